@@ -102,6 +102,29 @@ endfunction()
 # test and smoke run: any of them may make a context.
 set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp")
 
+# gtest_discover_tests hands a property's value on as a list, so a test
+# sees only the first of several variables (ASAN_OPTIONS). The sanitizer
+# build's test programs therefore carry the suppressions and the undefined
+# behaviour options themselves, as the defaults the sanitizers ask a
+# program for, written from the same file.
+if(VH_SANITIZE)
+    set(vh_lsan_file ${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vh_lsan_file})
+    file(READ ${vh_lsan_file} vh_lsan_suppressions)
+    set(VH_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/gen/test/SanitizerDefaults.cpp)
+    file(CONFIGURE OUTPUT ${VH_SANITIZER_DEFAULTS} @ONLY CONTENT [==[
+// Written by cmake/VhTargets.cmake from scripts/lsan-driver.supp.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return R"suppressions(@vh_lsan_suppressions@)suppressions";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+]==])
+endif()
+
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
 #   One test executable <prefix>_tests (dots become underscores); every test
 #   is registered with CTest as "<prefix>.<Suite>.<Name>" so that
@@ -123,6 +146,11 @@ function(vh_add_tests prefix)
     add_executable(${exe} ${sources})
     target_compile_options(${exe} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(VH_SANITIZER_DEFAULTS)
+        target_sources(${exe} PRIVATE ${VH_SANITIZER_DEFAULTS})
+        set_source_files_properties(${VH_SANITIZER_DEFAULTS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+            SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     vh_batch_sources(${exe} ${VH_UNITY_BATCH_TESTS})
     if(VH_PCH)
         vh_gtest_pch()

@@ -826,6 +826,14 @@ public:
         {
             return nullptr;
         }
+        // The font character bound to the class of the Font that script
+        // registered under fullName ("name style") in the toplevel of
+        // movie's code, or to one of its bases; null when none is.
+        virtual CharacterDefinition* findRegisteredFont(
+            ScriptPlayer* /*movie*/, const std::string& /*fullName*/, bool /*compactOutline*/)
+        {
+            return nullptr;
+        }
         // A placement's metadata bytes decoded in movie's domain: the object
         // for the placed node, or null (no object, or an error, reported).
         virtual tvmplus::ScriptObject* decodePlaceObjectMetadata(

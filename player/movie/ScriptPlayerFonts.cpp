@@ -1,10 +1,12 @@
 // player/movie/ScriptPlayerFonts.cpp: the movie's font tables and the
 // lookup of a font by name and style.
+#include "player/core/CorePlayer.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,9 @@ constexpr uint8_t kStyleOrder[4][4] = {
     { 2, 0, 3, 1 }, // italic
     { 3, 0, 1, 2 }, // bold italic
 };
+
+// The words of the styles in a registered font's full name.
+constexpr const char* kStyleWords[4] = { "regular", "bold", "italic", "boldItalic" };
 
 } // namespace
 
@@ -43,8 +48,19 @@ CharacterDefinition* ScriptPlayer::findFont(
                 return found->second;
         }
     }
-    // The movies registered with this one and the toplevel's registered
-    // font classes are searched once they exist (docs/waits.md).
+    // The font classes script registered in the toplevel of the movie's
+    // code, as "name style"; a class found gives the font bound to it. The
+    // movies registered with this one are searched once they exist
+    // (docs/waits.md).
+    CorePlayer::VMBinding* binding = movie->player() ? movie->player()->vmBinding() : nullptr;
+    if (movie->isTX3() && binding) {
+        const int styleTries = tryOtherStyles ? 4 : 1;
+        for (int i = 0; i < styleTries; ++i) {
+            const std::string fullName = std::string(name) + ' ' + kStyleWords[kStyleOrder[style & 3][i]];
+            if (CharacterDefinition* font = binding->findRegisteredFont(movie, fullName, useFont4Table))
+                return font;
+        }
+    }
     return nullptr;
 }
 

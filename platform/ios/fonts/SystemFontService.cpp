@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -86,6 +87,16 @@ bool findInstalled(const char* property, const std::string& name, std::string* p
     return found;
 }
 
+// fontconfig's configuration, made once for the process. It is not shut
+// down at exit: other users of fontconfig in the process (a text layout
+// library in the benchmarks) may still hold its caches then, and its
+// shutdown refuses to run while they do.
+bool fontconfigReady()
+{
+    static const bool initialised = FcInit();
+    return initialised;
+}
+
 } // namespace
 
 struct SystemFont {
@@ -124,6 +135,32 @@ const char* systemFontAliasOf(const char* name, size_t length)
 uint64_t systemFontLookupCount()
 {
     return gLookups.load();
+}
+
+uint32_t systemFontFamilies(void (*visit)(const char* family, void* context), void* context)
+{
+    if (!fontconfigReady())
+        return 0;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    // Each family once, in byte order; a font's first family name is the
+    // one it is known by, and names beginning with '.' are hidden ones.
+    std::set<std::string> families;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family[0] != '.')
+            families.insert(reinterpret_cast<const char*>(family));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    for (const std::string& family : families)
+        visit(family.c_str(), context);
+    return uint32_t(families.size());
 }
 
 namespace {
@@ -167,12 +204,7 @@ SystemFont* systemFontCreate(const char* name, size_t length)
 {
     if (!name || length == 0 || std::memchr(name, 0, length))
         return nullptr;
-    // fontconfig's configuration lives for the process. It is not shut
-    // down at exit: other users of fontconfig in the process (a text
-    // layout library in the benchmarks) may still hold its caches then,
-    // and its shutdown refuses to run while they do.
-    static const bool initialised = FcInit();
-    if (!initialised)
+    if (!fontconfigReady())
         return nullptr;
     const char* alias = systemFontAliasOf(name, length);
     const std::string key = alias ? std::string(alias) : std::string(name, length);

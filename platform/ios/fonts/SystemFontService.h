@@ -37,5 +37,9 @@ void systemFontTableRelease(SystemFontTable* table);
 // The name the look-up matches for a platform name: its alias, or the
 // name itself.
 const char* systemFontAliasOf(const char* name, size_t length);
+// Calls visit with each installed font family's name (UTF-8) once, in
+// byte order, skipping hidden names (those beginning with '.'); returns
+// how many it visited.
+uint32_t systemFontFamilies(void (*visit)(const char* family, void* context), void* context);
 // Look-ups so far that asked fontconfig (tests show what a cache saved).
 uint64_t systemFontLookupCount();

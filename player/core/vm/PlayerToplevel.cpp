@@ -27,6 +27,7 @@ constexpr int32_t kSecurityErrorClass = 22; // builtin SecurityError
 PlayerToplevel::PlayerToplevel(PlayerTvmCore* core)
     : Toplevel(core)
     , m_tracked(core->gc())
+    , m_fonts { AtomList(core->gc()), AtomList(core->gc()) }
     , m_creationTime(uint32_t(uint64_t(currentTimeMillis())))
 {
 }
@@ -36,10 +37,13 @@ PlayerToplevel::~PlayerToplevel()
     // Inside a sweep the list's storage may die with the toplevel: let go
     // of it unread. The core may be gone: the collector is the object's.
     VHgc::GC* collector = VHgc::GC::getGC(this);
-    if (!collector->isSweeping() && !collector->isDestroying())
-        m_tracked.destroy();
-    else
-        m_tracked.abandon();
+    const bool release = !collector->isSweeping() && !collector->isDestroying();
+    for (AtomList* list : { &m_tracked, &m_fonts[0], &m_fonts[1] }) {
+        if (release)
+            list->destroy();
+        else
+            list->abandon();
+    }
     m_trackedObject = nullptr;
 }
 
@@ -51,6 +55,8 @@ bool PlayerToplevel::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_codeContext);
     gc->traceObjectPointer(m_trackedObject);
     m_tracked.gcTrace(gc);
+    m_fonts[0].gcTrace(gc);
+    m_fonts[1].gcTrace(gc);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "player/core/vm/MovieHandle.h"
@@ -176,6 +177,17 @@ public:
     // code, the URL of the movie that bound it).
     CharacterDefinition* findCharacterForClass(const Traits* type, int32_t kind);
 
+    // --- Registered fonts (PlayerToplevelFonts.cpp) ---------------------------------
+
+    // The Font objects script registered, one table for classic embedded
+    // fonts and one for compact-outline (DefineFont4) fonts, each keyed by
+    // the font's full name ("name style", UTF-8). Registering under a taken
+    // key replaces the earlier object.
+    void registerFont(bool compactOutline, const std::string& fullName, ScriptObject* font);
+    ScriptObject* registeredFont(bool compactOutline, const std::string& fullName) const;
+    uint32_t registeredFontCount(bool compactOutline) const;
+    ScriptObject* registeredFontAt(bool compactOutline, uint32_t index) const;
+
     // --- Scripts and display strings ---------------------------------------------
 
     // The global object of the one script of the toplevel's content domain
@@ -262,6 +274,10 @@ private:
     ClassIndexTable* m_platformManifest = nullptr;
     PlayerCodeContext* m_codeContext = nullptr;
     AtomList m_tracked; // counted object atoms
+    // Registered fonts: the objects (counted atoms) and their keys, index
+    // for index; [0] classic, [1] compact-outline.
+    AtomList m_fonts[2];
+    std::vector<std::string> m_fontNames[2];
     VHgc::GCWeakRef* m_trackedObject = nullptr;
     uint32_t m_creationTime;
     std::vector<MovieHandle> m_movies;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gen/platform/PlatformBlock.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -27,9 +28,6 @@ namespace tvmplus {
 
 namespace {
 
-// Platform class numbers of the guards' errors.
-constexpr int32_t kStackOverflowErrorClass = 0;
-constexpr int32_t kScriptTimeoutErrorClass = 1;
 constexpr int32_t kStackOverflowId = 1023;
 constexpr int32_t kTimeoutId = 1502;
 constexpr int32_t kTerminatedId = 1503;
@@ -260,7 +258,7 @@ void PlayerTvmCore::interrupt(MethodEnv* env, int32_t reason)
         m_paused = false;
     }
     if (toplevel)
-        toplevel->throwPlatformError(kScriptTimeoutErrorClass, kTimeoutId);
+        toplevel->throwPlatformError(platformlib::classes::ScriptTimeoutError, kTimeoutId);
     throwBuiltinError(kClassError, kTimeoutId);
 }
 
@@ -274,7 +272,8 @@ void PlayerTvmCore::throwUncatchableTimeout(Toplevel* toplevel)
 {
     String* message = getErrorMessage(kTerminatedId);
     auto* player = static_cast<PlayerToplevel*>(toplevel);
-    ClassClosure* errorClass = player ? player->platformClass(kScriptTimeoutErrorClass) : nullptr;
+    ClassClosure* errorClass
+        = player ? player->platformClass(platformlib::classes::ScriptTimeoutError) : nullptr;
     const Atom error = errorClass ? ErrorClass::constructErrorObject(this, errorClass, message, kTerminatedId)
                                   : message->toAtom();
     Exception* exception = Exception::create(this, error);
@@ -330,8 +329,8 @@ void PlayerTvmCore::stackOverflow(MethodEnv* env)
         // Made with the id as well as the message, so that its errorID is
         // the number its message shows.
         String* message = getErrorMessage(kStackOverflowId);
-        const Atom error = ErrorClass::constructErrorObject(
-            this, toplevel->platformClass(kStackOverflowErrorClass), message, kStackOverflowId);
+        const Atom error = ErrorClass::constructErrorObject(this,
+            toplevel->platformClass(platformlib::classes::StackOverflowError), message, kStackOverflowId);
         exception = Exception::create(this, error);
     }
     setStackLimit(m_limitBase - kHandlerRoom);

@@ -3,6 +3,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 
 #include "gen/platform/NativeApplication.h"
+#include "gen/platform/PlatformBlock.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -20,8 +21,6 @@
 namespace tvmplus {
 
 namespace {
-
-constexpr int32_t kScriptTimeoutErrorClass = 1; // platform
 
 // Runs work in an exception frame of its own; what it throws, however
 // uncatchable, is dropped: a report never raises.
@@ -88,7 +87,8 @@ void PlayerTvmCore::reportUncaughtErrorForMovie(
         ~Depth() { --depth; }
     } depth(m_reportDepth);
     const Atom thrown = exception ? exception->atom() : kNullObjectAtom;
-    if (m_terminated && toplevel && isInstanceOf(toplevel->platformClass(kScriptTimeoutErrorClass), thrown))
+    if (m_terminated && toplevel
+        && isInstanceOf(toplevel->platformClass(platformlib::classes::ScriptTimeoutError), thrown))
         return;
     if (exception && toplevel && origin && offerUncaughtError(toplevel, thrown, origin, movie))
         return;

@@ -180,6 +180,21 @@ CharacterDefinition* PlayerVMBinding::findCharacterForClass(ScriptPlayer* movie,
     return character;
 }
 
+CharacterDefinition* PlayerVMBinding::findRegisteredFont(
+    ScriptPlayer* movie, const std::string& fullName, bool compactOutline)
+{
+    PlayerToplevel* toplevel = m_core->getToplevel(movie);
+    ScriptObject* font = toplevel ? toplevel->registeredFont(compactOutline, fullName) : nullptr;
+    if (!font)
+        return nullptr;
+    CharacterDefinition* character = nullptr;
+    tvmplus::runReportingErrors(m_core, toplevel, nullptr, [&] {
+        CodeContextFrameGuard frame(m_core, toplevel->codeContext());
+        character = toplevel->findCharacterForClass(font->traits(), -1);
+    });
+    return character && character->kind == CharacterDefinition::kFont ? character : nullptr;
+}
+
 void PlayerVMBinding::runPendingScriptInits()
 {
     m_core->runDeferredInitialisers();

@@ -66,6 +66,8 @@ public:
     bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, const char* className) override;
     void runPendingScriptInits() override;
     CharacterDefinition* findCharacterForClass(ScriptPlayer* movie, const char* className) override;
+    CharacterDefinition* findRegisteredFont(
+        ScriptPlayer* movie, const std::string& fullName, bool compactOutline) override;
     ScriptObject* decodePlaceObjectMetadata(
         ScriptPlayer* movie, const uint8_t* bytes, size_t length) override;
 

@@ -1,16 +1,21 @@
 // text/classic/natives/FontObject.h
 //
-// FontObject and FontClass: the native halves of vexa.text.Font, the class
-// of a movie's embedded fonts and of the device's fonts. What a font knows
-// (its name, style, type and glyphs) and the device's font list come from
-// the device-font services of the text-block engine; until they exist a
-// font answers no name, style or type and no glyphs, the list is empty,
-// and registering a font class records nothing.
+// FontObject and FontClass: the native halves of vexa.text.Font, one font
+// available to the movie: an embedded font definition of a loaded movie, a
+// font class script registered, or a font installed on the device.
+//
+// Invariants:
+//  1. An instance of a font class fills its fields from the definition
+//     bound to its class the first time one is read while still null.
+//  2. fullName ("name style") is the key of the toplevel's registration
+//     tables; an enumerated embedded font carries its movie's table key.
 #pragma once
 
 #include "gen/platform/Font.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
+
+struct CharacterDefinition;
 
 namespace tvmplus {
 
@@ -20,12 +25,35 @@ class String;
 class FontObject : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
+    ~FontObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     // --- Natives --------------------------------------------------------------
-    String* getFontName() { return nullptr; }
-    String* getFontStyle() { return nullptr; }
-    String* getFontType() { return nullptr; }
-    bool hasGlyphs(String*) { return false; }
+    String* getFontName();
+    String* getFontStyle();
+    String* getFontType();
+    // TypeError 2007 naming "string" for null; true for the empty text of
+    // a font with a code table.
+    bool hasGlyphs(String* text);
+
+    // Fills the fields from a font definition (nothing for null).
+    void fillFrom(const CharacterDefinition* definition);
+    // A device font: its family name, style "regular", type "device".
+    void setDevice(String* familyName);
+    String* fullName() const { return m_fullName; }
+    void setFullName(String* name);
+    bool isCompactOutline() const;
+
+private:
+    // The definition bound to this object's class, or null.
+    CharacterDefinition* boundDefinition();
+    // Fills from the bound definition while the field read is null.
+    String* filled(String* const* field);
+
+    String* m_fullName = nullptr; // counted
+    String* m_fontName = nullptr; // counted
+    String* m_fontType = nullptr; // counted
+    String* m_fontStyle = nullptr; // counted
 };
 
 class FontClass final : public ClassClosure {
@@ -37,8 +65,12 @@ public:
     }
 
     // --- Natives --------------------------------------------------------------
+    // The calling movie's embedded fonts (those with a name), then the
+    // registered ones, then with the flag the device's families; sorted by
+    // fontName ignoring case.
     ArrayObject* enumerateFonts(bool enumerateDeviceFonts);
-    // TypeError 2007 naming "font" for null.
+    // TypeError 2007 naming "font" for null, ArgumentError 1508 naming
+    // "font" for a class without a font definition.
     void registerFont(ClassClosure* font);
 };
 

@@ -4,9 +4,18 @@
 // the refused construction of StaticText.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "gen/platform/TextEvent.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerVMBinding.h"
+#include "player/core/vm/SymbolClassTable.h"
 #include "player/events/natives/TextEventObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/TextRenderSettings.h"
@@ -164,10 +173,12 @@ TEST_F(OtherTextClassesTest, AnUncaughtPageExceptionCopiesItsStackTraceOnce)
     EXPECT_EQ(numberOf(get(call(plain, "clone"), "exceptionValue")), 3);
 }
 
-// Without the device-font services a font knows nothing, the device lists
-// no fonts, and registering a font class only checks its argument.
-TEST_F(OtherTextClassesTest, FontsAnswerNothingWithoutDeviceFonts)
+// A font of no definition knows nothing and has no glyphs; the device's
+// fonts come only when asked for, each a regular device font; a class
+// without a font definition cannot be registered.
+TEST_F(OtherTextClassesTest, AFontWithoutDefinitionKnowsNothingAndDeviceFontsComeWhenAsked)
 {
+    CodeContextFrameGuard asMovie(core(), toplevel->codeContext());
     Atom font = kNullObjectAtom;
     ASSERT_EQ(raised([&] { font = make(classes::Font); }), 0) << lastMessage;
     EXPECT_TRUE(atomIsNull(get(font, "fontName")));
@@ -175,13 +186,97 @@ TEST_F(OtherTextClassesTest, FontsAnswerNothingWithoutDeviceFonts)
     Atom glyphs = kTrueAtom;
     EXPECT_EQ(raised([&] { glyphs = call(font, "hasGlyphs", { str("a")->toAtom() }); }), 0) << lastMessage;
     EXPECT_EQ(glyphs, kFalseAtom);
+    EXPECT_EQ(raised([&] { call(font, "hasGlyphs", { kNullObjectAtom }); }), 2007);
     const Atom fontClass = type(classes::Font)->toAtom();
     Atom list = kNullObjectAtom;
-    EXPECT_EQ(raised([&] { list = call(fontClass, "enumerateFonts", { kTrueAtom }); }), 0) << lastMessage;
+    EXPECT_EQ(raised([&] { list = call(fontClass, "enumerateFonts", { kFalseAtom }); }), 0) << lastMessage;
     ASSERT_TRUE(atomIsObject(list));
     EXPECT_EQ(numberOf(get(list, "length")), 0);
-    EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 0) << lastMessage;
+    EXPECT_EQ(raised([&] { list = call(fontClass, "enumerateFonts", { kTrueAtom }); }), 0) << lastMessage;
+    const int32_t devices = int32_t(numberOf(get(list, "length")));
+    std::string previous;
+    for (int32_t i = 0; i < devices; ++i) {
+        const Atom device = toplevel->getPublicProperty(list, str(std::to_string(i).c_str()));
+        EXPECT_EQ(text(get(device, "fontStyle")), "regular");
+        EXPECT_EQ(text(get(device, "fontType")), "device");
+        std::string name = text(get(device, "fontName"));
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_LE(previous, name) << "ordered by name, ignoring case";
+        previous = name;
+    }
+    EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 1508);
+    EXPECT_EQ(lastMessage, "The value specified for argument font is invalid.");
     EXPECT_EQ(raised([&] { call(fontClass, "registerFont", { kNullObjectAtom }); }), 2007);
+}
+
+// An embedded font bound to the Font class: its instances read the
+// definition's name, style and type, answer by its code table, register
+// under "name style", and the movie's font lookup finds the registered
+// class by name and nearest style.
+TEST_F(OtherTextClassesTest, ARegisteredFontClassIsFoundByNameAndStyle)
+{
+    CodeContextFrameGuard asMovie(core(), toplevel->codeContext());
+    ScriptPlayer movie(player());
+    movie.setURL("app:/fonts.qmv");
+    core()->setMovieToplevel(&movie, toplevel);
+    // Two glyphs, 16-bit offsets; the offset table's third entry is the
+    // code table's start (6), which holds the 8-bit codes 'A' and 'C'.
+    static const uint8_t kGlyphData[] = { 6, 0, 6, 0, 6, 0, 'A', 'C' };
+    static const uint8_t kName[] = { 4, 'T', 'i', 'l', 'e' };
+    CharacterDefinition definition;
+    definition.kind = CharacterDefinition::kFont;
+    definition.movie = &movie;
+    definition.tagCode = 48;
+    definition.data = kGlyphData;
+    definition.length = int32_t(sizeof kGlyphData);
+    definition.font = std::make_shared<FontCharacterData>();
+    definition.font->flags = FontCharacterData::kHasLayout | FontCharacterData::kBold;
+    definition.font->glyphCount = 2;
+    definition.font->nameRecord = kName;
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &definition, str("vexa.text.Font")));
+
+    const Atom font = make(classes::Font);
+    EXPECT_EQ(text(get(font, "fontName")), "Tile");
+    EXPECT_EQ(text(get(font, "fontStyle")), "bold");
+    EXPECT_EQ(text(get(font, "fontType")), "embedded");
+    const struct {
+        const char* text;
+        bool has;
+    } glyphCases[] = { { "", true }, { "A", true }, { "CA", true }, { "AB", false }, { "\u0141", false } };
+    for (const auto& c : glyphCases) {
+        String* probe = core()->internStringUTF8(
+            reinterpret_cast<const uint8_t*>(c.text), int32_t(std::strlen(c.text)));
+        EXPECT_EQ(call(font, "hasGlyphs", { probe->toAtom() }), c.has ? kTrueAtom : kFalseAtom) << c.text;
+    }
+
+    const Atom fontClass = type(classes::Font)->toAtom();
+    ASSERT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 0) << lastMessage;
+    ASSERT_EQ(raised([&] { call(fontClass, "registerFont", { fontClass }); }), 0) << lastMessage;
+    EXPECT_EQ(toplevel->registeredFontCount(false), 1u) << "a second registration replaces the first";
+    ASSERT_NE(toplevel->registeredFont(false, "Tile bold"), nullptr);
+    const Atom listed = call(fontClass, "enumerateFonts", { kFalseAtom });
+    EXPECT_EQ(numberOf(get(listed, "length")), 1);
+
+    player()->setVMBinding(std::make_unique<PlayerVMBinding>(core()));
+    const struct {
+        const char* name;
+        uint32_t style;
+        bool tryOtherStyles;
+        CharacterDefinition* found;
+    } lookups[] = {
+        { "Tile", 1, false, &definition },
+        { "Tile", 0, true, &definition }, // regular, then bold
+        { "Tile", 0, false, nullptr },
+        { "Tile", 1, false, &definition },
+        { "Other", 1, true, nullptr },
+    };
+    for (const auto& c : lookups)
+        EXPECT_EQ(ScriptPlayer::findFont(&movie, c.name, c.style, false, c.tryOtherStyles), c.found)
+            << c.name << " style " << c.style << " others " << c.tryOtherStyles;
+    EXPECT_EQ(ScriptPlayer::findFont(&movie, "Tile", 1, true, true), nullptr) << "not a DefineFont4 font";
+    player()->setVMBinding(nullptr);
+    core()->symbolClasses(&movie)->unbindCharacter(&definition);
 }
 
 TEST_F(OtherTextClassesTest, ScriptCannotMakeAStaticText)

@@ -3,6 +3,8 @@
 // field that shows its HTML through a sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "text/classic/RichEdit.h"
@@ -29,12 +31,15 @@ protected:
             set(o, name, string(value));
         return o;
     }
+    // styleNames in sorted order: the list follows the object's for-in
+    // order, which its table's hashing decides.
     std::vector<std::string> names(Atom sheet)
     {
         const Atom list = get(sheet, "styleNames");
         std::vector<std::string> out;
         for (uint32_t i = 0; i < uint32_t(numberOf(get(list, "length"))); ++i)
             out.push_back(text(atomPointer<ScriptObject>(list)->getUintProperty(i)));
+        std::sort(out.begin(), out.end());
         return out;
     }
 };
@@ -42,7 +47,7 @@ protected:
 TEST_F(StyleSheetClassTest, CssRulesBecomeStylesByLowerCaseName)
 {
     const Atom sheet = sheetFrom("p{color:#FF0000}\nH1 { font-size: 12px; font-weight: bold; }");
-    EXPECT_EQ(names(sheet), (std::vector<std::string> { "p", "h1" }));
+    EXPECT_EQ(names(sheet), (std::vector<std::string> { "h1", "p" }));
     const Atom p = call(sheet, "getStyle", { string("P") });
     EXPECT_EQ(text(get(p, "color")), "#FF0000");
     const Atom format = call(sheet, "transform", { p });
