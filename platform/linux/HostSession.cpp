@@ -4,6 +4,8 @@
 
 #include "net/access/SecurityContext.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/gameinput/CTGameInput.h"
+#include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/ViewPointerSink.h"
@@ -124,6 +126,10 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    // The device's game controllers: the player's pass announces them.
+    // Only this player gets them: controllers and their observers live on
+    // the main thread, and a worker sees no devices.
+    m_player->setGameInput(std::make_unique<CTGameInput>(m_player->apiLevel(), m_player));
     // The root movie's security context, made before it loads as the
     // application runtime makes the packaged content's: application
     // content, trusted, at the newest content version. Its URL text lives
@@ -225,6 +231,10 @@ void HostSession::runScriptedInput(int64_t frame)
             LocationManager::setAuthorizationStatus(step.x);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Controller) {
+            runControllerStep(step);
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -247,8 +257,39 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Text:
         case ScriptedInput::Action::Accelerometer:
         case ScriptedInput::Action::Authorization:
+        case ScriptedInput::Action::Controller:
             break;
         }
+    }
+}
+
+void HostSession::runControllerStep(const ScriptedInput::Step& step)
+{
+    // An extended gamepad, so that every control of the table exists.
+    constexpr int kExtendedGamepad = 2;
+    ScriptedController& scripted = m_controllers[step.text];
+    if (!scripted.controller)
+        scripted.controller = std::make_unique<GameController>(step.text, kExtendedGamepad);
+    GameController& controller = *scripted.controller;
+    switch (step.controllerChange) {
+    case ScriptedInput::ControllerChange::Connect:
+        // Connected once: a second device of one controller would steal its
+        // handlers.
+        if (!scripted.connected)
+            GameController::connect(controller);
+        scripted.connected = true;
+        break;
+    case ScriptedInput::ControllerChange::Disconnect:
+        if (scripted.connected)
+            GameController::disconnect(controller);
+        scripted.connected = false;
+        break;
+    case ScriptedInput::ControllerChange::Press:
+        if (step.control == 0)
+            controller.pressPause();
+        else
+            controller.report(step.control, step.value);
+        break;
     }
 }
 

@@ -5,7 +5,9 @@
 // platform's player on a virtual clock, the root movie loaded from a file,
 // and the main view shown through a HostViewClient. Each frame moves the
 // clock by one frame interval and runs one tick, so a run of N frames gives
-// the same pictures on any machine.
+// the same pictures on any machine. The session gives its player the
+// device's game-input object, over the test controllers that the scripted
+// input makes, presses and connects.
 #pragma once
 
 #include "platform/ios/TouchMouseGlue.h"
@@ -13,6 +15,7 @@
 #include "platform/linux/ScriptedInput.h"
 #include "player/core/platform/CTGlobals.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,7 @@ class GCHeap;
 
 class CTPlayer;
 class EAGLLayer;
+class GameController;
 class HostViewClient;
 class PixelSurface;
 class View;
@@ -94,5 +98,13 @@ private:
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;
     void runScriptedInput(int64_t frame);
+    void runControllerStep(const ScriptedInput::Step& step);
+    // The scripted controllers by name, for the whole session: a device
+    // refers to its controller while it is connected.
+    struct ScriptedController {
+        std::unique_ptr<GameController> controller;
+        bool connected = false;
+    };
+    std::map<std::string, ScriptedController> m_controllers;
     std::string m_error;
 };

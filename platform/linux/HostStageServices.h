@@ -6,6 +6,10 @@
 // vsync control, and does not rotate: the orientation stays "default"
 // whatever the content asks. Requests are remembered so that content
 // reading them back sees what it set.
+//
+// The host's stage-orientation reader (what the accelerometer corrects
+// for) reads the orientation of the stage of a player's main display list,
+// found among the living services (main thread only).
 #pragma once
 
 #include <memory>
@@ -15,9 +19,19 @@
 
 class HostStageServices final : public tvmplus::StagePlatformServices {
 public:
+    // list: the display list whose Stage the services serve (null: none).
+    explicit HostStageServices(DisplayList* list = nullptr);
+    ~HostStageServices() override;
+    HostStageServices(const HostStageServices&) = delete;
+    HostStageServices& operator=(const HostStageServices&) = delete;
+
     static std::unique_ptr<tvmplus::StagePlatformServices> create(DisplayList* list);
-    // Makes every Stage from now on use the host's services.
+    // Makes every Stage from now on use the host's services, and the
+    // accelerometer read their orientation.
     static void install();
+    // The orientation of the oldest living main stage; null while there is
+    // none.
+    static const char* currentOrientation();
 
     int32_t displayState() const override { return 0; }
     int32_t setDisplayState(int32_t state) override;
@@ -36,6 +50,7 @@ public:
     const std::string& requestedAspectRatio() const { return m_requestedAspectRatio; }
 
 private:
+    DisplayList* m_list;
     std::string m_requestedOrientation;
     std::string m_requestedAspectRatio;
     bool m_autoOrients = false;

@@ -119,6 +119,27 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "controller") {
+            step.action = Action::Controller;
+            const std::string change = words.size() > 3 ? words[3] : std::string();
+            long control = 0;
+            if (words.size() == 4 && (change == "connect" || change == "disconnect")) {
+                step.controllerChange
+                    = change == "connect" ? ControllerChange::Connect : ControllerChange::Disconnect;
+            } else if (words.size() == 6 && change == "press"
+                && wholeNumber(words[4], 0, kMostControl, &control) && decimalNumber(words[5], &step.value)) {
+                step.controllerChange = ControllerChange::Press;
+                step.control = int32_t(control);
+            } else {
+                return fail(
+                    "expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press "
+                    "CONTROL VALUE with CONTROL from 0 to "
+                    + std::to_string(kMostControl));
+            }
+            step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
         if (words.size() < 4 || words.size() > 7)
             return fail("expected FRAME ACTION X Y [stage|view] [finger N]");
         if (action == "tap")

@@ -8,6 +8,8 @@
 //     FRAME text TEXT
 //     FRAME accelerometer X Y Z
 //     FRAME authorization STATUS
+//     FRAME controller NAME connect|disconnect
+//     FRAME controller NAME press CONTROL VALUE
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), down, move or up; X and Y are whole pixels of the
@@ -16,7 +18,10 @@
 // it); text types the rest of the line, one key press a character;
 // accelerometer hands the device's motion service a sample (X, Y, Z in g);
 // authorization is the user's answer to the location question (the
-// service's status, 0 to 4). Blank
+// service's status, 0 to 4); controller connects or disconnects the test
+// controller NAME (an extended gamepad, made at its first line) or has its
+// CONTROL (0 the pause button, 1 to 16 the other controls in the order of
+// the control table) report VALUE. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -27,7 +32,8 @@
 
 class ScriptedInput {
 public:
-    enum class Action { Tap, Down, Move, Up, Key, Text, Accelerometer, Authorization };
+    enum class Action { Tap, Down, Move, Up, Key, Text, Accelerometer, Authorization, Controller };
+    enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
         int64_t frame = 0;
         Action action = Action::Tap;
@@ -39,7 +45,13 @@ public:
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization).
         double acceleration[3] = { 0, 0, 0 };
+        // Controller: the controller's name is text; a press reports value
+        // for control.
+        ControllerChange controllerChange = ControllerChange::Connect;
+        int32_t control = 0;
+        double value = 0;
     };
+    static constexpr int32_t kMostControl = 16;
     static constexpr int32_t kMostFinger = 9;
 
     // Reads text; false with error() ("LINE: message") on the first bad line,

@@ -77,6 +77,9 @@ void CorePlayer::cleanupStep(int step)
         releaseMovies();
         break;
     case 9:
+        // The game-input object keeps script objects: it goes while the
+        // VM core that made them still exists.
+        m_gameInput.reset();
         m_vmBinding.reset();
         clearActionLists();
         break;

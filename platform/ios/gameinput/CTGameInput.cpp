@@ -14,8 +14,9 @@ std::atomic<uint64_t> g_deviceSerial { 0 };
 
 } // namespace
 
-CTGameInput::CTGameInput(int32_t apiVersion)
+CTGameInput::CTGameInput(int32_t apiVersion, CorePlayer* player)
     : m_apiVersion(apiVersion)
+    , m_player(player)
 {
     GameController::addObserver(this, [this](GameController& controller, bool connected) {
         if (connected)
@@ -30,6 +31,11 @@ CTGameInput::~CTGameInput()
     GameController::removeObserver(this);
 }
 
+void CTGameInput::setAnnouncer(std::unique_ptr<GameInputAnnouncer> announcer)
+{
+    m_announcer = std::move(announcer);
+}
+
 CTGameInputDevice* CTGameInput::getDeviceAt(int32_t index) const
 {
     if (index < 0 || size_t(index) >= m_devices.size())
@@ -40,7 +46,7 @@ CTGameInputDevice* CTGameInput::getDeviceAt(int32_t index) const
 void CTGameInput::connected(GameController& controller)
 {
     m_pendingAdditions.push_back(
-        std::make_unique<CTGameInputDevice>(controller, g_deviceSerial.fetch_add(1)));
+        std::make_unique<CTGameInputDevice>(controller, g_deviceSerial.fetch_add(1), m_player));
 }
 
 void CTGameInput::disconnected(GameController& controller)

@@ -5,8 +5,8 @@
 // connected controller, and in its per-frame pass announces new and removed
 // devices (oldest first), applies changed control values of enabled
 // devices and samples their caches. What script code hears of it goes
-// through the announcer that the script side installs; without one the
-// pass still keeps the devices current.
+// through the announcer that the script side installs (and the game-input
+// object owns); without one the pass still keeps the devices current.
 #pragma once
 
 #include "player/core/GameInput.h"
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CorePlayer;
 class CTGameInputControl;
 class CTGameInputDevice;
 class GameController;
@@ -29,8 +30,9 @@ public:
 
 class CTGameInput final : public GameInput {
 public:
-    // apiVersion: the player's; game input is supported above 55.
-    explicit CTGameInput(int32_t apiVersion);
+    // apiVersion: the player's; game input is supported above 55. player:
+    // whose timers sample the devices at an interval (null: none).
+    explicit CTGameInput(int32_t apiVersion, CorePlayer* player = nullptr);
     ~CTGameInput() override;
 
     uint32_t numDevices() const override { return uint32_t(m_devices.size()); }
@@ -39,15 +41,18 @@ public:
     CTGameInputDevice* getDeviceAt(int32_t index) const;
     void update() override;
 
-    void setAnnouncer(GameInputAnnouncer* announcer) { m_announcer = announcer; }
+    GameInputAnnouncer* announcer() const { return m_announcer.get(); }
+    void setAnnouncer(std::unique_ptr<GameInputAnnouncer> announcer);
 
 private:
     void connected(GameController& controller);
     void disconnected(GameController& controller);
 
     int32_t m_apiVersion;
-    GameInputAnnouncer* m_announcer = nullptr;
+    CorePlayer* m_player;
     std::vector<std::unique_ptr<CTGameInputDevice>> m_devices;
     std::vector<std::unique_ptr<CTGameInputDevice>> m_pendingAdditions;
     std::vector<std::unique_ptr<CTGameInputDevice>> m_pendingRemovals;
+    // Last: goes first, before the devices whose script objects it made.
+    std::unique_ptr<GameInputAnnouncer> m_announcer;
 };

@@ -5,7 +5,10 @@
 // current by the frame's game-input pass while the device is enabled.
 #pragma once
 
+#include "platform/ios/gameinput/ScriptPeer.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CTGameInputDevice;
@@ -31,6 +34,11 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }
 
+    // The script object (GameInputControl) that stands for the control,
+    // made on script code's first request.
+    ScriptPeer* scriptPeer() const { return m_scriptPeer.get(); }
+    void setScriptPeer(std::unique_ptr<ScriptPeer> peer) { m_scriptPeer = std::move(peer); }
+
 private:
     CTGameInputDevice* m_device;
     uint32_t m_index;
@@ -41,4 +49,5 @@ private:
     bool m_changed = false;
     bool m_enabled = false;
     std::string m_id;
+    std::unique_ptr<ScriptPeer> m_scriptPeer;
 };

@@ -2,6 +2,9 @@
 #include "platform/ios/gameinput/CTGameInputDevice.h"
 
 #include "platform/ios/gameinput/GameController.h"
+#include "platform/ios/gameinput/SampleTimer.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/IntervalMgr.h"
 
 #include <algorithm>
 
@@ -33,10 +36,11 @@ bool reportsNegated(uint32_t index)
 
 } // namespace
 
-CTGameInputDevice::CTGameInputDevice(GameController& controller, uint64_t serial)
+CTGameInputDevice::CTGameInputDevice(GameController& controller, uint64_t serial, CorePlayer* player)
     : m_name(printableName(controller.vendorName()))
     , m_controller(&controller)
     , m_profile(controller.profile())
+    , m_player(player)
 {
     m_id = m_name + "_" + std::to_string(serial);
     const uint32_t count = controlCountOfProfile(m_profile);
@@ -49,6 +53,7 @@ CTGameInputDevice::~CTGameInputDevice()
 {
     stopCachingSamples();
     disconnect();
+    m_scriptPeer.reset();
 }
 
 void CTGameInputDevice::bindHandlers()
@@ -118,11 +123,35 @@ bool CTGameInputDevice::startCachingSamples(uint32_t numSamples, const std::vect
     m_sampleCapacity = numSamples;
     m_sampleBuffer.assign(uint64_t(numSamples) * m_sampledControls.size(), 0.0);
     m_sampleCount = 0;
+    // The interval in force now decides for the whole run.
+    m_samplesEachPass = m_sampleInterval == 0;
+    if (!m_samplesEachPass)
+        startSampleTimer();
     return true;
+}
+
+void CTGameInputDevice::startSampleTimer()
+{
+    IntervalMgr* timers = m_player ? m_player->intervals() : nullptr;
+    if (!timers)
+        return;
+    auto* timer = new SampleTimer(this, m_player, double(m_sampleInterval));
+    m_sampleTimer = timer;
+    int32_t id = 0;
+    if (!timers->addTimer(timer, id)) // the timer is deleted, and forgot us
+        m_sampleTimer = nullptr;
+}
+
+void CTGameInputDevice::stopSampleTimer()
+{
+    if (m_sampleTimer)
+        m_sampleTimer->detach();
+    m_sampleTimer = nullptr;
 }
 
 void CTGameInputDevice::stopCachingSamples()
 {
+    stopSampleTimer();
     m_sampledControls.clear();
     m_sampleBuffer.clear();
     m_sampleCapacity = 0;
@@ -177,6 +206,6 @@ void CTGameInputDevice::update(std::vector<CTGameInputControl*>& changed)
     for (auto& control : m_controls)
         if (control->apply())
             changed.push_back(control.get());
-    if (isCaching() && m_sampleInterval == 0)
+    if (isCaching() && m_samplesEachPass)
         takeSample();
 }

@@ -4,8 +4,12 @@
 // extended gamepad, 11 for a gamepad, 7 otherwise, in the fixed order of the
 // control table), whether script code enabled it, and its sample cache: a
 // ring of numSamples rows of one double per cached control, taken on each
-// pass (sampleInterval 0) while the device is enabled. A read writes the
-// rows taken since the previous read, oldest first, and empties the cache.
+// pass (sampleInterval 0), or on each tick of a player timer at the
+// interval (above 0), while the device is enabled. A read writes the rows
+// taken since the previous read, oldest first, and empties the cache.
+//
+// Invariant: m_sampleTimer is set exactly while a timer in the player's
+// timers points back here.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +18,11 @@
 #include <vector>
 
 #include "platform/ios/gameinput/CTGameInputControl.h"
+#include "platform/ios/gameinput/ScriptPeer.h"
 
+class CorePlayer;
 class GameController;
+class SampleTimer;
 
 // Where getCachedSamples writes: a byte array's length, position and
 // writeDouble, in the array's byte order.
@@ -30,7 +37,8 @@ public:
 
 class CTGameInputDevice {
 public:
-    CTGameInputDevice(GameController& controller, uint64_t serial);
+    // player: whose timers sample at an interval; null samples per pass only.
+    CTGameInputDevice(GameController& controller, uint64_t serial, CorePlayer* player = nullptr);
     ~CTGameInputDevice();
     CTGameInputDevice(const CTGameInputDevice&) = delete;
     CTGameInputDevice& operator=(const CTGameInputDevice&) = delete;
@@ -57,7 +65,9 @@ public:
     }
     // False, with nothing cached, unless the device is enabled and every id
     // names one of its controls. numSamples ≥ 1 and the buffer's size are
-    // the caller's checks.
+    // the caller's checks. With sampleInterval above 0 (and a player) a
+    // timer at that interval takes the samples; a later change of the
+    // interval waits for the next start.
     bool startCachingSamples(uint32_t numSamples, const std::vector<std::string>& ids);
     void stopCachingSamples();
     bool isCaching() const { return !m_sampledControls.empty(); }
@@ -76,8 +86,18 @@ public:
     // The controller went away: its handlers are cut, the device disabled.
     void disconnect();
 
+    // The script object (GameInputDevice) that stands for the device.
+    ScriptPeer* scriptPeer() const { return m_scriptPeer.get(); }
+    void setScriptPeer(std::unique_ptr<ScriptPeer> peer) { m_scriptPeer = std::move(peer); }
+
+    SampleTimer* sampleTimer() const { return m_sampleTimer; }
+    // The timer is going (the player deletes its timers).
+    void forgetSampleTimer() { m_sampleTimer = nullptr; }
+
 private:
     void bindHandlers();
+    void startSampleTimer();
+    void stopSampleTimer();
 
     std::vector<std::unique_ptr<CTGameInputControl>> m_controls;
     std::string m_id;
@@ -91,5 +111,10 @@ private:
     uint32_t m_sampleCapacity = 0;
     uint32_t m_sampleInterval = 0;
     uint32_t m_sampleCount = 0;
+    bool m_samplesEachPass = true;
     bool m_dirty = false;
+    CorePlayer* m_player;
+    SampleTimer* m_sampleTimer = nullptr;
+    // Last: released first, while the controls it may reach still exist.
+    std::unique_ptr<ScriptPeer> m_scriptPeer;
 };

@@ -1,6 +1,9 @@
 // platform/linux/tests/HostInputTest.cpp: the host's pointer input: the
 // scripted-input file of headless runs, and a scripted tap reaching the
-// player's main view at the frame it names, the same way every run.
+// player's main view at the frame it names, the same way every run; the
+// scripted controllers as the player's game-input devices.
+#include "platform/ios/gameinput/CTGameInput.h"
+#include "platform/ios/gameinput/CTGameInputDevice.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostSession.h"
@@ -69,6 +72,24 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 accelerometer 1 2 3g", "1: expected FRAME accelerometer X Y Z with finite numbers" },
         { "1 authorization 5", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
         { "1 authorization", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
+        { "1 controller pad",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
+        { "1 controller pad plug",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
+        { "1 controller pad connect now",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
+        { "1 controller pad press 17 1",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
+        { "1 controller pad press 5",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
+        { "1 controller pad press 5 inf",
+            "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
+            "VALUE with CONTROL from 0 to 16" },
     };
     for (const Case& c : cases) {
         ScriptedInput input;
@@ -244,6 +265,64 @@ TEST(ScriptedInputTest, SensorLines)
     EXPECT_EQ(sample.acceleration[2], 1.0);
     EXPECT_EQ(input.steps()[1].action, ScriptedInput::Action::Authorization);
     EXPECT_EQ(input.steps()[1].x, 4);
+}
+
+TEST(ScriptedInputTest, ControllerLines)
+{
+    using Change = ScriptedInput::ControllerChange;
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("2 controller pad connect\n"
+                            "3 controller pad press 5 1\n"
+                            "3 controller pad press 0 -0.5\n"
+                            "4 controller pad disconnect\n"))
+        << input.error();
+    const auto& steps = input.steps();
+    ASSERT_EQ(steps.size(), 4u);
+    const struct {
+        Change change;
+        int32_t control;
+        double value;
+    } expected[] = { { Change::Connect, 0, 0 }, { Change::Press, 5, 1 }, { Change::Press, 0, -0.5 },
+        { Change::Disconnect, 0, 0 } };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].action, ScriptedInput::Action::Controller);
+        EXPECT_EQ(steps[i].text, "pad");
+        EXPECT_EQ(steps[i].controllerChange, expected[i].change) << i;
+        EXPECT_EQ(steps[i].control, expected[i].control) << i;
+        EXPECT_EQ(steps[i].value, expected[i].value) << i;
+    }
+}
+
+// The session's player has the device's game-input object; a scripted
+// controller is its device from the pass of the frame that connects it
+// until the pass of the frame that disconnects it, and its presses reach
+// the enabled device's controls at the pass of their frame.
+TEST(HostInputTest, ScriptedControllersAreThePlayersDevices)
+{
+    const std::string path = ::testing::TempDir() + "host-input-controller.txt";
+    {
+        std::ofstream file(path);
+        file << "2 controller pad connect\n2 controller pad connect\n3 controller pad press 5 1\n"
+                "3 controller pad press 0 1\n4 controller pad disconnect\n";
+    }
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    ASSERT_TRUE(session.loadInput(path)) << session.error();
+    auto* input = dynamic_cast<CTGameInput*>(session.player()->gameInput());
+    ASSERT_NE(input, nullptr);
+    session.runFrame();
+    EXPECT_EQ(input->numDevices(), 0u);
+    session.runFrame();
+    ASSERT_EQ(input->numDevices(), 1u) << "a second connect of one controller makes no second device";
+    CTGameInputDevice* device = input->getDeviceAt(0);
+    EXPECT_EQ(device->name(), "pad");
+    device->setEnabled(true);
+    session.runFrame();
+    EXPECT_EQ(device->getControlAt(5)->value(), 1);
+    EXPECT_EQ(device->getControlAt(0)->value(), 1) << "control 0 is the pause button";
+    session.runFrame();
+    EXPECT_EQ(input->numDevices(), 0u);
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // host. The movie's first bytecode tag makes the player's VM core; its
 // document class (tests/script/HostScript.decl) is constructed, its frame
 // scripts run, and scripted input reaches its listeners as the game's
-// would: touches as touch and mouse events, keys and text.
+// would: touches as touch and mouse events, keys and text; and the device
+// movie's sensors and game controllers.
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/sensors/LocationManager.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
@@ -32,12 +34,12 @@ protected:
 
     // The script's trace over frames frames of the script movie, with the
     // scripted input when given.
-    std::string run(int frames, const std::string& input = "")
+    std::string run(int frames, const std::string& input = "", const char* movie = VH_SCRIPT_MOVIE)
     {
         testing::internal::CaptureStderr();
         {
             HostSession session;
-            EXPECT_TRUE(session.open(VH_SCRIPT_MOVIE, nullptr)) << session.error();
+            EXPECT_TRUE(session.open(movie, nullptr)) << session.error();
             if (!input.empty()) {
                 const std::string path = "/tmp/vh-host-script-" + std::to_string(getpid()) + ".txt";
                 std::ofstream(path) << input;
@@ -138,6 +140,37 @@ TEST_F(HostScriptTest, KeysAndTextReachTheStage)
               "keyUp 13 13\n"
               "textInput h\n"
               "textInput \xC3\xA9\n");
+}
+
+// The device movie hears, in order: the scripted sample as "update" (the
+// device reports the acceleration's opposite, corrected for the stage's
+// "default" orientation, so it is only negated), the user's answer to the
+// location question as "permissionStatus", and a test controller's arrival,
+// presses of Button A and removal as "deviceAdded", "change" and
+// "deviceRemoved". The same trace every run on a device never asked
+// before (the answer outlives a run, as the user's does).
+TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
+{
+    LocationManager::resetDevice();
+    const std::string input = "2 accelerometer 0.5 0.25 1.0\n"
+                              "4 authorization 4\n"
+                              "6 controller pad connect\n"
+                              "7 controller pad press 5 1\n"
+                              "8 controller pad press 5 0\n"
+                              "8 controller pad press 7 1\n"
+                              "9 controller pad disconnect\n";
+    const std::string first = run(10, input, VH_DEVICES_MOVIE);
+    EXPECT_EQ(first,
+        "HostDevices constructed\n"
+        "update -0.5 -0.25 -1\n"
+        "permissionStatus onlyWhenInUse\n"
+        "deviceAdded pad\n"
+        "change Button A 1\n"
+        "change Button A 0\n"
+        "deviceRemoved pad\n");
+    LocationManager::resetDevice();
+    EXPECT_EQ(run(10, input, VH_DEVICES_MOVIE), first);
+    LocationManager::resetDevice();
 }
 
 } // namespace

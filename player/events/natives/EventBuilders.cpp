@@ -520,6 +520,15 @@ bool EventDispatcherObject::dispatchDataEvent(String* type, bool bubbles, bool c
     });
 }
 
+bool EventDispatcherObject::dispatchGameInputEvent(
+    String* type, bool bubbles, bool cancelable, ScriptObject* device)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kGameInputEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(device) });
+    });
+}
+
 bool EventDispatcherObject::dispatchVsyncAvailabilityEvent(
     String* type, bool bubbles, bool cancelable, bool available)
 {

@@ -155,6 +155,8 @@ public:
     bool dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable, ScriptObject* quaternion,
         double roll, double pitch, double yaw, double timestamp);
     bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
+    // device: a GameInputDevice, or null.
+    bool dispatchGameInputEvent(String* type, bool bubbles, bool cancelable, ScriptObject* device);
     bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);
     // Gated only by the player's state and delivered directly.
     bool dispatchStageOrientationEvent(

@@ -51,7 +51,12 @@ public:
 
 class GameInputTest : public ::testing::Test {
 protected:
-    GameInputTest() { input.setAnnouncer(&recorder); }
+    GameInputTest()
+    {
+        auto owned = std::make_unique<Recorder>();
+        recorder = owned.get();
+        input.setAnnouncer(std::move(owned));
+    }
     // A connected, announced and enabled device of controller.
     CTGameInputDevice& enabledDevice(GameController& controller)
     {
@@ -71,7 +76,7 @@ protected:
 
     std::deque<GameController> controllers;
     CTGameInput input { 60 };
-    Recorder recorder;
+    Recorder* recorder = nullptr;
 };
 
 TEST_F(GameInputTest, DevicesAreAnnouncedByThePass)
@@ -90,7 +95,7 @@ TEST_F(GameInputTest, DevicesAreAnnouncedByThePass)
     GameController::disconnect(pad);
     EXPECT_EQ(input.numDevices(), 0u);
     input.update();
-    EXPECT_EQ(recorder.log, (std::vector<std::string> { "added Pad-One ?", "removed Pad-One ?" }));
+    EXPECT_EQ(recorder->log, (std::vector<std::string> { "added Pad-One ?", "removed Pad-One ?" }));
     EXPECT_TRUE(input.isSupported());
     EXPECT_FALSE(CTGameInput(55).isSupported());
 }
@@ -135,7 +140,7 @@ TEST_F(GameInputTest, APressReachesScriptOnlyThroughThePassOfAnEnabledDevice)
     EXPECT_EQ(device.getControlAt(1)->value(), -0.5);
     EXPECT_EQ(device.getControlAt(12)->value(), -0.25);
     EXPECT_EQ(device.getControlAt(0)->value(), 1);
-    EXPECT_EQ(recorder.log,
+    EXPECT_EQ(recorder->log,
         (std::vector<std::string> { "added Pad", "change Button A", "change Pause Button",
             "change DirectionPad Up", "change Left Thumbstick Y Axis" }));
     GameController::disconnect(pad);

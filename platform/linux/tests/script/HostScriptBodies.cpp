@@ -2,14 +2,23 @@
 // test script (HostScript.decl), written as its compiled code would run:
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
+#include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostscriptEntries.h"
+#include "gen/platform/Accelerometer.h"
+#include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/GameInput.h"
+#include "gen/platform/GameInputControl.h"
+#include "gen/platform/GameInputDevice.h"
+#include "gen/platform/GameInputEvent.h"
+#include "gen/platform/Geolocation.h"
 #include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
+#include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
 #include "gen/platform/TouchEvent.h"
@@ -17,6 +26,8 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
+#include "player/sensors/natives/GameInputObjects.h"
+#include "player/sensors/natives/SensorObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
@@ -164,6 +175,86 @@ void HostButton_onClick(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*
     trace(self,
         { text(self, "button"), typeOf(p_e),
             callByDispatchId(toplevel, self, DisplayObjectDispatch::name_get) });
+}
+
+// --- The device movie ------------------------------------------------------------------------
+
+namespace {
+
+using platformlib::AccelerometerEventDispatch;
+using platformlib::GameInputControlDispatch;
+using platformlib::GameInputDeviceDispatch;
+using platformlib::GameInputEventDispatch;
+
+// Button A of the control table.
+constexpr int32_t kButtonA = 5;
+
+template <class Object> Object* made(Atom atom)
+{
+    return static_cast<Object*>(atomPointer<ScriptObject>(atom));
+}
+
+} // namespace
+
+// public function HostDevices()
+void HostDevices_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostDevicesSlotsAccess<> fields(self);
+    Atom argv[1] = { kUndefinedAtom };
+    fields.setAccelerometer(made<AccelerometerObject>(platformlib::Accelerometer_new(toplevel, 0, argv)));
+    listen(fields.accelerometer(), "update", method(self, "onAcceleration"));
+    fields.setGeolocation(made<GeolocationObject>(platformlib::Geolocation_new(toplevel, 0, argv)));
+    listen(fields.geolocation(), "permissionStatus", method(self, "onPermission"));
+    callByDispatchId(toplevel, fields.geolocation(), platformlib::GeolocationDispatch::requestPermission);
+    fields.setGameInput(made<GameInputObject>(platformlib::GameInput_new(toplevel, 0, argv)));
+    for (const char* type : { "deviceAdded", "deviceRemoved" })
+        listen(fields.gameInput(), type, method(self, "onDevice"));
+    trace(self, { text(self, "HostDevices constructed") });
+}
+
+// public function onAcceleration(e:AccelerometerEvent):void
+void HostDevices_onAcceleration(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationX_get),
+            callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationY_get),
+            callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationZ_get) });
+}
+
+// public function onPermission(e:PermissionEvent):void
+void HostDevices_onPermission(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self,
+        { typeOf(p_e),
+            callByDispatchId(self->toplevel(), p_e, platformlib::PermissionEventDispatch::status_get) });
+}
+
+// public function onDevice(e:GameInputEvent):void
+void HostDevices_onDevice(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom device = callByDispatchId(toplevel, p_e, GameInputEventDispatch::device_get);
+    auto* object = atomPointer<ScriptObject>(device);
+    trace(self, { typeOf(p_e), callByDispatchId(toplevel, object, GameInputDeviceDispatch::name_get) });
+    if (typeOf(p_e) != text(self, "deviceAdded"))
+        return;
+    callByDispatchId(toplevel, object, GameInputDeviceDispatch::enabled_set, kTrueAtom);
+    const Atom control
+        = callByDispatchId(toplevel, object, GameInputDeviceDispatch::getControlAt, intToAtom(kButtonA));
+    listen(atomPointer<ScriptObject>(control), "change", method(self, "onChange"));
+}
+
+// public function onChange(e:Event):void
+void HostDevices_onChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* control = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, control, GameInputControlDispatch::id_get),
+            callByDispatchId(toplevel, control, GameInputControlDispatch::value_get) });
 }
 
 } // namespace tvmplus
