@@ -13,6 +13,7 @@
 #include "player/display/SObject.h"
 #include "player/input/MouseState.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
@@ -343,6 +344,11 @@ void RichEdit::openLink(const char* url, const char* target)
     request->setTarget(target && *target ? target : "_self");
     if (m_movie)
         request->setSecurityContext(m_movie->securityContext());
+    // The request names the legacy clip whose timeline holds the field, when
+    // it has a legacy object: that object runs the link's functions.
+    if (ScriptThread* timeline = m_node->parent() ? m_node->parent()->thread() : nullptr;
+        timeline && m_player->clipScriptObject(timeline))
+        request->setOriginClip(timeline);
     request->userInitiated = true;
     request->privileged = m_player->isPrivilegedContext(request->securityContext());
     m_player->queueURLRequest(request);

@@ -9,6 +9,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/tests/EditingSupport.h"
 #include "text/classic/tests/FieldTestSupport.h"
 
@@ -84,6 +85,28 @@ TEST_F(PointerInputTest, EventLinksDispatchAndQueueNoRequest)
     EXPECT_STREQ(queued->url(), "http://example.test/page");
     EXPECT_STREQ(queued->target(), "_self");
     EXPECT_TRUE(queued->userInitiated);
+    EXPECT_EQ(queued->originClip(), nullptr) << "the field lies in no legacy clip";
+}
+
+// A link of a field inside a legacy clip names that clip, whose legacy
+// object runs the link's functions.
+TEST_F(PointerInputTest, ALinkRequestNamesTheLegacyClipHoldingTheField)
+{
+    EditingHooksScope hooks(&script);
+    CharacterDefinition clipCharacter {};
+    clipCharacter.kind = CharacterDefinition::kSprite;
+    SObject* clip = SObject::create(players.host.gc(), &clipCharacter);
+    clip->appendChild(node);
+    ScriptThread timeline(players.player.get());
+    clip->setThread(&timeline);
+    ASSERT_NE(players.player->clipObject(&timeline), nullptr);
+    Field field(10, kHtmlField, kPointerWide, {}, node, players.player.get());
+    field->openLink("http://example.test/page", "");
+    URLRequest* queued = players.player->firstQueuedURLRequest();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->originClip(), &timeline);
+    clip->setThread(nullptr);
+    timeline.setScriptObject(nullptr);
 }
 
 TEST_F(PointerInputTest, OnlyHtmlFieldsHaveLinks)
