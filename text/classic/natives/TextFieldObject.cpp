@@ -211,15 +211,32 @@ RichEdit& TextFieldObject::field()
         return *existing;
     installFieldHooks();
     CorePlayer* player = corePlayer();
+    // A field placed from its movie's definition shows that definition; one
+    // that script makes is read-only text of 100 by 100 pixels.
+    const CharacterDefinition* placed = shown->character();
+    const bool defined = placed && placed->kind == CharacterDefinition::kEditText && placed->data
+        && placed->length > 0 && placed->length != CharacterDefinition::kLengthUnset;
     EditTextCharacter character;
-    character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
-    character.movie = player ? player->rootMovie() : nullptr;
+    if (defined) {
+        character.id = placed->id;
+        character.bounds = placed->bounds;
+        character.data = placed->data;
+        character.length = placed->length;
+        character.movie = placed->movie;
+    } else {
+        character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
+        character.movie = player ? player->rootMovie() : nullptr;
+    }
     auto* made = new RichEdit(player, shown, character);
-    made->flags |= RichEdit::kReadOnly;
+    if (!defined)
+        made->flags |= RichEdit::kReadOnly;
     made->textToDevice.setIdentity(player);
     made->deviceToText.setIdentity(player);
     made->setTextBounds(character.bounds);
     shown->setEditText(made);
+    // The definition's initial text shows once.
+    if (defined)
+        made->updateFromVariable();
     return *made;
 }
 
