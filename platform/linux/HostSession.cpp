@@ -241,8 +241,9 @@ void HostSession::runScriptedInput(int64_t frame)
             stageToView(step.x, step.y);
         switch (step.action) {
         case ScriptedInput::Action::Tap:
+        case ScriptedInput::Action::DoubleTap:
             m_touches.touchBegan(kFinger, step.x, step.y);
-            m_touches.touchEnded(kFinger, step.x, step.y, 1);
+            m_touches.touchEnded(kFinger, step.x, step.y, step.action == ScriptedInput::Action::Tap ? 1 : 2);
             break;
         case ScriptedInput::Action::Down:
             m_touches.touchBegan(kFinger, step.x, step.y);

@@ -144,6 +144,8 @@ bool ScriptedInput::parse(const std::string& text)
             return fail("expected FRAME ACTION X Y [stage|view] [finger N]");
         if (action == "tap")
             step.action = Action::Tap;
+        else if (action == "doubletap")
+            step.action = Action::DoubleTap;
         else if (action == "down")
             step.action = Action::Down;
         else if (action == "move")
@@ -151,7 +153,7 @@ bool ScriptedInput::parse(const std::string& text)
         else if (action == "up")
             step.action = Action::Up;
         else
-            return fail("unknown action " + action + " (tap, down, move or up)");
+            return fail("unknown action " + action + " (tap, doubletap, down, move or up)");
         long x = 0;
         long y = 0;
         if (!wholeNumber(words[2], -kLargestCoordinate, kLargestCoordinate, &x)

@@ -12,7 +12,8 @@
 //     FRAME controller NAME press CONTROL VALUE
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
-// (a finger down and up), down, move or up; X and Y are whole pixels of the
+// (a finger down and up), doubletap (the second tap of a double tap: a
+// down and an up with a tap count of 2), down, move or up; X and Y are whole pixels of the
 // stage (the default) or of the view; N (0 to 9, default 0) tells fingers
 // apart. key presses and releases one key (its NAME as keyByName takes
 // it); text types the rest of the line, one key press a character;
@@ -32,7 +33,7 @@
 
 class ScriptedInput {
 public:
-    enum class Action { Tap, Down, Move, Up, Key, Text, Accelerometer, Authorization, Controller };
+    enum class Action { Tap, DoubleTap, Down, Move, Up, Key, Text, Accelerometer, Authorization, Controller };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
         int64_t frame = 0;

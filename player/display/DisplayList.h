@@ -235,6 +235,15 @@ public:
     SRECT focusBounds;
     SObject* textFocus() const { return weakTarget(m_textFocus); }
     void setTextFocus(SObject* node) { setWeak(m_textFocus, node); }
+    // Moves the text focus to node (a text field) or to none: the field
+    // that had it loses the focus, then node gains it (its selection and
+    // caret follow). Nothing when node has it already.
+    void moveTextFocus(SObject* node);
+    // Tells every visible text field the pointer's position (view pixels),
+    // for the hover styles of its links.
+    void notifyTextFieldsOfPointer(SPOINT viewPoint);
+    // A render pass: every text field of the tree reports its edit bounds.
+    void reportTextFieldEditBounds();
     SObject* buttonFocus() const { return weakTarget(m_buttonFocus); }
     SObject* lastFocus() const { return weakTarget(m_lastFocus); }
     SRECT focusRectBounds;

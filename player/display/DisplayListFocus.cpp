@@ -69,6 +69,9 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
         m_platformView->hideTextInput();
     bool result = isTextField(old) && !old->readOnlyText;
     setFocusNode(node);
+    // The text focus follows: the field that had it loses it (its
+    // selection collapses), a new field gains it.
+    moveTextFocus(isTextField(node) ? node : nullptr);
     if (isTextField(node)) {
         if (!node->readOnlyText) {
             if (m_platformView)

@@ -26,7 +26,17 @@ DisplayList* DisplayListManager::addDisplayList(std::unique_ptr<DisplayList> lis
     m_head = element;
     if (!m_main)
         m_main = element->displayList.get();
+    if (m_focusDispatch)
+        element->displayList->setFocusEventDispatch(m_focusDispatch, m_focusDispatchContext);
     return element->displayList.get();
+}
+
+void DisplayListManager::setFocusEventDispatch(FocusEventDispatch dispatch, void* context)
+{
+    m_focusDispatch = dispatch;
+    m_focusDispatchContext = context;
+    for (Element* element = m_head; element; element = element->next)
+        element->displayList->setFocusEventDispatch(dispatch, context);
 }
 
 bool DisplayListManager::removeDisplayList(DisplayList* list)

@@ -13,6 +13,8 @@
 
 #include "runtime/vm/core/UnmanagedPointerList.h"
 
+#include <cstdint>
+
 #include <memory>
 
 class DisplayList;
@@ -37,6 +39,12 @@ public:
     bool contains(const DisplayList* list) const;
     bool isEmpty() const { return m_head == nullptr; }
     uint32_t liveIterators() const { return m_iterators.length(); }
+    // The focus-event dispatch of every list, those added later included:
+    // the script objects' event dispatch serves all windows of the player.
+    // (The type is DisplayList::FocusEventDispatch.)
+    using FocusEventDispatch
+        = bool (*)(void* context, SObject* target, const char* type, SObject* related, int32_t detail);
+    void setFocusEventDispatch(FocusEventDispatch dispatch, void* context);
 
 private:
     friend class DisplayListIterator;
@@ -48,6 +56,8 @@ private:
 
     Element* m_head = nullptr;
     DisplayList* m_main = nullptr;
+    FocusEventDispatch m_focusDispatch = nullptr;
+    void* m_focusDispatchContext = nullptr;
     tvmplus::UnmanagedPointerList<DisplayListIterator*> m_iterators;
 };
 

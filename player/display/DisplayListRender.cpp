@@ -146,6 +146,8 @@ void DisplayList::render()
     m_rendering = true;
     // 2.
     calculate();
+    // The platform's text input follows where the edited field now lies.
+    reportTextFieldEditBounds();
     // 3. A refused frame draws nothing; the next draws everything.
     const int32_t scale = target.rasterScale() > 0 ? target.rasterScale() : 1;
     if (entry && m_displayContext && !entry->beginFrame(m_displayContext, scale)) {

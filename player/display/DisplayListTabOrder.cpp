@@ -359,7 +359,7 @@ void DisplayList::setButtonFocusState(SObject* node, bool pressed, int kind)
             return;
         if (version >= 9 && !programmatic && dispatchFocusChange(node, kind, 0))
             return;
-        setTextFocus(node);
+        moveTextFocus(node);
         node->invalidate();
         const SPOINT pointer = m_player->pointerPosition();
         if (!focusRectBounds.isEmpty() && pointer.x >= focusRectBounds.xmin
@@ -372,7 +372,7 @@ void DisplayList::setButtonFocusState(SObject* node, bool pressed, int kind)
     if (pressed && textFocus()) {
         if (version >= 9 && !programmatic && dispatchFocusChange(node, kind, 0))
             return;
-        setTextFocus(nullptr);
+        moveTextFocus(nullptr);
     }
     // No node clears the highlight; other nodes that are neither buttons
     // nor clips leave it.

@@ -39,8 +39,7 @@ EventDispatch::EventDispatch(PlayerTvmCore* core)
     core->setEventDelivery(this);
     core->player()->setDisplayScriptHooks(this);
     core->setUncaughtErrorDispatch(&EventDispatch::offerUncaughtError, this);
-    if (DisplayList* list = core->player()->mainDisplayList())
-        list->setFocusEventDispatch(&EventDispatch::dispatchFocusEvent, this);
+    core->player()->displayListManager().setFocusEventDispatch(&EventDispatch::dispatchFocusEvent, this);
 }
 
 EventDispatch::~EventDispatch()
@@ -50,8 +49,7 @@ EventDispatch::~EventDispatch()
     if (m_core->player()->displayScriptHooks() == this)
         m_core->player()->setDisplayScriptHooks(nullptr);
     m_core->setUncaughtErrorDispatch(nullptr, nullptr);
-    if (DisplayList* list = m_core->player()->mainDisplayList())
-        list->setFocusEventDispatch(nullptr, nullptr);
+    m_core->player()->displayListManager().setFocusEventDispatch(nullptr, nullptr);
 }
 
 void EventDispatch::buildPropagationPath(SObject* node, std::vector<SObject*>& out)

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/input/ClipEvents.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
@@ -44,6 +45,28 @@ bool isTX3Content(const SObject* node, const DisplayList& list, int version)
     const ScriptPlayer* movie
         = version >= kOwnMovieFocusVersion && thread ? thread->movie() : list.rootMovie();
     return movie && movie->isTX3();
+}
+
+bool isTextField(const SObject* node)
+{
+    return node && node->characterType() == CharacterDefinition::kEditText;
+}
+
+// Gives field a pointer event at a view point; true when the field took it.
+bool fieldEvent(DisplayList& list, SObject* field, SPOINT viewPoint, int32_t type, int32_t value)
+{
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    SPOINT local;
+    return field && hooks.mouseEvent && stagePointToNode(field, list.viewToRaster(viewPoint), &local)
+        && hooks.mouseEvent(field, local, type, value);
+}
+
+// The focused text field is extending a selection with the pointer.
+bool focusSelecting(const DisplayList& list)
+{
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    SObject* text = list.textFocus();
+    return text && hooks.selecting && hooks.selecting(text);
 }
 
 } // namespace
@@ -97,11 +120,19 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
     // 5.
     handled
         = m_player->broadcastToGlobal("Mouse", "onMouseMove", nullptr, 0, false, false, nullptr) || handled;
+    // 6.
+    m_list->notifyTextFieldsOfPointer(point);
     // 7.
     if (inside && m.dragging)
         m_player->updateDrag(point);
     // 8.
     const int kind = relative ? CorePlayer::kMouseMoveRelative : CorePlayer::kMouseMove;
+    // 9. A press or selection in progress in the focused field takes the
+    // move.
+    if (fieldEvent(*m_list, m_list->textFocus(), point, TextFieldNodeHooks::kMove, 0)) {
+        m_player->mouseEvent(m_list, kind, x, y, 0, nullptr);
+        return true;
+    }
     // 10. Panning a zoomed view: the visible rectangle follows the pointer,
     // held within the stage.
     if (m.panning) {
@@ -158,13 +189,14 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
             handled = fireClipEvents(player, kClipMouseDown) || handled;
             handled = player->broadcastToGlobal("Mouse", "onMouseDown", nullptr, 0, false, false, nullptr)
                 || handled;
+            m_list->notifyTextFieldsOfPointer(point);
             handled = trackMouse(point, true, clickCount) || handled;
             handled
                 = player->mouseEvent(m_list, CorePlayer::kMouseDown, point.x, point.y, clickCount, nullptr)
                 || handled;
             // 3.6 A press on the empty part of a zoomed view pans it.
             const int record = player->currentQMVVersion() >= kInteractiveVersion ? 1 : 0;
-            if (!m_list->trackedButton(record) && !m_list->zoomRect.isEmpty()) {
+            if (!m_list->trackedButton(record) && !focusSelecting(*m_list) && !m_list->zoomRect.isEmpty()) {
                 m.panStart = point;
                 m.panning = true;
                 m_client->captureMouse();
@@ -198,9 +230,15 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
                 handled = fireClipEvents(player, kClipMouseUp) || handled;
                 handled = player->broadcastToGlobal("Mouse", "onMouseUp", nullptr, 0, false, false, nullptr)
                     || handled;
+                m_list->notifyTextFieldsOfPointer(point);
                 if (m.dragging)
                     player->updateDrag(point);
-                if (m.panning) {
+                // 5. The focused field takes the release of its own press.
+                const bool fieldTook
+                    = fieldEvent(*m_list, m_list->textFocus(), point, TextFieldNodeHooks::kRelease, 0);
+                if (fieldTook) {
+                    handled = true;
+                } else if (m.panning) {
                     m.panning = false;
                     m_client->releaseMouse();
                 } else {
@@ -230,11 +268,21 @@ bool View::onDoubleClick(int32_t x, int32_t y, int32_t clickCount)
         m.userAction = true;
         if (player->movieReady()) {
             const SPOINT point { x, y };
+            m_list->notifyTextFieldsOfPointer(point);
             if (m.dragging)
                 player->updateDrag(point);
+            // The focused field selects the word (or paragraph) when the
+            // double click lands on a text field.
+            const TextFieldNodeHooks& text = textFieldNodeHooks();
+            SObject* focused = m_list->textFocus();
+            SPOINT local;
+            const bool fieldTook = focused && text.doubleClick && isTextField(m_list->hitTestMouse(point, 0))
+                && stagePointToNode(focused, m_list->viewToRaster(point), &local)
+                && text.doubleClick(focused, local, clickCount);
             if (clickCount == 2)
                 handled
                     = player->mouseEvent(m_list, CorePlayer::kMouseDoubleClick, x, y, clickCount, nullptr);
+            handled = handled || fieldTook;
         }
         m.userAction = false;
         m.platformButtonDown = false;
@@ -244,7 +292,6 @@ bool View::onDoubleClick(int32_t x, int32_t y, int32_t clickCount)
 
 bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
 {
-    (void)clickCount; // the text fields' selection start, once they take presses
     CorePlayer* player = m_player;
     if (player->paused())
         return false;
@@ -258,14 +305,35 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
     SObject* node = isMouseLocked() || !onStage ? nullptr : list.hitTestMouse(point, 0);
     const bool firstPress = buttonDown && !m.platformButtonDown;
     bool transition = false;
-    if (node && node->characterType() == CharacterDefinition::kEditText) {
-        // 2. A text field: its own mouse handling takes no press yet, so the
-        // press only moves the pointer's button tracking off other buttons.
-        if (buttonDown)
-            m_client->captureMouse();
-        else
+    if (isTextField(node)) {
+        const TextFieldNodeHooks& text = textFieldNodeHooks();
+        // 2.1
+        SPOINT local {};
+        const bool mapped = stagePointToNode(node, raster, &local);
+        const bool overImage = mapped && text.imageAt && text.imageAt(node, local);
+        const bool overLink = mapped && text.linkAt && text.linkAt(node, local);
+        // 2.2 Only a press starts a selection: moves with the button held and
+        // the frame's re-check pass no click count.
+        if (!buttonDown) {
             m_client->releaseMouse();
-        m_textCursorKind = 2;
+        } else if (clickCount != 0) {
+            if (version >= kInteractiveVersion && list.dispatchFocusChange(node, DisplayList::kPointer, 0))
+                return false;
+            if (overImage) {
+                list.setFocus(node, true);
+            } else {
+                m_client->captureMouse();
+                if (list.textFocus() != node && !m.platformButtonDown)
+                    list.setFocus(node, true);
+                fieldEvent(list, list.textFocus(), point, TextFieldNodeHooks::kPress, clickCount);
+            }
+        } else {
+            m_client->captureMouse();
+        }
+        // 2.3
+        const bool arrow = text.textFlags && (text.textFlags(node) & TextFieldNodeHooks::kNoSelect);
+        m_textCursorKind = overLink ? 1 : overImage || arrow ? 0 : 2;
+        // 2.4
         if (version >= kInteractiveVersion && firstPress && list.trackedButton(0)
             && list.trackedButton(0) != node && list.trackButton(nullptr, buttonDown, 2)) {
             View::redrawFocusRect(list);
@@ -281,8 +349,8 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
         if (version >= kInteractiveVersion) {
             if (firstPress)
                 taken = list.dispatchFocusChange(node, DisplayList::kPointer, 0);
-        } else if (buttonDown && list.textFocus()) {
-            list.setTextFocus(nullptr);
+        } else if (buttonDown && list.textFocus() && !focusSelecting(list)) {
+            list.moveTextFocus(nullptr);
         }
         m_textCursorKind = 0;
         // 4. Focus on click, in content of the current script VM.

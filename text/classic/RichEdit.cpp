@@ -11,6 +11,7 @@
 #include "player/movie/StreamReader.h"
 #include "runtime/gc/FatalErrors.h"
 #include "text/classic/EDevice.h"
+#include "text/classic/FieldNodeHooks.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ RichEdit::RichEdit(CorePlayer* player, SObject* node, const EditTextCharacter& c
     , m_node(node)
     , m_movie(character.movie)
 {
+    // A field bound to a node is reached through it by the display list
+    // and the pointer paths.
+    if (node)
+        installFieldNodeHooks();
     construct(&character);
 }
 

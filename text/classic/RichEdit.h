@@ -573,7 +573,7 @@ private:
     void moveByLine(int32_t step, bool extend);
     int64_t nearestBoundary(int32_t x, int32_t y);
     bool press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t clicks);
-    void move(int32_t x, int32_t y);
+    bool move(int32_t x, int32_t y);
     bool release(int32_t x, int32_t y, int32_t rawX, int32_t rawY);
     void extendToPoint(int32_t x, int32_t y);
     void touchScroll(int32_t x, int32_t y);

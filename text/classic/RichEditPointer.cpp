@@ -13,6 +13,7 @@
 #include "player/display/SObject.h"
 #include "player/input/MouseState.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
@@ -81,8 +82,7 @@ bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t type, int32_t value)
         return result;
     }
     case kMove:
-        move(x, y);
-        return true;
+        return move(x, y);
     case kRelease: {
         const bool result = release(x, y, rawX, rawY);
         pointerDown = false;
@@ -195,21 +195,25 @@ void RichEdit::extendToPoint(int32_t x, int32_t y)
     selectByMode(selectionMode, std::min(dragAnchor, i), std::max(dragAnchor, i));
 }
 
-void RichEdit::move(int32_t x, int32_t y)
+// Taken only when a press or a selection of this field is in progress (a
+// field that cannot be selected: while it scrolls under the pointer), so
+// that other moves reach the rest of the stage.
+bool RichEdit::move(int32_t x, int32_t y)
 {
     TextInputController* controller = inputController();
     if (!isSelectable()) {
-        if (controller && !nativeEditingActive())
-            touchScroll(x, y);
-        return;
+        if (!controller || nativeEditingActive())
+            return false;
+        touchScroll(x, y);
+        return pointerDown;
     }
     if (!selecting && !pressActive)
-        return;
+        return false;
     if (!controller)
-        return;
+        return true;
     if (!nativeEditingActive() && (interactionMode != 1 || !pointerDown)) {
         touchScroll(x, y);
-        return;
+        return true;
     }
     if (!selecting) {
         selecting = true;
@@ -220,6 +224,7 @@ void RichEdit::move(int32_t x, int32_t y)
     }
     extendToPoint(x, y);
     pendingClick = false;
+    return true;
 }
 
 void RichEdit::touchScroll(int32_t x, int32_t y)
@@ -339,6 +344,11 @@ void RichEdit::openLink(const char* url, const char* target)
     request->setTarget(target && *target ? target : "_self");
     if (m_movie)
         request->setSecurityContext(m_movie->securityContext());
+    // The request names the legacy clip whose timeline holds the field, when
+    // it has a legacy object: that object runs the link's functions.
+    if (ScriptThread* timeline = m_node->parent() ? m_node->parent()->thread() : nullptr;
+        timeline && m_player->clipScriptObject(timeline))
+        request->setOriginClip(timeline);
     request->userInitiated = true;
     request->privileged = m_player->isPrivilegedContext(request->securityContext());
     m_player->queueURLRequest(request);

@@ -56,7 +56,7 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1", "1: expected FRAME ACTION ..." },
         { "0 tap 1 2", "1: the frame must be a whole number from 1, not 0" },
         { "x tap 1 2", "1: the frame must be a whole number from 1, not x" },
-        { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, down, move or up)" },
+        { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, doubletap, down, move or up)" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },

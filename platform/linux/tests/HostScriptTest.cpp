@@ -8,7 +8,10 @@
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "text/classic/RichEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,50 @@ TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
     LocationManager::resetDevice();
     EXPECT_EQ(run(10, input, VH_DEVICES_MOVIE), first);
     LocationManager::resetDevice();
+}
+
+// The pointer over an input field of a writer movie: a tap gives the field
+// the focus and a caret, a double tap selects the word under it, and a
+// press in the selection dragged away and released leaves a caret where it
+// was released (without the platform's text input a drag in a field of
+// normal interaction selects nothing). The field's glyphs have no advances
+// yet (fonts of the movie are not looked up), so the taps sit at the
+// field's left edge, where the first word lies either way.
+TEST_F(HostScriptTest, TapsOnAnInputFieldPlaceTheCaretAndSelectAWord)
+{
+    testing::internal::CaptureStderr();
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_FIELD_MOVIE, nullptr)) << session.error();
+    const std::string path = "/tmp/vh-host-field-" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << "3 tap 21 30\n"
+                           "5 doubletap 21 30\n"
+                           "7 down 21 30\n"
+                           "7 move 90 30\n"
+                           "8 up 90 30\n";
+    ASSERT_TRUE(session.loadInput(path)) << session.error();
+    std::remove(path.c_str());
+    DisplayList* list = session.player()->mainDisplayList();
+    const auto field = [&]() -> RichEdit* {
+        SObject* focus = list->textFocus();
+        return focus ? focus->editText() : nullptr;
+    };
+    const auto selected = [&] {
+        RichEdit* f = field();
+        return f->getText(f->selectionBegin, f->selectionEnd, u'\r');
+    };
+    for (int i = 0; i < 4; ++i)
+        session.runFrame();
+    ASSERT_NE(field(), nullptr) << "the tap focused the field";
+    EXPECT_EQ(field()->getText(0, field()->textLength, u'\r'), u"hello world");
+    EXPECT_EQ(selected(), u"") << "a caret";
+    for (int i = 0; i < 2; ++i)
+        session.runFrame();
+    EXPECT_EQ(selected(), u"hello");
+    for (int i = 0; i < 3; ++i)
+        session.runFrame();
+    ASSERT_NE(field(), nullptr) << "the field keeps the focus";
+    EXPECT_EQ(selected(), u"") << "a caret again";
+    testing::internal::GetCapturedStderr();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +262,31 @@ TEST_F(FocusTest, AFocusMoveBetweenViewsBroadcastsToEachView)
     second->readOnlyText = false;
     EXPECT_TRUE(list().setFocus(nullptr, false));
     EXPECT_TRUE(list().focusRect.isEmpty());
+}
+
+// The script objects' event dispatch serves every window: lists made before
+// and after it is installed send their focus events through it.
+TEST_F(FocusTest, EveryDisplayListSendsItsFocusEvents)
+{
+    const auto newList = [&] {
+        SObject* top = SObject::create(gc(), nullptr);
+        top->setFlag(SObject::kVisible, true);
+        player()->displayTop()->appendChild(top);
+        player()->displayTop()->removeChild(top);
+        DisplayList* made = player()->addDisplayList(top);
+        return std::make_pair(made, place(top, CharacterDefinition::kEditText, 0, 0));
+    };
+    const auto before = newList();
+    player()->displayListManager().setFocusEventDispatch(record, this);
+    const auto after = newList();
+    for (const auto& [made, field] : { before, after }) {
+        events.clear();
+        made->onFocusChange(nullptr, field, DisplayList::kPointer);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, "focusIn");
+        EXPECT_EQ(events[0].target, field);
+    }
+    player()->displayListManager().setFocusEventDispatch(nullptr, nullptr);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/display/TouchSearch.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/movie/CharacterDefinition.h"
@@ -104,13 +105,29 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     // 3.
     const TransformState state = nodeStateUnder(node, parent);
     const int32_t type = node->characterType();
-    // 4. Text fields are hit inside their bounds.
+    // 4. Text fields are hit inside their bounds; one that cannot be
+    // selected, only over a link when it was static text or belongs to
+    // older content.
     if (type == CharacterDefinition::kEditText) {
         if (scripted(node)
             && (!s.interactiveOf(node).mouseEnabled || !s.childrenReachable(node) || node->isInButton()))
             return;
-        if (node->hitTestNode(state, nullptr, point, nullptr, false))
-            *result = node;
+        const TextFieldNodeHooks& text = textFieldNodeHooks();
+        const uint32_t flags = text.textFlags ? text.textFlags(node) : 0;
+        const bool noSelect = flags & TextFieldNodeHooks::kNoSelect;
+        const bool linkOnly = noSelect && ((flags & TextFieldNodeHooks::kWasStatic) || !scripted(node));
+        if (!node->hitTestNode(state, nullptr, point, nullptr, false))
+            return;
+        if (linkOnly) {
+            MATRIX inverse;
+            SPOINT local;
+            if (!text.linkAt || !state.matrix.invert(&inverse, nodePlayer(node)))
+                return;
+            inverse.transformPoint(point, &local);
+            if (!text.linkAt(node, local))
+                return;
+        }
+        *result = node;
         return;
     }
     if (scripted(node)) {

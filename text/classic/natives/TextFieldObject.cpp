@@ -53,6 +53,9 @@ constexpr int32_t kInvalidQMV = 2136;
 constexpr int32_t kScriptFieldTwips = 2000;
 // The compatibility bit of content that keeps sizes above 127 points.
 constexpr int32_t kLargeFontsBit = 40;
+// The compatibility bit of content whose setSelection selects at once and
+// remembers the range while the field shows none.
+constexpr int32_t kSelectionKeptBit = 37;
 
 constexpr EnumNameRow kTypeNames[] = { { "input", 0 }, { "dynamic", 1 }, { nullptr, 0 } };
 constexpr EnumNameRow kAutoSizeNames[]
@@ -208,15 +211,32 @@ RichEdit& TextFieldObject::field()
         return *existing;
     installFieldHooks();
     CorePlayer* player = corePlayer();
+    // A field placed from its movie's definition shows that definition; one
+    // that script makes is read-only text of 100 by 100 pixels.
+    const CharacterDefinition* placed = shown->character();
+    const bool defined = placed && placed->kind == CharacterDefinition::kEditText && placed->data
+        && placed->length > 0 && placed->length != CharacterDefinition::kLengthUnset;
     EditTextCharacter character;
-    character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
-    character.movie = player ? player->rootMovie() : nullptr;
+    if (defined) {
+        character.id = placed->id;
+        character.bounds = placed->bounds;
+        character.data = placed->data;
+        character.length = placed->length;
+        character.movie = placed->movie;
+    } else {
+        character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
+        character.movie = player ? player->rootMovie() : nullptr;
+    }
     auto* made = new RichEdit(player, shown, character);
-    made->flags |= RichEdit::kReadOnly;
+    if (!defined)
+        made->flags |= RichEdit::kReadOnly;
     made->textToDevice.setIdentity(player);
     made->deviceToText.setIdentity(player);
     made->setTextBounds(character.bounds);
     shown->setEditText(made);
+    // The definition's initial text shows once.
+    if (defined)
+        made->updateFromVariable();
     return *made;
 }
 
@@ -386,7 +406,26 @@ void TextFieldObject::replaceSelectedText(String* value)
 {
     toplevelOf()->checkNull(value, "text");
     refuseWithStyleSheet();
-    insertScriptString(value);
+    // Content of the kept selection replaces, in a field without the
+    // player's focus, the remembered selection, which stays remembered;
+    // the one shown stays too.
+    RichEdit& f = field();
+    CorePlayer* player = corePlayer();
+    DisplayList* main = player ? player->mainDisplayList() : nullptr;
+    PlayerTvmCore* core = toplevelOf()->playerCore();
+    if (core && core->hasPlayerBit(kSelectionKeptBit) && !(main && main->focusNode() == node())) {
+        const int64_t low = std::min(f.selectionBegin, f.selectionEnd);
+        const int64_t high = std::max(f.selectionBegin, f.selectionEnd);
+        const int64_t rememberedBegin = f.lastSelectionBegin;
+        const int64_t rememberedEnd = f.lastSelectionEnd;
+        setVisibleSelection(rememberedBegin, rememberedEnd);
+        insertScriptString(value);
+        setVisibleSelection(rememberedBegin, rememberedEnd);
+        f.saveSelection();
+        setVisibleSelection(low, high);
+    } else {
+        insertScriptString(value);
+    }
     invalidate();
 }
 
@@ -712,7 +751,21 @@ int32_t TextFieldObject::getCaretIndex()
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex)
 {
     RichEdit& f = field();
-    if (isFocused()) {
+    // A field of the main window without the focus shows no selection
+    // (unless alwaysShowSelection): the range is only remembered, for when
+    // the field gets the focus.
+    CorePlayer* player = corePlayer();
+    DisplayList* list = node()->displayList();
+    DisplayList* main = player ? player->mainDisplayList() : nullptr;
+    const bool mainWindow = list ? list == main : main == nullptr;
+    const bool hidden = mainWindow && !(main && main->focusNode() == node()) && !f.alwaysShowSelection;
+    PlayerTvmCore* core = toplevelOf()->playerCore();
+    if (core && core->hasPlayerBit(kSelectionKeptBit)) {
+        f.setSelection(beginIndex, endIndex, false, hidden, true, false);
+        invalidate();
+        return;
+    }
+    if (!hidden) {
         f.setSelection(beginIndex, endIndex, false);
         invalidate();
         return;

@@ -7,7 +7,9 @@
 
 #include "player/core/net/URLRequest.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/tests/EditingSupport.h"
 #include "text/classic/tests/FieldTestSupport.h"
 
@@ -83,6 +85,28 @@ TEST_F(PointerInputTest, EventLinksDispatchAndQueueNoRequest)
     EXPECT_STREQ(queued->url(), "http://example.test/page");
     EXPECT_STREQ(queued->target(), "_self");
     EXPECT_TRUE(queued->userInitiated);
+    EXPECT_EQ(queued->originClip(), nullptr) << "the field lies in no legacy clip";
+}
+
+// A link of a field inside a legacy clip names that clip, whose legacy
+// object runs the link's functions.
+TEST_F(PointerInputTest, ALinkRequestNamesTheLegacyClipHoldingTheField)
+{
+    EditingHooksScope hooks(&script);
+    CharacterDefinition clipCharacter {};
+    clipCharacter.kind = CharacterDefinition::kSprite;
+    SObject* clip = SObject::create(players.host.gc(), &clipCharacter);
+    clip->appendChild(node);
+    ScriptThread timeline(players.player.get());
+    clip->setThread(&timeline);
+    ASSERT_NE(players.player->clipObject(&timeline), nullptr);
+    Field field(10, kHtmlField, kPointerWide, {}, node, players.player.get());
+    field->openLink("http://example.test/page", "");
+    URLRequest* queued = players.player->firstQueuedURLRequest();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->originClip(), &timeline);
+    clip->setThread(nullptr);
+    timeline.setScriptObject(nullptr);
 }
 
 TEST_F(PointerInputTest, OnlyHtmlFieldsHaveLinks)
@@ -186,6 +210,40 @@ TEST_F(PointerInputTest, ClicksSelectCharactersWordsAndParagraphs)
     field->mouseEvent(inTwo, 100, RichEdit::kPress, 3);
     EXPECT_EQ(field->selectionBegin, 0);
     EXPECT_EQ(field->selectionEnd, 7) << "the paragraph without its break";
+}
+
+// The display list and the view reach a field through its node, in the
+// node's twips (here the field's device matrix is the identity). The field
+// takes moves and the release only of its own press, and a double click
+// leaves no press in progress.
+TEST_F(PointerInputTest, TheNodeHooksReachTheFieldThroughItsNode)
+{
+    EditingHooksScope hooks(&script);
+    Field field(
+        10, RichEdit::kEmbedFonts | RichEdit::kMultiline, kPointerWide, {}, node, players.player.get());
+    field.set(u"one two\nthree");
+    node->setEditText(field.edit.get());
+    const TextFieldNodeHooks& h = textFieldNodeHooks();
+    ASSERT_NE(h.mouseEvent, nullptr) << "a field bound to a node installs them";
+    EXPECT_EQ(h.textFlags(node), field->flags);
+    const SPOINT inTwo { 5 * 120 + 10, 100 };
+    EXPECT_FALSE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kRelease, 0)) << "no press of its own";
+    EXPECT_FALSE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kMove, 0));
+    EXPECT_TRUE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kPress, 1));
+    EXPECT_EQ(field->selectionBegin, 5);
+    EXPECT_TRUE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kMove, 0)) << "during its press";
+    EXPECT_TRUE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kRelease, 0));
+    EXPECT_FALSE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kMove, 0)) << "after the release";
+    EXPECT_TRUE(h.doubleClick(node, inTwo, 2));
+    EXPECT_EQ(field->selectionBegin, 4);
+    EXPECT_EQ(field->selectionEnd, 8);
+    EXPECT_FALSE(h.selecting(node));
+    EXPECT_FALSE(h.mouseEvent(node, inTwo, TextFieldNodeHooks::kMove, 0)) << "no press left in progress";
+    // Losing the focus collapses the selection.
+    h.setFocus(node, false);
+    EXPECT_EQ(field->selectionBegin, 0);
+    EXPECT_EQ(field->selectionEnd, 0);
+    node->setEditText(nullptr);
 }
 
 } // namespace

@@ -95,7 +95,8 @@ namespace tvmplus::player_vm_test {
 namespace {
 
 // A field without the focus shows its remembered selection only while it
-// always shows its selection.
+// always shows its selection. A field on no display list of a player with a
+// main window selects at once.
 class SelectionShownTest : public TextClassFixture { };
 
 TEST_F(SelectionShownTest, AlwaysShowSelectionShowsTheRememberedRange)
@@ -104,7 +105,8 @@ TEST_F(SelectionShownTest, AlwaysShowSelectionShowsTheRememberedRange)
     set(field, "text", string("hello"));
     RichEdit& edit = atomPointer<TextFieldObject>(field)->field();
     call(field, "setSelection", { number(1), number(3) });
-    EXPECT_EQ(edit.selectionEnd, 0) << "hidden while the field has no focus";
+    EXPECT_EQ(edit.lastSelectionBegin, 1) << "remembered";
+    EXPECT_EQ(edit.lastSelectionEnd, 3);
     set(field, "alwaysShowSelection", kTrueAtom);
     EXPECT_EQ(get(field, "alwaysShowSelection"), kTrueAtom);
     EXPECT_EQ(edit.selectionBegin, 1);

@@ -1,0 +1,74 @@
+// player/display/DisplayListTextFields.cpp: the display list's side of its
+// classic text fields: the text focus handed from field to field, the
+// pointer position for their hover styles, and the edit bounds each render
+// pass reports.
+#include "player/display/DisplayList.h"
+
+#include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
+#include "player/movie/CharacterDefinition.h"
+
+#include <vector>
+
+namespace {
+
+// Calls visit for every text field under top, skipping hidden subtrees
+// when visibleOnly. The walk keeps its own stack: content decides how deep
+// a tree is.
+template <typename Visit> void forEachTextField(SObject* top, bool visibleOnly, Visit visit)
+{
+    if (!top)
+        return;
+    std::vector<SObject*> pending { top };
+    while (!pending.empty()) {
+        SObject* node = pending.back();
+        pending.pop_back();
+        if (visibleOnly && !node->hasFlag(SObject::kVisible))
+            continue;
+        if (node->characterType() == CharacterDefinition::kEditText)
+            visit(node);
+        for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+}
+
+} // namespace
+
+void DisplayList::moveTextFocus(SObject* node)
+{
+    SObject* old = textFocus();
+    if (old == node)
+        return;
+    // Stored first: a field's focus change may run script that asks.
+    setTextFocus(node);
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (!hooks.setFocus)
+        return;
+    if (old)
+        hooks.setFocus(old, false);
+    if (node && textFocus() == node)
+        hooks.setFocus(node, true);
+}
+
+void DisplayList::notifyTextFieldsOfPointer(SPOINT viewPoint)
+{
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (!hooks.pointerAt)
+        return;
+    const SPOINT raster = viewToRaster(viewPoint);
+    std::vector<SObject*> fields;
+    forEachTextField(top(), true, [&](SObject* node) { fields.push_back(node); });
+    // Collected first: a hover change redraws the field, never the tree.
+    for (SObject* node : fields) {
+        SPOINT local;
+        if (stagePointToNode(node, raster, &local))
+            hooks.pointerAt(node, local);
+    }
+}
+
+void DisplayList::reportTextFieldEditBounds()
+{
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (hooks.reportEditBounds)
+        forEachTextField(top(), false, hooks.reportEditBounds);
+}

@@ -1,0 +1,54 @@
+// player/display/TextFieldNodeHooks.h
+//
+// What the display list and the pointer paths ask of the classic text field
+// a node shows: pointer events, the link and inline image under a point,
+// its flags, focus, hover and the edit bounds of a render pass. The fields
+// are bound to nodes above this target, so they install this table when
+// the first field is bound to a node; without it a text field takes no
+// pointer input, shows no link or image, and focus changes reach no field.
+//
+// Points are in the node's local twips.
+#pragma once
+
+#include <cstdint>
+
+#include "player/display/DisplayGeometry.h"
+
+class SObject;
+
+struct TextFieldNodeHooks {
+    // The field's flags word bits the hit test reads.
+    static constexpr uint32_t kWasStatic = 0x400;
+    static constexpr uint32_t kNoSelect = 0x1000;
+    // Pointer event types.
+    enum PointerType : int32_t { kPress = 0, kMove = 1, kRelease = 2 };
+
+    // The field's flags word; 0 for a node without a field.
+    uint32_t (*textFlags)(SObject* node) = nullptr;
+    // Gives the field a pointer event (value: the click count of a press);
+    // true when the field took it. The field redraws itself when the event
+    // changed what it shows.
+    bool (*mouseEvent)(SObject* node, SPOINT local, int32_t type, int32_t value) = nullptr;
+    // A double click (clickCount 2 and more), reported after its release:
+    // word or paragraph selection; true when the field took it.
+    bool (*doubleClick)(SObject* node, SPOINT local, int32_t clickCount) = nullptr;
+    // A link, or an inline image, lies under the point.
+    bool (*linkAt)(SObject* node, SPOINT local) = nullptr;
+    bool (*imageAt)(SObject* node, SPOINT local) = nullptr;
+    // The field is extending a selection with the pointer.
+    bool (*selecting)(SObject* node) = nullptr;
+    // The field gains or loses the text focus.
+    void (*setFocus)(SObject* node, bool focused) = nullptr;
+    // The pointer is over the display list at the point (hover styles).
+    void (*pointerAt)(SObject* node, SPOINT local) = nullptr;
+    // A render pass of the field's display list.
+    void (*reportEditBounds)(SObject* node) = nullptr;
+};
+
+// Installs hooks (copied); a default table uninstalls.
+void setTextFieldNodeHooks(const TextFieldNodeHooks& hooks);
+const TextFieldNodeHooks& textFieldNodeHooks();
+
+// The point (raster units of node's display list) in node's local twips;
+// false when node's matrix up to the stage has no inverse.
+bool stagePointToNode(SObject* node, SPOINT rasterPoint, SPOINT* local);

@@ -1,0 +1,143 @@
+// text/classic/FieldNodeHooks.cpp: the field behind a node, as the display
+// list and the view's pointer paths reach it: pointer events, links and
+// inline images under a point, focus, hover and edit bounds.
+#include "text/classic/FieldNodeHooks.h"
+
+#include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
+
+#include <algorithm>
+
+namespace {
+
+// Movies before this version redraw a field after every pointer event.
+constexpr int kRedrawOnChangeVersion = 13;
+
+RichEdit* fieldOf(SObject* node)
+{
+    return node ? node->editText() : nullptr;
+}
+
+// A node-local point in the units the field's pointer handlers take: a
+// field of embedded fonts takes device pixels of its raster (it maps them
+// back through its device matrix); one of device fonts is laid out in the
+// node's twips.
+SPOINT fieldPoint(RichEdit& field, SPOINT local)
+{
+    if (!field.embedFonts())
+        return local;
+    SPOINT device;
+    field.textToDevice.transformPoint(local, &device);
+    const TextFieldHooks& hooks = textFieldHooks();
+    const int shift
+        = hooks.rasterSupersampleShift ? std::clamp(hooks.rasterSupersampleShift(&field), 0, 4) : 0;
+    return SPOINT { device.x >> shift, device.y >> shift };
+}
+
+void redrawAfterPointer(SObject* node, RichEdit& field)
+{
+    if (field.needsRedraw || field.movieVersion() < kRedrawOnChangeVersion)
+        node->invalidate(SObject::kContentChanged);
+}
+
+uint32_t textFlags(SObject* node)
+{
+    RichEdit* field = fieldOf(node);
+    return field ? field->flags : 0;
+}
+
+bool mouseEvent(SObject* node, SPOINT local, int32_t type, int32_t value)
+{
+    RichEdit* field = fieldOf(node);
+    // A field takes only the release of its own press: a release of a
+    // press elsewhere belongs to what was pressed.
+    if (!field || (type == RichEdit::kRelease && !field->pointerDown))
+        return false;
+    const SPOINT p = fieldPoint(*field, local);
+    const bool taken = field->mouseEvent(p.x, p.y, type, value);
+    redrawAfterPointer(node, *field);
+    return taken;
+}
+
+bool doubleClick(SObject* node, SPOINT local, int32_t clickCount)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    const SPOINT p = fieldPoint(*field, local);
+    const bool taken = field->mouseEvent(p.x, p.y, RichEdit::kPress, clickCount);
+    // The platform reports a double click after its release: no press is
+    // left in progress.
+    field->pointerDown = false;
+    field->pressActive = false;
+    redrawAfterPointer(node, *field);
+    return taken;
+}
+
+bool linkAt(SObject* node, SPOINT local)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    const SPOINT p = fieldPoint(*field, local);
+    return !field->linkAt(p.x, p.y, nullptr, true).empty();
+}
+
+bool imageAt(SObject* node, SPOINT local)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    const SPOINT p = fieldPoint(*field, local);
+    return field->imageAt(p.x, p.y, true) != nullptr;
+}
+
+bool selecting(SObject* node)
+{
+    RichEdit* field = fieldOf(node);
+    return field && field->selecting;
+}
+
+void setFocus(SObject* node, bool focused)
+{
+    if (RichEdit* field = fieldOf(node)) {
+        field->setFocus(focused);
+        node->invalidate(SObject::kContentChanged);
+    }
+}
+
+void pointerAt(SObject* node, SPOINT local)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field || !field->hasStyleSheet())
+        return;
+    const SPOINT p = fieldPoint(*field, local);
+    field->updateLinkHover(p.x, p.y);
+}
+
+void reportEditBounds(SObject* node)
+{
+    if (RichEdit* field = fieldOf(node))
+        field->reportEditBounds();
+}
+
+} // namespace
+
+void installFieldNodeHooks()
+{
+    if (textFieldNodeHooks().mouseEvent == &mouseEvent)
+        return;
+    TextFieldNodeHooks hooks;
+    hooks.textFlags = &textFlags;
+    hooks.mouseEvent = &mouseEvent;
+    hooks.doubleClick = &doubleClick;
+    hooks.linkAt = &linkAt;
+    hooks.imageAt = &imageAt;
+    hooks.selecting = &selecting;
+    hooks.setFocus = &setFocus;
+    hooks.pointerAt = &pointerAt;
+    hooks.reportEditBounds = &reportEditBounds;
+    setTextFieldNodeHooks(hooks);
+}
