@@ -38,6 +38,9 @@ struct CachedSurfaceHooks {
     // The filter list on node's own target changed (script assigned it):
     // the surface follows it.
     void (*filtersChanged)(SObject* node, CorePlayer* player);
+    // The mask of masked changed (the calc pass reached it changed): a
+    // surface masked with it is painted again.
+    void (*maskChanged)(SObject* masked) = nullptr;
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

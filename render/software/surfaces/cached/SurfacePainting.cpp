@@ -15,6 +15,7 @@
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -68,6 +69,11 @@ FilterReach filterReach(const CachedSurfaceState& state, const double viewScale[
     return reach;
 }
 
+int contentVersionOf(const RenderTarget* target)
+{
+    return target->player() ? target->player()->currentQMVVersion() : 43;
+}
+
 FilterEnvironment environmentOf(RenderTarget* target)
 {
     FilterEnvironment environment;
@@ -85,8 +91,8 @@ void applyBakedTransform(CachedSurfaceState& state, const SurfaceRect& area)
 // The subtree drawn into the raster attached to the surface, over one
 // rectangle (pixels); the node's own bounds moved into the surface's space
 // for the duration, so its in-view test sees the surface's clip.
-void paintSubtree(
-    SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster, const TransformState& ts)
+void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster,
+    const TransformState& ts, uintptr_t clipChain)
 {
     const SRECT saved = node->deviceBounds;
     if (!saved.isEmpty()) {
@@ -95,8 +101,30 @@ void paintSubtree(
         node->deviceBounds.ymin -= state.surfaceOffsetY;
         node->deviceBounds.ymax -= state.surfaceOffsetY;
     }
-    node->updateRender(raster, ts, 0, nullptr, false);
+    node->updateRender(raster, ts, clipChain, nullptr, false);
     node->deviceBounds = saved;
+}
+
+// A mask's render data is kept in the units it was built for: built afresh
+// for the surface and dropped after, so the parent's units come back.
+void freeSubtreeEdges(SObject* node)
+{
+    node->freeEdges();
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        freeSubtreeEdges(child);
+}
+
+// A cached mask's surface brought up to date before the node it masks is
+// painted; true when its pixels changed since the node was painted (the
+// masked surface is then painted whole).
+bool updateMaskSurface(SObject* mask, ScanlineRasterizer* parentRaster)
+{
+    RenderTarget* own = mask->ownTarget();
+    CachedSurfaceState& state = cachedState(own);
+    const bool changed = own->dirtyCount() > 0 || (state.stateFlags & CachedSurfaceState::kFilterOutputDirty)
+        || state.pendingScrollX != 0 || state.pendingScrollY != 0;
+    drawCachedSurface(mask, parentRaster, state.calcState, nullptr);
+    return changed;
 }
 
 } // namespace
@@ -274,6 +302,17 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
         return false;
     }
     PixelSurface* main = target->pixelSurface();
+    // 5. The mask. A cached mask's alpha is multiplied over the whole
+    // surface after painting: a part painted alone would be masked twice,
+    // so any change paints all of it.
+    const SurfaceMask masking = surfaceMaskOf(node);
+    if (masking.mask && masking.fromSurface) {
+        if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0 || state->pendingScrollX != 0
+            || state->pendingScrollY != 0) {
+            target->invalidateAll();
+            state->pendingScrollX = state->pendingScrollY = 0;
+        }
+    }
     // 9. Whole-pixel scroll.
     if (scroll) {
         scrollPixels(main, state->pendingScrollX, state->pendingScrollY, state->height, state->width);
@@ -316,14 +355,27 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             raster->setKeepDestination(false);
             // 15. The opaque colour, or transparent black, under everything.
             raster->setBackground(opaque ? background : 0, !opaque, nullptr, 0);
-            paintSubtree(node, *state, raster, surface);
+            // 16. A mask drawn from its vectors clips the subtree.
+            uintptr_t clipChain = 0;
+            if (masking.mask && !masking.fromSurface) {
+                freeSubtreeEdges(masking.mask);
+                fileMaskClip(node, masking.mask, ts, raster, &clipChain);
+            }
+            paintSubtree(node, *state, raster, surface, clipChain);
             raster->paint();
+            if (masking.mask && !masking.fromSurface)
+                freeSubtreeEdges(masking.mask);
             raster->releaseBackground();
             raster->attach(nullptr, nullptr, 0);
             ++state->paintedRects;
             rectUnion(&state->lastPaintedArea, state->lastPaintedArea, clip);
             painted = true;
         }
+    }
+    // 19. The mask's alpha over what was painted.
+    if (painted && masking.mask && masking.fromSurface) {
+        const bool inside = masking.inside && contentVersionOf(target) >= 10;
+        applyMaskSurface(target, masking.mask->ownTarget(), inside ? 1 : 0);
     }
     // 20. Filters.
     if (hasFilters && state->filterSurface()
@@ -391,6 +443,9 @@ bool drawWithoutSurface(
     SPOINT corners[4];
     cornersUnder(ts.matrix, window, corners);
     uintptr_t chain = clipChain;
+    // The mask clips the background and the subtree alike.
+    if (SObject* mask = node->getActiveMask())
+        node->pushMask(raster, mask, &chain, nullptr);
     if (opaque && node->hasFlag(SObject::kVisible)) {
         if (!state.backgroundColour)
             state.backgroundColour = new RColor();
