@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/ScrollWindow.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -72,14 +73,7 @@ void invalidateIn(RenderTarget* target, const SRECT& rect)
 // pixels (raster units, truncated to a multiple of the scale).
 SPOINT scrollInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t shift)
 {
-    SPOINT p { scroll.x, scroll.y };
-    SPOINT out;
-    m.deltaTransformPoint(p, &out);
-    // Truncation toward zero, then back to raster units.
-    const int32_t scale = 1 << shift;
-    out.x = (out.x / scale) * scale;
-    out.y = (out.y / scale) * scale;
-    return out;
+    return scrollOffsetInUnits(scroll, m, 1 << shift);
 }
 
 void sendSizeWarning(CachedSurfaceState& state, RenderTarget* target, bool threeD)
