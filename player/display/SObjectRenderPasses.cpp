@@ -110,6 +110,10 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
         } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
             drawnState |= kNotDrawn;
             addFlags(kDrawn);
+        } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached
+                   && cached->drawBitmapNode && characterType() == CharacterDefinition::kBitmapShape
+                   && cached->drawBitmapNode(this, raster, state, false)) {
+            addFlags(kDrawn);
         } else {
             buildRenderData(player, state, scale9, false, false);
             if (player && player->abortFlag())

@@ -5,6 +5,7 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -85,6 +86,7 @@ const CachedSurfaceHooks kHooks {
     .drawNode = drawCachedSurface,
     .filtersChanged = filtersChanged,
     .maskChanged = maskChanged,
+    .drawBitmapNode = drawBitmapNode,
 };
 
 } // namespace

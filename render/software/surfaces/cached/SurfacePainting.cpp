@@ -13,6 +13,7 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/MaskSurface.h"
@@ -621,12 +622,12 @@ bool drawCachedSurface(
     // 9.
     const uintptr_t clip = clipChain ? *clipChain : 0;
     if (canBlitSurface(target, node, raster, ts, clip)) {
-        // What was filed before lies under the copy.
-        raster->flush();
-        if (!raster->keepsDestination()) {
-            raster->paint();
-            raster->setKeepDestination(true);
-        }
+        // What was filed before lies under the copy, unless the opaque
+        // content covers all of the clip.
+        const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+        prepareRasterForBitmapCopy(raster, toSRECT(unitsToPixels(state->parentRect,
+                                                rasterShift(std::max(target->rasterScale(), 1)))),
+            opaque);
         if (blitToParent(target, raster, raster->clip()))
             return true;
     }
