@@ -238,3 +238,50 @@ TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
 }
 
 } // namespace
+
+namespace {
+
+class ShadowAgainstVectorsTest : public SurfacePaintingTest { };
+
+// An unblurred drop shadow is the node's shape moved by the distance in
+// the shadow's colour, under the node: the same picture as two boxes.
+TEST_F(ShadowAgainstVectorsTest, AnUnblurredShadowLooksAsAShiftedCopyBelow)
+{
+    struct Case {
+        const char* name;
+        double angle;
+        int32_t dx, dy;
+    };
+    const Case cases[] = {
+        { "to the right", 0, 4, 0 },
+        { "down", 1.5707963267948966, 0, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* below = box(top, 10 + c.dx, 30 + c.dx, 10 + c.dy, 30 + c.dy, 0xFF000000, 1);
+        SObject* above = box(top, 10, 30, 10, 30, kRed, 2);
+        list->invalidateAll();
+        list->render();
+        const std::vector<uint8_t> vectors = bytes();
+        top->removeChild(below);
+        top->removeChild(above);
+
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+        box(node, 10, 30, 10, 30, kRed);
+        FilterList filters;
+        auto* shadow = new SDropShadowFilter();
+        shadow->blurX = shadow->blurY = 0;
+        shadow->distance = 4;
+        shadow->angle = c.angle;
+        filters.append(shadow);
+        setNodeFilters(node, player(), filters);
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(pixel(c.dx ? 32 : 20, c.dy ? 32 : 20), 0xFF000000u) << "the shadow shows beside the node";
+        EXPECT_EQ(bytes(), vectors);
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+} // namespace
