@@ -168,7 +168,14 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
         rectUnion(&bounds, bounds, childBounds);
     }
     if (hasRequestedCacheFlags(node) && !node->is3DActive()) {
-        if (!setContentMatrix(node->ownTarget(), matrix, &bounds, false))
+        RenderTarget* own = node->ownTarget();
+        // A rotated opaque node's background is its bounds in its own
+        // space, turned with it.
+        if ((own->requestedReasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect))
+                == RenderTarget::kOpaqueBackground
+            && matrix.isRotatedOrSkewed())
+            bounds = node->getTreeBounds(MATRIX::identity(), true);
+        if (!setContentMatrix(own, matrix, &bounds, false))
             return false;
     }
     rectUnion(outBounds, *outBounds, bounds);

@@ -106,6 +106,55 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
     node->deviceBounds = saved;
 }
 
+// The four corners of rect (twips) under m.
+void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
+{
+    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
+        { rect.xmin, rect.ymax } };
+    for (int32_t i = 0; i < 4; ++i)
+        m.transformPoint(local[i], &out[i]);
+}
+
+void fileQuad(
+    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!edges)
+        edges = new REdge[4];
+    if (buildQuadEdges(corners, colour, edges) > 0)
+        raster->addShape(edges, colour, clipChain, nullptr);
+}
+
+// The opaque background over the quadrilateral, under clipChain.
+void fileBackground(
+    CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer* raster, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!state.backgroundColour)
+        state.backgroundColour = new RColor();
+    RColor* fill = state.backgroundColour;
+    fill->freeCache();
+    fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+    fill->layerOrder = 0;
+    fill->buildCache(raster);
+    fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, clipChain);
+}
+
+// A clip fill over the scroll window's quadrilateral: what is filed under
+// the chain it answers shows only inside.
+uintptr_t fileScrollClip(
+    CachedSurfaceState& state, ScanlineRasterizer* raster, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!state.clipColour)
+        state.clipColour = new RColor();
+    RColor* clip = state.clipColour;
+    clip->freeCache();
+    clip->setType(RColor::kClip);
+    clip->compositing = 1;
+    clip->layerOrder = 0;
+    clip->buildCache(raster);
+    fileQuad(raster, state.clipColour, state.clipEdges, corners, clipChain);
+    return reinterpret_cast<uintptr_t>(clip);
+}
+
 // A mask's render data is kept in the units it was built for: built afresh
 // for the surface and dropped after, so the parent's units come back.
 void freeSubtreeEdges(SObject* node)
@@ -337,6 +386,18 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
             state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
         }
+        // 13. A rotated or skewed node's background and window are
+        // quadrilaterals in the surface, placed without the scroll.
+        const bool scrolls = (target->requestedReasons & RenderTarget::kScrollRect) != 0;
+        const bool turned = rotated
+            && (target->requestedReasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect));
+        SPOINT window[4] = {};
+        if (turned) {
+            MATRIX placed = surface.matrix;
+            placed.tx = saturateInt32(int64_t(placed.tx) + state->scrollMatrix.tx);
+            placed.ty = saturateInt32(int64_t(placed.ty) + state->scrollMatrix.ty);
+            cornersUnder(placed, state->scrollWindow, window);
+        }
         // 14. One rectangle at a time; a lock that fails skips it.
         const SurfaceRect content { 0, state->width, 0, state->height };
         const uint32_t background = target->opaqueColor & 0xFFFFFF;
@@ -354,10 +415,16 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             raster->attach(main, &clip, parentScale);
             raster->reset();
             raster->setKeepDestination(false);
-            // 15. The opaque colour, or transparent black, under everything.
-            raster->setBackground(opaque ? background : 0, !opaque, nullptr, 0);
-            // 16. A mask drawn from its vectors clips the subtree.
+            // 15. The opaque colour, or transparent black, under everything;
+            // under a rotation the background is the node's quadrilateral,
+            // inside the window's.
+            raster->setBackground(opaque && !turned ? background : 0, turned || !opaque, nullptr, 0);
             uintptr_t clipChain = 0;
+            if (turned && scrolls)
+                clipChain = fileScrollClip(*state, raster, window, 0);
+            if (turned && opaque)
+                fileBackground(*state, background, raster, window, clipChain);
+            // 16. A mask drawn from its vectors clips the subtree.
             if (masking.mask && !masking.fromSurface) {
                 freeSubtreeEdges(masking.mask);
                 fileMaskClip(node, masking.mask, ts, raster, &clipChain);
@@ -400,27 +467,6 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     return painted;
 }
 
-namespace {
-
-// The four corners of rect (twips) under m.
-void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
-{
-    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
-        { rect.xmin, rect.ymax } };
-    for (int32_t i = 0; i < 4; ++i)
-        m.transformPoint(local[i], &out[i]);
-}
-
-void fileQuad(
-    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
-{
-    if (!edges)
-        edges = new REdge[4];
-    if (buildQuadEdges(corners, colour, edges) > 0)
-        raster->addShape(edges, colour, clipChain, nullptr);
-}
-
-} // namespace
 
 bool drawWithoutSurface(
     SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
@@ -448,30 +494,12 @@ bool drawWithoutSurface(
     if (SObject* mask = node->getActiveMask())
         node->pushMask(raster, mask, &chain, nullptr);
     if (opaque && node->hasFlag(SObject::kVisible)) {
-        if (!state.backgroundColour)
-            state.backgroundColour = new RColor();
-        RColor* fill = state.backgroundColour;
-        fill->freeCache();
-        const uint32_t rgb = own->opaqueColor;
-        fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
-        fill->layerOrder = 0;
-        fill->buildCache(raster);
-        fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, chain);
+        fileBackground(state, own->opaqueColor, raster, corners, chain);
         node->addFlags(SObject::kDrawn);
     }
     TransformState inner = ts;
     if (scrolls) {
-        // A clip fill: what the children file under it shows only inside.
-        if (!state.clipColour)
-            state.clipColour = new RColor();
-        RColor* clip = state.clipColour;
-        clip->freeCache();
-        clip->setType(RColor::kClip);
-        clip->compositing = 1;
-        clip->layerOrder = 0;
-        clip->buildCache(raster);
-        fileQuad(raster, state.clipColour, state.clipEdges, corners, chain);
-        chain = reinterpret_cast<uintptr_t>(clip);
+        chain = fileScrollClip(state, raster, corners, chain);
         const SPOINT scroll = scrollOffsetOf(own, ts.matrix);
         inner.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
         inner.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);

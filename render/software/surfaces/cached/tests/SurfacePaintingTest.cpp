@@ -285,3 +285,51 @@ TEST_F(ShadowAgainstVectorsTest, AnUnblurredShadowLooksAsAShiftedCopyBelow)
 }
 
 } // namespace
+
+namespace {
+
+class TurnedAgainstVectorsTest : public CachedAgainstVectorsTest {
+protected:
+    // A node turned by 30 degrees at (40, 8) whose window or background
+    // colour is set, holding a red box that overhangs the window; cached
+    // or not.
+    std::vector<uint8_t> turnedFrame(uint32_t reasons)
+    {
+        SObject* node = sprite(reasons);
+        RenderTarget* own = node->ownTarget();
+        own->opaqueColor = 0x0000FF;
+        own->scrollRect = RenderTarget::ScrollRect { 4 * 20, 2 * 20, 24 * 20, 16 * 20 };
+        node->matrix.set(40 * 20, 8 * 20, 0.8660254037844387, 0.5, -0.5, 0.8660254037844387);
+        box(node, 0, 40, 0, 30, kRed);
+        list->invalidateAll();
+        list->render();
+        std::vector<uint8_t> out = bytes();
+        top->removeChild(node);
+        list->render();
+        return out;
+    }
+};
+
+TEST_F(TurnedAgainstVectorsTest, ATurnedBackgroundOrWindowIsAQuadrilateralInTheSurface)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+    };
+    const Case cases[] = {
+        { "opaque background", RenderTarget::kOpaqueBackground },
+        { "scroll window", RenderTarget::kScrollRect },
+        { "both", RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> vectors = turnedFrame(c.reasons);
+        const std::vector<uint8_t> cached = turnedFrame(c.reasons | RenderTarget::kCacheAsBitmap);
+        ASSERT_EQ(cached.size(), vectors.size());
+        // Edge pixels pass through premultiplied transparent pixels first.
+        EXPECT_LE(largestDifference(cached, vectors), 2);
+        EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0) << "drawn at all";
+    }
+}
+
+} // namespace
