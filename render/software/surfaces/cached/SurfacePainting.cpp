@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/Scale9Mapping.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/bitmap/filters/BitmapFilter.h"
@@ -95,6 +96,7 @@ void applyBakedTransform(CachedSurfaceState& state, const SurfaceRect& area)
 void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster,
     const TransformState& ts, uintptr_t clipChain)
 {
+    RenderTarget* target = node->ownTarget();
     const SRECT saved = node->deviceBounds;
     if (!saved.isEmpty()) {
         node->deviceBounds.xmin -= state.surfaceOffsetX;
@@ -102,7 +104,11 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
         node->deviceBounds.ymin -= state.surfaceOffsetY;
         node->deviceBounds.ymax -= state.surfaceOffsetY;
     }
-    node->updateRender(raster, ts, clipChain, nullptr, false);
+    // 12. A scale-9 grid maps the subtree as it does when drawn in place,
+    // at the surface's matrix.
+    Scale9Mapping own;
+    Scale9Mapping* scale9 = node->getScale9Mapping(target->player(), ts.matrix, &own, nullptr);
+    node->updateRender(raster, ts, clipChain, scale9, false);
     node->deviceBounds = saved;
 }
 

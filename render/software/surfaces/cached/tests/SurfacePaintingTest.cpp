@@ -333,3 +333,54 @@ TEST_F(TurnedAgainstVectorsTest, ATurnedBackgroundOrWindowIsAQuadrilateralInTheS
 }
 
 } // namespace
+
+namespace {
+
+class Scale9AgainstVectorsTest : public CachedAgainstVectorsTest {
+protected:
+    // A sprite stretched three times wide whose grid keeps its 10-pixel
+    // border unstretched, cached or not; area is where its surface lies.
+    std::vector<uint8_t> stretchedFrame(uint32_t reasons, SRECT* area)
+    {
+        SObject* node = sprite(reasons);
+        node->ownTarget()->opaqueColor = 0xFFFFFF;
+        node->setScale9Grid(SRECT { 10 * 20, 20 * 20, 10 * 20, 20 * 20 });
+        node->bounds = SRECT { 0, 30 * 20, 0, 30 * 20 };
+        node->matrix.set(4 * 20, 4 * 20, 3.0, 0, 0, 1.0);
+        box(node, 0, 30, 0, 30, kRed, 1);
+        box(node, 12, 18, 12, 18, kBlue, 2);
+        list->invalidateAll();
+        list->render();
+        std::vector<uint8_t> out = bytes();
+        if (area)
+            *area = stateOf(node).parentRect;
+        top->removeChild(node);
+        list->render();
+        return out;
+    }
+};
+
+// Inside its surface a cached scale-9 node is mapped by its grid as when
+// drawn in place. (Its surface is measured without the grid, which may
+// reach further.)
+TEST_F(Scale9AgainstVectorsTest, ACachedScale9NodeIsMappedByItsGrid)
+{
+    const std::vector<uint8_t> vectors = stretchedFrame(0, nullptr);
+    SRECT area;
+    const std::vector<uint8_t> cached
+        = stretchedFrame(RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, &area);
+    ASSERT_EQ(cached.size(), vectors.size());
+    ASSERT_FALSE(area.isEmpty());
+    int32_t most = 0, blue = 0;
+    for (int32_t y = area.ymin; y < area.ymax; ++y)
+        for (int32_t x = area.xmin; x < area.xmax; ++x)
+            for (int32_t c = 0; c < 4; ++c) {
+                const size_t i = (size_t(y) * kWidth + size_t(x)) * 4 + size_t(c);
+                most = std::max(most, std::abs(int32_t(cached[i]) - int32_t(vectors[i])));
+                blue += c == 0 && cached[i] == 0xFF && cached[i + 2] == 0;
+            }
+    EXPECT_EQ(most, 0);
+    EXPECT_GT(blue, 0) << "the inner box is drawn";
+}
+
+} // namespace
