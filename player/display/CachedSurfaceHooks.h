@@ -44,8 +44,9 @@ struct CachedSurfaceHooks {
     void (*maskChanged)(SObject* masked) = nullptr;
     // Copies a Bitmap node's pixels straight into the raster's surface;
     // false when it is drawn the ordinary way.
-    bool (*drawBitmapNode)(SObject* node, ScanlineRasterizer* raster, const TransformState& state,
-        bool noDirect) = nullptr;
+    bool (*drawBitmapNode)(
+        SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
+        = nullptr;
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

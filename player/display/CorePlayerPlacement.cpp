@@ -114,7 +114,8 @@ void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& in
         }
     }
     if (filtersChanged)
-        if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
+        if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+            cached && cached->filtersChanged)
             cached->filtersChanged(node, player);
     if (changed || filtersChanged) {
         node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;

@@ -12,8 +12,8 @@
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
-#include "player/display/ScrollWindow.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 #include "player/display/TouchSearch.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -156,7 +156,8 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     if (m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kScrollRect)) {
         if (!hitTestScrollClip(m_ownTarget, state.matrix, point))
             return;
-        const SPOINT scroll = scrollOffsetInUnits(m_ownTarget->scrollRect, state.matrix, m_ownTarget->rasterScale());
+        const SPOINT scroll
+            = scrollOffsetInUnits(m_ownTarget->scrollRect, state.matrix, m_ownTarget->rasterScale());
         state.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - scroll.x);
         state.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - scroll.y);
     }

@@ -1,6 +1,6 @@
 // player/display/natives/BitmapObject.cpp
-#include "player/display/BitmapNodeHooks.h"
 #include "player/display/natives/BitmapObject.h"
+#include "player/display/BitmapNodeHooks.h"
 
 #include <algorithm>
 

@@ -128,15 +128,15 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
     prepareRasterForBitmapCopy(raster, toSRECT(dest), opaque);
     // 13. Inside the clip as well: what lies outside it this frame was
     // painted before, perhaps over the bitmap.
-    const SurfaceRect area = intersectSurfaceRects(intersectSurfaceRects(dest, bounds),
-        toSurfaceRect(raster->pixelClip()));
+    const SurfaceRect area
+        = intersectSurfaceRects(intersectSurfaceRects(dest, bounds), toSurfaceRect(raster->pixelClip()));
     if (!area.isEmpty()) {
         const SurfaceRect from { area.xmin - dest.xmin, area.xmax - dest.xmin, area.ymin - dest.ymin,
             area.ymax - dest.ymin };
         ScopedSurfaceLock lock(surface, area);
         if (lock.ok())
-            blitPixels(pixels, surface, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, opaque, nullptr,
-                nullptr);
+            blitPixels(pixels, surface, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, opaque,
+                nullptr, nullptr);
     }
     pixels.release();
     return true;

@@ -409,8 +409,8 @@ bool maskChanged(RenderTarget* target, SObject* node)
     const int32_t dy = outer && drawnIn->active() ? outer->surfaceOffsetY : 0;
     for (int32_t i = 0; i < drawnIn->dirtyCount(); ++i) {
         const SRECT r = offsetRect(drawnIn->dirtyRect(i), dx, dy);
-        if (r.xmin < state->parentRect.xmax && state->parentRect.xmin < r.xmax && r.ymin < state->parentRect.ymax
-            && state->parentRect.ymin < r.ymax)
+        if (r.xmin < state->parentRect.xmax && state->parentRect.xmin < r.xmax
+            && r.ymin < state->parentRect.ymax && state->parentRect.ymin < r.ymax)
             return true;
     }
     return false;

@@ -48,7 +48,8 @@ void invalidateRectThroughCaches(SObject* node, SRECT rect)
     SObject* root = list ? list->getRoot() : nullptr;
     for (SObject* at = node->parent(); at; at = at->parent()) {
         RenderTarget* own = at->ownTarget();
-        if (const CachedSurfaceState* state = findCachedState(own); state && own->active() && hasActiveCacheFlags(at)) {
+        if (const CachedSurfaceState* state = findCachedState(own);
+            state && own->active() && hasActiveCacheFlags(at)) {
             rect.xmin = saturateInt32(int64_t(rect.xmin) - state->surfaceOffsetX);
             rect.xmax = saturateInt32(int64_t(rect.xmax) - state->surfaceOffsetX);
             rect.ymin = saturateInt32(int64_t(rect.ymin) - state->surfaceOffsetY);

@@ -131,8 +131,8 @@ void fileQuad(
 }
 
 // The opaque background over the quadrilateral, under clipChain.
-void fileBackground(
-    CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer* raster, const SPOINT corners[4], uintptr_t clipChain)
+void fileBackground(CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer* raster,
+    const SPOINT corners[4], uintptr_t clipChain)
 {
     if (!state.backgroundColour)
         state.backgroundColour = new RColor();
@@ -363,8 +363,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     // so any change paints all of it.
     const SurfaceMask masking = surfaceMaskOf(node);
     if (masking.mask && masking.fromSurface) {
-        if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0 || state->pendingScrollX != 0
-            || state->pendingScrollY != 0) {
+        if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0
+            || state->pendingScrollX != 0 || state->pendingScrollY != 0) {
             target->invalidateAll();
             state->pendingScrollX = state->pendingScrollY = 0;
         }
@@ -472,7 +472,6 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
         raster->unclaim();
     return painted;
 }
-
 
 bool drawWithoutSurface(
     SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
@@ -659,8 +658,8 @@ bool drawCachedSurface(
         // What was filed before lies under the copy, unless the opaque
         // content covers all of the clip.
         const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
-        prepareRasterForBitmapCopy(raster, toSRECT(unitsToPixels(state->parentRect,
-                                                rasterShift(std::max(target->rasterScale(), 1)))),
+        prepareRasterForBitmapCopy(raster,
+            toSRECT(unitsToPixels(state->parentRect, rasterShift(std::max(target->rasterScale(), 1)))),
             opaque);
         if (blitToParent(target, raster, raster->clip()))
             return true;
