@@ -67,6 +67,13 @@ bool readScalingGrid(const CharacterDefinition* character, SRECT* out)
 void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& info, int version, bool move)
 {
     bool changed = false;
+    // The surface follows what changed on the next calc pass.
+    const auto settle = [&](bool any) {
+        if (!any)
+            return;
+        node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
+        player->raiseCachedSurfaces();
+    };
     if (info.flags & PlaceInfo::kHasCacheAsBitmap) {
         RenderTarget* own = node->ensureOwnTarget(player);
         const uint32_t before = own->requestedReasons;
@@ -88,11 +95,17 @@ void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& in
         }
         changed |= own->requestedReasons != before || own->opaqueColor != colourBefore;
     }
+    // Without the filters' table no list can be copied or compared: the
+    // node's filters stay as they are.
     const FilterListHooks* lists = filterListHooks();
+    if (!lists || !lists->clone || !lists->count) {
+        settle(changed);
+        return;
+    }
     const bool carried = (info.flags & PlaceInfo::kHasFilterList) && info.filters;
-    const int32_t count = carried && lists && lists->count ? lists->count(info.filters) : 0;
+    const int32_t count = carried ? lists->count(info.filters) : 0;
     bool filtersChanged = false;
-    if (lists && lists->clone && count > 0) {
+    if (count > 0) {
         RenderTarget* own = node->ensureOwnTarget(player);
         if (!own->filters || !lists->equals || !lists->equals(own->filters, info.filters)) {
             if (own->filters)
@@ -100,13 +113,15 @@ void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& in
             own->filters = lists->clone(info.filters);
             filtersChanged = true;
         }
+        const uint32_t before = own->requestedReasons;
         if (move && version < 12)
             own->requestedReasons = RenderTarget::kHasFilters;
         else
             own->requestedReasons |= RenderTarget::kHasFilters;
+        changed |= own->requestedReasons != before;
     } else if (move) {
         RenderTarget* own = node->ownTarget();
-        if (own && own->filters && lists) {
+        if (own && own->filters) {
             lists->destroy(own->filters);
             own->filters = nullptr;
             own->requestedReasons &= ~RenderTarget::kHasFilters;
@@ -117,10 +132,7 @@ void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& in
         if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
             cached && cached->filtersChanged)
             cached->filtersChanged(node, player);
-    if (changed || filtersChanged) {
-        node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
-        player->raiseCachedSurfaces();
-    }
+    settle(changed || filtersChanged);
 }
 
 } // namespace

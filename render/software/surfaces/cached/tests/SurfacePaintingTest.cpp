@@ -189,6 +189,11 @@ protected:
         ColorTransform cx;
         cx.alphaMultiplier = alpha;
         node->setColorTransform(cx);
+        return frameAndRemove(node);
+    }
+    // The whole stage drawn with node, which then leaves it.
+    std::vector<uint8_t> frameAndRemove(SObject* node)
+    {
         list->invalidateAll();
         list->render();
         std::vector<uint8_t> out = bytes();
@@ -301,12 +306,7 @@ protected:
         own->scrollRect = RenderTarget::ScrollRect { 4 * 20, 2 * 20, 24 * 20, 16 * 20 };
         node->matrix.set(40 * 20, 8 * 20, 0.8660254037844387, 0.5, -0.5, 0.8660254037844387);
         box(node, 0, 40, 0, 30, kRed);
-        list->invalidateAll();
-        list->render();
-        std::vector<uint8_t> out = bytes();
-        top->removeChild(node);
-        list->render();
-        return out;
+        return frameAndRemove(node);
     }
 };
 
