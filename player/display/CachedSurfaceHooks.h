@@ -4,7 +4,8 @@
 // above it (render/software/surfaces/cached) and fill this table at
 // start-up: the calc step of a node drawn through its own surface, the
 // propagation of its surface's changes after its children, and drawing it
-// from its surface. Without the table every node is drawn from its vectors.
+// from its surface; and the direct copy of a Bitmap node's pixels. Without
+// the table every node is drawn from its vectors.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,14 @@ struct CachedSurfaceHooks {
     // The filter list on node's own target changed (script assigned it):
     // the surface follows it.
     void (*filtersChanged)(SObject* node, CorePlayer* player);
+    // The mask of masked changed (the calc pass reached it changed): a
+    // surface masked with it is painted again.
+    void (*maskChanged)(SObject* masked) = nullptr;
+    // Copies a Bitmap node's pixels straight into the raster's surface;
+    // false when it is drawn the ordinary way.
+    bool (*drawBitmapNode)(
+        SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
+        = nullptr;
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

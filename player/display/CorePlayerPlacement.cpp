@@ -8,8 +8,11 @@
 // not below its own; content of version 6 and later refuses a second
 // instance at a depth, older content keeps both (the new one first).
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
+#include "player/display/FilterListHooks.h"
 #include "player/display/PlaceInfo.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -53,6 +56,83 @@ bool readScalingGrid(const CharacterDefinition* character, SRECT* out)
     r.init(character->scalingGrid, 0, character->scalingGridLength);
     r.readRect(out);
     return !r.error();
+}
+
+// The cached-surface settings a placement carries: cacheAsBitmap, the
+// opaque background (content of version 11 on) and the filter list, in
+// that order, on the node's own target. A move replaces a filter list only
+// when it differs from the node's, and a move without one (or with an
+// empty one) clears the node's filters; content before version 12 makes
+// the filters the only reason a moved node asks for.
+void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& info, int version, bool move)
+{
+    bool changed = false;
+    // The surface follows what changed on the next calc pass.
+    const auto settle = [&](bool any) {
+        if (!any)
+            return;
+        node->ownTarget()->stateFlags |= RenderTarget::kTargetChanged;
+        player->raiseCachedSurfaces();
+    };
+    if (info.flags & PlaceInfo::kHasCacheAsBitmap) {
+        RenderTarget* own = node->ensureOwnTarget(player);
+        const uint32_t before = own->requestedReasons;
+        if (info.cacheAsBitmap)
+            own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+        else
+            own->requestedReasons &= ~RenderTarget::kCacheAsBitmap;
+        changed |= own->requestedReasons != before;
+    }
+    if ((info.flags & PlaceInfo::kHasOpaqueBackground) && version >= 11) {
+        RenderTarget* own = node->ensureOwnTarget(player);
+        const uint32_t before = own->requestedReasons, colourBefore = own->opaqueColor;
+        // A colour of alpha 0 clears the background.
+        if (info.opaqueBackground >> 24) {
+            own->requestedReasons |= RenderTarget::kOpaqueBackground;
+            own->opaqueColor = info.opaqueBackground & 0xFFFFFF;
+        } else {
+            own->requestedReasons &= ~RenderTarget::kOpaqueBackground;
+        }
+        changed |= own->requestedReasons != before || own->opaqueColor != colourBefore;
+    }
+    // Without the filters' table no list can be copied or compared: the
+    // node's filters stay as they are.
+    const FilterListHooks* lists = filterListHooks();
+    if (!lists || !lists->clone || !lists->count) {
+        settle(changed);
+        return;
+    }
+    const bool carried = (info.flags & PlaceInfo::kHasFilterList) && info.filters;
+    const int32_t count = carried ? lists->count(info.filters) : 0;
+    bool filtersChanged = false;
+    if (count > 0) {
+        RenderTarget* own = node->ensureOwnTarget(player);
+        if (!own->filters || !lists->equals || !lists->equals(own->filters, info.filters)) {
+            if (own->filters)
+                lists->destroy(own->filters);
+            own->filters = lists->clone(info.filters);
+            filtersChanged = true;
+        }
+        const uint32_t before = own->requestedReasons;
+        if (move && version < 12)
+            own->requestedReasons = RenderTarget::kHasFilters;
+        else
+            own->requestedReasons |= RenderTarget::kHasFilters;
+        changed |= own->requestedReasons != before;
+    } else if (move) {
+        RenderTarget* own = node->ownTarget();
+        if (own && own->filters) {
+            lists->destroy(own->filters);
+            own->filters = nullptr;
+            own->requestedReasons &= ~RenderTarget::kHasFilters;
+            filtersChanged = true;
+        }
+    }
+    if (filtersChanged)
+        if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+            cached && cached->filtersChanged)
+            cached->filtersChanged(node, player);
+    settle(changed || filtersChanged);
 }
 
 } // namespace
@@ -133,8 +213,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
     node->setFlag(SObject::kLoadedMovieRoot, character->kind == CharacterDefinition::kLoadedMovieRoot);
     node->setClipDepth((info.flags & PlaceInfo::kHasClipDepth) ? info.clipDepth : 0);
     node->setBlendMode(info.blendMode);
-    if ((info.flags & PlaceInfo::kHasCacheAsBitmap) && info.cacheAsBitmap)
-        node->ensureOwnTarget(this);
+    applySurfaceSettings(this, node, info, versionOf(character), false);
     if ((info.flags & PlaceInfo::kHasVisible) && versionOf(character) >= 11)
         node->setFlag(SObject::kVisible, info.visible != 0);
     node->setColorTransform(info.colorTransform);
@@ -207,6 +286,9 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         }
         break;
     case CharacterDefinition::kSprite: {
+        // The definition itself may ask for a cached surface.
+        if (character->spriteFlags & 0x1E)
+            node->ensureOwnTarget(this);
         ScriptThread* thread = ownThread(0);
         if (movie) {
             const StreamReader& source = movie->reader();
@@ -283,8 +365,7 @@ SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
         node->setRatio(info.ratio);
     if (info.flags & PlaceInfo::kHasBlendMode)
         node->setBlendMode(info.blendMode);
-    if ((info.flags & PlaceInfo::kHasCacheAsBitmap) && info.cacheAsBitmap)
-        node->ensureOwnTarget(this);
+    applySurfaceSettings(this, node, info, node->getContentVersion(), true);
     if ((info.flags & PlaceInfo::kHasVisible) && node->getContentVersion() >= 11)
         node->setFlag(SObject::kVisible, info.visible != 0);
     return node;

@@ -5,7 +5,8 @@
 // filters, render/bitmap/filters) sit above the display list, so the placement tags hold a list as a
 // forward-declared pointer and make, read and free it through this table,
 // which the filters register at start-up. Without it no list is read: the
-// fields a placement carries after its filter list cannot be found.
+// fields a placement carries after its filter list cannot be found. A
+// placement keeps a clone of the tag's list on the node's own target.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,11 @@ struct FilterListHooks {
     // it, or 0 when the list ended at the tag's end or its data ran out
     // (then the reader's error flag tells which).
     int32_t (*readFromMovie)(FilterList* list, BitReader& reader);
+    // A new list of clones of source's filters, in order.
+    FilterList* (*clone)(const FilterList* source) = nullptr;
+    // The same filters in the same order.
+    bool (*equals)(const FilterList* a, const FilterList* b) = nullptr;
+    int32_t (*count)(const FilterList* list) = nullptr;
 };
 
 void setFilterListHooks(const FilterListHooks* hooks);

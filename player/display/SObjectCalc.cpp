@@ -104,6 +104,12 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     // yet; its changed descendants still need one to take from it.
     if (!m_renderTarget && m_parent)
         setRenderTarget(m_parent->effectiveTarget());
+    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+    // The node this mask clips may be unchanged and not reached at all:
+    // its surface holds the mask painted in.
+    if (cached && cached->maskChanged && hasFlag(kMask))
+        if (SObject* masked = maskLink(); masked && masked->getActiveMask() == this)
+            cached->maskChanged(masked);
     TransformState world;
     MATRIX own = matrix; // concat may change its operands' form
     MATRIX outer = parent.matrix;
@@ -143,7 +149,6 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     // A node drawn through its own surface: its children draw into the
     // surface, and what changed above it reaches them only when the
     // surface must be painted again (a fade or a whole-pixel move does not).
-    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
     const bool cachedNode = cached && m_ownTarget && !is3DActive()
         && ((m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) || m_ownTarget->extension());
     if (cachedNode) {

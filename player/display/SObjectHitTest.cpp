@@ -13,6 +13,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 #include "player/display/TouchSearch.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -149,8 +150,17 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
         if (!mask->hitTestSubtree(parentStateOf(mask), nullptr, point, true, nullptr))
             return;
     }
-    // 3. and 4.
-    const TransformState state = nodeStateUnder(this, parent);
+    // 3. and 4. A scroll window clips the node and its children and moves
+    // them by its scroll position.
+    TransformState state = nodeStateUnder(this, parent);
+    if (m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kScrollRect)) {
+        if (!hitTestScrollClip(m_ownTarget, state.matrix, point))
+            return;
+        const SPOINT scroll
+            = scrollOffsetInUnits(m_ownTarget->scrollRect, state.matrix, m_ownTarget->rasterScale());
+        state.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - scroll.x);
+        state.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - scroll.y);
+    }
     const SRECT keptBounds = deviceBounds;
     const int32_t scale = renderTarget() ? renderTarget()->rasterScale() : 1;
     deviceBounds = getTransformedBounds(state.matrix, scale, player ? player->currentQMVVersion() : 43);

@@ -66,16 +66,23 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     // 3. Visible and not a mask.
     if ((m_flags & (kVisible | kMask)) != kVisible || aborted(this))
         return;
-    // 5. The mask first; its clip fill clips this node.
-    if (!cachedOnly)
+    // 5. The mask first; its clip fill clips this node. A node with a
+    // cached surface masks its surface's pixels itself, and files the mask
+    // when it draws without one.
+    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+    const bool cachedNode = cached && m_ownTarget && m_ownTarget->extension();
+    if (!cachedOnly && !cachedNode)
         if (SObject* mask = getActiveMask())
             pushMask(raster, mask, &clipChain, nullptr);
     // 6.
     const TransformState state = nodeStateUnder(this, parent);
-    // A node with a cached surface draws from it.
-    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && m_ownTarget
-        && m_ownTarget->extension() && cached->drawNode(this, raster, state, &clipChain))
-        return;
+    if (cachedNode) {
+        if (cached->drawNode(this, raster, state, &clipChain))
+            return;
+        if (!cachedOnly)
+            if (SObject* mask = getActiveMask())
+                pushMask(raster, mask, &clipChain, nullptr);
+    }
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     // 9.
@@ -102,6 +109,10 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
             // Not drawn while another subtree is the draw root.
         } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
             drawnState |= kNotDrawn;
+            addFlags(kDrawn);
+        } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached
+                   && cached->drawBitmapNode && characterType() == CharacterDefinition::kBitmapShape
+                   && cached->drawBitmapNode(this, raster, state, false)) {
             addFlags(kDrawn);
         } else {
             buildRenderData(player, state, scale9, false, false);

@@ -1,5 +1,6 @@
 // player/display/natives/BitmapObject.cpp
 #include "player/display/natives/BitmapObject.h"
+#include "player/display/BitmapNodeHooks.h"
 
 #include <algorithm>
 
@@ -34,6 +35,19 @@ void spanFor(int32_t size, int32_t* low, int32_t* high)
     *high = size > 0 ? int32_t(twips) : 0;
 }
 
+// What the renderer copies a Bitmap node's pixels from.
+bool bitmapNodeSource(SObject* node, SBitmapCore** bitmap, int32_t* pixelSnapping)
+{
+    auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
+    if (!object || !object->bitmapCore())
+        return false;
+    *bitmap = object->bitmapCore();
+    *pixelSnapping = object->pixelSnappingMode();
+    return true;
+}
+
+const BitmapNodeHooks kBitmapNodeHooks { bitmapNodeSource };
+
 } // namespace
 
 SRECT BitmapObject::boundsForBitmapSize(int32_t width, int32_t height)
@@ -47,6 +61,7 @@ SRECT BitmapObject::boundsForBitmapSize(int32_t width, int32_t height)
 BitmapObject::BitmapObject(VTable* vtable, ScriptObject* delegate)
     : DisplayObjectObject(vtable, delegate)
 {
+    BitmapNodeHooks::install(&kBitmapNodeHooks);
     // A timeline may bind only a bitmap display character to a Bitmap; the
     // script constructor raises the error (constructors of native halves
     // do not throw).

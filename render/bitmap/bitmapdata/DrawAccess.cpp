@@ -58,6 +58,7 @@ SavedDrawState* saveDrawState(SObject* node, SavedDrawState* records)
 {
     records->bounds = node->deviceBounds;
     records->flags = node->flags();
+    saveSurfaceDrawState(node, &records->surface);
     ++records;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         records = saveDrawState(child, records);
@@ -69,6 +70,7 @@ SavedDrawState* restoreDrawState(SObject* node, SavedDrawState* records)
     node->deviceBounds = records->bounds;
     node->clearFlags(~0u);
     node->addFlags(records->flags);
+    restoreSurfaceDrawState(node, records->surface);
     ++records;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         records = restoreDrawState(child, records);

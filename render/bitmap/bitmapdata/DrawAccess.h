@@ -6,6 +6,7 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "render/software/surfaces/cached/SurfaceDrawState.h"
 
 #include <cstdint>
 
@@ -24,10 +25,12 @@ struct DrawAccessError {
 // first node the requester may not read.
 int32_t checkDrawAccess(SecurityContext* requester, SObject* node, DrawAccessError* error);
 
-// One node's saved state, depth first (a node before its children).
+// One node's saved state, depth first (a node before its children): its
+// device bounds and flags, and where its cached surface lies.
 struct SavedDrawState {
     SRECT bounds;
     uint32_t flags = 0;
+    SurfaceDrawState surface;
 };
 // Both return the record after the subtree's last one.
 SavedDrawState* saveDrawState(SObject* node, SavedDrawState* records);

@@ -24,6 +24,26 @@ int32_t readFromTag(FilterList* list, BitReader& reader)
     return list->readFromTag(reader);
 }
 
+FilterList* clone(const FilterList* source)
+{
+    auto* list = new FilterList;
+    if (source)
+        list->assign(*source);
+    return list;
+}
+
+bool equals(const FilterList* a, const FilterList* b)
+{
+    if (!a || !b)
+        return (a ? a->count() : 0) == (b ? b->count() : 0);
+    return a->equals(*b);
+}
+
+int32_t count(const FilterList* list)
+{
+    return list ? list->count() : 0;
+}
+
 ListedFilter* readRecord(uint32_t type, FilterRecordBytes& bytes)
 {
     return readFilterRecord(type, bytes);
@@ -35,6 +55,6 @@ void installFilterListReader()
 {
     static const FilterRecordReaders readers { readRecord };
     setFilterRecordReaders(&readers);
-    static const FilterListHooks hooks { create, destroy, readFromTag };
+    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count };
     setFilterListHooks(&hooks);
 }

@@ -1,7 +1,14 @@
 // render/software/surfaces/cached/BitmapNodeDrawing.cpp
 #include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 
+#include "player/display/BitmapNodeHooks.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/raster/Blit.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/SurfaceUnits.h"
 
 #include <cmath>
 
@@ -53,4 +60,84 @@ void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRec
         return;
     }
     raster->flush();
+    if (!raster->keepsDestination()) {
+        raster->paint();
+        raster->setKeepDestination(true);
+    }
+}
+
+BitmapNodeSource bitmapNodeSource(SObject* node)
+{
+    BitmapNodeSource source;
+    if (node->characterType() != CharacterDefinition::kBitmapShape)
+        return source;
+    if (const BitmapNodeHooks* hooks = BitmapNodeHooks::installed(); hooks && hooks->source)
+        if (!hooks->source(node, &source.bitmap, &source.pixelSnapping))
+            source = BitmapNodeSource();
+    return source;
+}
+
+bool drawBitmapNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
+{
+    if (node->characterType() != CharacterDefinition::kBitmapShape)
+        return false;
+    return drawBitmapPixels(bitmapNodeSource(node), node, raster, state, noDirect);
+}
+
+bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRasterizer* raster,
+    const TransformState& state, bool noDirect)
+{
+    PixelSurface* surface = raster ? raster->surface() : nullptr;
+    if (!surface)
+        return false;
+    // 2. Nothing to draw.
+    SBitmapCore* bitmap = source.bitmap;
+    if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+        return true;
+    // 4. and 5.
+    const int32_t scale = std::max(raster->scale(), 1);
+    MATRIX m = state.matrix;
+    snapBitmapTranslation(&m, scale, source.pixelSnapping);
+    // 8. and 9. Only a copy of whole pixels onto whole pixels.
+    if (!bitmapUnscaledBoth(m, scale) || noDirect)
+        return false;
+    if ((m.tx & (scale - 1)) != 0 || (m.ty & (scale - 1)) != 0 || state.colorTransform.flags != 0
+        || (node && node->blendMode() > 1))
+        return false;
+    // 10.
+    const int32_t shift = rasterShift(scale);
+    const int64_t x0 = m.tx >> shift, y0 = m.ty >> shift;
+    const SurfaceRect dest { saturateInt32(x0), saturateInt32(x0 + bitmap->getWidth()), saturateInt32(y0),
+        saturateInt32(y0 + bitmap->getHeight()) };
+    const SurfaceRect bounds { 0, surface->width(), 0, surface->height() };
+    if (intersectSurfaceRects(dest, bounds).isEmpty())
+        return true;
+    BlitSource pixels;
+    pixels.initFromBitmap(bitmap);
+    if (!pixels.hasPixels() || pixels.format > 2) {
+        pixels.release();
+        return false;
+    }
+    // 11. No alpha to blend with on 16 bits.
+    const bool opaque = pixels.format != 2;
+    if (!opaque && surface->format() == kSurface16Opaque) {
+        pixels.release();
+        return false;
+    }
+    // 12.
+    prepareRasterForBitmapCopy(raster, toSRECT(dest), opaque);
+    // 13. Inside the clip as well: what lies outside it this frame was
+    // painted before, perhaps over the bitmap.
+    const SurfaceRect area
+        = intersectSurfaceRects(intersectSurfaceRects(dest, bounds), toSurfaceRect(raster->pixelClip()));
+    if (!area.isEmpty()) {
+        const SurfaceRect from { area.xmin - dest.xmin, area.xmax - dest.xmin, area.ymin - dest.ymin,
+            area.ymax - dest.ymin };
+        ScopedSurfaceLock lock(surface, area);
+        if (lock.ok())
+            blitPixels(pixels, surface, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, opaque,
+                nullptr, nullptr);
+    }
+    pixels.release();
+    return true;
 }

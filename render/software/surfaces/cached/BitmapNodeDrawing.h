@@ -1,16 +1,20 @@
 // render/software/surfaces/cached/BitmapNodeDrawing.h
 //
-// The steps of drawing a Bitmap node straight into the target surface that
-// do not depend on where its pixels come from: snapping its translation to
-// whole destination pixels by its pixelSnapping setting, and bringing the
-// raster up to date before the pixels are copied in.
+// Drawing a Bitmap node straight into the target surface: its translation
+// snapped to whole destination pixels by its pixelSnapping setting, and,
+// when one bitmap pixel lands on one destination pixel, its pixels copied
+// in after the raster painted what lies below them. Anything else is left
+// to the rasteriser as a bitmap fill.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
 
+class SBitmapCore;
 class ScanlineRasterizer;
+class SObject;
+struct TransformState;
 
 // Bitmap pixelSnapping codes.
 enum PixelSnapping : int32_t { kSnapNever = 0, kSnapAlways = 1, kSnapAuto = 2 };
@@ -24,8 +28,28 @@ bool bitmapUnscaledBoth(const MATRIX& m, int32_t scale);
 // sub-pixel and snapping is "always", or "auto" with the bitmap unscaled;
 // true when it did.
 bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping);
-// Before copying a bitmap over destRect (pixels): an opaque bitmap that
-// covers the whole clip discards what was filed below it (the raster is
-// reset and keeps the destination); otherwise what was filed is painted
-// first, so that it lies under the copy.
+// Before copying pixels over destRect (pixels): an opaque copy that covers
+// the whole clip discards what was filed below it (the raster is reset and
+// keeps the destination); otherwise what was filed, and the background
+// when nothing was painted yet, is painted first, so that it lies under
+// the copy and no later paint covers it.
 void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRect, bool opaque);
+
+// A Bitmap node's pixels: its bitmap and its pixelSnapping code.
+struct BitmapNodeSource {
+    SBitmapCore* bitmap = nullptr;
+    int32_t pixelSnapping = kSnapAuto;
+};
+// The source of a Bitmap node (character kind 12) shown by a Bitmap
+// display object; none for any other node.
+BitmapNodeSource bitmapNodeSource(SObject* node);
+
+// Draws node's bitmap into the raster's surface when it may be copied: the
+// matrix (raster units) unscaled and snapped onto whole pixels, no colour
+// transform or blend mode, noDirect clear, not a bitmap with alpha onto 16
+// bits. True when dealt with here (copied, or nothing to draw, or nothing
+// visible); false when the rasteriser must draw it as a bitmap fill. The
+// copy stays inside the raster's clip.
+bool drawBitmapNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect);
+bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRasterizer* raster,
+    const TransformState& state, bool noDirect);

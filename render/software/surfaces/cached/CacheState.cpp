@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/ScrollWindow.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -72,14 +73,7 @@ void invalidateIn(RenderTarget* target, const SRECT& rect)
 // pixels (raster units, truncated to a multiple of the scale).
 SPOINT scrollInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t shift)
 {
-    SPOINT p { scroll.x, scroll.y };
-    SPOINT out;
-    m.deltaTransformPoint(p, &out);
-    // Truncation toward zero, then back to raster units.
-    const int32_t scale = 1 << shift;
-    out.x = (out.x / scale) * scale;
-    out.y = (out.y / scale) * scale;
-    return out;
+    return scrollOffsetInUnits(scroll, m, 1 << shift);
 }
 
 void sendSizeWarning(CachedSurfaceState& state, RenderTarget* target, bool threeD)
@@ -174,7 +168,14 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
         rectUnion(&bounds, bounds, childBounds);
     }
     if (hasRequestedCacheFlags(node) && !node->is3DActive()) {
-        if (!setContentMatrix(node->ownTarget(), matrix, &bounds, false))
+        RenderTarget* own = node->ownTarget();
+        // A rotated opaque node's background is its bounds in its own
+        // space, turned with it.
+        if ((own->requestedReasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect))
+                == RenderTarget::kOpaqueBackground
+            && matrix.isRotatedOrSkewed())
+            bounds = node->getTreeBounds(MATRIX::identity(), true);
+        if (!setContentMatrix(own, matrix, &bounds, false))
             return false;
     }
     rectUnion(outBounds, *outBounds, bounds);
@@ -383,6 +384,38 @@ void offsetCachedDescendants(SObject* node, RenderTarget* target, int32_t dx, in
     }
 }
 
+bool maskChanged(RenderTarget* target, SObject* node)
+{
+    const CachedSurfaceState* state = findCachedState(target);
+    SObject* mask = node->getActiveMask();
+    if (!state || !mask || !target->active())
+        return false;
+    constexpr uint32_t kChanged = SObject::kContentChanged | SObject::kPositionChanged
+        | SObject::kPixelsChanged | SObject::kDescendantChanged;
+    // Not reached by the calc pass yet: its own flags tell.
+    if (mask->flags() & kChanged)
+        return true;
+    RenderTarget* own = mask->ownTarget();
+    const CachedSurfaceState* maskState = findCachedState(own);
+    if (maskState && own->active())
+        return own->dirtyCount() > 0 || (maskState->stateFlags & CachedSurfaceState::kFilterOutputDirty)
+            || (own->stateFlags & RenderTarget::kTargetChanged);
+    // Reached already: what it invalidated where it draws.
+    RenderTarget* drawnIn = mask->renderTarget();
+    if (!drawnIn)
+        return false;
+    const CachedSurfaceState* outer = findCachedState(drawnIn);
+    const int32_t dx = outer && drawnIn->active() ? outer->surfaceOffsetX : 0;
+    const int32_t dy = outer && drawnIn->active() ? outer->surfaceOffsetY : 0;
+    for (int32_t i = 0; i < drawnIn->dirtyCount(); ++i) {
+        const SRECT r = offsetRect(drawnIn->dirtyRect(i), dx, dy);
+        if (r.xmin < state->parentRect.xmax && state->parentRect.xmin < r.xmax
+            && r.ymin < state->parentRect.ymax && state->parentRect.ymin < r.ymax)
+            return true;
+    }
+    return false;
+}
+
 bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, bool visible)
 {
     CachedSurfaceState& state = cachedState(target);
@@ -395,6 +428,7 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     const bool scrolls = (requested & RenderTarget::kScrollRect) != 0;
     const bool isMask = node->hasFlag(SObject::kMask);
     const bool rotated = ts.matrix.isRotatedOrSkewed();
+    state.calcState = ts;
 
     // Bounds: the content matrix and bounds, grown by the filters.
     SRECT measured;
@@ -503,7 +537,10 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
                 repaint = true;
         }
     }
-    // 7.4 Other reasons for a repaint.
+    // 7.4 Other reasons for a repaint. A changed mask is painted into the
+    // surface again.
+    if (wasInUse && maskChanged(target, node))
+        state.stateFlags |= CachedSurfaceState::kRedrawForced;
     if (state.stateFlags & CachedSurfaceState::kRedrawForced) {
         state.stateFlags &= ~CachedSurfaceState::kRedrawForced;
         repaint = true;

@@ -26,6 +26,11 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
 // The scroll position of the node's scroll window in raster units of the
 // state's matrix (whole raster pixels); 0, 0 without one.
 SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m);
+// Whether the active mask of a node drawn through its surface changed since
+// the surface was painted: its own change flags (not reached by the calc
+// pass yet), its own surface's dirty rectangles, or (drawn from vectors)
+// what it invalidated over the node's place in the parent.
+bool maskChanged(RenderTarget* target, SObject* node);
 // The calc step of one cached node (its own target, requested reasons
 // set). state is the node's world transform into its parent target; on
 // return it is the transform its children draw into the node's surface

@@ -5,6 +5,7 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -65,11 +66,27 @@ void filtersChanged(SObject* node, CorePlayer* player)
         setNodeFilters(node, player, FilterList());
 }
 
+// Painted whole again where it lies now: the mask is in its pixels.
+void maskChanged(SObject* masked)
+{
+    RenderTarget* own = masked->ownTarget();
+    CachedSurfaceState* state = findCachedState(own);
+    if (!state || !own->active())
+        return;
+    own->invalidateAll();
+    state->stateFlags |= CachedSurfaceState::kRedrawForced;
+    RenderTarget* parent = state->previousParentTarget ? state->previousParentTarget : masked->renderTarget();
+    if (parent && !state->previousSurfaceRectInParent.isEmpty())
+        parent->invalidateRect(state->previousSurfaceRectInParent, true);
+}
+
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
     .drawNode = drawCachedSurface,
     .filtersChanged = filtersChanged,
+    .maskChanged = maskChanged,
+    .drawBitmapNode = drawBitmapNode,
 };
 
 } // namespace

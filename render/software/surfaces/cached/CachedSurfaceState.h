@@ -137,6 +137,10 @@ public:
     // whole-pixel scroll.
     int32_t previousScrollX = 0;
     int32_t previousScrollY = 0;
+    // The transform the last calc step gave the node into its parent
+    // target: what a cached mask's surface is painted with when the node it
+    // masks is drawn.
+    TransformState calcState;
 
     // The fill that draws the surface into its parent as a quadrilateral,
     // its core bound to the surface and its four edges; made on first use,

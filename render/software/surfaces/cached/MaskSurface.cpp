@@ -1,6 +1,8 @@
 // render/software/surfaces/cached/MaskSurface.cpp
 #include "render/software/surfaces/cached/MaskSurface.h"
 
+#include "player/core/CorePlayer.h"
+#include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/PixelOps.h"
@@ -110,4 +112,48 @@ void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
     }
     // 6.
     clearOutside(surface, it, surface->width(), surface->height(), meets);
+}
+
+SurfaceMask surfaceMaskOf(SObject* node)
+{
+    SurfaceMask out;
+    if (node->hasFlag(SObject::kMask))
+        return out;
+    SObject* mask = node->getActiveMask();
+    if (!mask)
+        return out;
+    out.mask = mask;
+    out.inside = node->contains(mask);
+    RenderTarget* own = node->ownTarget();
+    RenderTarget* maskOwn = mask->ownTarget();
+    const CachedSurfaceState* maskState = findCachedState(maskOwn);
+    const bool opaque = (own && (own->requestedReasons & RenderTarget::kOpaqueBackground))
+        || (maskOwn && (maskOwn->requestedReasons & RenderTarget::kOpaqueBackground));
+    out.fromSurface = maskState && maskOwn->active() && hasActiveCacheFlags(mask)
+        && (maskOwn->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters))
+        && maskState->width > 0 && maskState->height > 0 && !opaque;
+    return out;
+}
+
+void fileMaskClip(
+    SObject* node, SObject* mask, const TransformState& state, ScanlineRasterizer* raster, uintptr_t* clip)
+{
+    const CachedSurfaceState* cached = findCachedState(node->ownTarget());
+    if (!cached)
+        return;
+    // The node's chain up to the stage differs from state by what outer
+    // surfaces moved it; the mask's chain moves the same way.
+    const TransformState chain = stateUpToStage(node->matrix, node);
+    const int64_t outerX = int64_t(state.matrix.tx) - chain.matrix.tx;
+    const int64_t outerY = int64_t(state.matrix.ty) - chain.matrix.ty;
+    MATRIX identity;
+    identity.setIdentity(nodePlayer(node));
+    TransformState parent = stateUpToStage(identity, mask);
+    // Onto the surface's origin: the node's children move by its child
+    // matrix (offset and scroll), anything else by the offset alone.
+    const int64_t dx = node->contains(mask) ? cached->childMatrix.tx : -int64_t(cached->surfaceOffsetX);
+    const int64_t dy = node->contains(mask) ? cached->childMatrix.ty : -int64_t(cached->surfaceOffsetY);
+    parent.matrix.tx = saturateInt32(parent.matrix.tx + outerX + dx);
+    parent.matrix.ty = saturateInt32(parent.matrix.ty + outerY + dy);
+    node->pushMask(raster, mask, clip, &parent);
 }

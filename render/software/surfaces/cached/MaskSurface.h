@@ -5,9 +5,12 @@
 // not cover is cleared.
 #pragma once
 
+#include "player/display/SObject.h"
+
 #include <cstdint>
 
 class RenderTarget;
+class ScanlineRasterizer;
 
 // Multiplies masked's main surface by the alpha of mask's surface (its
 // filter output when it has filters) where the two overlap and clears the
@@ -15,3 +18,24 @@ class RenderTarget;
 // node, so both share the origin. Nothing when masked has no surface or
 // it cannot be locked.
 void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags);
+
+// How a node drawn through its surface is masked while the surface is
+// painted: by the mask's own surface (its alpha multiplied in after the
+// rectangles) or by the mask's shape filed as a clip under the subtree.
+struct SurfaceMask {
+    SObject* mask = nullptr;
+    // Combined from the mask's own surface.
+    bool fromSurface = false;
+    // The mask lies inside the node (content of version 10 on shares the
+    // surface's origin then).
+    bool inside = false;
+};
+// None for a node that is itself a mask or has no active mask. A mask is
+// combined from its surface when that surface is in use with a size and
+// neither node has an opaque background.
+SurfaceMask surfaceMaskOf(SObject* node);
+// Files mask's shape as a clip in the raster painting node's surface.
+// state is the node's transform into its parent target; the mask is carried
+// by the same outer surfaces and moved onto the surface's origin.
+void fileMaskClip(
+    SObject* node, SObject* mask, const TransformState& state, ScanlineRasterizer* raster, uintptr_t* clip);

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/Scale9Mapping.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/bitmap/filters/BitmapFilter.h"
@@ -13,8 +14,10 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -68,6 +71,11 @@ FilterReach filterReach(const CachedSurfaceState& state, const double viewScale[
     return reach;
 }
 
+int contentVersionOf(const RenderTarget* target)
+{
+    return target->player() ? target->player()->currentQMVVersion() : 43;
+}
+
 FilterEnvironment environmentOf(RenderTarget* target)
 {
     FilterEnvironment environment;
@@ -85,9 +93,10 @@ void applyBakedTransform(CachedSurfaceState& state, const SurfaceRect& area)
 // The subtree drawn into the raster attached to the surface, over one
 // rectangle (pixels); the node's own bounds moved into the surface's space
 // for the duration, so its in-view test sees the surface's clip.
-void paintSubtree(
-    SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster, const TransformState& ts)
+void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* raster,
+    const TransformState& ts, uintptr_t clipChain)
 {
+    RenderTarget* target = node->ownTarget();
     const SRECT saved = node->deviceBounds;
     if (!saved.isEmpty()) {
         node->deviceBounds.xmin -= state.surfaceOffsetX;
@@ -95,8 +104,83 @@ void paintSubtree(
         node->deviceBounds.ymin -= state.surfaceOffsetY;
         node->deviceBounds.ymax -= state.surfaceOffsetY;
     }
-    node->updateRender(raster, ts, 0, nullptr, false);
+    // 12. A scale-9 grid maps the subtree as it does when drawn in place,
+    // at the surface's matrix.
+    Scale9Mapping own;
+    Scale9Mapping* scale9 = node->getScale9Mapping(target->player(), ts.matrix, &own, nullptr);
+    node->updateRender(raster, ts, clipChain, scale9, false);
     node->deviceBounds = saved;
+}
+
+// The four corners of rect (twips) under m.
+void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
+{
+    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
+        { rect.xmin, rect.ymax } };
+    for (int32_t i = 0; i < 4; ++i)
+        m.transformPoint(local[i], &out[i]);
+}
+
+void fileQuad(
+    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!edges)
+        edges = new REdge[4];
+    if (buildQuadEdges(corners, colour, edges) > 0)
+        raster->addShape(edges, colour, clipChain, nullptr);
+}
+
+// The opaque background over the quadrilateral, under clipChain.
+void fileBackground(CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer* raster,
+    const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!state.backgroundColour)
+        state.backgroundColour = new RColor();
+    RColor* fill = state.backgroundColour;
+    fill->freeCache();
+    fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+    fill->layerOrder = 0;
+    fill->buildCache(raster);
+    fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, clipChain);
+}
+
+// A clip fill over the scroll window's quadrilateral: what is filed under
+// the chain it answers shows only inside.
+uintptr_t fileScrollClip(
+    CachedSurfaceState& state, ScanlineRasterizer* raster, const SPOINT corners[4], uintptr_t clipChain)
+{
+    if (!state.clipColour)
+        state.clipColour = new RColor();
+    RColor* clip = state.clipColour;
+    clip->freeCache();
+    clip->setType(RColor::kClip);
+    clip->compositing = 1;
+    clip->layerOrder = 0;
+    clip->buildCache(raster);
+    fileQuad(raster, state.clipColour, state.clipEdges, corners, clipChain);
+    return reinterpret_cast<uintptr_t>(clip);
+}
+
+// A mask's render data is kept in the units it was built for: built afresh
+// for the surface and dropped after, so the parent's units come back.
+void freeSubtreeEdges(SObject* node)
+{
+    node->freeEdges();
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        freeSubtreeEdges(child);
+}
+
+// A cached mask's surface brought up to date before the node it masks is
+// painted; true when its pixels changed since the node was painted (the
+// masked surface is then painted whole).
+bool updateMaskSurface(SObject* mask, ScanlineRasterizer* parentRaster)
+{
+    RenderTarget* own = mask->ownTarget();
+    CachedSurfaceState& state = cachedState(own);
+    const bool changed = own->dirtyCount() > 0 || (state.stateFlags & CachedSurfaceState::kFilterOutputDirty)
+        || state.pendingScrollX != 0 || state.pendingScrollY != 0;
+    drawCachedSurface(mask, parentRaster, state.calcState, nullptr);
+    return changed;
 }
 
 } // namespace
@@ -274,6 +358,17 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
         return false;
     }
     PixelSurface* main = target->pixelSurface();
+    // 5. The mask. A cached mask's alpha is multiplied over the whole
+    // surface after painting: a part painted alone would be masked twice,
+    // so any change paints all of it.
+    const SurfaceMask masking = surfaceMaskOf(node);
+    if (masking.mask && masking.fromSurface) {
+        if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0
+            || state->pendingScrollX != 0 || state->pendingScrollY != 0) {
+            target->invalidateAll();
+            state->pendingScrollX = state->pendingScrollY = 0;
+        }
+    }
     // 9. Whole-pixel scroll.
     if (scroll) {
         scrollPixels(main, state->pendingScrollX, state->pendingScrollY, state->height, state->width);
@@ -297,6 +392,18 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
             state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
         }
+        // 13. A rotated or skewed node's background and window are
+        // quadrilaterals in the surface, placed without the scroll.
+        const bool scrolls = (target->requestedReasons & RenderTarget::kScrollRect) != 0;
+        const bool turned = rotated
+            && (target->requestedReasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect));
+        SPOINT window[4] = {};
+        if (turned) {
+            MATRIX placed = surface.matrix;
+            placed.tx = saturateInt32(int64_t(placed.tx) + state->scrollMatrix.tx);
+            placed.ty = saturateInt32(int64_t(placed.ty) + state->scrollMatrix.ty);
+            cornersUnder(placed, state->scrollWindow, window);
+        }
         // 14. One rectangle at a time; a lock that fails skips it.
         const SurfaceRect content { 0, state->width, 0, state->height };
         const uint32_t background = target->opaqueColor & 0xFFFFFF;
@@ -314,16 +421,35 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             raster->attach(main, &clip, parentScale);
             raster->reset();
             raster->setKeepDestination(false);
-            // 15. The opaque colour, or transparent black, under everything.
-            raster->setBackground(opaque ? background : 0, !opaque, nullptr, 0);
-            paintSubtree(node, *state, raster, surface);
+            // 15. The opaque colour, or transparent black, under everything;
+            // under a rotation the background is the node's quadrilateral,
+            // inside the window's.
+            raster->setBackground(opaque && !turned ? background : 0, turned || !opaque, nullptr, 0);
+            uintptr_t clipChain = 0;
+            if (turned && scrolls)
+                clipChain = fileScrollClip(*state, raster, window, 0);
+            if (turned && opaque)
+                fileBackground(*state, background, raster, window, clipChain);
+            // 16. A mask drawn from its vectors clips the subtree.
+            if (masking.mask && !masking.fromSurface) {
+                freeSubtreeEdges(masking.mask);
+                fileMaskClip(node, masking.mask, ts, raster, &clipChain);
+            }
+            paintSubtree(node, *state, raster, surface, clipChain);
             raster->paint();
+            if (masking.mask && !masking.fromSurface)
+                freeSubtreeEdges(masking.mask);
             raster->releaseBackground();
             raster->attach(nullptr, nullptr, 0);
             ++state->paintedRects;
             rectUnion(&state->lastPaintedArea, state->lastPaintedArea, clip);
             painted = true;
         }
+    }
+    // 19. The mask's alpha over what was painted.
+    if (painted && masking.mask && masking.fromSurface) {
+        const bool inside = masking.inside && contentVersionOf(target) >= 10;
+        applyMaskSurface(target, masking.mask->ownTarget(), inside ? 1 : 0);
     }
     // 20. Filters.
     if (hasFilters && state->filterSurface()
@@ -347,28 +473,6 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     return painted;
 }
 
-namespace {
-
-// The four corners of rect (twips) under m.
-void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
-{
-    const SPOINT local[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
-        { rect.xmin, rect.ymax } };
-    for (int32_t i = 0; i < 4; ++i)
-        m.transformPoint(local[i], &out[i]);
-}
-
-void fileQuad(
-    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
-{
-    if (!edges)
-        edges = new REdge[4];
-    if (buildQuadEdges(corners, colour, edges) > 0)
-        raster->addShape(edges, colour, clipChain, nullptr);
-}
-
-} // namespace
-
 bool drawWithoutSurface(
     SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
 {
@@ -391,31 +495,16 @@ bool drawWithoutSurface(
     SPOINT corners[4];
     cornersUnder(ts.matrix, window, corners);
     uintptr_t chain = clipChain;
+    // The mask clips the background and the subtree alike.
+    if (SObject* mask = node->getActiveMask())
+        node->pushMask(raster, mask, &chain, nullptr);
     if (opaque && node->hasFlag(SObject::kVisible)) {
-        if (!state.backgroundColour)
-            state.backgroundColour = new RColor();
-        RColor* fill = state.backgroundColour;
-        fill->freeCache();
-        const uint32_t rgb = own->opaqueColor;
-        fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
-        fill->layerOrder = 0;
-        fill->buildCache(raster);
-        fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, chain);
+        fileBackground(state, own->opaqueColor, raster, corners, chain);
         node->addFlags(SObject::kDrawn);
     }
     TransformState inner = ts;
     if (scrolls) {
-        // A clip fill: what the children file under it shows only inside.
-        if (!state.clipColour)
-            state.clipColour = new RColor();
-        RColor* clip = state.clipColour;
-        clip->freeCache();
-        clip->setType(RColor::kClip);
-        clip->compositing = 1;
-        clip->layerOrder = 0;
-        clip->buildCache(raster);
-        fileQuad(raster, state.clipColour, state.clipEdges, corners, chain);
-        chain = reinterpret_cast<uintptr_t>(clip);
+        chain = fileScrollClip(state, raster, corners, chain);
         const SPOINT scroll = scrollOffsetOf(own, ts.matrix);
         inner.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
         inner.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
@@ -566,12 +655,12 @@ bool drawCachedSurface(
     // 9.
     const uintptr_t clip = clipChain ? *clipChain : 0;
     if (canBlitSurface(target, node, raster, ts, clip)) {
-        // What was filed before lies under the copy.
-        raster->flush();
-        if (!raster->keepsDestination()) {
-            raster->paint();
-            raster->setKeepDestination(true);
-        }
+        // What was filed before lies under the copy, unless the opaque
+        // content covers all of the clip.
+        const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+        prepareRasterForBitmapCopy(raster,
+            toSRECT(unitsToPixels(state->parentRect, rasterShift(std::max(target->rasterScale(), 1)))),
+            opaque);
         if (blitToParent(target, raster, raster->clip()))
             return true;
     }

@@ -189,6 +189,11 @@ protected:
         ColorTransform cx;
         cx.alphaMultiplier = alpha;
         node->setColorTransform(cx);
+        return frameAndRemove(node);
+    }
+    // The whole stage drawn with node, which then leaves it.
+    std::vector<uint8_t> frameAndRemove(SObject* node)
+    {
         list->invalidateAll();
         list->render();
         std::vector<uint8_t> out = bytes();
@@ -235,6 +240,147 @@ TEST_F(CachedAgainstVectorsTest, ACachedNodeLooksAsItsVectors)
                 << "drawn at all";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class ShadowAgainstVectorsTest : public SurfacePaintingTest { };
+
+// An unblurred drop shadow is the node's shape moved by the distance in
+// the shadow's colour, under the node: the same picture as two boxes.
+TEST_F(ShadowAgainstVectorsTest, AnUnblurredShadowLooksAsAShiftedCopyBelow)
+{
+    struct Case {
+        const char* name;
+        double angle;
+        int32_t dx, dy;
+    };
+    const Case cases[] = {
+        { "to the right", 0, 4, 0 },
+        { "down", 1.5707963267948966, 0, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* below = box(top, 10 + c.dx, 30 + c.dx, 10 + c.dy, 30 + c.dy, 0xFF000000, 1);
+        SObject* above = box(top, 10, 30, 10, 30, kRed, 2);
+        list->invalidateAll();
+        list->render();
+        const std::vector<uint8_t> vectors = bytes();
+        top->removeChild(below);
+        top->removeChild(above);
+
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+        box(node, 10, 30, 10, 30, kRed);
+        FilterList filters;
+        auto* shadow = new SDropShadowFilter();
+        shadow->blurX = shadow->blurY = 0;
+        shadow->distance = 4;
+        shadow->angle = c.angle;
+        filters.append(shadow);
+        setNodeFilters(node, player(), filters);
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(pixel(c.dx ? 32 : 20, c.dy ? 32 : 20), 0xFF000000u) << "the shadow shows beside the node";
+        EXPECT_EQ(bytes(), vectors);
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+} // namespace
+
+namespace {
+
+class TurnedAgainstVectorsTest : public CachedAgainstVectorsTest {
+protected:
+    // A node turned by 30 degrees at (40, 8) whose window or background
+    // colour is set, holding a red box that overhangs the window; cached
+    // or not.
+    std::vector<uint8_t> turnedFrame(uint32_t reasons)
+    {
+        SObject* node = sprite(reasons);
+        RenderTarget* own = node->ownTarget();
+        own->opaqueColor = 0x0000FF;
+        own->scrollRect = RenderTarget::ScrollRect { 4 * 20, 2 * 20, 24 * 20, 16 * 20 };
+        node->matrix.set(40 * 20, 8 * 20, 0.8660254037844387, 0.5, -0.5, 0.8660254037844387);
+        box(node, 0, 40, 0, 30, kRed);
+        return frameAndRemove(node);
+    }
+};
+
+TEST_F(TurnedAgainstVectorsTest, ATurnedBackgroundOrWindowIsAQuadrilateralInTheSurface)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+    };
+    const Case cases[] = {
+        { "opaque background", RenderTarget::kOpaqueBackground },
+        { "scroll window", RenderTarget::kScrollRect },
+        { "both", RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> vectors = turnedFrame(c.reasons);
+        const std::vector<uint8_t> cached = turnedFrame(c.reasons | RenderTarget::kCacheAsBitmap);
+        ASSERT_EQ(cached.size(), vectors.size());
+        // Edge pixels pass through premultiplied transparent pixels first.
+        EXPECT_LE(largestDifference(cached, vectors), 2);
+        EXPECT_NE(largestDifference(cached, std::vector<uint8_t>(cached.size(), 0xFF)), 0) << "drawn at all";
+    }
+}
+
+} // namespace
+
+namespace {
+
+class Scale9AgainstVectorsTest : public CachedAgainstVectorsTest {
+protected:
+    // A sprite stretched three times wide whose grid keeps its 10-pixel
+    // border unstretched, cached or not; area is where its surface lies.
+    std::vector<uint8_t> stretchedFrame(uint32_t reasons, SRECT* area)
+    {
+        SObject* node = sprite(reasons);
+        node->ownTarget()->opaqueColor = 0xFFFFFF;
+        node->setScale9Grid(SRECT { 10 * 20, 20 * 20, 10 * 20, 20 * 20 });
+        node->bounds = SRECT { 0, 30 * 20, 0, 30 * 20 };
+        node->matrix.set(4 * 20, 4 * 20, 3.0, 0, 0, 1.0);
+        box(node, 0, 30, 0, 30, kRed, 1);
+        box(node, 12, 18, 12, 18, kBlue, 2);
+        list->invalidateAll();
+        list->render();
+        std::vector<uint8_t> out = bytes();
+        if (area)
+            *area = stateOf(node).parentRect;
+        top->removeChild(node);
+        list->render();
+        return out;
+    }
+};
+
+// Inside its surface a cached scale-9 node is mapped by its grid as when
+// drawn in place. (Its surface is measured without the grid, which may
+// reach further.)
+TEST_F(Scale9AgainstVectorsTest, ACachedScale9NodeIsMappedByItsGrid)
+{
+    const std::vector<uint8_t> vectors = stretchedFrame(0, nullptr);
+    SRECT area;
+    const std::vector<uint8_t> cached
+        = stretchedFrame(RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, &area);
+    ASSERT_EQ(cached.size(), vectors.size());
+    ASSERT_FALSE(area.isEmpty());
+    int32_t most = 0, blue = 0;
+    for (int32_t y = area.ymin; y < area.ymax; ++y)
+        for (int32_t x = area.xmin; x < area.xmax; ++x)
+            for (int32_t c = 0; c < 4; ++c) {
+                const size_t i = (size_t(y) * kWidth + size_t(x)) * 4 + size_t(c);
+                most = std::max(most, std::abs(int32_t(cached[i]) - int32_t(vectors[i])));
+                blue += c == 0 && cached[i] == 0xFF && cached[i + 2] == 0;
+            }
+    EXPECT_EQ(most, 0);
+    EXPECT_GT(blue, 0) << "the inner box is drawn";
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+// player/display/ScrollWindow.cpp
+#include "player/display/ScrollWindow.h"
+
+#include <algorithm>
+
+SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t scale)
+{
+    SPOINT out;
+    m.deltaTransformPoint(SPOINT { scroll.x, scroll.y }, &out);
+    const int32_t s = std::max(scale, 1);
+    out.x = (out.x / s) * s;
+    out.y = (out.y / s) * s;
+    return out;
+}
+
+bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point)
+{
+    if (!target || !(target->requestedReasons & RenderTarget::kScrollRect))
+        return true;
+    const RenderTarget::ScrollRect& r = target->scrollRect;
+    const SPOINT local[4] = { { 0, 0 }, { r.width, 0 }, { r.width, r.height }, { 0, r.height } };
+    SPOINT corner[4];
+    for (int32_t i = 0; i < 4; ++i)
+        m.transformPoint(local[i], &corner[i]);
+    bool inside = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        SPOINT a = corner[i], b = corner[(i + 1) & 3];
+        if (a.y > b.y)
+            std::swap(a, b);
+        if (a.y == b.y || point.y < a.y || point.y >= b.y)
+            continue;
+        // The edge's x on the point's row, in 64 bits.
+        const int64_t x = a.x + (int64_t(b.x) - a.x) * (int64_t(point.y) - a.y) / (int64_t(b.y) - a.y);
+        if (x >= point.x)
+            inside = !inside;
+    }
+    return inside;
+}

@@ -1,0 +1,19 @@
+// player/display/ScrollWindow.h
+//
+// A node's scroll window (scrollRect) as drawing and hit tests meet it: the
+// scroll position moves the node's content by whole raster pixels, and only
+// what lies inside the window (0..width by 0..height twips under the node's
+// matrix) shows or is hit.
+#pragma once
+
+#include "player/display/RenderTarget.h"
+
+// The scroll position mapped through m's linear part into raster units,
+// each component truncated toward zero to a multiple of scale.
+SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t scale);
+
+// Whether point (raster units) lies inside the scroll window of target
+// under the node's matrix m: always without a scroll window; otherwise by
+// the window's edges, a point counting as inside when an odd number of
+// them lie at or right of it on its row.
+bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point);

@@ -1,0 +1,113 @@
+// render/software/surfaces/cached/tests/MaskedSurfaceTest.cpp: a cached
+// node's mask is painted into its surface (a vector mask as a clip, a
+// cached mask by its alpha), so the masked surface is still copied; and a
+// change of the mask paints the masked surface again.
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+class MaskedSurfaceTest : public CachedFixture {
+protected:
+    // A sprite (reasons) holding a red box over 10..50 x 10..40, masked by
+    // a box over 20..30 x 20..30 of colour maskArgb, itself a sprite asking
+    // for maskReasons; the mask before or after the node.
+    struct Scene {
+        SObject* node;
+        SObject* mask;
+    };
+    Scene scene(uint32_t reasons, uint32_t maskReasons, uint32_t maskArgb, bool maskFirst)
+    {
+        SObject* mask = nullptr;
+        if (maskFirst)
+            mask = maskSprite(maskReasons, maskArgb);
+        SObject* node = sprite(reasons);
+        box(node, 10, 50, 10, 40, kRed);
+        if (!maskFirst)
+            mask = maskSprite(maskReasons, maskArgb);
+        node->setMask(mask);
+        list->invalidateAll();
+        list->render();
+        return Scene { node, mask };
+    }
+    SObject* maskSprite(uint32_t reasons, uint32_t argb)
+    {
+        SObject* mask = sprite(reasons);
+        box(mask, 20, 30, 20, 30, argb);
+        return mask;
+    }
+    void clear(const Scene& s)
+    {
+        s.node->setMask(nullptr);
+        top->removeChild(s.node);
+        top->removeChild(s.mask);
+        list->invalidateAll();
+        list->render();
+    }
+};
+
+TEST_F(MaskedSurfaceTest, AMaskedCachedNodeLooksAsItsMaskedVectorsAndIsCopied)
+{
+    struct Case {
+        const char* name;
+        uint32_t maskReasons;
+        bool maskFirst;
+    };
+    const Case cases[] = {
+        { "vector mask after the node", 0, false },
+        { "vector mask before the node", 0, true },
+        { "cached mask after the node", RenderTarget::kCacheAsBitmap, false },
+        { "cached mask before the node", RenderTarget::kCacheAsBitmap, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene vectors = scene(0, 0, 0xFF000000, c.maskFirst);
+        const std::vector<uint8_t> expected = bytes();
+        EXPECT_EQ(pixel(25, 25), kRed);
+        EXPECT_EQ(pixel(15, 15), kWhite) << "outside the mask";
+        clear(vectors);
+
+        Scene cached = scene(RenderTarget::kCacheAsBitmap, c.maskReasons, 0xFF000000, c.maskFirst);
+        EXPECT_EQ(bytes(), expected);
+        EXPECT_GT(stateOf(cached.node).blits, 0u) << "the masked surface is copied";
+        EXPECT_EQ(stateOf(cached.node).quadDraws, 0u);
+        clear(cached);
+    }
+}
+
+// A cached mask masks by its alpha; painting part of the masked surface
+// again does not mask the rest twice.
+TEST_F(MaskedSurfaceTest, ACachedMaskMasksByItsAlphaOnce)
+{
+    Scene s = scene(RenderTarget::kCacheAsBitmap, RenderTarget::kCacheAsBitmap, 0x80000000, false);
+    const uint32_t half = pixel(25, 25);
+    EXPECT_EQ(half >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(int(half >> 8 & 0xFF), 127, 2) << "red at half alpha over white";
+    EXPECT_EQ(pixel(15, 15), kWhite);
+    box(s.node, 40, 44, 12, 16, kBlue, 2);
+    list->render();
+    EXPECT_EQ(pixel(25, 25), half);
+    clear(s);
+}
+
+TEST_F(MaskedSurfaceTest, MovingTheMaskPaintsTheMaskedSurfaceAgain)
+{
+    for (const uint32_t maskReasons : { 0u, uint32_t(RenderTarget::kCacheAsBitmap) }) {
+        for (const bool maskFirst : { false, true }) {
+            SCOPED_TRACE(std::string(maskReasons ? "cached" : "vector") + " mask "
+                + (maskFirst ? "before" : "after") + " the node");
+            Scene s = scene(RenderTarget::kCacheAsBitmap, maskReasons, 0xFF000000, maskFirst);
+            const uint64_t before = stateOf(s.node).paintedRects;
+            moveBy(s.mask, 10, 0);
+            EXPECT_GT(stateOf(s.node).paintedRects, before);
+            EXPECT_EQ(pixel(25, 25), kWhite) << "the old masked area";
+            EXPECT_EQ(pixel(35, 25), kRed) << "the new one";
+            clear(s);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// render/software/surfaces/cached/tests/ScrollWindowTest.cpp: a scroll
+// window clips and moves what hit tests find under it, and a rectangle
+// invalidated inside cached surfaces lands in the innermost one and is
+// painted there.
+#include "player/display/ScrollWindow.h"
+#include "render/software/surfaces/cached/SurfaceInvalidation.h"
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScrollWindowTest : public CachedFixture { };
+
+TEST_F(ScrollWindowTest, HitTestsSeeOnlyTheWindowAndFollowTheScroll)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+    };
+    const Case cases[] = {
+        { "drawn without a surface", RenderTarget::kScrollRect },
+        { "cached", RenderTarget::kScrollRect | RenderTarget::kCacheAsBitmap },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 20 x 20 window at (10, 10) scrolled right by 5 over a box at
+        // 20..40: the box shows from 25 to 30, where the window ends.
+        SObject* node = sprite(c.reasons);
+        node->matrix.tx = node->matrix.ty = 10 * 20;
+        node->ownTarget()->scrollRect = RenderTarget::ScrollRect { 5 * 20, 0, 20 * 20, 20 * 20 };
+        SObject* child = box(node, 20, 40, 0, 40, kRed);
+        list->render();
+        const auto hit = [&](int32_t x, int32_t y) {
+            return node->hitTestStagePoint(SPOINT { x * 20 + 10, y * 20 + 10 }, nullptr) == child;
+        };
+        EXPECT_TRUE(hit(26, 15)) << "moved left by the scroll";
+        EXPECT_FALSE(hit(32, 15)) << "outside the window";
+        EXPECT_FALSE(hit(5, 15)) << "left of the window";
+        EXPECT_EQ(pixel(26, 15), kRed);
+        EXPECT_EQ(pixel(32, 15), 0xFFFFFFFFu);
+        top->removeChild(node);
+        list->render();
+    }
+}
+
+TEST_F(ScrollWindowTest, TheWindowsEdgesDecideUnderARotation)
+{
+    RenderTarget* held = nullptr;
+    RenderTarget::assign(held, new RenderTarget(nullptr, nullptr));
+    RenderTarget& target = *held;
+    target.requestedReasons = RenderTarget::kScrollRect;
+    target.scrollRect = RenderTarget::ScrollRect { 0, 0, 100, 100 };
+    MATRIX quarter; // a quarter turn: the window spans x -100..0, y 0..100
+    quarter.setIdentity(nullptr);
+    quarter.a = quarter.d = 0;
+    quarter.b = 0x10000;
+    quarter.c = -0x10000;
+    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { -50, 50 }));
+    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { 50, 50 }));
+    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { -50, 150 }));
+    target.requestedReasons = 0;
+    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
+    RenderTarget::assign(held, nullptr);
+}
+
+TEST_F(ScrollWindowTest, ARectangleInvalidatedThroughCachesIsPaintedInTheInnermostSurface)
+{
+    SObject* outer = sprite(RenderTarget::kCacheAsBitmap);
+    outer->matrix.tx = 8 * 20;
+    outer->matrix.ty = 4 * 20;
+    SObject* inner = sprite(RenderTarget::kCacheAsBitmap, outer);
+    inner->matrix.tx = 6 * 20;
+    SObject* leaf = box(inner, 0, 30, 0, 30, kRed);
+    list->render();
+    const CachedSurfaceState& o = stateOf(outer);
+    const CachedSurfaceState& i = stateOf(inner);
+    const uint64_t outerPainted = o.paintedRects, innerPainted = i.paintedRects;
+    // Pixels 20..24 x 10..14 of the stage.
+    invalidateRectThroughCaches(leaf, SRECT { 20, 24, 10, 14 });
+    ASSERT_EQ(inner->ownTarget()->dirtyCount(), 1);
+    const SRECT& r = inner->ownTarget()->dirtyRect(0);
+    EXPECT_EQ(r.xmin, 20 - o.surfaceOffsetX - i.surfaceOffsetX);
+    EXPECT_EQ(r.ymin, 10 - o.surfaceOffsetY - i.surfaceOffsetY);
+    list->render();
+    EXPECT_EQ(i.paintedRects, innerPainted + 1);
+    EXPECT_EQ(o.paintedRects, outerPainted + 1) << "carried out to the outer surface";
+}
+
+} // namespace
