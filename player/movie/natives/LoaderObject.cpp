@@ -203,11 +203,14 @@ void LoaderObject::dispatchProgress()
 
 void LoaderObject::dispatchHttpStatus()
 {
-    const int32_t status = m_httpStatus;
+    // The attached stream's status, else the one it left.
+    const bool attached = m_stream && m_stream->request.status >= 0;
+    const int32_t status = attached ? m_stream->request.status : m_httpStatus;
     if (status < 0)
         return;
     const std::string request = m_url ? utf8Of(m_url) : std::string();
-    const bool redirected = !m_responseUrl.empty() && withoutQuery(request) != withoutQuery(m_responseUrl);
+    const std::string& response = attached ? m_stream->request.responseUrl : m_responseUrl;
+    const bool redirected = !response.empty() && withoutQuery(request) != withoutQuery(response);
     Toplevel* top = toplevel();
     Atom argv[6] = { kUndefinedAtom, core()->internStringLatin1("httpStatus")->toAtom(), kFalseAtom,
         kFalseAtom, intToAtom(status), redirected ? kTrueAtom : kFalseAtom };

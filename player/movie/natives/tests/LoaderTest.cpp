@@ -246,8 +246,40 @@ protected:
         dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
     }
 
+    // Runs work as code of content at url in sandbox (0 remote, 1 local
+    // with file access), version 10.
+    void asCallerAt(const char* url, int32_t sandbox, const std::function<void()>& work)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, 10);
+        context->setUrl(url);
+        context->setSandboxType(sandbox);
+        keep(context);
+        PlayerToplevel* top = core()->newToplevel(context, 100);
+        keep(top);
+        CodeContextFrameGuard running(core(), top->codeContext());
+        work();
+    }
+    // The frame step of the player's network pump.
+    void pump() { player()->dispatchURLStreams(false); }
+    std::string fileWith(const std::vector<uint8_t>& bytes)
+    {
+        const std::string path
+            = ::testing::TempDir() + "loader-test-" + std::to_string(m_files.size()) + ".qmv";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        m_files.push_back(path);
+        return "file://" + path;
+    }
+    ~LoaderTest() override
+    {
+        for (const std::string& path : m_files)
+            std::remove(path.c_str());
+    }
+
     SecurityContext* caller = nullptr;
     PlayerToplevel* callerToplevel = nullptr;
+    std::vector<std::string> m_files;
 };
 
 TEST_F(LoaderTest, AURLLoadReportsOpenProgressInitStatusAndComplete)
@@ -604,6 +636,111 @@ TEST_F(LoaderTest, DecodingOnLoadHoldsTheContentBackThenInitAndCompleteFollowAtO
     });
     setImageDecodeWorkFactory(nullptr);
     setBackgroundTaskRunner(nullptr);
+}
+
+TEST_F(LoaderTest, TheNetworkPumpSendsAURLLoadOnItsFrameStep)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    const std::string url = fileWith(bytes);
+    asCallerAt("file:///app/game.qmv", 1, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, url.c_str());
+        EXPECT_EQ(log, "") << "nothing is sent before the frame step";
+        pump();
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "open;progress 0/" + n + ";progress " + n + "/" + n + ";");
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDataEnded);
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;httpStatus;complete;");
+        // A file that is not there was never found.
+        log.clear();
+        load(loader, "file:///nowhere/at/all.qmv");
+        pump();
+        EXPECT_EQ(log, "unload;ioError 2035;");
+    });
+}
+
+TEST_F(LoaderTest, TheRequestPolicyCheckOfAURLLoadRefusesBy2049Then2048Then2170)
+{
+    struct Case {
+        const char* name;
+        int32_t loadMode;
+        bool customHeaders;
+        bool upload;
+        int32_t verdict;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "no check without a reason", 2, false, false, 0, "" },
+        { "a security domain", 4, false, false, 4, "securityError 2048;" },
+        { "custom headers", 2, true, false, 4, "securityError 2170;" },
+        { "an upload type that needs permission", 4, true, true, 4, "securityError 2049;" },
+        { "allowed: the request is sent", 4, true, true, 1, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            load(loader, "http://a.example/m.qmv");
+            LoaderStream* stream = loader->loadStream();
+            ASSERT_NE(stream, nullptr);
+            stream->loadMode = c.loadMode;
+            if (c.customHeaders)
+                stream->customHeaderNames = { "X-Token" };
+            stream->uploadNeedsPermission = c.upload;
+            std::vector<std::unique_ptr<UrlStreamSecurity>> checks;
+            stream->setPolicyCheck(
+                [&](std::unique_ptr<UrlStreamSecurity> check) { checks.push_back(std::move(check)); });
+            pump();
+            ASSERT_EQ(checks.size(), c.verdict ? 1u : 0u);
+            if (c.verdict) {
+                EXPECT_EQ(checks[0]->targetUrl(), "http://a.example/m.qmv");
+                EXPECT_EQ(checks[0]->requesterUrl, "http://a.example/game.qmv");
+                checks[0]->answer(c.verdict);
+            }
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(stream == loader->loadStream() && stream->sent(), c.verdict != 4);
+            if (c.verdict == 4) {
+                // The refusal was reported: the stream's failure adds nothing.
+                EXPECT_EQ(loader->loadStream(), nullptr);
+                EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+            }
+        });
+    }
+}
+
+TEST_F(LoaderTest, APolicyFileCheckGivesTheVerdictBeforeTheStreamIsQueued)
+{
+    const struct {
+        const char* target;
+        int32_t verdict;
+    } cases[] = { { "http://a.example/photo.png", 1 }, { "http://b.example/photo.png", 4 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            ScriptObject* with = context();
+            platformlib::LoaderContextSlotsAccess<>(with).setCheckPolicyFile(true);
+            load(loader, c.target, with);
+            EXPECT_EQ(loader->policyVerdict(), c.verdict);
+            ASSERT_NE(loader->loadStream(), nullptr);
+            EXPECT_TRUE(loader->loadStream()->queuedToStart);
+        });
+    }
+}
+
+TEST_F(LoaderTest, RefusedHeadersSend2170NamingTheHeader)
+{
+    asCallerAt("http://a.example/game.qmv", 0, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        loader->loadStream()->request.status = 403;
+        loader->loadStream()->headersRefused("X-Token");
+        EXPECT_EQ(log, "httpStatus;securityError 2170;");
+        EXPECT_EQ(loader->loadStream(), nullptr);
+    });
 }
 
 } // namespace

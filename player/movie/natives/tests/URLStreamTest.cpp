@@ -243,6 +243,32 @@ TEST_F(URLStreamTest, DataHeldDuringARedirectCheckArrivesAsOneProgress)
     }
 }
 
+TEST_F(URLStreamTest, TheRequestPolicyCheckDecidesARedirectBySite)
+{
+    const struct {
+        const char* target;
+        std::string heard;
+    } cases[] = {
+        { "http://a.example/moved", "progress 1/0;" },
+        { "http://b.example/moved", "httpStatus 302;securityError 2048;" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        log.clear();
+        asCaller("http://a.example/game.qmv", 0, [&] {
+            URLStreamObject* object = newStream();
+            load(object, request("http://a.example/data"));
+            ScriptURLStream* stream = object->stream();
+            const uint8_t byte = 7;
+            stream->request.status = 302;
+            stream->dataReceived(&byte, 1);
+            log.clear();
+            stream->redirect(c.target);
+            EXPECT_EQ(log, c.heard);
+        });
+    }
+}
+
 TEST_F(URLStreamTest, ARedirectWithAnEscapedDotDotFailsWithoutACheck)
 {
     asCaller("http://a.example/game.qmv", 0, [&] {
