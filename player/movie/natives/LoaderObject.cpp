@@ -161,6 +161,9 @@ bool LoaderObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_slots.m_stream_);
     gc->traceObjectPointer(m_slots.m_iED_);
     gc->traceObjectPointer(m_slots.m_ba_);
+    // The requesting content's context lives as long as its load.
+    if (m_stream)
+        gc->traceObjectPointer(m_stream->requesterContext);
     return false;
 }
 

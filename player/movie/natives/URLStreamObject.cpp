@@ -69,6 +69,9 @@ bool URLStreamObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_request);
+    // The requesting content's context lives as long as its load.
+    if (m_stream)
+        gc->traceObjectPointer(m_stream->requesterContext);
     return false;
 }
 
