@@ -23,6 +23,7 @@
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
+#include "player/movie/natives/tests/LoadTestSupport.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -55,7 +56,7 @@ using platformlib::LoaderDispatch;
 
 constexpr uint32_t kNoReload = 1u << 24;
 
-class LoaderTest : public RaisingFixture {
+class LoaderTest : public LoadTestFixture {
 protected:
     LoaderTest()
     {
@@ -86,23 +87,7 @@ protected:
     // error id of error events and the counts of progress events.
     void listenTo(LoaderObject* loader)
     {
-        auto* record = hold(listener([this](EventObject* e) {
-            // Plain events have no error id: reading one raises.
-            auto number = [&](const char* name) -> std::string {
-                try {
-                    const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
-                    return std::to_string(int64_t(core()->atomToNumber(value)));
-                } catch (const ScriptException&) {
-                    return std::string();
-                }
-            };
-            std::string entry = textOf(e->getType());
-            if (entry == "progress")
-                entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
-            else if (const std::string id = number("errorID"); !id.empty())
-                entry += " " + id;
-            log += entry + ";";
-        }));
+        auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, false) + ";"; }));
         for (const char* type : { "open", "progress", "init", "httpStatus", "complete", "ioError",
                  "securityError", "asyncError", "unload" })
             loader->getContentLoaderInfo()->addEventListener(str(type), record, false, 0, false);
@@ -246,40 +231,8 @@ protected:
         dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
     }
 
-    // Runs work as code of content at url in sandbox (0 remote, 1 local
-    // with file access), version 10.
-    void asCallerAt(const char* url, int32_t sandbox, const std::function<void()>& work)
-    {
-        auto* context = SecurityContext::create(core()->gc(), this, 10);
-        context->setUrl(url);
-        context->setSandboxType(sandbox);
-        keep(context);
-        PlayerToplevel* top = core()->newToplevel(context, 100);
-        keep(top);
-        CodeContextFrameGuard running(core(), top->codeContext());
-        work();
-    }
-    // The frame step of the player's network pump.
-    void pump() { player()->dispatchURLStreams(false); }
-    std::string fileWith(const std::vector<uint8_t>& bytes)
-    {
-        const std::string path
-            = ::testing::TempDir() + "loader-test-" + std::to_string(m_files.size()) + ".qmv";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        m_files.push_back(path);
-        return "file://" + path;
-    }
-    ~LoaderTest() override
-    {
-        for (const std::string& path : m_files)
-            std::remove(path.c_str());
-    }
-
     SecurityContext* caller = nullptr;
     PlayerToplevel* callerToplevel = nullptr;
-    std::vector<std::string> m_files;
 };
 
 TEST_F(LoaderTest, AURLLoadReportsOpenProgressInitStatusAndComplete)
@@ -641,7 +594,7 @@ TEST_F(LoaderTest, DecodingOnLoadHoldsTheContentBackThenInitAndCompleteFollowAtO
 TEST_F(LoaderTest, TheNetworkPumpSendsAURLLoadOnItsFrameStep)
 {
     const std::vector<uint8_t> bytes = movieBytes();
-    const std::string url = fileWith(bytes);
+    const std::string url = fileWith(std::string(bytes.begin(), bytes.end()));
     asCallerAt("file:///app/game.qmv", 1, [&] {
         LoaderObject* loader = newLoader();
         load(loader, url.c_str());
@@ -658,6 +611,29 @@ TEST_F(LoaderTest, TheNetworkPumpSendsAURLLoadOnItsFrameStep)
         load(loader, "file:///nowhere/at/all.qmv");
         pump();
         EXPECT_EQ(log, "unload;ioError 2035;");
+    });
+}
+
+TEST_F(LoaderTest, AListenerThatClosesTheLoadDuringADeliveryEndsIt)
+{
+    std::vector<uint8_t> bytes = movieBytes();
+    bytes.resize(70000, 0); // two deliveries
+    const std::string url = fileWith(std::string(bytes.begin(), bytes.end()));
+    asCallerAt("file:///app/game.qmv", 1, [&] {
+        LoaderObject* loader = newLoader();
+        bool closed = false;
+        auto* closer = hold(listener([&](EventObject*) {
+            if (!closed && loader->loadStream()) {
+                closed = true;
+                callByDispatchId(toplevel, loader, LoaderDispatch::close);
+            }
+        }));
+        loader->getContentLoaderInfo()->addEventListener(str("progress"), closer, false, 0, false);
+        load(loader, url.c_str());
+        pump();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(loader->loadStream(), nullptr);
+        EXPECT_EQ(log, "open;progress 0/70000;") << "nothing arrives after the close";
     });
 }
 

@@ -3,8 +3,6 @@
 // request-policy check, progress per delivery, data held during a
 // redirect's check and released as one progress, refusals by the check,
 // the readers and close, and silence once the core has shut down.
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +13,8 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/natives/URLStreamObject.h"
+#include "player/movie/natives/tests/LoadTestSupport.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -27,48 +25,18 @@ namespace {
 namespace classes = platformlib::classes;
 using platformlib::URLStreamDispatch;
 
-class URLStreamTest : public RaisingFixture {
+class URLStreamTest : public LoadTestFixture {
 protected:
-    // Runs work as code of content at url in sandbox (0 remote, 1 local
-    // with file access).
     void asCaller(const char* url, int32_t sandbox, const std::function<void()>& work)
     {
-        auto* context = SecurityContext::create(core()->gc(), this, 19);
-        context->setUrl(url);
-        context->setSandboxType(sandbox);
-        keep(context);
-        PlayerToplevel* top = core()->newToplevel(context, 100);
-        keep(top);
-        CodeContextFrameGuard running(core(), top->codeContext());
-        try {
-            work();
-        } catch (const ScriptException& e) {
-            ADD_FAILURE() << "the work raised " << messageOf(e);
-        }
+        asCallerAt(url, sandbox, work, 19);
     }
     URLStreamObject* newStream()
     {
         ClassClosure* type = platformClass(classes::URLStream);
         Atom argv[1] = { type->toAtom() };
         auto* made = hold(static_cast<URLStreamObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
-        auto* record = hold(listener([this](EventObject* e) {
-            auto number = [&](const char* name) -> std::string {
-                try {
-                    const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
-                    return std::to_string(int64_t(core()->atomToNumber(value)));
-                } catch (const ScriptException&) {
-                    return std::string();
-                }
-            };
-            std::string entry = textOf(e->getType());
-            if (entry == "progress")
-                entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
-            else if (entry == "httpStatus")
-                entry += " " + number("status");
-            else if (const std::string id = number("errorID"); !id.empty())
-                entry += " " + id;
-            log += entry + ";";
-        }));
+        auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, true) + ";"; }));
         for (const char* type : { "open", "progress", "httpStatus", "complete", "ioError", "securityError" })
             made->addEventListener(str(type), record, false, 0, false);
         return made;
@@ -94,24 +62,6 @@ protected:
     {
         callByDispatchId(toplevel, stream, URLStreamDispatch::load, with->toAtom());
     }
-    // The frame step of the player's network pump.
-    void pump() { player()->dispatchURLStreams(false); }
-    std::string fileWith(const std::string& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::temp_directory_path()
-            / ("urlstream-test-" + std::to_string(::getpid()) + "-" + std::to_string(m_files.size()));
-        FILE* file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        m_files.push_back(path);
-        return "file://" + path.string();
-    }
-    ~URLStreamTest() override
-    {
-        for (const auto& path : m_files)
-            std::filesystem::remove(path);
-    }
-    std::vector<std::filesystem::path> m_files;
 };
 
 TEST_F(URLStreamTest, APumpedLoadOfALocalFileIsCheckedSentAndRead)
@@ -132,6 +82,21 @@ TEST_F(URLStreamTest, APumpedLoadOfALocalFileIsCheckedSentAndRead)
         EXPECT_EQ(callByDispatchId(toplevel, stream, URLStreamDispatch::connected_get), kFalseAtom);
         EXPECT_EQ(raised([&] { stream->readByte(); }), 2029);
         EXPECT_EQ(raised([&] { callByDispatchId(toplevel, stream, URLStreamDispatch::close); }), 2029);
+    });
+}
+
+TEST_F(URLStreamTest, AListenerThatClosesTheLoadDuringADeliveryEndsIt)
+{
+    // Two deliveries: the stream must outlive the close its first causes.
+    const std::string url = fileWith(std::string(70000, 'x'));
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        auto* closer = hold(listener([stream](EventObject*) { stream->close(); }));
+        stream->addEventListener(str("progress"), closer, false, 0, false);
+        load(stream, request(url));
+        pump();
+        EXPECT_EQ(log, "open;progress 65536/70000;");
+        EXPECT_EQ(stream->stream(), nullptr);
     });
 }
 
