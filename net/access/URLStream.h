@@ -33,6 +33,13 @@ public:
     // Starts the load; false when it cannot start.
     virtual bool open() { return m_opened = true; }
     bool opened() const { return m_opened; }
+    // Run by the player's network pump for a queued stream: the stream
+    // checks its request (an answer may come later) and sends it when
+    // allowed. False when the load ended at once.
+    virtual bool start() { return true; }
+    // The stream waits in its player's network pump (URLStreamQueue keeps
+    // this flag).
+    bool queuedToStart = false;
 
     std::string url;
     std::string data;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class SecurityContext;
 
@@ -32,10 +34,33 @@ public:
     // The load carries its load information (the requester asked for it).
     bool loadInfo = false;
 
+    // What a URL load's check carries beside its two URLs: the requester's
+    // identity URL (the refusal's other text), the request's kind word
+    // (low 32 bits 1 for a data load; next byte 1; next byte 1 with custom
+    // headers), the custom header names, and whether it tests a redirect.
+    std::string requesterUrl;
+    uint64_t kindFlags = 0;
+    bool customHeaders = false;
+    std::vector<std::string> headerNames;
+    bool redirectCheck = false;
+
     State state() const { return m_state; }
     // The first ending holds; later ones are ignored.
     void finish(bool allowed) { end(allowed ? State::Allowed : State::Refused); }
     void cancel() { end(State::Cancelled); }
+
+    // Told once, when the check is answered (verdict 1 allows; any other
+    // refuses); a cancelled check tells nobody.
+    using Completion = std::function<void(UrlStreamSecurity& check, int32_t verdict)>;
+    void setCompletion(Completion completion) { m_completion = std::move(completion); }
+    void answer(int32_t verdict)
+    {
+        if (m_state != State::Pending)
+            return;
+        finish(verdict == 1);
+        if (Completion completion = std::move(m_completion))
+            completion(*this, verdict);
+    }
 
     // What a pending check was handed to the settings manager with: the
     // target's and the source's domain texts.
@@ -55,4 +80,5 @@ private:
     std::string m_sourceUrl;
     std::string m_targetUrl;
     State m_state = State::Pending;
+    Completion m_completion;
 };

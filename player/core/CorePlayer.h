@@ -89,6 +89,7 @@ class ResponseSink;
 class SoundCompletion;
 class TSafeThread;
 class UrlStreamSecurity;
+class ResolvedURLStream;
 class ThreadList;
 class ActionList;
 class AuxiliaryData;
@@ -1462,6 +1463,15 @@ public:
     // else refused); true either allows it or leaves it pending with the
     // requester's domain record (and the texts for the settings manager).
     bool checkCrossSchemeLoad(UrlStreamSecurity& check);
+    // The request-policy check of a Loader's or a script URLStream's load
+    // or redirect: the check is answered through its completion. No policy
+    // file is fetched, so the sandbox and same-site rules answer at once
+    // (checkRequestNow for the requester and the target).
+    void checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check);
+    // The network pump's sending of a started stream: a local file's bytes
+    // are fed to it in blocks; nothing fetches over the network, so a
+    // network request stays open with nothing arriving.
+    void sendURLStream(ResolvedURLStream& stream);
     // Interns name and sends it through broadcastMessage.
     bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
         int32_t count, bool securityCheck);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kHeaderSize = 8;
+constexpr int32_t kMovieHeaderSize = 8;
 
 } // namespace
 
@@ -84,7 +84,7 @@ void ScriptPlayer::intakeStreamSound(const uint8_t* bytes, int32_t count)
     if (status() != 0)
         return;
     if (reader().position() == 0)
-        reader().setPosition(kHeaderSize);
-    m_headerCount = kHeaderSize;
+        reader().setPosition(kMovieHeaderSize);
+    m_headerCount = kMovieHeaderSize;
     parseHeader();
 }

@@ -6,10 +6,48 @@
 #include "player/core/CorePlayer.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
 constexpr int32_t kHeadersRefused = 2170;
+// The kind word of a URL load's check: a data load (low 32 bits 1), the
+// next byte 1, the byte after it 1 with custom headers.
+constexpr uint64_t kDataLoadKind = 1 | (uint64_t(1) << 32);
+constexpr uint64_t kCustomHeadersKind = uint64_t(1) << 40;
+
+// Whether the whole file at path can be read (its bytes are dropped: a
+// cached copy only proves that the digest's library is at hand).
+bool readWholeFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char block[4096];
+    while (std::fread(block, 1, sizeof block, file) == sizeof block) { }
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    return read;
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t from = 0, to = text.size();
+    while (from < to && std::isspace(static_cast<unsigned char>(text[from])))
+        ++from;
+    while (to > from && std::isspace(static_cast<unsigned char>(text[to - 1])))
+        --to;
+    return text.substr(from, to - from);
+}
+
+bool equalsNoCase(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
 
 // The text before the first "?" (all of it without one).
 std::string withoutQuery(const std::string& url)
@@ -37,14 +75,81 @@ bool mhtmlPart(const std::string& url, std::string* part)
 } // namespace
 
 ScriptURLStream::ScriptURLStream(CorePlayer* player, Owner* owner)
-    : m_player(player)
+    : ResolvedURLStream(player)
     , m_owner(owner)
+    , m_self(std::make_shared<ScriptURLStream*>(this))
 {
 }
 
 ScriptURLStream::~ScriptURLStream()
 {
+    *m_self = nullptr;
+    cachedPath.clear();
     unlink();
+}
+
+std::vector<std::string> ScriptURLStream::headerNames() const
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    const std::string& text = request.headerText;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue; // the content type line
+        const std::string name = trimmed(line.substr(0, colon));
+        if (!name.empty() && !equalsNoCase(name, "Content-Type"))
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::unique_ptr<UrlStreamSecurity> ScriptURLStream::newCheck(
+    const std::string& target, const std::string& last)
+{
+    SecurityContext* requester = request.requesterRecord;
+    auto check = std::make_unique<UrlStreamSecurity>(requester, last, target);
+    check->requesterUrl = request.requesterIdentityUrl;
+    check->headerNames = headerNames();
+    check->customHeaders = !check->headerNames.empty();
+    check->kindFlags = kDataLoadKind | (check->customHeaders ? kCustomHeadersKind : 0);
+    std::weak_ptr<ScriptURLStream*> self = m_self;
+    check->setCompletion([self](UrlStreamSecurity& answered, int32_t verdict) {
+        const std::shared_ptr<ScriptURLStream*> stream = self.lock();
+        if (stream && *stream && (*stream)->m_owner)
+            (*stream)->m_owner->securityAnswered(answered, verdict);
+    });
+    return check;
+}
+
+void ScriptURLStream::handToPolicyCheck(std::unique_ptr<UrlStreamSecurity> check, bool redirect)
+{
+    check->redirectCheck = redirect;
+    if (m_policyCheck)
+        m_policyCheck(std::move(check), redirect);
+    else if (m_player)
+        m_player->checkRequestPolicy(std::move(check));
+}
+
+bool ScriptURLStream::startLoad()
+{
+    const std::string test = firstUrl.empty() ? request.url : firstUrl;
+    if (!digest.empty() && !cachedPath.empty()) {
+        if (readWholeFile(cachedPath)) {
+            completed();
+            return true;
+        }
+        failed();
+        cachedPath.clear();
+        return false;
+    }
+    handToPolicyCheck(newCheck(test, test), false);
+    return true;
 }
 
 bool ScriptURLStream::opened()
@@ -68,12 +173,17 @@ void ScriptURLStream::contentLengthKnown(int64_t length)
 
 void ScriptURLStream::completed()
 {
+    Pin pin(this);
     if (request.closed || busy)
         return;
     busy = true;
     // A digest load's cached copy was read and dropped at the start.
-    if (!digest.empty())
-        cachedPath.clear();
+    if (!digest.empty()) {
+        if (!cachedPath.empty())
+            cachedPath.clear();
+        else if (m_owner)
+            m_owner->discardData();
+    }
     if (m_owner)
         m_owner->onComplete();
     request.closed = true;
@@ -82,6 +192,7 @@ void ScriptURLStream::completed()
 
 void ScriptURLStream::failed()
 {
+    Pin pin(this);
     if (request.closed || busy)
         return;
     busy = true;
@@ -112,6 +223,7 @@ ScriptURLStream::RedirectURLs ScriptURLStream::redirectURLs(const std::string& n
 
 bool ScriptURLStream::redirect(const std::string& newUrl)
 {
+    Pin pin(this);
     if (request.closed)
         return true;
     const RedirectURLs urls = redirectURLs(newUrl);
@@ -123,11 +235,10 @@ bool ScriptURLStream::redirect(const std::string& newUrl)
     }
     if (!request.requesterRecord)
         return true;
-    auto check = std::make_unique<UrlStreamSecurity>(request.requesterRecord, urls.last, urls.test);
+    std::unique_ptr<UrlStreamSecurity> check = newCheck(urls.test, urls.last);
     if (m_owner)
         m_owner->holdData();
-    if (m_policyCheck)
-        m_policyCheck(std::move(check), true);
+    handToPolicyCheck(std::move(check), true);
     if (request.applicationContent && m_owner && request.status > 0) {
         const std::string from = withoutQuery(request.url);
         const std::string to = withoutQuery(request.responseUrl);
@@ -140,6 +251,7 @@ bool ScriptURLStream::redirect(const std::string& newUrl)
 
 void ScriptURLStream::headersRefused(const std::string& headerName)
 {
+    Pin pin(this);
     if (request.closed || !m_owner)
         return;
     m_owner->dispatchHttpStatus();

@@ -1,10 +1,8 @@
 // player/movie/ScriptURLStream.h
 //
-// ResolvedURLStream: the URL stream that a Loader's stream and a script
-// URLStream's stream share: the request's digest, a cached copy's path,
-// the requester's and the owner's contexts and the URL as resolved when it
-// opened. ScriptURLStream: the stream that feeds a script URLStream object
-// (its owner, which lives above the VM binding and implements Owner): it
+// ScriptURLStream: the stream that feeds a script URLStream object (its
+// owner, which lives above the VM binding and implements Owner): its start
+// asks the player's request-policy check before the request is sent; it
 // hands data, lengths, completion and failure on, and tests each redirect
 // before it is followed.
 //
@@ -17,51 +15,20 @@
 //     failure (2032) instead.
 //  3. While a redirect's security check is pending the owner's data is
 //     held: stored but not reported (the owner releases it on the answer).
+//  4. A check's answer reaches the owner only while the stream lives and
+//     is linked to it: the check holds a weak handle on the stream.
 #pragma once
 
-#include "net/access/URLStream.h"
-#include "net/access/UrlStreamSecurity.h"
+#include "player/movie/ResolvedURLStream.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CorePlayer;
 class SecurityContext;
-
-class ResolvedURLStream : public URLStream {
-public:
-    // The request as sent: the platform request's side of the stream.
-    struct Request {
-        bool closed = false;
-        std::string url;
-        std::string headerText;
-        int32_t status = -1;
-        std::string responseUrl;
-        std::string responseHeaderText;
-        // The requesting content's record; null for a request without one.
-        SecurityContext* requesterRecord = nullptr;
-        std::string requesterIdentityUrl;
-        // Some listener would receive "httpResponseStatus".
-        bool responseStatusListener = false;
-        // The URLRequest was made by application-sandbox content.
-        bool applicationContent = false;
-    } request;
-    // Set while the stream is inside its own completion or failure.
-    bool busy = false;
-    // The request URL before a redirection to a cached file; empty when none.
-    std::string firstUrl;
-
-    std::string digest;
-    std::string cachedPath;
-    SecurityContext* requesterContext = nullptr;
-    const void* ownerContext = nullptr;
-    std::string resolvedUrl;
-
-    virtual bool isTargetMovieStream() const { return false; }
-    virtual void securityAnswer(UrlStreamSecurity* /*check*/, int32_t /*verdict*/) { }
-};
 
 class ScriptURLStream final : public ResolvedURLStream {
 public:
@@ -85,10 +52,17 @@ public:
             = 0;
         // The stream and the owner are unlinked: the owner forgets it.
         virtual void streamUnlinked(ScriptURLStream* stream) = 0;
+        // The request-policy check of the load or of a redirect answered
+        // (verdict 1 allows).
+        virtual void securityAnswered(UrlStreamSecurity& check, int32_t verdict) = 0;
+        // A digest load without a cached copy: the received bytes are read
+        // out and dropped before "complete".
+        virtual void discardData() { }
     };
 
     // The player's request-policy check of a load or a redirect; the stream
     // keeps no pointer to a check once handed on.
+    // By default the player's (CorePlayer::checkRequestPolicy).
     using PolicyCheck = std::function<void(std::unique_ptr<UrlStreamSecurity> check, bool redirect)>;
 
     ScriptURLStream(CorePlayer* player, Owner* owner);
@@ -100,13 +74,20 @@ public:
     void setShuttingDown(std::function<bool()> test) { m_shuttingDown = std::move(test); }
 
     // The URL stream's operations.
-    bool opened();
-    void dataReceived(const uint8_t* bytes, int32_t length);
-    void completed();
-    void failed();
+    bool opened() override;
+    void dataReceived(const uint8_t* bytes, int32_t length) override;
+    void completed() override;
+    void failed() override;
     bool redirect(const std::string& newUrl);
-    void contentLengthKnown(int64_t length);
+    void contentLengthKnown(int64_t length) override;
     void headersRefused(const std::string& headerName);
+    // The pump's start: a cached copy of a digest load completes at once;
+    // otherwise the request-policy check runs and the owner hears its
+    // answer (and sends the request when allowed).
+    bool startLoad() override;
+    // The names of the custom header lines of the request's header text
+    // ("Name: value" lines; the first line may be the content type).
+    std::vector<std::string> headerNames() const;
     // The test and second URLs a redirect is checked with (Algorithm of
     // redirect, steps 2 to 4): the target with the request's query, the
     // target without a query, an "mhtml:" target cut at "!".
@@ -120,8 +101,13 @@ public:
     void unlink();
 
 private:
-    CorePlayer* m_player;
+    // A pending check of this stream, told to the owner when answered.
+    std::unique_ptr<UrlStreamSecurity> newCheck(const std::string& target, const std::string& last);
+    void handToPolicyCheck(std::unique_ptr<UrlStreamSecurity> check, bool redirect);
+
     Owner* m_owner;
     PolicyCheck m_policyCheck;
     std::function<bool()> m_shuttingDown;
+    // What a pending check holds to find this stream; reset on destruction.
+    std::shared_ptr<ScriptURLStream*> m_self;
 };

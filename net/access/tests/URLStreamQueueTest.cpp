@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,3 +85,51 @@ TEST(URLStreamQueue, HandsCompletionsInOrderAfterReapingFinishedObjects)
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose start is recorded and may end another waiting stream.
+class StartingStream final : public URLStream {
+public:
+    StartingStream(std::vector<std::string>* log, const char* name)
+        : m_log(log)
+    {
+        url = name;
+    }
+    bool start() override
+    {
+        m_log->push_back(url);
+        if (onStart)
+            onStart();
+        return true;
+    }
+    std::function<void()> onStart;
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+} // namespace
+
+TEST(URLStreamQueue, StartsWaitingStreamsOnceInOrderAndSkipsCancelledOnes)
+{
+    std::vector<std::string> log;
+    URLStreamQueue queue;
+    StartingStream a(&log, "a"), b(&log, "b"), c(&log, "c"), late(&log, "late");
+    queue.queueStart(&a);
+    queue.queueStart(&b);
+    queue.queueStart(&a); // queued once
+    queue.queueStart(&c);
+    // a's start ends c before its turn and queues a stream for the next pass.
+    a.onStart = [&] {
+        queue.cancelStart(&c);
+        queue.queueStart(&late);
+    };
+    EXPECT_EQ(queue.startQueued(false), 2);
+    EXPECT_EQ(log, (std::vector<std::string> { "a", "b" }));
+    EXPECT_TRUE(queue.isQueuedToStart(&late));
+    // A quiet pass empties the list without starting anything.
+    EXPECT_EQ(queue.startQueued(true), 0);
+    EXPECT_FALSE(queue.isQueuedToStart(&late));
+    EXPECT_EQ(log.size(), 2u);
+}

@@ -416,6 +416,8 @@ int32_t CorePlayer::checkURLScheme(
 void CorePlayer::dispatchURLStreams(bool quiet)
 {
     m_streamQueue.dispatch(m_globals ? m_globals->asyncManager() : nullptr, this, quiet);
+    // The network pump: queued Loader and script loads are checked and sent.
+    m_streamQueue.startQueued(quiet || m_shutDown);
 }
 
 bool CorePlayer::callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,

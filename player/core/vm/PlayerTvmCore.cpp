@@ -159,6 +159,7 @@ void PlayerTvmCore::presweep()
 
 PlayerTvmCore::~PlayerTvmCore()
 {
+    dropLivenessToken();
     if (g_legacyMovieSweep && m_legacyMovieHead)
         g_legacyMovieSweep(this, true);
     stopTimeoutWatchdog();

@@ -114,6 +114,11 @@ public:
     // The toplevel-creation flag: true while newToplevel runs.
     bool isCreatingToplevel() const { return m_creatingToplevel; }
     ScriptObject* stage() const { return m_stage; }
+    // The core's liveness token: what outlives a call into the core (a URL
+    // stream's owner hearing the network) holds it weakly and does nothing
+    // once it is gone. Dropped when the core shuts down.
+    std::weak_ptr<const void> livenessToken() const { return m_liveness; }
+    void dropLivenessToken() { m_liveness.reset(); }
 
     // --- The application (PlayerTvmCoreApplication.cpp) ------------------------
 
@@ -477,6 +482,7 @@ public:
     void restoreTimeout(const TimeoutState& saved);
 
 private:
+    std::shared_ptr<const void> m_liveness = std::make_shared<const char>('\0');
     static void watchdogMain(void* core);
     [[noreturn]] void throwUncatchableTimeout(Toplevel* toplevel);
     [[noreturn]] void stopOnUnrecoverableStack();

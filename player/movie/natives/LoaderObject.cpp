@@ -27,6 +27,7 @@
 #include "player/movie/natives/LoaderMovieLoading.h"
 #include "player/movie/natives/LoaderStream.h"
 #include "player/movie/natives/LoadingErrorIds.h"
+#include "player/movie/natives/URLRequestFields.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/GC.h"
@@ -70,6 +71,7 @@ constexpr int kSingleDomainVersion = 19;
 // At or below this API version a refused bytes load of code raises 3015.
 constexpr int32_t kOldCodeRefusalApi = 7;
 constexpr int32_t kAccessAllowed = 1;
+constexpr int32_t kPolicyRefused = 4;
 
 const EnumNameRow kDecodingPolicies[] = { { "onDemand", 0 }, { "onLoad", 1 }, { nullptr, 0 } };
 
@@ -120,7 +122,7 @@ using namespace loaderops;
 LoaderObject::StreamCall::~StreamCall()
 {
     if (--m_loader->m_streamCalls == 0)
-        m_loader->m_retiredStreams.clear();
+        m_loader->disposeRetiredStreams();
 }
 
 LoaderObject::LoaderObject(VTable* vtable, ScriptObject* delegate)
@@ -135,6 +137,8 @@ LoaderObject::~LoaderObject()
 {
     if (m_stream)
         m_stream->detach();
+    ResolvedURLStream::dispose(std::move(m_stream));
+    disposeRetiredStreams();
     cancelDecodeJob();
     if (ScriptPlayer* movie = contentMovie())
         movie->setLoader(nullptr);
@@ -157,6 +161,9 @@ bool LoaderObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_slots.m_stream_);
     gc->traceObjectPointer(m_slots.m_iED_);
     gc->traceObjectPointer(m_slots.m_ba_);
+    // The requesting content's context lives as long as its load.
+    if (m_stream)
+        gc->traceObjectPointer(m_stream->requesterContext);
     return false;
 }
 
@@ -199,11 +206,14 @@ void LoaderObject::dispatchProgress()
 
 void LoaderObject::dispatchHttpStatus()
 {
-    const int32_t status = m_httpStatus;
+    // The attached stream's status, else the one it left.
+    const bool attached = m_stream && m_stream->request.status >= 0;
+    const int32_t status = attached ? m_stream->request.status : m_httpStatus;
     if (status < 0)
         return;
     const std::string request = m_url ? utf8Of(m_url) : std::string();
-    const bool redirected = !m_responseUrl.empty() && withoutQuery(request) != withoutQuery(m_responseUrl);
+    const std::string& response = attached ? m_stream->request.responseUrl : m_responseUrl;
+    const bool redirected = !response.empty() && withoutQuery(request) != withoutQuery(response);
     Toplevel* top = toplevel();
     Atom argv[6] = { kUndefinedAtom, core()->internStringLatin1("httpStatus")->toAtom(), kFalseAtom,
         kFalseAtom, intToAtom(status), redirected ? kTrueAtom : kFalseAtom };
@@ -261,6 +271,13 @@ void LoaderObject::streamFailed(bool afterOpen)
     fail(afterOpen ? kNeverCompleted : kNotFound);
 }
 
+void LoaderObject::streamRefused(int32_t error, const std::string& first, const std::string& second)
+{
+    m_securityRefusalReported = true;
+    securityRefusal(
+        error, core()->newStringUTF8OrEmpty(first.c_str()), core()->newStringUTF8OrEmpty(second.c_str()));
+}
+
 void LoaderObject::detachStream()
 {
     if (!m_stream)
@@ -273,7 +290,15 @@ void LoaderObject::detachStream()
     // The stream may be the caller: it goes once its call returns.
     m_retiredStreams.push_back(std::move(m_stream));
     if (m_streamCalls == 0)
-        m_retiredStreams.clear();
+        disposeRetiredStreams();
+}
+
+void LoaderObject::disposeRetiredStreams()
+{
+    std::vector<std::unique_ptr<LoaderStream>> retired;
+    retired.swap(m_retiredStreams);
+    for (std::unique_ptr<LoaderStream>& stream : retired)
+        ResolvedURLStream::dispose(std::move(stream));
 }
 
 void LoaderObject::leavePendingLoads()
@@ -621,6 +646,8 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_stream->url = url;
     m_stream->request.url = url;
     m_stream->request.requesterRecord = caller;
+    m_stream->request.requesterIdentityUrl = caller->getUrl();
+    m_stream->customHeaderNames = requestHeaderNames(toplevel(), request);
     m_stream->loadMode = loadMode;
     m_stream->version = version;
     m_stream->open();
@@ -631,8 +658,29 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_bytesLoaded = m_bytesTotal = 0;
     m_deblockingFilter = deblockingFilter;
     gc()->writeBarrier(this, &m_url, requestSlots.url());
-    // 14. The verdict of the policy check, which the network layer gives.
-    m_policyVerdict = checkPolicyFile ? 0 : kAccessAllowed;
+    // 14. The policy-file check's verdict comes before the stream is
+    // queued for the player's network pump; without the check, the
+    // cross-domain permission (no policy file is fetched: allowed).
+    LoaderStream* stream = m_stream.get();
+    if (!checkPolicyFile) {
+        m_policyVerdict = kAccessAllowed;
+        stream->queueForPump();
+        return;
+    }
+    m_policyVerdict = 0;
+    auto check = std::make_unique<UrlStreamSecurity>(caller, url, url);
+    check->requesterUrl = caller->getUrl();
+    LoaderObject* self = this;
+    std::weak_ptr<LoaderStream*> handle = stream->handle();
+    check->setCompletion([self, handle](UrlStreamSecurity&, int32_t verdict) {
+        const std::shared_ptr<LoaderStream*> live = handle.lock();
+        if (!live || !*live)
+            return;
+        self->m_policyVerdict = verdict == kAccessAllowed ? kAccessAllowed : kPolicyRefused;
+        (*live)->queueForPump();
+    });
+    if (PlayerTvmCore* vm = playerCore(); vm && vm->player())
+        vm->player()->checkRequestPolicy(std::move(check));
 }
 
 void LoaderObject::prepareBytesLoad(bool checkPolicyFile, ApplicationDomainObject* applicationDomain,

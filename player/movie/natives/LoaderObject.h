@@ -65,6 +65,13 @@ public:
     void streamOpened();
     // The load stream failed: 2036 after it opened, else 2035.
     void streamFailed(bool afterOpen);
+    // The stream's own security check refused the load (or its headers):
+    // a security refusal of error with the two texts, after which a failure
+    // of the stream reports nothing more.
+    void streamRefused(int32_t error, const std::string& first, const std::string& second);
+    // The verdict of the policy-file check of a URL load: 0 while it runs,
+    // 1 granted, 4 refused.
+    int32_t policyVerdict() const { return m_policyVerdict; }
     // The stream copies what it knows into the Loader and goes.
     void detachStream();
     int32_t loadState() const { return m_loadState; }
@@ -142,6 +149,8 @@ private:
     void cancelDecodeJob();
     void mapDecodingPolicy(String* policy);
     void leavePendingLoads();
+    // Streams that detached go once no call runs inside them.
+    void disposeRetiredStreams();
     // Creating the content movie (for every kind of load): its URLs, its
     // Loader, its root node under this Loader's node and its handle.
     void createContentMovie(const std::string& url, int32_t loadKind);

@@ -1,25 +1,95 @@
 // player/movie/natives/LoaderStream.cpp
 #include "player/movie/natives/LoaderStream.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderObject.h"
 
 namespace tvmplus {
 
+namespace {
+
+constexpr int32_t kHeadersRefused = 2170;
+constexpr int32_t kLoadRefused = 2048;
+constexpr int32_t kUploadRefused = 2049;
+constexpr int32_t kSecurityDomainLoad = 4;
+
+} // namespace
+
 LoaderStream::LoaderStream(ScriptPlayer* movie, LoaderObject* loader, SecurityContext* requester)
-    : m_movie(movie)
+    : ResolvedURLStream(movie ? movie->player() : nullptr)
+    , m_movie(movie)
     , m_loader(loader)
+    , m_self(std::make_shared<LoaderStream*>(this))
 {
     requesterContext = requester;
 }
 
-void LoaderStream::opened()
+LoaderStream::~LoaderStream()
+{
+    *m_self = nullptr;
+}
+
+bool LoaderStream::opened()
 {
     if (!live())
-        return;
+        return true;
     m_state = kOpened;
     LoaderObject::StreamCall call(m_loader);
     m_loader->streamOpened();
+    return true;
+}
+
+bool LoaderStream::needsPolicyCheck() const
+{
+    return loadMode == kSecurityDomainLoad || !customHeaderNames.empty() || uploadNeedsPermission;
+}
+
+bool LoaderStream::startLoad()
+{
+    if (!live())
+        return false;
+    if (!needsPolicyCheck()) {
+        send();
+        return true;
+    }
+    auto check = std::make_unique<UrlStreamSecurity>(requesterContext, request.url, request.url);
+    check->requesterUrl = request.requesterIdentityUrl;
+    check->headerNames = customHeaderNames;
+    check->customHeaders = !customHeaderNames.empty();
+    std::weak_ptr<LoaderStream*> self = m_self;
+    check->setCompletion([self](UrlStreamSecurity& answered, int32_t verdict) {
+        if (const std::shared_ptr<LoaderStream*> stream = self.lock(); stream && *stream)
+            (*stream)->securityAnswer(&answered, verdict);
+    });
+    if (m_policyCheck)
+        m_policyCheck(std::move(check));
+    else if (m_player)
+        m_player->checkRequestPolicy(std::move(check));
+    return true;
+}
+
+void LoaderStream::securityAnswer(UrlStreamSecurity* check, int32_t verdict)
+{
+    if (!live())
+        return;
+    if (verdict == 1) {
+        send();
+        return;
+    }
+    const int32_t error = uploadNeedsPermission ? kUploadRefused
+        : loadMode == kSecurityDomainLoad       ? kLoadRefused
+                                                : kHeadersRefused;
+    LoaderObject::StreamCall call(m_loader);
+    m_loader->streamRefused(error, check->requesterUrl, check->targetUrl());
+}
+
+void LoaderStream::headersRefused(const std::string& headerName)
+{
+    if (!live())
+        return;
+    LoaderObject::StreamCall call(m_loader);
+    m_loader->streamRefused(kHeadersRefused, request.requesterIdentityUrl, headerName);
 }
 
 void LoaderStream::dataReceived(const uint8_t* bytes, int32_t length)

@@ -34,6 +34,10 @@ public:
             "redirectStatus " + std::to_string(status) + (redirected ? " redirected " : " same ") + url);
     }
     void streamUnlinked(ScriptURLStream*) override { log.push_back("unlinked"); }
+    void securityAnswered(UrlStreamSecurity& check, int32_t verdict) override
+    {
+        log.push_back("answer " + std::to_string(verdict) + " " + check.targetUrl());
+    }
     std::vector<std::string> log;
 };
 
@@ -44,14 +48,17 @@ struct Fixture {
     RecordingOwner owner;
     ScriptURLStream stream { nullptr, &owner };
     std::vector<std::pair<std::string, std::string>> checks; // target, last
+    // The checks kept pending, to be answered by the test.
+    std::vector<std::unique_ptr<UrlStreamSecurity>> pending;
     Fixture()
     {
         stream.request.url = "http://a.test/data?id=7";
         stream.request.requesterRecord = kRequester;
         stream.request.requesterIdentityUrl = "http://a.test/game.qmv";
         stream.setPolicyCheck([this](std::unique_ptr<UrlStreamSecurity> check, bool redirect) {
-            EXPECT_TRUE(redirect);
+            EXPECT_EQ(redirect, check->redirectCheck);
             checks.emplace_back(check->targetUrl(), check->sourceUrl());
+            pending.push_back(std::move(check));
         });
     }
 };
@@ -174,6 +181,53 @@ TEST(ScriptURLStream, RefusedHeadersSendTheStatusAnd2170ThenUnlink)
     const uint8_t byte = 0;
     f.stream.dataReceived(&byte, 1);
     EXPECT_EQ(f.owner.log.size(), 3u);
+}
+
+TEST(ScriptURLStream, StartAsksTheCheckWithTheHeaderNamesAndTheAnswerReachesALinkedOwner)
+{
+    struct Case {
+        const char* name;
+        const char* headerText;
+        std::vector<std::string> names;
+        uint64_t kind;
+    };
+    const Case cases[] = {
+        { "no custom headers", "", {}, 0x100000001ull },
+        { "the content type line is no custom header",
+            "application/x-www-form-urlencoded\r\nX-Token: 1\r\nContent-Type: text/plain\r\n", { "X-Token" },
+            0x10100000001ull },
+        { "two custom headers", "X-A: 1\r\nX-B: \"\"\r\n", { "X-A", "X-B" }, 0x10100000001ull },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.stream.request.headerText = c.headerText;
+        EXPECT_TRUE(f.stream.start());
+        ASSERT_EQ(f.pending.size(), 1u);
+        UrlStreamSecurity& check = *f.pending[0];
+        EXPECT_EQ(check.targetUrl(), "http://a.test/data?id=7");
+        EXPECT_EQ(check.requesterUrl, "http://a.test/game.qmv");
+        EXPECT_EQ(check.headerNames, c.names);
+        EXPECT_EQ(check.customHeaders, !c.names.empty());
+        EXPECT_EQ(check.kindFlags, c.kind);
+        EXPECT_FALSE(check.redirectCheck);
+        check.answer(4);
+        check.answer(1); // the first answer holds
+        EXPECT_EQ(f.owner.log, std::vector<std::string> { "answer 4 http://a.test/data?id=7" });
+    }
+    // An answer after the stream went, or after it unlinked, reaches nobody.
+    std::unique_ptr<UrlStreamSecurity> late;
+    {
+        Fixture gone;
+        gone.stream.start();
+        late = std::move(gone.pending[0]);
+    }
+    late->answer(1);
+    Fixture unlinked;
+    unlinked.stream.start();
+    unlinked.stream.unlink();
+    unlinked.pending[0]->answer(1);
+    EXPECT_EQ(unlinked.owner.log, std::vector<std::string> { "unlinked" });
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
+#include "player/movie/natives/tests/LoadTestSupport.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -55,7 +56,7 @@ using platformlib::LoaderDispatch;
 
 constexpr uint32_t kNoReload = 1u << 24;
 
-class LoaderTest : public RaisingFixture {
+class LoaderTest : public LoadTestFixture {
 protected:
     LoaderTest()
     {
@@ -86,23 +87,7 @@ protected:
     // error id of error events and the counts of progress events.
     void listenTo(LoaderObject* loader)
     {
-        auto* record = hold(listener([this](EventObject* e) {
-            // Plain events have no error id: reading one raises.
-            auto number = [&](const char* name) -> std::string {
-                try {
-                    const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
-                    return std::to_string(int64_t(core()->atomToNumber(value)));
-                } catch (const ScriptException&) {
-                    return std::string();
-                }
-            };
-            std::string entry = textOf(e->getType());
-            if (entry == "progress")
-                entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
-            else if (const std::string id = number("errorID"); !id.empty())
-                entry += " " + id;
-            log += entry + ";";
-        }));
+        auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, false) + ";"; }));
         for (const char* type : { "open", "progress", "init", "httpStatus", "complete", "ioError",
                  "securityError", "asyncError", "unload" })
             loader->getContentLoaderInfo()->addEventListener(str(type), record, false, 0, false);
@@ -604,6 +589,134 @@ TEST_F(LoaderTest, DecodingOnLoadHoldsTheContentBackThenInitAndCompleteFollowAtO
     });
     setImageDecodeWorkFactory(nullptr);
     setBackgroundTaskRunner(nullptr);
+}
+
+TEST_F(LoaderTest, TheNetworkPumpSendsAURLLoadOnItsFrameStep)
+{
+    const std::vector<uint8_t> bytes = movieBytes();
+    const std::string url = fileWith(std::string(bytes.begin(), bytes.end()));
+    asCallerAt("file:///app/game.qmv", 1, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, url.c_str());
+        EXPECT_EQ(log, "") << "nothing is sent before the frame step";
+        pump();
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(log, "open;progress 0/" + n + ";progress " + n + "/" + n + ";");
+        EXPECT_EQ(loader->loadState(), LoaderObject::kDataEnded);
+        log.clear();
+        showFirstFrame(loader);
+        EXPECT_EQ(log, "init;httpStatus;complete;");
+        // A file that is not there was never found.
+        log.clear();
+        load(loader, "file:///nowhere/at/all.qmv");
+        pump();
+        EXPECT_EQ(log, "unload;ioError 2035;");
+    });
+}
+
+TEST_F(LoaderTest, AListenerThatClosesTheLoadDuringADeliveryEndsIt)
+{
+    std::vector<uint8_t> bytes = movieBytes();
+    bytes.resize(70000, 0); // two deliveries
+    const std::string url = fileWith(std::string(bytes.begin(), bytes.end()));
+    asCallerAt("file:///app/game.qmv", 1, [&] {
+        LoaderObject* loader = newLoader();
+        bool closed = false;
+        auto* closer = hold(listener([&](EventObject*) {
+            if (!closed && loader->loadStream()) {
+                closed = true;
+                callByDispatchId(toplevel, loader, LoaderDispatch::close);
+            }
+        }));
+        loader->getContentLoaderInfo()->addEventListener(str("progress"), closer, false, 0, false);
+        load(loader, url.c_str());
+        pump();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(loader->loadStream(), nullptr);
+        EXPECT_EQ(log, "open;progress 0/70000;") << "nothing arrives after the close";
+    });
+}
+
+TEST_F(LoaderTest, TheRequestPolicyCheckOfAURLLoadRefusesBy2049Then2048Then2170)
+{
+    struct Case {
+        const char* name;
+        int32_t loadMode;
+        bool customHeaders;
+        bool upload;
+        int32_t verdict;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "no check without a reason", 2, false, false, 0, "" },
+        { "a security domain", 4, false, false, 4, "securityError 2048;" },
+        { "custom headers", 2, true, false, 4, "securityError 2170;" },
+        { "an upload type that needs permission", 4, true, true, 4, "securityError 2049;" },
+        { "allowed: the request is sent", 4, true, true, 1, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            load(loader, "http://a.example/m.qmv");
+            LoaderStream* stream = loader->loadStream();
+            ASSERT_NE(stream, nullptr);
+            stream->loadMode = c.loadMode;
+            if (c.customHeaders)
+                stream->customHeaderNames = { "X-Token" };
+            stream->uploadNeedsPermission = c.upload;
+            std::vector<std::unique_ptr<UrlStreamSecurity>> checks;
+            stream->setPolicyCheck(
+                [&](std::unique_ptr<UrlStreamSecurity> check) { checks.push_back(std::move(check)); });
+            pump();
+            ASSERT_EQ(checks.size(), c.verdict ? 1u : 0u);
+            if (c.verdict) {
+                EXPECT_EQ(checks[0]->targetUrl(), "http://a.example/m.qmv");
+                EXPECT_EQ(checks[0]->requesterUrl, "http://a.example/game.qmv");
+                checks[0]->answer(c.verdict);
+            }
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(stream == loader->loadStream() && stream->sent(), c.verdict != 4);
+            if (c.verdict == 4) {
+                // The refusal was reported: the stream's failure adds nothing.
+                EXPECT_EQ(loader->loadStream(), nullptr);
+                EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
+            }
+        });
+    }
+}
+
+TEST_F(LoaderTest, APolicyFileCheckGivesTheVerdictBeforeTheStreamIsQueued)
+{
+    const struct {
+        const char* target;
+        int32_t verdict;
+    } cases[] = { { "http://a.example/photo.png", 1 }, { "http://b.example/photo.png", 4 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            ScriptObject* with = context();
+            platformlib::LoaderContextSlotsAccess<>(with).setCheckPolicyFile(true);
+            load(loader, c.target, with);
+            EXPECT_EQ(loader->policyVerdict(), c.verdict);
+            ASSERT_NE(loader->loadStream(), nullptr);
+            EXPECT_TRUE(loader->loadStream()->queuedToStart);
+        });
+    }
+}
+
+TEST_F(LoaderTest, RefusedHeadersSend2170NamingTheHeader)
+{
+    asCallerAt("http://a.example/game.qmv", 0, [&] {
+        LoaderObject* loader = newLoader();
+        load(loader, "http://a.example/m.qmv");
+        loader->loadStream()->request.status = 403;
+        loader->loadStream()->headersRefused("X-Token");
+        EXPECT_EQ(log, "httpStatus;securityError 2170;");
+        EXPECT_EQ(loader->loadStream(), nullptr);
+    });
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+// player/movie/ResolvedURLStream.cpp: the network pump's side of a Loader's
+// or a script URLStream's stream, and the transport's face of it.
+#include "player/movie/ResolvedURLStream.h"
+
+#include "player/core/CorePlayer.h"
+
+ResolvedURLStream::~ResolvedURLStream()
+{
+    if (queuedToStart && m_player)
+        m_player->urlStreamQueue().cancelStart(this);
+}
+
+void ResolvedURLStream::queueForPump()
+{
+    if (m_player && !request.closed)
+        m_player->urlStreamQueue().queueStart(this);
+}
+
+bool ResolvedURLStream::start()
+{
+    Pin pin(this);
+    return startLoad();
+}
+
+void ResolvedURLStream::dispose(std::unique_ptr<ResolvedURLStream> stream)
+{
+    if (stream && stream->m_pins > 0) {
+        stream->m_disposed = true;
+        stream.release(); // the last pin deletes it
+    }
+}
+
+void ResolvedURLStream::send()
+{
+    if (m_sent || request.closed || !m_player)
+        return;
+    m_sent = true;
+    m_player->sendURLStream(*this);
+}
+
+bool ResolvedURLStream::streamHeadersReceived(URLStream*)
+{
+    if (request.closed)
+        return false;
+    request.responseHeaderText = responseHeaders;
+    // A transport without HTTP (a local file) reports status 0: none.
+    if (request.status < 0)
+        request.status = 0;
+    opened();
+    if (!request.closed)
+        contentLengthKnown(bytesTotal);
+    return !request.closed;
+}
+
+void ResolvedURLStream::streamDataArrived(URLStream*, const uint8_t* bytes, int32_t count)
+{
+    dataReceived(bytes, count);
+}
+
+void ResolvedURLStream::streamCompleted(URLStream*, bool success)
+{
+    if (success)
+        completed();
+    else
+        failed();
+    complete(success ? 0 : -1);
+}
+
+void ResolvedURLStream::streamFailed(URLStream*, int32_t httpStatus)
+{
+    if (httpStatus > 0)
+        request.status = httpStatus;
+    URLStream::failed = true;
+    failed();
+    complete(-1);
+}

@@ -1,0 +1,86 @@
+// player/movie/natives/tests/LoadTestSupport.h: what the tests of loads
+// (Loader, URLStream) share: code run as content of a given site and
+// sandbox, local files to load, the network pump's frame step, and the
+// entry an event of a load leaves in the test's log.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace tvmplus::player_vm_test {
+
+class LoadTestFixture : public RaisingFixture {
+protected:
+    ~LoadTestFixture() override
+    {
+        for (const std::string& path : m_files)
+            std::remove(path.c_str());
+    }
+    // Runs work as code of content at url in sandbox (0 remote, 1 local
+    // with file access) of version; a script error it raises fails the test.
+    void asCallerAt(const char* url, int32_t sandbox, const std::function<void()>& work, int version = 10)
+    {
+        auto* context = SecurityContext::create(core()->gc(), this, version);
+        context->setUrl(url);
+        context->setSandboxType(sandbox);
+        keep(context);
+        PlayerToplevel* top = core()->newToplevel(context, 100);
+        keep(top);
+        CodeContextFrameGuard running(core(), top->codeContext());
+        try {
+            work();
+        } catch (const ScriptException& e) {
+            ADD_FAILURE() << "the work raised " << messageOf(e);
+        }
+    }
+    // The frame step of the player's network pump.
+    void pump() { player()->dispatchURLStreams(false); }
+    // A file:// URL of a new local file holding bytes, removed with the test.
+    std::string fileWith(const std::string& bytes)
+    {
+        const std::string path = ::testing::TempDir() + "load-test-" + std::to_string(m_files.size()) + "-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        m_files.push_back(path);
+        return "file://" + path;
+    }
+    // The event's type, with the counts of a progress event, the status of
+    // an httpStatus event (when asked) or the error id of an error event.
+    std::string eventEntry(EventObject* e, bool withStatus)
+    {
+        // Plain events have no error id: reading one raises.
+        auto number = [&](const char* name) -> std::string {
+            try {
+                const Atom value = toplevel->getPublicProperty(e->toAtom(), str(name));
+                return std::to_string(int64_t(core()->atomToNumber(value)));
+            } catch (const ScriptException&) {
+                return std::string();
+            }
+        };
+        std::string entry = textOf(e->getType());
+        if (entry == "progress")
+            entry += " " + number("bytesLoaded") + "/" + number("bytesTotal");
+        else if (entry == "httpStatus" && withStatus)
+            entry += " " + number("status");
+        else if (const std::string id = number("errorID"); !id.empty())
+            entry += " " + id;
+        return entry;
+    }
+
+private:
+    std::vector<std::string> m_files;
+};
+
+} // namespace tvmplus::player_vm_test

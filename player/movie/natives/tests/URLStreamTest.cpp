@@ -1,0 +1,317 @@
+// player/movie/natives/tests/URLStreamTest.cpp: a script URLStream's load
+// as its listeners hear it: sent by the player's network pump after the
+// request-policy check, progress per delivery, data held during a
+// redirect's check and released as one progress, refusals by the check,
+// the readers and close, and silence once the core has shut down.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestHeader.h"
+#include "gen/platform/URLStream.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/movie/natives/URLStreamObject.h"
+#include "player/movie/natives/tests/LoadTestSupport.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+using platformlib::URLStreamDispatch;
+
+class URLStreamTest : public LoadTestFixture {
+protected:
+    void asCaller(const char* url, int32_t sandbox, const std::function<void()>& work)
+    {
+        asCallerAt(url, sandbox, work, 19);
+    }
+    URLStreamObject* newStream()
+    {
+        ClassClosure* type = platformClass(classes::URLStream);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = hold(static_cast<URLStreamObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, true) + ";"; }));
+        for (const char* type : { "open", "progress", "httpStatus", "complete", "ioError", "securityError" })
+            made->addEventListener(str(type), record, false, 0, false);
+        return made;
+    }
+    ScriptObject* request(
+        const std::string& url, std::vector<std::pair<const char*, const char*>> headers = {})
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
+        platformlib::URLRequestSlotsAccess<> slots(made);
+        slots.setUrl(core()->newStringUTF8OrEmpty(url.c_str()));
+        if (!headers.empty()) {
+            ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
+            for (auto& [name, value] : headers) {
+                Atom args[3] = { kUndefinedAtom, str(name)->toAtom(), str(value)->toAtom() };
+                list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
+            }
+            slots.setRequestHeaders(list);
+        }
+        return hold(made);
+    }
+    void load(URLStreamObject* stream, ScriptObject* with)
+    {
+        callByDispatchId(toplevel, stream, URLStreamDispatch::load, with->toAtom());
+    }
+};
+
+TEST_F(URLStreamTest, APumpedLoadOfALocalFileIsCheckedSentAndRead)
+{
+    const std::string url = fileWith("hello, stream");
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        load(stream, request(url));
+        EXPECT_TRUE(log.empty()) << "nothing is sent before the pump's frame step";
+        EXPECT_TRUE(callByDispatchId(toplevel, stream, URLStreamDispatch::connected_get) == kTrueAtom);
+        pump();
+        EXPECT_EQ(log, "open;progress 13/13;httpStatus 0;complete;");
+        EXPECT_EQ(stream->getBytesAvailable(), 13u);
+        EXPECT_EQ(textOf(stream->readUTFBytes(5)), "hello");
+        EXPECT_EQ(stream->readByte(), ',');
+        EXPECT_EQ(stream->getBytesAvailable(), 7u);
+        callByDispatchId(toplevel, stream, URLStreamDispatch::close);
+        EXPECT_EQ(callByDispatchId(toplevel, stream, URLStreamDispatch::connected_get), kFalseAtom);
+        EXPECT_EQ(raised([&] { stream->readByte(); }), 2029);
+        EXPECT_EQ(raised([&] { callByDispatchId(toplevel, stream, URLStreamDispatch::close); }), 2029);
+    });
+}
+
+TEST_F(URLStreamTest, AListenerThatClosesTheLoadDuringADeliveryEndsIt)
+{
+    // Two deliveries: the stream must outlive the close its first causes.
+    const std::string url = fileWith(std::string(70000, 'x'));
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        auto* closer = hold(listener([stream](EventObject*) { stream->close(); }));
+        stream->addEventListener(str("progress"), closer, false, 0, false);
+        load(stream, request(url));
+        pump();
+        EXPECT_EQ(log, "open;progress 65536/70000;");
+        EXPECT_EQ(stream->stream(), nullptr);
+    });
+}
+
+TEST_F(URLStreamTest, MissingFilesFailAndASecondLoadClosesTheFirst)
+{
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        load(stream, request("file:///nowhere/at/all.bin"));
+        pump();
+        EXPECT_EQ(log, "httpStatus -1;ioError 2032;");
+        log.clear();
+        // The first load goes without a word; only the second is sent.
+        load(stream, request(fileWith("a")));
+        load(stream, request(fileWith("bc")));
+        pump();
+        EXPECT_EQ(log, "open;progress 2/2;httpStatus 0;complete;");
+    });
+}
+
+TEST_F(URLStreamTest, TheRequestPolicyCheckRefusesAnotherSiteWith2048Or2170)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> headers;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "a plain load", {}, "httpStatus -1;securityError 2048;" },
+        { "a load with a custom header", { { "X-Token", "7" } }, "httpStatus -1;securityError 2170;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCaller("http://a.example/game.qmv", 0, [&] {
+            URLStreamObject* stream = newStream();
+            load(stream, request("http://b.example/data", c.headers));
+            pump();
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(stream->stream(), nullptr) << "a refused load is closed";
+            EXPECT_EQ(raised([&] { stream->getBytesAvailable(); }), 2029);
+        });
+    }
+}
+
+// A load whose stream the test drives as the network would.
+class DrivenStream {
+public:
+    explicit DrivenStream(URLStreamObject* object)
+        : stream(object->stream())
+    {
+        stream->setPolicyCheck(
+            [this](std::unique_ptr<UrlStreamSecurity> check, bool) { checks.push_back(std::move(check)); });
+    }
+    ScriptURLStream* stream;
+    std::vector<std::unique_ptr<UrlStreamSecurity>> checks;
+};
+
+TEST_F(URLStreamTest, EveryNonEmptyDeliveryIsOneProgressAndAnUnknownLengthIsZero)
+{
+    asCaller("http://a.example/game.qmv", 0, [&] {
+        URLStreamObject* object = newStream();
+        load(object, request("http://a.example/data"));
+        DrivenStream driven(object);
+        const uint8_t bytes[4] = { 1, 2, 3, 4 };
+        driven.stream->opened();
+        driven.stream->contentLengthKnown(-1);
+        driven.stream->dataReceived(bytes, 3);
+        driven.stream->dataReceived(bytes, 0);
+        driven.stream->dataReceived(bytes, 1);
+        driven.stream->contentLengthKnown(4);
+        EXPECT_EQ(log, "open;progress 3/0;progress 4/0;progress 4/4;");
+        EXPECT_EQ(object->bytesTotal(), 4u);
+    });
+}
+
+TEST_F(URLStreamTest, DataHeldDuringARedirectCheckArrivesAsOneProgress)
+{
+    struct Case {
+        const char* name;
+        bool completes;
+        int32_t verdict;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "allowed while loading", false, 1, "progress 5/0;" },
+        { "allowed after the load completed", true, 1, "progress 5/0;httpStatus 302;complete;" },
+        { "refused", true, 4, "httpStatus 302;securityError 2048;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCaller("http://a.example/game.qmv", 0, [&] {
+            URLStreamObject* object = newStream();
+            load(object, request("http://a.example/data"));
+            DrivenStream driven(object);
+            driven.stream->request.status = 302;
+            EXPECT_TRUE(driven.stream->redirect("http://a.example/moved"));
+            ASSERT_EQ(driven.checks.size(), 1u);
+            const uint8_t bytes[5] = {};
+            driven.stream->dataReceived(bytes, 2);
+            driven.stream->dataReceived(bytes, 3);
+            EXPECT_EQ(object->getBytesAvailable(), 0u) << "held bytes are not offered";
+            if (c.completes)
+                driven.stream->completed();
+            EXPECT_TRUE(log.empty());
+            driven.checks[0]->answer(c.verdict);
+            EXPECT_EQ(log, c.heard);
+        });
+    }
+}
+
+TEST_F(URLStreamTest, TheRequestPolicyCheckDecidesARedirectBySite)
+{
+    const struct {
+        const char* target;
+        std::string heard;
+    } cases[] = {
+        { "http://a.example/moved", "progress 1/0;" },
+        { "http://b.example/moved", "httpStatus 302;securityError 2048;" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        log.clear();
+        asCaller("http://a.example/game.qmv", 0, [&] {
+            URLStreamObject* object = newStream();
+            load(object, request("http://a.example/data"));
+            ScriptURLStream* stream = object->stream();
+            const uint8_t byte = 7;
+            stream->request.status = 302;
+            stream->dataReceived(&byte, 1);
+            log.clear();
+            stream->redirect(c.target);
+            EXPECT_EQ(log, c.heard);
+        });
+    }
+}
+
+TEST_F(URLStreamTest, ARedirectWithAnEscapedDotDotFailsWithoutACheck)
+{
+    asCaller("http://a.example/game.qmv", 0, [&] {
+        URLStreamObject* object = newStream();
+        load(object, request("http://a.example/data"));
+        DrivenStream driven(object);
+        EXPECT_FALSE(driven.stream->redirect("http://a.example/x/%2e%2E/secret"));
+        EXPECT_TRUE(driven.checks.empty());
+        EXPECT_EQ(log, "httpStatus -1;ioError 2032;");
+    });
+}
+
+TEST_F(URLStreamTest, NothingIsDispatchedAfterTheCoreShutsDown)
+{
+    asCaller("http://a.example/game.qmv", 0, [&] {
+        URLStreamObject* object = newStream();
+        load(object, request("http://a.example/data"));
+        DrivenStream driven(object);
+        core()->dropLivenessToken();
+        const uint8_t bytes[2] = {};
+        driven.stream->opened();
+        driven.stream->dataReceived(bytes, 2);
+        driven.stream->completed();
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(object->bytesLoaded(), 0u);
+        URLStreamObject* other = newStream();
+        load(other, request("http://a.example/more"));
+        DrivenStream failing(other);
+        failing.stream->failed();
+        EXPECT_EQ(log, "");
+    });
+}
+
+TEST_F(URLStreamTest, TheReadersSettingsAndTheirRefusals)
+{
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        EXPECT_EQ(raised([&] { stream->readUnsignedByte(); }), 2029) << "no load, no buffer";
+        EXPECT_EQ(raised([&] { stream->setEndian(str("middleEndian")); }), 2008);
+        EXPECT_EQ(raised([&] { stream->setObjectEncoding(1); }), 2008);
+        stream->setEndian(str("littleEndian"));
+        EXPECT_EQ(textOf(stream->getEndian()), "littleEndian");
+        load(stream, request(fileWith(std::string("\x01\x02\x03\x04\x05", 5))));
+        pump();
+        EXPECT_EQ(stream->readUnsignedShort(), 0x0201u) << "the buffer takes the stream's byte order";
+        stream->setEndian(str("bigEndian"));
+        EXPECT_EQ(stream->readUnsignedShort(), 0x0304u);
+        EXPECT_EQ(raised([&] { stream->readUnsignedShort(); }), 2030) << "one byte left";
+        EXPECT_EQ(stream->getPosition(), 0);
+        EXPECT_EQ(stream->getLength(), 0);
+        EXPECT_FALSE(stream->getDiskCacheEnabled());
+    });
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+TEST_F(URLStreamTest, AURLLoaderKeepsWhatItsSlotsHoldAcrossACollection)
+{
+    ClassClosure* type = platformClass(classes::URLLoader);
+    Atom argv[1] = { type->toAtom() };
+    auto* loader = hold(static_cast<URLLoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    platformlib::URLLoaderSlotsAccess<> slots(loader);
+    EXPECT_EQ(slots.dataFormat(), nullptr);
+    EXPECT_EQ(slots.stream(), nullptr);
+    EXPECT_EQ(slots.bytesLoaded(), 0u);
+    slots.setStream(newStream());
+    slots.setDataFormat(core()->newStringUTF8OrEmpty("binary"));
+    slots.setData(core()->newStringUTF8OrEmpty("response")->toAtom());
+    core()->gc()->collect();
+    core()->gc()->collect();
+    EXPECT_EQ(textOf(slots.dataFormat()), "binary");
+    EXPECT_EQ(textOf(core()->atomToString(slots.data())), "response");
+    EXPECT_EQ(slots.stream()->getConnected(), false);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
