@@ -9,6 +9,8 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <atomic>
+
 namespace tvmplus {
 
 void ShaderDataObject::_setByteCode(ByteArrayObject* byteCode)
@@ -57,13 +59,26 @@ void ShaderJobObject::setTarget(Atom value)
     TvmCore::atomWriteBarrier(gc(), this, &m_target, value);
 }
 
+namespace {
+
+std::atomic<ShaderCompiler> g_shaderCompiler { nullptr };
+
+} // namespace
+
+void setShaderCompiler(ShaderCompiler compiler)
+{
+    g_shaderCompiler.store(compiler);
+}
+
 void prepareShaderByteCode(ShaderDataObject*)
 {
 }
 
-std::shared_ptr<const ShaderProgram> createShaderProgram(ShaderDataObject*, int32_t, uint8_t)
+std::shared_ptr<const ShaderCode> createShaderProgram(
+    ShaderDataObject* byteCode, int32_t use, uint8_t precision)
 {
-    return nullptr;
+    const ShaderCompiler compiler = g_shaderCompiler.load();
+    return compiler && byteCode ? compiler(byteCode, use, precision) : nullptr;
 }
 
 } // namespace tvmplus
