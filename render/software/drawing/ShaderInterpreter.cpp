@@ -125,13 +125,13 @@ bool ShaderInterpreter::streamsFit(int32_t width, int32_t rows, int32_t lanes) c
             continue;
         const ShaderImageDescriptor& image = m_descriptors[i];
         const int64_t pixel = shaderPixelBytes(image.format);
-        if (image.width == 0 || image.height == 0)
+        if (image.width == 0 || image.height == 0 || (streamed && (pixel == 0 || pixel > image.rowStride())))
             return false;
         if (streamed && (slot.flags & kSlotConstant))
             continue;
         // A streamed cursor moves a whole group at a time: the row must be
         // whole groups, or the last group would read past it.
-        if (streamed && (pixel == 0 || width % lanes != 0))
+        if (streamed && width % lanes != 0)
             return false;
         if (width > image.width || rows > image.height || width * pixel > int64_t(image.rowStride()))
             return false;
@@ -177,8 +177,9 @@ void ShaderInterpreter::run(int32_t width, int32_t rows, int32_t lanes)
     m_outputPixelBytes = shaderPixelBytes(m_descriptors[0].format);
     for (int i = 0; i < m_activeSlots; ++i) {
         const ShaderImageDescriptor& image = m_descriptors[i];
-        m_sampleable[i] = image.width > 0 && image.height > 0
-            && int64_t(image.width) * shaderPixelBytes(image.format) <= int64_t(image.rowStride());
+        const int64_t pixel = shaderPixelBytes(image.format);
+        m_sampleable[i] = image.width > 0 && image.height > 0 && pixel > 0
+            && int64_t(image.width) * pixel <= int64_t(image.rowStride());
     }
     // 3.
     for (const ShaderInstruction& in : m_program)

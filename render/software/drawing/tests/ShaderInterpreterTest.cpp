@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+namespace tvmplus {
 namespace {
 
 using namespace shaderkit;
@@ -574,3 +575,4 @@ TEST(ShaderInterpreterTest, CancelAndProgressArePerRow)
 }
 
 } // namespace
+} // namespace tvmplus

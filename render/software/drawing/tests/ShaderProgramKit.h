@@ -8,9 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace shaderkit {
-
-using namespace tvmplus;
+namespace tvmplus::shaderkit {
 
 // A program of the given body behind a header naming its count, output
 // channels and register count.
@@ -104,4 +102,4 @@ inline void setIntLanes(ShaderInterpreter* in, int32_t r, std::initializer_list<
         in->reg(r)[l++].i = v;
 }
 
-} // namespace shaderkit
+} // namespace tvmplus::shaderkit
