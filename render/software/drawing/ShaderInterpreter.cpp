@@ -42,6 +42,7 @@ ShaderInterpreter::ShaderInterpreter(
     // 2.
     if (!load(program, count)) {
         m_program.clear();
+        m_decoded.clear();
         m_registers.clear();
         m_registerCount = 0;
         m_outputChannels = 0;
@@ -95,6 +96,9 @@ bool ShaderInterpreter::load(const ShaderInstruction* program, size_t available)
     if (!advances)
         return false;
     m_program.assign(program, program + count);
+    m_decoded.resize(size_t(count));
+    for (size_t i = 0; i < size_t(count); ++i)
+        m_decoded[i] = { shaderLaneOp(program[i].opcode()), shaderOperandUse(program[i].opcode()).readsT };
     m_registerCount = int32_t(n);
     m_outputChannels = program[0].s;
     m_registers.assign(size_t(constants + kShaderConstantCount), ShaderRegister {});
@@ -253,7 +257,7 @@ bool ShaderInterpreter::runRow()
                 }
                 break;
             default:
-                if (!execute(in))
+                if (!execute(in, pc))
                     return false;
             }
         }
@@ -269,7 +273,7 @@ void ShaderInterpreter::recomputeSkipMask()
     m_skipMask = mask;
 }
 
-bool ShaderInterpreter::execute(const ShaderInstruction& in)
+bool ShaderInterpreter::execute(const ShaderInstruction& in, size_t pc)
 {
     const uint8_t op = in.opcode();
     switch (op) {
@@ -308,10 +312,12 @@ bool ShaderInterpreter::execute(const ShaderInstruction& in)
     default:
         break;
     }
-    if (ShaderLaneOp f = shaderLaneOp(op)) {
+    const Decoded& decoded = m_decoded[pc];
+    if (decoded.op) {
         // Unary operations never read T; load checked only what is read.
-        const ShaderLane* t = shaderOperandUse(op).readsT ? m_registers[size_t(in.t)].lanes : nullptr;
-        f(m_registers[size_t(in.d)].lanes, m_registers[size_t(in.s)].lanes, t, m_laneBegin, m_laneEnd);
+        const ShaderLane* t = decoded.readsT ? m_registers[size_t(in.t)].lanes : nullptr;
+        decoded.op(
+            m_registers[size_t(in.d)].lanes, m_registers[size_t(in.s)].lanes, t, m_laneBegin, m_laneEnd);
     }
     return true;
 }

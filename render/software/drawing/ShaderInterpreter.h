@@ -95,7 +95,7 @@ private:
     bool streamsFit(int32_t width, int32_t rows, int32_t lanes) const;
     void endRow();
     void advance();
-    bool execute(const ShaderInstruction& in);
+    bool execute(const ShaderInstruction& in, size_t pc);
     bool sample(const ShaderInstruction& in);
     void writeOutput(const ShaderInstruction& in);
     void sampleAt(const ShaderInstruction& in, int slot);
@@ -107,6 +107,13 @@ private:
     // numbers in between are never used (load refuses them).
     std::vector<ShaderRegister> m_registers;
     std::vector<ShaderInstruction> m_program;
+    // Per instruction: its lane function (null for the others) and whether
+    // that reads T, looked up once at load.
+    struct Decoded {
+        void (*op)(ShaderLane* d, const ShaderLane* s, const ShaderLane* t, int begin, int end);
+        bool readsT;
+    };
+    std::vector<Decoded> m_decoded;
     int32_t m_registerCount = 0;
     int32_t m_outputChannels = 0;
 
