@@ -18,7 +18,8 @@
 #include <initializer_list>
 #include <vector>
 
-namespace {
+// A namespace of its own: the benchmarks of this folder build as one unit.
+namespace shaderbench {
 
 using namespace tvmplus;
 
@@ -184,4 +185,4 @@ void BM_ShaderOver(benchmark::State& state)
 }
 BENCHMARK(BM_ShaderOver)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace shaderbench

@@ -15,6 +15,7 @@
 #include "render/software/drawing/ShaderJobManager.h"
 #include "render/software/drawing/ShaderObjects.h"
 #include "render/software/drawing/ShaderPrograms.h"
+#include "render/software/drawing/tests/MemorySurfaces.h"
 #include "render/software/drawing/tests/ShaderProgramKit.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
@@ -34,16 +35,6 @@ namespace classes = platformlib::classes;
 using shaderkit::advance;
 using shaderkit::op;
 using shaderkit::write;
-
-class MemorySurfaces final : public ViewClient {
-public:
-    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
-    {
-        if (!(flags & PixelSurface::kCpuAccessible))
-            return nullptr;
-        return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
-    }
-};
 
 // Each pixel's own coordinates: red = x, green = y (in 1/255 for 8-bit
 // outputs, plain for floats), opaque.
