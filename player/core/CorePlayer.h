@@ -36,6 +36,7 @@
 #include "player/core/GameInput.h"
 #include "player/core/GradRampHashTable.h"
 #include "player/core/RunningAverage.h"
+#include "player/core/ShaderJobService.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayListManager.h"
@@ -1374,6 +1375,9 @@ public:
     int32_t forcedFrameInterval() const { return m_forcedFrameInterval; }
     bool pendingResumeWork() const { return m_pendingResumeWork; }
     ThreadList& safeThreads() { return *m_safeThreads; }
+    // The shader-job pool, made by the first shader job; null before.
+    ShaderJobService* shaderJobs() const { return m_shaderJobs.get(); }
+    void setShaderJobs(std::unique_ptr<ShaderJobService> jobs);
 
     // Receives forwarded platform events and the tick of the network step.
     class EventListener {
@@ -1724,6 +1728,7 @@ private:
     std::unique_ptr<PlatformCriticalSection> m_stateLock;
     std::unique_ptr<PlatformCriticalSection> m_messageQueueLock;
     std::unique_ptr<ThreadList> m_safeThreads;
+    std::unique_ptr<ShaderJobService> m_shaderJobs;
 
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;

@@ -56,8 +56,13 @@ void CorePlayer::cleanupStep(int step)
         m_overrideContext = nullptr;
         break;
     case 5:
-        // The debugger record and the per-player services.
+        // The debugger record and the per-player services; the shader
+        // workers end before the jobs they hold go.
         m_debugger.reset();
+        if (m_shaderJobs) {
+            m_shaderJobs->stopWorkers();
+            m_shaderJobs.reset();
+        }
         break;
     case 6:
         // Telemetry: the binding stops sampling before the player's
@@ -106,4 +111,9 @@ void CorePlayer::cleanupStep(int step)
     default:
         break;
     }
+}
+
+void CorePlayer::setShaderJobs(std::unique_ptr<ShaderJobService> jobs)
+{
+    m_shaderJobs = std::move(jobs);
 }

@@ -122,6 +122,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);
+    if (m_shaderJobs)
+        m_shaderJobs->poll();
     if (m_vmBinding)
         m_vmBinding->dispatchPendingStageNotices();
     if (pacedByClock && m_tickStartTime < roundToMs(m_nextFrameTime)) {

@@ -13,6 +13,7 @@
 #include "player/movie/natives/TVM1MovieObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/filters/natives/FilterObjectsEntry.h"
+#include "render/software/drawing/ShaderBlend.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -40,6 +41,7 @@ void installPlatformLibraries()
     TVM1MovieObject::installHooks();
     installBitmapData();
     installFilterObjects();
+    tvmplus::installShaderBlend();
 }
 
 } // namespace tvmplus

@@ -18,6 +18,8 @@ enum PlayerConstant : int32_t {
     kConstPlatformPackageRoot = 189,
     kConstFirstBlendMode = 244, // "opaque"; the blend modes run to "shader"
     kConstLastBlendMode = 259,
+    kConstShaderFull = 339, // the shader precisions "full" and "fast"
+    kConstShaderFast = 340,
 };
 
 extern const char* const kPlayerConstantTexts[kPlayerConstantCount];

@@ -453,6 +453,16 @@ bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool 
     return prevented;
 }
 
+bool EventDispatcherObject::dispatchShaderEvent(String* type, bool bubbles, bool cancelable,
+    ScriptObject* bitmapData, ScriptObject* byteArray, ScriptObject* vector)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kShaderEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(bitmapData),
+                objectAtom(byteArray), objectAtom(vector) });
+    });
+}
+
 bool EventDispatcherObject::dispatchPermissionEvent(
     String* type, bool bubbles, bool cancelable, String* status)
 {

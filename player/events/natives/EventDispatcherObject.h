@@ -142,6 +142,9 @@ public:
     // Delivered directly; nativeData (may be null) is copied into the event.
     bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text, const void* nativeData);
     bool dispatchTimerEvent(String* type, bool bubbles, bool cancelable);
+    // One of the three targets is set: the one the shader job wrote.
+    bool dispatchShaderEvent(String* type, bool bubbles, bool cancelable, ScriptObject* bitmapData,
+        ScriptObject* byteArray, ScriptObject* vector);
     bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total);
     bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, String* code, String* level);
     bool dispatchPermissionEvent(String* type, bool bubbles, bool cancelable, String* status);

@@ -12,6 +12,11 @@
 #include "render/bitmap/filters/DisplacementMap.h"
 #include "render/bitmap/filters/natives/FilterBitmapHooks.h"
 #include "render/software/drawing/BitmapSource.h"
+#include "render/software/drawing/ShaderBitmapTargets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -124,6 +129,52 @@ const FilterList* nodeFilters(SObject* node)
     return target ? target->filters : nullptr;
 }
 
+// A shader job's BitmapData target: its surface's size before the job
+// runs, its pixels replaced by the job's rows after.
+PixelSurface* shaderSurfaceOf(tvmplus::ScriptObject* object)
+{
+    auto* bitmap = dynamic_cast<tvmplus::BitmapDataObject*>(object);
+    BitmapDataCore* core = bitmap ? bitmap->bitmapCore() : nullptr;
+    PixelSurface* surface = core ? core->surface() : nullptr;
+    return surface && surface->hasPixels() && surface->getRowBytes() != 0 ? surface : nullptr;
+}
+
+bool prepareShaderTarget(tvmplus::ScriptObject* object, int32_t* width, int32_t* height, int32_t* rowBytes)
+{
+    auto* bitmap = dynamic_cast<tvmplus::BitmapDataObject*>(object);
+    if (bitmap && bitmap->bitmapCore())
+        bitmap->bitmapCore()->commitChanges();
+    PixelSurface* surface = shaderSurfaceOf(object);
+    if (!surface)
+        return false;
+    *width = surface->width();
+    *height = surface->height();
+    *rowBytes = std::abs(surface->getRowBytes());
+    return true;
+}
+
+bool storeShaderTarget(tvmplus::ScriptObject* object, const uint8_t* rows, int32_t rowBytes, int32_t height)
+{
+    PixelSurface* surface = shaderSurfaceOf(object);
+    if (!surface)
+        return false;
+    BitmapDataCore* core = static_cast<tvmplus::BitmapDataObject*>(object)->bitmapCore();
+    // The surface may have changed since the job started: only what both
+    // hold is copied.
+    const int32_t h = std::min(height, surface->height());
+    surface->lock(nullptr);
+    int32_t stride = 0;
+    uint8_t* top = surface->pixelAddress({ 0, surface->width(), 0, surface->height() }, &stride);
+    if (top) {
+        const size_t bytes = size_t(std::min(rowBytes, std::abs(stride)));
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(top + int64_t(y) * stride, rows + int64_t(y) * rowBytes, bytes);
+    }
+    surface->unlock();
+    core->markWholeChanged(true);
+    return top != nullptr;
+}
+
 } // namespace
 
 void installBitmapData()
@@ -138,4 +189,8 @@ void installBitmapData()
     maps.wrapMap = wrapMap;
     tvmplus::setFilterBitmapHooks(maps);
     registerNodeFilterLookup(nodeFilters);
+    tvmplus::ShaderBitmapTargets shaderTargets;
+    shaderTargets.prepare = prepareShaderTarget;
+    shaderTargets.store = storeShaderTarget;
+    tvmplus::setShaderBitmapTargets(shaderTargets);
 }

@@ -7,6 +7,7 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -201,6 +202,17 @@ const ColourTable* nextColourTable(const BlendStack& stack, int32_t* cursor)
     return nullptr;
 }
 
+namespace {
+
+std::atomic<ShaderBlendPixel> g_shaderBlendPixel { nullptr };
+
+} // namespace
+
+void setShaderBlendPixel(ShaderBlendPixel run)
+{
+    g_shaderBlendPixel.store(run);
+}
+
 IPixel blendPixel(IPixel src, IPixel dst, uint8_t mode, void* shader)
 {
     const int32_t sa = int32_t(pixelAlpha(src) & 0xff);
@@ -214,9 +226,10 @@ IPixel blendPixel(IPixel src, IPixel dst, uint8_t mode, void* shader)
             div255(da * k));
     }
     case kBlendShader:
-        // Shader programs run with the shader fills; without an instance
-        // the pixel is the marker colour.
-        (void)shader;
+        // Without an instance or an interpreter the pixel is the marker
+        // colour.
+        if (const ShaderBlendPixel run = g_shaderBlendPixel.load(); run && shader)
+            return run(shader, src, dst);
         return makePixel(0, 255, 255, 0);
     case kBlendMultiply:
     case kBlendScreen:

@@ -75,6 +75,13 @@ const ColourTable* levelColourTable(const BlendStack& stack, int32_t level);
 // The table of the next level at or after the cursor that has one.
 const ColourTable* nextColourTable(const BlendStack& stack, int32_t* cursor);
 
+// Blend mode 15: the blend shader instance the caller holds (one per
+// painting thread) run over one source and one destination pixel. The
+// pixel-shader interpreter registers it; without it a shader blend gives
+// the marker colour.
+using ShaderBlendPixel = IPixel (*)(void* shader, IPixel src, IPixel dst);
+void setShaderBlendPixel(ShaderBlendPixel run);
+
 IPixel blendPixel(IPixel src, IPixel dst, uint8_t mode, void* shader);
 void blendSpan(
     const IPixel* src, IPixel* dst, int32_t count, uint8_t mode, bool constantSource, void* shader);

@@ -11,6 +11,7 @@
 #include "render/bitmap/filters/DisplacementMap.h"
 #include "render/bitmap/filters/natives/FilterBitmapHooks.h"
 #include "render/bitmap/filters/natives/FilterProperties.h"
+#include "render/bitmap/filters/natives/ShaderFilterRuntime.h"
 #include "render/software/drawing/ShaderPrograms.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -304,7 +305,7 @@ void ShaderFilterObject::prepareFilter(BitmapDataObject*)
         toplevel->throwArgumentError(kNoByteCodeError);
     prepareShaderByteCode(byteCode);
     std::shared_ptr<const ShaderProgram> program
-        = createShaderProgram(byteCode, 1, m_shaderObject->precision());
+        = shaderFilterProgram(createShaderProgram(byteCode, kShaderUseFilter, m_shaderObject->precision()));
     if (!program)
         toplevel->throwArgumentError(kInvalidParameterError);
     m_shaderFilter.setShader(m_shaderObject, std::move(program));

@@ -6,6 +6,7 @@
 #include "player/display/natives/DisplayFilterHooks.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/bitmap/filters/natives/BitmapFilterObject.h"
+#include "render/bitmap/filters/natives/ShaderFilterRuntime.h"
 #include "render/software/filters/FilterList.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -76,4 +77,5 @@ void installFilterObjects()
     hooks.fromArray = fromArray;
     hooks.count = count;
     tvmplus::setDisplayFilterHooks(hooks);
+    tvmplus::installShaderFilterInterpreter();
 }

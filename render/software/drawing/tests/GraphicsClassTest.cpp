@@ -22,6 +22,7 @@
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/drawing/tests/MemorySurfaces.h"
 #include "render/software/raster/RasterEntry.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -38,17 +39,6 @@ namespace {
 
 namespace classes = platformlib::classes;
 using platformlib::GraphicsDispatch;
-
-// Memory surfaces, so that script BitmapData objects get pixels.
-class MemorySurfaces final : public ViewClient {
-public:
-    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
-    {
-        if (!(flags & PixelSurface::kCpuAccessible))
-            return nullptr;
-        return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
-    }
-};
 
 class GraphicsClassTest : public PlayerCoreFixture {
 protected:
