@@ -4,6 +4,7 @@
 
 #include "platform/ios/gl/GLEntryPoints.h"
 
+#include "render/gpu/renderer/BitmapCoreTextures.h"
 #include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/GPUTextureSource.h"
@@ -31,6 +32,8 @@ GPURenderer2D::GPURenderer2D(RendererDisplayContext* context)
     m_unpackRowLength = caps.unpackRowLength;
     m_framebufferFetch = caps.framebufferFetch;
     m_coverageClear = caps.coverageClear;
+    // Bitmap cores reach this renderer's textures through the hooks.
+    installBitmapCoreTextures();
 }
 
 GPURenderer2D::~GPURenderer2D()
