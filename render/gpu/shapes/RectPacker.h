@@ -1,0 +1,107 @@
+// render/gpu/shapes/RectPacker.h
+//
+// RectPacker: places rectangles (glyph bitmaps) on one atlas page of fixed
+// size. The free space is a list of free rectangles sorted by area, largest
+// first; a request takes the smallest free rectangle it fits, which is cut
+// guillotine-style into the placed rectangle and at most two leftover
+// strips. Strips narrower than 8 pixels are thrown away. The packer tracks
+// the bounds of everything placed: the part of the page a texture must
+// hold.
+//
+// Invariants:
+//  1. The free list is sorted by area, largest first; equal areas keep the
+//     order they were inserted in.
+//  2. Free and placed rectangles never overlap and lie inside the page.
+//  3. Every record, free or placed, comes from the packer's pool and is
+//     valid until the next reset.
+#pragma once
+
+#include <cstdint>
+
+struct PackRect {
+    PackRect* previous;
+    PackRect* next;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int64_t area;
+};
+
+// {xmin, xmax, ymin, ymax}, maxima exclusive.
+struct PackBounds {
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+    int32_t ymin = 0;
+    int32_t ymax = 0;
+    bool operator==(const PackBounds&) const = default;
+};
+
+// Blocks of 16 records: the first embedded, the others allocated as needed
+// and freed on reset. A block hands out records from its start; a record
+// given back enters the block's free list, unless it is the last one
+// handed out, which lowers the used count instead.
+class PackRectPool {
+public:
+    static constexpr int32_t kBlockRecords = 16;
+
+    PackRectPool() = default;
+    ~PackRectPool();
+    PackRectPool(const PackRectPool&) = delete;
+    PackRectPool& operator=(const PackRectPool&) = delete;
+
+    // Null when a new block cannot be had.
+    PackRect* take();
+    void give(PackRect* record);
+    void reset();
+    int32_t blockCount() const;
+    // Records handed out from the start of block index (0 the embedded one).
+    int32_t usedIn(int32_t index) const;
+
+private:
+    struct Block {
+        PackRect records[kBlockRecords];
+        int8_t nextFree[kBlockRecords];
+        int32_t used = 0;
+        int32_t freeHead = -1;
+        Block* next = nullptr;
+    };
+    void freeExtraBlocks();
+
+    Block m_first;
+};
+
+class RectPacker {
+public:
+    static constexpr int32_t kMinStrip = 8;
+
+    RectPacker() = default;
+    RectPacker(const RectPacker&) = delete;
+    RectPacker& operator=(const RectPacker&) = delete;
+
+    // One free rectangle of the whole page; false when no record can be
+    // had.
+    bool reset(int32_t width, int32_t height);
+    // The placed rectangle, exactly width x height, or null.
+    PackRect* allocate(int32_t width, int32_t height);
+    // Gives back every free rectangle that reaches the used bounds' right
+    // or bottom edge: space a texture of the used size cannot hold.
+    void dropOutside();
+
+    const PackBounds& usedBounds() const { return m_used; }
+    int32_t usedWidth() const { return m_used.xmax - m_used.xmin; }
+    int32_t usedHeight() const { return m_used.ymax - m_used.ymin; }
+    // Free rectangles in list order.
+    const PackRect* firstFree() const { return m_free; }
+    const PackRectPool& pool() const { return m_pool; }
+
+private:
+    void insertFree(int32_t x, int32_t y, int32_t width, int32_t height);
+    void unlink(PackRect* rect);
+    void split(PackRect* rect, int32_t width, int32_t height);
+
+    PackRect* m_free = nullptr;
+    PackBounds m_used;
+    PackRectPool m_pool;
+    int32_t m_pageWidth = 0;
+};
