@@ -2,86 +2,6 @@
 #include "render/gpu/shapes/RectPacker.h"
 
 #include <algorithm>
-#include <new>
-
-// --- Record pool -------------------------------------------------------------------------
-
-PackRectPool::~PackRectPool()
-{
-    freeExtraBlocks();
-}
-
-void PackRectPool::freeExtraBlocks()
-{
-    Block* block = m_first.next;
-    while (block) {
-        Block* next = block->next;
-        delete block;
-        block = next;
-    }
-    m_first.next = nullptr;
-}
-
-void PackRectPool::reset()
-{
-    freeExtraBlocks();
-    m_first.used = 0;
-    m_first.freeHead = -1;
-}
-
-PackRect* PackRectPool::take()
-{
-    Block* last = nullptr;
-    for (Block* block = &m_first; block; block = block->next) {
-        if (block->freeHead >= 0) {
-            const int32_t index = block->freeHead;
-            block->freeHead = block->nextFree[index];
-            return &block->records[index];
-        }
-        if (block->used < kBlockRecords)
-            return &block->records[block->used++];
-        last = block;
-    }
-    Block* fresh = new (std::nothrow) Block();
-    if (!fresh)
-        return nullptr;
-    last->next = fresh;
-    return &fresh->records[fresh->used++];
-}
-
-void PackRectPool::give(PackRect* record)
-{
-    for (Block* block = &m_first; block; block = block->next) {
-        if (record < block->records || record >= block->records + kBlockRecords)
-            continue;
-        const auto index = int32_t(record - block->records);
-        if (index == block->used - 1) {
-            --block->used;
-        } else {
-            block->nextFree[index] = int8_t(block->freeHead);
-            block->freeHead = index;
-        }
-        return;
-    }
-}
-
-int32_t PackRectPool::blockCount() const
-{
-    int32_t count = 0;
-    for (const Block* block = &m_first; block; block = block->next)
-        ++count;
-    return count;
-}
-
-int32_t PackRectPool::usedIn(int32_t index) const
-{
-    const Block* block = &m_first;
-    for (int32_t i = 0; i < index && block; ++i)
-        block = block->next;
-    return block ? block->used : 0;
-}
-
-// --- Packer ------------------------------------------------------------------------------
 
 bool RectPacker::reset(int32_t width, int32_t height)
 {
@@ -151,8 +71,7 @@ PackRect* RectPacker::allocate(int32_t width, int32_t height)
     // 3. The first cut leaves one side exact, the second the other.
     split(candidate, width, height);
     split(candidate, width, height);
-    // 4. The used bounds start as (0, 0, 0, 0), not empty: the page's
-    // origin is always inside them.
+    // 4.
     m_used.xmin = std::min(m_used.xmin, candidate->x);
     m_used.xmax = std::max(m_used.xmax, candidate->x + width);
     m_used.ymin = std::min(m_used.ymin, candidate->y);

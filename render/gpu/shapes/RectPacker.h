@@ -14,7 +14,11 @@
 //  2. Free and placed rectangles never overlap and lie inside the page.
 //  3. Every record, free or placed, comes from the packer's pool and is
 //     valid until the next reset.
+//  4. The used bounds start as (0, 0, 0, 0), not empty: the page's origin
+//     is always inside them.
 #pragma once
+
+#include "render/gpu/shapes/RecordPool.h"
 
 #include <cstdint>
 
@@ -37,39 +41,7 @@ struct PackBounds {
     bool operator==(const PackBounds&) const = default;
 };
 
-// Blocks of 16 records: the first embedded, the others allocated as needed
-// and freed on reset. A block hands out records from its start; a record
-// given back enters the block's free list, unless it is the last one
-// handed out, which lowers the used count instead.
-class PackRectPool {
-public:
-    static constexpr int32_t kBlockRecords = 16;
-
-    PackRectPool() = default;
-    ~PackRectPool();
-    PackRectPool(const PackRectPool&) = delete;
-    PackRectPool& operator=(const PackRectPool&) = delete;
-
-    // Null when a new block cannot be had.
-    PackRect* take();
-    void give(PackRect* record);
-    void reset();
-    int32_t blockCount() const;
-    // Records handed out from the start of block index (0 the embedded one).
-    int32_t usedIn(int32_t index) const;
-
-private:
-    struct Block {
-        PackRect records[kBlockRecords];
-        int8_t nextFree[kBlockRecords];
-        int32_t used = 0;
-        int32_t freeHead = -1;
-        Block* next = nullptr;
-    };
-    void freeExtraBlocks();
-
-    Block m_first;
-};
+using PackRectPool = RecordPool<PackRect>;
 
 class RectPacker {
 public:
