@@ -3,6 +3,7 @@
 #include "player/display/GlyphAtlasTrimHook.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
+#include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 
 #include <new>
 
@@ -18,14 +19,6 @@ void destroyAtlasCache(GlyphAtlasCache* cache)
     delete cache;
 }
 
-void releaseTextureCaches(GlyphTextureCache*)
-{
-}
-
-void destroyTextureCaches(GlyphTextureCache*)
-{
-}
-
 // An atlas not made yet has nothing to trim.
 void trimAtlas(GPURenderer2D* renderer)
 {
@@ -33,8 +26,8 @@ void trimAtlas(GPURenderer2D* renderer)
         cache->trim();
 }
 
-constexpr GlyphCacheHooks kHooks { createAtlasCache, destroyAtlasCache, releaseTextureCaches,
-    destroyTextureCaches };
+constexpr GlyphCacheHooks kHooks { createAtlasCache, destroyAtlasCache, GlyphTextureCache::releaseList,
+    GlyphTextureCache::destroyList };
 
 } // namespace
 
