@@ -67,7 +67,8 @@ int32_t packOurs(const std::vector<Size>& sizes, std::vector<std::unique_ptr<Rec
 }
 
 // Batches: each new page takes what the earlier pages left.
-int32_t packStb(const std::vector<Size>& sizes, std::vector<stbrp_rect>& rects, std::vector<stbrp_node>& nodes)
+int32_t packStb(
+    const std::vector<Size>& sizes, std::vector<stbrp_rect>& rects, std::vector<stbrp_node>& nodes)
 {
     rects.resize(sizes.size());
     for (size_t i = 0; i < sizes.size(); ++i)

@@ -48,6 +48,12 @@ public:
     virtual void unbind(GPUTexture& texture, GPURenderer2D& renderer, int32_t unit) = 0;
     // Drops the storage; keep forgets the GL name without deleting it.
     virtual void release(GPUTexture& texture, GPURenderer2D& renderer, bool keep) = 0;
+    // The pixels changed: the texture marks its copy stale or drops it as
+    // the player's GPU context state says (the second form also notes the
+    // storage hint); hintFlag tells which form a texture takes.
+    virtual void contextEvent(GPUTexture& texture, GPURenderer2D& renderer) = 0;
+    virtual void contextEvent2(GPUTexture& texture, GPURenderer2D& renderer) = 0;
+    virtual bool hintFlag(GPUTexture& texture) = 0;
 
     // The decoded-bitmap cache of the renderer's player, or null.
     virtual BitmapCache* cacheOf(GPURenderer2D& renderer) = 0;

@@ -196,3 +196,23 @@ uint32_t SBitmapCore::getTextureFlags(GPURenderer2D& renderer)
         flags |= kTranslucent;
     return flags;
 }
+
+void SBitmapCore::noteTexturesChanged()
+{
+    if (!s_hooks)
+        return;
+    for (SBitmapCore* level = this; level; level = level->m_halfLevel) {
+        if (!level->m_renderer || !level->m_texture)
+            continue;
+        if (s_hooks->hintFlag(*level->m_texture))
+            s_hooks->contextEvent(*level->m_texture, *level->m_renderer);
+        else
+            s_hooks->contextEvent2(*level->m_texture, *level->m_renderer);
+    }
+}
+
+void SBitmapCore::noteSurfaceWrite()
+{
+    if (s_hooks && m_texture && m_renderer)
+        s_hooks->contextEvent(*m_texture, *m_renderer);
+}

@@ -238,9 +238,12 @@ void SBitmapCore::setFormat(uint32_t format)
 void SBitmapCore::lockBits(bool forWrite)
 {
     // 1. A surface-backed core is locked for its life; a write only makes
-    // the texture's copy stale, and there is no texture yet.
-    if (m_surfaceBacked)
+    // the texture's copy stale.
+    if (m_surfaceBacked) {
+        if (forWrite)
+            noteSurfaceWrite();
         return;
+    }
     // 2.
     if (forWrite)
         m_borderChecked = false;

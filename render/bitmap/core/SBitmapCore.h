@@ -173,6 +173,9 @@ public:
     bool isOrphaned() const { return m_orphaned; }
     void destroyLevels();
     void releaseAllTextures();
+    // The pixels changed (bitmap data): every texture of the chain that a
+    // renderer holds takes the change as its context says.
+    void noteTexturesChanged();
 
     // Binds the core to a surface's pixels for its life (locked, never
     // owning bits); without a surface a format-5 core without pixels.
@@ -283,6 +286,8 @@ private:
 
     // Deletes the texture object and leaves the renderer's list.
     void dropTexture();
+    // A write lock of a surface-backed core: its texture's copy is stale.
+    void noteSurfaceWrite();
 
     GPUTexture* m_texture = nullptr;
     GPURenderer2D* m_renderer = nullptr;

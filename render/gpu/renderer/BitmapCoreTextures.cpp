@@ -91,6 +91,15 @@ public:
     {
         texture.releaseTexture(renderer, keep);
     }
+    void contextEvent(GPUTexture& texture, GPURenderer2D& renderer) override
+    {
+        texture.onContextEvent(renderer);
+    }
+    void contextEvent2(GPUTexture& texture, GPURenderer2D& renderer) override
+    {
+        texture.onContextEvent2(renderer);
+    }
+    bool hintFlag(GPUTexture& texture) override { return texture.getHintFlag(); }
     BitmapCache* cacheOf(GPURenderer2D& renderer) override
     {
         CorePlayer* player = renderer.player();

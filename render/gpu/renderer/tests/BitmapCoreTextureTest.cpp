@@ -65,6 +65,15 @@ public:
     {
         m_inner->release(texture, renderer, keep);
     }
+    void contextEvent(GPUTexture& texture, GPURenderer2D& renderer) override
+    {
+        m_inner->contextEvent(texture, renderer);
+    }
+    void contextEvent2(GPUTexture& texture, GPURenderer2D& renderer) override
+    {
+        m_inner->contextEvent2(texture, renderer);
+    }
+    bool hintFlag(GPUTexture& texture) override { return m_inner->hintFlag(texture); }
     BitmapCache* cacheOf(GPURenderer2D& renderer) override { return m_inner->cacheOf(renderer); }
     bool formatNeedsSwizzle(GPURenderer2D& renderer, int32_t formatIndex) override
     {
@@ -235,6 +244,33 @@ TEST_F(BitmapCoreTextureTest, AReleaseOfTheRendererDropsStorageAndTheNextBindUpl
     ASSERT_TRUE(core.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
     EXPECT_GE(log.count(GLCall::glTexImage2D), 1);
     EXPECT_TRUE(core.texture()->isReady());
+}
+
+TEST_F(BitmapCoreTextureTest, ChangedPixelsReachTheTexturesOfTheChain)
+{
+    // The platform player is not there: every change drops the storage, so
+    // the next bind uploads the new pixels.
+    SBitmapCore core;
+    fillCore(core, 8, 8);
+    ASSERT_TRUE(core.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
+    ASSERT_TRUE(core.bindTexture(*renderer, 0, 1, GPUTextureSource::kFilterNearest));
+    SBitmapCore* level = core.halfLevel();
+    ASSERT_TRUE(level && level->texture() && level->texture()->isReady());
+    core.noteTexturesChanged();
+    EXPECT_FALSE(core.texture()->isReady());
+    EXPECT_FALSE(level->texture()->isReady());
+
+    // A surface-backed core's write lock makes its copy stale too.
+    SBitmapCore backed;
+    backed.initFromSurface(nullptr, 4, 4);
+    std::vector<uint32_t> pixels(16, 0xFF112233u);
+    backed.describePixels(SBitmapCore::kFormat32, reinterpret_cast<uint8_t*>(pixels.data()), 16);
+    ASSERT_TRUE(backed.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
+    ASSERT_TRUE(backed.texture()->isReady());
+    backed.lockBits(true);
+    backed.unlockBits();
+    EXPECT_FALSE(backed.texture()->isReady());
+    ASSERT_TRUE(backed.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
 }
 
 } // namespace
