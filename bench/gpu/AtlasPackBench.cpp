@@ -1,8 +1,10 @@
 // bench/gpu/AtlasPackBench.cpp: the atlas page packer beside stb_rect_pack.
 // Each round packs the same 20,000 glyph rectangles (the glyph boxes of one
-// font at nine pixel sizes) into 512 x 512 pages. The packer takes glyphs
-// one by one as the atlas does, opening a page when the current ones are
-// full; stb packs what is left into each new page as a batch. Counters:
+// font at nine pixel sizes) into 512 x 512 pages, in two ways: one by one
+// as the atlas takes glyphs (each tried on the open pages in order, a new
+// page when none takes it), on both sides; and in batches, where stb packs
+// what is left into each new page (sorting it by height itself) and the
+// packer takes the glyphs one by one in the same height order. Counters:
 // "ratio" (time), "pages" and "pageRatio" (our pages / stb's pages).
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,7 +50,7 @@ std::vector<Size> glyphSizes(size_t count)
     return out;
 }
 
-// Every glyph placed on the first page that takes it.
+// Every glyph placed on the first page that takes it, one by one.
 int32_t packOurs(const std::vector<Size>& sizes, std::vector<std::unique_ptr<RectPacker>>& pages)
 {
     int32_t used = 0;
@@ -62,6 +65,28 @@ int32_t packOurs(const std::vector<Size>& sizes, std::vector<std::unique_ptr<Rec
         RectPacker& page = *pages[size_t(used++)];
         page.reset(kPage, kPage);
         page.allocate(s.width, s.height);
+    }
+    return used;
+}
+
+// stb one by one: a context per page, one rectangle a call.
+int32_t packStbOneByOne(const std::vector<Size>& sizes, std::vector<stbrp_context>& contexts,
+    std::vector<std::vector<stbrp_node>>& nodes)
+{
+    int32_t used = 0;
+    for (const Size& s : sizes) {
+        stbrp_rect rect { 0, s.width, s.height, 0, 0, 0 };
+        bool placed = false;
+        for (int32_t p = 0; p < used && !placed; ++p)
+            placed = stbrp_pack_rects(&contexts[size_t(p)], &rect, 1) != 0;
+        if (placed)
+            continue;
+        if (size_t(used) == contexts.size()) {
+            contexts.emplace_back();
+            nodes.emplace_back(kPage);
+        }
+        stbrp_init_target(&contexts[size_t(used)], kPage, kPage, nodes[size_t(used)].data(), kPage);
+        stbrp_pack_rects(&contexts[size_t(used++)], &rect, 1);
     }
     return used;
 }
@@ -92,26 +117,50 @@ int32_t packStb(
     return pages;
 }
 
-void BM_AtlasPackGlyphs(benchmark::State& state)
+// Times ours beside peer on sizes; both answer their page count.
+template <class Ours, class Peer>
+void comparePacking(benchmark::State& state, const std::vector<Size>& sizes, Ours&& ours, Peer&& peer)
 {
-    const std::vector<Size> sizes = glyphSizes(size_t(vhbench::smokeOr(20000, 500)));
-    std::vector<std::unique_ptr<RectPacker>> pages;
-    std::vector<stbrp_rect> rects;
-    std::vector<stbrp_node> nodes(kPage);
-    int32_t ourPages = 0, stbPages = 0;
+    int32_t ourPages = 0, peerPages = 0;
     vhbench::compareWithPeer(
         state, int64_t(sizes.size()),
         [&] {
-            ourPages = packOurs(sizes, pages);
+            ourPages = ours();
             benchmark::DoNotOptimize(ourPages);
         },
         [&] {
-            stbPages = packStb(sizes, rects, nodes);
-            benchmark::DoNotOptimize(stbPages);
+            peerPages = peer();
+            benchmark::DoNotOptimize(peerPages);
         });
     state.counters["pages"] = ourPages;
-    state.counters["pageRatio"] = stbPages > 0 ? double(ourPages) / stbPages : 0;
+    state.counters["pageRatio"] = peerPages > 0 ? double(ourPages) / peerPages : 0;
 }
-BENCHMARK(BM_AtlasPackGlyphs)->Unit(benchmark::kMillisecond);
+
+void BM_AtlasPackGlyphsOneByOne(benchmark::State& state)
+{
+    const std::vector<Size> sizes = glyphSizes(size_t(vhbench::smokeOr(20000, 500)));
+    std::vector<std::unique_ptr<RectPacker>> pages;
+    std::vector<stbrp_context> contexts;
+    std::vector<std::vector<stbrp_node>> nodes;
+    comparePacking(
+        state, sizes, [&] { return packOurs(sizes, pages); },
+        [&] { return packStbOneByOne(sizes, contexts, nodes); });
+}
+BENCHMARK(BM_AtlasPackGlyphsOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_AtlasPackGlyphsBatched(benchmark::State& state)
+{
+    std::vector<Size> sizes = glyphSizes(size_t(vhbench::smokeOr(20000, 500)));
+    // stb's own order: taller first, then wider.
+    std::stable_sort(sizes.begin(), sizes.end(), [](const Size& a, const Size& b) {
+        return a.height > b.height || (a.height == b.height && a.width > b.width);
+    });
+    std::vector<std::unique_ptr<RectPacker>> pages;
+    std::vector<stbrp_rect> rects;
+    std::vector<stbrp_node> nodes(kPage);
+    comparePacking(
+        state, sizes, [&] { return packOurs(sizes, pages); }, [&] { return packStb(sizes, rects, nodes); });
+}
+BENCHMARK(BM_AtlasPackGlyphsBatched)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,42 +18,6 @@ AtlasPage::AtlasPage(GPURenderer2D& owner)
 {
 }
 
-AtlasPage::~AtlasPage()
-{
-    dropTexture();
-}
-
-void AtlasPage::dropTexture()
-{
-    if (texture && renderer)
-        texture->releaseTexture(*renderer, false);
-    delete texture;
-    texture = nullptr;
-}
-
-void AtlasPage::rendererDestroyed(GPURenderer2D& gone)
-{
-    if (renderer == &gone)
-        renderer = nullptr;
-}
-
-bool AtlasPage::bindTexture(GPURenderer2D& with, int32_t unit, int32_t, int32_t filter)
-{
-    return texture && texture->bindTexture(with, unit, filter);
-}
-
-void AtlasPage::unbindTexture(GPURenderer2D& with, int32_t unit)
-{
-    if (texture)
-        texture->unbindTexture(with, unit);
-}
-
-void AtlasPage::releaseTexture(GPURenderer2D& with, bool keep)
-{
-    if (texture)
-        texture->releaseTexture(with, keep);
-}
-
 void AtlasPage::clearQuads()
 {
     quadCount = 0;

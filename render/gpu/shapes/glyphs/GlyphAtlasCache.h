@@ -21,10 +21,10 @@
 
 #include "player/core/HashTable.h"
 #include "player/display/DisplayGeometry.h"
-#include "render/gpu/renderer/GPUTextureSource.h"
 #include "render/gpu/shapes/GeometryArray.h"
 #include "render/gpu/shapes/RecordPool.h"
 #include "render/gpu/shapes/RectPacker.h"
+#include "render/gpu/shapes/glyphs/TextureHolder.h"
 #include "render/software/surfaces/RenderResourceList.h"
 
 #include <cstdint>
@@ -53,35 +53,18 @@ struct PendingGlyphQuad {
 // One page: its packer, the items placed on it, the quads of this frame and
 // the texture (made at the first draw, the size of the used bounds then).
 // The renderer samples the page as the glyph program's texture.
-class AtlasPage final : public GPUTextureSource {
+class AtlasPage final : public TextureHolder {
 public:
     static constexpr int32_t kSize = 512;
 
     explicit AtlasPage(GPURenderer2D& owner);
-    // Deletes the texture; the items are the cache's to drop first.
-    ~AtlasPage() override;
-
-    bool bindTexture(GPURenderer2D& renderer, int32_t unit, int32_t lodBias, int32_t filter) override;
-    void unbindTexture(GPURenderer2D& renderer, int32_t unit) override;
-    void releaseTexture(GPURenderer2D& renderer, bool keep) override;
-    int32_t width() override { return textureWidth; }
-    int32_t height() override { return textureHeight; }
-    // Coverage: always translucent.
-    uint32_t flags(GPURenderer2D&) override { return kTranslucent; }
-    void rendererDestroyed(GPURenderer2D& renderer) override;
 
     // Quad count and every array count back to 0 (storage kept).
     void clearQuads();
-    // Deletes the texture object after releasing its storage.
-    void dropTexture();
     int64_t usedArea() const { return int64_t(packer.usedWidth()) * packer.usedHeight(); }
 
     AtlasItem* items = nullptr;
-    GPURenderer2D* renderer = nullptr; // set at the first draw
-    GPUTexture* texture = nullptr;
     GPURenderer2D* ownerRenderer;
-    int32_t textureWidth = 0;
-    int32_t textureHeight = 0;
     bool sealed = false;
     RectPacker packer;
     GeometryArray<float> positions;

@@ -72,47 +72,17 @@ std::u16string textRunKey16(const uint16_t* chars, int32_t count)
 // --- Entries -----------------------------------------------------------------------------
 
 GlyphTextureEntry::GlyphTextureEntry(GPURenderer2D& owner, GlyphTextureCache& of)
-    : renderer(&owner)
-    , cache(&of)
+    : cache(&of)
 {
+    renderer = &owner;
     owner.registerTexture(this);
 }
 
 GlyphTextureEntry::~GlyphTextureEntry()
 {
-    if (texture && renderer)
-        texture->releaseTexture(*renderer, false);
-    delete texture;
+    dropTexture();
     if (renderer)
         renderer->unregisterTexture(this);
-}
-
-void GlyphTextureEntry::rendererDestroyed(GPURenderer2D& gone)
-{
-    if (renderer == &gone)
-        renderer = nullptr;
-}
-
-bool GlyphTextureEntry::isValid() const
-{
-    return texture && texture->isReady();
-}
-
-bool GlyphTextureEntry::bindTexture(GPURenderer2D& with, int32_t unit, int32_t, int32_t filter)
-{
-    return texture && texture->bindTexture(with, unit, filter);
-}
-
-void GlyphTextureEntry::unbindTexture(GPURenderer2D& with, int32_t unit)
-{
-    if (texture)
-        texture->unbindTexture(with, unit);
-}
-
-void GlyphTextureEntry::releaseTexture(GPURenderer2D& with, bool keep)
-{
-    if (texture)
-        texture->releaseTexture(with, keep);
 }
 
 // --- Cache -------------------------------------------------------------------------------

@@ -19,13 +19,12 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
-#include "render/gpu/renderer/GPUTextureSource.h"
+#include "render/gpu/shapes/glyphs/TextureHolder.h"
 
 #include <cstdint>
 #include <string>
 
 class GlyphTextureCache;
-class GPUTexture;
 class PixelSurface;
 
 // An interned font description: runs of one key share their textures.
@@ -50,20 +49,11 @@ struct GlyphFontSettings {
 };
 
 // One run's texture.
-class GlyphTextureEntry final : public GPUTextureSource {
+class GlyphTextureEntry final : public TextureHolder {
 public:
+    // Registered with the renderer's texture list until deleted.
     GlyphTextureEntry(GPURenderer2D& renderer, GlyphTextureCache& cache);
-    // Deletes the texture and leaves the renderer's texture list.
     ~GlyphTextureEntry() override;
-
-    bool bindTexture(GPURenderer2D& renderer, int32_t unit, int32_t lodBias, int32_t filter) override;
-    void unbindTexture(GPURenderer2D& renderer, int32_t unit) override;
-    void releaseTexture(GPURenderer2D& renderer, bool keep) override;
-    int32_t width() override { return textureWidth; }
-    int32_t height() override { return textureHeight; }
-    uint32_t flags(GPURenderer2D&) override { return kTranslucent; }
-    void rendererDestroyed(GPURenderer2D& renderer) override;
-    bool isValid() const;
 
     GlyphTextureEntry* prev = nullptr;
     GlyphTextureEntry* next = nullptr;
@@ -76,10 +66,6 @@ public:
     int32_t clipY = 0;
     int32_t originX = 0;
     int32_t originY = 0;
-    int32_t textureWidth = 0;
-    int32_t textureHeight = 0;
-    GPUTexture* texture = nullptr;
-    GPURenderer2D* renderer;
     GlyphTextureCache* cache;
 };
 
