@@ -8,6 +8,11 @@
 #include "render/gpu/renderer/GPUTexture.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
 bool BitmapCoreTexture::bindTexture(GPURenderer2D& renderer, int32_t unit, int32_t lodBias, int32_t filter)
 {
     return m_core.bindTexture(renderer, unit, lodBias, filter);
@@ -73,11 +78,22 @@ public:
         const uint8_t* pixels, int32_t rowBytes, int32_t formatIndex, const uint32_t* palette,
         uint32_t paletteCount) override
     {
-        // Bottom-up rows (a negative stride) are not a texture's layout.
-        if (rowBytes <= 0)
+        if (rowBytes > 0)
+            return texture.upload(renderer, 0, 0, width, height, pixels, uint32_t(rowBytes), formatIndex,
+                palette, paletteCount);
+        // Bottom-up memory (a negative stride from the top image row): the
+        // rows are gathered top-down first, the size checked in 64 bits.
+        const uint64_t row = uint64_t(-int64_t(rowBytes));
+        const uint64_t bytes = row * uint64_t(std::max(height, 0));
+        if (row == 0 || bytes > SBitmapCore::kMaxByteSize)
             return false;
+        std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[size_t(bytes)]);
+        if (!rows)
+            return false;
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(rows.get() + size_t(y) * row, pixels + int64_t(y) * rowBytes, size_t(row));
         return texture.upload(
-            renderer, 0, 0, width, height, pixels, uint32_t(rowBytes), formatIndex, palette, paletteCount);
+            renderer, 0, 0, width, height, rows.get(), uint32_t(row), formatIndex, palette, paletteCount);
     }
     bool bind(GPUTexture& texture, GPURenderer2D& renderer, int32_t unit, int32_t filter) override
     {

@@ -273,5 +273,37 @@ TEST_F(BitmapCoreTextureTest, ChangedPixelsReachTheTexturesOfTheChain)
     ASSERT_TRUE(backed.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
 }
 
+TEST_F(BitmapCoreTextureTest, BottomUpPixelsUploadTopRowFirst)
+{
+    // Rows of memory bottom-up: the core's pointer is the last memory row
+    // (the top image row) and its stride negative.
+    constexpr int32_t side = 4;
+    std::vector<uint32_t> memory(side * side);
+    for (int32_t imageRow = 0; imageRow < side; ++imageRow)
+        for (int32_t x = 0; x < side; ++x)
+            memory[size_t(side - 1 - imageRow) * side + size_t(x)]
+                = 0xFF000000u | 0x010101u * uint32_t(imageRow * 60);
+    SBitmapCore backed;
+    backed.initFromSurface(nullptr, side, side);
+    backed.describePixels(SBitmapCore::kFormat32,
+        reinterpret_cast<uint8_t*>(memory.data() + size_t(side - 1) * side), -side * 4);
+    GLCallLog log;
+    ASSERT_TRUE(backed.bindTexture(*renderer, 0, 0, GPUTextureSource::kFilterNearest));
+    // Grey rows, whatever the texture's channel order: the upload's rows
+    // arrive top-down, read back through a framebuffer.
+    GLuint framebuffer = 0;
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glFramebufferTexture2D(
+        GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backed.texture()->getName(), 0);
+    ASSERT_EQ(gl().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(side * side * 4);
+    gl().glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl().glDeleteFramebuffers(1, &framebuffer);
+    for (int32_t textureRow = 0; textureRow < side; ++textureRow)
+        EXPECT_EQ(rgba[size_t(textureRow) * side * 4 + 1], textureRow * 60) << "row " << textureRow;
+}
+
 } // namespace
 } // namespace rendertest
