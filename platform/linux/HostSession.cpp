@@ -25,6 +25,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/cached/CachedSurfaceEntry.h"
@@ -70,6 +71,7 @@ HostSession::HostSession()
     // Renderers first: targets made from now on get rasters, and views can
     // reach the contexts their clients make.
     installDisplayContexts();
+    installGlyphCaches();
     installSoftwareRaster();
     installCachedSurfaces();
     installFilterListReader();

@@ -13,6 +13,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/GlyphAtlasTrimHook.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -167,9 +168,14 @@ void DisplayList::render()
     }
     // 6.
     target.clearDirty();
-    // 7. The context's frame ends; the view presents it.
-    if (entry && m_displayContext)
+    // 7. The context's frame ends; the view presents it. A GPU frame's
+    // glyph atlas is trimmed after it.
+    if (entry && m_displayContext) {
         entry->endFrame(m_displayContext);
+        GPURenderer2D* renderer = entry->getGPURenderer ? entry->getGPURenderer(m_displayContext) : nullptr;
+        if (GlyphAtlasTrim trim = glyphAtlasTrim(); trim && renderer)
+            trim(renderer);
+    }
     // 8.
     m_rendering = false;
 }

@@ -293,11 +293,14 @@ void BitmapDataCore::markWholeChanged(bool notifyTextures)
     markChanged({ 0, getWidth(), 0, getHeight() }, notifyTextures);
 }
 
-void BitmapDataCore::markChanged(const SRECT& rect, bool /*notifyTextures*/)
+void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
 {
-    // 1. (Textures of this bitmap are told once the GPU renderer makes them.)
+    // 1.
     m_scaledValid = false;
     m_gpuCopyValid = false;
+    // 2. The GPU textures of the bitmap and its levels, as a whole.
+    if (notifyTextures)
+        noteTexturesChanged();
     // 3.
     if (m_locked || !m_users)
         return;

@@ -5,6 +5,7 @@
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/cache/RawLockHold.h"
 #include "render/bitmap/core/BitmapDefinition.h"
+#include "render/bitmap/core/BitmapTextureHooks.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/VideoFrameSource.h"
@@ -63,6 +64,11 @@ SBitmapCore::~SBitmapCore()
         BitmapShare::release(m_holder, true);
     releasePixels(true);
     destroyLevels();
+    dropTexture();
+    if (m_textureFace)
+        if (BitmapTextureHooks* hooks = BitmapTextureHooks::get())
+            hooks->destroyFace(m_textureFace);
+    m_textureFace = nullptr;
     delete m_cacheItem;
     m_cacheItem = nullptr;
     delete m_definition;
@@ -91,8 +97,7 @@ void SBitmapCore::reset(bool clearHolder)
     m_halfLevel = nullptr;
     m_cacheItem = nullptr;
     m_parent = nullptr;
-    m_texture = nullptr;
-    m_renderer = nullptr;
+    dropTexture();
     // The definition and the frame source are dropped; nothing decodes
     // this image again.
     dropFrameSource();
@@ -233,9 +238,12 @@ void SBitmapCore::setFormat(uint32_t format)
 void SBitmapCore::lockBits(bool forWrite)
 {
     // 1. A surface-backed core is locked for its life; a write only makes
-    // the texture's copy stale, and there is no texture yet.
-    if (m_surfaceBacked)
+    // the texture's copy stale.
+    if (m_surfaceBacked) {
+        if (forWrite)
+            noteSurfaceWrite();
         return;
+    }
     // 2.
     if (forWrite)
         m_borderChecked = false;
@@ -334,22 +342,6 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
     }
 }
 
-void SBitmapCore::releaseTexture(void* renderer, uint32_t)
-{
-    // 1.
-    {
-        RawLockHold hold(m_mutex);
-        if (m_decodeRunning) {
-            m_textureReleaseDeferred = true;
-            return;
-        }
-    }
-    // 2. Releasing the texture's storage comes with the GPU textures.
-    // 3.
-    if (renderer != m_renderer && m_renderer)
-        m_renderer = nullptr;
-}
-
 const uint32_t* SBitmapCore::getPalette()
 {
     if (m_format != kFormatFrameSource && !m_pixels.get())
@@ -444,9 +436,9 @@ void SBitmapCore::initFromSurface(PixelSurface* surface, int32_t width, int32_t 
     m_lockCount = 1;
     m_useCount = 0;
     m_surfaceBacked = true;
-    // 2. The texture, its renderer and the cache item are forgotten.
-    m_texture = nullptr;
-    m_renderer = nullptr;
+    // 2. The texture and its renderer go (the surface's pixels are what a
+    // texture shows from now on); the cache item is forgotten.
+    dropTexture();
     m_cacheItem = nullptr;
     // 3.
     if (surface) {

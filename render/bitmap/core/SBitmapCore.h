@@ -30,7 +30,8 @@
 //     background decode runs, releases are recorded and finishDecode
 //     performs them.
 //
-// Texture fields stay null until the GPU renderer registers textures.
+// The texture steps reach the GPU renderer through BitmapTextureHooks: the
+// texture and renderer fields stay null until a renderer binds the core.
 #pragma once
 
 #include "player/core/base/PlatformCondition.h"
@@ -43,6 +44,9 @@ class BitmapCache;
 class BitmapCacheItem;
 class BitmapDefinition;
 class BitmapShare;
+class GPURenderer2D;
+class GPUTexture;
+class GPUTextureSource;
 class VideoFrameSource;
 class PixelSurface;
 class SBitmapCore;
@@ -98,8 +102,19 @@ public:
     SBitmapCore(const SBitmapCore&) = delete;
     SBitmapCore& operator=(const SBitmapCore&) = delete;
 
-    // The texture face the GPU renderer samples through.
-    virtual void releaseTexture(void* renderer, uint32_t flag);
+    // The texture face the GPU renderer samples through (BitmapTextures.cpp).
+    // Binds the texture of the level skipLevels halvings down, or the
+    // nearest level whose texture can be made: the core, then smaller ones.
+    virtual bool bindTexture(GPURenderer2D& renderer, int32_t unit, int32_t skipLevels, int32_t filter);
+    virtual void unbindTexture(GPURenderer2D& renderer, int32_t unit);
+    // Drops the texture's storage (flag set: forget the GL name without
+    // deleting it); a renderer other than the core's own makes the core
+    // leave its renderer.
+    virtual void releaseTexture(GPURenderer2D* renderer, uint32_t flag);
+    // The swizzle of the format's texture (GPUTextureSource flag 0x1), 0x20
+    // when half levels may be made and both sides are even, 0x04 when
+    // transparent.
+    virtual uint32_t getTextureFlags(GPURenderer2D& renderer);
     virtual int32_t getWidth() const { return m_width; }
     virtual int32_t getHeight() const { return m_height; }
 
@@ -158,6 +173,9 @@ public:
     bool isOrphaned() const { return m_orphaned; }
     void destroyLevels();
     void releaseAllTextures();
+    // The pixels changed (bitmap data): every texture of the chain that a
+    // renderer holds takes the change as its context says.
+    void noteTexturesChanged();
 
     // Binds the core to a surface's pixels for its life (locked, never
     // owning bits); without a surface a format-5 core without pixels.
@@ -205,6 +223,19 @@ public:
     bool sharedTablesJpeg() const { return m_sharedTablesJpeg; }
     void setSharedTablesJpeg(bool shared) { m_sharedTablesJpeg = shared; }
     bool hasTexture() const { return m_texture != nullptr; }
+    GPUTexture* texture() const { return m_texture; }
+    GPURenderer2D* textureRenderer() const { return m_renderer; }
+    // This level's texture, made, uploaded and bound: formatIndex is the
+    // texture format its storage is allocated in.
+    bool bindLevelTexture(GPURenderer2D& renderer, int32_t unit, int32_t filter, int32_t formatIndex);
+    // What the renderer samples for this core: made on first call, owned by
+    // the core; null before a renderer installed the texture hooks.
+    GPUTextureSource* textureFace();
+    // The renderer is going away: its texture objects may not be reached.
+    void rendererDestroyed(GPURenderer2D& renderer);
+    // The renderer's texture-format index of a core format: 0, 1, 2, 3, 7,
+    // 11, 11 for formats 0 to 6.
+    static int32_t textureFormatIndex(uint32_t format);
 
     // --- Half-size levels ----------------------------------------------------------------
     // The level below this core, made (without pixels, its item in cache)
@@ -253,8 +284,14 @@ private:
     uint64_t describeImage(uint32_t format, int32_t width, int32_t height, bool alignRows);
     void selectFetcher();
 
-    void* m_texture = nullptr;
-    void* m_renderer = nullptr;
+    // Deletes the texture object and leaves the renderer's list.
+    void dropTexture();
+    // A write lock of a surface-backed core: its texture's copy is stale.
+    void noteSurfaceWrite();
+
+    GPUTexture* m_texture = nullptr;
+    GPURenderer2D* m_renderer = nullptr;
+    GPUTextureSource* m_textureFace = nullptr;
     Guarded<uint8_t*> m_bits;
     Guarded<uint8_t*> m_pixels;
     uint32_t* m_palette = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/ios/gl/GLEntryPoints.h"
 
+#include "render/gpu/renderer/BitmapCoreTextures.h"
 #include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/GPUTextureSource.h"
@@ -22,6 +23,9 @@ void splitColor(uint32_t c, float rgba[4])
     rgba[3] = float(c >> 24) / 255.0f;
 }
 
+// Installed by the glyph caches' target.
+const GlyphCacheHooks* s_glyphCacheHooks = nullptr;
+
 } // namespace
 
 GPURenderer2D::GPURenderer2D(RendererDisplayContext* context)
@@ -31,12 +35,17 @@ GPURenderer2D::GPURenderer2D(RendererDisplayContext* context)
     m_unpackRowLength = caps.unpackRowLength;
     m_framebufferFetch = caps.framebufferFetch;
     m_coverageClear = caps.coverageClear;
+    // Bitmap cores reach this renderer's textures through the hooks.
+    installBitmapCoreTextures();
 }
 
 GPURenderer2D::~GPURenderer2D()
 {
     m_destroying = true;
     releaseAllResources();
+    if (s_glyphCacheHooks)
+        s_glyphCacheHooks->destroyTextureCaches(m_glyphTextureCaches);
+    m_glyphTextureCaches = nullptr;
     // Textures their owners still hold forget the renderer.
     for (GPUTextureSource* object : m_textures)
         if (object)
@@ -204,10 +213,29 @@ void GPURenderer2D::endFrame(PixelSurface*)
     m_inFrame = false;
 }
 
+void GPURenderer2D::installGlyphCacheHooks(const GlyphCacheHooks* hooks)
+{
+    s_glyphCacheHooks = hooks;
+}
+
+GlyphAtlasCache* GPURenderer2D::getAtlasCache()
+{
+    if (!m_atlasCache && s_glyphCacheHooks && !m_destroying)
+        m_atlasCache = s_glyphCacheHooks->createAtlasCache(*this);
+    return m_atlasCache;
+}
+
 void GPURenderer2D::releaseAllResources()
 {
     activate();
     m_resources.releaseAll();
+    // The device-text textures go; the atlas cache goes whole.
+    if (s_glyphCacheHooks) {
+        s_glyphCacheHooks->releaseTextureCaches(m_glyphTextureCaches);
+        if (m_atlasCache)
+            s_glyphCacheHooks->destroyAtlasCache(m_atlasCache);
+    }
+    m_atlasCache = nullptr;
     m_renderDataCache.clear();
     m_programCache.clear();
     m_currentProgram = nullptr;

@@ -43,6 +43,8 @@ class GPULineStyle;
 class GPUTargetState;
 class GPUTexture;
 class GPUTextureSource;
+class GlyphAtlasCache;
+class GlyphTextureCache;
 class PixelSurface;
 class RendererDisplayContext;
 struct ColorTransform;
@@ -57,6 +59,18 @@ struct NineSlice {
     MATRIX slices[9];
     MATRIX toRoot;
     MATRIX composite;
+};
+
+// The glyph caches live above the renderer (render/gpu/shapes/glyphs): their
+// target installs how they are made and dropped. Without the hooks the
+// renderer has no atlas cache.
+struct GlyphCacheHooks {
+    GlyphAtlasCache* (*createAtlasCache)(GPURenderer2D& renderer);
+    void (*destroyAtlasCache)(GlyphAtlasCache* cache);
+    // Each device-text cache of the list from head drops its textures
+    // (release) or is deleted, leaving the list (destroy).
+    void (*releaseTextureCaches)(GlyphTextureCache* head);
+    void (*destroyTextureCaches)(GlyphTextureCache* head);
 };
 
 class GPURenderer2D {
@@ -234,6 +248,15 @@ public:
     // The player of the view, when the display context knows it.
     CorePlayer* player();
 
+    // --- Glyph caches ----------------------------------------------------------------------------
+    // The atlas cache, made on first request; null without the hooks.
+    virtual GlyphAtlasCache* getAtlasCache();
+    GlyphAtlasCache* atlasCacheIfMade() const { return m_atlasCache; }
+    // The head of the device-text caches' list: each cache links itself in
+    // and out; the renderer deletes those left when it goes.
+    virtual GlyphTextureCache** getGlyphTextureCache() { return &m_glyphTextureCaches; }
+    static void installGlyphCacheHooks(const GlyphCacheHooks* hooks);
+
     // --- For the target states -------------------------------------------------------------------
     // The scissor of target's innermost clip, or none.
     void applyClipScissor(GPUTargetState& target);
@@ -323,4 +346,6 @@ private:
     GPUShapeBuilder m_shapeBuilder;
     GPUMorphRecorder m_morphRecorder { &m_shapeBuilder };
     bool m_frameLockHeld = false;
+    GlyphAtlasCache* m_atlasCache = nullptr;
+    GlyphTextureCache* m_glyphTextureCaches = nullptr;
 };

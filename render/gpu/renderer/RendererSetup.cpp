@@ -3,6 +3,7 @@
 // small composite draws built on it.
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "player/display/SObject.h"
+#include "render/gpu/renderer/BitmapCoreTextures.h"
 #include "render/gpu/renderer/GPUGradientRamp.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
@@ -224,7 +225,7 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
         break;
     case GPUFillStyle::kBitmap: {
         auto* bitmap = static_cast<GPUBitmapFill*>(fill);
-        source = bitmap->textureSource();
+        source = fillTextureSource(*bitmap);
         if (!source)
             return false;
         flags = bitmapKeyFlags(*bitmap, source->flags(*this), transform);
@@ -288,7 +289,7 @@ bool GPURenderer2D::setupBitmapFill(
     GPUBitmapFill& fill, const ColorTransform* transform, const float model[6], bool world)
 {
     // 1. The texture, its size and flags.
-    GPUTextureSource* texture = fill.textureSource();
+    GPUTextureSource* texture = fillTextureSource(fill);
     if (!texture)
         return false;
     if (transform)

@@ -349,5 +349,116 @@ TEST_F(GPURendererPicturesTest, TexturesOfEveryFormatShowTheirPixels)
     }
 }
 
+// A 16-bit channel value whose software expansion (kExpand5, its own
+// table) and GL's expansion of a 5-bit channel are within 2 of each other:
+// 0 and 20 to 31 but 28. The two expansions part by up to 8 elsewhere.
+uint32_t channel5(std::mt19937& random)
+{
+    static constexpr uint8_t kClose[] = { 0, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31 };
+    return kClose[random() % std::size(kClose)];
+}
+
+// A core of each stored format (palettes of 2, 4, 16 and 256 entries, the
+// 16-bit and the premultiplied 32-bit words), sampled through the core's
+// own texture, agrees with the software fill of the same core. The
+// software fill samples palettes of 8 bits only: the smaller ones are
+// compared with their pixels looked up in the palette.
+TEST_F(GPURendererPicturesTest, BitmapCoresOfEveryFormatFillAsTheSoftwareFillDoes)
+{
+    constexpr int32_t w = 24, h = 16;
+    std::mt19937 random(11);
+    for (uint32_t format = SBitmapCore::kFormat1; format <= SBitmapCore::kFormat32; ++format) {
+        SCOPED_TRACE(testing::Message() << "core format " << format);
+        std::vector<uint32_t> palette(257);
+        const uint32_t entries = format <= SBitmapCore::kFormat8 ? 1u << (1u << format) : 0;
+        palette[0] = entries;
+        for (uint32_t i = 1; i <= entries; ++i)
+            palette[i] = 0xFF000000u | (random() & 0xFFFFFF);
+        SBitmapCore core;
+        ASSERT_TRUE(core.setup(format, w, h, entries ? palette.data() : nullptr));
+        core.setTransparent(format == SBitmapCore::kFormat32);
+        core.lockBits(true);
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* row = core.getPixelBuffer() + size_t(y) * core.rowBytes();
+            if (format == SBitmapCore::kFormat32) {
+                for (int32_t x = 0; x < w; ++x) {
+                    // Premultiplied: no channel above alpha.
+                    const uint32_t a = 64 + random() % 192;
+                    const uint32_t word = a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8
+                        | (random() % (a + 1));
+                    std::memcpy(row + x * 4, &word, 4);
+                }
+            } else if (format == SBitmapCore::kFormat16) {
+                for (int32_t x = 0; x < w; ++x) {
+                    const auto word
+                        = uint16_t(channel5(random) << 10 | channel5(random) << 5 | channel5(random));
+                    std::memcpy(row + x * 2, &word, 2);
+                }
+            } else {
+                for (uint64_t i = 0; i < rowBytesFor(format, w); ++i)
+                    row[i] = uint8_t(random());
+            }
+        }
+        core.unlockBits();
+
+        GPUBitmapFill fill;
+        fill.setBitmapCore(&core);
+        fill.setRepeat(0);
+        fill.setMatrix(4, 0, 0, 4, 0, 0);
+        fill.setTransparent(core.isTransparent());
+        const std::vector<uint32_t> gpu = draw(fill);
+        std::vector<uint32_t> looked;
+        if (format < SBitmapCore::kFormat8) {
+            const uint32_t bits = 1u << format;
+            core.lockBits(false);
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t byte = core.getPixelBuffer()[size_t(y) * core.rowBytes() + x * bits / 8];
+                    const uint32_t shift = 8 - bits - (x * bits) % 8;
+                    looked.push_back(palette[1 + ((byte >> shift) & ((1u << bits) - 1))]);
+                }
+            core.unlockBits();
+        }
+        std::unique_ptr<WordCore> lookedCore;
+        if (!looked.empty())
+            lookedCore = std::make_unique<WordCore>(looked, w, h);
+        RColor reference;
+        reference.setBitmap(nullptr, lookedCore ? &lookedCore->core : &core, scaleMatrix(0.25), 1, false);
+        const std::vector<uint32_t> software = paintSoftware(reference);
+        std::string where;
+        EXPECT_LE(worstDifference(gpu, software, everywhere, &where), 2) << where;
+        core.releaseAllTextures();
+    }
+}
+
+TEST_F(GPURendererPicturesTest, ABitmapDrawnAtAQuarterOfItsSizeSamplesAHalfLevel)
+{
+    // Black and white pixels in turn: every half level is grey (the mean
+    // of a 2 x 2 block), the full size only black or white.
+    constexpr int32_t side = 64;
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, side, side));
+    core.lockBits(true);
+    for (int32_t y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer() + size_t(y) * core.rowBytes());
+        for (int32_t x = 0; x < side; ++x)
+            row[x] = (x + y) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    core.unlockBits();
+    GPUBitmapFill fill;
+    fill.setBitmapCore(&core);
+    fill.setRepeat(0);
+    fill.setMatrix(0.25f, 0, 0, 0.25f, 0, 0);
+    const std::vector<uint32_t> gpu = draw(fill);
+    EXPECT_FALSE(core.hasTexture());
+    ASSERT_NE(core.halfLevel(), nullptr);
+    int worst = 0;
+    for (uint32_t pixel : gpu)
+        for (int s = 0; s < 24; s += 8)
+            worst = std::max(worst, std::abs(int((pixel >> s) & 0xff) - 0x7F));
+    EXPECT_LE(worst, 2);
+    core.releaseAllTextures();
+}
+
 } // namespace
 } // namespace rendertest
