@@ -85,6 +85,11 @@ public:
     virtual void beginPresent() = 0;
     virtual void presentContent() = 0;
     const float* getProjection() const { return m_projection; }
+    // Whether a GPU renderer exists (made only by the GPU-mode context).
+    virtual bool hasGPURenderer() { return false; }
+    // The largest texture side: the device's probed limit, else the GL
+    // answer of the current context.
+    int32_t maxTextureSize();
     virtual bool drawPlane(StagePlane* plane);
     BlitProgramSet& getBlitNode() { return m_blitNode->programs; }
     bool compositeAllPlanes();
