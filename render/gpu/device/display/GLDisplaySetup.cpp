@@ -313,7 +313,8 @@ void GLDisplayContext::releaseGPUResources()
     }
     m_stage3DDirect = false;
     RenderResourceList::releaseAll();
-    if (GPURenderer2D* renderer = getGPURenderer())
+    // Releasing must not make a renderer that does not exist.
+    if (GPURenderer2D* renderer = currentGPURenderer())
         renderer->releaseAllResources();
     m_configurationMode = -1;
     if (m_platform)

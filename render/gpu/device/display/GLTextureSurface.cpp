@@ -30,14 +30,7 @@ int32_t roundUpTo32(int32_t value)
     return int32_t((int64_t(value) + 31) & ~int64_t(31));
 }
 
-// A player that is tearing its GL use down deletes nothing itself.
-bool glShuttingDown(GLDisplayContext* context)
-{
-    CorePlayer* player = context ? context->player() : nullptr;
-    return player && player->isShuttingDown();
-}
-
-VHgc::TelemetrySession* telemetryOf(GLDisplayContext* context)
+VHgc::TelemetrySession* surfaceTelemetry(GLDisplayContext* context)
 {
     CorePlayer* player = context ? context->player() : nullptr;
     return player && player->gc() ? player->gc()->telemetry() : nullptr;
@@ -65,6 +58,12 @@ uint8_t* GLTextureSurface::allocatePixels(int32_t, int32_t height, int32_t, int3
     std::free(m_allocation);
     m_allocation = static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(height), 1));
     return m_allocation;
+}
+
+bool GLTextureSurface::playerShuttingDown() const
+{
+    CorePlayer* player = m_context ? m_context->player() : nullptr;
+    return player && player->isShuttingDown();
 }
 
 bool GLTextureSurface::drawnIntoDisplay() const
@@ -149,7 +148,7 @@ void GLTextureSurface::releaseTexture()
 {
     if (!m_texture && m_allocatedWidth == 0)
         return;
-    if (m_texture && !glShuttingDown(m_context) && m_context && m_context->makeCurrent())
+    if (m_texture && !playerShuttingDown() && m_context && m_context->makeCurrent())
         gl().glDeleteTextures(1, &m_texture);
     m_texture = 0;
     m_allocatedWidth = m_allocatedHeight = 0;
@@ -269,7 +268,7 @@ void DirectBackBufferSurface::releaseTexture()
 
 bool DirectBackBufferSurface::mapPixels()
 {
-    VHgc::TelemetrySpan span(telemetryOf(displayContext()), ".rend.gl.lock");
+    VHgc::TelemetrySpan span(surfaceTelemetry(displayContext()), ".rend.gl.lock");
     if (!m_buffer)
         return false;
     const SurfaceRect& dirty = dirtyRect();
@@ -284,7 +283,7 @@ bool DirectBackBufferSurface::mapPixels()
 
 void DirectBackBufferSurface::commit(uint32_t flag)
 {
-    VHgc::TelemetrySpan span(telemetryOf(displayContext()), ".rend.gl.unlock");
+    VHgc::TelemetrySpan span(surfaceTelemetry(displayContext()), ".rend.gl.unlock");
     if (!m_texture || (flag & kDiscard) || !displayContext() || !displayContext()->makeCurrent())
         return;
     const SurfaceRect& dirty = dirtyRect();

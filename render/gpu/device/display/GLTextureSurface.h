@@ -75,6 +75,8 @@ protected:
     // Whether the context draws this surface straight into the display
     // framebuffer (a GPU-mode context with its renderer, flag 0x800).
     bool drawnIntoDisplay() const;
+    // A player tearing its GL use down deletes no GL object itself.
+    bool playerShuttingDown() const;
     void freeStaging();
 
     GLuint m_texture = 0;
