@@ -12,10 +12,16 @@
 
 namespace {
 
+// Nothing inside: the empty marker, or no width or height.
+bool hasNoArea(const SRECT& r)
+{
+    return r.isEmpty() || r.xmin >= r.xmax || r.ymin >= r.ymax;
+}
+
 // Touching edges count as meeting.
 bool meets(const SRECT& a, const SRECT& b)
 {
-    return !a.isEmpty() && !b.isEmpty() && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
+    return !hasNoArea(a) && !hasNoArea(b) && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax
         && b.ymin <= a.ymax;
 }
 
@@ -130,7 +136,7 @@ void DirectDisplayContext::presentContent()
     // 4.
     for (int32_t i = 0; i < count; ++i) {
         const SRECT part = intersection(list.presentRect(i), source);
-        if (!part.isEmpty())
+        if (!hasNoArea(part))
             drawBackBuffer(part, part);
     }
 }

@@ -182,7 +182,8 @@ void GPUDisplayContext::RendererFace::clearBuffers(const float rgba[4], bool dep
 
 void GPUDisplayContext::RendererFace::setScissor(const SRECT& rect)
 {
-    if (rect.isEmpty()) {
+    // No area at all marks the scissor empty: the renderer then skips draws.
+    if (rect.isEmpty() || rect.xmin >= rect.xmax || rect.ymin >= rect.ymax) {
         SRECT empty;
         empty.setEmpty();
         m_context.GLDisplayContext::setScissor(&empty);
