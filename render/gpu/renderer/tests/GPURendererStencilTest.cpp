@@ -19,59 +19,12 @@ constexpr uint32_t kBackground = 0xFF000000u;
 constexpr uint32_t kMaskColour = 0xFF00FF00u;
 constexpr uint32_t kContent = 0xFFFF0000u;
 
-// A colour renderbuffer with a packed depth and stencil buffer beside it.
-class StencilTarget : public TestTarget {
+class StencilTarget : public PixelTarget {
 public:
     StencilTarget()
-        : TestTarget(kWidth, kHeight, true)
+        : PixelTarget(kWidth, kHeight)
     {
-        gl().glGenFramebuffers(1, &m_framebuffer);
-        gl().glGenRenderbuffers(2, m_renderbuffers);
-        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[0]);
-        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
-        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[1]);
-        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl().glFramebufferRenderbuffer(
-            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[0]);
-        gl().glFramebufferRenderbuffer(
-            GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[1]);
-        gl().glFramebufferRenderbuffer(
-            GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[1]);
-        complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    ~StencilTarget() override
-    {
-        gl().glDeleteFramebuffers(1, &m_framebuffer);
-        gl().glDeleteRenderbuffers(2, m_renderbuffers);
-    }
-    bool bind(GPURenderer2D& renderer) override
-    {
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl().glViewport(0, 0, kWidth, kHeight);
-        return TestTarget::bind(renderer);
-    }
-    // 0xAARRGGBB words, top row first.
-    std::vector<uint32_t> pixels()
-    {
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-        gl().glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint8_t* p = &rgba[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
-                out[size_t(y) * kWidth + x]
-                    = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            }
-        return out;
-    }
-
-    bool complete = false;
-
-private:
-    GLuint m_framebuffer = 0;
-    GLuint m_renderbuffers[2] = {};
 };
 
 class GPURendererStencilTest : public ::testing::Test {
