@@ -104,6 +104,9 @@ bool GLRenderTargetSurface::bindAsTarget(const SRECT* viewport, bool singleSampl
         if (!m_target)
             return false;
         m_targetSingleSample = singleSample;
+        // The renderer clips masks and depth layers on every target it
+        // draws, whatever the display's own depth-and-stencil setting.
+        m_target->setDepthStencil(true);
     }
     // 4. A single-sample chain draws straight into the texture; a
     // multisampled one resolves into it.

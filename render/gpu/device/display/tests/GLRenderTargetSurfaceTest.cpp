@@ -12,7 +12,9 @@
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/device/display/GPUOffscreenTarget.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
+#include "player/display/SObject.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
 
 #include <cstring>
 
@@ -159,6 +161,45 @@ TEST_F(GLRenderTargetSurfaceTest, WhatTheTargetsAnswerTheRenderer)
     // Translucent: a quad drawn from it blends.
     EXPECT_EQ(offscreen.flags(*renderer), 0x4u);
     EXPECT_FALSE(offscreen.targetState()->coversWholeSurface());
+}
+
+TEST_F(GLRenderTargetSurfaceTest, TheRendererCompositesIntoAWindowSurfaceUnderAMask)
+{
+    constexpr int32_t w = 48, h = 32;
+    GLWindowSurface surface(context.get(), w, h, GLTextureSurface::kRenderable);
+    ASSERT_TRUE(surface.createTexture());
+    GPURenderer2D* renderer = context->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const SRECT all { 0, w, 0, h };
+    ASSERT_TRUE(renderer->beginFrame(&surface, &all, 1, 0xFF000000u));
+    EXPECT_TRUE(surface.holdsTarget());
+    renderer->beginMask(all);
+    GPUSolidFill white;
+    white.setColour(0xFFFFFFFFu);
+    TransformState state;
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &white, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(8, 4, 24, 20);
+    renderer->endMaskContent();
+    GPUSolidFill red;
+    red.setColour(0xFFFF0000u);
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &red, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(0, 0, w, h);
+    renderer->popMask();
+    renderer->endFrame(&surface);
+    // Ending the target handed its chain back.
+    EXPECT_FALSE(surface.holdsTarget());
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(surface.readPixels(out.data(), w * 4, 0, 0, w, h));
+    auto pixel = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    // Rows top-down: the mask content's rectangle, and outside it.
+    EXPECT_EQ(pixel(10, 6), 0xFFFF0000u);
+    EXPECT_EQ(pixel(23, 19), 0xFFFF0000u);
+    EXPECT_EQ(pixel(24, 19), 0xFF000000u);
+    EXPECT_EQ(pixel(2, 2), 0xFF000000u);
+    EXPECT_EQ(pixel(10, 25), 0xFF000000u);
 }
 
 // --- The offscreen target's resolve, on the faked device -------------------------------------
