@@ -51,7 +51,8 @@ std::vector<Group> frameGroups(int32_t rectsPerGroup)
     std::vector<Group> groups;
     for (int32_t g = 0; g < kGroups; ++g) {
         Group group;
-        const int32_t cx = 100 + int32_t(random() % (kWidth - 200)), cy = 100 + int32_t(random() % (kHeight - 200));
+        const int32_t cx = 100 + int32_t(random() % (kWidth - 200)),
+                      cy = 100 + int32_t(random() % (kHeight - 200));
         group.outer = { cx - 100, cy - 80, cx + 60, cy + 90, 0 };
         group.inner = { cx - 60, cy - 100, cx + 100, cy + 60, 0 };
         for (int32_t i = 0; i < rectsPerGroup; ++i) {
@@ -77,8 +78,9 @@ std::vector<vhbench::Shape> clippedShapes(const std::vector<Group>& groups)
             if (x0 >= x1 || y0 >= y1)
                 continue;
             const vhbench::Point a { x0, y0 }, b { x1, y0 }, c { x1, y1 }, d { x0, y1 };
-            shapes.push_back({ { { a, {}, b, true }, { b, {}, c, true }, { c, {}, d, true }, { d, {}, a, true } },
-                r.argb });
+            shapes.push_back(
+                { { { a, {}, b, true }, { b, {}, c, true }, { c, {}, d, true }, { d, {}, a, true } },
+                    r.argb });
         }
     return shapes;
 }

@@ -87,8 +87,8 @@ protected:
         initRasterTables();
         platform = new DriverPlatform;
         ASSERT_TRUE(platform->driverPresent) << "no headless GL ES 2 context on this host";
-        context = std::make_unique<DirectDisplayContext>(&player()->mainDisplayList()->view(), kWidth, kHeight,
-            std::unique_ptr<GLPlatformContext>(platform));
+        context = std::make_unique<DirectDisplayContext>(&player()->mainDisplayList()->view(), kWidth,
+            kHeight, std::unique_ptr<GLPlatformContext>(platform));
     }
     void TearDown() override
     {
