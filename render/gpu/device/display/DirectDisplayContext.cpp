@@ -97,6 +97,9 @@ bool DirectDisplayContext::initialize()
 {
     if (!GLDisplayContext::initialize())
         return false;
+    // The display target was bound before the drawable's size was known:
+    // bind it again at that size, or no present could bind it.
+    bindDisplayTarget(true, nullptr, true);
     return m_backBuffer && m_backBuffer->createTexture();
 }
 

@@ -1,6 +1,7 @@
 // render/gpu/device/display/GLTextureSurface.cpp
 #include "render/gpu/device/display/GLTextureSurface.h"
 
+#include "media/video/gl/GLDeviceBase.h"
 #include "player/core/CorePlayer.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
@@ -131,6 +132,8 @@ bool GLTextureSurface::createTexture()
     } else {
         gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
+    // Only the allocation's own errors count, not those another call left.
+    clearGLErrors();
     gl().glTexImage2D(
         GL_TEXTURE_2D, 0, GL_RGBA, m_allocatedWidth, m_allocatedHeight, 0, m_textureFormat, type, nullptr);
     // 7. The texture name stays for releaseTexture.

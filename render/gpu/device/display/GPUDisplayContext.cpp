@@ -1,6 +1,7 @@
 // render/gpu/device/display/GPUDisplayContext.cpp
 #include "render/gpu/device/display/GPUDisplayContext.h"
 
+#include "media/video/gl/GLDeviceBase.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/StagePlane.h"
@@ -52,6 +53,15 @@ void GPUDisplayContext::gpuCompositeDone()
     m_renderer->flushPendingClears();
     compositePlanes();
     m_renderer->resetState();
+}
+
+bool GPUDisplayContext::initialize()
+{
+    if (!GLDisplayContext::initialize())
+        return false;
+    // As in direct mode: the display target again, at the drawable's size.
+    bindDisplayTarget(true, nullptr, true);
+    return true;
 }
 
 bool GPUDisplayContext::beginFrame(int32_t)
@@ -153,6 +163,8 @@ GLuint GPUDisplayContext::ensureScratchTexture(int32_t width, int32_t height)
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Only the allocation's own errors count, not those another call left.
+    clearGLErrors();
     gl().glTexImage2D(
         GL_TEXTURE_2D, 0, GL_RGBA, m_scratchWidth, m_scratchHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (drainGLErrors(player()) != 0) {

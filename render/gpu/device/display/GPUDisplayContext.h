@@ -49,6 +49,7 @@ public:
     bool hasGPURenderer() override { return m_renderer != nullptr; }
     GPURenderer2D* currentGPURenderer() override { return m_renderer.get(); }
     void releaseGPUResources() override;
+    bool initialize() override;
     void beginPresent() override { }
     void presentContent() override { }
 

@@ -8,6 +8,7 @@
 
 #include "media/video/gl/tests/GLDeviceTestSupport.h"
 #include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/GLTestTables.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
@@ -156,6 +157,32 @@ public:
 private:
     DisplayGPULock m_lock { nullptr };
     RendererDeviceCaps m_caps;
+};
+
+// While it lives, every texture allocation on the faked device raises
+// GL_OUT_OF_MEMORY, as a device out of memory would.
+class RefusedTextureImages {
+public:
+    RefusedTextureImages()
+        : m_table(gl())
+    {
+        s_inner = &gl();
+        m_table.glTexImage2D = [](GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                                   GLint border, GLenum format, GLenum type, const void* pixels) {
+            s_inner->glTexImage2D(target, level, internal, width, height, border, format, type, pixels);
+            if (GLFakeDevice* fake = GLFakeDevice::active())
+                fake->errors.push_back(GL_OUT_OF_MEMORY);
+        };
+        m_previous = setGLEntryPoints(&m_table);
+    }
+    ~RefusedTextureImages() { setGLEntryPoints(m_previous); }
+    RefusedTextureImages(const RefusedTextureImages&) = delete;
+    RefusedTextureImages& operator=(const RefusedTextureImages&) = delete;
+
+private:
+    static inline const GLEntryPoints* s_inner = nullptr;
+    GLEntryPoints m_table;
+    const GLEntryPoints* m_previous = nullptr;
 };
 
 // A plain 8-8-8-8 record with depth and stencil 24/8 or none.

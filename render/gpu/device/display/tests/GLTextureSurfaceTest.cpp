@@ -86,9 +86,15 @@ TEST_F(GLTextureSurfaceTest, TexturesThatCannotBeMadeFailCreation)
     EXPECT_FALSE(tooWide.createTexture());
     EXPECT_FALSE(tooWide.hasPixels());
     fake.integers[GL_MAX_TEXTURE_SIZE] = 4096;
-    fake.errors.push_back(GL_OUT_OF_MEMORY);
-    GLTextureSurface refused(context.get(), 20, 10, 0);
-    EXPECT_FALSE(refused.createTexture());
+    {
+        gldisplaytest::RefusedTextureImages outOfMemory;
+        GLTextureSurface refused(context.get(), 20, 10, 0);
+        EXPECT_FALSE(refused.createTexture());
+    }
+    // An error some earlier call left is not the allocation's.
+    fake.errors.push_back(GL_INVALID_FRAMEBUFFER_OPERATION);
+    GLTextureSurface made(context.get(), 20, 10, 0);
+    EXPECT_TRUE(made.createTexture());
     // An empty surface has nothing to make.
     GLTextureSurface empty(context.get(), 0, 10, 0);
     EXPECT_TRUE(empty.createTexture());

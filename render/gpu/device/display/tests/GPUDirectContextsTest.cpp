@@ -59,8 +59,11 @@ TEST_F(GPUDirectContextsTest, PixelSurfacesAboveTheTextureLimitAreRefusedUnlessI
         EXPECT_EQ(dynamic_cast<GLWindowSurface*>(surface.get()) != nullptr, c.gpu);
     }
     // A surface whose texture GL refuses falls back to CPU memory.
-    fake.errors.push_back(GL_OUT_OF_MEMORY);
-    std::unique_ptr<PixelSurface> fallback(context->createPixelSurface(100, 50, kSurface32Premultiplied, 0));
+    std::unique_ptr<PixelSurface> fallback;
+    {
+        gldisplaytest::RefusedTextureImages outOfMemory;
+        fallback.reset(context->createPixelSurface(100, 50, kSurface32Premultiplied, 0));
+    }
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(dynamic_cast<GLWindowSurface*>(fallback.get()), nullptr);
     EXPECT_TRUE(fallback->flags() & PixelSurface::kCpuAccessible);
@@ -88,7 +91,7 @@ TEST_F(GPUDirectContextsTest, TheScratchTextureOnlyGrowsAndAReleaseForgetsItsWid
     EXPECT_EQ(fake.textureImages().back().width, 50);
     EXPECT_EQ(fake.textureImages().back().height, 400);
     // A texture GL refuses stays absent.
-    fake.errors.push_back(GL_OUT_OF_MEMORY);
+    gldisplaytest::RefusedTextureImages outOfMemory;
     EXPECT_EQ(context->ensureScratchTexture(500, 500), 0u);
     EXPECT_EQ(context->scratchTexture(), 0u);
 }
