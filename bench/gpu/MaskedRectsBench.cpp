@@ -16,8 +16,8 @@
 
 #include "bench/BenchSmoke.h"
 #include "bench/RasterFrameScene.h"
+#include "bench/gpu/RendererFrame.h"
 #include "player/display/SObject.h"
-#include "render/gpu/renderer/tests/RendererTestSupport.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 
 #include <GLES2/gl2ext.h>
@@ -85,18 +85,10 @@ std::vector<vhbench::Shape> clippedShapes(const std::vector<Group>& groups)
     return shapes;
 }
 
-struct GpuScene {
+struct GpuScene : vhbench::RendererFrame {
     GpuScene()
+        : RendererFrame(kWidth, kHeight)
     {
-        target = std::make_unique<rendertest::PixelTarget>(kWidth, kHeight);
-        context.target = target.get();
-        renderer = std::make_unique<GPURenderer2D>(&context);
-        ready = context.driverPresent && target->complete && renderer->initialize();
-    }
-    ~GpuScene()
-    {
-        renderer.reset();
-        target.reset();
     }
     void fill(const Rect& r, uint32_t argb)
     {
@@ -125,11 +117,6 @@ struct GpuScene {
         renderer->endFrame(nullptr);
         gl().glFinish();
     }
-
-    rendertest::TestDisplayContext context;
-    std::unique_ptr<rendertest::PixelTarget> target;
-    std::unique_ptr<GPURenderer2D> renderer;
-    bool ready = false;
 };
 
 void paintCairo(cairo_t* cr, const std::vector<Group>& groups)
@@ -153,14 +140,7 @@ void paintCairo(cairo_t* cr, const std::vector<Group>& groups)
 }
 
 using Clock = std::chrono::steady_clock;
-
-template <class Body> double secondsOf(int64_t rounds, Body&& body)
-{
-    const auto start = Clock::now();
-    for (int64_t r = 0; r < rounds; ++r)
-        body();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using vhbench::secondsOf;
 
 double cairoSeconds(const std::vector<Group>& groups, int64_t frames)
 {

@@ -149,9 +149,13 @@ bool GLTextureSurface::createTexture()
 
 void GLTextureSurface::releaseTexture()
 {
-    if (!m_texture && m_allocatedWidth == 0)
+    // A surface drawn straight into the display framebuffer has no texture
+    // and keeps its size.
+    if (!m_texture) {
+        m_allocatedWidth = m_allocatedHeight = 0;
         return;
-    if (m_texture && !playerShuttingDown() && m_context && m_context->makeCurrent())
+    }
+    if (!playerShuttingDown() && m_context && m_context->makeCurrent())
         gl().glDeleteTextures(1, &m_texture);
     m_texture = 0;
     m_allocatedWidth = m_allocatedHeight = 0;
