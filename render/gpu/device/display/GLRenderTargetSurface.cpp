@@ -42,6 +42,19 @@ void drawInto(
     renderer.endFrame(surface);
 }
 
+// One axis of a shift: the destination [r0, r1) cut to [0, size), the
+// source [s0, s1) cut by as much on the same side.
+void clipShiftAxis(int32_t& s0, int32_t& s1, int32_t& r0, int32_t& r1, int32_t size)
+{
+    if (r0 < 0) {
+        s0 -= r0;
+        r0 = 0;
+    } else if (r1 > size) {
+        s1 += size - r1;
+        r1 = size;
+    }
+}
+
 } // namespace
 
 GLRenderTargetSurface::GLRenderTargetSurface(
@@ -217,20 +230,8 @@ bool GLRenderTargetSurface::copyShifted(int32_t dx, int32_t dy, int32_t height, 
     // 2.
     const int32_t surfaceWidth = this->width();
     const int32_t surfaceHeight = this->height();
-    if (r.ymin < 0) {
-        s.ymin -= r.ymin;
-        r.ymin = 0;
-    } else if (r.ymax > surfaceHeight) {
-        s.ymax += surfaceHeight - r.ymax;
-        r.ymax = surfaceHeight;
-    }
-    if (r.xmin < 0) {
-        s.xmin -= r.xmin;
-        r.xmin = 0;
-    } else if (r.xmax > surfaceWidth) {
-        s.xmax += surfaceWidth - r.xmax;
-        r.xmax = surfaceWidth;
-    }
+    clipShiftAxis(s.ymin, s.ymax, r.ymin, r.ymax, surfaceHeight);
+    clipShiftAxis(s.xmin, s.xmax, r.xmin, r.xmax, surfaceWidth);
     m_lastShift = { s, r };
     if (s.xmin >= s.xmax || s.ymin >= s.ymax || r.xmin >= r.xmax || r.ymin >= r.ymax)
         return true;
