@@ -15,6 +15,7 @@
 
 #include "bench/BenchSmoke.h"
 #include "bench/RasterFrameScene.h"
+#include "bench/gpu/RendererFrame.h"
 #include "player/display/SObject.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
@@ -81,21 +82,14 @@ std::unique_ptr<GPUShape> buildShape(GPUShapeBuilder& builder, const vhbench::Sh
     return shape;
 }
 
-struct GpuScene {
+struct GpuScene : vhbench::RendererFrame {
     GpuScene()
+        : RendererFrame(kWidth, kHeight)
     {
         installGPUShapeDrawing();
-        target = std::make_unique<rendertest::PixelTarget>(kWidth, kHeight);
-        context.target = target.get();
-        renderer = std::make_unique<GPURenderer2D>(&context);
-        ready = context.driverPresent && target->complete && renderer->initialize();
     }
-    ~GpuScene()
-    {
-        shapes.clear();
-        renderer.reset();
-        target.reset();
-    }
+    // The shapes go before the renderer they were drawn by.
+    ~GpuScene() { shapes.clear(); }
     void frame()
     {
         const SRECT all { 0, kWidth, 0, kHeight };
@@ -107,22 +101,11 @@ struct GpuScene {
         gl().glFinish();
     }
 
-    rendertest::TestDisplayContext context;
-    std::unique_ptr<rendertest::PixelTarget> target;
-    std::unique_ptr<GPURenderer2D> renderer;
     std::vector<std::unique_ptr<GPUShape>> shapes;
-    bool ready = false;
 };
 
 using Clock = std::chrono::steady_clock;
-
-template <class Body> double secondsOf(int64_t rounds, Body&& body)
-{
-    const auto start = Clock::now();
-    for (int64_t r = 0; r < rounds; ++r)
-        body();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using vhbench::secondsOf;
 
 void BM_ShapeFrame(benchmark::State& state, bool rebuilt)
 {

@@ -3,6 +3,7 @@
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "render/gpu/EAGLDisplayPlatform.h"
 #include "render/gpu/SoftwareDisplayContext.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
@@ -35,9 +36,13 @@ std::shared_ptr<EAGLContext> HostViewClient::softwareContext()
 DisplayContext* HostViewClient::createDisplayContext(
     View& view, bool useGPU, int32_t, const int32_t size[2], const int32_t[2])
 {
-    if (useGPU)
-        return nullptr;
     m_layer.setPixelSize(size[0], size[1]);
+    if (useGPU) {
+        // The player's main context is a GPU one exactly when its engine is.
+        const int32_t engine = m_player ? m_player->renderingLevel() : CTPlayerConfiguration::kEngineSoftware;
+        return createGLDisplayContext(
+            view, engine, size, m_player, m_player ? m_player->mainContext() : nullptr, &m_layer);
+    }
     auto context = std::make_unique<SoftwareDisplayContext>(
         &view, size[0], size[1], CTPlayerConfiguration::pixelFormat(), softwareContext(), &m_layer);
     if (!context->createSurfaceBitmap())

@@ -5,9 +5,9 @@
 // device would): the client rectangle is the window's, the fit rectangle
 // the screen's. It owns the stage layer, which shows in the host's window
 // when there is one and otherwise keeps each presented frame, and makes
-// software display contexts on the player's GL ES 1 context. No GPU
-// context exists yet, so GPU requests are refused and the view falls back
-// to software.
+// software display contexts on the player's GL ES 1 context. Asked for the
+// GPU, it makes the GL display context of the player's render engine
+// (direct mode); a refusal makes the view fall back to software.
 #pragma once
 
 #include "platform/ios/gl/EAGLLayer.h"

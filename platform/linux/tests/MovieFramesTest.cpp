@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/gpu/device/display/GLTextureSurface.h"
 
 #include "platform/ios/player/CTPlayer.h"
 #include "player/display/tests/records/CairoReference.h"
@@ -179,6 +180,64 @@ TEST_F(MovieFramesTest, TheSecondFrameRepaintedFromItsDirtyRectanglesEqualsAFull
     list->render();
     const PngImage whole = saved("frame-2-whole.png");
     EXPECT_TRUE(whole.pixels == second.pixels) << "the repaint differs from a full redraw";
+}
+
+} // namespace
+
+namespace {
+
+// The stage layer's last presented image after each frame, the player in
+// the given render mode (its engine's main GL context made before the view
+// asks for a display context), with the root surface's flags and, in
+// direct mode, the rows uploaded after each frame.
+struct Presented {
+    std::vector<std::vector<uint32_t>> images;
+    std::vector<int64_t> uploadedRows;
+    uint32_t rootFlags = 0;
+};
+
+Presented presentedFrames(int32_t renderMode, int32_t engine, int32_t frames)
+{
+    HostSession session;
+    Presented out;
+    EXPECT_TRUE(session.open(VH_TWO_FRAMES_MOVIE, nullptr)) << session.error();
+    CTPlayer* player = session.player();
+    player->createMainContext(engine);
+    player->setRenderMode(renderMode);
+    player->setQuality(CorePlayer::kQualityHigh);
+    View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
+    for (int32_t i = 0; i < frames; ++i) {
+        session.runFrame();
+        out.images.push_back(session.layer().presentedImage());
+        PixelSurface* root = session.surface();
+        out.rootFlags = root ? root->flags() : 0;
+        if (auto* back = dynamic_cast<DirectBackBufferSurface*>(root))
+            out.uploadedRows.push_back(back->uploadedRows());
+    }
+    return out;
+}
+
+TEST(MovieFramesDirectTest, DirectModeFramesEqualTheSoftwareModesAndUploadOnlyChangedRows)
+{
+    const Presented software = presentedFrames(CorePlayer::kRenderCpu, 1, 2);
+    const Presented direct = presentedFrames(CorePlayer::kRenderDirect, 4, 2);
+    // The direct back buffer, not a software fallback.
+    EXPECT_EQ(direct.rootFlags, 0x4840u);
+    EXPECT_NE(software.rootFlags, direct.rootFlags);
+    ASSERT_EQ(direct.images.size(), software.images.size());
+    for (size_t i = 0; i < direct.images.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(direct.images[i].size(), size_t(kWidth * kHeight));
+        EXPECT_TRUE(direct.images[i] == software.images[i]) << "frame " << i + 1 << " differs";
+    }
+    EXPECT_NE(direct.images[0], direct.images[1]);
+    // The first frame uploads every row, the second only the rows the
+    // moving sprite changed.
+    ASSERT_EQ(direct.uploadedRows.size(), 2u);
+    EXPECT_EQ(direct.uploadedRows[0], kHeight);
+    const int64_t second = direct.uploadedRows[1] - direct.uploadedRows[0];
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, kHeight);
 }
 
 } // namespace

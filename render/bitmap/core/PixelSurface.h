@@ -145,6 +145,12 @@ protected:
     virtual bool mapPixels() { return m_pixels != nullptr; }
     virtual void commit(uint32_t) { }
 
+    // A surface whose storage went away (a released GPU texture) is 0 x 0.
+    void setSize(int32_t width, int32_t height)
+    {
+        m_width = width;
+        m_height = height;
+    }
     void setMapping(uint8_t* pixels, int32_t rowBytes, uint8_t* pixelLimit)
     {
         m_pixels = pixels;

@@ -145,8 +145,18 @@ public:
     virtual void beginMask(const SRECT& rect);
     virtual void endMaskContent();
     virtual void popMask();
-    // A clip to rect drawn into the stencil where the scissor cannot serve.
-    virtual void pushRectMask(const SRECT& rect);
+    // A clip to rect, in the space of matrix (none: target pixels). The
+    // scissor serves for axis-aligned rectangles unless the device clips
+    // by stencil; other rectangles are drawn into a stencil level.
+    virtual void pushRectMask(const SRECT& rect, const MATRIX* matrix = nullptr);
+    // Stencil-then-cover: beginStencilFill (0 nonzero winding, other
+    // even-odd), the covering geometry, beginStencilInvert, the path's
+    // triangles, beginStencilCover, the covering geometry with the real
+    // fill, endStencilFill.
+    virtual void beginStencilFill(int32_t value);
+    virtual void beginStencilInvert();
+    virtual void beginStencilCover();
+    virtual void endStencilFill();
     virtual int32_t getStencilMode() { return m_stencilMode; }
     virtual int32_t getStencilValue() { return m_stencilValue; }
 
@@ -290,8 +300,9 @@ private:
     // next draws, and its clear requested.
     void startMaskLevel(GPUTargetState& target);
     // The solid-colour fill with blending off: the frame background and
-    // rectangle masks.
-    bool setupSolidFill();
+    // rectangle masks. matrix maps the rectangles to anti-alias units;
+    // none: they are target pixels.
+    bool setupSolidFill(const MATRIX* matrix = nullptr);
 
     RendererDisplayContext* m_context;
     RenderResourceList m_resources;

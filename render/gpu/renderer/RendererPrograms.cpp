@@ -111,12 +111,17 @@ bool GPURenderer2D::blendNeedsLayer(const BlendStackView* stack, int32_t mode, b
     return blendModeNeedsLayer(stack, mode, force);
 }
 
-bool GPURenderer2D::setupSolidFill()
+bool GPURenderer2D::setupSolidFill(const MATRIX* matrix)
 {
     GLSLProgram* program = programFor(programKey(kProgramSolidFill, 0, kBlendOpaque));
     if (!program)
         return false;
     bindProgram(program);
+    // Without a matrix the rectangles are target pixels: the model scales
+    // them to anti-alias units, which the view transform expects.
+    MATRIX pixels;
+    pixels.a = pixels.d = m_antialiasFactor * MATRIX::kOne;
+    setViewAndModel(matrix ? matrix : &pixels, false);
     const uint32_t c = m_solidFillColor;
     const float color[4] = { float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
         float(c & 0xff) / 255.0f, float(c >> 24) / 255.0f };

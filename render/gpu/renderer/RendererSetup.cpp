@@ -190,8 +190,11 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
     // 2. Mask content takes fills only, in the renderer's solid colour.
     if (m_drawingMask && strokeKind > 1)
         return false;
+    // The coverage passes of a stencil fill write no colour either: they
+    // draw like mask content, opaque, whatever the fill's alpha.
+    const bool colourless = m_drawingMask || m_stencilMode == 1 || m_stencilMode == 2;
     GPUSolidFill maskFill;
-    if (m_drawingMask || m_stencilMode == 1 || m_stencilMode == 2) {
+    if (colourless) {
         maskFill.setColour(m_solidFillColor);
         fill = &maskFill;
     }
@@ -203,7 +206,7 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
 
     // 4. The blend mode, and draws that would not show.
     int32_t mode = kBlendOpaque;
-    if (!m_drawingMask) {
+    if (!colourless) {
         const bool translucent = fill->transparent()
             || (transform && (transform->alphaMultiplier < 256 || transform->alphaOffset < 0));
         mode = effectiveBlendMode(blendStack, blendMode);
@@ -233,7 +236,7 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
     }
     case GPUFillStyle::kSolid:
         solidColour = static_cast<GPUSolidFill*>(fill)->colour();
-        if (!m_drawingMask && transform)
+        if (!colourless && transform)
             solidColour = transform->apply(solidColour);
         if (mode == kBlendNormal && (solidColour >> 24) == 0)
             return false;

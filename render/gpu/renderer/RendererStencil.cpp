@@ -9,6 +9,8 @@
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 
+#include <bit>
+
 namespace {
 
 // The stencil bit of level n of a target (n from 1): 0x40 down to 0x01 for
@@ -122,14 +124,40 @@ void GPURenderer2D::popMask()
     m_currentMaskBit = m_maskDepth == 0 ? 0 : nestingBit(m_maskDepth - 1);
 }
 
-void GPURenderer2D::pushRectMask(const SRECT& rect)
+namespace {
+
+// Anti-alias units to target pixels: a shift by a power-of-two factor.
+SRECT divideByFactor(const SRECT& rect, int32_t factor)
+{
+    if (factor <= 1 || rect.isEmpty())
+        return rect;
+    if ((factor & (factor - 1)) == 0) {
+        const int32_t shift = std::countr_zero(uint32_t(factor));
+        return { rect.xmin >> shift, rect.xmax >> shift, rect.ymin >> shift, rect.ymax >> shift };
+    }
+    return { rect.xmin / factor, rect.xmax / factor, rect.ymin / factor, rect.ymax / factor };
+}
+
+} // namespace
+
+void GPURenderer2D::pushRectMask(const SRECT& rect, const MATRIX* matrix)
 {
     flushPendingClears();
     if (m_drawingMask)
         return;
-    const bool clipsByStencil = enterMaskDepth(rect);
-    // Without a matrix the rectangle is axis-aligned: the scissor is enough.
-    if (!clipsByStencil)
+    const bool clipsByStencil = m_context->deviceCaps().clipsByStencil;
+    if (!clipsByStencil) {
+        SRECT clip = rect;
+        if (matrix) {
+            matrix->transformRect(rect, &clip);
+            clip = divideByFactor(clip, m_antialiasFactor);
+        }
+        pushForcedClip(clip);
+    }
+    m_currentMaskBit = nestingBit(m_maskDepth);
+    m_maskDepth += 1;
+    // An axis-aligned rectangle is exactly its scissor.
+    if (!clipsByStencil && (!matrix || !matrix->isRotatedOrSkewed()))
         return;
     GPUTargetState* target = currentTarget();
     if (!target || m_context->scissorEmpty() || m_currentMaskBit == 0)
@@ -137,11 +165,60 @@ void GPURenderer2D::pushRectMask(const SRECT& rect)
     startMaskLevel(*target);
     m_drawingMask = true;
     applyStencilState();
-    if (setupSolidFill())
+    if (setupSolidFill(matrix))
         fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
     m_drawingMask = false;
     target->stencilWriteBits = 0;
     target->stencilTestBits |= target->levelBit;
+    applyStencilState();
+}
+
+void GPURenderer2D::beginStencilFill(int32_t value)
+{
+    flushPendingClears();
+    m_stencilMode = 1;
+    m_stencilValue = value;
+    GPUTargetState* target = currentTarget();
+    if (target) {
+        // Coverage is counted in every bit no mask level writes or tests.
+        target->coverageBits = m_stencilMask & ~(target->stencilWriteBits | target->stencilTestBits);
+        target->buffersInUse |= GPUTargetState::kStencilBit;
+        // The coverage passes write no mask bit; the cover pass will.
+        if (m_drawingMask)
+            target->stencilWriteBits = 0;
+    }
+    applyStencilState();
+}
+
+void GPURenderer2D::beginStencilInvert()
+{
+    m_stencilMode = 2;
+    applyStencilState();
+}
+
+void GPURenderer2D::beginStencilCover()
+{
+    m_stencilMode = 3;
+    GPUTargetState* target = currentTarget();
+    if (target) {
+        target->coverTestBits = target->coverageBits;
+        target->coverageBits = 0;
+        if (m_drawingMask)
+            target->stencilWriteBits = target->levelBit;
+    }
+    applyStencilState();
+}
+
+void GPURenderer2D::endStencilFill()
+{
+    m_stencilMode = 0;
+    GPUTargetState* target = currentTarget();
+    if (target) {
+        target->coverTestBits = 0;
+        target->dirtyBuffers |= GPUTargetState::kStencilBit;
+        if (target->maskLevels == 0)
+            target->buffersInUse &= ~GPUTargetState::kStencilBit;
+    }
     applyStencilState();
 }
 

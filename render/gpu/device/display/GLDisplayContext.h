@@ -85,6 +85,13 @@ public:
     virtual void beginPresent() = 0;
     virtual void presentContent() = 0;
     const float* getProjection() const { return m_projection; }
+    // Whether a GPU renderer exists (made only by the GPU-mode context),
+    // and that renderer without making one.
+    virtual bool hasGPURenderer() { return false; }
+    virtual GPURenderer2D* currentGPURenderer() { return nullptr; }
+    // The largest texture side: the device's probed limit, else the GL
+    // answer of the current context.
+    int32_t maxTextureSize();
     virtual bool drawPlane(StagePlane* plane);
     BlitProgramSet& getBlitNode() { return m_blitNode->programs; }
     bool compositeAllPlanes();
@@ -157,6 +164,8 @@ public:
     // The Stage3D plane of index 0 registers itself here while it lives.
     void setStage3DPlane(StagePlane* plane);
     void setStage3DDirect(bool on) { m_stage3DDirect = on; }
+    bool stage3DDirect() const { return m_stage3DDirect; }
+    StagePlane* stage3DPlane() const { return m_stage3DPlane; }
 
     CorePlayer* player() const;
 

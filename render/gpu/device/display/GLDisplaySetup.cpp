@@ -4,6 +4,7 @@
 // text.
 #include "render/gpu/device/display/GLDisplayContext.h"
 
+#include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -67,6 +68,16 @@ void GLDisplayContext::reportGPUFailure()
 bool GLDisplayContext::makeCurrent()
 {
     return m_platform && m_platform->makeCurrent();
+}
+
+int32_t GLDisplayContext::maxTextureSize()
+{
+    GLDeviceBase* base = device();
+    if (base && base->maxTextureSize() > 0)
+        return base->maxTextureSize();
+    GLint limit = 0;
+    gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    return limit;
 }
 
 bool GLDisplayContext::needsResize(const int32_t viewSize[2], const int32_t screenSize[2])
@@ -302,7 +313,8 @@ void GLDisplayContext::releaseGPUResources()
     }
     m_stage3DDirect = false;
     RenderResourceList::releaseAll();
-    if (GPURenderer2D* renderer = getGPURenderer())
+    // Releasing must not make a renderer that does not exist.
+    if (GPURenderer2D* renderer = currentGPURenderer())
         renderer->releaseAllResources();
     m_configurationMode = -1;
     if (m_platform)

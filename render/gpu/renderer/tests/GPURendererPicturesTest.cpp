@@ -460,5 +460,129 @@ TEST_F(GPURendererPicturesTest, ABitmapDrawnAtAQuarterOfItsSizeSamplesAHalfLevel
     core.releaseAllTextures();
 }
 
+// Masks: each fill over the whole target under two nested rectangle
+// masks, or under a rectangle mask turned by 45 degrees, beside the
+// software fill shown only inside the same region.
+TEST_F(GPURendererPicturesTest, RectanglesUnderNestedAndRotatedMasks)
+{
+    constexpr uint32_t kBackdrop = 0xFF000000u;
+    const SRECT all { 0, kWidth, 0, kHeight };
+    const SRECT outer { 10, 70, 8, 56 };
+    const SRECT inner { 30, 90, 0, 40 };
+    // A 40 x 40 square about the target's centre, turned by 45 degrees:
+    // a diamond of half-diagonal 20 * sqrt(2).
+    const double half = 20 * std::sqrt(2.0);
+    MATRIX turn;
+    turn.a = turn.d = turn.b = int32_t(std::lround(std::sqrt(0.5) * MATRIX::kOne));
+    turn.c = -turn.b;
+    turn.tx = kWidth / 2;
+    turn.ty = kHeight / 2;
+
+    auto maskRect = [&](const SRECT& r) {
+        GPUSolidFill solid;
+        solid.setColour(0xFFFFFFFFu);
+        TransformState state;
+        ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &solid, nullptr, kBlendNormal, nullptr));
+        renderer->fillRect(float(r.xmin), float(r.ymin), float(r.xmax), float(r.ymax));
+    };
+    auto drawMasked = [&](GPUFillStyle& fill, bool rotated) {
+        EXPECT_TRUE(renderer->beginFrame(nullptr, &all, 1, kBackdrop));
+        if (rotated) {
+            renderer->pushRectMask(SRECT { -20, 20, -20, 20 }, &turn);
+        } else {
+            renderer->beginMask(all);
+            maskRect(outer);
+            renderer->endMaskContent();
+            renderer->beginMask(all);
+            maskRect(inner);
+            renderer->endMaskContent();
+        }
+        TransformState state;
+        EXPECT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr));
+        renderer->fillRect(0, 0, kWidth, kHeight);
+        renderer->popMask();
+        if (!rotated)
+            renderer->popMask();
+        EXPECT_EQ(renderer->getMaskDepth(), 0);
+        renderer->endFrame(nullptr);
+        return target->pixels();
+    };
+    // Where the masks let the fill through; pixels within 1.5 of the
+    // diamond's slanted edges may fall either way.
+    auto inRect = [](const SRECT& r, int32_t x, int32_t y) {
+        return x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax;
+    };
+    auto diamond = [&](int32_t x, int32_t y) {
+        return std::abs(x + 0.5 - kWidth / 2) + std::abs(y + 0.5 - kHeight / 2);
+    };
+
+    // The three fills, each with its software twin.
+    GPUSolidFill solid;
+    solid.setColour(0xFF2080F0u);
+    RColor softSolid;
+    softSolid.setSolid(nullptr, 0x20, 0x80, 0xF0, 0xFF);
+
+    const uint32_t colours[] = { 0xFF804020, 0xFF40A060, 0xFF2060A0 };
+    const uint8_t ratios[] = { 0, 128, 255 };
+    GPUGradientFill gradient(0);
+    gradient.setStops(3, colours, ratios);
+    gradient.setSpread(GPUGradientFill::kPad);
+    const double cx = 44, cy = 30, r = 26;
+    const auto scale = int32_t(std::lround(r / 16384.0 * 65536.0));
+    gradient.setGradientMatrix(StyleMatrix { scale, 0, 0, scale, int32_t(cx), int32_t(cy) });
+    GradientRampKey key;
+    for (int i = 0; i < 3; ++i) {
+        key.ratios[i] = ratios[i];
+        key.colours[i] = colours[i];
+    }
+    key.count = 3;
+    RColor softGradient;
+    softGradient.setGradient(nullptr, true, 0, 0, MATRIX::identity(), key);
+    const double k = 16384.0 * 256.0 / r;
+    GradientSampling& m = softGradient.gradientData()->sampling;
+    m.a = m.d = int32_t(k * 256.0);
+    m.tx = int32_t(k * (0.5 - cx));
+    m.ty = int32_t(k * (0.5 - cy));
+
+    constexpr int32_t w = 24, h = 16;
+    const std::vector<uint32_t> words = rampImage(w, h, 2);
+    GPUTexture* t = texture(w, h, kFormatBGRA, words.data(), w * 4);
+    GPUBitmapFill bitmap;
+    bitmap.setTextureSource(t);
+    bitmap.setRepeat(0);
+    bitmap.setMatrix(4, 0, 0, 4, 0, 0);
+    WordCore core(words, w, h);
+    RColor softBitmap;
+    softBitmap.setBitmap(nullptr, &core.core, scaleMatrix(0.25), 1, false);
+
+    struct Case {
+        const char* name;
+        GPUFillStyle* fill;
+        RColor* software;
+    };
+    for (const Case& c : { Case { "solid", &solid, &softSolid },
+             Case { "gradient", &gradient, &softGradient }, Case { "bitmap", &bitmap, &softBitmap } }) {
+        const std::vector<uint32_t> software = paintSoftware(*c.software);
+        for (bool rotated : { false, true }) {
+            SCOPED_TRACE(testing::Message() << c.name << (rotated ? " rotated" : " nested"));
+            const std::vector<uint32_t> gpu = drawMasked(*c.fill, rotated);
+            std::vector<uint32_t> expected(gpu.size());
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    const bool shown
+                        = rotated ? diamond(x, y) < half : inRect(outer, x, y) && inRect(inner, x, y);
+                    expected[size_t(y) * kWidth + x] = shown ? software[size_t(y) * kWidth + x] : kBackdrop;
+                }
+            auto awayFromSlants
+                = [&](int32_t x, int32_t y) { return !rotated || std::abs(diamond(x, y) - half) > 1.5; };
+            std::string where;
+            EXPECT_LE(worstDifference(gpu, expected, awayFromSlants, &where), 2) << where;
+            // The masks hide something and show something.
+            EXPECT_EQ(gpu[0], kBackdrop);
+            EXPECT_NE(gpu[size_t(kHeight / 2) * kWidth + kWidth / 2 + 2], kBackdrop);
+        }
+    }
+}
+
 } // namespace
 } // namespace rendertest

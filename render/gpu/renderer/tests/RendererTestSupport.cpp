@@ -182,8 +182,13 @@ PixelTarget::PixelTarget(int32_t width, int32_t height)
     gl().glGenRenderbuffers(1, &m_renderbuffer);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    gl().glGenRenderbuffers(1, &m_depthStencil);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+    gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
     complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -191,6 +196,7 @@ PixelTarget::~PixelTarget()
 {
     gl().glDeleteFramebuffers(1, &m_framebuffer);
     gl().glDeleteRenderbuffers(1, &m_renderbuffer);
+    gl().glDeleteRenderbuffers(1, &m_depthStencil);
 }
 
 bool PixelTarget::bind(GPURenderer2D& renderer)

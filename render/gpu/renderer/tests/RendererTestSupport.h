@@ -89,8 +89,8 @@ private:
     bool m_covers;
 };
 
-// A target over an RGBA8 renderbuffer of the system's driver that the
-// tests read back.
+// A target over an RGBA8 renderbuffer of the system's driver, with a
+// packed depth and stencil buffer beside it, that the tests read back.
 class PixelTarget : public TestTarget {
 public:
     PixelTarget(int32_t width, int32_t height);
@@ -106,6 +106,7 @@ private:
     int32_t m_height;
     GLuint m_framebuffer = 0;
     GLuint m_renderbuffer = 0;
+    GLuint m_depthStencil = 0;
 };
 
 class TestDisplayContext : public RendererDisplayContext {

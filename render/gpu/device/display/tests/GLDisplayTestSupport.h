@@ -7,8 +7,12 @@
 #pragma once
 
 #include "media/video/gl/tests/GLDeviceTestSupport.h"
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/GLTestTables.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/renderer/RendererDisplayContext.h"
+#include "render/software/surfaces/DisplayGPULock.h"
 
 #include <deque>
 #include <memory>
@@ -104,6 +108,81 @@ public:
 private:
     gldevicetest::TestOwner m_owner;
     gldevicetest::TestDevice m_device;
+};
+
+// A platform over a headless API 2 context of the system's driver:
+// makeCurrent makes it current, and the device probes the driver.
+class DriverPlatform : public TestPlatform {
+public:
+    DriverPlatform()
+        : m_eagl(EAGLContext::create(EAGLContext::kAPI2))
+    {
+        driverPresent = m_eagl && EAGLContext::setCurrentContext(m_eagl.get());
+    }
+    bool makeCurrent() override
+    {
+        ++makeCurrentCalls;
+        return m_eagl && EAGLContext::setCurrentContext(m_eagl.get());
+    }
+    bool initialiseDevice()
+    {
+        GLSurfaceDescription description;
+        return driverPresent && device()->initialise(description);
+    }
+
+    bool driverPresent = false;
+
+private:
+    std::unique_ptr<EAGLContext> m_eagl;
+};
+
+// The renderer's display-context face with nothing behind it, for
+// renderers that only hand themselves to target states.
+class StubRendererFace final : public RendererDisplayContext {
+public:
+    void makeCurrent() override { }
+    DisplayGPULock& gpuLock() override { return m_lock; }
+    const RendererDeviceCaps& deviceCaps() override { return m_caps; }
+    GPUTargetState* targetOfSurface(PixelSurface*) override { return nullptr; }
+    void clearBuffers(const float*, bool) override { }
+    void setScissor(const SRECT&) override { }
+    void disableScissor() override { }
+    bool scissorEnabled() override { return false; }
+    bool scissorEmpty() override { return false; }
+    SRECT scissorRect() override { return {}; }
+    void setReferenceSize(int32_t, int32_t, bool) override { }
+    void invalidateGLStateCache() override { }
+    void setAntiAliasLevel(int32_t) override { }
+
+private:
+    DisplayGPULock m_lock { nullptr };
+    RendererDeviceCaps m_caps;
+};
+
+// While it lives, every texture allocation on the faked device raises
+// GL_OUT_OF_MEMORY, as a device out of memory would.
+class RefusedTextureImages {
+public:
+    RefusedTextureImages()
+        : m_table(gl())
+    {
+        s_inner = &gl();
+        m_table.glTexImage2D = [](GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                                   GLint border, GLenum format, GLenum type, const void* pixels) {
+            s_inner->glTexImage2D(target, level, internal, width, height, border, format, type, pixels);
+            if (GLFakeDevice* fake = GLFakeDevice::active())
+                fake->errors.push_back(GL_OUT_OF_MEMORY);
+        };
+        m_previous = setGLEntryPoints(&m_table);
+    }
+    ~RefusedTextureImages() { setGLEntryPoints(m_previous); }
+    RefusedTextureImages(const RefusedTextureImages&) = delete;
+    RefusedTextureImages& operator=(const RefusedTextureImages&) = delete;
+
+private:
+    static inline const GLEntryPoints* s_inner = nullptr;
+    GLEntryPoints m_table;
+    const GLEntryPoints* m_previous = nullptr;
 };
 
 // A plain 8-8-8-8 record with depth and stencil 24/8 or none.

@@ -1,0 +1,68 @@
+// render/gpu/EAGLDisplayPlatform.h
+//
+// EAGLDisplayPlatform: the platform context a GL display context draws
+// through, over the player's EAGL context and the stage layer. Its
+// device is an EAGLPlatformContext, which takes the colour
+// renderbuffer's storage from the layer and presents it; the display is
+// always drawn through the display context's offscreen chain attached to
+// that renderbuffer, at anti-alias level 0.
+//
+// createGLDisplayContext makes the display context of a GL render-engine
+// code over it: a DirectDisplayContext for code 4. Code 3 gets none
+// yet, so the view falls back to software until the display list
+// composites through the GPU renderer.
+#pragma once
+
+#include "media/video/gl/GLDeviceBase.h"
+#include "render/gpu/device/EAGLPlatformContext.h"
+#include "render/gpu/device/display/GLPlatformContext.h"
+
+#include <memory>
+#include <vector>
+
+class CorePlayer;
+class DisplayContext;
+class EAGLContext;
+class EAGLLayer;
+class View;
+
+class EAGLDisplayPlatform final : public GLPlatformContext, public GLDeviceOwner {
+public:
+    EAGLDisplayPlatform(CorePlayer* player, std::shared_ptr<EAGLContext> context, EAGLLayer* layer);
+    ~EAGLDisplayPlatform() override;
+
+    GLDeviceBase* device() override { return &m_device; }
+    const Capabilities& capabilities() const override { return m_caps; }
+    uint32_t updateConfiguration(DrawableRequest& request) override;
+    const DrawableConfig* getConfigurations(int32_t mode, int32_t& count) override;
+    bool selectConfiguration(int32_t mode, int32_t index) override;
+    bool takeFailureFlag() override { return m_device.takePendingFlag(); }
+    bool ensureStorage() override;
+    void releaseStorage() override { m_device.releaseStorage(); }
+    bool makeCurrent() override;
+    bool getDrawableSize(int32_t& width, int32_t& height) override
+    {
+        return m_device.getDrawableSize(width, height);
+    }
+    bool presentDrawable() override { return m_device.presentDrawable(); }
+    bool isOffscreen() override { return true; }
+    bool attachTarget(GLFramebufferChain* target) override;
+    // Offscreen at level 0 only: no level is multisampled.
+    MultisampleDescription multisampleDescription(int32_t) override { return { 0, false }; }
+
+    bool describeSurface(GLSurfaceDescription& description) override;
+
+private:
+    std::shared_ptr<EAGLContext> m_context;
+    EAGLLayer* m_layer;
+    EAGLPlatformContext m_device;
+    Capabilities m_caps;
+    std::vector<DrawableConfig> m_table;
+    bool m_initialised = false;
+};
+
+// The display context of render-engine code engine (3 GPU, 4 direct) for
+// view at size, initialised; null when none is made for that code or it
+// cannot be initialised.
+DisplayContext* createGLDisplayContext(View& view, int32_t engine, const int32_t size[2], CorePlayer* player,
+    std::shared_ptr<EAGLContext> context, EAGLLayer* layer);

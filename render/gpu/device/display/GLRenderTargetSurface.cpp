@@ -1,0 +1,292 @@
+// render/gpu/device/display/GLRenderTargetSurface.cpp
+#include "render/gpu/device/display/GLRenderTargetSurface.h"
+
+#include "media/video/gl/GLFramebufferChain.h"
+#include "player/core/CorePlayer.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/gpu/device/display/GPUDisplayContext.h"
+#include "render/gpu/renderer/BlendModes.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/RendererDisplayContext.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+// What one read-back may ask of memory.
+constexpr uint64_t kMaxReadBytes = 0x7FFFFFFF;
+
+// Draws into surface through renderer, inside the frame in progress or in
+// one of its own over rect (surface coordinates).
+template <class Draw>
+void drawInto(
+    GPURenderer2D& renderer, GPUDisplayContext& context, PixelSurface* surface, const SRECT& rect, Draw draw)
+{
+    if (renderer.isInFrame()) {
+        GPUTargetState* target = context.rendererFace()->targetOfSurface(surface);
+        if (!target || !target->begin(renderer, true) || !renderer.pushTarget(target))
+            return;
+        renderer.pushClip(rect);
+        draw();
+        renderer.popClip();
+        renderer.popTarget();
+        target->end(renderer);
+        return;
+    }
+    if (!renderer.beginFrameOnRect(surface, rect, true))
+        return;
+    draw();
+    renderer.endFrame(surface);
+}
+
+// One axis of a shift: the destination [r0, r1) cut to [0, size), the
+// source [s0, s1) cut by as much on the same side.
+void clipShiftAxis(int32_t& s0, int32_t& s1, int32_t& r0, int32_t& r1, int32_t size)
+{
+    if (r0 < 0) {
+        s0 -= r0;
+        r0 = 0;
+    } else if (r1 > size) {
+        s1 += size - r1;
+        r1 = size;
+    }
+}
+
+} // namespace
+
+GLRenderTargetSurface::GLRenderTargetSurface(
+    GPUDisplayContext* context, int32_t width, int32_t height, uint32_t flags)
+    : GLTextureSurface(context, width, height, flags)
+    , m_gpuContext(context)
+{
+}
+
+GLRenderTargetSurface::~GLRenderTargetSurface()
+{
+    GLRenderTargetSurface::releaseTexture();
+}
+
+bool GLRenderTargetSurface::hasPixels() const
+{
+    return (flags() & kDisplayFramebuffer) || m_texture != 0;
+}
+
+bool GLRenderTargetSurface::createTexture()
+{
+    if (width() == 0 || height() == 0)
+        return true;
+    m_needsReadback = true;
+    if (!GLTextureSurface::createTexture())
+        return false;
+    // Renderable and directly sampled surfaces alike sample the main
+    // texture (see the header).
+    m_texelScale[0] = m_allocatedWidth > 0 ? 1.0f / float(m_allocatedWidth) : 0.0f;
+    m_texelScale[1] = m_allocatedHeight > 0 ? 1.0f / float(m_allocatedHeight) : 0.0f;
+    return true;
+}
+
+void GLRenderTargetSurface::releaseTexture()
+{
+    if (m_target && !playerShuttingDown()) {
+        m_target->detachColour();
+        m_gpuContext->returnOffscreenTarget(m_target);
+    }
+    m_target = nullptr;
+    GLTextureSurface::releaseTexture();
+}
+
+bool GLRenderTargetSurface::bindAsTarget(const SRECT* viewport, bool singleSample)
+{
+    // 1.
+    if (flags() & kDisplayFramebuffer)
+        return m_gpuContext->bindDisplayTarget(false, viewport, true);
+    // 2.
+    if (!(flags() & kRenderable) || !m_texture)
+        return false;
+    // 3.
+    if (m_target && m_targetSingleSample != singleSample) {
+        m_target->detachColour();
+        m_gpuContext->returnOffscreenTarget(m_target);
+        m_target = nullptr;
+    }
+    if (!m_target) {
+        m_target = m_gpuContext->takeOffscreenTarget(singleSample, m_allocatedWidth, m_allocatedHeight);
+        if (!m_target)
+            return false;
+        m_targetSingleSample = singleSample;
+        // The renderer clips masks and depth layers on every target it
+        // draws, whatever the display's own depth-and-stencil setting.
+        m_target->setDepthStencil(true);
+    }
+    // 4. A single-sample chain draws straight into the texture; a
+    // multisampled one resolves into it.
+    m_target->setExternalTexture(m_texture, m_allocatedWidth, m_allocatedHeight, singleSample);
+    const SRECT whole { 0, width(), 0, height() };
+    return m_target->bind(viewport ? viewport : &whole, true);
+}
+
+void GLRenderTargetSurface::finishTarget(const SRECT* clip)
+{
+    if (!m_target)
+        return;
+    m_target->resolve(clip);
+    m_target->detachColour();
+    m_gpuContext->returnOffscreenTarget(m_target);
+    m_target = nullptr;
+}
+
+bool GLRenderTargetSurface::readPixels(
+    uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!destination || width <= 0 || height <= 0)
+        return false;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (bytes > kMaxReadBytes)
+        return false;
+    // Reading whatever framebuffer happens to be bound would hand the
+    // caller another surface's pixels.
+    if (!bindAsTarget(nullptr, true))
+        return false;
+    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!rgba)
+        return false;
+    gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl().glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
+    // GL rows run bottom-up: GL row 0 is the last destination row.
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* from = rgba.get() + size_t(row) * size_t(width) * 4;
+        uint8_t* to = destination + ptrdiff_t(height - 1 - row) * ptrdiff_t(stride);
+        for (int32_t i = 0; i < width; ++i) {
+            to[i * 4 + 0] = from[i * 4 + 2];
+            to[i * 4 + 1] = from[i * 4 + 1];
+            to[i * 4 + 2] = from[i * 4 + 0];
+            to[i * 4 + 3] = from[i * 4 + 3];
+        }
+    }
+    return true;
+}
+
+bool GLRenderTargetSurface::describeInto(SBitmapCore& core)
+{
+    if (!core.hasBits()) {
+        if (!core.setup(5, width(), height()))
+            return false;
+    } else if (!m_needsReadback) {
+        return true;
+    }
+    core.lockBits(true);
+    uint8_t* pixels = core.getPixelBuffer();
+    const bool read = pixels && readPixels(pixels, core.rowBytes(), 0, 0, core.getWidth(), core.getHeight());
+    core.unlockBits();
+    if (!read)
+        return false;
+    m_needsReadback = false;
+    return true;
+}
+
+void GLRenderTargetSurface::copyToScratch(const SRECT& rect)
+{
+    if (!bindAsTarget(nullptr, true))
+        return;
+    const GLuint scratch = m_gpuContext->ensureScratchTexture(width(), height());
+    if (!scratch)
+        return;
+    const int32_t x = std::max(rect.xmin, 0);
+    const int32_t y = std::max(rect.ymin, 0);
+    const int32_t w = std::min(width(), rect.xmax) - x;
+    const int32_t h = std::min(height(), rect.ymax) - y;
+    if (w <= 0 || h <= 0)
+        return;
+    gl().glBindTexture(GL_TEXTURE_2D, scratch);
+    gl().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, w, h);
+}
+
+bool GLRenderTargetSurface::fill(const SRECT* rect, uint32_t colour)
+{
+    GPURenderer2D* renderer = m_gpuContext->getGPURenderer();
+    if (!renderer)
+        return true;
+    const SRECT whole { 0, width(), 0, height() };
+    drawInto(*renderer, *m_gpuContext, this, rect ? *rect : whole, [&] {
+        if (rect)
+            renderer->fillSolidRect(*rect, colour);
+        else
+            renderer->clearRect(nullptr, colour);
+    });
+    m_needsReadback = true;
+    return true;
+}
+
+bool GLRenderTargetSurface::copyShifted(int32_t dx, int32_t dy, int32_t height, int32_t width)
+{
+    // 1.
+    SRECT s { std::min(width, 0), std::max(width, 0), std::min(height, 0), std::max(height, 0) };
+    if (s.xmin >= s.xmax || s.ymin >= s.ymax)
+        return true;
+    SRECT r { s.xmin + dx, s.xmax + dx, s.ymin + dy, s.ymax + dy };
+    // 2.
+    const int32_t surfaceWidth = this->width();
+    const int32_t surfaceHeight = this->height();
+    clipShiftAxis(s.ymin, s.ymax, r.ymin, r.ymax, surfaceHeight);
+    clipShiftAxis(s.xmin, s.xmax, r.xmin, r.xmax, surfaceWidth);
+    m_lastShift = { s, r };
+    if (s.xmin >= s.xmax || s.ymin >= s.ymax || r.xmin >= r.xmax || r.ymin >= r.ymax)
+        return true;
+    // 3. The source is a scratch copy: drawing from the texture being
+    // drawn into would read pixels the same draw overwrites.
+    GPURenderer2D* renderer = m_gpuContext->getGPURenderer();
+    if (!renderer)
+        return true;
+    copyToScratch(SRECT { s.xmin, s.xmax, surfaceHeight - s.ymax, surfaceHeight - s.ymin });
+    const GLuint scratch = m_gpuContext->scratchTexture();
+    if (!scratch)
+        return true;
+    // 4.
+    StackTextureRef source(scratch, m_gpuContext->scratchWidth(), m_gpuContext->scratchHeight(), surfaceWidth,
+        surfaceHeight, GPUTextureSource::kTranslucent);
+    drawInto(*renderer, *m_gpuContext, this, r, [&] {
+        if (renderer->drawTexture(&source, s, r, nullptr, nullptr, kBlendOpaque))
+            renderer->drawUnitQuad();
+    });
+    m_needsReadback = true;
+    return true;
+}
+
+GPURenderer2D* GLRenderTargetSurface::setAsTarget(int32_t kind, const SRECT*)
+{
+    m_targetKind = kind;
+    return m_gpuContext->getGPURenderer();
+}
+
+void GLRenderTargetSurface::bindForSampling()
+{
+    gl().glActiveTexture(GL_TEXTURE0);
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+}
+
+void GLRenderTargetSurface::texelScale(float* sx, float* sy) const
+{
+    *sx = m_texelScale[0];
+    *sy = m_texelScale[1];
+}
+
+// --- StackTextureRef ------------------------------------------------------------------------
+
+bool StackTextureRef::bindTexture(GPURenderer2D&, int32_t unit, int32_t, int32_t filter)
+{
+    gl().glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    const GLint mode = filter == GPUTextureSource::kFilterSmooth ? GL_LINEAR : GL_NEAREST;
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+    return true;
+}
+
+void StackTextureRef::unbindTexture(GPURenderer2D&, int32_t unit)
+{
+    gl().glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+}

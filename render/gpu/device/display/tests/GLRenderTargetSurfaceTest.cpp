@@ -1,0 +1,260 @@
+// Render-target and window surfaces and the renderer's offscreen targets:
+// read-back on the system's driver, the scroll's clipping, what each
+// target answers the renderer, and the sub-rectangle resolve of a
+// multisampled offscreen target on the faked device.
+#include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/gl/GLTestTables.h"
+#include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/input/View.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/gpu/device/display/GLWindowSurface.h"
+#include "render/gpu/device/display/GPUDisplayContext.h"
+#include "render/gpu/device/display/GPUOffscreenTarget.h"
+#include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
+
+#include <cstring>
+
+namespace {
+
+using gldisplaytest::DriverPlatform;
+
+class GLRenderTargetSurfaceTest : public LegacyPlayerFixture {
+protected:
+    void SetUp() override
+    {
+        LegacyPlayerFixture::SetUp();
+        platform = new DriverPlatform;
+        ASSERT_TRUE(platform->driverPresent) << "no headless GL ES 2 context on this host";
+        context = std::make_unique<GPUDisplayContext>(
+            &player()->mainDisplayList()->view(), 64, 32, std::unique_ptr<GLPlatformContext>(platform));
+        ASSERT_TRUE(platform->initialiseDevice());
+    }
+    void TearDown() override
+    {
+        context.reset();
+        EAGLContext::setCurrentContext(nullptr);
+        LegacyPlayerFixture::TearDown();
+    }
+    // A renderable surface whose texture holds rows (bytes R, G, B, A per
+    // pixel, GL row 0 first).
+    std::unique_ptr<GLWindowSurface> surfaceWith(
+        int32_t width, int32_t height, const std::vector<uint8_t>& rows)
+    {
+        auto surface
+            = std::make_unique<GLWindowSurface>(context.get(), width, height, GLTextureSurface::kRenderable);
+        EXPECT_TRUE(surface->createTexture());
+        gl().glBindTexture(GL_TEXTURE_2D, surface->texture());
+        gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        return surface;
+    }
+
+    DriverPlatform* platform = nullptr;
+    std::unique_ptr<GPUDisplayContext> context;
+};
+
+TEST_F(GLRenderTargetSurfaceTest, ReadPixelsSwapsRedAndBlueAndTurnsTheRowsOver)
+{
+    // GL row 0 is (1, 2, 3, 4) in both pixels, GL row 1 (5, 6, 7, 8).
+    auto surface = surfaceWith(2, 2, { 1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8 });
+    uint8_t out[2 * 8];
+    std::memset(out, 0xEE, sizeof out);
+    ASSERT_TRUE(surface->readPixels(out, 8, 0, 0, 2, 2));
+    const uint8_t expected[16] = { 7, 6, 5, 8, 7, 6, 5, 8, 3, 2, 1, 4, 3, 2, 1, 4 };
+    EXPECT_EQ(std::memcmp(out, expected, sizeof out), 0);
+}
+
+TEST_F(GLRenderTargetSurfaceTest, ReadPixelsOfASurfaceThatCannotBeBoundWritesNothing)
+{
+    // Not renderable: there is no framebuffer of its own to read.
+    GLWindowSurface surface(context.get(), 2, 2, 0);
+    ASSERT_TRUE(surface.createTexture());
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_FALSE(surface.readPixels(out, 8, 0, 0, 2, 2));
+    for (uint8_t b : out)
+        ASSERT_EQ(b, 0xEE);
+    // Nor is a refused rectangle read.
+    auto renderable = surfaceWith(2, 2, std::vector<uint8_t>(16, 9));
+    EXPECT_FALSE(renderable->readPixels(out, 8, 0, 0, 0, 2));
+    EXPECT_FALSE(renderable->readPixels(out, 8, 0, 0, 70000, 70000));
+    EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST_F(GLRenderTargetSurfaceTest, DescribingTwiceWithoutDrawingReadsBackOnce)
+{
+    auto surface = surfaceWith(4, 2, std::vector<uint8_t>(32, 0x80));
+    SBitmapCore core;
+    GLCallRecorder calls;
+    ASSERT_TRUE(surface->describeInto(core));
+    EXPECT_EQ(core.format(), 5u);
+    EXPECT_EQ(core.getWidth(), 4);
+    EXPECT_FALSE(surface->needsReadback());
+    ASSERT_TRUE(surface->describeInto(core));
+    EXPECT_EQ(calls.count(GLCall::glReadPixels), 1);
+}
+
+TEST_F(GLRenderTargetSurfaceTest, AShiftIsClippedToTheSurface)
+{
+    auto surface = surfaceWith(200, 100, std::vector<uint8_t>(200 * 100 * 4, 0x40));
+    const struct {
+        int32_t dx, dy, height, width;
+        SRECT source, destination;
+    } cases[] = {
+        { 5, -3, 100, 200, { 0, 195, 3, 100 }, { 5, 200, 0, 97 } },
+        { -10, 4, 100, 200, { 10, 200, 0, 96 }, { 0, 190, 4, 100 } },
+        { 0, 0, 50, 20, { 0, 20, 0, 50 }, { 0, 20, 0, 50 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        EXPECT_TRUE(surface->copyShifted(c.dx, c.dy, c.height, c.width));
+        EXPECT_EQ(surface->lastShift().source, c.source);
+        EXPECT_EQ(surface->lastShift().destination, c.destination);
+        EXPECT_TRUE(surface->needsReadback());
+        surface->markCPUCopyCurrent();
+    }
+    // An empty area draws nothing and still answers true.
+    GLCallRecorder calls;
+    EXPECT_TRUE(surface->copyShifted(3, 3, 0, 0));
+    EXPECT_EQ(calls.count(GLCall::glDrawArrays), 0);
+    EXPECT_FALSE(surface->needsReadback());
+}
+
+TEST_F(GLRenderTargetSurfaceTest, AShiftMovesThePixels)
+{
+    // Column x of the surface has red x, in GL rows; after a shift right by
+    // 3 column x shows what column x - 3 showed.
+    constexpr int32_t w = 16, h = 8;
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            rows.insert(rows.end(), { uint8_t(x * 10), uint8_t(y * 20), 0, 255 });
+    auto surface = surfaceWith(w, h, rows);
+    ASSERT_TRUE(surface->copyShifted(3, 0, h, w));
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(surface->readPixels(out.data(), w * 4, 0, 0, w, h));
+    // Destination bytes are B, G, R, A, top row first.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 3; x < w; ++x) {
+            const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            ASSERT_EQ(p[2], uint8_t((x - 3) * 10)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t((h - 1 - y) * 20)) << x << ", " << y;
+        }
+}
+
+TEST_F(GLRenderTargetSurfaceTest, WhatTheTargetsAnswerTheRenderer)
+{
+    auto* root = dynamic_cast<GLWindowSurface*>(context->getRootSurface());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->flags(), 0x4800u);
+    // One full glClear may clear the window.
+    EXPECT_TRUE(root->getTargetState()->coversWholeSurface());
+    GLWindowSurface own(context.get(), 8, 8, GLTextureSurface::kRenderable);
+    EXPECT_FALSE(own.getTargetState()->coversWholeSurface());
+    GPUOffscreenTarget offscreen(context.get());
+    GPURenderer2D* renderer = context->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    // Translucent: a quad drawn from it blends.
+    EXPECT_EQ(offscreen.flags(*renderer), 0x4u);
+    EXPECT_FALSE(offscreen.targetState()->coversWholeSurface());
+}
+
+TEST_F(GLRenderTargetSurfaceTest, TheRendererCompositesIntoAWindowSurfaceUnderAMask)
+{
+    constexpr int32_t w = 48, h = 32;
+    GLWindowSurface surface(context.get(), w, h, GLTextureSurface::kRenderable);
+    ASSERT_TRUE(surface.createTexture());
+    GPURenderer2D* renderer = context->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const SRECT all { 0, w, 0, h };
+    ASSERT_TRUE(renderer->beginFrame(&surface, &all, 1, 0xFF000000u));
+    EXPECT_TRUE(surface.holdsTarget());
+    renderer->beginMask(all);
+    GPUSolidFill white;
+    white.setColour(0xFFFFFFFFu);
+    TransformState state;
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &white, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(8, 4, 24, 20);
+    renderer->endMaskContent();
+    GPUSolidFill red;
+    red.setColour(0xFFFF0000u);
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &red, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(0, 0, w, h);
+    renderer->popMask();
+    renderer->endFrame(&surface);
+    // Ending the target handed its chain back.
+    EXPECT_FALSE(surface.holdsTarget());
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(surface.readPixels(out.data(), w * 4, 0, 0, w, h));
+    auto pixel = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    // Rows top-down: the mask content's rectangle, and outside it.
+    EXPECT_EQ(pixel(10, 6), 0xFFFF0000u);
+    EXPECT_EQ(pixel(23, 19), 0xFFFF0000u);
+    EXPECT_EQ(pixel(24, 19), 0xFF000000u);
+    EXPECT_EQ(pixel(2, 2), 0xFF000000u);
+    EXPECT_EQ(pixel(10, 25), 0xFF000000u);
+}
+
+// --- The offscreen target's resolve, on the faked device -------------------------------------
+
+struct Blit {
+    GLint sx0, sy0, sx1, sy1;
+};
+std::vector<Blit> g_blits;
+const GLEntryPoints* g_inner = nullptr;
+
+TEST(GPUOffscreenTargetTest, EndingWithASubRectangleClipResolvesOnlyThatRectangle)
+{
+    GLFakeDevice fake;
+    gldevicetest::makeES3Device(fake);
+    fake.integers[GL_MAX_SAMPLES] = 4;
+    gldevicetest::TestOwner owner;
+    gldevicetest::TestDevice device(&owner);
+    device.maxQualityAfterAdjust = 2;
+    GLSurfaceDescription description;
+    ASSERT_TRUE(device.initialise(description));
+    gldevicetest::TestSurface surface(&device);
+
+    GLEntryPoints recording = gl();
+    g_inner = &gl();
+    recording.glBlitFramebuffer = [](GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0,
+                                      GLint dx1, GLint dy1, GLbitfield mask, GLenum filter) {
+        g_blits.push_back({ sx0, sy0, sx1, sy1 });
+        g_inner->glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+    };
+    const GLEntryPoints* previous = setGLEntryPoints(&recording);
+
+    gldisplaytest::StubRendererFace face;
+    GPURenderer2D renderer(&face);
+    GPUOffscreenTarget target(&surface);
+    target.chain().setQuality(2);
+    target.setSize(64, 32);
+    ASSERT_TRUE(target.chain().bind(nullptr, true));
+    ASSERT_GT(target.chain().renderbufferSize(GLFramebufferChain::kColour).colourSamples, 0);
+    const struct {
+        bool clipped;
+        Blit expected;
+    } cases[] = { { true, { 8, 4, 24, 20 } }, { false, { 0, 0, 64, 32 } } };
+    for (const auto& c : cases) {
+        g_blits.clear();
+        ASSERT_TRUE(target.targetState()->begin(renderer, false));
+        if (c.clipped)
+            target.targetState()->clipRects.push_back(SRECT { 8, 24, 4, 20 });
+        EXPECT_TRUE(target.targetState()->end(renderer));
+        ASSERT_EQ(g_blits.size(), 1u) << c.clipped;
+        EXPECT_EQ(g_blits[0].sx0, c.expected.sx0);
+        EXPECT_EQ(g_blits[0].sy0, c.expected.sy0);
+        EXPECT_EQ(g_blits[0].sx1, c.expected.sx1);
+        EXPECT_EQ(g_blits[0].sy1, c.expected.sy1);
+    }
+    setGLEntryPoints(previous);
+}
+
+} // namespace
