@@ -147,11 +147,10 @@ bool carriesIntoNextPixel(const GlyphDrawItem& item)
     return item.gamma && (item.lcdMode == 1 || item.lcdMode == 2);
 }
 
-// Blends the grey glyphs of the row onto span[0 .. x1 - x0).
-void greyRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* span)
+// Blends the grey glyphs of the entries onto span[0 .. x1 - x0).
+void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, int32_t x1, IPixel* span)
 {
-    const int32_t row = raster ? raster->rowIndex() : 0;
-    for (const GlyphRunFill::RowEntry* e = run ? run->rowFrom(row, x0) : nullptr; e && e->item; ++e) {
+    for (; e && e->item; ++e) {
         if (e->left >= x1)
             break;
         if (row < e->top || row >= e->bottom || !e->bitmap || e->bitmap->kind != CoverageBitmap::kCoverage)
@@ -166,6 +165,12 @@ void greyRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t 
                 span[x - x0] = blendGrey(span[x - x0], colour, *e->item, a);
         }
     }
+}
+
+void greyRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* span)
+{
+    const int32_t row = raster ? raster->rowIndex() : 0;
+    blendGreyEntries(run ? run->rowFrom(row, x0) : nullptr, row, x0, x1, span);
 }
 
 void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* span)
@@ -200,6 +205,36 @@ void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x
         }
         if (carriesIntoNextPixel(item) && x >= x0 && x < x1)
             span[x - x0] = blendLcd(span[x - x0], colour, item, lcdCarry(item, previous));
+    }
+}
+
+// A lone grey run over the destination: only the pixels its glyphs cover
+// are read, blended and written back, so the empty stretches of a text
+// area cost nothing.
+void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
+{
+    GlyphRunFill* run = runOf(fill);
+    ScanlineRasterizer* raster = fill->raster;
+    if (!run || !raster || !raster->readSpan() || !raster->writeSpan() || x1 <= x0)
+        return;
+    const int32_t row = raster->rowIndex();
+    for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
+        if (e->left >= x1)
+            break;
+        if (row < e->top || row >= e->bottom)
+            continue;
+        const int32_t from = std::max(e->left, x0);
+        const int32_t to = std::min(e->right, x1);
+        for (int32_t a = from; a < to; a += kSpanChunk) {
+            const int32_t b = std::min(to, a + kSpanChunk);
+            IPixel span[kSpanChunk];
+            raster->readSpan()(raster, a, b, span);
+            // One glyph at a time: overlapping glyphs see each other.
+            GlyphRunFill::RowEntry single[2]
+                = { *e, { GlyphRunFill::kNoRow, GlyphRunFill::kNoRow, 0, 0, nullptr, nullptr } };
+            blendGreyEntries(single, row, a, b, span);
+            raster->writeSpan()(raster, a, b, span, false);
+        }
     }
 }
 
@@ -473,6 +508,16 @@ const GlyphRunFill::RowEntry* GlyphRunFill::rowFrom(int32_t row, int32_t x0)
     while (m_rows[m_rowCursor].item && m_rows[m_rowCursor].right <= x0)
         ++m_rowCursor;
     return m_rows + m_rowCursor;
+}
+
+bool GlyphRunFill::paintsAlone(const RColor* fill)
+{
+    return fill->kind == RColor::kGlyphGrey && fill->compositing == 1 && !fill->blendStack && fill->kindData;
+}
+
+void GlyphRunFill::paintGrey(RColor* fill, int32_t x0, int32_t x1, bool opaque)
+{
+    greyPaint(fill, x0, x1, opaque);
 }
 
 void GlyphRunFill::compositeGrey(RColor* fill, int32_t x0, int32_t x1, IPixel* span)

@@ -102,6 +102,10 @@ public:
     static void compositeGrey(RColor* fill, int32_t x0, int32_t x1, IPixel* span);
     static void compositeLcd(RColor* fill, int32_t x0, int32_t x1, IPixel* span);
     static void fetchGrey(RColor* fill, int32_t x);
+    // A grey run alone over the destination (no blend stack): reads,
+    // blends and writes only the pixels its glyphs cover.
+    static void paintGrey(RColor* fill, int32_t x0, int32_t x1, bool opaque);
+    static bool paintsAlone(const RColor* fill);
     static void fetchLcd(RColor* fill, int32_t x);
 
     int32_t glyphCount() const { return int32_t(m_shared->items.size()); }

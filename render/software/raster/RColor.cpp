@@ -203,9 +203,10 @@ void RColor::buildCache(ScanlineRasterizer* target)
         break;
     case kGlyphLcd:
     case kGlyphGrey:
-        // Glyph runs only composite: the raster never paints them as opaque
-        // spans.
-        paintSpan = paintNothing;
+        // Glyph runs are translucent: the raster composites them, except a
+        // grey run alone over the destination, which paints only where its
+        // glyphs are.
+        paintSpan = kind == kGlyphGrey ? GlyphRunFill::paintGrey : paintNothing;
         compositeSpan = kind == kGlyphLcd ? GlyphRunFill::compositeLcd : GlyphRunFill::compositeGrey;
         fetchPixel = kind == kGlyphLcd ? GlyphRunFill::fetchLcd : GlyphRunFill::fetchGrey;
         compositing = std::max<uint8_t>(compositing, 1);
