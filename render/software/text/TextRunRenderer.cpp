@@ -3,34 +3,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "render/software/text/TextRunArithmetic.h"
 
-// Little-endian reads that the caller has bounded.
-uint32_t readU16At(const uint8_t* data, int64_t at)
-{
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8;
-}
-
-uint32_t readU32At(const uint8_t* data, int64_t at)
-{
-    return readU16At(data, at) | readU16At(data, at + 2) << 16;
-}
-
-int64_t codeWidth(const EmbeddedFont* font)
-{
-    return (font->flags & EmbeddedFont::kWideCodes) ? 2 : 1;
-}
-
-// Up to the next multiple of 20 twips (a whole pixel), towards +infinity.
-int64_t roundUpToPixel(int64_t twips)
-{
-    const int64_t rest = twips % 20;
-    if (rest == 0)
-        return twips;
-    return rest > 0 ? twips - rest + 20 : twips - rest;
-}
-
-} // namespace
+using namespace textrun;
 
 bool isSpaceChar(uint32_t code)
 {
@@ -81,6 +56,11 @@ int32_t TextRunRenderer::quotient(int32_t a, int32_t b) const
     if (b == -1)
         return int32_t(0u - uint32_t(a)); // INT32_MIN / -1 would trap
     return a / b;
+}
+
+bool TextRunRenderer::embeddedMode() const
+{
+    return m_mode == kNone ? ownerEmbedsFonts() : m_mode == kEmbeddedFonts;
 }
 
 double TextRunRenderer::measureRun(
