@@ -34,6 +34,8 @@ class RColor;
 class ScanlineRasterizer;
 class SObject;
 class CorePlayer;
+struct LineRunKey;
+struct LineGlyphRecord;
 
 // Where a field's or a text line's runs are drawn.
 struct TextRunCanvas {
@@ -112,6 +114,14 @@ public:
     // same channels is shared); none while the node is suspended or
     // without a canvas.
     RColor* colourFor(uint32_t argb);
+
+    // Device-font glyphs of a text line (positions in 1/2048 twips, under
+    // matrix to raster units) onto target, clipped to clip in pixels. A
+    // device without fonts draws nothing.
+    virtual void deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip,
+        const LineRunKey& key, int32_t rotation, const LineGlyphRecord* records, int32_t count)
+    {
+    }
 
     // --- Text of a run -------------------------------------------------------------------
     // Before version 6 the bytes of a multi-byte string (a code of 256 or
