@@ -9,6 +9,7 @@
 // instance at a depth, older content keeps both (the new one first).
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayScriptHooks.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
