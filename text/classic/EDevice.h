@@ -92,7 +92,8 @@ public:
     virtual void drawBorderAndBackground(
         const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
-        drawRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor, hasBorder, hasBackground);
+        drawRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor, hasBorder,
+            hasBackground);
     }
     // count characters of the selected format at x on the baseline y, in
     // colour (0xAARRGGBB); next is the character after them (kerning) or

@@ -78,12 +78,10 @@ void TextRunRenderer::drawEmbeddedRun(
     if (!buffer || !font->data || font->data < buffer->data()
         || font->data + font->length > buffer->data() + buffer->length())
         return;
-    const int64_t advances = codeTable + font->glyphCount * codeWidth(font) + 6;
-    const int64_t size = std::llabs(int64_t(fontSizeTwips()));
-    const int64_t em = font->emSquare();
-    const bool snap = m_contentVersion >= 7 && (font->flags & EmbeddedFont::kSmallText);
-    const bool kern = m_contentVersion >= 8 && kerningEnabled();
-    const int64_t spacing = m_contentVersion >= 8 ? letterSpacing() : 0;
+    const EmbeddedRunOptions run = embeddedRunOptions(font, codeTable);
+    const int64_t size = run.size;
+    const int64_t em = run.em;
+    const bool snap = run.snap;
     const bool wideOffsets = font->flags & EmbeddedFont::kWideOffsets;
     const int64_t offsetSize = wideOffsets ? 4 : 2;
     // 3. The pen.
@@ -113,7 +111,7 @@ void TextRunRenderer::drawEmbeddedRun(
         const uint16_t glyph = glyphIndexOf(font, codeTable, code);
         if (glyph == kNoGlyph)
             continue;
-        const int64_t at = advances + int64_t(glyph) * 2;
+        const int64_t at = run.advances + int64_t(glyph) * 2;
         const int64_t entry = int64_t(glyph) * offsetSize;
         if (at + 2 > font->length || entry + offsetSize > font->length) {
             abortExecution();
@@ -125,12 +123,7 @@ void TextRunRenderer::drawEmbeddedRun(
             abortExecution();
             return;
         }
-        int64_t kerning = 0;
-        if (kern) {
-            const uint16_t following = i + 1 < count ? chars.at(i + 1) : (next ? *next : 0);
-            if (following)
-                kerning = font->kerningOf(code, following);
-        }
+        const int64_t kerning = kerningAfter(font, run, chars, next, i, count);
         MATRIX placed = glyphScale;
         placed.tx = clampInt(penX);
         placed.ty = clampInt(penY);
@@ -158,7 +151,7 @@ void TextRunRenderer::drawEmbeddedRun(
                 return;
             }
         }
-        int64_t advance = size * (int64_t(readU16At(font->data, at)) + kerning) / em + spacing;
+        int64_t advance = size * (int64_t(readU16At(font->data, at)) + kerning) / em + run.spacing;
         if (snap)
             advance = roundUpToPixel(advance);
         penX += advance;

@@ -173,6 +173,20 @@ protected:
     virtual void deviceDrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
 
 private:
+    // What measuring and drawing an embedded run read of the font and the
+    // version: where the advances start, |size|, the em, and the options.
+    struct EmbeddedRunOptions {
+        int64_t advances;
+        int64_t size;
+        int64_t em;
+        bool snap;
+        bool kern;
+        int64_t spacing;
+    };
+    EmbeddedRunOptions embeddedRunOptions(const EmbeddedFont* font, int64_t codeTable) const;
+    // The kerning of character i with the one after it (next after the last).
+    int64_t kerningAfter(const EmbeddedFont* font, const EmbeddedRunOptions& run, TextRunChars chars,
+        const uint16_t* next, int32_t i, int32_t count) const;
     double measureEmbeddedRun(TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning);
     void embeddedFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
     void drawEmbeddedRun(

@@ -86,6 +86,23 @@ public:
     std::function<void(TextLineWalker&)> script;
 };
 
+// A locked target surface with a raster attached, in the context.
+struct RasterTarget {
+    RasterTarget(int32_t width, int32_t height, uint32_t format, LineDrawContext& context)
+        : surface(nullptr, nullptr, width, height, format)
+        , raster(nullptr, nullptr)
+    {
+        surface.lock(nullptr);
+        raster.attach(&surface, nullptr, 1);
+        raster.reset();
+        context.targetSurface = &surface;
+        context.raster = &raster;
+    }
+    ~RasterTarget() { surface.unlock(); }
+    MemoryPixelSurface surface;
+    ScanlineRasterizer raster;
+};
+
 struct WalkedRun {
     int32_t rotation;
     std::vector<LineGlyphRecord> records;
@@ -143,13 +160,7 @@ TEST_F(TextLines, MemorySizeCountsTheSurfaceCoreColourAndEdges)
     EXPECT_EQ(line->memorySize(), 304u);
     // Bounds 1..99 x 1..19 pixels grow by a pixel into a 100 x 20 surface.
     source.box = SRECT { 20, 1980, 20, 380 };
-    MemoryPixelSurface target(nullptr, nullptr, 200, 100, kSurface16Opaque);
-    target.lock(nullptr);
-    ScanlineRasterizer raster(nullptr, nullptr);
-    raster.attach(&target, nullptr, 1);
-    raster.reset();
-    context.targetSurface = &target;
-    context.raster = &raster;
+    RasterTarget target(200, 100, kSurface16Opaque, context);
     ASSERT_TRUE(line->drawDeviceText(context));
     ASSERT_NE(line->surface(), nullptr);
     EXPECT_EQ(line->surface()->width(), 100);
@@ -161,7 +172,6 @@ TEST_F(TextLines, MemorySizeCountsTheSurfaceCoreColourAndEdges)
     node->edges = nullptr;
     line->releaseSurface();
     EXPECT_EQ(line->memorySize(), 304u);
-    target.unlock();
 }
 
 TEST_F(TextLines, RotationTurnsGlyphOffsetsAndRunsRestoreThePen)
@@ -237,13 +247,7 @@ TEST_F(TextLines, LargeNonAdvancedLinesAreOutlinesAndSmallOnesGlyphBitmaps)
 
 TEST_F(TextLines, DeviceTextOverASixteenBitTargetUsesTheOwnSurface)
 {
-    MemoryPixelSurface target(nullptr, nullptr, 120, 40, kSurface16Opaque);
-    target.lock(nullptr);
-    ScanlineRasterizer raster(nullptr, nullptr);
-    raster.attach(&target, nullptr, 1);
-    raster.reset();
-    context.targetSurface = &target;
-    context.raster = &raster;
+    RasterTarget target(120, 40, kSurface16Opaque, context);
     ASSERT_TRUE(line->drawDeviceText(context));
     PixelSurface* own = line->surface();
     ASSERT_NE(own, nullptr);
@@ -258,11 +262,10 @@ TEST_F(TextLines, DeviceTextOverASixteenBitTargetUsesTheOwnSurface)
     };
     EXPECT_EQ(ownPixel(5, 10), kBox);
     EXPECT_EQ(ownPixel(3, 10), 0u);
-    EXPECT_TRUE(raster.hasEdges()) << "the surface is submitted as a bitmap fill";
+    EXPECT_TRUE(target.raster.hasEdges()) << "the surface is submitted as a bitmap fill";
     // Drawn again at the same size: the surface stays.
     ASSERT_TRUE(line->drawDeviceText(context));
     EXPECT_EQ(line->surface(), own);
-    target.unlock();
 }
 
 TEST_F(TextLines, DeviceTextInAnUncachedScrollRectIsClippedToItsWindow)
