@@ -7,6 +7,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/text/tests/StubRunRenderer.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,9 @@ constexpr uint32_t kBox = 0xFF00FF00;
 constexpr int32_t kUnitsPerTwip = 2048;
 
 // A device that draws each glyph as a 2 x 2 box at its position.
-class BoxDevice final : public TextRunRenderer {
+class BoxDevice final : public StubRunRenderer {
 public:
-    BoxDevice()
-        : TextRunRenderer(nullptr)
-    {
-    }
-    const EmbeddedFont* findEmbeddedFont(int64_t* offset) override
-    {
-        *offset = 0;
-        return nullptr;
-    }
+    BoxDevice() { embeds = false; }
     void deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip, const LineRunKey&,
         int32_t, const LineGlyphRecord* records, int32_t count) override
     {
@@ -49,14 +42,6 @@ public:
         }
     }
     int32_t runs = 0;
-
-protected:
-    bool kerningEnabled() const override { return false; }
-    int32_t letterSpacing() const override { return 0; }
-    int32_t fontSizeTwips() const override { return 240; }
-    bool ownerEmbedsFonts() const override { return false; }
-    double deviceMeasureRun(TextRunChars, const uint16_t*, int32_t, double) override { return 0; }
-    void deviceFontMetrics(int32_t* a, int32_t* d, int32_t* m) override { *a = *d = *m = 0; }
 };
 
 // A line of glyphs every 200 twips along its baseline, device or embedded.

@@ -10,6 +10,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/text/TextRunRenderer.h"
+#include "render/software/text/tests/StubRunRenderer.h"
 #include "runtime/gc/tests/CollectorHost.h"
 #include "tools/movie/TagStream.h"
 #include "tools/movie/Tags.h"
@@ -33,32 +34,10 @@ constexpr int32_t kSize = 2048;
 constexpr int32_t kPenX = 200;
 constexpr int32_t kPenY = 1000;
 
-// What a field tells its renderer: the font, the format's size, kerning
-// and spacing; malformed data is counted as aborts.
-class FieldRenderer final : public TextRunRenderer {
+// The field's renderer: a tag-75 font at 2048 twips.
+class FieldRenderer final : public StubRunRenderer {
 public:
-    FieldRenderer()
-        : TextRunRenderer(nullptr)
-    {
-    }
-    const EmbeddedFont* findEmbeddedFont(int64_t* codeTableOffset) override
-    {
-        *codeTableOffset = 0;
-        return font && codeTableOffsetOf(font, codeTableOffset) ? font : nullptr;
-    }
-    const EmbeddedFont* font = nullptr;
-    int32_t size = kSize;
-    bool embeds = true;
-    int32_t aborts = 0;
-
-protected:
-    bool kerningEnabled() const override { return false; }
-    int32_t letterSpacing() const override { return 0; }
-    int32_t fontSizeTwips() const override { return size; }
-    bool ownerEmbedsFonts() const override { return embeds; }
-    void abortExecution() override { ++aborts; }
-    double deviceMeasureRun(TextRunChars, const uint16_t*, int32_t, double) override { return 0; }
-    void deviceFontMetrics(int32_t* a, int32_t* d, int32_t* m) override { *a = *d = *m = 0; }
+    FieldRenderer() { size = kSize; }
 };
 
 // A glyph 'A': a straight bottom and side, a curve over the top.
