@@ -1255,6 +1255,10 @@ public:
     int32_t playDepth() const { return m_playDepth; }
     bool displayUpdatesOff() const { return m_displayUpdatesOff; }
     void setDisplayUpdatesOff(bool flag) { m_displayUpdatesOff = flag; }
+    // While set, the bitmap cache may not evict the surfaces of text fields
+    // and text lines.
+    bool pinsTextSurfaces() const { return m_pinsTextSurfaces; }
+    void setPinsTextSurfaces(bool flag) { m_pinsTextSurfaces = flag; }
     // Running older-generation calls (the gate runs only the network step
     // while one is on the stack).
     uint16_t legacyCallDepth() const { return m_legacyCallDepth; }
@@ -1780,6 +1784,7 @@ private:
     double m_nextFrameTime = 0;
     int32_t m_lastFrameTime = 0;
     bool m_displayUpdatesOff = false;
+    bool m_pinsTextSurfaces = false;
     int32_t m_frameCount = 0;
     int32_t m_skipCount = 0;
     int32_t m_playDepth = 0;

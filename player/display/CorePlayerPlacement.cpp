@@ -10,6 +10,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayScriptHooks.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/RenderTarget.h"

@@ -142,6 +142,7 @@ public:
         int32_t y = 0;
         int32_t width = 0;
         int32_t height = 0;
+        bool operator==(const ScrollRect&) const = default;
     };
     ScrollRect scrollRect;
     // The opaque background colour (0xRRGGBB), in force while

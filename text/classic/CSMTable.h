@@ -13,31 +13,12 @@
 //     the bracket search.
 #pragma once
 
+#include "text/classic/base/CSMRecord.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct CSMRecord {
-    static constexpr int32_t kDark = 0;
-    static constexpr int32_t kLight = 1;
-
-    float fontSize = 16.0f; // pixels
-    int32_t colorType = kDark;
-    float insideCutoff = 0.5f; // coverage is full at and above
-    float outsideCutoff = -0.56f; // coverage is zero below
-    float adjustedInside = 0; // after interpolation, thickness and sharpness
-    float adjustedOutside = 0;
-
-    // (16, dark, 0.5, -0.56): a script record's start and a glyph's last
-    // resort.
-    static CSMRecord defaultRecord() { return CSMRecord {}; }
-    // The pair at pixels between lo and hi (either may be null, not both),
-    // then thickness and sharpness of the text object applied to the
-    // adjusted pair. The result is a copy of lo (of hi without lo).
-    static CSMRecord interpolate(
-        const CSMRecord* lo, const CSMRecord* hi, float pixels, float thickness, float sharpness);
-};
 
 class CSMFontEntry {
 public:

@@ -124,7 +124,14 @@ void EDevice::endDraw()
 void EDevice::drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
     SSaffronRenderer* renderer, double x, double y)
 {
-    if (!chars || count <= 0 || !renderer || !m_format || !g_glyphFontLookup)
+    if (!chars || count <= 0 || !m_format)
+        return;
+    if (!renderer) {
+        const TextRunChars run { &chars->code, int32_t(sizeof(EChar) / sizeof(uint16_t)) };
+        drawRun(run, next ? &next->code : nullptr, count, colour, x, y);
+        return;
+    }
+    if (!g_glyphFontLookup)
         return;
     GlyphFont* font = g_glyphFontLookup(owner(), *m_format);
     if (!font)

@@ -88,13 +88,17 @@ public:
     virtual void resetRunCache() { }
     virtual void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) { }
     // The background first, then the border as four lines along the edges.
+    // Drawn into the renderer's canvas (nothing without one).
     virtual void drawBorderAndBackground(
         const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
+        drawRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor, hasBorder,
+            hasBackground);
     }
     // count characters of the selected format at x on the baseline y, in
     // colour (0xAARRGGBB); next is the character after them (kerning) or
-    // null. With renderer, embedded glyphs are queued on it.
+    // null. With renderer, embedded glyphs are queued on it; without, the
+    // run is drawn into the renderer's canvas as outlines.
     virtual void drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
         SSaffronRenderer* renderer, double x, double y);
     virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) { }

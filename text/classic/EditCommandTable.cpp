@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "player/core/base/CStringHash.h"
+
 #include "text/classic/RichEdit.h"
 
 namespace {
@@ -215,6 +217,11 @@ const EditCommandTable& EditCommandTable::shared()
 {
     static const EditCommandTable table;
     return table;
+}
+
+uint64_t EditCommandTable::hash(const void* key) const
+{
+    return hashCString(static_cast<const char*>(key));
 }
 
 const EditCommand* EditCommandTable::find(const char* name) const

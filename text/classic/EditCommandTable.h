@@ -3,7 +3,8 @@
 // The field's editing vocabulary: the key bindings that turn a special key
 // with its modifiers into a command name, and the commands themselves, each
 // with its enabling test and its action. EditCommandTable finds a command
-// by name in a string-keyed table of 64 buckets, made on first use and kept
+// by name (hashCString, exact bytes; the keys are the commands' own names,
+// never copied) in a string-keyed table of 64 buckets, made on first use and kept
 // for the process (its contents never change, so every player's fields can
 // share it).
 #pragma once
@@ -45,4 +46,8 @@ public:
     // The shared table (filled with every command).
     static const EditCommandTable& shared();
     const EditCommand* find(const char* name) const;
+
+protected:
+    // The player's byte-string hash (hashCString), case kept.
+    uint64_t hash(const void* key) const override;
 };

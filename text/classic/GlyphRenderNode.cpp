@@ -1,21 +1,10 @@
 // text/classic/GlyphRenderNode.cpp
 #include "text/classic/GlyphRenderNode.h"
 
-namespace {
-
-bool sameRecord(const CSMRecord& a, const CSMRecord& b)
-{
-    return a.fontSize == b.fontSize && a.colorType == b.colorType && a.insideCutoff == b.insideCutoff
-        && a.outsideCutoff == b.outsideCutoff && a.adjustedInside == b.adjustedInside
-        && a.adjustedOutside == b.adjustedOutside;
-}
-
-} // namespace
-
 bool GlyphRenderNode::append(GlyphDrawItem item, const CSMRecord& record)
 {
     size_t index = 0;
-    while (index < settings.size() && !sameRecord(settings[index], record))
+    while (index < settings.size() && !settings[index].sameAs(record))
         ++index;
     if (index == settings.size()) {
         if (settings.size() > UINT16_MAX)

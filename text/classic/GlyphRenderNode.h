@@ -13,32 +13,13 @@
 
 #include "text/classic/CSMTable.h"
 #include "text/classic/base/CoverageBitmap.h"
+#include "text/classic/base/GlyphDrawItem.h"
 
 #include <cstdint>
 #include <vector>
 
 class CorePlayer;
 class Saffron;
-struct GlyphFont;
-
-struct GlyphDrawItem {
-    // Vertical extent in device pixels, y growing downwards.
-    int32_t top = 0, bottom = 0;
-    uint32_t colour = 0; // 0xAARRGGBB (bytes B, G, R, A)
-    GlyphFont* font = nullptr;
-    float rotation = 0; // radians
-    float scaleX = 1, scaleY = 1;
-    uint8_t displayMode = 0;
-    uint8_t gridFit = 0; // 0-2, as the renderer read it
-    uint16_t glyphCode = 0;
-    uint32_t fontIdentity = 0;
-    float originX = 0, originY = 0; // device pixels, y negated
-    int16_t quarterPixels = 0; // size in quarter pixels, before scaling
-    uint16_t settingsIndex = 0;
-    // Once rendered: the bitmap and where it goes (y growing downwards).
-    CoverageBitmap* bitmap = nullptr;
-    int32_t left = 0, right = 0, bitmapTop = 0, bitmapBottom = 0;
-};
 
 struct GlyphRenderNode {
     static constexpr int32_t kType = 4; // greyscale glyphs

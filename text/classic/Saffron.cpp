@@ -4,9 +4,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "text/classic/CachedGlyphNode.h"
-#include "text/classic/ContrastTables.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/GlyphShape.h"
+#include "text/classic/base/ContrastTables.h"
 #include "text/classic/base/CoverageBitmap.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "render/software/raster/Compositing.h"
 
 #include "player/display/DisplayGeometry.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -387,6 +388,10 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
 {
     if (count <= 0)
         return;
+    if (count == 1 && GlyphRunFill::paintsAlone(stack[0])) {
+        stack[0]->paintSpan(stack[0], x0, x1, false);
+        return;
+    }
     IPixel span[kSpanChunk];
     for (int32_t a = x0; a < x1; a += kSpanChunk) {
         const int32_t b = std::min(x1, a + kSpanChunk);

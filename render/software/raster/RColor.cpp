@@ -4,6 +4,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/Compositing.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -83,16 +84,15 @@ void RColor::installDefaults()
 
 void RColor::setType(uint8_t newKind)
 {
-    const bool hasRecord
-        = newKind == kSolid || newKind == kGradient || newKind == kBitmap || newKind == kPerspectiveBitmap;
+    const bool hasRecord = newKind == kSolid || newKind == kGradient || newKind == kBitmap
+        || newKind == kPerspectiveBitmap || newKind == kGlyphLcd || newKind == kGlyphGrey;
     if (newKind == kind && (!hasRecord || kindData))
         return;
     if (newKind == kErase && kind != kErase)
         savedKind = kind;
     freeKindData();
     kind = newKind;
-    // The records of glyph, perspective and shader fills come with those
-    // fills.
+    // The record of shader fills comes with those fills.
     if (newKind == kSolid)
         kindData = new SolidData();
     else if (newKind == kGradient)
@@ -101,6 +101,8 @@ void RColor::setType(uint8_t newKind)
         kindData = new BitmapFillData();
     else if (newKind == kPerspectiveBitmap)
         kindData = new PerspectiveFillData();
+    else if (newKind == kGlyphLcd || newKind == kGlyphGrey)
+        kindData = new GlyphRunFill();
 }
 
 void RColor::freeKindData()
@@ -116,6 +118,8 @@ void RColor::freeKindData()
     } else if (kind == kPerspectiveBitmap) {
         freePerspectiveCache(this);
         delete perspectiveData();
+    } else if (kind == kGlyphLcd || kind == kGlyphGrey) {
+        delete glyphRun();
     }
     kindData = nullptr;
     delete[] bounds;
@@ -197,6 +201,18 @@ void RColor::buildCache(ScanlineRasterizer* target)
     case kPerspectiveBitmap:
         buildPerspectiveCache(this, target);
         break;
+    case kGlyphLcd:
+    case kGlyphGrey:
+        // Glyph runs are translucent: the raster composites them, except a
+        // grey run alone over the destination, which paints only where its
+        // glyphs are.
+        paintSpan = kind == kGlyphGrey ? GlyphRunFill::paintGrey : paintNothing;
+        compositeSpan = kind == kGlyphLcd ? GlyphRunFill::compositeLcd : GlyphRunFill::compositeGrey;
+        fetchPixel = kind == kGlyphLcd ? GlyphRunFill::fetchLcd : GlyphRunFill::fetchGrey;
+        compositing = std::max<uint8_t>(compositing, 1);
+        if (!kindData)
+            kindData = new GlyphRunFill();
+        break;
     case kErase:
         paintSpan = erasePaint;
         compositeSpan = eraseComposite;
@@ -224,6 +240,8 @@ void RColor::freeCache()
             freeBitmapCache(this);
         else if (kind == kPerspectiveBitmap)
             freePerspectiveCache(this);
+        else if (GlyphRunFill* run = glyphRun())
+            run->releaseBitmaps();
     }
     delete blendStack;
     blendStack = nullptr;
@@ -285,6 +303,9 @@ RColor* RColor::cloneForThread(ScanlineRasterizer* band)
     clone->compositeSpan = compositeSpan;
     clone->fetchPixel = fetchPixel;
     clone->kindData = kindData;
+    // A glyph run's row list and window are per thread.
+    if (GlyphRunFill* run = glyphRun())
+        clone->kindData = GlyphRunFill::makeThreadView(band, run);
     clone->savedKind = savedKind;
     clone->pixelKey = kNoPixelKey;
     clone->compositing = compositing;

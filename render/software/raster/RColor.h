@@ -24,6 +24,7 @@ struct BlendStack;
 struct ColorTransform;
 struct BitmapFillData;
 struct GradientData;
+class GlyphRunFill;
 struct PerspectiveFillData;
 class SBitmapCore;
 struct GradientRampKey;
@@ -141,6 +142,10 @@ public:
     GradientData* gradientData() const
     {
         return kind == kGradient ? static_cast<GradientData*>(kindData) : nullptr;
+    }
+    GlyphRunFill* glyphRun() const
+    {
+        return kind == kGlyphLcd || kind == kGlyphGrey ? static_cast<GlyphRunFill*>(kindData) : nullptr;
     }
     // Gate of the clip chain: every clip fill it names is inside.
     bool clipChainInside() const;

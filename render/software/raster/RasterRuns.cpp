@@ -130,7 +130,15 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
                 continue;
             }
         }
-        value = sourceOver(fillColour(fill, x, key, false), value);
+        if (fill->kind == RColor::kGlyphLcd) {
+            // An LCD run blends its channels onto the pixel below itself.
+            fill->colour = value;
+            fill->fetchPixel(fill, x);
+            value = fill->colour;
+            fill->pixelKey = RColor::kNoPixelKey;
+        } else {
+            value = sourceOver(fillColour(fill, x, key, false), value);
+        }
         --i;
     }
     return m_fine ? linearPixel(value) : value;

@@ -7,6 +7,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Curve.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
@@ -201,6 +202,11 @@ bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipCha
         fill->layerOrder = m_layerCounter | (fill->layerOrder & 0xffff);
         fill->clipLink = clipChain;
         fill->stackPredecessor = nullptr;
+        if (GlyphRunFill* run = fill->glyphRun()) {
+            run->prepare();
+            if (fill->kind == RColor::kGlyphLcd)
+                m_readBackOpaque = true;
+        }
         delete fill->blendStack;
         fill->blendStack = nullptr;
         if (blendStack) {

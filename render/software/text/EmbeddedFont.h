@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+class SharedDataBuffer;
+
 struct EmbeddedFont {
     static constexpr uint8_t kHasLayout = 0x80;
     static constexpr uint8_t kSmallText = 0x20; // advances snap to whole pixels
@@ -25,6 +27,9 @@ struct EmbeddedFont {
     uint16_t glyphCount = 0;
     const uint8_t* data = nullptr;
     int64_t length = 0;
+    // The movie's buffer that data lies in (glyph shapes are parsed from
+    // it); none leaves the font unable to draw.
+    SharedDataBuffer* buffer = nullptr;
     // (first code << 16) | second code -> adjustment in em units.
     std::unordered_map<uint32_t, int16_t> kerning {};
 

@@ -3,34 +3,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "render/software/text/TextRunArithmetic.h"
 
-// Little-endian reads that the caller has bounded.
-uint32_t readU16At(const uint8_t* data, int64_t at)
-{
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8;
-}
-
-uint32_t readU32At(const uint8_t* data, int64_t at)
-{
-    return readU16At(data, at) | readU16At(data, at + 2) << 16;
-}
-
-int64_t codeWidth(const EmbeddedFont* font)
-{
-    return (font->flags & EmbeddedFont::kWideCodes) ? 2 : 1;
-}
-
-// Up to the next multiple of 20 twips (a whole pixel), towards +infinity.
-int64_t roundUpToPixel(int64_t twips)
-{
-    const int64_t rest = twips % 20;
-    if (rest == 0)
-        return twips;
-    return rest > 0 ? twips - rest + 20 : twips - rest;
-}
-
-} // namespace
+using namespace textrun;
 
 bool isSpaceChar(uint32_t code)
 {
@@ -81,6 +56,11 @@ int32_t TextRunRenderer::quotient(int32_t a, int32_t b) const
     if (b == -1)
         return int32_t(0u - uint32_t(a)); // INT32_MIN / -1 would trap
     return a / b;
+}
+
+bool TextRunRenderer::embeddedMode() const
+{
+    return m_mode == kNone ? ownerEmbedsFonts() : m_mode == kEmbeddedFonts;
 }
 
 double TextRunRenderer::measureRun(
@@ -147,6 +127,29 @@ bool TextRunRenderer::codeTableOffsetOf(const EmbeddedFont* font, int64_t* offse
     return true;
 }
 
+TextRunRenderer::EmbeddedRunOptions TextRunRenderer::embeddedRunOptions(
+    const EmbeddedFont* font, int64_t codeTable) const
+{
+    EmbeddedRunOptions run;
+    // The advance table follows the code table and the three line metrics.
+    run.advances = codeTable + font->glyphCount * codeWidth(font) + 6;
+    run.size = std::llabs(int64_t(fontSizeTwips()));
+    run.em = font->emSquare();
+    run.snap = m_contentVersion >= 7 && (font->flags & EmbeddedFont::kSmallText);
+    run.kern = m_contentVersion >= 8 && kerningEnabled();
+    run.spacing = m_contentVersion >= 8 ? letterSpacing() : 0;
+    return run;
+}
+
+int64_t TextRunRenderer::kerningAfter(const EmbeddedFont* font, const EmbeddedRunOptions& run,
+    TextRunChars chars, const uint16_t* next, int32_t i, int32_t count) const
+{
+    if (!run.kern)
+        return 0;
+    const uint16_t following = i + 1 < count ? chars.at(i + 1) : (next ? *next : 0);
+    return following ? font->kerningOf(chars.at(i), following) : 0;
+}
+
 double TextRunRenderer::measureEmbeddedRun(
     TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning)
 {
@@ -156,37 +159,25 @@ double TextRunRenderer::measureEmbeddedRun(
     const EmbeddedFont* font = count > 0 ? findEmbeddedFont(&codeTable) : nullptr;
     if (!font)
         return 0;
-    // The advance table follows the code table and the three line metrics.
-    const int64_t advances = codeTable + font->glyphCount * codeWidth(font) + 6;
-    const int64_t size = std::llabs(int64_t(fontSizeTwips()));
-    const int64_t em = font->emSquare();
-    const bool snap = m_contentVersion >= 7 && (font->flags & EmbeddedFont::kSmallText);
-    const bool kern = m_contentVersion >= 8 && kerningEnabled();
-    const int64_t spacing = m_contentVersion >= 8 ? letterSpacing() : 0;
-
+    const EmbeddedRunOptions run = embeddedRunOptions(font, codeTable);
     int64_t sum = 0;
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t code = chars.at(i);
         const uint16_t glyph = glyphIndexOf(font, codeTable, code);
         if (glyph == kNoGlyph)
             continue;
-        const int64_t at = advances + int64_t(glyph) * 2;
+        const int64_t at = run.advances + int64_t(glyph) * 2;
         if (at + 2 > font->length) {
             abortExecution();
             return 0;
         }
-        int64_t kerning = 0;
-        if (kern) {
-            const uint16_t following = i + 1 < count ? chars.at(i + 1) : (next ? *next : 0);
-            if (following)
-                kerning = font->kerningOf(code, following);
-        }
-        int64_t width = size * (int64_t(readU16At(font->data, at)) + kerning) / em + spacing;
-        if (snap)
+        const int64_t kerning = kerningAfter(font, run, chars, next, i, count);
+        int64_t width = run.size * (int64_t(readU16At(font->data, at)) + kerning) / run.em + run.spacing;
+        if (run.snap)
             width = roundUpToPixel(width);
         sum += width;
         if (i == count - 1 && lastKerning)
-            *lastKerning = int32_t(-kerning * size / em);
+            *lastKerning = int32_t(-kerning * run.size / run.em);
     }
     return double(sum);
 }

@@ -5,8 +5,13 @@
 // (advances and kerning read from the font character here) or from a device
 // font (the platform subclass measures those). One renderer per field.
 //
-// This form measures only; drawing, rectangles and clips come with the
-// field's drawing.
+// Drawing goes into a TextRunCanvas: the owner node's edge and colour
+// lists, the field's matrix (twips to raster sub-pixels) and colour
+// transform, and the raster. Embedded glyphs become vector outlines there;
+// device-font runs, rectangles and lines of device mode go to the platform
+// subclass, whose defaults answer as a device without fonts (nothing
+// measured or drawn; rectangles and lines painted straight onto the
+// surface).
 //
 // The subclass keeps the current character format: the format operations
 // (kerning enabled, letter spacing, size, the embedded font) are virtual and
@@ -18,11 +23,38 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "player/display/DisplayGeometry.h"
 #include "render/software/text/EmbeddedFont.h"
 
 class RichEdit;
 class PixelSurface;
+class RColor;
+class ScanlineRasterizer;
+class SObject;
+class CorePlayer;
+struct LineRunKey;
+struct LineGlyphRecord;
+
+// Where a field's or a text line's runs are drawn.
+struct TextRunCanvas {
+    // Edges go to node->edges, colours to node->colors (a node whose
+    // suspend count is not 0 gets no new colours).
+    SObject* node = nullptr;
+    // Told to abort by malformed shapes; may be none.
+    CorePlayer* player = nullptr;
+    // Colours build their cache for it when it has a surface.
+    ScanlineRasterizer* raster = nullptr;
+    MATRIX fieldMatrix; // twips to raster sub-pixels
+    const ColorTransform* colourTransform = nullptr; // none: identity
+    int32_t rasterScale = 1;
+    int32_t suspendCount = 0;
+    // The player works in float matrices (content of version 8 on).
+    bool floatMatrices = false;
+    // The surface device-mode rectangles and lines paint onto (pixels).
+    PixelSurface* surface = nullptr;
+};
 
 // A run of the text layout's character records, whose first member is the
 // 16-bit code: stride is the record size in 16-bit units (1 for plain
@@ -67,6 +99,40 @@ public:
     // Ascent, descent and their mean, in twips (layout units).
     void getFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
 
+    // --- Drawing -----------------------------------------------------------------------
+    void setCanvas(const TextRunCanvas* canvas) { m_canvas = canvas; }
+    const TextRunCanvas* canvas() const { return m_canvas; }
+    // count characters at pen (x, y) in twips, in colour (0xAARRGGBB);
+    // next is the character after the run (kerning) or null.
+    void drawRun(TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y);
+    // Background, border and selection boxes: twips under the field's
+    // matrix in embedded mode, pixels in device mode.
+    void fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
+    void drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb, uint32_t fillArgb,
+        bool withBorder, bool withFill);
+    // The solid colour for argb in the canvas's colour list (one with the
+    // same channels is shared); none while the node is suspended or
+    // without a canvas.
+    RColor* colourFor(uint32_t argb);
+
+    // Device-font glyphs of a text line (positions in 1/2048 twips, under
+    // matrix to raster units) onto target, clipped to clip in pixels. A
+    // device without fonts draws nothing.
+    virtual void deviceDrawGlyphRun(PixelSurface* target, const MATRIX& matrix, const SRECT& clip,
+        const LineRunKey& key, int32_t rotation, const LineGlyphRecord* records, int32_t count)
+    {
+    }
+
+    // --- Text of a run -------------------------------------------------------------------
+    // Before version 6 the bytes of a multi-byte string (a code of 256 or
+    // more gives its high byte, then its low byte); from 6 on UTF-8. A
+    // count of 2^30 or more is the implementation-limit error.
+    std::string runToString(TextRunChars chars, int32_t count) const;
+    // The codes, zero-terminated.
+    std::u16string runToUTF16(TextRunChars chars, int32_t count) const;
+    // True when every code is 127 or below (true for none).
+    bool isAsciiRun(TextRunChars chars, int32_t count) const;
+
     // a / b with 0 for b = 0 and -a for b = -1 (no overflow trap).
     virtual int32_t quotient(int32_t a, int32_t b) const;
     // Records the version of the content being measured; the subclass
@@ -98,13 +164,38 @@ protected:
     virtual void deviceEnd() { }
     virtual double deviceMeasureRun(TextRunChars chars, const uint16_t* next, int32_t count, double x) = 0;
     virtual void deviceFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle) = 0;
+    virtual void deviceDrawRun(
+        TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y)
+    {
+    }
+    // Pixels of the canvas's surface, written as they are (no blending).
+    virtual void deviceFillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
+    virtual void deviceDrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
 
 private:
+    // What measuring and drawing an embedded run read of the font and the
+    // version: where the advances start, |size|, the em, and the options.
+    struct EmbeddedRunOptions {
+        int64_t advances;
+        int64_t size;
+        int64_t em;
+        bool snap;
+        bool kern;
+        int64_t spacing;
+    };
+    EmbeddedRunOptions embeddedRunOptions(const EmbeddedFont* font, int64_t codeTable) const;
+    // The kerning of character i with the one after it (next after the last).
+    int64_t kerningAfter(const EmbeddedFont* font, const EmbeddedRunOptions& run, TextRunChars chars,
+        const uint16_t* next, int32_t i, int32_t count) const;
     double measureEmbeddedRun(TextRunChars chars, const uint16_t* next, int32_t count, int32_t* lastKerning);
     void embeddedFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
+    void drawEmbeddedRun(
+        TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y);
+    bool embeddedMode() const;
 
     RichEdit* m_owner;
     PixelSurface* m_surface = nullptr;
+    const TextRunCanvas* m_canvas = nullptr;
     uint32_t m_mode = kNone;
     uint32_t m_depth = 0;
     int m_contentVersion;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "text/classic/CachedGlyphNode.h"
-#include "text/classic/ContrastTables.h"
 #include "text/classic/Saffron.h"
+#include "text/classic/base/ContrastTables.h"
 #include "text/classic/tests/GlyphTestSupport.h"
 #include "text/fonts/FontInstance.h"
 
@@ -151,7 +151,15 @@ TEST(ContrastTableTest, TablesRiseThroughTheirTellingValues)
     struct Telling {
         int32_t brightnessClass;
         uint8_t at64, at128, at192;
-    } telling[] = { { 1, 38, 82, 138 }, { 4, 73, 136, 197 }, { 7, 103, 162, 212 } };
+    } telling[] = {
+        { 1, 38, 82, 138 },
+        { 2, 42, 90, 149 },
+        { 3, 59, 120, 183 },
+        { 4, 73, 136, 197 },
+        { 5, 82, 145, 202 },
+        { 6, 92, 154, 207 },
+        { 7, 103, 162, 212 },
+    };
     for (const Telling& t : telling) {
         const uint8_t* table = contrastTable(t.brightnessClass);
         EXPECT_EQ(table[64], t.at64);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "player/core/base/CStringHash.h"
 #include "text/classic/EditCommandTable.h"
 #include "text/classic/StyleSheetImpl.h"
 #include "text/classic/tests/EditingSupport.h"
@@ -66,6 +67,26 @@ TEST_F(EditingTest, EveryBindingNamesACommandOfTheTable)
         EXPECT_TRUE(seen.insert({ bindings[i].key, bindings[i].modifiers }).second) << "one entry per key";
     }
     EXPECT_EQ(EditCommandTable::shared().find("moveleft"), nullptr) << "names are compared exactly";
+}
+
+TEST(EditCommandTableTest, CommandsSitInTheirNamesHashBucketUnderTheirOwnNames)
+{
+    const EditCommandTable& table = EditCommandTable::shared();
+    int32_t count = 0;
+    const EditCommand* commands = editCommands(&count);
+    EXPECT_EQ(table.count(), count);
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(commands[i].name);
+        const HashTable::Entry* entry
+            = table.bucketHead(int32_t(hashCString(commands[i].name) % uint32_t(table.size())));
+        while (entry && entry->value != &commands[i])
+            entry = entry->next;
+        ASSERT_NE(entry, nullptr) << "in the bucket of hashCString";
+        EXPECT_EQ(entry->key, commands[i].name) << "the key is the name itself, not a copy";
+        // A copy of the name finds the same command.
+        const std::string copy = commands[i].name;
+        EXPECT_EQ(table.find(copy.c_str()), &commands[i]);
+    }
 }
 
 TEST_F(EditingTest, CharacterMovesCollapseOrExtend)

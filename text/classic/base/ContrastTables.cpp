@@ -1,11 +1,10 @@
-// text/classic/ContrastTables.cpp
+// text/classic/base/ContrastTables.cpp
 //
 // The tables are made once from five knots per class, (0, 0), (64, v1),
 // (128, v2), (192, v3), (255, 255), joined by a monotone cubic (tangents
-// limited so that no segment overshoots). The knots of classes 1, 4 and 7
-// are fixed; the classes between take knots a third and two thirds of the
-// way, rounded.
-#include "text/classic/ContrastTables.h"
+// limited so that no segment overshoots). The knots are the telling values
+// every class is known by.
+#include "text/classic/base/ContrastTables.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +14,10 @@ namespace {
 
 constexpr int kClasses = 7;
 constexpr double kInputs[5] = { 0, 64, 128, 192, 255 };
-constexpr double kFixedKnots[3][3] = {
-    { 38, 82, 138 }, // class 1
-    { 73, 136, 197 }, // class 4
-    { 103, 162, 212 }, // class 7
+constexpr double kKnots[kClasses][3] = {
+    { 38, 82, 138 }, // class 1: dark text, coverage darkened
+    { 42, 90, 149 }, { 59, 120, 183 }, { 73, 136, 197 }, { 82, 145, 202 }, { 92, 154, 207 },
+    { 103, 162, 212 }, // class 7: light text, coverage lightened
 };
 
 using Table = std::array<uint8_t, 256>;
@@ -56,13 +55,7 @@ const std::array<Table, kClasses>& tables()
     static const std::array<Table, kClasses> made = [] {
         std::array<Table, kClasses> out {};
         for (int c = 0; c < kClasses; ++c) {
-            // Classes 1-4 run between the first two fixed rows, 4-7 between the last two.
-            const int low = c < 3 ? 0 : 1;
-            const double share = (c - 3 * low) / 3.0;
-            double knots[5] = { 0, 0, 0, 0, 255 };
-            for (int k = 0; k < 3; ++k)
-                knots[k + 1] = std::round(
-                    kFixedKnots[low][k] + (kFixedKnots[low + 1][k] - kFixedKnots[low][k]) * share);
+            const double knots[5] = { 0, kKnots[c][0], kKnots[c][1], kKnots[c][2], 255 };
             out[size_t(c)] = curveThrough(knots);
         }
         return out;

@@ -1,4 +1,4 @@
-// text/classic/ContrastTables.h
+// text/classic/base/ContrastTables.h
 //
 // The seven contrast tables of glyph bitmaps composited on the GPU: class 1
 // (dark text) darkens middle coverage, class 7 (light text) lightens it.

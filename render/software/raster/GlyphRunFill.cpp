@@ -1,0 +1,542 @@
+// render/software/raster/GlyphRunFill.cpp
+#include "render/software/raster/GlyphRunFill.h"
+
+#include "render/software/raster/Compositing.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "text/classic/base/ContrastTables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int32_t kFirstRowCapacity = 8;
+constexpr int32_t kFirstGlyphCapacity = 32;
+
+using ByteTable = std::array<uint8_t, 256>;
+
+ByteTable powerTable(double exponent)
+{
+    ByteTable table {};
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = uint8_t(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+    return table;
+}
+
+const ByteTable& decodeTable()
+{
+    static const ByteTable table = powerTable(1.8);
+    return table;
+}
+
+const ByteTable& encodeTable()
+{
+    static const ByteTable table = powerTable(1 / 1.8);
+    return table;
+}
+
+GlyphRunFill* runOf(RColor* fill)
+{
+    return static_cast<GlyphRunFill*>(fill->kindData);
+}
+
+int32_t lane(IPixel p, int shift)
+{
+    return int32_t((p >> shift) & 0xffff);
+}
+
+// Coverage a (0..255) of colour s over the lane value d, without gamma:
+// d + (a (s - (ca d >> 8))) >> 8. The difference may be negative; the
+// shift then floors, and the result stays in 0..255.
+int32_t coverLane(int32_t d, int32_t s, int32_t ca, int32_t a)
+{
+    return d + ((a * (s - ((ca * d) >> 8))) >> 8);
+}
+
+// The gamma-space blend of one channel: E[L[d] + ((a (L[s] - L[d])) >> 8)].
+int32_t gammaLane(int32_t d, int32_t s, int32_t a)
+{
+    const uint8_t* L = decodeTable().data();
+    const uint8_t* E = encodeTable().data();
+    const int32_t ld = L[d & 0xff];
+    return E[std::clamp(ld + ((a * (L[s & 0xff] - ld)) >> 8), 0, 255)];
+}
+
+IPixel withLanes(int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    return makePixel(uint32_t(std::clamp(r, 0, 255)), uint32_t(std::clamp(g, 0, 255)),
+        uint32_t(std::clamp(b, 0, 255)), uint32_t(std::clamp(a, 0, 255)));
+}
+
+// One grey-coverage pixel of a glyph onto d.
+IPixel blendGrey(IPixel d, IPixel colour, const GlyphDrawItem& item, int32_t a)
+{
+    const int32_t ca = pixelAlpha(colour) & 0xff;
+    const int32_t sr = pixelRed(colour), sg = pixelGreen(colour), sb = pixelBlue(colour);
+    const int32_t dr = lane(d, 32), dg = lane(d, 16), db = lane(d, 0), da = lane(d, 48);
+    if (!item.gamma)
+        return withLanes(coverLane(dr, sr, ca, a), coverLane(dg, sg, ca, a), coverLane(db, sb, ca, a),
+            coverLane(da, ca, ca, a));
+    if (da >= 255) {
+        // Over an opaque pixel the blend runs in gamma space towards the
+        // colour as it would show there.
+        const IPixel shown = ca == 255 ? colour : sourceOver(colour, d);
+        return withLanes(gammaLane(dr, pixelRed(shown), a), gammaLane(dg, pixelGreen(shown), a),
+            gammaLane(db, pixelBlue(shown), a), 255);
+    }
+    // A translucent destination cannot be blended in gamma space; the
+    // contrast table of the colour's class stands in for it.
+    const int32_t f = contrastTable(item.luminanceClass)[a & 0xff];
+    const int32_t alpha = da + (((ca - ((ca * da) >> 8)) * f) >> 8);
+    return withLanes(coverLane(dr, sr, ca, f), coverLane(dg, sg, ca, f), coverLane(db, sb, ca, f), alpha);
+}
+
+struct LcdCoverage {
+    int32_t r = 0, g = 0, b = 0;
+};
+
+// One LCD pixel of a glyph onto d (taken as opaque: alpha is left alone).
+IPixel blendLcd(IPixel d, IPixel colour, const GlyphDrawItem& item, LcdCoverage cov)
+{
+    const int32_t ca = pixelAlpha(colour) & 0xff;
+    const int32_t dr = lane(d, 32), dg = lane(d, 16), db = lane(d, 0);
+    const IPixel alphaLane = d & (IPixel(0xffff) << 48);
+    if (!item.gamma) {
+        return (withLanes(coverLane(dr, int32_t(pixelRed(colour)), ca, cov.r),
+                    coverLane(dg, int32_t(pixelGreen(colour)), ca, cov.g),
+                    coverLane(db, int32_t(pixelBlue(colour)), ca, cov.b), 0)
+                   & 0x0000ffffffffffffull)
+            | alphaLane;
+    }
+    const IPixel shown = ca == 255 ? colour : sourceOver(colour, d | (IPixel(255) << 48));
+    return (withLanes(gammaLane(dr, pixelRed(shown), cov.r), gammaLane(dg, pixelGreen(shown), cov.g),
+                gammaLane(db, pixelBlue(shown), cov.b), 0)
+               & 0x0000ffffffffffffull)
+        | alphaLane;
+}
+
+// The coverages an LCD pixel's channels use, from its own value and the
+// previous pixel's (the sub-pixel order of the glyph's LCD mode, with
+// gamma only).
+LcdCoverage lcdChannels(const GlyphDrawItem& item, LcdCoverage own, LcdCoverage previous)
+{
+    if (!item.gamma || item.lcdMode == 0)
+        return own;
+    if (item.lcdMode == 1)
+        return { previous.b, own.r, own.g };
+    return { previous.g, previous.b, own.r };
+}
+
+// What the pixel after the last covered one receives in modes 1 and 2.
+LcdCoverage lcdCarry(const GlyphDrawItem& item, LcdCoverage last)
+{
+    if (!item.gamma || item.lcdMode == 0)
+        return {};
+    if (item.lcdMode == 1)
+        return { last.b, 0, 0 };
+    return { last.g, last.b, 0 };
+}
+
+bool carriesIntoNextPixel(const GlyphDrawItem& item)
+{
+    return item.gamma && (item.lcdMode == 1 || item.lcdMode == 2);
+}
+
+// Blends the grey glyphs of the entries onto span[0 .. x1 - x0).
+void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, int32_t x1, IPixel* span)
+{
+    for (; e && e->item; ++e) {
+        if (e->left >= x1)
+            break;
+        if (row < e->top || row >= e->bottom || !e->bitmap || e->bitmap->kind != CoverageBitmap::kCoverage)
+            continue;
+        const uint8_t* coverage = e->bitmap->pixels + size_t(row - e->top) * e->bitmap->width;
+        const IPixel colour = unpackPixel(e->item->colour);
+        const int32_t from = std::max(e->left, x0);
+        const int32_t to = std::min({ e->right, x1, e->left + int32_t(e->bitmap->width) });
+        for (int32_t x = from; x < to; ++x) {
+            const int32_t a = coverage[x - e->left];
+            if (a != 0)
+                span[x - x0] = blendGrey(span[x - x0], colour, *e->item, a);
+        }
+    }
+}
+
+void greyRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* span)
+{
+    const int32_t row = raster ? raster->rowIndex() : 0;
+    blendGreyEntries(run ? run->rowFrom(row, x0) : nullptr, row, x0, x1, span);
+}
+
+void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* span)
+{
+    const int32_t row = raster ? raster->rowIndex() : 0;
+    for (const GlyphRunFill::RowEntry* e = run ? run->rowFrom(row, x0) : nullptr; e && e->item; ++e) {
+        if (e->left >= x1)
+            break;
+        if (row < e->top || row >= e->bottom || !e->bitmap || e->bitmap->kind != CoverageBitmap::kFourBytes)
+            continue;
+        const GlyphDrawItem& item = *e->item;
+        const IPixel colour = unpackPixel(item.colour);
+        const uint8_t* values = e->bitmap->pixels + size_t(row - e->top) * e->bitmap->width * 4u;
+        // The walk starts at the glyph's left edge even when the span starts
+        // later: skips and the previous pixel's coverage depend on it.
+        LcdCoverage previous;
+        int64_t x = e->left;
+        for (uint32_t i = 0; i < e->bitmap->width && x < x1; ++i) {
+            uint32_t value;
+            std::memcpy(&value, values + size_t(i) * 4, 4);
+            if (value >> 24) {
+                x += int64_t(value >> 24) + 1;
+                previous = {};
+                continue;
+            }
+            const LcdCoverage own { int32_t((value >> 16) & 0xff), int32_t((value >> 8) & 0xff),
+                int32_t(value & 0xff) };
+            if (x >= x0)
+                span[x - x0] = blendLcd(span[x - x0], colour, item, lcdChannels(item, own, previous));
+            previous = own;
+            ++x;
+        }
+        if (carriesIntoNextPixel(item) && x >= x0 && x < x1)
+            span[x - x0] = blendLcd(span[x - x0], colour, item, lcdCarry(item, previous));
+    }
+}
+
+// A lone grey run over the destination: only the pixels its glyphs cover
+// are read, blended and written back, so the empty stretches of a text
+// area cost nothing.
+void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
+{
+    GlyphRunFill* run = runOf(fill);
+    ScanlineRasterizer* raster = fill->raster;
+    if (!run || !raster || !raster->readSpan() || !raster->writeSpan() || x1 <= x0)
+        return;
+    const int32_t row = raster->rowIndex();
+    for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
+        if (e->left >= x1)
+            break;
+        if (row < e->top || row >= e->bottom)
+            continue;
+        const int32_t from = std::max(e->left, x0);
+        const int32_t to = std::min(e->right, x1);
+        for (int32_t a = from; a < to; a += kSpanChunk) {
+            const int32_t b = std::min(to, a + kSpanChunk);
+            IPixel span[kSpanChunk];
+            raster->readSpan()(raster, a, b, span);
+            // One glyph at a time: overlapping glyphs see each other.
+            GlyphRunFill::RowEntry single[2]
+                = { *e, { GlyphRunFill::kNoRow, GlyphRunFill::kNoRow, 0, 0, nullptr, nullptr } };
+            blendGreyEntries(single, row, a, b, span);
+            raster->writeSpan()(raster, a, b, span, false);
+        }
+    }
+}
+
+using RowBlend = void (*)(GlyphRunFill*, ScanlineRasterizer*, int32_t, int32_t, IPixel*);
+
+// The common shape of composites: in place when the fill is written or
+// composited source-over; under a blend mode the glyphs are produced over
+// transparent black first and blended by the fill's mode.
+void compositeRun(RColor* fill, int32_t x0, int32_t x1, IPixel* span, RowBlend blend)
+{
+    if (x1 <= x0)
+        return;
+    GlyphRunFill* run = runOf(fill);
+    if (fill->compositing < 2) {
+        blend(run, fill->raster, x0, x1, span);
+        return;
+    }
+    for (int32_t a = x0; a < x1; a += kSpanChunk) {
+        const int32_t b = std::min(x1, a + kSpanChunk);
+        IPixel produced[kSpanChunk] = {};
+        blend(run, fill->raster, a, b, produced);
+        compositeFillPixels(fill, produced, false, span + (a - x0), b - a);
+    }
+}
+
+} // namespace
+
+const uint8_t* glyphGammaDecode()
+{
+    return decodeTable().data();
+}
+
+const uint8_t* glyphGammaEncode()
+{
+    return encodeTable().data();
+}
+
+GlyphRunFill::GlyphRunFill()
+    : m_band(nullptr)
+    , m_shared(new Shared())
+{
+    m_shared->items.reserve(kFirstGlyphCapacity);
+    m_shared->index.reserve(kFirstGlyphCapacity);
+    m_shared->settings.assign(2, CSMRecord::defaultRecord());
+    m_rows = static_cast<RowEntry*>(std::malloc(sizeof(RowEntry) * kFirstRowCapacity));
+    m_rowCapacity = m_rows ? kFirstRowCapacity : 0;
+}
+
+GlyphRunFill::GlyphRunFill(ScanlineRasterizer* band, Shared* shared)
+    : m_band(band)
+    , m_shared(shared)
+{
+    m_rows = static_cast<RowEntry*>(band->tempAllocate(sizeof(RowEntry) * kFirstRowCapacity));
+    m_rowCapacity = m_rows ? kFirstRowCapacity : 0;
+}
+
+GlyphRunFill::~GlyphRunFill()
+{
+    // Views live in a band's pool and are never destroyed.
+    releaseGlyphs();
+    std::free(m_rows);
+    delete m_shared;
+}
+
+GlyphRunFill* GlyphRunFill::makeThreadView(ScanlineRasterizer* band, GlyphRunFill* main)
+{
+    if (!band || !main)
+        return nullptr;
+    void* memory = band->tempAllocate(sizeof(GlyphRunFill));
+    if (!memory)
+        return nullptr;
+    return new (memory) GlyphRunFill(band, main->m_shared);
+}
+
+bool GlyphRunFill::reserve(int64_t count)
+{
+    if (count < 0 || count > kMaxGlyphs)
+        return false;
+    m_shared->items.reserve(size_t(count));
+    m_shared->index.reserve(size_t(count));
+    return true;
+}
+
+bool GlyphRunFill::addSettings(const GlyphDrawItem& item, const CSMRecord& record)
+{
+    std::vector<CSMRecord>& settings = m_shared->settings;
+    size_t slot = 0;
+    while (slot < settings.size() && !settings[slot].sameAs(record))
+        ++slot;
+    if (slot == settings.size()) {
+        if (slot > UINT16_MAX)
+            return false;
+        settings.push_back(record);
+    }
+    addGlyph(item, uint16_t(slot));
+    return true;
+}
+
+void GlyphRunFill::addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex)
+{
+    if (m_shared->prepared) {
+        releaseGlyphs();
+        m_shared->prepared = false;
+    }
+    if (m_shared->items.size() >= size_t(kMaxGlyphs))
+        return;
+    GlyphDrawItem added = item;
+    added.settingsIndex = settingsIndex;
+    added.bitmap = nullptr;
+    added.rendered = 0;
+    m_shared->items.push_back(added);
+    m_shared->index.push_back({ added.top, int32_t(m_shared->items.size() - 1) });
+}
+
+void GlyphRunFill::addVectorGlyph(const VectorGlyphRecord& record)
+{
+    m_shared->vectorGlyphs.push_back(record);
+}
+
+void GlyphRunFill::releaseBitmaps()
+{
+    Shared& s = *m_shared;
+    if (s.renderer) {
+        std::lock_guard<std::recursive_mutex> hold(s.renderer->bitmapLock());
+        for (GlyphDrawItem& item : s.items) {
+            CoverageBitmap::release(item.bitmap);
+            item.bitmap = nullptr;
+            item.rendered = 0;
+        }
+    } else {
+        for (GlyphDrawItem& item : s.items) {
+            CoverageBitmap::release(item.bitmap);
+            item.bitmap = nullptr;
+            item.rendered = 0;
+        }
+    }
+    m_rowCount = 0;
+    resetWindow();
+}
+
+void GlyphRunFill::releaseGlyphs()
+{
+    releaseBitmaps();
+    m_shared->items.clear();
+    m_shared->index.clear();
+    m_shared->vectorGlyphs.clear();
+    m_shared->prepared = false;
+}
+
+void GlyphRunFill::prepare()
+{
+    if (m_shared->prepared)
+        return;
+    std::vector<IndexEntry>& index = m_shared->index;
+    // Stable: glyphs on one row keep the order they were added in.
+    std::stable_sort(
+        index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.top < b.top; });
+    resetWindow();
+    m_shared->prepared = true;
+}
+
+void GlyphRunFill::resetWindow()
+{
+    m_firstGlyph = 0;
+    m_currentRow = kNoRow;
+    m_windowStart = -32767;
+    m_windowEnd = -32767;
+    m_rowCursor = 0;
+    m_lastSpanStart = 0;
+}
+
+void GlyphRunFill::setRow(int32_t row)
+{
+    if (row == m_currentRow)
+        return;
+    if (row < m_currentRow) {
+        m_firstGlyph = 0;
+        m_windowStart = -32767;
+        m_windowEnd = -32767;
+    }
+    m_currentRow = row;
+    if (row >= m_windowStart && row < m_windowEnd && m_rows)
+        return;
+    rebuildRow(row);
+}
+
+bool GlyphRunFill::appendRowEntry(const RowEntry& entry)
+{
+    // One slot stays for the terminator.
+    if (m_rowCount + 1 >= m_rowCapacity) {
+        const int64_t grown = std::max<int64_t>(int64_t(m_rowCapacity) * 2, kFirstRowCapacity);
+        if (grown > INT32_MAX / int64_t(sizeof(RowEntry)))
+            return false;
+        RowEntry* more;
+        if (m_band) {
+            more = static_cast<RowEntry*>(m_band->tempAllocate(size_t(grown) * sizeof(RowEntry)));
+            if (more && m_rows)
+                std::memcpy(more, m_rows, size_t(m_rowCount) * sizeof(RowEntry));
+        } else {
+            more = static_cast<RowEntry*>(std::realloc(m_rows, size_t(grown) * sizeof(RowEntry)));
+        }
+        if (!more)
+            return false;
+        m_rows = more;
+        m_rowCapacity = int32_t(grown);
+    }
+    m_rows[m_rowCount++] = entry;
+    return true;
+}
+
+void GlyphRunFill::rebuildRow(int32_t row)
+{
+    Shared& s = *m_shared;
+    std::vector<GlyphDrawItem>& items = s.items;
+    const std::vector<IndexEntry>& index = s.index;
+    const int32_t count = int32_t(index.size());
+    m_rowCount = 0;
+    m_rowCursor = 0;
+    m_lastSpanStart = 0;
+    // Glyphs ending above the row are done for every later row.
+    while (m_firstGlyph < count && items[size_t(index[size_t(m_firstGlyph)].glyph)].bottom <= row)
+        ++m_firstGlyph;
+    int32_t next = m_firstGlyph;
+    while (next < count && index[size_t(next)].top <= row)
+        ++next;
+    // The list holds for every row until the next glyph starts; glyphs that
+    // end earlier are passed over by the composite's row test.
+    m_windowStart = row;
+    m_windowEnd = next < count ? std::min(index[size_t(next)].top, int32_t(kNoRow)) : kNoRow;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (s.renderer)
+            hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
+        for (int32_t i = m_firstGlyph; i < next; ++i) {
+            GlyphDrawItem& item = items[size_t(index[size_t(i)].glyph)];
+            if (item.bottom <= row)
+                continue;
+            if (!item.rendered && s.renderer) {
+                item.rendered = 1;
+                s.renderer->renderGlyph(*this, item);
+            }
+            if (!item.bitmap)
+                continue;
+            int32_t right = item.right;
+            if (item.bitmap->kind == CoverageBitmap::kFourBytes && carriesIntoNextPixel(item))
+                right = right < INT32_MAX ? right + 1 : right;
+            if (!appendRowEntry({ item.left, right, item.bitmapTop, item.bitmapBottom, item.bitmap, &item }))
+                break;
+        }
+    }
+    if (m_rowCount > 1) {
+        std::sort(m_rows, m_rows + m_rowCount, [](const RowEntry& a, const RowEntry& b) {
+            return a.left != b.left ? a.left < b.left : a.right < b.right;
+        });
+    }
+    if (m_rows && m_rowCount < m_rowCapacity)
+        m_rows[m_rowCount] = { kNoRow, kNoRow, 0, 0, nullptr, nullptr };
+}
+
+const GlyphRunFill::RowEntry* GlyphRunFill::rowFrom(int32_t row, int32_t x0)
+{
+    if (x0 > kLastSpanStart)
+        return nullptr;
+    setRow(row);
+    if (!m_rows || m_rowCount == 0)
+        return nullptr;
+    if (x0 < m_lastSpanStart)
+        m_rowCursor = 0;
+    m_lastSpanStart = x0;
+    // Entries ending at or before x0 stay behind for spans further right.
+    while (m_rows[m_rowCursor].item && m_rows[m_rowCursor].right <= x0)
+        ++m_rowCursor;
+    return m_rows + m_rowCursor;
+}
+
+bool GlyphRunFill::paintsAlone(const RColor* fill)
+{
+    return fill->kind == RColor::kGlyphGrey && fill->compositing == 1 && !fill->blendStack && fill->kindData;
+}
+
+void GlyphRunFill::paintGrey(RColor* fill, int32_t x0, int32_t x1, bool opaque)
+{
+    greyPaint(fill, x0, x1, opaque);
+}
+
+void GlyphRunFill::compositeGrey(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    compositeRun(fill, x0, x1, span, greyRow);
+}
+
+void GlyphRunFill::compositeLcd(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    compositeRun(fill, x0, x1, span, lcdRow);
+}
+
+void GlyphRunFill::fetchGrey(RColor* fill, int32_t x)
+{
+    fill->colour = 0;
+    greyRow(runOf(fill), fill->raster, x, x + 1, &fill->colour);
+}
+
+void GlyphRunFill::fetchLcd(RColor* fill, int32_t x)
+{
+    lcdRow(runOf(fill), fill->raster, x, x + 1, &fill->colour);
+}

@@ -1,0 +1,170 @@
+// render/software/raster/GlyphRunFill.h
+//
+// GlyphRunFill: the kind data of the glyph-run fills (RColor kinds 3 and
+// 4). It lists positioned glyphs with their colour; the glyph renderer
+// gives each its coverage bitmap on demand, when the raster first reaches a
+// row the glyph crosses, and the fill's span callbacks blend the bitmaps
+// onto the span: one grey coverage byte per pixel (kind 4) or one coverage
+// per colour channel for sub-pixel text (kind 3), optionally through gamma
+// tables and the contrast table of the colour's luminance class.
+//
+// Coverage bitmaps (CoverageBitmap) hold their rows top first. A kind-3
+// bitmap holds 32-bit values: red coverage in bits 16-23, green in 8-15,
+// blue in 0-7; a value whose top byte n is not 0 stands for n + 1 pixels
+// without coverage.
+//
+// Threads. The main object owns the glyphs, their top-row index and the
+// settings; band threads paint through thread views (makeThreadView) that
+// share those and keep their own row list and window in the band's
+// temporary pool. Invariants:
+//  1. A glyph's rendered state, bitmap and placement are written only under
+//     the renderer's bitmap lock, and read by a painting thread only after
+//     it took that lock for the glyph, so each glyph is rendered once and
+//     no thread sees half of a bitmap.
+//  2. Glyphs, index and settings change only on the main thread while no
+//     band paints.
+//  3. Every bitmap a glyph holds is one reference, given back by
+//     releaseBitmaps or releaseGlyphs (under the lock).
+#pragma once
+
+#include "render/software/raster/Pixel.h"
+#include "text/classic/base/CSMRecord.h"
+#include "text/classic/base/GlyphDrawItem.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class RColor;
+class ScanlineRasterizer;
+class GlyphRunFill;
+
+// The glyph renderer a run's glyphs are rendered by (the advanced
+// anti-aliasing renderer of text/classic registers itself through this).
+class GlyphRenderer {
+public:
+    virtual ~GlyphRenderer() = default;
+    // Guards the renderer's bitmap cache and the glyphs' rendered state.
+    virtual std::recursive_mutex& bitmapLock() = 0;
+    // Called under bitmapLock for a glyph not yet tried: sets its bitmap
+    // (one reference) and placement, or leaves the bitmap null.
+    virtual void renderGlyph(const GlyphRunFill& run, GlyphDrawItem& item) = 0;
+};
+
+// A glyph drawn as an outline on the GPU.
+struct VectorGlyphRecord {
+    const void* transform = nullptr;
+    GlyphFont* font = nullptr;
+    uint16_t glyph = 0;
+    uint32_t colour = 0; // 0xAARRGGBB
+};
+
+class GlyphRunFill {
+public:
+    static constexpr int32_t kNoRow = 0x7fff;
+    static constexpr int32_t kMaxGlyphs = 53687091;
+    static constexpr int32_t kLastSpanStart = 32766;
+
+    // init: room for 32 glyphs, 8 row entries, and two default settings.
+    GlyphRunFill();
+    virtual ~GlyphRunFill();
+    GlyphRunFill(const GlyphRunFill&) = delete;
+    GlyphRunFill& operator=(const GlyphRunFill&) = delete;
+
+    // A view for a band thread, placed in the band's temporary pool (never
+    // destroyed; it vanishes with the pool). Null when the pool is full.
+    static GlyphRunFill* makeThreadView(ScanlineRasterizer* band, GlyphRunFill* main);
+
+    void setRenderer(GlyphRenderer* renderer) { m_shared->renderer = renderer; }
+    GlyphRenderer* renderer() const { return m_shared->renderer; }
+
+    // Room for count glyphs; false for a count below 0 or above kMaxGlyphs
+    // (an allocation the player refuses).
+    bool reserve(int64_t count);
+    // Files settings (an equal record shares its slot), then adds the glyph
+    // with that slot. False, leaving the glyph out, when no 16-bit slot is
+    // left.
+    bool addSettings(const GlyphDrawItem& item, const CSMRecord& settings);
+    // Appends the glyph (the list starts anew once a raster took the run).
+    void addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex);
+    void addVectorGlyph(const VectorGlyphRecord& record);
+    // Gives every glyph bitmap back (the glyphs stay, to be rendered again)
+    // and forgets the row list.
+    void releaseBitmaps();
+    // releaseBitmaps, then forgets the glyphs and vector glyphs.
+    void releaseGlyphs();
+    // A raster takes the run: index sorted by top row, window reset, and
+    // the mark set that makes the next added glyph start a new list.
+    void prepare();
+
+    void setRow(int32_t row);
+    // The composite callbacks of kinds 4 and 3, and their fetch-pixel forms.
+    static void compositeGrey(RColor* fill, int32_t x0, int32_t x1, IPixel* span);
+    static void compositeLcd(RColor* fill, int32_t x0, int32_t x1, IPixel* span);
+    static void fetchGrey(RColor* fill, int32_t x);
+    // A grey run alone over the destination (no blend stack): reads,
+    // blends and writes only the pixels its glyphs cover.
+    static void paintGrey(RColor* fill, int32_t x0, int32_t x1, bool opaque);
+    static bool paintsAlone(const RColor* fill);
+    static void fetchLcd(RColor* fill, int32_t x);
+
+    int32_t glyphCount() const { return int32_t(m_shared->items.size()); }
+    const GlyphDrawItem& glyph(int32_t i) const { return m_shared->items[size_t(i)]; }
+    int32_t settingsCount() const { return int32_t(m_shared->settings.size()); }
+    const CSMRecord& settings(int32_t i) const { return m_shared->settings[size_t(i)]; }
+    int32_t vectorGlyphCount() const { return int32_t(m_shared->vectorGlyphs.size()); }
+    const VectorGlyphRecord& vectorGlyph(int32_t i) const { return m_shared->vectorGlyphs[size_t(i)]; }
+    bool prepared() const { return m_shared->prepared; }
+    int32_t currentRow() const { return m_currentRow; }
+    int32_t windowStart() const { return m_windowStart; }
+    int32_t windowEnd() const { return m_windowEnd; }
+    int32_t rowLength() const { return m_rowCount; }
+
+    // One glyph crossing the current row, with what was read of it under
+    // the lock. The list ends with an entry whose item is null.
+    struct RowEntry {
+        int32_t left, right; // pixels [left, right)
+        int32_t top, bottom; // bitmap rows [top, bottom)
+        const CoverageBitmap* bitmap;
+        const GlyphDrawItem* item;
+    };
+    // The row list of row from the cached cursor on: entries ending at or
+    // before x0 are passed; the walk restarts when x0 lies left of the last
+    // span's start. Null for a span starting right of kLastSpanStart.
+    const RowEntry* rowFrom(int32_t row, int32_t x0);
+
+private:
+    struct IndexEntry {
+        int32_t top;
+        int32_t glyph;
+    };
+    struct Shared {
+        std::vector<GlyphDrawItem> items;
+        std::vector<IndexEntry> index;
+        std::vector<CSMRecord> settings;
+        std::vector<VectorGlyphRecord> vectorGlyphs;
+        GlyphRenderer* renderer = nullptr;
+        bool prepared = false;
+    };
+
+    GlyphRunFill(ScanlineRasterizer* band, Shared* shared);
+    void resetWindow();
+    void rebuildRow(int32_t row);
+    bool appendRowEntry(const RowEntry& entry);
+    ScanlineRasterizer* m_band; // null in the main object
+    Shared* m_shared; // owned by the main object
+    int32_t m_firstGlyph = 0;
+    int32_t m_currentRow = kNoRow;
+    int32_t m_windowStart = -32767;
+    int32_t m_windowEnd = -32767;
+    int32_t m_rowCursor = 0;
+    int32_t m_lastSpanStart = 0;
+    int32_t m_rowCount = 0;
+    int32_t m_rowCapacity = 0;
+    RowEntry* m_rows = nullptr; // malloc'd in the main object, pooled in views
+};
+
+// The gamma tables of glyph blending: decode L[i] = 255 (i / 255)^1.8 and
+// encode E[i] = 255 (i / 255)^(1 / 1.8), rounded to nearest.
+const uint8_t* glyphGammaDecode();
+const uint8_t* glyphGammaEncode();

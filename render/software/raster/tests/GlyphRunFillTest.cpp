@@ -1,0 +1,421 @@
+// render/software/raster/tests/GlyphRunFillTest.cpp: glyph-run fills:
+// grey and LCD blending with and without gamma, the row list and its
+// cursor, settings sharing, and banded painting rendering each glyph once.
+#include "render/software/raster/GlyphRunFill.h"
+#include "platform/ios/ProcessorCount.h"
+#include "player/core/BackgroundJobs.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "render/software/raster/tests/RasterScene.h"
+#include "text/classic/base/ContrastTables.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace {
+
+using rastertest::Canvas;
+using rastertest::EdgeBuilder;
+using rastertest::solidFill;
+
+// A glyph renderer of the tests: a glyph's bitmap is the coverage its
+// code names in a table (or a pattern made from the code), placed at the
+// glyph's origin with its top at the glyph's top row.
+class TestGlyphRenderer : public GlyphRenderer {
+public:
+    std::recursive_mutex& bitmapLock() override { return m_lock; }
+    void renderGlyph(const GlyphRunFill&, GlyphDrawItem& item) override
+    {
+        ++renders;
+        const auto found = shapes.find(item.glyphCode);
+        CoverageBitmap* bitmap = nullptr;
+        int32_t pixelWidth = 0;
+        if (found != shapes.end()) {
+            const Shape& s = found->second;
+            bitmap = CoverageBitmap::create(s.lcd ? 1 : 0, uint32_t(s.width), uint32_t(s.height), 0);
+            std::memcpy(bitmap->pixels, s.bytes.data(), s.bytes.size());
+            pixelWidth = s.pixelWidth ? s.pixelWidth : s.width;
+        } else {
+            const int32_t w = 5 + item.glyphCode % 7, h = 6 + item.glyphCode % 5;
+            bitmap = CoverageBitmap::create(0, uint32_t(w), uint32_t(h), 0);
+            for (int32_t i = 0; i < w * h; ++i)
+                bitmap->pixels[i] = uint8_t((i * 37 + item.glyphCode * 11) & 0xFF);
+            pixelWidth = w;
+        }
+        item.bitmap = bitmap;
+        item.left = int32_t(item.originX);
+        item.right = item.left + pixelWidth;
+        item.bitmapTop = item.top;
+        item.bitmapBottom = item.top + bitmap->height;
+    }
+
+    struct Shape {
+        bool lcd = false;
+        int32_t width = 0, height = 1, pixelWidth = 0;
+        std::vector<uint8_t> bytes;
+    };
+    static Shape grey(std::vector<uint8_t> row)
+    {
+        Shape s;
+        s.width = int32_t(row.size());
+        s.bytes = std::move(row);
+        return s;
+    }
+    static Shape lcd(const std::vector<uint32_t>& values, int32_t pixelWidth)
+    {
+        Shape s;
+        s.lcd = true;
+        s.width = int32_t(values.size());
+        s.pixelWidth = pixelWidth;
+        s.bytes.resize(values.size() * 4);
+        std::memcpy(s.bytes.data(), values.data(), s.bytes.size());
+        return s;
+    }
+
+    std::map<uint16_t, Shape> shapes;
+    std::atomic<int32_t> renders { 0 };
+
+private:
+    std::recursive_mutex m_lock;
+};
+
+GlyphDrawItem glyphAt(uint16_t code, int32_t x, int32_t top, int32_t height, uint32_t colour)
+{
+    GlyphDrawItem item;
+    item.glyphCode = code;
+    item.originX = float(x);
+    item.top = top;
+    item.bottom = top + height;
+    item.colour = colour;
+    return item;
+}
+
+// One row of a fill composited over the given destination pixels, as the
+// raster does for a span starting at x0.
+std::vector<IPixel> compositeRow(
+    Canvas& canvas, RColor& fill, int32_t row, int32_t x0, std::vector<IPixel> dst)
+{
+    canvas.raster.setRow(row);
+    fill.compositeSpan(&fill, x0, x0 + int32_t(dst.size()), dst.data());
+    return dst;
+}
+
+class GlyphRuns : public ::testing::Test {
+protected:
+    GlyphRuns()
+        : canvas(64, 16, 1)
+    {
+        fill.setType(RColor::kGlyphGrey);
+        fill.glyphRun()->setRenderer(&renderer);
+    }
+    void useLcd()
+    {
+        fill.setType(RColor::kGlyphLcd);
+        fill.glyphRun()->setRenderer(&renderer);
+    }
+    void take()
+    {
+        fill.buildCache(&canvas.raster);
+        fill.glyphRun()->prepare();
+    }
+
+    Canvas canvas;
+    TestGlyphRenderer renderer;
+    RColor fill;
+};
+
+TEST_F(GlyphRuns, GammaTablesAndLuminanceClasses)
+{
+    EXPECT_EQ(glyphGammaDecode()[128], 74);
+    EXPECT_EQ(glyphGammaEncode()[128], 174);
+    EXPECT_EQ(glyphGammaDecode()[0], 0);
+    EXPECT_EQ(glyphGammaEncode()[255], 255);
+    // s = 3 r + 6 g + b: 1784 is class 5, 1785 class 6.
+    EXPECT_EQ(brightnessClassOf(0x00FFA905), 5);
+    EXPECT_EQ(brightnessClassOf(0x00FFA906), 6);
+}
+
+TEST_F(GlyphRuns, GreyBlendsEachLaneByCoverage)
+{
+    struct Case {
+        const char* name;
+        uint32_t colour; // premultiplied 0xAARRGGBB
+        uint8_t coverage;
+        IPixel dst, expected;
+    } cases[] = {
+        // r: 100 + (128 (64 - 50)) >> 8 = 107; g: 50 + (128 (0 - 25)) >> 8
+        // = 37 (the negative difference floors); b: 200 + 14; a: 255 + 0.
+        { "half colour, half coverage", 0x80400080, 128, makePixel(100, 50, 200, 255),
+            makePixel(107, 37, 214, 255) },
+        // Full coverage of an opaque colour lands one step off the colour:
+        // r = 200 + (255 (16 - 199)) >> 8 = 17.
+        { "full coverage of opaque", 0xFF102030, 255, makePixel(200, 200, 200, 255),
+            makePixel(17, 33, 49, 255) },
+        { "no coverage leaves the pixel", 0xFF102030, 0, makePixel(1, 2, 3, 4), makePixel(1, 2, 3, 4) },
+        // Over transparent black: a = (64 * 255) >> 8 = 63, r = (64 * 255) >> 8.
+        { "over transparent", 0xFFFF0000, 64, 0, makePixel(63, 0, 0, 63) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGlyphRenderer r; // outlives the fill, which gives its bitmaps back
+        RColor grey;
+        grey.setType(RColor::kGlyphGrey);
+        r.shapes[1] = TestGlyphRenderer::grey({ c.coverage });
+        grey.glyphRun()->setRenderer(&r);
+        grey.glyphRun()->addGlyph(glyphAt(1, 5, 2, 1, c.colour), 0);
+        grey.buildCache(&canvas.raster);
+        grey.glyphRun()->prepare();
+        const std::vector<IPixel> out = compositeRow(canvas, grey, 2, 4, { 7, c.dst, 9 });
+        EXPECT_EQ(out[1], c.expected);
+        EXPECT_EQ(out[0], IPixel(7));
+        EXPECT_EQ(out[2], IPixel(9));
+        EXPECT_EQ(compositeRow(canvas, grey, 3, 4, { 7, c.dst })[1], c.dst) << "below the glyph";
+    }
+}
+
+TEST_F(GlyphRuns, GreyWithGammaBlendsInGammaSpaceOrThroughTheContrastTable)
+{
+    const uint8_t* L = glyphGammaDecode();
+    const uint8_t* E = glyphGammaEncode();
+    renderer.shapes[1] = TestGlyphRenderer::grey({ 128 });
+    GlyphDrawItem white = glyphAt(1, 0, 0, 1, 0xFFFFFFFF);
+    white.gamma = 1;
+    white.luminanceClass = 7;
+    fill.glyphRun()->addGlyph(white, 0);
+    take();
+    // Opaque black: every channel E[L[0] + (128 (L[255] - L[0])) >> 8].
+    const IPixel opaque = compositeRow(canvas, fill, 0, 0, { makePixel(0, 0, 0, 255) })[0];
+    const uint32_t g = E[L[0] + ((128 * (L[255] - L[0])) >> 8)];
+    EXPECT_EQ(opaque, makePixel(g, g, g, 255));
+    EXPECT_EQ(g, 173u);
+    // Transparent: F = C7[128] = 162; alpha = (255 F) >> 8, each channel too.
+    const IPixel clear = compositeRow(canvas, fill, 0, 0, { 0 })[0];
+    EXPECT_EQ(contrastTable(7)[128], 162);
+    EXPECT_EQ(clear, makePixel(161, 161, 161, 161));
+}
+
+TEST_F(GlyphRuns, SpansMovingRightContinueAndSpansMovingLeftRestart)
+{
+    renderer.shapes[1] = TestGlyphRenderer::grey({ 255, 255, 255, 255 });
+    for (int32_t x : { 2, 10, 20, 40 })
+        fill.glyphRun()->addGlyph(glyphAt(1, x, 0, 1, 0xFF808080), 0);
+    take();
+    const IPixel bg = makePixel(0, 0, 0, 255);
+    const std::vector<IPixel> whole = compositeRow(canvas, fill, 0, 0, std::vector<IPixel>(64, bg));
+    // The same row in pieces, in an order that moves right then jumps back.
+    std::vector<IPixel> pieces(64, bg);
+    for (auto [a, b] : { std::pair { 12, 30 }, std::pair { 30, 64 }, std::pair { 0, 12 } }) {
+        canvas.raster.setRow(0);
+        fill.compositeSpan(&fill, a, b, pieces.data() + a);
+    }
+    EXPECT_EQ(pieces, whole);
+    for (int32_t x : { 2, 13, 20, 43 })
+        EXPECT_EQ(whole[size_t(x)], makePixel(127, 127, 127, 255)) << x; // (255 128) >> 8
+    EXPECT_EQ(whole[6], bg);
+    // A span starting beyond 32766 is ignored.
+    std::vector<IPixel> far(2, bg);
+    fill.compositeSpan(&fill, 32767, 32769, far.data());
+    EXPECT_EQ(far[0], bg);
+}
+
+TEST_F(GlyphRuns, RowsAboveTheLastRebuildFromTheFirstGlyph)
+{
+    renderer.shapes[1] = TestGlyphRenderer::grey({ 255 });
+    fill.glyphRun()->addGlyph(glyphAt(1, 1, 1, 1, 0xFFFFFFFF), 0);
+    fill.glyphRun()->addGlyph(glyphAt(1, 3, 5, 1, 0xFFFFFFFF), 0);
+    take();
+    GlyphRunFill* run = fill.glyphRun();
+    run->setRow(5);
+    EXPECT_EQ(run->rowLength(), 1);
+    EXPECT_EQ(run->windowEnd(), GlyphRunFill::kNoRow) << "every glyph taken";
+    run->setRow(1);
+    EXPECT_EQ(run->rowLength(), 1);
+    EXPECT_EQ(run->windowEnd(), 5) << "the next glyph's top ends the window";
+    EXPECT_EQ(compositeRow(canvas, fill, 1, 1, { 0 })[0], makePixel(254, 254, 254, 254));
+    EXPECT_EQ(renderer.renders.load(), 2) << "each glyph rendered once";
+}
+
+TEST_F(GlyphRuns, EqualSettingsShareASlotAndAnAddAfterTakingStartsANewList)
+{
+    GlyphRunFill* run = fill.glyphRun();
+    ASSERT_EQ(run->settingsCount(), 2) << "two default records";
+    CSMRecord thin;
+    thin.insideCutoff = 0.25f;
+    EXPECT_TRUE(run->addSettings(glyphAt(1, 0, 0, 1, 0), thin));
+    CSMRecord same = thin;
+    EXPECT_TRUE(run->addSettings(glyphAt(2, 0, 0, 1, 0), same));
+    same.adjustedOutside = 0.125f; // one field apart
+    EXPECT_TRUE(run->addSettings(glyphAt(3, 0, 0, 1, 0), same));
+    EXPECT_TRUE(run->addSettings(glyphAt(4, 0, 0, 1, 0), CSMRecord::defaultRecord()));
+    EXPECT_EQ(run->settingsCount(), 4);
+    EXPECT_EQ(run->glyph(0).settingsIndex, 2);
+    EXPECT_EQ(run->glyph(1).settingsIndex, 2);
+    EXPECT_EQ(run->glyph(2).settingsIndex, 3);
+    EXPECT_EQ(run->glyph(3).settingsIndex, 0);
+    EXPECT_FALSE(run->reserve(-1));
+    EXPECT_FALSE(run->reserve(53687092));
+    EXPECT_TRUE(run->reserve(100));
+    take();
+    run->addGlyph(glyphAt(5, 0, 0, 1, 0), 0);
+    EXPECT_EQ(run->glyphCount(), 1);
+    EXPECT_FALSE(run->prepared());
+}
+
+TEST_F(GlyphRuns, LcdSkipsRunsAndUsesEachChannelsCoverage)
+{
+    useLcd();
+    // One full pixel, then a value with top byte 3 (4 empty pixels), then a
+    // red-only pixel.
+    renderer.shapes[1] = TestGlyphRenderer::lcd({ 0x00FFFFFF, 0x03000000, 0x00FF0000 }, 6);
+    fill.glyphRun()->addGlyph(glyphAt(1, 2, 0, 1, 0xFFFFFFFF), 0);
+    take();
+    const IPixel black = makePixel(0, 0, 0, 255);
+    const std::vector<IPixel> out = compositeRow(canvas, fill, 0, 0, std::vector<IPixel>(10, black));
+    // (255 255) >> 8 = 254 per covered channel.
+    EXPECT_EQ(out[2], makePixel(254, 254, 254, 255));
+    for (int x : { 3, 4, 5, 6 })
+        EXPECT_EQ(out[size_t(x)], black) << x;
+    EXPECT_EQ(out[7], makePixel(254, 0, 0, 255));
+    EXPECT_EQ(out[8], black);
+    // Without gamma: d + ((s - (ca d >> 8)) cov) >> 8 per colour lane; the
+    // alpha lane is left alone.
+    fill.freeCache();
+    renderer.shapes[2] = TestGlyphRenderer::lcd({ 0x00804020 }, 1);
+    fill.glyphRun()->addGlyph(glyphAt(2, 0, 0, 1, 0x80404040), 0);
+    take();
+    const IPixel blended = compositeRow(canvas, fill, 0, 0, { makePixel(100, 100, 100, 200) })[0];
+    EXPECT_EQ(blended,
+        makePixel(
+            100 + ((64 - 50) * 128 >> 8), 100 + ((64 - 50) * 64 >> 8), 100 + ((64 - 50) * 32 >> 8), 200));
+}
+
+TEST_F(GlyphRuns, LcdModesWithGammaTakeThePreviousPixelAndCarryIntoTheNext)
+{
+    useLcd();
+    const uint8_t* E = glyphGammaEncode();
+    // White over opaque black: a channel of coverage c becomes E[(c 255) >> 8].
+    auto shade = [&](uint32_t c) { return uint32_t(E[(c * 255) >> 8]); };
+    renderer.shapes[1] = TestGlyphRenderer::lcd({ 0x00C86432, 0x0014283C }, 2); // (200,100,50), (20,40,60)
+    struct Case {
+        uint8_t mode;
+        uint32_t cov[3][3]; // pixels 0, 1 and the carried pixel 2: red, green, blue coverage
+    } cases[] = {
+        { 0, { { 200, 100, 50 }, { 20, 40, 60 }, { 0, 0, 0 } } },
+        { 1, { { 0, 200, 100 }, { 50, 20, 40 }, { 60, 0, 0 } } },
+        { 2, { { 0, 0, 200 }, { 100, 50, 20 }, { 40, 60, 0 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        fill.freeCache();
+        GlyphDrawItem item = glyphAt(1, 3, 0, 1, 0xFFFFFFFF);
+        item.gamma = 1;
+        item.lcdMode = c.mode;
+        fill.glyphRun()->releaseGlyphs();
+        fill.glyphRun()->addGlyph(item, 0);
+        take();
+        const IPixel black = makePixel(0, 0, 0, 255);
+        const std::vector<IPixel> out = compositeRow(canvas, fill, 0, 0, std::vector<IPixel>(8, black));
+        EXPECT_EQ(out[2], black) << "left of the glyph";
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(out[size_t(3 + p)],
+                makePixel(shade(c.cov[p][0]), shade(c.cov[p][1]), shade(c.cov[p][2]), 255))
+                << "pixel " << p;
+        EXPECT_EQ(out[6], black);
+        // The carried pixel alone, in a span of its own.
+        if (c.mode != 0) {
+            std::vector<IPixel> tail(1, black);
+            canvas.raster.setRow(0);
+            fill.compositeSpan(&fill, 5, 6, tail.data());
+            EXPECT_EQ(tail[0], out[5]);
+        }
+    }
+}
+
+class GlyphBands : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setProcessorCountForTesting(0);
+        registerBackgroundJob(1, nullptr);
+    }
+
+    // Rows of small glyphs over shapes, a grey and an LCD run, painted with
+    // the given job threads; every glyph crosses some band boundary.
+    std::vector<uint8_t> paintScene(BackgroundThreadManager* threads, int32_t scale, TestGlyphRenderer& r)
+    {
+        Canvas canvas(200, 160, scale, kSurface32Premultiplied, threads);
+        canvas.raster.setBackground(0x203040, false, nullptr, 0);
+        std::mt19937 random(5);
+        std::vector<std::unique_ptr<RColor>> solids;
+        std::vector<EdgeBuilder> builders(12);
+        for (size_t i = 0; i < 8; ++i) {
+            solids.push_back(solidFill((i % 2 ? 0x80u : 0xFFu) << 24 | (random() & 0xFFFFFF)));
+            solids.back()->buildCache(&canvas.raster);
+            auto point = [&] {
+                return SPOINT { int32_t(random() % (200 * scale)), int32_t(random() % (160 * scale)) };
+            };
+            builders[i].polygon({ point(), point(), point() }, solids.back().get(), 2);
+            canvas.raster.addShape(builders[i].list(), solids.back().get(), 0, nullptr);
+        }
+        RColor grey, lcd;
+        grey.setType(RColor::kGlyphGrey);
+        lcd.setType(RColor::kGlyphLcd);
+        grey.glyphRun()->setRenderer(&r);
+        lcd.glyphRun()->setRenderer(&r);
+        r.shapes[900] = TestGlyphRenderer::lcd({ 0x00FF8040, 0x01000000, 0x00204080, 0x0080FF10 }, 5);
+        uint16_t code = 0;
+        for (int32_t y = 2; y < 150; y += 9) {
+            for (int32_t x = 3; x < 190; x += 11) {
+                GlyphDrawItem item = glyphAt(code++ % 899, x, y, 12, 0xFF000000 | (random() & 0xFFFFFF));
+                item.gamma = uint8_t(code % 2);
+                item.luminanceClass = uint8_t(1 + code % 7);
+                grey.glyphRun()->addGlyph(item, 0);
+            }
+            GlyphDrawItem wide = glyphAt(900, 2 + y % 7, y, 1, 0xC0806040);
+            wide.gamma = 1;
+            wide.lcdMode = uint8_t(y % 3);
+            lcd.glyphRun()->addGlyph(wide, 0);
+        }
+        glyphs = grey.glyphRun()->glyphCount() + lcd.glyphRun()->glyphCount();
+        for (RColor* f : { &grey, &lcd }) {
+            f->buildCache(&canvas.raster);
+            EdgeBuilder& b = builders[f == &grey ? 10 : 11];
+            b.polygon(
+                { { 0, 0 }, { 200 * scale, 0 }, { 200 * scale, 160 * scale }, { 0, 160 * scale } }, f, 2);
+            canvas.raster.addShape(b.list(), f, 0, nullptr);
+        }
+        canvas.raster.paint();
+        return canvas.bytes();
+    }
+
+    TemporaryHostRoot root;
+    CTGlobals globals;
+    int32_t glyphs = 0;
+};
+
+TEST_F(GlyphBands, TwoFourAndEightWorkersGiveOneThreadsBytesRenderingEachGlyphOnce)
+{
+    for (int32_t scale : { 1, 4 }) {
+        setProcessorCountForTesting(1);
+        TestGlyphRenderer alone;
+        const std::vector<uint8_t> expected = paintScene(nullptr, scale, alone);
+        EXPECT_EQ(alone.renders.load(), glyphs);
+        for (int workers : { 2, 4, 8 }) {
+            SCOPED_TRACE(testing::Message() << workers << " workers at scale " << scale);
+            setProcessorCountForTesting(workers);
+            BackgroundThreadManager threads(&globals);
+            ASSERT_EQ(threads.threadCount(), workers);
+            TestGlyphRenderer banded;
+            const std::vector<uint8_t> bytes = paintScene(&threads, scale, banded);
+            EXPECT_TRUE(bytes == expected);
+            EXPECT_EQ(banded.renders.load(), glyphs) << "each glyph rendered once";
+        }
+    }
+}
+
+} // namespace

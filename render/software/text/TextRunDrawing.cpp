@@ -1,0 +1,267 @@
+// render/software/text/TextRunDrawing.cpp: drawing runs, rectangles and
+// lines of a text-run renderer into its canvas.
+#include "render/software/text/TextRunRenderer.h"
+
+#include "player/display/BitmapQuad.h"
+#include "player/display/SObject.h"
+#include "player/display/ShapeParser.h"
+#include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/LineStroker.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/text/TextRunArithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A pen position of the layout (whole twips in practice) as an integer:
+// clamped, NaN as 0, never a bare cast.
+int64_t penTwips(double v)
+{
+    if (!(v == v))
+        return 0;
+    return std::llround(std::clamp(v, -1e12, 1e12));
+}
+
+// To the nearest multiple of 20 twips; a remainder below 10 rounds down.
+int64_t nearestPixel(int64_t twips)
+{
+    const int64_t rest = ((twips % 20) + 20) % 20;
+    return rest < 10 ? twips - rest : twips - rest + 20;
+}
+
+int32_t clampInt(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// To the nearest multiple of step (> 0), halves upwards.
+int32_t nearestMultiple(int32_t v, int32_t step)
+{
+    const int64_t shifted = int64_t(v) + step / 2;
+    int64_t quotient = shifted / step;
+    if (shifted % step < 0)
+        --quotient;
+    return clampInt(quotient * step);
+}
+
+} // namespace
+
+void TextRunRenderer::drawRun(
+    TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y)
+{
+    if (count <= 0)
+        return;
+    if (embeddedMode())
+        drawEmbeddedRun(chars, next, count, argb, x, y);
+    else
+        deviceDrawRun(chars, next, count, argb, x, y);
+}
+
+void TextRunRenderer::drawEmbeddedRun(
+    TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y)
+{
+    using namespace textrun;
+    const TextRunCanvas* canvas = m_canvas;
+    if (!canvas || !canvas->node)
+        return;
+    // 1. The font, its advance table and the version's options.
+    int64_t codeTable = 0;
+    const EmbeddedFont* font = findEmbeddedFont(&codeTable);
+    if (!font)
+        return;
+    SharedDataBuffer* buffer = font->buffer;
+    if (!buffer || !font->data || font->data < buffer->data()
+        || font->data + font->length > buffer->data() + buffer->length())
+        return;
+    const EmbeddedRunOptions run = embeddedRunOptions(font, codeTable);
+    const int64_t size = run.size;
+    const int64_t em = run.em;
+    const bool snap = run.snap;
+    const bool wideOffsets = font->flags & EmbeddedFont::kWideOffsets;
+    const int64_t offsetSize = wideOffsets ? 4 : 2;
+    // 3. The pen.
+    int64_t penX = penTwips(x);
+    int64_t penY = penTwips(y);
+    if (snap) {
+        penX = nearestPixel(penX);
+        penY = nearestPixel(penY);
+    }
+    // 4. A uniform scale of size / em. Fixed form keeps the quotient exact
+    // in 64 bits (an integer 65536 / em would lose 6% of a 20480-unit em).
+    MATRIX glyphScale;
+    if (canvas->floatMatrices) {
+        static constexpr float kPerEm[2] = { 1.0f / 1024, 1.0f / 20480 };
+        glyphScale.form = MATRIX::kFloat;
+        glyphScale.a = glyphScale.d = MATRIX::floatWord(float(size) * kPerEm[em == 20480 ? 1 : 0]);
+        glyphScale.b = glyphScale.c = MATRIX::floatWord(0.0f);
+    } else {
+        glyphScale.a = glyphScale.d = clampInt(size * 65536 / em);
+    }
+    CorePlayer* player = canvas->player;
+    DisplayList* list = canvas->node->displayList();
+    const int64_t dataStart = font->data - buffer->data();
+    // 6. The vector path: one outline per glyph into the node's lists.
+    for (int32_t i = 0; i < count; ++i) {
+        const uint16_t code = chars.at(i);
+        const uint16_t glyph = glyphIndexOf(font, codeTable, code);
+        if (glyph == kNoGlyph)
+            continue;
+        const int64_t at = run.advances + int64_t(glyph) * 2;
+        const int64_t entry = int64_t(glyph) * offsetSize;
+        if (at + 2 > font->length || entry + offsetSize > font->length) {
+            abortExecution();
+            return;
+        }
+        const int64_t shape
+            = wideOffsets ? int64_t(readU32At(font->data, entry)) : readU16At(font->data, entry);
+        if (shape > font->length) {
+            abortExecution();
+            return;
+        }
+        const int64_t kerning = kerningAfter(font, run, chars, next, i, count);
+        MATRIX placed = glyphScale;
+        placed.tx = clampInt(penX);
+        placed.ty = clampInt(penY);
+        MATRIX field = canvas->fieldMatrix; // concat may normalise its operands' form
+        MATRIX device;
+        MATRIX::concat(placed, field, &device);
+        if (snap && canvas->rasterScale >= 2) {
+            device.tx = nearestMultiple(device.tx, canvas->rasterScale);
+            device.ty = nearestMultiple(device.ty, canvas->rasterScale);
+        }
+        if (RColor* colour = colourFor(argb)) {
+            ShapeParser parser(player, list, buffer, clampInt(dataStart + shape),
+                clampInt(dataStart + font->length), device);
+            if (parser.error()) {
+                abortExecution();
+                return;
+            }
+            parser.movieVersion = m_contentVersion;
+            parser.raster = canvas->raster;
+            parser.rasterScale = canvas->rasterScale;
+            parser.fillCount = 1;
+            parser.fills[1] = colour;
+            if (!canvas->node->buildShapeEdges(parser, false, false)) {
+                abortExecution();
+                return;
+            }
+        }
+        int64_t advance = size * (int64_t(readU16At(font->data, at)) + kerning) / em + run.spacing;
+        if (snap)
+            advance = roundUpToPixel(advance);
+        penX += advance;
+    }
+}
+
+RColor* TextRunRenderer::colourFor(uint32_t argb)
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!canvas || !canvas->node)
+        return nullptr;
+    // The colour as it will be stored: transformed, then premultiplied.
+    RColor probe(true);
+    probe.setSolid(canvas->colourTransform, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
+    uint32_t highest = 0;
+    for (RColor* c = canvas->node->colors; c; c = c->next) {
+        if (c->kind == RColor::kSolid && c->colour == probe.colour)
+            return c;
+        highest = std::max(highest, c->layerOrder);
+    }
+    if (canvas->suspendCount != 0)
+        return nullptr;
+    RColor* made = new RColor();
+    made->setSolid(canvas->colourTransform, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
+    made->layerOrder = highest + 1;
+    made->next = canvas->node->colors;
+    canvas->node->colors = made;
+    if (canvas->raster && canvas->raster->surface())
+        made->buildCache(canvas->raster);
+    return made;
+}
+
+void TextRunRenderer::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    drawRect(x0, y0, x1, y1, 0, argb, false, true);
+}
+
+void TextRunRenderer::drawRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb,
+    uint32_t fillArgb, bool withBorder, bool withFill)
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!embeddedMode()) {
+        // Device mode in software: the device's rectangle, then its four
+        // lines (top, right, bottom, left).
+        if (withFill)
+            deviceFillRect(x0, y0, x1, y1, fillArgb);
+        if (withBorder) {
+            deviceDrawLine(x0, y0, x1, y0, borderArgb);
+            deviceDrawLine(x1, y0, x1, y1, borderArgb);
+            deviceDrawLine(x0, y1, x1, y1, borderArgb);
+            deviceDrawLine(x0, y0, x0, y1, borderArgb);
+        }
+        return;
+    }
+    if (!canvas || !canvas->node)
+        return;
+    DisplayList* list = canvas->node->displayList();
+    SRECT rect;
+    rect.xmin = std::min(x0, x1);
+    rect.xmax = std::max(x0, x1);
+    rect.ymin = std::min(y0, y1);
+    rect.ymax = std::max(y0, y1);
+    if (withFill) {
+        if (RColor* fill = colourFor(fillArgb))
+            addTransformedRectEdges(rect, canvas->fieldMatrix, canvas->rasterScale, fill, nullptr,
+                m_contentVersion, list, canvas->player, &canvas->node->edges);
+    }
+    if (withBorder) {
+        RColor* border = colourFor(borderArgb);
+        if (!border)
+            return;
+        SPOINT corners[4];
+        const SPOINT twips[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin },
+            { rect.xmax, rect.ymax }, { rect.xmin, rect.ymax } };
+        for (int i = 0; i < 4; ++i)
+            canvas->fieldMatrix.transformPoint(twips[i], &corners[i]);
+        LineStroker stroker(canvas->player, list, &canvas->node->edges, 0, 3 * 256, canvas->rasterScale);
+        stroker.beginLine(0, border);
+        for (int i = 0; i < 4; ++i) {
+            SCURVE side;
+            side.setLine(corners[i], corners[(i + 1) % 4]);
+            stroker.addSegment(side);
+        }
+        stroker.endPath();
+    }
+}
+
+void TextRunRenderer::deviceFillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    PixelSurface* surface = m_canvas ? m_canvas->surface : nullptr;
+    if (!surface)
+        return;
+    RColor premultiplied(true);
+    premultiplied.setSolid(nullptr, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
+    SurfaceRect rect;
+    rect.xmin = std::min(x0, x1);
+    rect.xmax = std::max(x0, x1);
+    rect.ymin = std::min(y0, y1);
+    rect.ymax = std::max(y0, y1);
+    surface->fillRect(rect, packPixel(premultiplied.colour));
+}
+
+void TextRunRenderer::deviceDrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    // A device without fonts draws the axis-aligned lines of boxes and
+    // underlines, one pixel wide, through the end pixels.
+    if (x0 != x1 && y0 != y1)
+        return;
+    const int32_t left = std::min(x0, x1), top = std::min(y0, y1);
+    const int32_t right = std::max(x0, x1), bottom = std::max(y0, y1);
+    deviceFillRect(
+        left, top, right < INT32_MAX ? right + 1 : right, bottom < INT32_MAX ? bottom + 1 : bottom, argb);
+}
