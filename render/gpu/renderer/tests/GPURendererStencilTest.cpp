@@ -1,6 +1,7 @@
 // Masks, rectangle masks and stencil-then-cover fills drawn on the
 // system's driver into a target with a stencil buffer, read back, and
 // where it matters beside the software rasteriser's picture.
+#include "player/display/SObject.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/software/raster/RasterTables.h"
