@@ -7,6 +7,7 @@
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/raster/ShaderFill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,16 +84,15 @@ void RColor::installDefaults()
 
 void RColor::setType(uint8_t newKind)
 {
-    const bool hasRecord
-        = newKind == kSolid || newKind == kGradient || newKind == kBitmap || newKind == kPerspectiveBitmap;
+    const bool hasRecord = newKind == kSolid || newKind == kGradient || newKind == kBitmap
+        || newKind == kPerspectiveBitmap || newKind == kShader;
     if (newKind == kind && (!hasRecord || kindData))
         return;
     if (newKind == kErase && kind != kErase)
         savedKind = kind;
     freeKindData();
     kind = newKind;
-    // The records of glyph, perspective and shader fills come with those
-    // fills.
+    // The records of glyph fills come with those fills.
     if (newKind == kSolid)
         kindData = new SolidData();
     else if (newKind == kGradient)
@@ -101,6 +101,8 @@ void RColor::setType(uint8_t newKind)
         kindData = new BitmapFillData();
     else if (newKind == kPerspectiveBitmap)
         kindData = new PerspectiveFillData();
+    else if (newKind == kShader)
+        kindData = new ShaderFillData();
 }
 
 void RColor::freeKindData()
@@ -116,6 +118,8 @@ void RColor::freeKindData()
     } else if (kind == kPerspectiveBitmap) {
         freePerspectiveCache(this);
         delete perspectiveData();
+    } else if (kind == kShader) {
+        delete shaderData();
     }
     kindData = nullptr;
     delete[] bounds;
@@ -197,14 +201,17 @@ void RColor::buildCache(ScanlineRasterizer* target)
     case kPerspectiveBitmap:
         buildPerspectiveCache(this, target);
         break;
+    case kShader:
+        buildShaderCache(this, target);
+        break;
     case kErase:
         paintSpan = erasePaint;
         compositeSpan = eraseComposite;
         fetchPixel = eraseFetch;
         break;
     default:
-        // Clip fills are never painted; the callbacks of bitmap, gradient,
-        // glyph, perspective and shader fills come with those fills.
+        // Clip fills are never painted; the callbacks of glyph fills come
+        // with those fills.
         installDefaults();
         break;
     }
@@ -224,6 +231,8 @@ void RColor::freeCache()
             freeBitmapCache(this);
         else if (kind == kPerspectiveBitmap)
             freePerspectiveCache(this);
+        else if (kind == kShader)
+            freeShaderCache(this);
     }
     delete blendStack;
     blendStack = nullptr;

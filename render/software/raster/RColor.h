@@ -25,6 +25,7 @@ struct ColorTransform;
 struct BitmapFillData;
 struct GradientData;
 struct PerspectiveFillData;
+struct ShaderFillData;
 class SBitmapCore;
 struct GradientRampKey;
 struct MATRIX;
@@ -78,6 +79,11 @@ public:
     // A missing or empty bitmap makes a transparent solid fill.
     void setBitmap(const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags,
         bool smoothing);
+    // A shader (ShaderFill.h): the program instance (not owned) run for
+    // every pixel, at coordinates mapped by matrix (16.16, destination
+    // pixels to the shader's space), the colour transform (may be null)
+    // applied to its output. Always translucent.
+    void setShader(const ColorTransform* cx, const MATRIX& matrix, void* instance);
     // The on-demand bounds record: two rectangles, created empty.
     SRECT* fillBounds();
     void buildCache(ScanlineRasterizer* raster);
@@ -141,6 +147,10 @@ public:
     GradientData* gradientData() const
     {
         return kind == kGradient ? static_cast<GradientData*>(kindData) : nullptr;
+    }
+    ShaderFillData* shaderData() const
+    {
+        return kind == kShader ? static_cast<ShaderFillData*>(kindData) : nullptr;
     }
     // Gate of the clip chain: every clip fill it names is inside.
     bool clipChainInside() const;
