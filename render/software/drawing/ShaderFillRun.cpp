@@ -23,9 +23,17 @@ void prepare(void* instance)
     in->descriptor(0).pixels = nullptr;
 }
 
-void* selectClone(void* instance, int32_t index)
+void shareSetup(void* instance)
 {
-    return static_cast<ShaderInterpreter*>(instance)->selectClone(index);
+    auto* in = static_cast<ShaderInterpreter*>(instance);
+    for (int32_t i = 1; i < kShaderCloneCount - 1; ++i)
+        in->selectClone(i);
+}
+
+void* threadInstance(void* instance, int32_t index)
+{
+    auto* in = static_cast<ShaderInterpreter*>(instance);
+    return index >= 1 && index < kShaderCloneCount - 1 ? in->m_clones[index] : nullptr;
 }
 
 void run(
@@ -45,7 +53,7 @@ void run(
     output.pixels = nullptr;
 }
 
-const ShaderFillHooks kHooks = { prepare, selectClone, run };
+const ShaderFillHooks kHooks = { prepare, shareSetup, threadInstance, run };
 
 } // namespace
 

@@ -298,6 +298,8 @@ RColor* RColor::cloneForThread(ScanlineRasterizer* band)
     clone->pixelKey = kNoPixelKey;
     clone->compositing = compositing;
     clone->blendShader = blendShader;
+    if (kind == kShader)
+        cloneShaderForThread(this, clone, band);
     if (clipLink > 1) {
         RColor* gate = reinterpret_cast<RColor*>(clipLink)->cloneForThread(band);
         clone->clipLink = gate ? reinterpret_cast<uintptr_t>(gate) : 1;

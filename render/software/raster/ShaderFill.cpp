@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -28,18 +29,20 @@ ShaderFillData& dataOf(RColor* fill)
     return *static_cast<ShaderFillData*>(fill->kindData);
 }
 
-// The fill's pixels for [x0, x0 + n) of the current row into out. The
+// The fill's pixels for [x0, x0 + n) of the current row into out, by the
+// instance of the painting thread (the record of a band's clone names its
+// own). The
 // span starts transparent, so a row the program ends early (or an instance
 // that cannot run) leaves nothing behind but transparent pixels.
 void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
 {
     std::fill(out, out + n, IPixel(0));
-    ShaderFillData& data = dataOf(fill);
     const ShaderFillHooks* hooks = g_hooks.load();
     ScanlineRasterizer* raster = fill->raster;
-    if (!hooks || !data.instance || !raster || n <= 0)
+    if (!fill->kindData || !hooks || !raster || n <= 0)
         return;
-    void* instance = hooks->selectClone(data.instance, raster->bandIndex() + 1);
+    const ShaderFillData& data = dataOf(fill);
+    void* instance = data.instance;
     if (!instance)
         return;
     const BitmapMatrix& m = data.matrix;
@@ -106,12 +109,19 @@ void buildShaderCache(RColor* fill, ScanlineRasterizer* raster)
     // the negative steps' reach folded in.
     data.offsets[0] = -nearestInt((65536 - length(m.a, m.c)) / 2) + std::min({ 0, m.a, m.c });
     data.offsets[1] = -nearestInt((65536 - length(m.b, m.d)) / 2) + std::min({ 0, m.b, m.d });
-    data.colourTable.reset();
+    data.ownedTable.reset();
+    data.colourTable = nullptr;
     if (data.hasColourTransform) {
         auto table = std::make_unique<ColourTable>();
-        if (buildColourTable(raster, data.colourTransform, table.get(), true))
-            data.colourTable = std::move(table);
+        if (buildColourTable(raster, data.colourTransform, table.get(), true)) {
+            data.ownedTable = std::move(table);
+            data.colourTable = data.ownedTable.get();
+        }
     }
+    // The bands copy nothing while they paint: the first instance runs on
+    // the calling thread at the same time.
+    if (const ShaderFillHooks* hooks = g_hooks.load(); hooks && data.instance)
+        hooks->shareSetup(data.instance);
     fill->paintSpan = paintNothing;
     fill->compositeSpan = compositeInChunks<produce>;
     fill->fetchPixel = shaderFetchPixel;
@@ -119,6 +129,31 @@ void buildShaderCache(RColor* fill, ScanlineRasterizer* raster)
 
 void freeShaderCache(RColor* fill)
 {
-    if (fill->kind == RColor::kShader && fill->kindData)
-        dataOf(fill).colourTable.reset();
+    if (fill->kind == RColor::kShader && fill->kindData) {
+        dataOf(fill).ownedTable.reset();
+        dataOf(fill).colourTable = nullptr;
+    }
+}
+
+void cloneShaderForThread(const RColor* original, RColor* clone, ScanlineRasterizer* band)
+{
+    const ShaderFillData* data = original->shaderData();
+    const ShaderFillHooks* hooks = g_hooks.load();
+    clone->kindData = nullptr;
+    if (!data)
+        return;
+    // Never destroyed: it vanishes with the pool, and owns nothing.
+    void* memory = band->tempAllocate(sizeof(ShaderFillData));
+    if (!memory)
+        return;
+    auto* copy = new (memory) ShaderFillData();
+    copy->matrix = data->matrix;
+    copy->hasColourTransform = data->hasColourTransform;
+    copy->colourTransform = data->colourTransform;
+    copy->colourTable = data->colourTable;
+    copy->offsets[0] = data->offsets[0];
+    copy->offsets[1] = data->offsets[1];
+    copy->instance
+        = hooks && data->instance ? hooks->threadInstance(data->instance, band->bandIndex() + 1) : nullptr;
+    clone->kindData = copy;
 }

@@ -1,6 +1,11 @@
 // render/software/drawing/tests/ShaderFillTest.cpp: the raster's shader
 // fills run by the interpreter, span by span.
 #include "render/software/raster/ShaderFill.h"
+#include "platform/ios/ProcessorCount.h"
+#include "player/core/BackgroundJobs.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "render/software/drawing/ShaderFillRun.h"
 #include "render/software/drawing/tests/ShaderProgramKit.h"
 #include "render/software/raster/tests/RasterScene.h"
@@ -173,6 +178,73 @@ TEST_F(ShaderFillTest, PreparingResetsTheSlotsAndForgetsTheOutput)
     }
     EXPECT_EQ(in->descriptor(0).pixels, nullptr);
     destroyShaderCache(in);
+}
+
+// A triangle and a translucent square over a background, the triangle's
+// fill the coordinate shader under a rotation, painted with the given job
+// threads (null: the calling thread only).
+std::vector<uint8_t> paintBandedScene(BackgroundThreadManager* threads)
+{
+    ShaderInterpreter* in
+        = build(program(4,
+                    { shaderInstruction(kShaderCoordX, 0), shaderInstruction(kShaderCoordY, 1),
+                        constant(2, 2.0f / 255.0f), op(kShaderMul, 0, 2, 0), op(kShaderMul, 1, 2, 1),
+                        write(0, kShaderRed | kShaderGreen), advance() }),
+            true);
+    EXPECT_TRUE(in);
+    Canvas canvas(120, 100, 2, kSurface32Premultiplied, threads);
+    canvas.raster.setBackground(0x203040, false, nullptr, 0);
+    RColor shader;
+    shader.setShader(nullptr, fixed(0.8, 0.6, -0.6, 0.8, 30, 5), in);
+    shader.layerOrder = 1;
+    shader.buildCache(&canvas.raster);
+    std::unique_ptr<RColor> square = rastertest::solidFill(0x80FF8000, 2);
+    square->buildCache(&canvas.raster);
+    rastertest::EdgeBuilder triangle, box;
+    triangle.polygon({ { 10, 4 }, { 230, 40 }, { 60, 196 } }, &shader, 1);
+    box.polygon({ { 100, 60 }, { 200, 60 }, { 200, 160 }, { 100, 160 } }, square.get(), 1);
+    canvas.raster.addShape(triangle.list(), &shader, 0, nullptr);
+    canvas.raster.addShape(box.list(), square.get(), 0, nullptr);
+    canvas.raster.paint();
+    std::vector<uint8_t> bytes = canvas.bytes();
+    shader.freeCache();
+    destroyShaderCache(in);
+    return bytes;
+}
+
+class ShaderFillBands : public ShaderFillTest {
+protected:
+    void TearDown() override
+    {
+        setProcessorCountForTesting(0);
+        registerBackgroundJob(1, nullptr);
+        ShaderFillTest::TearDown();
+    }
+    TemporaryHostRoot root;
+    CTGlobals globals;
+};
+
+TEST_F(ShaderFillBands, CloneOnEveryBandThreadGivesOneThreadsBytes)
+{
+    setProcessorCountForTesting(1);
+    const std::vector<uint8_t> alone = paintBandedScene(nullptr);
+    // The shader reached the pixels: some red byte is neither background
+    // nor the square's.
+    size_t shaded = 0;
+    for (size_t i = 2; i < alone.size(); i += 4)
+        shaded += alone[i] != 0x20 && alone[i] != 0x8F && alone[i] != 0x80;
+    EXPECT_GT(shaded, 500u);
+    for (int workers : { 2, 4 }) {
+        setProcessorCountForTesting(workers);
+        BackgroundThreadManager threads(&globals);
+        ASSERT_EQ(threads.threadCount(), workers);
+        const std::vector<uint8_t> banded = paintBandedScene(&threads);
+        ASSERT_EQ(banded.size(), alone.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < banded.size(); ++i)
+            differing += banded[i] != alone[i];
+        EXPECT_EQ(differing, 0u) << workers << " workers";
+    }
 }
 
 } // namespace
