@@ -21,18 +21,7 @@ namespace {
 using namespace shaderkit;
 using rastertest::Canvas;
 using rastertest::paintFill;
-
-MATRIX fixed(double a, double b, double c, double d, double tx, double ty)
-{
-    MATRIX m;
-    m.a = int32_t(std::lround(a * 65536));
-    m.b = int32_t(std::lround(b * 65536));
-    m.c = int32_t(std::lround(c * 65536));
-    m.d = int32_t(std::lround(d * 65536));
-    m.tx = int32_t(std::lround(tx * 65536));
-    m.ty = int32_t(std::lround(ty * 65536));
-    return m;
-}
+constexpr auto fixed = rastertest::fixedMatrix;
 
 // Red := 10 x (slot 0's x), green := 10 x y, in 1/255: every stored byte
 // names the coordinate its lane saw. Alpha is left to the write (255).
