@@ -31,9 +31,9 @@ ShaderFillData& dataOf(RColor* fill)
 
 // The fill's pixels for [x0, x0 + n) of the current row into out, by the
 // instance of the painting thread (the record of a band's clone names its
-// own). The
-// span starts transparent, so a row the program ends early (or an instance
-// that cannot run) leaves nothing behind but transparent pixels.
+// own). The span starts transparent, so a row the program ends early (or
+// an instance that cannot run) leaves nothing behind but transparent
+// pixels.
 void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
 {
     std::fill(out, out + n, IPixel(0));
