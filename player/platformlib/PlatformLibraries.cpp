@@ -14,6 +14,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/filters/natives/FilterObjectsEntry.h"
 #include "render/software/drawing/ShaderBlend.h"
+#include "render/software/drawing/ShaderFillRun.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
@@ -42,6 +43,7 @@ void installPlatformLibraries()
     installBitmapData();
     installFilterObjects();
     tvmplus::installShaderBlend();
+    tvmplus::installShaderFill();
 }
 
 } // namespace tvmplus

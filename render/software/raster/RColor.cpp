@@ -8,6 +8,7 @@
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/raster/ShaderFill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,14 +86,13 @@ void RColor::installDefaults()
 void RColor::setType(uint8_t newKind)
 {
     const bool hasRecord = newKind == kSolid || newKind == kGradient || newKind == kBitmap
-        || newKind == kPerspectiveBitmap || newKind == kGlyphLcd || newKind == kGlyphGrey;
+        || newKind == kPerspectiveBitmap || newKind == kGlyphLcd || newKind == kGlyphGrey || newKind == kShader;
     if (newKind == kind && (!hasRecord || kindData))
         return;
     if (newKind == kErase && kind != kErase)
         savedKind = kind;
     freeKindData();
     kind = newKind;
-    // The record of shader fills comes with those fills.
     if (newKind == kSolid)
         kindData = new SolidData();
     else if (newKind == kGradient)
@@ -103,6 +103,8 @@ void RColor::setType(uint8_t newKind)
         kindData = new PerspectiveFillData();
     else if (newKind == kGlyphLcd || newKind == kGlyphGrey)
         kindData = new GlyphRunFill();
+    else if (newKind == kShader)
+        kindData = new ShaderFillData();
 }
 
 void RColor::freeKindData()
@@ -120,6 +122,8 @@ void RColor::freeKindData()
         delete perspectiveData();
     } else if (kind == kGlyphLcd || kind == kGlyphGrey) {
         delete glyphRun();
+    } else if (kind == kShader) {
+        delete shaderData();
     }
     kindData = nullptr;
     delete[] bounds;
@@ -213,14 +217,16 @@ void RColor::buildCache(ScanlineRasterizer* target)
         if (!kindData)
             kindData = new GlyphRunFill();
         break;
+    case kShader:
+        buildShaderCache(this, target);
+        break;
     case kErase:
         paintSpan = erasePaint;
         compositeSpan = eraseComposite;
         fetchPixel = eraseFetch;
         break;
     default:
-        // Clip fills are never painted; the callbacks of bitmap, gradient,
-        // glyph, perspective and shader fills come with those fills.
+        // Clip fills are never painted.
         installDefaults();
         break;
     }
@@ -242,6 +248,8 @@ void RColor::freeCache()
             freePerspectiveCache(this);
         else if (GlyphRunFill* run = glyphRun())
             run->releaseBitmaps();
+        else if (kind == kShader)
+            freeShaderCache(this);
     }
     delete blendStack;
     blendStack = nullptr;
@@ -310,6 +318,8 @@ RColor* RColor::cloneForThread(ScanlineRasterizer* band)
     clone->pixelKey = kNoPixelKey;
     clone->compositing = compositing;
     clone->blendShader = blendShader;
+    if (kind == kShader)
+        cloneShaderForThread(this, clone, band);
     if (clipLink > 1) {
         RColor* gate = reinterpret_cast<RColor*>(clipLink)->cloneForThread(band);
         clone->clipLink = gate ? reinterpret_cast<uintptr_t>(gate) : 1;

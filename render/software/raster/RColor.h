@@ -26,6 +26,7 @@ struct BitmapFillData;
 struct GradientData;
 class GlyphRunFill;
 struct PerspectiveFillData;
+struct ShaderFillData;
 class SBitmapCore;
 struct GradientRampKey;
 struct MATRIX;
@@ -79,6 +80,11 @@ public:
     // A missing or empty bitmap makes a transparent solid fill.
     void setBitmap(const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags,
         bool smoothing);
+    // A shader (ShaderFill.h): the program instance (not owned) run for
+    // every pixel, at coordinates mapped by matrix (16.16, destination
+    // pixels to the shader's space), the colour transform (may be null)
+    // applied to its output. Always translucent.
+    void setShader(const ColorTransform* cx, const MATRIX& matrix, void* instance);
     // The on-demand bounds record: two rectangles, created empty.
     SRECT* fillBounds();
     void buildCache(ScanlineRasterizer* raster);
@@ -146,6 +152,10 @@ public:
     GlyphRunFill* glyphRun() const
     {
         return kind == kGlyphLcd || kind == kGlyphGrey ? static_cast<GlyphRunFill*>(kindData) : nullptr;
+    }
+    ShaderFillData* shaderData() const
+    {
+        return kind == kShader ? static_cast<ShaderFillData*>(kindData) : nullptr;
     }
     // Gate of the clip chain: every clip fill it names is inside.
     bool clipChainInside() const;

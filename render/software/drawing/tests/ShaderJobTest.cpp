@@ -60,6 +60,27 @@ std::shared_ptr<const ShaderCode> coordinateProgram(bool bytes, int32_t channels
     return code;
 }
 
+// Red = the number of groups its run has done so far (a register that only
+// the run's start clears), green = y: a pixel shows where its run began
+// and how many lanes each of the run's groups took.
+std::shared_ptr<const ShaderCode> groupCountingProgram()
+{
+    const int32_t n = 8, inverse255 = n + 121, minusOne = n + 125, half = n + 126;
+    auto code = std::make_shared<ShaderCode>();
+    code->instructions = shaderkit::program(n,
+        {
+            shaderkit::constant(0, 0.0f),
+            op(kShaderAdd, 0, inverse255, 0),
+            shaderInstruction(kShaderCoordY, 1, 0, 0, 0, 0, 0, 0),
+            op(kShaderMul, 4, half, minusOne), // -0.5
+            op(kShaderAdd, 1, 4, 1),
+            op(kShaderMul, 1, inverse255, 1),
+            write(0, kShaderRed | kShaderGreen),
+            advance(),
+        });
+    return code;
+}
+
 struct Compiler {
     int calls = 0;
     std::shared_ptr<const ShaderCode> bytes = coordinateProgram(true, 4);
@@ -260,6 +281,40 @@ TEST_F(ShaderJobTest, WaitingFillsTheTargetWithoutAnEvent)
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->workerCount(), 4);
     EXPECT_EQ(pool->allWorkers(), 0xFu);
+}
+
+TEST_F(ShaderJobTest, BandsAndLaneSplitsShowInWhereRunsBegin)
+{
+    compiler.bytes = groupCountingProgram();
+    struct Case {
+        const char* name;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        // 4 + 2 lanes a row: one group of four, then a run of two lanes.
+        { "jobWidth 6", 6, 5 },
+        // Rows 0, 1 and 2 each begin a band (the first band is empty).
+        { "3 rows", 9, 3 },
+        // Two rows a band: a band's second row goes on counting.
+        { "8 rows", 7, 8 },
+    };
+    const int32_t workers = 4;
+    for (const Case& c : cases) {
+        BitmapDataObject* image = bitmap(c.width, c.height, 0);
+        job(codedShader(), image->toAtom())->start(true);
+        const int32_t whole = c.width / 4 * 4;
+        for (int32_t y = 0; y < c.height; ++y) {
+            int32_t band = 0;
+            while (c.height * (band + 1) / workers <= y)
+                ++band;
+            const int32_t row = y - c.height * band / workers;
+            for (int32_t x = 0; x < c.width; ++x) {
+                const int32_t groups = x < whole ? row * (whole / 4) + x / 4 + 1 : row + 1;
+                EXPECT_EQ(pixel(image, x, y), 0xFF000000u | uint32_t(groups) << 16 | uint32_t(y) << 8)
+                    << c.name << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(ShaderJobTest, JobsCompleteInQueueOrderWithTheirEvents)

@@ -22,6 +22,7 @@ namespace {
 using rastertest::channel;
 
 using rastertest::Canvas;
+using rastertest::fixedMatrix;
 using rastertest::paintFill;
 
 // A locked core of random content in format 3, 4 or 5, and its pixels as
@@ -65,18 +66,6 @@ struct RandomCore {
     SBitmapCore core;
     std::vector<uint32_t> words;
 };
-
-MATRIX fixedMatrix(double a, double b, double c, double d, double tx, double ty)
-{
-    MATRIX m;
-    m.a = int32_t(std::lround(a * 65536));
-    m.b = int32_t(std::lround(b * 65536));
-    m.c = int32_t(std::lround(c * 65536));
-    m.d = int32_t(std::lround(d * 65536));
-    m.tx = int32_t(std::lround(tx * 65536));
-    m.ty = int32_t(std::lround(ty * 65536));
-    return m;
-}
 
 TEST(BitmapFill, AgreesWithPixmanOnInteriorPixels)
 {

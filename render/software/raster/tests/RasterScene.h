@@ -14,6 +14,7 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -75,6 +76,19 @@ public:
 private:
     std::deque<REdge> m_edges;
 };
+
+// A fill matrix (16.16) of plain numbers.
+inline MATRIX fixedMatrix(double a, double b, double c, double d, double tx, double ty)
+{
+    MATRIX m;
+    m.a = int32_t(std::lround(a * 65536));
+    m.b = int32_t(std::lround(b * 65536));
+    m.c = int32_t(std::lround(c * 65536));
+    m.d = int32_t(std::lround(d * 65536));
+    m.tx = int32_t(std::lround(tx * 65536));
+    m.ty = int32_t(std::lround(ty * 65536));
+    return m;
+}
 
 inline std::unique_ptr<RColor> solidFill(uint32_t argb, uint16_t order = 0)
 {
