@@ -153,6 +153,8 @@ void TVM1MovieObject::detachAll(PlayerTvmCore* core, bool final)
 
 void TVM1MovieObject::installHooks()
 {
+    PlayerTvmCore::setLegacyRootWrap(
+        [](PlayerToplevel* toplevel, SObject* root) -> ScriptObject* { return createFor(toplevel, root); });
     PlayerTvmCore::setLegacyMovieSweep([](PlayerTvmCore* core, bool teardown) {
         if (teardown) {
             detachAll(core, true);
