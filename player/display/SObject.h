@@ -512,7 +512,7 @@ public:
     bool isInButton() const;
     // The node belongs to content of the current script VM: it has a script
     // object or its timeline's movie runs TX3 code.
-    bool isScriptContent() const { return m_scriptObject || hasFlag(kTX3Thread); }
+    bool isScriptContent() const { return scriptObject() || hasFlag(kTX3Thread); }
     // --- Subtree operations (SObjectSubtree.cpp) ---------------------------------------
     // Whether a sprite or loaded-movie root with a timeline takes the
     // pointer like a button: with a script object, when it is a Sprite in

@@ -262,7 +262,7 @@ void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
         // The root of a legacy movie is seen through a TVM1Movie object.
         ScriptPlayer* rooted = movieRootedAt(node);
         ScriptObject* made = rooted && !rooted->isTX3() ? wrapLegacyRoot(getToplevel(rooted), node)
-                                                         : constructTimelineObject(node, true);
+                                                        : constructTimelineObject(node, true);
         // A movie's root: announced after the frame; a Loader gets it as its
         // content (a loaded image: its bitmap).
         ScriptPlayer* movie = made ? rooted : nullptr;

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/BoundMethod.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
@@ -24,6 +25,7 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/VTable.h"
 
 #include <array>
@@ -86,6 +88,8 @@ TVM1MovieObject* TVM1MovieObject::createFor(PlayerToplevel* toplevel, SObject* n
     core->setNodeBeingConstructed(node);
     TVM1MovieObject* made = nullptr;
     runReportingErrors(core, toplevel, nullptr, [&] {
+        // Made as code of the movie's toplevel, which then owns it.
+        CodeContextFrameGuard frame(core, toplevel->codeContext());
         ClassClosure* type = toplevel->platformClass(platformlib::classes::TVM1Movie);
         Atom receiver = kUndefinedAtom;
         const Atom object

@@ -307,6 +307,7 @@ TEST_F(LoaderTest, TheFirstFrameOfALoadedMovieBecomesTheContent)
             EXPECT_EQ(root->parent(), loader->node());
             EXPECT_EQ(platformClass(classes::TVM1Movie)->isInstance(content->toAtom()), c.legacy);
             EXPECT_EQ(root->hasFlag(SObject::kWeakScriptObject), c.legacy);
+            EXPECT_NE(content->securityContext(), nullptr) << "made as code of the movie's toplevel";
             // A later frame makes no second object.
             movie->advanceFrame(1);
             core()->runQueuedFrameScripts();

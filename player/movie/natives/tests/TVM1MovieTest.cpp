@@ -9,11 +9,11 @@
 #include "gen/platform/TVM1Movie.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/natives/TVM1MovieObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
-#include "player/display/SObject.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
