@@ -9,6 +9,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptObject.h"
 
@@ -67,7 +68,11 @@ SObject::~SObject()
     RenderTarget::assign(m_renderTarget, nullptr);
     RenderTarget::assign(m_ownTarget, nullptr);
     releaseWordOfDying(this, m_name.word);
-    tvmplus::releaseFieldOfDying(this, &m_scriptObject);
+    // A weak reference is a plain collected object: nothing to release.
+    if (hasFlag(kWeakScriptObject))
+        m_scriptObject = nullptr;
+    else
+        tvmplus::releaseFieldOfDying(this, &m_scriptObject);
     tvmplus::releaseFieldOfDying(this, &m_metadata);
 }
 
@@ -266,6 +271,23 @@ void SObject::setScriptObject(tvmplus::ScriptObject* object)
         tvmplus::releaseCounted(m_scriptObject);
     m_flags &= ~uint32_t(kWeakScriptObject);
     VHgc::GC::getGC(this)->writeBarrier(this, &m_scriptObject, object);
+}
+
+void SObject::setWeakScriptObject(tvmplus::ScriptObject* object)
+{
+    setScriptObject(nullptr);
+    if (!object)
+        return;
+    // The reference, not its target, is what the node's trace keeps alive.
+    auto* ref = reinterpret_cast<tvmplus::ScriptObject*>(VHgc::GC::getWeakRef(object));
+    m_flags |= uint32_t(kWeakScriptObject);
+    VHgc::GC::getGC(this)->writeBarrier(this, &m_scriptObject, ref);
+}
+
+tvmplus::ScriptObject* SObject::weakScriptObject() const
+{
+    const auto* ref = reinterpret_cast<const VHgc::GCWeakRef*>(m_scriptObject);
+    return ref ? static_cast<tvmplus::ScriptObject*>(ref->get()) : nullptr;
 }
 
 void SObject::setMetadata(tvmplus::ScriptObject* object)

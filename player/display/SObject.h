@@ -244,9 +244,17 @@ public:
     // The name was given by the player ("instanceN"), not by the movie.
     bool autoNamed = false;
 
-    tvmplus::ScriptObject* scriptObject() const { return m_scriptObject; }
+    // With kWeakScriptObject the field holds the object's weak reference,
+    // which reads null once the object has been collected.
+    tvmplus::ScriptObject* scriptObject() const
+    {
+        return hasFlag(kWeakScriptObject) ? weakScriptObject() : m_scriptObject;
+    }
     // Binds object strongly (null unbinds).
     void setScriptObject(tvmplus::ScriptObject* object);
+    // Binds object weakly: the node does not keep it alive (the root of a
+    // legacy movie and its wrapping display object).
+    void setWeakScriptObject(tvmplus::ScriptObject* object);
     // The metadata object the placement of the node carried (counted), or
     // null; the display object reads it once constructed.
     tvmplus::ScriptObject* metadata() const { return m_metadata; }
@@ -504,7 +512,7 @@ public:
     bool isInButton() const;
     // The node belongs to content of the current script VM: it has a script
     // object or its timeline's movie runs TX3 code.
-    bool isScriptContent() const { return m_scriptObject || hasFlag(kTX3Thread); }
+    bool isScriptContent() const { return scriptObject() || hasFlag(kTX3Thread); }
     // --- Subtree operations (SObjectSubtree.cpp) ---------------------------------------
     // Whether a sprite or loaded-movie root with a timeline takes the
     // pointer like a button: with a script object, when it is a Sprite in
@@ -653,7 +661,10 @@ private:
     int32_t m_characterType;
     uint32_t m_flags = 0;
     ScriptAtom m_name = ScriptAtom::undefined(); // counted where its kind counts
-    tvmplus::ScriptObject* m_scriptObject = nullptr; // counted
+    tvmplus::ScriptObject* weakScriptObject() const;
+
+    // Counted, or with kWeakScriptObject a VHgc::GCWeakRef (not counted).
+    tvmplus::ScriptObject* m_scriptObject = nullptr;
     tvmplus::ScriptObject* m_metadata = nullptr; // counted
     ScriptThread* m_thread = nullptr;
     // Tagged: the shared default with bit 0 set.

@@ -98,8 +98,8 @@ bool SObject::actsAsButton(CorePlayer* player) const
 {
     if (!isClipKind(m_characterType) || !m_thread)
         return false;
-    if (m_scriptObject)
-        return g_queries && g_queries->spriteInButtonMode && g_queries->spriteInButtonMode(m_scriptObject);
+    if (tvmplus::ScriptObject* object = scriptObject())
+        return g_queries && g_queries->spriteInButtonMode && g_queries->spriteInButtonMode(object);
     const ScriptPlayer* movie = m_thread->movie();
     if (hasFlag(kTX3Thread) || (movie && movie->isTX3()))
         return false;

@@ -210,9 +210,17 @@ void ScriptThread::showFrame()
     ++m_currentFrame;
     // 3.
     CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
-    if (hasFlag(kSilent) || !m_rootObject || !runsTX3() || !binding)
+    if (hasFlag(kSilent) || !m_rootObject || !binding)
         return;
     SObject* node = m_rootObject;
+    if (!runsTX3()) {
+        // A legacy movie a Loader shows: its root's object (the Loader's
+        // content) is made with the frame's constructions. Its own code
+        // runs no frame scripts of this generation.
+        if (ScriptPlayer* owner = movie(); owner == this && owner->loader() && !node->scriptObject())
+            binding->enqueueConstruct(node);
+        return;
+    }
     if (movie() == this) {
         if (!node->scriptObject()) {
             binding->enqueueConstruct(node);

@@ -143,11 +143,23 @@ PlayerTvmCore* PlayerTvmCore::create(
 
 namespace {
 PlayerTvmCore::LegacyMovieSweep g_legacyMovieSweep = nullptr;
+
+PlayerTvmCore::LegacyRootWrap g_legacyRootWrap = nullptr;
 } // namespace
 
 void PlayerTvmCore::setLegacyMovieSweep(LegacyMovieSweep sweep)
 {
     g_legacyMovieSweep = sweep;
+}
+
+void PlayerTvmCore::setLegacyRootWrap(LegacyRootWrap wrap)
+{
+    g_legacyRootWrap = wrap;
+}
+
+ScriptObject* PlayerTvmCore::wrapLegacyRoot(PlayerToplevel* toplevel, SObject* root)
+{
+    return g_legacyRootWrap && toplevel ? g_legacyRootWrap(toplevel, root) : nullptr;
 }
 
 void PlayerTvmCore::presweep()

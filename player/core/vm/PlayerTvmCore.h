@@ -262,6 +262,10 @@ public:
     // their natives register it.
     using LegacyMovieSweep = void (*)(PlayerTvmCore* core, bool teardown);
     static void setLegacyMovieSweep(LegacyMovieSweep sweep);
+    // Makes the script object of a legacy movie's root (a TVM1Movie) when
+    // the construction queue reaches it; null leaves the root without one.
+    using LegacyRootWrap = ScriptObject* (*)(PlayerToplevel* toplevel, SObject* root);
+    static void setLegacyRootWrap(LegacyRootWrap wrap);
     void presweep() override;
     // The per-frame step, under "[execute-queued]", the span ".tx.actions",
     // the script timeout and a worker safepoint scope: the queued
@@ -532,6 +536,7 @@ private:
     void constructAllQueued(GCList<SObject*>& newRoots);
     void runFrameScriptQueue(GCList<SObject*>& newRoots);
     void constructQueued(SObject* node, GCList<SObject*>& newRoots);
+    static ScriptObject* wrapLegacyRoot(PlayerToplevel* toplevel, SObject* root);
     // The movie-root character (id 0xFFFE, kind 98) of movie, created or
     // found, given to its root node when the node has none: the level root
     // the player made for its root movie before content arrived, which the

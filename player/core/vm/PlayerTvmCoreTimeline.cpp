@@ -259,10 +259,13 @@ void PlayerTvmCore::rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScript
 void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
 {
     if (!m_player->abortFlag() && !node->scriptObject()) {
-        ScriptObject* made = constructTimelineObject(node, true);
+        // The root of a legacy movie is seen through a TVM1Movie object.
+        ScriptPlayer* rooted = movieRootedAt(node);
+        ScriptObject* made = rooted && !rooted->isTX3() ? wrapLegacyRoot(getToplevel(rooted), node)
+                                                        : constructTimelineObject(node, true);
         // A movie's root: announced after the frame; a Loader gets it as its
         // content (a loaded image: its bitmap).
-        ScriptPlayer* movie = made ? movieRootedAt(node) : nullptr;
+        ScriptPlayer* movie = made ? rooted : nullptr;
         if (movie && !(m_movieLoading && m_movieLoading->isPlaceholder(movie))) {
             newRoots.add(node);
             if (m_movieLoading && m_movieLoading->hasLoader(movie)) {

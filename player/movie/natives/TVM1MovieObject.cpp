@@ -9,8 +9,10 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/BoundMethod.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/SObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -23,6 +25,7 @@
 #include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/VTable.h"
 
 #include <array>
@@ -67,6 +70,41 @@ TVM1MovieObject::~TVM1MovieObject()
     }
     releaseAtomOfDying(this, &m_callback);
     releaseAtomOfDying(this, &m_slots.m_callbackTable);
+}
+
+TVM1MovieObject* TVM1MovieObject::createFor(PlayerToplevel* toplevel, SObject* node)
+{
+    auto* core = toplevel ? static_cast<PlayerTvmCore*>(toplevel->core()) : nullptr;
+    if (!core || !node)
+        return nullptr;
+    // The base construction binds the node it finds recorded; a timeline
+    // node waiting for its own object keeps waiting meanwhile.
+    struct Restore {
+        PlayerTvmCore* core;
+        SObject* waiting;
+        ~Restore() { core->setNodeBeingConstructed(waiting); }
+    } restore { core, core->nodeBeingConstructed() };
+    node->setScriptObject(nullptr);
+    core->setNodeBeingConstructed(node);
+    TVM1MovieObject* made = nullptr;
+    runReportingErrors(core, toplevel, nullptr, [&] {
+        // Made as code of the movie's toplevel, which then owns it.
+        CodeContextFrameGuard frame(core, toplevel->codeContext());
+        ClassClosure* type = toplevel->platformClass(platformlib::classes::TVM1Movie);
+        Atom receiver = kUndefinedAtom;
+        const Atom object
+            = type->constructNative(ClassClosure::createNativeInstance<TVM1MovieObject>, 0, &receiver);
+        made = static_cast<TVM1MovieObject*>(atomPointer<ScriptObject>(object));
+    });
+    core->clearNodeBeingConstructed();
+    if (!made || made->node() != node) {
+        // Nothing is left half-bound to the node.
+        if (node->scriptObject())
+            node->setScriptObject(nullptr);
+        return nullptr;
+    }
+    node->setWeakScriptObject(made);
+    return made;
 }
 
 bool TVM1MovieObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -119,6 +157,8 @@ void TVM1MovieObject::detachAll(PlayerTvmCore* core, bool final)
 
 void TVM1MovieObject::installHooks()
 {
+    PlayerTvmCore::setLegacyRootWrap(
+        [](PlayerToplevel* toplevel, SObject* root) -> ScriptObject* { return createFor(toplevel, root); });
     PlayerTvmCore::setLegacyMovieSweep([](PlayerTvmCore* core, bool teardown) {
         if (teardown) {
             detachAll(core, true);

@@ -18,6 +18,7 @@ namespace tvmplus {
 
 class ByteArrayObject;
 class FunctionObject;
+class PlayerToplevel;
 class PlayerTvmCore;
 
 class TVM1MovieObject final : public DisplayObjectObject {
@@ -25,6 +26,13 @@ public:
     TVM1MovieObject(VTable* vtable, ScriptObject* delegate);
     ~TVM1MovieObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // The script object of the root node of a legacy movie, made the first
+    // time newer code asks for it. The node links it weakly, so a root no
+    // script code holds lets its object go (and a later ask makes a new
+    // one). An error of the construction is reported as uncaught and gives
+    // null, leaving the node without an object.
+    static TVM1MovieObject* createFor(PlayerToplevel* toplevel, SObject* node);
 
     // Takes the node off its parent (unless it has none or is already being
     // removed) and unbinds it from this object.

@@ -275,6 +275,47 @@ TEST_F(LoaderTest, ABytesLoadReportsBothProgressEventsInsideTheCall)
     });
 }
 
+// A loaded movie's first frame gives the Loader its content at the frame's
+// constructions: a legacy movie's root is seen through a TVM1Movie object,
+// a newer movie's through its own root object; init and complete follow.
+TEST_F(LoaderTest, TheFirstFrameOfALoadedMovieBecomesTheContent)
+{
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool legacy;
+    } cases[] = {
+        { "legacy movie", 0, true },
+        { "newer movie", ScriptPlayer::kAttributeTX3, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            loadBytes(loader, movieBytes(c.flags), context());
+            log.clear();
+            ScriptPlayer* movie = loader->contentMovie();
+            ASSERT_NE(movie, nullptr);
+            SObject* root = movie->rootObject();
+            ASSERT_NE(root, nullptr);
+            movie->advanceFrame(1);
+            core()->runQueuedFrameScripts();
+            EXPECT_EQ(log, "init;complete;");
+            DisplayObjectObject* content = loader->getContent();
+            ASSERT_NE(content, nullptr);
+            EXPECT_EQ(content->node(), root);
+            EXPECT_EQ(root->parent(), loader->node());
+            EXPECT_EQ(platformClass(classes::TVM1Movie)->isInstance(content->toAtom()), c.legacy);
+            EXPECT_EQ(root->hasFlag(SObject::kWeakScriptObject), c.legacy);
+            EXPECT_NE(content->securityContext(), nullptr) << "made as code of the movie's toplevel";
+            // A later frame makes no second object.
+            movie->advanceFrame(1);
+            core()->runQueuedFrameScripts();
+            EXPECT_EQ(loader->getContent(), content);
+        });
+    }
+}
+
 TEST_F(LoaderTest, FailuresEndTheLoadByStage)
 {
     const std::vector<uint8_t> garbage(64, 0x41);

@@ -9,6 +9,7 @@
 #include "gen/platform/TVM1Movie.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/natives/TVM1MovieObject.h"
@@ -155,6 +156,60 @@ TEST_F(TVM1MovieTest, DetachingRemovesTheNodeOnce)
     TVM1MovieObject::detachAll(core(), true);
     EXPECT_EQ(core()->legacyMovieHead(), nullptr);
     EXPECT_TRUE(first->isDetached());
+}
+
+// Kept out of line so that no pointer to the made object stays in the
+// test's own frame when the collector runs.
+[[gnu::noinline]] bool wrapRoot(PlayerToplevel* toplevel, SObject* root)
+{
+    return TVM1MovieObject::createFor(toplevel, root) != nullptr;
+}
+
+// Overwrites the stack words a finished call left below the caller's frame,
+// which the collector's stack scan would otherwise take as references.
+[[gnu::noinline]] void scrubStack()
+{
+    volatile char words[131072];
+    for (char& word : const_cast<char(&)[131072]>(words))
+        word = 0;
+}
+
+// The root of a legacy movie gets its object on the first ask: bound to the
+// node, which links it weakly and so does not keep it alive; a later ask
+// after its collection makes a new one. An object the node held before is
+// replaced.
+TEST_F(TVM1MovieTest, ALegacyRootIsWrappedWeakly)
+{
+    SObject* root = SObject::create(core()->gc(), nullptr);
+    keep(root);
+    ContainerObject* former = newSprite();
+    root->setScriptObject(former);
+
+    TVM1MovieObject* made = TVM1MovieObject::createFor(toplevel, root);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->node(), root);
+    EXPECT_EQ(root->scriptObject(), made);
+    EXPECT_TRUE(root->hasFlag(SObject::kWeakScriptObject));
+    EXPECT_EQ(core()->legacyMovieHead(), made);
+    EXPECT_EQ(core()->nodeBeingConstructed(), nullptr) << "the record is cleared";
+    EXPECT_TRUE(platformClass(classes::TVM1Movie)->isInstance(made->toAtom()));
+
+    // Detaching unbinds it; the node then holds nothing.
+    made->detach();
+    EXPECT_EQ(root->scriptObject(), nullptr);
+    EXPECT_FALSE(root->hasFlag(SObject::kWeakScriptObject));
+
+    // Held by nobody but the node, the object goes at a collection.
+    made = nullptr;
+    ASSERT_TRUE(wrapRoot(toplevel, root));
+    scrubStack();
+    core()->gc()->collect();
+    core()->gc()->collect();
+    EXPECT_EQ(root->scriptObject(), nullptr);
+    TVM1MovieObject* again = TVM1MovieObject::createFor(toplevel, root);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(root->scriptObject(), again);
+    EXPECT_EQ(TVM1MovieObject::createFor(toplevel, nullptr), nullptr);
 }
 
 } // namespace
