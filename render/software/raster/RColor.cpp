@@ -86,7 +86,8 @@ void RColor::installDefaults()
 void RColor::setType(uint8_t newKind)
 {
     const bool hasRecord = newKind == kSolid || newKind == kGradient || newKind == kBitmap
-        || newKind == kPerspectiveBitmap || newKind == kGlyphLcd || newKind == kGlyphGrey || newKind == kShader;
+        || newKind == kPerspectiveBitmap || newKind == kGlyphLcd || newKind == kGlyphGrey
+        || newKind == kShader;
     if (newKind == kind && (!hasRecord || kindData))
         return;
     if (newKind == kErase && kind != kErase)
