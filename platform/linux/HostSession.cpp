@@ -23,6 +23,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/cached/CachedSurfaceEntry.h"
@@ -69,6 +70,7 @@ HostSession::HostSession()
     // reach the contexts their clients make.
     installDisplayContexts();
     installSoftwareRaster();
+    installGPUNodeDrawing();
     installCachedSurfaces();
     installFilterListReader();
     installBitmapDefinitions();
