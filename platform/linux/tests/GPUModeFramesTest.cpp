@@ -1,5 +1,6 @@
 // A movie of shapes, a stroke, a gradient, a morph at ratio 0.5, a clip
-// layer and a sprite drawn into through the drawing API, played by the
+// layer and a sprite drawn into through the drawing API and masked by a
+// shape, played by the
 // host session twice: in software and in GPU mode (render-engine code 3)
 // on the system's GL driver. The GPU frame comes from the renderer through
 // the GPU display context, and agrees with the software frame within 2
@@ -34,6 +35,14 @@ SObject* firstSprite(SObject* node)
         if (SObject* found = firstSprite(child))
             return found;
     }
+    return nullptr;
+}
+
+SObject* atDepth(SObject* parent, int32_t depth)
+{
+    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
+        if (child->depth == depth)
+            return child;
     return nullptr;
 }
 
@@ -73,8 +82,14 @@ Frame play(bool gpu)
     session.runFrame();
     SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
     EXPECT_NE(sprite, nullptr);
-    if (sprite)
+    if (sprite) {
         drawInto(sprite);
+        SObject* mask = atDepth(sprite->parent(), 8);
+        EXPECT_NE(mask, nullptr);
+        if (mask) {
+            EXPECT_EQ(sprite->setMask(mask), 1);
+        }
+    }
     session.runFrame();
     if (DisplayContext* context = session.view().displayContext())
         frame.contextKind = DisplayContextEntry::get()->getContextKind(context);
@@ -128,7 +143,8 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         { "the morph halfway from red to blue", 37, 92, 0x800080 },
         { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
         { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
-        { "the drawing's fill", 185, 50, 0xC03070 },
+        { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
+        { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
         { "the background", 200, 110, 0xF0E8D8 },
     };
     for (const auto& c : inside) {
