@@ -77,15 +77,7 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         masked = true;
     }
     const TransformState state = nodeStateUnder(this, parent);
-    DisplayList* list = displayList();
-    const bool outsideDrawRoot = list && list->drawRoot && !list->drawRoot->contains(this);
-    const ColorTransform& ct = state.colorTransform;
-    if (outsideDrawRoot) {
-        // Not drawn while another subtree is the draw root.
-    } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
-        drawnState |= kNotDrawn;
-        addFlags(kDrawn);
-    } else {
+    if (drawsOwnContent(this, state)) {
         if (!hooks->drawNode(this, renderer, state))
             drawnState |= kNotDrawn;
         addFlags(kDrawn);

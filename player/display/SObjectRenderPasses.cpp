@@ -95,15 +95,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     const bool inView = rectsMeet(deviceBounds, clip);
     // 5.
     if (!cachedOnly && inView) {
-        DisplayList* list = displayList();
-        const bool outsideDrawRoot = list && list->drawRoot && !list->drawRoot->contains(this);
-        const ColorTransform& ct = state.colorTransform;
-        if (outsideDrawRoot) {
-            // Not drawn while another subtree is the draw root.
-        } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
-            drawnState |= kNotDrawn;
-            addFlags(kDrawn);
-        } else {
+        if (drawsOwnContent(this, state)) {
             buildRenderData(player, state, scale9, false, false);
             if (player && player->abortFlag())
                 return;
