@@ -39,6 +39,21 @@ bool drawDrawing(
     return drawn;
 }
 
+// Whether the character's bounds (the first rectangle after its id) reach
+// past 16-bit coordinates in any direction: the builder then splits its
+// edges wider.
+bool wideBounds(const ShapeDrawRequest& request)
+{
+    BitReader reader;
+    reader.attach(request.data, request.start, request.end);
+    reader.readU16();
+    SRECT bounds;
+    reader.readRect(&bounds);
+    const auto wide = [](int32_t v) { return v > 0x7FFF || v < -0x7FFF; };
+    return !reader.error()
+        && (wide(bounds.xmin) || wide(bounds.xmax) || wide(bounds.ymin) || wide(bounds.ymax));
+}
+
 // A shape or morph character decoded from its definition; a corrupt one
 // draws nothing.
 bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState& state)
@@ -58,10 +73,11 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
     context.version = request.movieVersion;
     context.forceSmoothing
         = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    const bool wideSplit = wideBounds(request);
     ShapeStyleDecoder decoder;
     if (layout.morph) {
         auto group = decodeMorphShapeForGPU(
-            decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, false);
+            decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
         if (!group)
             return false;
         group->draw(renderer, state, nullptr, float(node->ratio()) / 65536.0f);
@@ -70,7 +86,8 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
     // DefineShape4's non-zero flag holds for content of version 10 on, as
     // in software.
     context.nonZeroWinding = (layout.shapeFlags & 0x4) && node->getContentVersion() >= 10;
-    auto group = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, false);
+    auto group
+        = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
     if (!group)
         return false;
     group->draw(renderer, state, nullptr);
