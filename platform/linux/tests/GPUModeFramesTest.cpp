@@ -63,9 +63,10 @@ void drawInto(SObject* sprite)
 struct Frame {
     std::vector<uint32_t> pixels;
     int32_t contextKind = -1;
+    int32_t rasterScale = 0;
 };
 
-Frame play(bool gpu)
+Frame play(bool gpu, int32_t quality)
 {
     Frame frame;
     CTAppDescriptor descriptor;
@@ -79,6 +80,9 @@ Frame play(bool gpu)
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
         return frame;
+    // The quality sets the raster scale the tree's matrices carry.
+    session.player()->setQuality(quality);
+    View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
     session.runFrame();
     SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
     EXPECT_NE(sprite, nullptr);
@@ -94,6 +98,7 @@ Frame play(bool gpu)
     if (DisplayContext* context = session.view().displayContext())
         frame.contextKind = DisplayContextEntry::get()->getContextKind(context);
     frame.pixels = session.layer().presentedImage();
+    frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
 }
 
@@ -105,8 +110,10 @@ int32_t channelDistance(uint32_t a, uint32_t b)
     return most;
 }
 
-// A pixel within one pixel of an outline: its software neighbourhood is
-// not of one colour.
+// A pixel within one pixel of an outline in image: its neighbourhood is
+// not of one colour. Sampling rules differ at outlines (the software raster
+// without anti-aliasing samples pixel centres, the GPU covers what its
+// triangles touch), so an outline in either frame counts.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
     const uint32_t centre = image[size_t(y) * kWidth + size_t(x)];
@@ -121,12 +128,11 @@ bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
     return false;
 }
 
-TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
+void expectAgreement(int32_t quality)
 {
-    if (!EAGLContext::create(EAGLContext::kAPI2))
-        GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    const Frame software = play(false);
-    const Frame gpu = play(true);
+    const Frame software = play(false, quality);
+    const Frame gpu = play(true, quality);
+    EXPECT_EQ(gpu.rasterScale, software.rasterScale);
     EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
     EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
     ASSERT_EQ(software.pixels.size(), size_t(kWidth * kHeight));
@@ -157,7 +163,7 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         for (int32_t x = 0; x < kWidth; ++x) {
             const size_t at = size_t(y) * kWidth + size_t(x);
             if (channelDistance(gpu.pixels[at], software.pixels[at]) > 2
-                && !nearOutline(software.pixels, x, y)) {
+                && !nearOutline(software.pixels, x, y) && !nearOutline(gpu.pixels, x, y)) {
                 if (unlike < 8)
                     ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << gpu.pixels[at]
                                   << " against " << software.pixels[at];
@@ -165,6 +171,17 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
             }
         }
     EXPECT_EQ(unlike, 0);
+}
+
+TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
+             int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        expectAgreement(quality);
+    }
 }
 
 } // namespace
