@@ -25,6 +25,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
@@ -73,6 +74,7 @@ HostSession::HostSession()
     installDisplayContexts();
     installGlyphCaches();
     installSoftwareRaster();
+    installGPUNodeDrawing();
     installCachedSurfaces();
     installFilterListReader();
     installBitmapDefinitions();

@@ -26,8 +26,8 @@ std::shared_ptr<EAGLContext> HostViewClient::softwareContext()
     std::shared_ptr<EAGLContext> main = m_player ? m_player->mainContext() : nullptr;
     if (main && main->api() == EAGLContext::kAPI1)
         return main;
-    // A player at a GPU level has no API 1 context, and no GPU display
-    // context exists yet to use its own.
+    // A player at a GPU level has no API 1 context: when its GPU display
+    // context could not be made, software presents on one of our own.
     if (!m_ownContext)
         m_ownContext = EAGLContext::create(EAGLContext::kAPI1);
     return m_ownContext;

@@ -7,7 +7,7 @@
 // when there is one and otherwise keeps each presented frame, and makes
 // software display contexts on the player's GL ES 1 context. Asked for the
 // GPU, it makes the GL display context of the player's render engine
-// (direct mode); a refusal makes the view fall back to software.
+// (GPU or direct mode); a refusal makes the view fall back to software.
 #pragma once
 
 #include "platform/ios/gl/EAGLLayer.h"

@@ -31,6 +31,8 @@
 class CorePlayer;
 class DisplayContext;
 class DisplayListEvents;
+class GPURenderer2D;
+class PixelSurface;
 class IGPUCompositing;
 class PlatformView;
 class RenderTarget;
@@ -303,6 +305,8 @@ public:
     void calculate();
     // Draws the tree into the rectangles (pixels) and paints them.
     void updateAndPaint(const SRECT* rects, int32_t count);
+    // The update through the GPU renderer: all rectangles in one frame.
+    void paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count);
     // Records one painted rectangle (pixels) for presentation.
     void addPresentRect(const SRECT& rect);
     // The calc pass, then the dirty list as presentation rectangles, at

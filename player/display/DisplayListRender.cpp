@@ -13,6 +13,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/GPUNodeHooks.h"
 #include "player/display/GlyphAtlasTrimHook.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RasterRecordHooks.h"
@@ -114,6 +115,16 @@ REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** 
     return edges;
 }
 
+// The renderer that composites this frame: the display context's GPU
+// renderer when it has one and the GPU node hooks are registered; none
+// draws the frame in software.
+GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* context)
+{
+    if (!entry || !context || !gpuNodeHooks() || !entry->getGPURenderer)
+        return nullptr;
+    return entry->getGPURenderer(context);
+}
+
 } // namespace
 
 int32_t DisplayList::collectDirtyRects(SRECT rects[4])
@@ -160,11 +171,18 @@ void DisplayList::render()
     // the rectangle in progress.
     SRECT rects[RenderTarget::kMaxDirtyRects];
     const int32_t count = keptDirtyRects(target, rects);
-    for (int32_t i = 0; i < count; ++i) {
-        updateAndPaint(&rects[i], 1);
-        addPresentRect(rects[i]);
-        if (m_player && m_player->abortFlag())
-            break;
+    if (frameRenderer(entry, m_displayContext)) {
+        // The compositor takes every rectangle in one update, also none.
+        updateAndPaint(rects, count);
+        for (int32_t i = 0; i < count; ++i)
+            addPresentRect(rects[i]);
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            updateAndPaint(&rects[i], 1);
+            addPresentRect(rects[i]);
+            if (m_player && m_player->abortFlag())
+                break;
+        }
     }
     // 6.
     target.clearDirty();
@@ -187,7 +205,13 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
     RenderTarget& target = *m_rootTarget;
     PixelSurface* surface = target.pixelSurface();
     ScanlineRasterizer* raster = target.raster();
-    if (count <= 0 || !surface)
+    if (!surface)
+        return;
+    if (GPURenderer2D* renderer = frameRenderer(entry, m_displayContext)) {
+        paintGPU(renderer, surface, rects, count);
+        return;
+    }
+    if (count <= 0)
         return;
     // 2.
     const bool held = entry && m_displayContext && entry->enterGPULock(m_displayContext, kPaintFrame);
@@ -251,6 +275,24 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
     // 16.
     if (held)
         entry->leaveGPULock(m_displayContext);
+}
+
+void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count)
+{
+    const GPUNodeHooks* hooks = gpuNodeHooks();
+    const int32_t scale = m_rootTarget->rasterScale() > 0 ? m_rootTarget->rasterScale() : 1;
+    // The clear colour as in software; a refused frame draws nothing.
+    const uint32_t word = transparent ? 0u : uint32_t(m_backgroundColor);
+    const uint32_t clearColor = word != 0 ? 0xFF000000u | (word & 0xFFFFFFu) : 0u;
+    if (!hooks->beginFrame(renderer, surface, rects, count, clearColor, scale))
+        return;
+    if (m_top) {
+        TransformState stage;
+        stage.matrix = m_stageMatrix;
+        stage.colorTransform = rootColorTransform;
+        m_top->renderTreeGPU(renderer, stage, scale);
+    }
+    hooks->endFrame(renderer, surface);
 }
 
 void DisplayList::addPresentRect(const SRECT& rect)

@@ -48,3 +48,21 @@ inline TransformState stateUpToStage(MATRIX m, const SObject* node)
     state.matrix = m;
     return state;
 }
+
+// Whether a node in view draws its own content under state. Not while
+// another subtree is the draw root; under a fully transparent colour
+// transform the node counts as drawn but is marked not drawn (both done
+// here). The caller draws and marks the node drawn when this is true.
+inline bool drawsOwnContent(SObject* node, const TransformState& state)
+{
+    const DisplayList* list = node->displayList();
+    if (list && list->drawRoot && !list->drawRoot->contains(node))
+        return false;
+    const ColorTransform& ct = state.colorTransform;
+    if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
+        node->drawnState |= SObject::kNotDrawn;
+        node->addFlags(SObject::kDrawn);
+        return false;
+    }
+    return true;
+}

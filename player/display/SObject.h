@@ -45,6 +45,7 @@ class RColor;
 struct REdge;
 class RenderTarget;
 struct Scale9Mapping;
+class GPURenderer2D;
 class ScanlineRasterizer;
 class ShapeParser;
 struct Matrix3D;
@@ -472,6 +473,13 @@ public:
     // Files mask's subtree as a clip fill under *clipChain, which becomes it.
     void pushMask(
         ScanlineRasterizer* raster, SObject* mask, uintptr_t* clipChain, const TransformState* state);
+
+    // --- GPU drawing passes (SObjectRenderGPU.cpp) -----------------------------------------
+    // The same walk through the GPU renderer: each node's content drawn by
+    // the registered GPU node hooks, clip layers and masks as stencil masks
+    // of the renderer. scale is the raster scale of the tree's matrices.
+    void renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale);
+    SObject* renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale);
 
     // --- Hit tests (SObjectHitTest.cpp) ----------------------------------------------------
     // Points are in the raster units of the node's render target; parent is

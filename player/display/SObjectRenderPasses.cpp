@@ -102,14 +102,9 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     const bool inView = rectsMeet(deviceBounds, clip);
     // 5.
     if (!cachedOnly && inView) {
-        DisplayList* list = displayList();
-        const bool outsideDrawRoot = list && list->drawRoot && !list->drawRoot->contains(this);
-        const ColorTransform& ct = state.colorTransform;
-        if (outsideDrawRoot) {
-            // Not drawn while another subtree is the draw root.
-        } else if ((ct.flags & 1) && ct.alphaMultiplier == 0 && ct.alphaOffset == 0) {
-            drawnState |= kNotDrawn;
-            addFlags(kDrawn);
+        if (!drawsOwnContent(this, state)) {
+            // Not drawn: another subtree is the draw root, or the node is
+            // fully transparent (marked by the check).
         } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached
                    && cached->drawBitmapNode && characterType() == CharacterDefinition::kBitmapShape
                    && cached->drawBitmapNode(this, raster, state, false)) {

@@ -5,6 +5,7 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 #include "render/gpu/device/display/DirectDisplayContext.h"
+#include "render/gpu/device/display/GPUDisplayContext.h"
 
 EAGLDisplayPlatform::EAGLDisplayPlatform(
     CorePlayer* player, std::shared_ptr<EAGLContext> context, EAGLLayer* layer)
@@ -96,11 +97,15 @@ bool EAGLDisplayPlatform::attachTarget(GLFramebufferChain* target)
 DisplayContext* createGLDisplayContext(View& view, int32_t engine, const int32_t size[2], CorePlayer* player,
     std::shared_ptr<EAGLContext> context, EAGLLayer* layer)
 {
-    if (engine != CTPlayerConfiguration::kEngineDirect || !context || context->api() < EAGLContext::kAPI2)
+    if (!context || context->api() < EAGLContext::kAPI2)
         return nullptr;
     auto platform = std::make_unique<EAGLDisplayPlatform>(player, std::move(context), layer);
-    auto display = std::make_unique<DirectDisplayContext>(&view, size[0], size[1], std::move(platform));
-    if (!display->initialize())
+    std::unique_ptr<GLDisplayContext> display;
+    if (engine == CTPlayerConfiguration::kEngineDirect)
+        display = std::make_unique<DirectDisplayContext>(&view, size[0], size[1], std::move(platform));
+    else if (engine == CTPlayerConfiguration::kEngineGPU)
+        display = std::make_unique<GPUDisplayContext>(&view, size[0], size[1], std::move(platform));
+    if (!display || !display->initialize())
         return nullptr;
     return display.release();
 }

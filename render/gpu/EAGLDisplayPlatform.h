@@ -8,9 +8,8 @@
 // that renderbuffer, at anti-alias level 0.
 //
 // createGLDisplayContext makes the display context of a GL render-engine
-// code over it: a DirectDisplayContext for code 4. Code 3 gets none
-// yet, so the view falls back to software until the display list
-// composites through the GPU renderer.
+// code over it: a DirectDisplayContext for code 4, a GPUDisplayContext for
+// code 3, whose frames the display list composites through the renderer.
 #pragma once
 
 #include "media/video/gl/GLDeviceBase.h"

@@ -86,18 +86,20 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0) << "the layer follows the new size";
 }
 
-// Whatever the descriptor asks, the view ends in the software context
-// while no GPU display context exists: at the software level on the
-// player's API 1 context, at a GPU level on one of the client's own.
-TEST(HostSessionTest, ADescriptorAskingForTheGPUEndsInTheSoftwareContext)
+// A descriptor asking for the GPU gets the GPU display context (render
+// engine 3) where the host has a GL ES 2 context; without API 2 the player
+// stays at the software level and the view in the software context on the
+// player's API 1 context. Either way each frame is presented once.
+TEST(HostSessionTest, ADescriptorAskingForTheGPUGetsTheGPUContextWhereAPI2Exists)
 {
     const struct {
         const char* name;
         uint32_t refused;
         int32_t level;
+        int32_t kind;
     } cases[] = {
-        { "gpu", 0, 3 },
-        { "gpu without API 2", 1u << EAGLContext::kAPI2, 1 },
+        { "gpu", 0, 3, int32_t(DisplayContext::kGPU) },
+        { "gpu without API 2", 1u << EAGLContext::kAPI2, 1, int32_t(DisplayContext::kSoftware) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,9 +116,13 @@ TEST(HostSessionTest, ADescriptorAskingForTheGPUEndsInTheSoftwareContext)
         session.runFrame();
         DisplayContext* context = session.view().displayContext();
         ASSERT_NE(context, nullptr);
-        EXPECT_EQ(DisplayContextEntry::get()->getContextKind(context), int32_t(DisplayContext::kSoftware));
+        EXPECT_EQ(DisplayContextEntry::get()->getContextKind(context), c.kind);
         EXPECT_EQ(session.layer().presents(), 1);
-        EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
+        // The software surface is what the layer shows; the GPU frame is
+        // compared with software in GPUModeFramesTest.cpp.
+        if (c.kind == int32_t(DisplayContext::kSoftware)) {
+            EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
+        }
     }
 }
 

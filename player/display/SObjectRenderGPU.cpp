@@ -1,0 +1,146 @@
+// player/display/SObjectRenderGPU.cpp: the drawing passes over the tree
+// when the GPU renderer composites the frame. Each node's own content goes
+// through the GPU node hooks in display order; a mask and a clip layer
+// become a stencil mask of the renderer around what they clip, bounded by
+// the device rectangle it may cover.
+//
+// Invariant: every beginMask is matched by endMaskContent and popMask
+// before the walk leaves the node that opened it, so the renderer's mask
+// depth is the same after a subtree as before it.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/GPUNodeHooks.h"
+#include "player/display/NodeState.h"
+#include "player/display/SObject.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<const GPUNodeHooks*> g_hooks { nullptr };
+
+bool aborted(const SObject* node)
+{
+    CorePlayer* player = nodePlayer(node);
+    return player && player->abortFlag();
+}
+
+// Raster units to whole device pixels covering them; an empty rectangle
+// (bounds not known) covers the largest target.
+SRECT coveringPixels(const SRECT& r, int32_t scale)
+{
+    if (r.isEmpty())
+        return SRECT { 0, 65536, 0, 65536 };
+    if (scale <= 1)
+        return r;
+    const auto down = [scale](int32_t v) { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); };
+    const auto up = [scale](int32_t v) { return v >= 0 ? (v + scale - 1) / scale : -(-v / scale); };
+    return SRECT { down(r.xmin), up(r.xmax), down(r.ymin), up(r.ymax) };
+}
+
+// A mask's subtree as stencil coverage, each node under its own state.
+void drawMaskContent(
+    const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, const TransformState& state)
+{
+    hooks.drawNode(node, renderer, state);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        drawMaskContent(hooks, renderer, child, nodeStateUnder(child, state));
+}
+
+} // namespace
+
+void setGPUNodeHooks(const GPUNodeHooks* hooks)
+{
+    g_hooks.store(hooks);
+}
+
+const GPUNodeHooks* gpuNodeHooks()
+{
+    return g_hooks.load();
+}
+
+void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+{
+    const GPUNodeHooks* hooks = gpuNodeHooks();
+    drawnState &= ~kNotDrawn;
+    if (m_parent)
+        setRenderTarget(m_parent->effectiveTarget());
+    if (!hooks || (m_flags & (kVisible | kMask)) != kVisible || aborted(this))
+        return;
+    // The mask first: its coverage bounds what this node shows.
+    bool masked = false;
+    if (SObject* mask = getActiveMask()) {
+        hooks->beginMask(renderer, coveringPixels(deviceBounds, scale));
+        drawMaskContent(*hooks, renderer, mask, stateUpToStage(mask->matrix, mask));
+        hooks->endMaskContent(renderer);
+        masked = true;
+    }
+    const TransformState state = nodeStateUnder(this, parent);
+    if (drawsOwnContent(this, state)) {
+        if (!hooks->drawNode(this, renderer, state))
+            drawnState |= kNotDrawn;
+        addFlags(kDrawn);
+    }
+    for (SObject* child = m_firstChild; child;) {
+        if (aborted(this))
+            break;
+        if (child->clipDepth() != 0) {
+            child = child->renderClipBracketGPU(renderer, state, scale);
+        } else {
+            child->renderTreeGPU(renderer, state, scale);
+            child = child->m_nextSibling;
+        }
+    }
+    if (masked)
+        hooks->popMask(renderer);
+}
+
+SObject* SObject::renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+{
+    const GPUNodeHooks* hooks = gpuNodeHooks();
+    const int32_t last = clipDepth();
+    if (m_parent)
+        setRenderTarget(m_parent->effectiveTarget());
+    // A clip with empty bounds clips nothing: the siblings draw unclipped.
+    const bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty());
+    if (clips) {
+        // What the clipped siblings may cover, within the clip's bounds.
+        SRECT area;
+        area.setEmpty();
+        for (SObject* at = m_nextSibling; at && at->depth <= last; at = at->m_nextSibling) {
+            if (at->deviceBounds.isEmpty())
+                continue;
+            if (area.isEmpty())
+                area = at->deviceBounds;
+            else
+                rectUnion(&area, area, at->deviceBounds);
+        }
+        SRECT pixels = coveringPixels(area, scale);
+        if (!deviceBounds.isEmpty()) {
+            const SRECT own = coveringPixels(deviceBounds, scale);
+            pixels.xmin = std::max(pixels.xmin, own.xmin);
+            pixels.xmax = std::min(pixels.xmax, own.xmax);
+            pixels.ymin = std::max(pixels.ymin, own.ymin);
+            pixels.ymax = std::min(pixels.ymax, own.ymax);
+        }
+        hooks->beginMask(renderer, pixels);
+        drawMaskContent(*hooks, renderer, this, nodeStateUnder(this, parent));
+        addFlags(kDrawn);
+        hooks->endMaskContent(renderer);
+    }
+    SObject* at = m_nextSibling;
+    while (at && at->depth <= last) {
+        if (aborted(this))
+            break;
+        if (at->clipDepth() != 0) {
+            at = at->renderClipBracketGPU(renderer, parent, scale);
+        } else {
+            at->renderTreeGPU(renderer, parent, scale);
+            at = at->m_nextSibling;
+        }
+    }
+    if (clips)
+        hooks->popMask(renderer);
+    return at;
+}

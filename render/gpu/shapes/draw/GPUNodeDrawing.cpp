@@ -1,0 +1,131 @@
+// render/gpu/shapes/draw/GPUNodeDrawing.cpp
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterRecordSource.h"
+#include "player/display/GPUNodeHooks.h"
+#include "player/display/SObject.h"
+#include "player/display/ShapeParser.h"
+#include "player/display/VectorDrawing.h"
+#include "player/movie/BitReader.h"
+#include "player/movie/CharacterDefinition.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
+#include "render/gpu/shapes/draw/GPUShapeDecoding.h"
+#include "render/gpu/shapes/draw/ShapeDrawing.h"
+
+namespace {
+
+bool beginFrame(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count,
+    uint32_t clearColor, int32_t scale)
+{
+    renderer->setAntialiasFactor(scale);
+    return renderer->beginFrame(surface, rects, count, clearColor);
+}
+
+void endFrame(GPURenderer2D* renderer, PixelSurface* surface)
+{
+    renderer->endFrame(surface);
+}
+
+bool drawDrawing(
+    const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state, int32_t version)
+{
+    GPUDrawingBuilder builder(*renderer->getShapeBuilder());
+    const std::vector<GpuPathBatch> styles = drawing.buildGpuPaths(builder, version);
+    bool drawn = false;
+    for (const std::unique_ptr<GPUShape>& shape : builder.build(styles))
+        drawn |= shape->draw(renderer, state, nullptr, nullptr);
+    return drawn;
+}
+
+// Whether the character's bounds (the first rectangle after its id) reach
+// past 16-bit coordinates in any direction: the builder then splits its
+// edges wider.
+bool wideBounds(const ShapeDrawRequest& request)
+{
+    BitReader reader;
+    reader.attach(request.data, request.start, request.end);
+    reader.readU16();
+    SRECT bounds;
+    reader.readRect(&bounds);
+    const auto wide = [](int32_t v) { return v > 0x7FFF || v < -0x7FFF; };
+    return !reader.error()
+        && (wide(bounds.xmin) || wide(bounds.xmax) || wide(bounds.ymin) || wide(bounds.ymax));
+}
+
+// A shape or morph character decoded from its definition; a corrupt one
+// draws nothing.
+bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    const CharacterRecordSource source = characterRecordSource();
+    ShapeDrawRequest request;
+    ShapeTagLayout layout;
+    if (!source || !source(node->character(), &request)
+        || !locateShapeBody(request.tagCode, request.data, request.start, request.end, &layout))
+        return false;
+    BitReader reader;
+    reader.attach(request.data, layout.bodyStart, request.end);
+    GPUShapeDecodeContext context;
+    context.reader = &reader;
+    context.rgba = layout.rgba;
+    context.lookup = request.lookup;
+    context.version = request.movieVersion;
+    context.forceSmoothing
+        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    const bool wideSplit = wideBounds(request);
+    ShapeStyleDecoder decoder;
+    if (layout.morph) {
+        auto group = decodeMorphShapeForGPU(
+            decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
+        if (!group)
+            return false;
+        group->draw(renderer, state, nullptr, float(node->ratio()) / 65536.0f);
+        return true;
+    }
+    // DefineShape4's non-zero flag holds for content of version 10 on, as
+    // in software.
+    context.nonZeroWinding = (layout.shapeFlags & 0x4) && node->getContentVersion() >= 10;
+    auto group
+        = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
+    if (!group)
+        return false;
+    group->draw(renderer, state, nullptr);
+    return true;
+}
+
+bool drawNode(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    // A drawing made by script stands for the node's character.
+    if (const VectorDrawing* drawing = node->vectorDrawing())
+        return drawDrawing(*drawing, renderer, state, node->getContentVersion());
+    const int32_t type = node->characterType();
+    if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
+        return false;
+    return drawCharacter(node, renderer, state);
+}
+
+void beginMask(GPURenderer2D* renderer, const SRECT& pixels)
+{
+    renderer->beginMask(pixels);
+}
+
+void endMaskContent(GPURenderer2D* renderer)
+{
+    renderer->endMaskContent();
+}
+
+void popMask(GPURenderer2D* renderer)
+{
+    renderer->popMask();
+}
+
+const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask };
+
+} // namespace
+
+void installGPUNodeDrawing()
+{
+    installGPUShapeDrawing();
+    setGPUNodeHooks(&kHooks);
+}
