@@ -17,6 +17,7 @@
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/RichEdit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr uint16_t kDefineFont2 = 48;
 constexpr uint16_t kDefineFont3 = 75;
+// A field's text keeps 2 pixels from its bounds.
+constexpr int32_t kInsetTwips = 40;
 
 ScriptPlayer* movieOf(RichEdit* field)
 {
@@ -79,6 +82,20 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     DisplayList* list = node->displayList();
     canvas.rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
     canvas.floatMatrices = state.matrix.isFloat();
+    // Outlines stay inside the field's bounds less its 2-pixel inset.
+    SRECT inner = field->bounds;
+    SRECT clip;
+    clip.setEmpty();
+    if (!inner.isEmpty()) {
+        inner.xmin = int32_t(std::min<int64_t>(int64_t(inner.xmin) + kInsetTwips, INT32_MAX));
+        inner.ymin = int32_t(std::min<int64_t>(int64_t(inner.ymin) + kInsetTwips, INT32_MAX));
+        inner.xmax = int32_t(std::max<int64_t>(int64_t(inner.xmax) - kInsetTwips, INT32_MIN + 1));
+        inner.ymax = int32_t(std::max<int64_t>(int64_t(inner.ymax) - kInsetTwips, INT32_MIN + 1));
+        MATRIX matrix = state.matrix;
+        if (inner.xmin < inner.xmax && inner.ymin < inner.ymax)
+            matrix.transformRect(inner, &clip);
+    }
+    canvas.clip = &clip;
     // The canvas lives for this draw only.
     device->setCanvas(&canvas);
     field->drawField(nullptr, nullptr, nullptr, nullptr);
@@ -103,6 +120,9 @@ const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
     if (font->tagCode != kDefineFont2 && font->tagCode != kDefineFont3)
         return nullptr;
     FontCharacterData& data = *font->font;
+    // Without layout a font has no advances to lay text out with.
+    if (!(data.flags & FontCharacterData::kHasLayout))
+        return nullptr;
     if (!data.embedded) {
         auto view = std::make_shared<EmbeddedFont>();
         view->tagCode = font->tagCode;
@@ -128,11 +148,22 @@ const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
     const char* face = format.font->faceFor(field->movieVersion()).c_str();
     if (!face || !*face)
         return nullptr;
+    // The movie's exports (aliases followed) name fonts first.
+    if (const EmbeddedFont* exported = embeddedFontOf(movie->lookupExport(face)))
+        return exported;
+    // Then by face and style: the field's movie, the movie that loaded it,
+    // the root movie.
     const uint32_t style = format.flags & (ECharFormat::kBold | ECharFormat::kItalic);
-    CharacterDefinition* font = ScriptPlayer::findFont(movie, face, style, false, true);
-    if (!font)
-        font = ScriptPlayer::findFont(movie->parentMovie(), face, style, false, true);
-    return embeddedFontOf(font);
+    CorePlayer* player = field->player();
+    ScriptPlayer* const searched[] = { movie, movie->parentMovie(), player ? player->rootMovie() : nullptr };
+    for (size_t i = 0; i < std::size(searched); ++i) {
+        ScriptPlayer* at = searched[i];
+        if (!at || std::find(searched, searched + i, at) != searched + i)
+            continue;
+        if (const EmbeddedFont* found = embeddedFontOf(ScriptPlayer::findFont(at, face, style, false, true)))
+            return found;
+    }
+    return nullptr;
 }
 
 RichEdit* fieldOfNode(SObject* node, CorePlayer* player)
