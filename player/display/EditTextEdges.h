@@ -13,7 +13,8 @@ struct TransformState;
 // Draws node's field as its edges and colours under state (twips to the
 // raster's sub-pixels, the colour transform in force); clip asks for the
 // mask fill of a clipping layer.
-using EditTextEdgeBuilder = void (*)(SObject* node, CorePlayer* player, const TransformState& state, bool clip);
+using EditTextEdgeBuilder
+    = void (*)(SObject* node, CorePlayer* player, const TransformState& state, bool clip);
 
 void setEditTextEdgeBuilder(EditTextEdgeBuilder builder);
 EditTextEdgeBuilder editTextEdgeBuilder();

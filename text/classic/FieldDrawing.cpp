@@ -128,7 +128,8 @@ const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
         view->tagCode = font->tagCode;
         view->flags = data.flags;
         view->glyphCount = data.glyphCount;
-        const bool hasData = font->data && font->length != CharacterDefinition::kLengthUnset && font->length > 0;
+        const bool hasData
+            = font->data && font->length != CharacterDefinition::kLengthUnset && font->length > 0;
         view->data = hasData ? font->data : nullptr;
         view->length = hasData ? font->length : 0;
         view->buffer = font->movie ? font->movie->reader().buffer() : nullptr;

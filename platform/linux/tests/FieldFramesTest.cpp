@@ -76,24 +76,30 @@ int32_t darkRuns(const PngImage& image, int32_t y, int32_t x0, int32_t x1)
     return runs;
 }
 
+// The first frame of movie at high quality, through a saved PNG.
+void playFirstFrame(HostSession& session, const char* movie, PngImage* frame)
+{
+    ASSERT_TRUE(session.open(movie, nullptr)) << session.error();
+    CTPlayer* player = session.player();
+    player->setQuality(CorePlayer::kQualityHigh);
+    View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
+    session.runFrame();
+    ASSERT_NE(session.surface(), nullptr);
+    const std::string dir = "/tmp/vh-field-frames-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/frame.png";
+    ASSERT_TRUE(writeSurfacePng(*session.surface(), path));
+    ASSERT_TRUE(readPng(path, *frame));
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(frame->width, session.stageWidth());
+    ASSERT_EQ(frame->height, session.stageHeight());
+}
+
 class FieldFramesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_session.open(VH_EDIT_TEXT_MOVIE, nullptr)) << m_session.error();
-        CTPlayer* player = m_session.player();
-        player->setQuality(CorePlayer::kQualityHigh);
-        View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
-        ASSERT_EQ(m_session.stageWidth(), kWidth);
-        ASSERT_EQ(m_session.stageHeight(), kHeight);
-        m_session.runFrame();
-        ASSERT_NE(m_session.surface(), nullptr);
-        const std::string dir = "/tmp/vh-field-frames-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
-        const std::string path = dir + "/fields.png";
-        ASSERT_TRUE(writeSurfacePng(*m_session.surface(), path));
-        ASSERT_TRUE(readPng(path, m_frame));
-        std::filesystem::remove_all(dir);
+        playFirstFrame(m_session, VH_EDIT_TEXT_MOVIE, &m_frame);
         ASSERT_EQ(m_frame.width, kWidth);
         ASSERT_EQ(m_frame.height, kHeight);
     }
@@ -107,8 +113,8 @@ TEST_F(FieldFramesTest, GlyphsShowInsideTheirFieldsOnly)
     int64_t outside = 0;
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
-            if (darkAt(m_frame, x, y) && !kWide.contains(x, y) && !kShort.contains(x, y) && !kSmall.contains(x, y)
-                && !kUnderlined.contains(x, y))
+            if (darkAt(m_frame, x, y) && !kWide.contains(x, y) && !kShort.contains(x, y)
+                && !kSmall.contains(x, y) && !kUnderlined.contains(x, y))
                 ++outside;
     EXPECT_EQ(outside, 0);
     const Ink ink = inkOf(m_frame, kWide);

@@ -21,7 +21,8 @@ struct Curve {
     Point at(double t) const
     {
         const double u = 1 - t;
-        return { u * u * p0.x + 2 * t * u * c.x + t * t * p1.x, u * u * p0.y + 2 * t * u * c.y + t * t * p1.y };
+        return { u * u * p0.x + 2 * t * u * c.x + t * t * p1.x,
+            u * u * p0.y + 2 * t * u * c.y + t * t * p1.y };
     }
     // The control point of the part from t0 to t1.
     Point controlOf(double t0, double t1) const
