@@ -2,6 +2,7 @@
 // lines of a text-run renderer into its canvas.
 #include "render/software/text/TextRunRenderer.h"
 
+#include "player/display/ActiveMasks.h"
 #include "player/display/BitmapQuad.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
@@ -183,16 +184,8 @@ bool TextRunRenderer::outlineClip(SRECT* clip) const
             field.transformRect(m_fieldClip, &mapped);
         if (!fromCanvas)
             out = mapped;
-        else if (mapped.isEmpty() || out.isEmpty())
-            out.setEmpty();
-        else {
-            out.xmin = std::max(out.xmin, mapped.xmin);
-            out.ymin = std::max(out.ymin, mapped.ymin);
-            out.xmax = std::min(out.xmax, mapped.xmax);
-            out.ymax = std::min(out.ymax, mapped.ymax);
-            if (out.xmin >= out.xmax || out.ymin >= out.ymax)
-                out.setEmpty();
-        }
+        else
+            rectIntersect(SRECT(out), mapped, &out);
     }
     *clip = out;
     return true;
