@@ -34,6 +34,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
+#include "text/classic/FieldDrawing.h"
 #include "text/classic/Saffron.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ HostSession::HostSession()
     installFilterListReader();
     installBitmapDefinitions();
     Saffron::install();
+    installFieldDrawing();
     HostStageServices::install();
     // The device's sensor hub, over the motion and location services that
     // the scripted input feeds.

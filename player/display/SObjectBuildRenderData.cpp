@@ -2,6 +2,7 @@
 // by character type, built on first need and kept until the node changes.
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/EditTextEdges.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
 #include "player/display/StrokeSink.h"
@@ -14,6 +15,7 @@
 namespace {
 
 std::atomic<CharacterRecordSource> g_recordSource { nullptr };
+std::atomic<EditTextEdgeBuilder> g_editTextBuilder { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -33,6 +35,16 @@ void setCharacterRecordSource(CharacterRecordSource source)
 CharacterRecordSource characterRecordSource()
 {
     return g_recordSource.load();
+}
+
+void setEditTextEdgeBuilder(EditTextEdgeBuilder builder)
+{
+    g_editTextBuilder.store(builder);
+}
+
+EditTextEdgeBuilder editTextEdgeBuilder()
+{
+    return g_editTextBuilder.load();
 }
 
 void SObject::buildRenderData(
@@ -73,6 +85,12 @@ void SObject::buildRenderData(
         outlineOnlyData = outlineOnly;
         if (!buildStaticTextEdges(player, state, clip) && player)
             player->abortExecution();
+        return;
+    }
+    if (type == CharacterDefinition::kEditText) {
+        outlineOnlyData = outlineOnly;
+        if (const EditTextEdgeBuilder build = editTextEdgeBuilder())
+            build(this, player, state, clip);
         return;
     }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct CharacterDefinition;
+struct EmbeddedFont;
 struct EngineFont;
 
 struct FontAlignZone {
@@ -81,6 +82,9 @@ struct FontCharacterData {
     bool font4 = false;
     const char* font4Name = nullptr;
     std::shared_ptr<EngineFont> engine {};
+    // DefineFont2 and 3: the text-run renderer's view of this font
+    // (EmbeddedFont.h), made by the text fields on first use.
+    std::shared_ptr<const EmbeddedFont> embedded {};
 
     bool wideCodes() const { return (flags & kWideCodes) != 0; }
     bool wideOffsets() const { return (flags & kWideOffsets) != 0; }

@@ -86,7 +86,12 @@ public:
     virtual void endDraw();
     // Forgets what the previous run measured or drew with.
     virtual void resetRunCache() { }
-    virtual void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) { }
+    // Embedded fonts: glyph outlines are clipped to the rectangle of the
+    // field (twips) until the outermost end.
+    virtual void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+    {
+        TextRunRenderer::setClip(xmin, ymin, xmax, ymax);
+    }
     // The background first, then the border as four lines along the edges.
     // Drawn into the renderer's canvas (nothing without one).
     virtual void drawBorderAndBackground(
@@ -101,7 +106,11 @@ public:
     // run is drawn into the renderer's canvas as outlines.
     virtual void drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
         SSaffronRenderer* renderer, double x, double y);
-    virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) { }
+    // Underlines: into the renderer's canvas in embedded mode.
+    virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+    {
+        TextRunRenderer::drawLine(x0, y0, x1, y1, colour);
+    }
 
 protected:
     bool kerningEnabled() const override;

@@ -139,6 +139,8 @@ public:
     bool embedFonts() const { return flags & kEmbedFonts; }
     bool wordWrap() const { return flags & kWordWrap; }
     EDevice* device() const { return m_device; }
+    // The font id the definition names (0 when none).
+    uint16_t definitionFontId() const { return m_fontId; }
 
     // --- Format tables -----------------------------------------------------------
     int32_t internCharFormat(const ECharFormat& format);

@@ -2,6 +2,7 @@
 // lines of a text-run renderer into its canvas.
 #include "render/software/text/TextRunRenderer.h"
 
+#include "player/display/ActiveMasks.h"
 #include "player/display/BitmapQuad.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
@@ -10,6 +11,7 @@
 #include "render/software/raster/LineStroker.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/text/EdgeClip.h"
 #include "render/software/text/TextRunArithmetic.h"
 
 #include <algorithm>
@@ -105,6 +107,8 @@ void TextRunRenderer::drawEmbeddedRun(
     CorePlayer* player = canvas->player;
     DisplayList* list = canvas->node->displayList();
     const int64_t dataStart = font->data - buffer->data();
+    SRECT clip;
+    const bool clipped = outlineClip(&clip);
     // 6. The vector path: one outline per glyph into the node's lists.
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t code = chars.at(i);
@@ -146,7 +150,11 @@ void TextRunRenderer::drawEmbeddedRun(
             parser.rasterScale = canvas->rasterScale;
             parser.fillCount = 1;
             parser.fills[1] = colour;
-            if (!canvas->node->buildShapeEdges(parser, false, false)) {
+            REdge* before = canvas->node->edges;
+            const bool built = canvas->node->buildShapeEdges(parser, false, false);
+            if (clipped)
+                clipNewEdges(&canvas->node->edges, before, clip);
+            if (!built) {
                 abortExecution();
                 return;
             }
@@ -156,6 +164,64 @@ void TextRunRenderer::drawEmbeddedRun(
             advance = roundUpToPixel(advance);
         penX += advance;
     }
+}
+
+bool TextRunRenderer::outlineClip(SRECT* clip) const
+{
+    const TextRunCanvas* canvas = m_canvas;
+    const bool fromCanvas = canvas && canvas->clip;
+    if (!fromCanvas && !m_hasFieldClip)
+        return false;
+    SRECT out;
+    out.setEmpty();
+    if (fromCanvas)
+        out = *canvas->clip;
+    if (m_hasFieldClip && canvas) {
+        SRECT mapped;
+        mapped.setEmpty();
+        MATRIX field = canvas->fieldMatrix;
+        if (!m_fieldClip.isEmpty())
+            field.transformRect(m_fieldClip, &mapped);
+        if (!fromCanvas)
+            out = mapped;
+        else
+            rectIntersect(SRECT(out), mapped, &out);
+    }
+    *clip = out;
+    return true;
+}
+
+void TextRunRenderer::setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+{
+    m_hasFieldClip = true;
+    if (xmin >= xmax || ymin >= ymax)
+        m_fieldClip.setEmpty();
+    else
+        m_fieldClip = SRECT { xmin, xmax, ymin, ymax };
+}
+
+void TextRunRenderer::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    if (!embeddedMode()) {
+        deviceDrawLine(x0, y0, x1, y1, argb);
+        return;
+    }
+    const TextRunCanvas* canvas = m_canvas;
+    if (!canvas || !canvas->node)
+        return;
+    RColor* colour = colourFor(argb);
+    if (!colour)
+        return;
+    SPOINT from, to;
+    canvas->fieldMatrix.transformPoint(SPOINT { x0, y0 }, &from);
+    canvas->fieldMatrix.transformPoint(SPOINT { x1, y1 }, &to);
+    LineStroker stroker(
+        canvas->player, canvas->node->displayList(), &canvas->node->edges, 0, 3 * 256, canvas->rasterScale);
+    stroker.beginLine(0, colour);
+    SCURVE line;
+    line.setLine(from, to);
+    stroker.addSegment(line);
+    stroker.endPath();
 }
 
 RColor* TextRunRenderer::colourFor(uint32_t argb)

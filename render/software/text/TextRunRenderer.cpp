@@ -27,6 +27,7 @@ void TextRunRenderer::begin(PixelSurface* surface)
         m_surface = surface;
     if (++m_depth != 1)
         return;
+    m_hasFieldClip = false;
     m_mode = ownerEmbedsFonts() ? kEmbeddedFonts : kDeviceFonts;
     if (m_mode == kDeviceFonts)
         deviceBegin();

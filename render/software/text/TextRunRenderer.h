@@ -54,6 +54,9 @@ struct TextRunCanvas {
     bool floatMatrices = false;
     // The surface device-mode rectangles and lines paint onto (pixels).
     PixelSurface* surface = nullptr;
+    // Glyph outlines are clipped to it (sub-pixels; empty clips them all
+    // away); none leaves them whole.
+    const SRECT* clip = nullptr;
 };
 
 // A run of the text layout's character records, whose first member is the
@@ -114,6 +117,13 @@ public:
     // same channels is shared); none while the node is suspended or
     // without a canvas.
     RColor* colourFor(uint32_t argb);
+    // A one-pixel line from (x0, y0) to (x1, y1) in colour: under the
+    // field's matrix as edges in embedded mode, the device's line in
+    // device mode.
+    void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
+    // Clips the glyph outlines drawn until the outermost end to this
+    // rectangle of the field (twips), within the canvas's clip.
+    void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 
     // Device-font glyphs of a text line (positions in 1/2048 twips, under
     // matrix to raster units) onto target, clipped to clip in pixels. A
@@ -192,10 +202,15 @@ private:
     void drawEmbeddedRun(
         TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y);
     bool embeddedMode() const;
+    // The rectangle glyph outlines are clipped to (sub-pixels), false when
+    // they are drawn whole.
+    bool outlineClip(SRECT* clip) const;
 
     RichEdit* m_owner;
     PixelSurface* m_surface = nullptr;
     const TextRunCanvas* m_canvas = nullptr;
+    bool m_hasFieldClip = false;
+    SRECT m_fieldClip {};
     uint32_t m_mode = kNone;
     uint32_t m_depth = 0;
     int m_contentVersion;

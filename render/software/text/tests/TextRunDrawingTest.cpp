@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -325,6 +326,68 @@ TEST(SpaceCharacters, TheSpacesOfTheLayout)
         EXPECT_TRUE(isSpaceChar(code)) << code;
     for (uint32_t code : { 9u, 10u, 33u, 8191u, 8204u, 8240u, 12289u, 65278u })
         EXPECT_FALSE(isSpaceChar(code)) << code;
+}
+
+// A clip rectangle in sub-pixels (xmin, xmax, ymin, ymax).
+struct ClipCase {
+    const char* name;
+    SRECT clip;
+};
+
+TEST_F(TextRunDrawing, ClippedOutlinesPaintTheGlyphInsideTheClipAndNothingOutside)
+{
+    FontBytes font(blobFont());
+    renderer.font = &font.font;
+    drawA(u"A");
+    paint();
+    std::vector<uint32_t> whole;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            whole.push_back(pixel(x, y));
+    // The glyph covers pixels 10..40 across and 20..50 down (sub-pixels
+    // 40..160 and 80..200): cuts through its straight sides, its curve and
+    // around all of it.
+    const ClipCase cases[] = {
+        { "left part", SRECT { 0, 100, 0, 256 } },
+        { "upper part, across the curve", SRECT { 0, 384, 0, 140 } },
+        { "a window inside", SRECT { 60, 140, 100, 180 } },
+        { "around all of it", SRECT { 20, 180, 60, 220 } },
+        { "beside it", SRECT { 200, 300, 0, 256 } },
+    };
+    const uint32_t background = 0xFF000000 | kBackground;
+    // Cut curves keep their ends on whole sub-pixels: a curve's edge pixels
+    // may differ by an eighth of their coverage.
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)) > 40)
+                return false;
+        return true;
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->freeEdges();
+        raster.reset();
+        raster.setBackground(kBackground, false, nullptr, 0);
+        canvas.clip = &c.clip;
+        drawA(u"A");
+        paint();
+        canvas.clip = nullptr;
+        EXPECT_EQ(renderer.aborts, 0);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t left = x * kScale, top = y * kScale;
+                const bool inside = left >= c.clip.xmin && left + kScale <= c.clip.xmax && top >= c.clip.ymin
+                    && top + kScale <= c.clip.ymax;
+                const bool outside = left + kScale <= c.clip.xmin || left >= c.clip.xmax
+                    || top + kScale <= c.clip.ymin || top >= c.clip.ymax;
+                if (inside)
+                    wrong += !near(pixel(x, y), whole[size_t(y * kWidth + x)]);
+                else if (outside)
+                    wrong += pixel(x, y) != background;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

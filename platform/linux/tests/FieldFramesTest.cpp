@@ -1,0 +1,170 @@
+// A movie's edit-text fields of an embedded font (movies/edit-text.qmvd)
+// played by the host session: each shows its glyphs as outlines inside
+// its bounds less the 2-pixel inset, and leaves the rest of the stage
+// untouched; an underline is drawn below the glyphs.
+#include "platform/linux/HostSession.h"
+#include "platform/linux/PngWriter.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
+#include "render/bitmap/core/PixelSurface.h"
+
+#include "platform/ios/player/CTPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kWidth = 200;
+constexpr int32_t kHeight = 180;
+constexpr int32_t kInset = 2;
+
+struct Box {
+    int32_t x, y, width, height;
+    bool contains(int32_t px, int32_t py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+
+// The fields' places in pixels.
+constexpr Box kWide { 20, 20, 160, 70 };
+constexpr Box kShort { 20, 100, 70, 30 };
+constexpr Box kSmall { 20, 140, 25, 30 };
+constexpr Box kUnderlined { 100, 100, 90, 70 };
+
+bool darkAt(const PngImage& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+    return uint32_t(p[0]) + p[1] + p[2] < 3 * 128;
+}
+
+// The dark pixels of box: how many and their extent.
+struct Ink {
+    int64_t count = 0;
+    int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+};
+
+Ink inkOf(const PngImage& image, const Box& box)
+{
+    Ink ink;
+    for (int32_t y = box.y; y < box.y + box.height; ++y)
+        for (int32_t x = box.x; x < box.x + box.width; ++x)
+            if (darkAt(image, x, y)) {
+                ++ink.count;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+// Dark runs along row y from x0 to x1.
+int32_t darkRuns(const PngImage& image, int32_t y, int32_t x0, int32_t x1)
+{
+    int32_t runs = 0;
+    bool inDark = false;
+    for (int32_t x = x0; x <= x1; ++x) {
+        const bool dark = darkAt(image, x, y);
+        runs += dark && !inDark;
+        inDark = dark;
+    }
+    return runs;
+}
+
+// The first frame of movie at high quality, through a saved PNG.
+void playFirstFrame(HostSession& session, const char* movie, PngImage* frame)
+{
+    ASSERT_TRUE(session.open(movie, nullptr)) << session.error();
+    CTPlayer* player = session.player();
+    player->setQuality(CorePlayer::kQualityHigh);
+    View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
+    session.runFrame();
+    ASSERT_NE(session.surface(), nullptr);
+    const std::string dir = "/tmp/vh-field-frames-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/frame.png";
+    ASSERT_TRUE(writeSurfacePng(*session.surface(), path));
+    ASSERT_TRUE(readPng(path, *frame));
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(frame->width, session.stageWidth());
+    ASSERT_EQ(frame->height, session.stageHeight());
+}
+
+class FieldFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        playFirstFrame(m_session, VH_EDIT_TEXT_MOVIE, &m_frame);
+        ASSERT_EQ(m_frame.width, kWidth);
+        ASSERT_EQ(m_frame.height, kHeight);
+    }
+
+    HostSession m_session;
+    PngImage m_frame;
+};
+
+TEST_F(FieldFramesTest, GlyphsShowInsideTheirFieldsOnly)
+{
+    int64_t outside = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (darkAt(m_frame, x, y) && !kWide.contains(x, y) && !kShort.contains(x, y)
+                && !kSmall.contains(x, y) && !kUnderlined.contains(x, y))
+                ++outside;
+    EXPECT_EQ(outside, 0);
+    const Ink ink = inkOf(m_frame, kWide);
+    EXPECT_GT(ink.count, 300);
+    // The text starts past the inset; the capitals stand about 29 pixels
+    // tall (0.73 em of 40 pixels) and "HI" is wider than tall.
+    EXPECT_GE(ink.left, kWide.x + kInset);
+    EXPECT_GE(ink.top, kWide.y + kInset);
+    EXPECT_NEAR(ink.bottom - ink.top + 1, 29, 3);
+    EXPECT_GT(ink.right - ink.left + 1, ink.bottom - ink.top + 1);
+    // Above H's bar: H's two stems and I's one.
+    EXPECT_EQ(darkRuns(m_frame, ink.top + (ink.bottom - ink.top) / 4, ink.left, ink.right), 3);
+}
+
+TEST_F(FieldFramesTest, OutlinesAreCutAtTheFieldsInnerEdges)
+{
+    // What passes an inner edge is cut there, not dropped, so the last
+    // column or row inside is dark. A field too short for its first line
+    // shows it all the same, cut by the field's own clip; one too narrow
+    // as well scrolls sideways and clips to its text's bounds.
+    const struct {
+        const char* name;
+        Box box;
+        bool cutRight;
+    } cases[] = { { "short", kShort, false }, { "short and narrow", kSmall, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ink ink = inkOf(m_frame, c.box);
+        EXPECT_GT(ink.count, 50);
+        EXPECT_EQ(ink.bottom, c.box.y + c.box.height - kInset - 1);
+        EXPECT_GE(ink.top, c.box.y + kInset);
+        if (c.cutRight)
+            EXPECT_EQ(ink.right, c.box.x + c.box.width - kInset - 1);
+        else
+            EXPECT_LT(ink.right, c.box.x + c.box.width - kInset - 1);
+    }
+}
+
+TEST_F(FieldFramesTest, AnUnderlineRunsBelowTheGlyphs)
+{
+    const Ink ink = inkOf(m_frame, kUnderlined);
+    ASSERT_GT(ink.count, 300);
+    // The lowest dark row is the underline: one run across the text; the
+    // glyphs' rows above it are broken into stems.
+    EXPECT_EQ(darkRuns(m_frame, ink.bottom, ink.left, ink.right), 1);
+    int32_t underlineWidth = 0;
+    for (int32_t x = ink.left; x <= ink.right; ++x)
+        underlineWidth += darkAt(m_frame, x, ink.bottom);
+    EXPECT_GT(underlineWidth, (ink.right - ink.left + 1) * 9 / 10);
+    EXPECT_GT(ink.bottom - ink.top + 1, 29);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// text/classic/FieldDrawing.cpp
+#include "text/classic/FieldDrawing.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/EditTextEdges.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/text/EmbeddedFont.h"
+#include "text/classic/ECharFormat.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/EFont.h"
+#include "text/classic/EditTextCharacter.h"
+#include "text/classic/RichEdit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kDefineFont2 = 48;
+constexpr uint16_t kDefineFont3 = 75;
+// A field's text keeps 2 pixels from its bounds.
+constexpr int32_t kInsetTwips = 40;
+
+ScriptPlayer* movieOf(RichEdit* field)
+{
+    if (ScriptPlayer* movie = field->movie())
+        return movie;
+    SObject* node = field->node();
+    return node && node->character() ? node->character()->movie : nullptr;
+}
+
+// The definition's font names the field's default format: its face and
+// its bold and italic bits, so that the lookup finds that font again.
+void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
+{
+    if (!movie || !field.definitionFontId())
+        return;
+    CharacterDefinition* font = movie->findCharacter(field.definitionFontId());
+    if (!font || font->kind != CharacterDefinition::kFont || !font->font)
+        return;
+    const FontCharacterData& data = *font->font;
+    std::string name;
+    if (data.font4 && data.font4Name)
+        name = data.font4Name;
+    else if (data.nameRecord)
+        name.assign(reinterpret_cast<const char*>(data.nameRecord + 1), data.nameRecord[0]);
+    else
+        return;
+    // Names are NUL-padded in some files.
+    name.resize(std::strlen(name.c_str()));
+    const int version = field.movieVersion();
+    ECharFormat& format = field.currentCharFormat;
+    format.setFace(name.c_str(), version);
+    format.flags &= ~(ECharFormat::kBold | ECharFormat::kItalic);
+    if (data.flags & FontCharacterData::kBold)
+        format.flags |= ECharFormat::kBold;
+    if (data.flags & FontCharacterData::kItalic)
+        format.flags |= ECharFormat::kItalic;
+    field.savedCharFormat = format;
+}
+
+void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& state, bool)
+{
+    RichEdit* field = fieldOfNode(node, player);
+    EDevice* device = field ? field->device() : nullptr;
+    if (!device)
+        return;
+    TextRunCanvas canvas;
+    canvas.node = node;
+    canvas.player = player;
+    RenderTarget* target = node->renderTarget();
+    canvas.raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    canvas.fieldMatrix = state.matrix;
+    canvas.colourTransform = state.colorTransform.flags ? &state.colorTransform : nullptr;
+    DisplayList* list = node->displayList();
+    canvas.rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
+    canvas.floatMatrices = state.matrix.isFloat();
+    // Outlines stay inside the field's bounds less its 2-pixel inset.
+    SRECT inner = field->bounds;
+    SRECT clip;
+    clip.setEmpty();
+    if (!inner.isEmpty()) {
+        inner.xmin = int32_t(std::min<int64_t>(int64_t(inner.xmin) + kInsetTwips, INT32_MAX));
+        inner.ymin = int32_t(std::min<int64_t>(int64_t(inner.ymin) + kInsetTwips, INT32_MAX));
+        inner.xmax = int32_t(std::max<int64_t>(int64_t(inner.xmax) - kInsetTwips, INT32_MIN + 1));
+        inner.ymax = int32_t(std::max<int64_t>(int64_t(inner.ymax) - kInsetTwips, INT32_MIN + 1));
+        MATRIX matrix = state.matrix;
+        if (inner.xmin < inner.xmax && inner.ymin < inner.ymax)
+            matrix.transformRect(inner, &clip);
+    }
+    canvas.clip = &clip;
+    // The canvas lives for this draw only.
+    device->setCanvas(&canvas);
+    field->drawField(nullptr, nullptr, nullptr, nullptr);
+    device->setCanvas(nullptr);
+}
+
+} // namespace
+
+void installFieldDrawing()
+{
+    if (!SObjectAuxiliaryData::deleteEditText)
+        SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    EDevice::setEmbeddedFontLookup(&embeddedFontFor);
+    setEditTextEdgeBuilder(&buildFieldEdges);
+}
+
+const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
+{
+    font = font ? font->resolved() : nullptr;
+    if (!font || font->kind != CharacterDefinition::kFont || !font->font || font->font->font4)
+        return nullptr;
+    if (font->tagCode != kDefineFont2 && font->tagCode != kDefineFont3)
+        return nullptr;
+    FontCharacterData& data = *font->font;
+    // Without layout a font has no advances to lay text out with.
+    if (!(data.flags & FontCharacterData::kHasLayout))
+        return nullptr;
+    if (!data.embedded) {
+        auto view = std::make_shared<EmbeddedFont>();
+        view->tagCode = font->tagCode;
+        view->flags = data.flags;
+        view->glyphCount = data.glyphCount;
+        const bool hasData
+            = font->data && font->length != CharacterDefinition::kLengthUnset && font->length > 0;
+        view->data = hasData ? font->data : nullptr;
+        view->length = hasData ? font->length : 0;
+        view->buffer = font->movie ? font->movie->reader().buffer() : nullptr;
+        view->kerning = data.kerning;
+        data.embedded = std::move(view);
+    }
+    return data.embedded.get();
+}
+
+const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
+{
+    if (!field || !format.font)
+        return nullptr;
+    ScriptPlayer* movie = movieOf(field);
+    if (!movie)
+        return nullptr;
+    const char* face = format.font->faceFor(field->movieVersion()).c_str();
+    if (!face || !*face)
+        return nullptr;
+    // The movie's exports (aliases followed) name fonts first.
+    if (const EmbeddedFont* exported = embeddedFontOf(movie->lookupExport(face)))
+        return exported;
+    // Then by face and style: the field's movie, the movie that loaded it,
+    // the root movie.
+    const uint32_t style = format.flags & (ECharFormat::kBold | ECharFormat::kItalic);
+    CorePlayer* player = field->player();
+    ScriptPlayer* const searched[] = { movie, movie->parentMovie(), player ? player->rootMovie() : nullptr };
+    for (size_t i = 0; i < std::size(searched); ++i) {
+        ScriptPlayer* at = searched[i];
+        if (!at || std::find(searched, searched + i, at) != searched + i)
+            continue;
+        if (const EmbeddedFont* found = embeddedFontOf(ScriptPlayer::findFont(at, face, style, false, true)))
+            return found;
+    }
+    return nullptr;
+}
+
+RichEdit* fieldOfNode(SObject* node, CorePlayer* player)
+{
+    if (!node)
+        return nullptr;
+    if (RichEdit* existing = node->editText())
+        return existing;
+    CharacterDefinition* character = node->character();
+    if (!character || character->kind != CharacterDefinition::kEditText || !character->data
+        || character->length == CharacterDefinition::kLengthUnset || character->length < 0)
+        return nullptr;
+    EditTextCharacter definition;
+    definition.id = character->id;
+    definition.bounds = character->bounds;
+    definition.data = character->data;
+    definition.length = character->length;
+    definition.movie = character->movie;
+    auto* field = new RichEdit(player, node, definition);
+    node->setEditText(field);
+    takeDefinitionFont(*field, definition.movie);
+    field->updateFromVariable();
+    return field;
+}

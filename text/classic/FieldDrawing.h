@@ -1,0 +1,31 @@
+// text/classic/FieldDrawing.h
+//
+// What draws classic text fields in software: the embedded fonts their
+// devices measure and draw with (the font characters of the field's movie
+// by name and style), the field a movie's edit-text node shows, and the
+// display list's builder that turns that field into the node's edges.
+#pragma once
+
+class CorePlayer;
+class RichEdit;
+class SObject;
+struct CharacterDefinition;
+struct EmbeddedFont;
+struct ECharFormat;
+
+// Registers the font lookup and the edit-text edge builder (idempotent).
+void installFieldDrawing();
+
+// The embedded font that format names for field: the font characters of
+// the field's movie, then of the movie that loaded it, by face and style;
+// null for a missing font, one without outlines or a DefineFont4 font.
+const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format);
+
+// The text-run renderer's view of a DefineFont2 or DefineFont3 character,
+// kept with the character; null for other characters.
+const EmbeddedFont* embeddedFontOf(CharacterDefinition* font);
+
+// The field node shows: its own, or for a node of a movie's edit-text
+// character one made from the definition (its font, text and bounds) and
+// given to the node. Null for other nodes.
+RichEdit* fieldOfNode(SObject* node, CorePlayer* player);
