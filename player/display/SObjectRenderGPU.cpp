@@ -20,12 +20,6 @@ namespace {
 
 std::atomic<const GPUNodeHooks*> g_hooks { nullptr };
 
-bool aborted(const SObject* node)
-{
-    CorePlayer* player = nodePlayer(node);
-    return player && player->abortFlag();
-}
-
 // Raster units to whole device pixels covering them; an empty rectangle
 // (bounds not known) covers the largest target.
 SRECT coveringPixels(const SRECT& r, int32_t scale)

@@ -15,12 +15,6 @@
 
 namespace {
 
-bool aborted(const SObject* node)
-{
-    CorePlayer* player = nodePlayer(node);
-    return player && player->abortFlag();
-}
-
 // The matrix chain from node up to its list's stage: what a mask draws
 // with when it is not drawn in its own place.
 TransformState chainState(const SObject* node)
