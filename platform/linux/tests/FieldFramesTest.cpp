@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 200;
-constexpr int32_t kHeight = 180;
+constexpr int32_t kFieldMovieWidth = 200;
+constexpr int32_t kFieldMovieHeight = 180;
 constexpr int32_t kInset = 2;
 
 struct Box {
@@ -100,8 +100,8 @@ protected:
     void SetUp() override
     {
         playFirstFrame(m_session, VH_EDIT_TEXT_MOVIE, &m_frame);
-        ASSERT_EQ(m_frame.width, kWidth);
-        ASSERT_EQ(m_frame.height, kHeight);
+        ASSERT_EQ(m_frame.width, kFieldMovieWidth);
+        ASSERT_EQ(m_frame.height, kFieldMovieHeight);
     }
 
     HostSession m_session;
@@ -111,8 +111,8 @@ protected:
 TEST_F(FieldFramesTest, GlyphsShowInsideTheirFieldsOnly)
 {
     int64_t outside = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
+    for (int32_t y = 0; y < kFieldMovieHeight; ++y)
+        for (int32_t x = 0; x < kFieldMovieWidth; ++x)
             if (darkAt(m_frame, x, y) && !kWide.contains(x, y) && !kShort.contains(x, y)
                 && !kSmall.contains(x, y) && !kUnderlined.contains(x, y))
                 ++outside;

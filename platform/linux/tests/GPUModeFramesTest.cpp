@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 220;
-constexpr int32_t kHeight = 120;
+constexpr int32_t kShapesMovieWidth = 220;
+constexpr int32_t kShapesMovieHeight = 120;
 
 SObject* firstSprite(SObject* node)
 {
@@ -116,13 +116,13 @@ int32_t channelDistance(uint32_t a, uint32_t b)
 // triangles touch), so an outline in either frame counts.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    const uint32_t centre = image[size_t(y) * kWidth + size_t(x)];
+    const uint32_t centre = image[size_t(y) * kShapesMovieWidth + size_t(x)];
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight)
+            if (nx < 0 || ny < 0 || nx >= kShapesMovieWidth || ny >= kShapesMovieHeight)
                 continue;
-            if (channelDistance(image[size_t(ny) * kWidth + size_t(nx)], centre) > 2)
+            if (channelDistance(image[size_t(ny) * kShapesMovieWidth + size_t(nx)], centre) > 2)
                 return true;
         }
     return false;
@@ -135,7 +135,7 @@ void expectAgreement(int32_t quality)
     EXPECT_EQ(gpu.rasterScale, software.rasterScale);
     EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
     EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
-    ASSERT_EQ(software.pixels.size(), size_t(kWidth * kHeight));
+    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
 
     // What each piece shows inside it, in both frames.
@@ -155,13 +155,13 @@ void expectAgreement(int32_t quality)
     };
     for (const auto& c : inside) {
         SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kWidth + size_t(c.x)], c.rgb), 2);
+        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
     }
     int32_t unlike = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const size_t at = size_t(y) * kWidth + size_t(x);
+    for (int32_t y = 0; y < kShapesMovieHeight; ++y)
+        for (int32_t x = 0; x < kShapesMovieWidth; ++x) {
+            const size_t at = size_t(y) * kShapesMovieWidth + size_t(x);
             if (channelDistance(gpu.pixels[at], software.pixels[at]) > 2
                 && !nearOutline(software.pixels, x, y) && !nearOutline(gpu.pixels, x, y)) {
                 if (unlike < 8)
