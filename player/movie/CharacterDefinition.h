@@ -62,6 +62,9 @@ struct CharacterDefinition {
     // The placeholder every display object made by script without a symbol
     // shows: a one-frame sprite of the calling movie.
     static constexpr uint16_t kPlaceholderId = 65530;
+    // The edit-text character every text field made by script shows: of
+    // the calling movie, without definition data.
+    static constexpr uint16_t kScriptTextFieldId = 65529;
     // The length of a record whose data is not set.
     static constexpr int32_t kLengthUnset = 2147483647;
 

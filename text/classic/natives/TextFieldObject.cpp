@@ -26,6 +26,7 @@
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -336,7 +337,28 @@ void TextFieldObject::ctor()
             player->setAbortFlag(true);
         invalidContent();
     }
-    // 3. The field exists from here on; its text may be HTML.
+    // 3. A field made by script shows its movie's edit-text character
+    // (made without definition data on first use), so that it is of the
+    // kind the bounds, sizing, focus and drawing look for.
+    if (!character) {
+        ScriptPlayer* movie = top->playerCore()->movieOf(top);
+        if (movie) {
+            CharacterDefinition* shown = movie->character(CharacterDefinition::kScriptTextFieldId);
+            if (!shown) {
+                shown = movie->defineCharacter(
+                    CharacterDefinition::kScriptTextFieldId, CharacterDefinition::kEditText);
+                if (shown)
+                    shown->bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
+            }
+            if (shown && shown->kind == CharacterDefinition::kEditText) {
+                // As a placement does: the node starts with its character's
+                // bounds.
+                node()->setCharacter(shown);
+                node()->bounds = shown->bounds;
+            }
+        }
+    }
+    // 4. The field exists from here on; its text may be HTML.
     field().flags |= RichEdit::kHtml;
 }
 

@@ -6,6 +6,9 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/natives/TextFieldObject.h"
@@ -40,6 +43,24 @@ TEST_F(TextFieldClassTest, AScriptFieldIsADynamicFieldOfAHundredPixels)
     EXPECT_EQ(numberOf(get(field, "numLines")), 1);
     set(field, "mouseWheelEnabled", kTrueAtom);
     EXPECT_EQ(get(field, "mouseWheelEnabled"), kFalseAtom);
+}
+
+// A field script makes shows its movie's edit-text character 65529, made
+// on first use and shared by the next field, so it is measured, focused
+// and drawn as a text field.
+TEST_F(TextFieldClassTest, AScriptFieldShowsItsMoviesEditTextCharacter)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    const Atom first = newField();
+    const Atom second = newField();
+    SObject* node = atomPointer<TextFieldObject>(first)->node();
+    ASSERT_NE(node->character(), nullptr);
+    EXPECT_EQ(node->characterType(), CharacterDefinition::kEditText);
+    EXPECT_EQ(node->character(), movie.character(CharacterDefinition::kScriptTextFieldId));
+    EXPECT_EQ(atomPointer<TextFieldObject>(second)->node()->character(), node->character());
+    EXPECT_EQ(numberOf(get(first, "width")), 100);
+    EXPECT_EQ(text(get(first, "type")), "dynamic");
 }
 
 TEST_F(TextFieldClassTest, TextShowsLineBreaksAsReturnsAndRawTextKeepsThem)
