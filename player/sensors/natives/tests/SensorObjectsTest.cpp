@@ -163,11 +163,14 @@ TEST_F(SensorObjectsTest, AReadingIsDeliveredOnceWithScriptClockTimes)
     sensor->poll();
     EXPECT_TRUE(stamps.empty()) << "no reading yet (NaN)";
     setAcceleration(5000);
-    const double scriptClock = toplevel->elapsedMillis();
+    // The script clock may tick between the reads around the poll.
+    const double before = toplevel->elapsedMillis();
     sensor->poll();
+    const double after = toplevel->elapsedMillis();
     sensor->poll();
     ASSERT_EQ(stamps.size(), 1u) << "a reading is delivered once";
-    EXPECT_EQ(stamps[0], scriptClock);
+    EXPECT_GE(stamps[0], before);
+    EXPECT_LE(stamps[0], after);
     setAcceleration(5250);
     sensor->poll();
     ASSERT_EQ(stamps.size(), 2u);
