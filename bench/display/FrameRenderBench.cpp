@@ -10,6 +10,7 @@
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
+#include "bench/player/BenchClockPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -38,15 +39,6 @@ using namespace qmvwriter;
 
 constexpr int32_t kWidth = 960;
 constexpr int32_t kHeight = 640;
-
-class FramePlayer final : public CorePlayer {
-public:
-    explicit FramePlayer(VHgc::GC* gc)
-        : CorePlayer(gc)
-    {
-    }
-    int32_t clock() override { return 1000; }
-};
 
 // The blob around its origin (twips): anchors and controls of four curves.
 struct Piece {
@@ -92,7 +84,7 @@ struct Stage {
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        player = std::make_unique<FramePlayer>(gc.get());
+        player = std::make_unique<vhbench::BenchClockPlayer>(gc.get());
         installSoftwareRaster();
         shapes = std::make_unique<vhbench::ShapeCharacters>();
         top = SObject::create(gc.get(), nullptr);
@@ -134,7 +126,7 @@ struct Stage {
     }
     std::unique_ptr<VHgc::EnterFrame> frame;
     std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<FramePlayer> player;
+    std::unique_ptr<vhbench::BenchClockPlayer> player;
     SObject* top = nullptr;
     std::unique_ptr<DisplayList> list;
     std::unique_ptr<MemoryPixelSurface> surface;

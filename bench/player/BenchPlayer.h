@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/player/BenchClockPlayer.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -17,17 +18,6 @@
 #include "runtime/vm/exec/ObjectCreators.h"
 
 namespace vhbench {
-
-// A player whose clock the benchmark sets.
-class BenchClockPlayer final : public CorePlayer {
-public:
-    explicit BenchClockPlayer(VHgc::GC* gc)
-        : CorePlayer(gc)
-    {
-    }
-    int32_t clock() override { return now; }
-    int32_t now = 1000;
-};
 
 struct BenchPlayer {
     explicit BenchPlayer(bool withCore)

@@ -10,6 +10,7 @@
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
+#include "bench/player/BenchClockPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -51,15 +52,6 @@ constexpr int32_t kWidth = 960;
 constexpr int32_t kHeight = 640;
 constexpr int32_t kSide = 512;
 
-class BenchPlayer final : public CorePlayer {
-public:
-    explicit BenchPlayer(VHgc::GC* gc)
-        : CorePlayer(gc)
-    {
-    }
-    int32_t clock() override { return 1000; }
-};
-
 std::vector<uint8_t> rectangleTag(int32_t w, int32_t h, Rgba colour)
 {
     ShapeDefinition def;
@@ -88,7 +80,7 @@ struct Stage {
         VHgc::GCInitialSettings settings;
         settings.mode = VHgc::GCMode::NonIncremental;
         gc = std::make_unique<VHgc::GC>(VHgc::GCHeap::instance(), settings);
-        player = std::make_unique<BenchPlayer>(gc.get());
+        player = std::make_unique<vhbench::BenchClockPlayer>(gc.get());
         shapes = std::make_unique<vhbench::ShapeCharacters>();
         top = SObject::create(gc.get(), nullptr);
         list = std::make_unique<DisplayList>(player.get(), top);
@@ -145,7 +137,7 @@ struct Stage {
     }
     std::unique_ptr<VHgc::EnterFrame> frame;
     std::unique_ptr<VHgc::GC> gc;
-    std::unique_ptr<BenchPlayer> player;
+    std::unique_ptr<vhbench::BenchClockPlayer> player;
     SObject* top = nullptr;
     SObject* sprite = nullptr;
     CharacterDefinition spriteCharacter;
