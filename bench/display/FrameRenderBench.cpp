@@ -7,10 +7,10 @@
 // cost of a frame in which nothing changed; and the shape hit test of the
 // whole stage at 1,000 points beside cairo_in_fill over the same paths. The
 // counter "ratio" is our time / cairo's.
+#include "bench/BenchClockPlayer.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
-#include "bench/player/BenchClockPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bench/player/BenchClockPlayer.h"
+#include "bench/BenchClockPlayer.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"

@@ -7,10 +7,10 @@
 // finished surface reaching its parent: the pixel copy and the bitmap
 // quadrilateral, each beside pixman compositing the same 512 x 512
 // premultiplied pixels OVER the stage: "ratio" is ours / pixman's.
+#include "bench/BenchClockPlayer.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
-#include "bench/player/BenchClockPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"

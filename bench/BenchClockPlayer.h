@@ -1,4 +1,4 @@
-// bench/player/BenchClockPlayer.h: a player whose clock the benchmark
+// bench/BenchClockPlayer.h: a player whose clock the benchmark
 // sets, for benchmarks that drive a display list without a VM core.
 #pragma once
 
