@@ -220,4 +220,40 @@ TEST_F(HostScriptTest, TapsOnAnInputFieldPlaceTheCaretAndSelectAWord)
     testing::internal::GetCapturedStderr();
 }
 
+// A document class makes a text field of its movie's embedded font: the
+// field holds its text, drawn from the embedded font on one line, and is
+// the class's one child.
+TEST_F(HostScriptTest, ADocumentClassMakesATextFieldOfTheMoviesEmbeddedFont)
+{
+    EXPECT_EQ(run(2, "", VH_MADE_FIELD_MOVIE), "HostField constructed HI true 1 1\n");
+}
+
+// A movie's stub names its block by digest; a program whose installed table
+// does not carry that block refuses it as corrupt (VerifyError 1107), and
+// the classes it would define are never defined. A session opened without
+// the program's table fails so for every script movie.
+TEST_F(HostScriptTest, AStubTheProgramDoesNotCarryDefinesNoClass)
+{
+    const struct {
+        const char* movie;
+        const char* documentClass;
+    } cases[] = { { VH_SCRIPT_MOVIE, "HostMain" }, { VH_MADE_FIELD_MOVIE, "HostField" } };
+    tvmplus::installCompiledBlockTable(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        testing::internal::CaptureStderr();
+        {
+            HostSession session;
+            session.open(c.movie, nullptr);
+            session.runFrame();
+        }
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("VerifyError: Error #1107"), std::string::npos) << trace;
+        EXPECT_NE(
+            trace.find(std::string("Variable ") + c.documentClass + " is not defined"), std::string::npos)
+            << trace;
+        EXPECT_EQ(trace.find("constructed"), std::string::npos) << trace;
+    }
+}
+
 } // namespace

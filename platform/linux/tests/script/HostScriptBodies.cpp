@@ -3,10 +3,12 @@
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
 #include "gen/hostscript/HostDevices.h"
+#include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
 #include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/DisplayObject.h"
+#include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/GameInput.h"
@@ -21,6 +23,8 @@
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
+#include "gen/platform/TextField.h"
+#include "gen/platform/TextFormat.h"
 #include "gen/platform/TouchEvent.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -33,6 +37,8 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "text/classic/natives/TextFieldObject.h"
+#include "text/classic/natives/TextFormatObject.h"
 
 #include <initializer_list>
 
@@ -255,6 +261,39 @@ void HostDevices_onChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e), callByDispatchId(toplevel, control, GameInputControlDispatch::id_get),
             callByDispatchId(toplevel, control, GameInputControlDispatch::value_get) });
+}
+
+// --- The text-field movie ------------------------------------------------------------------
+
+// public function HostField()
+void HostField_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::DisplayObjectDispatch;
+    using platformlib::TextFieldDispatch;
+    // Black text 40 pixels high in the movie's embedded font; argv[0] is
+    // the receiver slot of a construction.
+    Atom formatArgs[4] = { kUndefinedAtom, text(self, "Field Sans"), intToAtom(40), intToAtom(0) };
+    const Atom format = platformlib::TextFormat_new(toplevel, 3, formatArgs);
+    Atom noArgs[1] = { kUndefinedAtom };
+    hostscriptlib::HostFieldSlotsAccess<> fields(self);
+    fields.setField(made<TextFieldObject>(platformlib::TextField_new(toplevel, 0, noArgs)));
+    TextFieldObject* field = fields.field();
+    callByDispatchId(toplevel, field, TextFieldDispatch::embedFonts_set, kTrueAtom);
+    callByDispatchId(toplevel, field, TextFieldDispatch::defaultTextFormat_set, format);
+    callByDispatchId(toplevel, field, TextFieldDispatch::selectable_set, kFalseAtom);
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::x_set, intToAtom(20));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::y_set, intToAtom(20));
+    callByDispatchId(toplevel, field, TextFieldDispatch::text_set, text(self, "HI"));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, field->toAtom());
+    // What shows: the text, whether it is drawn from the embedded font and
+    // on how many lines, and that the field is the document's one child.
+    trace(self,
+        { text(self, "HostField constructed"), callByDispatchId(toplevel, field, TextFieldDispatch::text_get),
+            callByDispatchId(toplevel, field, TextFieldDispatch::embedFonts_get),
+            callByDispatchId(toplevel, field, TextFieldDispatch::numLines_get),
+            callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::numChildren_get) });
 }
 
 } // namespace tvmplus
