@@ -4,9 +4,11 @@
 // untouched; an underline is drawn below the glyphs.
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/ProgramBlocks.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
@@ -165,6 +167,36 @@ TEST_F(FieldFramesTest, AnUnderlineRunsBelowTheGlyphs)
         underlineWidth += darkAt(m_frame, x, ink.bottom);
     EXPECT_GT(underlineWidth, (ink.right - ink.left + 1) * 9 / 10);
     EXPECT_GT(ink.bottom - ink.top + 1, 29);
+}
+
+// A field made by script (the host script's HostField: "HI" 40 pixels high
+// at (20, 20) in the movie's embedded font, on a field of the default
+// 100 x 100 pixels) is drawn as a placed one is: its glyphs inside it only.
+TEST(ScriptFieldFrameTest, AFieldMadeByScriptShowsItsGlyphsInsideIt)
+{
+    tvmplus::installCompiledBlockTable(programBlocks());
+    PngImage frame;
+    {
+        testing::internal::CaptureStderr();
+        HostSession session;
+        playFirstFrame(session, VH_MADE_FIELD_MOVIE, &frame);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("HostField constructed"), std::string::npos) << trace;
+    }
+    tvmplus::installCompiledBlockTable(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr Box kField { 20, 20, 100, 100 };
+    int64_t outside = 0;
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x)
+            outside += darkAt(frame, x, y) && !kField.contains(x, y);
+    EXPECT_EQ(outside, 0);
+    const Ink ink = inkOf(frame, kField);
+    EXPECT_GT(ink.count, 300);
+    EXPECT_GE(ink.left, kField.x + kInset);
+    EXPECT_GE(ink.top, kField.y + kInset);
+    EXPECT_NEAR(ink.bottom - ink.top + 1, 29, 3);
+    EXPECT_EQ(darkRuns(frame, ink.top + (ink.bottom - ink.top) / 4, ink.left, ink.right), 3);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -181,7 +183,7 @@ private:
 
 TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
 {
-    const std::string path = ::testing::TempDir() + "host-input-fingers.txt";
+    const std::string path = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-fingers.txt";
     {
         std::ofstream file(path);
         file
@@ -241,7 +243,7 @@ std::string tapRun(const std::string& inputPath)
 
 TEST(HostInputTest, AScriptedTapReachesTheMainViewAtItsFrameEveryRun)
 {
-    const std::string path = ::testing::TempDir() + "host-input-tap.txt";
+    const std::string path = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-tap.txt";
     {
         std::ofstream file(path);
         file << "2 tap 160 120\n";
@@ -299,7 +301,8 @@ TEST(ScriptedInputTest, ControllerLines)
 // the enabled device's controls at the pass of their frame.
 TEST(HostInputTest, ScriptedControllersAreThePlayersDevices)
 {
-    const std::string path = ::testing::TempDir() + "host-input-controller.txt";
+    const std::string path
+        = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-controller.txt";
     {
         std::ofstream file(path);
         file << "2 controller pad connect\n2 controller pad connect\n3 controller pad press 5 1\n"
