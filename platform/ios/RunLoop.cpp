@@ -1,6 +1,7 @@
 // platform/ios/RunLoop.cpp
 #include "platform/ios/RunLoop.h"
 
+#include <algorithm>
 #include <chrono>
 
 void RunLoop::attach(Tick tick)
@@ -17,7 +18,7 @@ bool RunLoop::run()
     m_running = true;
     while (!m_stopped) {
         m_condition.wait_for(
-            hold, std::chrono::milliseconds(kIntervalMs), [this] { return m_stopped || m_woken; });
+            hold, std::chrono::milliseconds(m_intervalMs), [this] { return m_stopped || m_woken; });
         if (m_stopped)
             break;
         m_woken = false;
@@ -29,6 +30,13 @@ bool RunLoop::run()
     }
     m_running = false;
     return true;
+}
+
+void RunLoop::setInterval(int32_t ms)
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_intervalMs = std::clamp(ms, int32_t(1), int32_t(kIntervalMs));
+    m_condition.notify_all();
 }
 
 void RunLoop::stop()

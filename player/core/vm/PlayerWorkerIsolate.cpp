@@ -114,6 +114,8 @@ void PlayerWorkerIsolate::postLocked(Notice notice, const void* key, const void*
     if (id < 0 || !m_endpointPlayer)
         return;
     m_endpointPlayer->postNetworkMessage(new NoticeMessage(uint32_t(id), notice, key, toplevel));
+    // A worker's player waits in its run loop: the message is its turn.
+    m_runLoop.wake();
 }
 
 void PlayerWorkerIsolate::post(Notice notice, const void* key, const void* toplevel)

@@ -7,6 +7,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/movie/ScriptPlayer.h"
@@ -23,8 +25,9 @@ namespace tvmplus {
 
 namespace {
 
-// How long one turn of the run loop may spend on posted messages.
-constexpr int32_t kMessageBudgetMs = 50;
+// What a worker's NativeApplication says of the runtime.
+constexpr const char* kWorkerRuntimeVersion = "32.0.0.89";
+constexpr int32_t kWorkerPatchLevel = 89;
 
 bool stillToRun(Aggregate* aggregate, PlayerWorkerIsolate* isolate)
 {
@@ -68,10 +71,28 @@ void streamMovie(PlayerWorkerIsolate* isolate, CorePlayer* player)
     root->streamComplete(true, isolate->movieVersion());
 }
 
+// The worker's application objects, as the runtime hands them to a
+// player at launch: its NativeApplication (the keep-running flag off) and
+// the application id "[Worker]".
+void setUpApplication(PlayerTvmCore* core, PlayerToplevel* toplevel)
+{
+    core->setApplicationObjects(
+        toplevel, core->newStringLatin1(kWorkerRuntimeVersion), kWorkerPatchLevel, false);
+    core->setApplicationId(core->newStringLatin1("[Worker]"));
+    core->finishApplicationSetup(toplevel, toplevel->codeContext());
+}
+
+// Each turn is a tick of the player, as the host's frame timer gives the
+// main player: posted messages, the network, timers and a frame when one
+// is due. The loop turns at the movie's frame rate (at least every
+// 250 ms) and at once when a message is posted for the worker.
 void runLoop(PlayerWorkerIsolate* isolate, CorePlayer* player)
 {
     RunLoop& loop = isolate->runLoop();
-    loop.attach([player] { enterPlayer(player, [&] { player->processMessageQueue(kMessageBudgetMs); }); });
+    const double interval = player->frameInterval();
+    if (interval >= 1)
+        loop.setInterval(int32_t(interval));
+    loop.attach([player] { player->doPlay(true); });
     if (!loop.run())
         isolate->aggregate()->stateTransition(isolate, WorkerIsolate::kException);
 }
@@ -171,7 +192,7 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
         aggregate->attachVM(core, isolate);
         isolate->setWorkerPlayer(player);
         setUpSecurity(isolate, player);
-        core->getToplevel(player->rootMovie());
+        setUpApplication(core, core->getToplevel(player->rootMovie()));
     });
     if (stillToRun(aggregate, isolate))
         runPhase(player, isolate, [&] {

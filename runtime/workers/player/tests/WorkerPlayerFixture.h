@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "player/core/CorePlayer.h"
@@ -18,6 +19,7 @@
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/platformlib/PlatformLibraries.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/exec/ExecutionManager.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 #include "runtime/workers/Aggregate.h"
@@ -30,6 +32,10 @@ struct PlayerEnd {
     bool headerParsed = false;
     int32_t loadedLength = 0;
     int rootMovieVersion = 0;
+    // The application the runtime handed the player's core: its id, and
+    // whether a NativeApplication object was made.
+    std::string applicationId;
+    bool hasApplicationObject = false;
 };
 
 class WorkerPlayerFixture : public HeapFixture {
@@ -108,6 +114,9 @@ protected:
     // Run on the worker's thread once its player exists; may terminate it.
     std::function<void(CorePlayer*)> onWorkerPlayer;
     std::atomic<bool> failPlayers { false };
+    // The frame a worker's root movie showed when its player last read
+    // the clock (each tick does, first thing).
+    std::atomic<int32_t> frameAtTick { -1 };
 
 private:
     class RecordingPlayer final : public CorePlayer {
@@ -116,9 +125,22 @@ private:
         ~RecordingPlayer() override
         {
             ScriptPlayer* root = rootMovie();
-            PlayerEnd end { root->headerParsed(), root->loadedLength(), rootMovieVersion() };
+            PlayerEnd end;
+            end.headerParsed = root->headerParsed();
+            end.loadedLength = root->loadedLength();
+            end.rootMovieVersion = rootMovieVersion();
+            if (auto* core = vmBinding() ? static_cast<PlayerTvmCore*>(vmBinding()->vmCore()) : nullptr) {
+                end.applicationId = core->getApplicationId() ? textOf(core->getApplicationId()) : "";
+                end.hasApplicationObject = core->getApplicationRootObject() != nullptr;
+            }
             std::lock_guard<std::mutex> hold(s_fixture->m_lock);
             s_fixture->m_ends.push_back(end);
+        }
+        int32_t clock() override
+        {
+            if (ScriptPlayer* root = rootMovie())
+                s_fixture->frameAtTick.store(root->currentFrame());
+            return CorePlayer::clock();
         }
     };
     static CorePlayer* makeRecordingPlayer(CTGlobals* globals, VHgc::GC* gc, void*)

@@ -1,11 +1,14 @@
 // runtime/workers/player/tests/WorkerPlayerTest.cpp: a worker's own player
 // on its thread: a player that cannot be made, the sandbox a worker gets,
-// the movie's version byte, termination before the movie streams, and a
-// running worker's end.
+// the movie's version byte, termination before the movie streams, a
+// running worker's application objects, frames and end.
 #include "runtime/workers/player/tests/WorkerPlayerFixture.h"
 
 #include "net/access/SecurityContext.h"
 #include "player/movie/tests/MovieTestSupport.h"
+
+#include <chrono>
+#include <thread>
 
 namespace tvmplus::workerplayer_test {
 namespace {
@@ -84,7 +87,28 @@ TEST_F(WorkerPlayer, ARunningWorkerIsTerminatedAndEndsInSix)
     waitUntil([&] { return stateOf(worker) == WorkerIsolate::kTerminated; });
     ASSERT_EQ(ends().size(), 1u);
     EXPECT_TRUE(ends()[0].headerParsed) << "the movie streamed before the end";
+    EXPECT_TRUE(ends()[0].hasApplicationObject);
+    EXPECT_EQ(ends()[0].applicationId, "[Worker]");
     EXPECT_TRUE(worker->isGone());
+}
+
+// The run loop ticks the worker's player as the host ticks the main one:
+// its movie plays its frames.
+TEST_F(WorkerPlayer, ARunningWorkersMoviePlaysItsFrames)
+{
+    movietest::MovieSpec spec;
+    spec.frames = 40;
+    spec.rate = 60 * 256;
+    FixedHeapRef<WorkerIsolate> isolate = newWorker(movietest::makeMovie(spec), 2);
+    auto* worker = static_cast<PlayerWorkerIsolate*>(isolate.get());
+    ASSERT_TRUE(aggregate()->spawnIsolateThread(worker));
+    waitUntilRunning(worker);
+    // Half a second of frames at 60 a second, given thirty under load.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frameAtTick.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(frameAtTick.load(), 3);
+    terminate(worker);
 }
 
 } // namespace
