@@ -148,7 +148,7 @@ public:
     RuntimeServices* runtimeServices() const { return m_runtimeServices; }
     // The runtime's verdict on a request of the calling code: its error
     // object is thrown. Nothing without services or calling code.
-    void enforceRequestPolicy(ScriptObject* request);
+    void enforceRequestPolicy(Atom request);
     // The path the runtime maps url to, into out; false when none.
     bool mapUrl(const char* url, VexaString& out);
     // url against base as the runtime resolves it, parsed into out; false

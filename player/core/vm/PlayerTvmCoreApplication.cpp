@@ -92,7 +92,7 @@ constexpr int32_t kSecurityDomainClass = 69;
 
 } // namespace
 
-void PlayerTvmCore::enforceRequestPolicy(ScriptObject* request)
+void PlayerTvmCore::enforceRequestPolicy(Atom request)
 {
     CodeContext* context = currentCodeContext();
     auto* caller = context ? static_cast<PlayerToplevel*>(context->toplevel()) : nullptr;

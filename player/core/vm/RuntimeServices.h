@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "runtime/vm/core/Atom.h"
+
 namespace tvmplus {
 
 class ClassClosure;
@@ -19,8 +21,9 @@ public:
     virtual ~RuntimeServices() = default;
     // The runtime's verdict on a request made by code of a security domain
     // (securityDomain: that code's SecurityDomain class): an error object
-    // to throw, or null when the request may go.
-    virtual ScriptObject* checkRequest(ScriptObject* request, ClassClosure* securityDomain) = 0;
+    // to throw, or null when the request may go. A request is a request
+    // object or the name of a privilege (a SecurityPrivilege constant).
+    virtual ScriptObject* checkRequest(Atom request, ClassClosure* securityDomain) = 0;
     // The path url maps to, or null.
     virtual String* mapUrl(String* url) = 0;
     // url resolved against base, or null when it cannot be.

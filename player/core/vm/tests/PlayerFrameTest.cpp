@@ -209,7 +209,7 @@ public:
         : m_core(core)
     {
     }
-    ScriptObject* checkRequest(ScriptObject*, ClassClosure* securityDomain) override
+    ScriptObject* checkRequest(Atom, ClassClosure* securityDomain) override
     {
         ++asked;
         domain = securityDomain;
@@ -246,15 +246,15 @@ TEST_F(PlayerFrameTest, TheRuntimeServicesAnswerThroughTheCore)
     EXPECT_FALSE(core()->resolveUrl("none", "http://h.example/d/", resolved));
 
     ScriptObject* request = named("request");
-    core()->enforceRequestPolicy(request);
+    core()->enforceRequestPolicy(request->toAtom());
     EXPECT_EQ(services.asked, 0) << "no calling code to ask for";
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
-    core()->enforceRequestPolicy(request);
+    core()->enforceRequestPolicy(request->toAtom());
     EXPECT_EQ(services.asked, 1);
     EXPECT_EQ(services.domain, toplevel->platformClass(69));
     services.refusal = named("refusal");
     try {
-        core()->enforceRequestPolicy(request);
+        core()->enforceRequestPolicy(request->toAtom());
         ADD_FAILURE() << "the refusal was not thrown";
     } catch (const ScriptException& e) {
         EXPECT_EQ(e.atom(), services.refusal->toAtom());

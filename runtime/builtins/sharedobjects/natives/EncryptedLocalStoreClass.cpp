@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/PlatformBlock.h"
 #include "platform/ios/KeychainItemStore.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -74,8 +75,18 @@ void EncryptedLocalStoreClass::checkName(String* name)
         toplevel()->throwArgumentErrorName(kEmptyString, "name");
 }
 
+void EncryptedLocalStoreClass::checkPermission()
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    ClassClosure* privileges = toplevel->platformClass(platformlib::classes::SecurityPrivilege);
+    const Atom appStore
+        = toplevel->getPublicProperty(privileges->toAtom(), core()->internStringLatin1("FILE_APPSTORE"));
+    PlayerTvmCore::of(core())->enforceRequestPolicy(appStore);
+}
+
 int32_t EncryptedLocalStoreClass::commonChecks(bool setting)
 {
+    checkPermission();
     if (!getIsSupported())
         return setting ? kNotSupportedError : -1;
     if (!KeychainItemStore::device())

@@ -42,6 +42,9 @@ public:
 
 private:
     void checkName(String* name);
+    // The runtime's check of the calling code's privilege "fileAppstore"
+    // (SecurityPrivilege.FILE_APPSTORE); its refusal is thrown.
+    void checkPermission();
     // The steps every operation begins with: 0 to go on, else its code.
     int32_t commonChecks(bool setting);
 };

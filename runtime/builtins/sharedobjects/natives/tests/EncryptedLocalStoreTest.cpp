@@ -3,9 +3,11 @@
 #include "gen/platform/EncryptedLocalStore.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "platform/ios/KeychainItemStore.h"
+#include "player/core/vm/RuntimeServices.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.h"
 #include "runtime/builtins/sharedobjects/natives/tests/SaveRun.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 
 namespace tvmplus::sharedobjects_test {
 namespace {
@@ -117,6 +119,50 @@ TEST_F(EncryptedLocalStoreTest, FailuresBecomeTheErrorsOfTheirCodes)
     r.raised([&] { type->getItem(r.str("a")); });
     EXPECT_EQ(r.lastClass, "MemoryError");
     EXPECT_EQ(r.lastMessage, "EncryptedLocalStore is out of memory") << "no store on this device";
+}
+
+// The runtime answers whether the calling code holds the privilege; a
+// refusal is what every operation throws, before it touches the store.
+class AppStoreServices final : public RuntimeServices {
+public:
+    ScriptObject* checkRequest(Atom request, ClassClosure*) override
+    {
+        asked.push_back(
+            atomIsString(request) ? tvmplus::textOf(atomPointer<String>(request)) : "(not a name)");
+        return refusal;
+    }
+    String* mapUrl(String*) override { return nullptr; }
+    String* resolveUrl(String*, String*) override { return nullptr; }
+    std::vector<std::string> asked;
+    ScriptObject* refusal = nullptr;
+};
+
+TEST_F(EncryptedLocalStoreTest, EveryOperationAsksForTheAppStorePrivilegeFirst)
+{
+    SaveRun& r = *run;
+    AppStoreServices services;
+    r.core()->setRuntimeServices(&services);
+    const std::function<void()> operations[] = {
+        [&] { type->setItem(r.str("a"), bytes("x"), false); },
+        [&] { type->getItem(r.str("a")); },
+        [&] { type->removeItem(r.str("a")); },
+        [&] { type->reset(); },
+    };
+    for (const auto& work : operations)
+        EXPECT_EQ(r.raised(work), 0);
+    EXPECT_EQ(services.asked, std::vector<std::string>(4, "fileAppstore"));
+
+    ClassClosure* errorType = r.toplevel()->builtinClass(builtinlib::classes::SecurityError);
+    Atom argv[2] = { errorType->toAtom(), r.str("fileAppstore")->toAtom() };
+    services.refusal = atomPointer<ScriptObject>(errorType->construct(1, argv));
+    r.keep(services.refusal);
+    for (const auto& work : operations) {
+        r.raised(work);
+        EXPECT_EQ(r.lastClass, "SecurityError");
+        EXPECT_EQ(r.lastMessage, "fileAppstore");
+    }
+    EXPECT_TRUE(keychain->items.empty()) << "a refused set stores nothing";
+    r.core()->setRuntimeServices(nullptr);
 }
 
 } // namespace
