@@ -91,6 +91,16 @@ public:
     std::unique_ptr<CTFile> openForWriting(const VexaFileString& path, int mode);
     std::unique_ptr<DirectoryScan> openDirectory(const VexaFileString& path);
 
+    // The shared-object store's hook for the file at filePath: when the
+    // file's folder does not exist, bears the last component of the
+    // application's initial content (any name when the descriptor names
+    // none) and a folder named after the executable with ".qmv" lies beside
+    // it, the folder is made a link to that one, so saves kept under the
+    // executable's name are the content's (CTFileManagerPathHook.cpp).
+    void sharedObjectPathHook(const std::string& filePath);
+    // The executable's name the hook looks for (by default the process's).
+    static void setExecutableName(const char* name);
+
     // The absolute path with "." and ".." steps and repeated slashes gone and
     // links of its existing part followed; false for an empty path.
     bool canonicalPath(const VexaFileString& path, VexaFileString& out);

@@ -1,6 +1,7 @@
 // platform/ios/tests/CTFileManagerTest.cpp: directories under the host root,
 // scans, canonical paths and injected faults.
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/CTAppDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,53 @@ TEST_F(CTFileManagerTest, DurableReplacementStepsAndTheirFaults)
 
     uint8_t random[16] = {};
     EXPECT_TRUE(CTFileManager::randomBytes(random, sizeof random));
+}
+
+// The store's folder of a content's saves becomes a link to the folder
+// named after the executable beside it, only when the folder is missing,
+// bears the initial content's name (any name without one) and the
+// executable's folder exists.
+TEST_F(CTFileManagerTest, ASaveFolderLinksToTheExecutablesFolderBesideIt)
+{
+    CTFileManager::setExecutableName("parlour");
+    const struct {
+        const char* what;
+        const char* content; // the descriptor's initial content; null: none
+        const char* folder;
+        bool executableFolder;
+        bool folderExists;
+        bool linked;
+    } cases[] = {
+        { "the content's folder", "bin/Parlour.qmv", "Parlour.qmv", true, false, true },
+        { "no executable folder", "bin/Parlour.qmv", "Parlour.qmv", false, false, false },
+        { "another content's folder", "bin/Parlour.qmv", "Other.qmv", true, false, false },
+        { "a folder that exists", "bin/Parlour.qmv", "Parlour.qmv", true, true, false },
+        { "no initial content", nullptr, "Other.qmv", true, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTAppDescriptor descriptor;
+        CTAppDescriptor::Element& window = descriptor.makeRoot("application").add("initialWindow");
+        if (c.content)
+            window.add("content", c.content);
+        CTAppDescriptor::setActive(&descriptor);
+        const std::filesystem::path domain = std::filesystem::path(root) / "store" / "localhost";
+        std::filesystem::remove_all(domain);
+        std::filesystem::create_directories(domain);
+        if (c.executableFolder)
+            std::filesystem::create_directories(domain / "parlour.qmv");
+        if (c.folderExists)
+            std::filesystem::create_directories(domain / c.folder);
+        files.sharedObjectPathHook((domain / c.folder / "slot1.sol").string());
+        EXPECT_EQ(std::filesystem::is_symlink(domain / c.folder), c.linked);
+        if (c.linked) {
+            std::ofstream(domain / c.folder / "slot1.sol") << "save";
+            EXPECT_TRUE(std::filesystem::exists(domain / "parlour.qmv" / "slot1.sol"))
+                << "a save written through the link is kept under the executable's name";
+        }
+        CTAppDescriptor::setActive(nullptr);
+    }
+    CTFileManager::setExecutableName(nullptr);
 }
 
 } // namespace

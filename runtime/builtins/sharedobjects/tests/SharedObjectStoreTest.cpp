@@ -99,6 +99,20 @@ TEST_F(SharedObjectStoreTest, GameSlotsLieUnderTheSecondRootAtTheMovieUrl)
     EXPECT_FALSE(resolvePaths(gameSlot("a b"), list->roots(), paths));
 }
 
+// Slots of a content renamed from the executable's name are kept in the
+// executable's folder: resolving a slot links the content's folder there.
+TEST_F(SharedObjectStoreTest, ASlotFolderNamedAfterTheContentLinksToTheExecutablesFolder)
+{
+    CTFileManager::setExecutableName("parlour");
+    const std::string domain = list->roots().second() + "/app:";
+    std::filesystem::create_directories(domain + "/parlour.qmv");
+    SharedObjectPaths paths;
+    ASSERT_TRUE(resolvePaths(gameSlot("s1"), list->roots(), paths));
+    CTFileManager::setExecutableName(nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(domain + "/game.qmv"));
+    EXPECT_EQ(std::filesystem::read_symlink(domain + "/game.qmv"), "parlour.qmv");
+}
+
 TEST_F(SharedObjectStoreTest, AnExistingEightCharacterFolderIsReused)
 {
     std::filesystem::create_directories(root + "/Documents/#SharedObjects/iiiiiiii");
