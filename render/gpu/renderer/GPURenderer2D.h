@@ -177,6 +177,8 @@ public:
     GLSLProgram* programFor(const ProgramKey& key);
     void bindProgram(GLSLProgram* program);
     GLSLProgram* currentProgram() const { return m_currentProgram; }
+    // GL's current program may have changed behind the renderer's back.
+    void forgetProgram() { m_currentProgram = nullptr; }
     // The blend state of a draw, after its program is bound.
     void applyBlendState(int32_t mode);
     ProgramCache& programCache() { return m_programCache; }
