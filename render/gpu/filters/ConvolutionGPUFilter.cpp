@@ -32,10 +32,12 @@ void ConvolutionGPUFilter::setupPass(int32_t index, const SRECT& running, const 
         pass.output = roundedRect(pass.destination);
         pass.kind = n <= 0 ? kConvolutionCopyPass : kConvolutionUnpremultiplyPass;
         if (n > 0 && !f.clamp) {
-            // The colour frame the kernel reads beyond the edges.
-            pass.destination = { m_halfX, m_halfY, w + m_halfX, h + m_halfY };
-            pass.output.xmax += int32_t(2 * m_halfX);
-            pass.output.ymax += int32_t(2 * m_halfY);
+            // The colour frame the kernel reads beyond the edges: twice the
+            // kernel's reach, since the output grows by one reach and its
+            // outer pixels read one reach further.
+            pass.destination = { 2 * m_halfX, 2 * m_halfY, w + 2 * m_halfX, h + 2 * m_halfY };
+            pass.output.xmax += int32_t(4 * m_halfX);
+            pass.output.ymax += int32_t(4 * m_halfY);
             pass.flags |= FilterPass::kClear | FilterPass::kClearFrame;
             pass.innerClear = orderedRect(
                 { int32_t(std::ceil(pass.destination.x0)), int32_t(std::floor(pass.destination.x1)),
@@ -56,11 +58,13 @@ void ConvolutionGPUFilter::setupPass(int32_t index, const SRECT& running, const 
         pass.source = { float(running.xmin), float(running.ymin), float(running.xmax), float(running.ymax) };
         pass.destination = { 0, 0, rw, rh };
     } else {
-        // The framed image without its frame: the kernel's offsets reach
-        // into the frame, and the output keeps the input's size and place.
+        // The image grown by the kernel's reach into its frame, as the
+        // software kernel grows it, placed that far up and left.
         pass.source = { float(running.xmin) + m_halfX, float(running.ymin) + m_halfY,
             float(running.xmax) - m_halfX, float(running.ymax) - m_halfY };
         pass.destination = { 0, 0, rw - 2 * m_halfX, rh - 2 * m_halfY };
+        pass.stepX = -m_halfX;
+        pass.stepY = -m_halfY;
     }
     pass.output = roundedRect(pass.destination);
     // The count saturates so that larger kernels cannot wrap onto a

@@ -34,14 +34,22 @@ std::string format(const char* pattern, int32_t a, int32_t b, int32_t c, int32_t
 }
 
 constexpr char kUnpremultiply[] = "cur_color.rgb *= (cur_color.a == 0.0) ? 0.0 : (1.0 / cur_color.a);\n";
+// Texture coordinates need more than half precision: at 16 bits a
+// coordinate near 1 is off by a 2048th, a whole texel of a large target,
+// which moves the displaced, convolved and shadowed samples visibly. Where
+// the fragment stage has high precision it is used.
+constexpr char kFragmentPrecision[]
+    = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n";
+constexpr char kClampColor[] = "cur_color = clamp(cur_color, 0.0, 1.0);\n";
 constexpr char kPremultiply[] = "cur_color.rgb = cur_color.rgb * cur_color.aaa;\n";
 
 } // namespace
 
 void appendFilterShell(GLSLProgramBuilder& builder, bool twoInputs)
 {
+    // Vertex stages always have high precision; the varyings carry it on.
     builder.appendDeclarations(kV,
-        "precision mediump float;\nattribute vec2 a_position;\nuniform vec4 u_viewTransform;\nuniform mat4 "
+        "precision highp float;\nattribute vec2 a_position;\nuniform vec4 u_viewTransform;\nuniform mat4 "
         "u_modelMatrix;\n");
     builder.addAttributeBinding(0, "a_position");
     if (!twoInputs) {
@@ -51,7 +59,7 @@ void appendFilterShell(GLSLProgramBuilder& builder, bool twoInputs)
             "vec4 object_pos = vec4(a_position,0.0,1.0);\nv_texCoord = (u_textureMatrix1 * "
             "vec4(a_position,0.0,1.0) ).xy;\nvec4 world_pos = u_modelMatrix * object_pos;\ngl_Position = "
             "vec4(vec3(u_viewTransform.xy * world_pos.xy + u_viewTransform.zw,world_pos.z),1.0);\n");
-        builder.appendDeclarations(kF, "precision mediump float;\n");
+        builder.appendDeclarations(kF, kFragmentPrecision);
         builder.appendDeclarations(kF, "varying vec2 v_texCoord;\n");
         builder.appendDeclarations(kF, "uniform sampler2D u_texture;\n");
         builder.addSamplerBinding(0, "u_texture", 1);
@@ -67,7 +75,7 @@ void appendFilterShell(GLSLProgramBuilder& builder, bool twoInputs)
         "vec4(a_position,0.0,1.0) ).xy;\nv_texCoord1 = (u_textureMatrix1 * vec4(a_position,0.0,1.0) "
         ").xy;\nvec4 world_pos = u_modelMatrix * object_pos;\ngl_Position = vec4(vec3(u_viewTransform.xy * "
         "world_pos.xy + u_viewTransform.zw,world_pos.z),1.0);\n");
-    builder.appendDeclarations(kF, "precision mediump float;\n");
+    builder.appendDeclarations(kF, kFragmentPrecision);
     builder.appendDeclarations(kF, "varying vec2 v_texCoord0;\n");
     builder.appendDeclarations(kF, "varying vec2 v_texCoord1;\n");
     builder.appendDeclarations(kF, "uniform sampler2D u_texture0;\n");
@@ -80,10 +88,13 @@ void appendFilterShell(GLSLProgramBuilder& builder, bool twoInputs)
 void appendColorMatrixPiece(GLSLProgramBuilder& builder)
 {
     builder.appendDeclarations(kF, "uniform mat4 u_colorFilterMatrix;\nuniform vec4 u_colorFilterBias;\n");
+    // Clamped before premultiplying: a channel above 1 would otherwise
+    // exceed its alpha and leave an invalid premultiplied pixel.
     builder.appendBody(kF,
         "cur_color.rgb *= (cur_color.a == 0.0) ? 0.0 : (1.0 / cur_color.a);\ncur_color = "
-        "cur_color*u_colorFilterMatrix + u_colorFilterBias;\ncur_color.rgb = cur_color.rgb * "
-        "cur_color.aaa;\n");
+        "cur_color*u_colorFilterMatrix + u_colorFilterBias;\n");
+    builder.appendBody(kF, kClampColor);
+    builder.appendBody(kF, kPremultiply);
 }
 
 void appendConvolutionPiece(GLSLProgramBuilder& builder, int32_t pass, const ConvolutionShape& shape)
@@ -116,6 +127,8 @@ void appendConvolutionPiece(GLSLProgramBuilder& builder, int32_t pass, const Con
             builder.appendBody(kF, "cur_color += vec4(u_bias);\n");
         if (shape.preserveAlpha)
             builder.appendBody(kF, "cur_color.a = alpha;\n");
+        // As for the colour matrix: in range before premultiplying.
+        builder.appendBody(kF, kClampColor);
     }
     builder.appendBody(kF, kPremultiply);
 }

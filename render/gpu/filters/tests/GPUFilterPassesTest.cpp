@@ -5,6 +5,7 @@
 #include "render/gpu/filters/BlurPlan.h"
 #include "render/gpu/filters/FilterKinds.h"
 #include "render/gpu/filters/GPUFilters.h"
+#include "render/gpu/filters/tests/PaintedMap.h"
 #include "render/gpu/renderer/GPUFilterChain.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 
@@ -169,13 +170,14 @@ TEST_F(GPUFilterPassesTest, ConvolutionAndDisplacementPlans)
     ConvolutionGPUFilter framedObject(*renderer, framed);
     const std::vector<FilterPass> two = plan(framedObject, { 0, 20, 0, 10 }, { 0, 0, 20, 10 });
     ASSERT_EQ(two.size(), 2u);
-    EXPECT_EQ(two[0].output, (SRECT { 0, 22, 0, 12 }));
+    EXPECT_EQ(two[0].output, (SRECT { 0, 24, 0, 14 }));
     EXPECT_EQ(two[0].flags & (FilterPass::kClear | FilterPass::kClearFrame),
         FilterPass::kClear | FilterPass::kClearFrame);
     EXPECT_FLOAT_EQ(two[0].clearColor[0], 1);
     EXPECT_FLOAT_EQ(two[0].clearColor[3], 128 / 255.0f);
-    // The convolution keeps the input's size and place.
-    EXPECT_EQ(two[1].output, (SRECT { 0, 20, 0, 10 }));
+    // The convolution grows by its reach, up and left too.
+    EXPECT_EQ(two[1].output, (SRECT { 0, 22, 0, 12 }));
+    EXPECT_FLOAT_EQ(two[1].stepX, -1);
     EXPECT_EQ(two[1].kind, uint32_t(kConvolutionPass + 9 * 0x80000 + 0x40000));
 
     SDisplacementMapFilter noMap;
@@ -189,28 +191,10 @@ TEST_F(GPUFilterPassesTest, ConvolutionAndDisplacementPlans)
     EXPECT_EQ(plain[0].output, (SRECT { 0, 20, 0, 10 }));
 }
 
-// A map of one colour for the displacement tests.
-class SolidMap final : public DisplacementMap {
-public:
-    SolidMap(int32_t w, int32_t h, uint32_t colour)
-        : m_surface(nullptr, nullptr, w, h, kSurface32Premultiplied)
-    {
-        m_surface.fillRect({ 0, w, 0, h }, colour);
-    }
-    void commitChanges() override { }
-    int32_t width() const override { return m_surface.width(); }
-    int32_t height() const override { return m_surface.height(); }
-    PixelSurface* surface() override { return &m_surface; }
-    PixelSurface* scaledSurface(int32_t, int32_t, int32_t) override { return nullptr; }
-
-private:
-    MemoryPixelSurface m_surface;
-};
-
 TEST_F(GPUFilterPassesTest, ColourModeDisplacementGrowsByItsMargins)
 {
     SDisplacementMapFilter filter;
-    filter.mapBitmap = std::make_shared<SolidMap>(8, 8, 0xFFFF8080);
+    filter.mapBitmap = std::make_shared<PaintedMap>(8, 8, [](int32_t, int32_t) { return 0xFFFF8080u; });
     filter.componentX = 1;
     filter.componentY = 2;
     filter.scaleX = 16;

@@ -38,7 +38,9 @@ TEST(GPUFilterPiecesTest, ThreeByThreeConvolutionWithClampAndPreservedAlpha)
         "  vec2 texPos = clamp(v_texCoord + u_offsets[i],u_texMinBound,u_texMaxBound);  cur_color += "
         "vec4(u_weights[i]) * texture2D(u_texture,texPos);\n}\n"));
     EXPECT_TRUE(has(fragment, "float alpha = cur_color.a;\n"));
-    EXPECT_TRUE(has(fragment, "cur_color.a = alpha;\ncur_color.rgb = cur_color.rgb * cur_color.aaa;\n"));
+    EXPECT_TRUE(has(fragment,
+        "cur_color.a = alpha;\ncur_color = clamp(cur_color, 0.0, 1.0);\ncur_color.rgb = cur_color.rgb * "
+        "cur_color.aaa;\n"));
 }
 
 TEST(GPUFilterPiecesTest, ConvolutionBiasAndEdgeFlagsEachAddTheirLines)

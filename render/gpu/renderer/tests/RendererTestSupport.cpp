@@ -262,13 +262,18 @@ bool TestOffscreenTarget::build()
     gl().glBindTexture(GL_TEXTURE_2D, 0);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
     gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, m_wantedWidth, m_wantedHeight);
+    // Building leaves the framebuffer bound before it bound again.
+    GLint previous = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
     m_builtWidth = m_wantedWidth;
     m_builtHeight = m_wantedHeight;
-    return gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return complete;
 }
 
 bool TestOffscreenTarget::State::bind(GPURenderer2D& renderer)
@@ -329,6 +334,27 @@ std::vector<uint32_t> TestOffscreenTarget::pixels()
             out.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
         }
     return out;
+}
+
+bool TestOffscreenTarget::upload(int32_t width, int32_t height, const std::vector<uint32_t>& topFirst)
+{
+    setSize(width, height);
+    if (!build() || topFirst.size() != size_t(width) * size_t(height))
+        return false;
+    std::vector<uint8_t> rgba(topFirst.size() * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = topFirst[size_t(height - 1 - y) * size_t(width) + size_t(x)];
+            uint8_t* o = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            o[0] = uint8_t(p >> 16);
+            o[1] = uint8_t(p >> 8);
+            o[2] = uint8_t(p);
+            o[3] = uint8_t(p >> 24);
+        }
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 OffscreenTarget* TestDisplayContext::createOffscreenTarget()

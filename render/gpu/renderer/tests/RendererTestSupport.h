@@ -132,6 +132,9 @@ public:
     uint32_t flags(GPURenderer2D&) override { return kTranslucent; }
     // Premultiplied 0xAARRGGBB words of the texture, top row first.
     std::vector<uint32_t> pixels();
+    // Sizes the target to the image and fills it, top row first, as if it
+    // had been drawn there (the top row at the target's top).
+    bool upload(int32_t width, int32_t height, const std::vector<uint32_t>& topFirst);
 
     bool bindFails = false;
     int32_t multisampleLevel = -1;
