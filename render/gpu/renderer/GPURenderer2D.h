@@ -300,6 +300,11 @@ public:
     // when the layer's clip was empty) and returns the layer to its pool;
     // the result of ending the layer target.
     virtual bool endLayer(int32_t blendMode);
+    // Ends the layer as endLayer does, but draws its rect (target pixels,
+    // unflipped) through the filters from first; when they cannot run on
+    // the GPU the layer is composited unfiltered.
+    virtual bool endFilteredLayer(
+        const SRECT& rect, ListedFilter* first, int32_t blendMode, float scaleX, float scaleY);
     // Runs the filters from first on source's sourceRect (texture pixels)
     // into destinationRect of the current target (target pixels). True on
     // success and when either rectangle is empty; false when a filter has
@@ -340,6 +345,10 @@ private:
         int32_t blendMode);
     void releaseRamps();
     void releaseOffscreenTargets();
+    // Pops and ends the innermost layer; the layer when it has something
+    // to composite (else it is back in its pool).
+    OffscreenTarget* closeLayer(bool* ended);
+    void compositeLayer(OffscreenTarget* layer, int32_t blendMode);
     void pushForcedClip(const SRECT& rect);
     SRECT mapToTarget(const SRECT& rect) const;
     void clearSet(GPUTargetState& target, uint32_t set);

@@ -141,32 +141,75 @@ bool GPURenderer2D::beginLayer(const SRECT* rect)
     return true;
 }
 
-bool GPURenderer2D::endLayer(int32_t blendMode)
+OffscreenTarget* GPURenderer2D::closeLayer(bool* ended)
 {
+    *ended = false;
     if (m_layers.empty())
-        return false;
+        return nullptr;
     OffscreenTarget* layer = m_layers.back();
     GPUTargetState* state = layer->targetState();
     if (currentTarget() != state)
-        return false;
+        return nullptr;
     m_layers.pop_back();
     popTarget();
-    const bool ended = state->end(*this);
+    *ended = state->end(*this);
     // Resolving may have bound the layer's own framebuffers.
     GPUTargetState* parent = currentTarget();
     if (parent)
         parent->bind(*this);
+    // A colour buffer still dirty was never cleared: its clip was empty.
     if ((state->dirtyBuffers & GPUTargetState::kColorBit) || !parent) {
         returnTarget(layer);
-        return ended;
+        return nullptr;
     }
-    const SRECT clip = state->innermostClip();
-    const SRECT source = unflipped(clip, layer->height(), m_flipY);
+    return layer;
+}
+
+void GPURenderer2D::compositeLayer(OffscreenTarget* layer, int32_t blendMode)
+{
+    GPUTargetState* parent = currentTarget();
+    const SRECT clip = layer->targetState()->innermostClip();
+    // The texture's rows up to its content height hold what was drawn.
+    const SRECT source = unflipped(clip, layer->contentHeight(), m_flipY);
     const SRECT destination = unflipped(clip, parent->getHeight(), m_flipY);
     if (!source.isEmpty() && drawTexture(layer, source, destination, nullptr, nullptr, blendMode)
         && !m_skipDraws)
         drawUnitQuad();
     layer->unbindTexture(*this, 0);
+}
+
+bool GPURenderer2D::endLayer(int32_t blendMode)
+{
+    bool ended = false;
+    OffscreenTarget* layer = closeLayer(&ended);
+    if (!layer)
+        return ended;
+    compositeLayer(layer, blendMode);
+    returnTarget(layer);
+    return ended;
+}
+
+bool GPURenderer2D::endFilteredLayer(
+    const SRECT& rect, ListedFilter* first, int32_t blendMode, float scaleX, float scaleY)
+{
+    bool ended = false;
+    OffscreenTarget* layer = closeLayer(&ended);
+    if (!layer)
+        return ended;
+    // The layer has its parent's size, so the node's rectangle names the
+    // same pixels in both; outside the layer's clip its pixels were never
+    // cleared, so the filters read only inside it.
+    FilterPassThrough passThrough;
+    passThrough.blendMode = blendMode;
+    passThrough.blendModeSet = true;
+    const SRECT clip = unflipped(layer->targetState()->innermostClip(), layer->contentHeight(), m_flipY);
+    SRECT source;
+    rectIntersect(rect, clip, &source);
+    const bool filtered
+        = !source.isEmpty() && applyFilterChain(layer, source, source, first, &passThrough, scaleX, scaleY);
+    // A chain that cannot run on the GPU leaves the node unfiltered.
+    if (!filtered)
+        compositeLayer(layer, blendMode);
     returnTarget(layer);
     return ended;
 }

@@ -32,6 +32,9 @@ public:
     void releaseTexture(GPURenderer2D& renderer, bool keep) override;
     int32_t width() override { return m_chain.resolvedWidth(); }
     int32_t height() override { return m_chain.resolvedHeight(); }
+    // What was drawn: the texture may be padded beyond the wanted size.
+    int32_t contentWidth() override { return m_wantedWidth; }
+    int32_t contentHeight() override { return m_wantedHeight; }
     // Translucent: a quad drawn from it blends.
     uint32_t flags(GPURenderer2D&) override { return kTranslucent; }
 
