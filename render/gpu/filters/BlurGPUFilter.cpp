@@ -24,8 +24,8 @@ void frameFilterOutput(FilterPass& pass)
 void setFrameClears(FilterPass& pass)
 {
     pass.innerClear
-        = orderedRect({ int32_t(std::ceil(pass.destination.x0)), int32_t(std::floor(pass.destination.x1)),
-            int32_t(std::ceil(pass.destination.y0)), int32_t(std::floor(pass.destination.y1)) });
+        = orderedRect({ pixelInt(std::ceil(pass.destination.x0)), pixelInt(std::floor(pass.destination.x1)),
+            pixelInt(std::ceil(pass.destination.y0)), pixelInt(std::floor(pass.destination.y1)) });
     pass.outerClear = orderedRect(pass.output);
 }
 

@@ -36,12 +36,12 @@ void ConvolutionGPUFilter::setupPass(int32_t index, const SRECT& running, const 
             // kernel's reach, since the output grows by one reach and its
             // outer pixels read one reach further.
             pass.destination = { 2 * m_halfX, 2 * m_halfY, w + 2 * m_halfX, h + 2 * m_halfY };
-            pass.output.xmax += int32_t(4 * m_halfX);
-            pass.output.ymax += int32_t(4 * m_halfY);
+            pass.output.xmax += pixelInt(4 * m_halfX);
+            pass.output.ymax += pixelInt(4 * m_halfY);
             pass.flags |= FilterPass::kClear | FilterPass::kClearFrame;
             pass.innerClear = orderedRect(
-                { int32_t(std::ceil(pass.destination.x0)), int32_t(std::floor(pass.destination.x1)),
-                    int32_t(std::ceil(pass.destination.y0)), int32_t(std::floor(pass.destination.y1)) });
+                { pixelInt(std::ceil(pass.destination.x0)), pixelInt(std::floor(pass.destination.x1)),
+                    pixelInt(std::ceil(pass.destination.y0)), pixelInt(std::floor(pass.destination.y1)) });
             pass.outerClear = orderedRect(pass.output);
             const uint32_t c = f.color;
             pass.clearColor[0] = float((c >> 16) & 0xff) / 255.0f;

@@ -7,6 +7,7 @@
 
 #include "player/display/DisplayGeometry.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -35,6 +36,19 @@ inline constexpr int32_t kLargestKernel = 36;
 inline constexpr float kBlurFrame = 16;
 // How far the shadow family's horizontal taps pass stays inside the frame.
 inline constexpr float kShadowInset = 8;
+
+// Pass geometry comes from outside values (blur amounts, distances,
+// kernel sizes), so every float that becomes a pixel coordinate is held
+// within this many pixels, NaN counting as 0: sums of a few stay in 32
+// bits, and targets that large fail to allocate instead.
+inline constexpr float kLargestCoordinate = float(1 << 24);
+
+inline int32_t pixelInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::fmax(std::fmin(v, kLargestCoordinate), -kLargestCoordinate));
+}
 
 inline SRECT orderedRect(SRECT r)
 {

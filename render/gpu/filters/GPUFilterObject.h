@@ -15,6 +15,7 @@
 
 #include "player/display/DisplayGeometry.h"
 #include "render/bitmap/filters/BitmapFilter.h"
+#include "render/gpu/filters/FilterKinds.h"
 #include "render/gpu/renderer/GPUFilterChain.h"
 
 #include <cmath>
@@ -69,8 +70,8 @@ struct FilterPass {
 // Each edge rounded to the nearest integer.
 inline SRECT roundedRect(const FilterRectF& r)
 {
-    return SRECT { int32_t(lrintf(r.x0)), int32_t(lrintf(r.x1)), int32_t(lrintf(r.y0)),
-        int32_t(lrintf(r.y1)) };
+    return SRECT { pixelInt(std::nearbyint(r.x0)), pixelInt(std::nearbyint(r.x1)),
+        pixelInt(std::nearbyint(r.y0)), pixelInt(std::nearbyint(r.y1)) };
 }
 
 class GPUFilterObject : public FilterGPUObject, public GPUFilterRunner {

@@ -36,7 +36,7 @@ void premultipliedColour(uint32_t c, float out[4])
 
 int32_t ceilInt(float v)
 {
-    return std::isfinite(v) ? int32_t(std::ceil(v)) : 0;
+    return pixelInt(std::ceil(v));
 }
 
 } // namespace
@@ -60,10 +60,8 @@ int32_t ShadowGPUFilter::planPasses(const SRECT& running, const FilterPlacement&
     const float dy = m_scaleY * distance;
     m_offsetX = float(std::floor(std::cos(double(angle)) * double(dx) + 0.5));
     m_offsetY = float(std::floor(std::sin(double(angle)) * double(dy) + 0.5));
-    if (!std::isfinite(m_offsetX))
-        m_offsetX = 0;
-    if (!std::isfinite(m_offsetY))
-        m_offsetY = 0;
+    m_offsetX = float(pixelInt(m_offsetX));
+    m_offsetY = float(pixelInt(m_offsetY));
     if (m_renderer.getFlipY())
         m_offsetY = -m_offsetY;
     // 2.
@@ -121,7 +119,7 @@ void ShadowGPUFilter::setupPass(int32_t index, const SRECT& running, const SRECT
         pass.flags |= FilterPass::kClear | FilterPass::kClearFrame | FilterPass::kIntoObjectTarget;
         pass.destination = { 1, 1, w + 1, h + 1 };
         m_objectRect = roundedRect(pass.destination);
-        pass.output = orderedRect({ 0, int32_t(w) + 2, 0, int32_t(h) + 2 });
+        pass.output = orderedRect({ 0, pixelInt(w) + 2, 0, pixelInt(h) + 2 });
         pass.innerClear = orderedRect(roundedRect(pass.destination));
         pass.outerClear = grown(pass.output, ceilInt(m_margins[0]), ceilInt(m_margins[1]),
             ceilInt(m_margins[2]), ceilInt(m_margins[3]));

@@ -267,5 +267,66 @@ TEST_F(GPUFilterPicturesTest, BlursAndShadows)
     }
 }
 
+TEST_F(GPUFilterPicturesTest, OutsizedParametersFailOrDrawButNeverOverflow)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SBitmapFilter>()> make;
+    };
+    const Case cases[] = {
+        { "blur of 1e30",
+            [] {
+                auto f = std::make_unique<SBlurFilter>();
+                f->blurX = 1e30;
+                f->quality = 15;
+                return f;
+            } },
+        { "shadow 1e30 away",
+            [] {
+                auto f = std::make_unique<SDropShadowFilter>();
+                f->distance = 1e30;
+                return f;
+            } },
+        { "shadow at a NaN angle",
+            [] {
+                auto f = std::make_unique<SDropShadowFilter>();
+                f->angle = std::nan("");
+                f->distance = std::nan("");
+                return f;
+            } },
+        { "displacement scaled by 1e30",
+            [] {
+                auto f = std::make_unique<SDisplacementMapFilter>();
+                f->mapBitmap
+                    = std::make_shared<PaintedMap>(8, 8, [](int32_t, int32_t) { return 0xFF000000u; });
+                f->componentX = 1;
+                f->scaleX = 1e30f;
+                f->mode = SDisplacementMapFilter::kColor;
+                return f;
+            } },
+        { "convolution divisor 0 and NaN bias",
+            [] {
+                auto f = std::make_unique<SConvolutionFilter>();
+                f->resizeConvolutionMatrix(3, 3);
+                f->matrixX = f->matrixY = 3;
+                f->divisor = 0;
+                f->bias = std::nanf("");
+                return f;
+            } },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SBitmapFilter> filter = c.make();
+        const SRECT all { 0, kWindow, 0, kWindow };
+        ASSERT_TRUE(renderer->beginFrame(nullptr, &all, 1, 0x00000000));
+        source = std::make_unique<TestOffscreenTarget>();
+        ASSERT_TRUE(source->upload(kImageWidth, kImageHeight, testImage()));
+        // Either result: what matters is a balanced target stack after it.
+        renderer->applyFilterChain(source.get(), { 0, kImageWidth, 0, kImageHeight },
+            { kAt, kAt + kImageWidth, kAt, kAt + kImageHeight }, filter.get(), nullptr, 1, 1);
+        EXPECT_EQ(renderer->currentTarget(), window.get()) << c.name;
+        renderer->endFrame(nullptr);
+    }
+}
+
 } // namespace
 } // namespace rendertest
