@@ -183,6 +183,22 @@ int32_t unlikePixels(const Frame& gpu, const Frame& software)
     return unlike;
 }
 
+struct Probe {
+    const char* name;
+    int32_t x, y;
+    uint32_t rgb;
+};
+
+// What each piece shows inside it, in both frames.
+void expectColours(const Frame& gpu, const Frame& software, std::initializer_list<Probe> probes)
+{
+    for (const Probe& c : probes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+    }
+}
+
 void expectAgreement(int32_t quality)
 {
     const Frame software = play(false, quality);
@@ -193,26 +209,17 @@ void expectAgreement(int32_t quality)
     ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
 
-    // What each piece shows inside it, in both frames.
-    const struct {
-        const char* name;
-        int32_t x, y;
-        uint32_t rgb;
-    } inside[] = {
-        { "the square's fill", 30, 30, 0x2080F0 },
-        { "the square's mitred outline", 10, 10, 0x203040 },
-        { "the morph halfway from red to blue", 37, 92, 0x800080 },
-        { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
-        { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
-        { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
-        { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
-        { "the background", 200, 110, 0xF0E8D8 },
-    };
-    for (const auto& c : inside) {
-        SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-    }
+    expectColours(gpu, software,
+        {
+            { "the square's fill", 30, 30, 0x2080F0 },
+            { "the square's mitred outline", 10, 10, 0x203040 },
+            { "the morph halfway from red to blue", 37, 92, 0x800080 },
+            { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
+            { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
+            { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
+            { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
+            { "the background", 200, 110, 0xF0E8D8 },
+        });
     EXPECT_EQ(unlikePixels(gpu, software), 0);
 }
 
@@ -235,19 +242,11 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     const Frame gpu = play(true, CorePlayer::kQualityHigh, true);
     ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
-    const struct {
-        const char* name;
-        int32_t x, y;
-        uint32_t rgb;
-    } inside[] = {
-        { "the square's fill, red and blue exchanged", 30, 30, 0xF08020 },
-        { "the square's outline, red and blue exchanged", 10, 10, 0x403020 },
-    };
-    for (const auto& c : inside) {
-        SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-    }
+    expectColours(gpu, software,
+        {
+            { "the square's fill, red and blue exchanged", 30, 30, 0xF08020 },
+            { "the square's outline, red and blue exchanged", 10, 10, 0x403020 },
+        });
     // The software walk has no blend layers yet: the lens is held to the
     // software multiply of its plain colour over the background.
     const Frame plain = play(false, CorePlayer::kQualityHigh);

@@ -23,10 +23,10 @@ void frameFilterOutput(FilterPass& pass)
 
 void setFrameClears(FilterPass& pass)
 {
-    pass.innerClear
-        = orderedRect({ pixelInt(std::ceil(pass.destination.x0)), pixelInt(std::floor(pass.destination.x1)),
-            pixelInt(std::ceil(pass.destination.y0)), pixelInt(std::floor(pass.destination.y1)) });
-    pass.outerClear = orderedRect(pass.output);
+    pass.innerClear = orderedFilterRect(
+        { filterPixel(std::ceil(pass.destination.x0)), filterPixel(std::floor(pass.destination.x1)),
+            filterPixel(std::ceil(pass.destination.y0)), filterPixel(std::floor(pass.destination.y1)) });
+    pass.outerClear = orderedFilterRect(pass.output);
 }
 
 void planHalvingPass(FilterPass& pass, const SRECT& running, int32_t& downLeftX, int32_t& downLeftY)

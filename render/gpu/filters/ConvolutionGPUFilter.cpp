@@ -36,13 +36,13 @@ void ConvolutionGPUFilter::setupPass(int32_t index, const SRECT& running, const 
             // kernel's reach, since the output grows by one reach and its
             // outer pixels read one reach further.
             pass.destination = { 2 * m_halfX, 2 * m_halfY, w + 2 * m_halfX, h + 2 * m_halfY };
-            pass.output.xmax += pixelInt(4 * m_halfX);
-            pass.output.ymax += pixelInt(4 * m_halfY);
+            pass.output.xmax += filterPixel(4 * m_halfX);
+            pass.output.ymax += filterPixel(4 * m_halfY);
             pass.flags |= FilterPass::kClear | FilterPass::kClearFrame;
-            pass.innerClear = orderedRect(
-                { pixelInt(std::ceil(pass.destination.x0)), pixelInt(std::floor(pass.destination.x1)),
-                    pixelInt(std::ceil(pass.destination.y0)), pixelInt(std::floor(pass.destination.y1)) });
-            pass.outerClear = orderedRect(pass.output);
+            pass.innerClear = orderedFilterRect({ filterPixel(std::ceil(pass.destination.x0)),
+                filterPixel(std::floor(pass.destination.x1)), filterPixel(std::ceil(pass.destination.y0)),
+                filterPixel(std::floor(pass.destination.y1)) });
+            pass.outerClear = orderedFilterRect(pass.output);
             const uint32_t c = f.color;
             pass.clearColor[0] = float((c >> 16) & 0xff) / 255.0f;
             pass.clearColor[1] = float((c >> 8) & 0xff) / 255.0f;
@@ -70,7 +70,7 @@ void ConvolutionGPUFilter::setupPass(int32_t index, const SRECT& running, const 
     // The count saturates so that larger kernels cannot wrap onto a
     // smaller kernel's program.
     pass.kind = kConvolutionPass + (f.bias != 0 ? 0x10000u : 0u) + (f.clamp ? 0x20000u : 0u)
-        + (f.preserveAlpha ? 0x40000u : 0u) + uint32_t(std::min(n, kLargestKernel)) * 0x80000u;
+        + (f.preserveAlpha ? 0x40000u : 0u) + uint32_t(std::min(n, kLargestConvolutionKernel)) * 0x80000u;
 }
 
 void ConvolutionGPUFilter::appendFilterCode(int32_t index, const FilterPass&, GLSLProgramBuilder& builder)
@@ -89,7 +89,7 @@ void ConvolutionGPUFilter::bindFilterUniforms(int32_t index, const FilterPass& p
 {
     const SConvolutionFilter& f = record();
     const int32_t n = f.matrixCount();
-    if (index != 1 || n <= 0 || n >= kLargestKernel)
+    if (index != 1 || n <= 0 || n >= kLargestConvolutionKernel)
         return;
     std::vector<float> offsets(size_t(n) * 2, 0.0f);
     std::vector<float> weights(size_t(n), 0.0f);

@@ -31,7 +31,7 @@ enum FilterPassKind : uint32_t {
 
 // Convolution kernels of this many coefficients or more pass the image
 // through: their loops would outgrow what devices compile.
-inline constexpr int32_t kLargestKernel = 36;
+inline constexpr int32_t kLargestConvolutionKernel = 36;
 // The transparent frame around a blurred image, wide enough for its taps.
 inline constexpr float kBlurFrame = 16;
 // How far the shadow family's horizontal taps pass stays inside the frame.
@@ -41,16 +41,16 @@ inline constexpr float kShadowInset = 8;
 // kernel sizes), so every float that becomes a pixel coordinate is held
 // within this many pixels, NaN counting as 0: sums of a few stay in 32
 // bits, and targets that large fail to allocate instead.
-inline constexpr float kLargestCoordinate = float(1 << 24);
+inline constexpr float kLargestFilterCoordinate = float(1 << 24);
 
-inline int32_t pixelInt(float v)
+inline int32_t filterPixel(float v)
 {
     if (!(v == v))
         return 0;
-    return int32_t(std::fmax(std::fmin(v, kLargestCoordinate), -kLargestCoordinate));
+    return int32_t(std::fmax(std::fmin(v, kLargestFilterCoordinate), -kLargestFilterCoordinate));
 }
 
-inline SRECT orderedRect(SRECT r)
+inline SRECT orderedFilterRect(SRECT r)
 {
     if (r.xmin > r.xmax)
         std::swap(r.xmin, r.xmax);

@@ -106,7 +106,7 @@ void appendConvolutionPiece(GLSLProgramBuilder& builder, int32_t pass, const Con
         builder.appendBody(kF, kUnpremultiply);
         return;
     }
-    if (n < kLargestKernel) {
+    if (n < kLargestConvolutionKernel) {
         builder.appendDeclarations(kF, format("uniform vec2 u_offsets[%d];\n", n).c_str());
         builder.appendDeclarations(kF, format("uniform float u_weights[%d];\n", n).c_str());
         if (shape.bias)

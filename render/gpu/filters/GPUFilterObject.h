@@ -27,13 +27,6 @@ class GLSLProgramBuilder;
 class GPURenderer2D;
 class GPUTextureSource;
 
-struct FilterRectF {
-    float x0 = 0;
-    float y0 = 0;
-    float x1 = 0;
-    float y1 = 0;
-};
-
 // One pass's plan, filled by the filter object's setupPass.
 struct FilterPass {
     enum Flag : uint8_t {
@@ -70,8 +63,8 @@ struct FilterPass {
 // Each edge rounded to the nearest integer.
 inline SRECT roundedRect(const FilterRectF& r)
 {
-    return SRECT { pixelInt(std::nearbyint(r.x0)), pixelInt(std::nearbyint(r.x1)),
-        pixelInt(std::nearbyint(r.y0)), pixelInt(std::nearbyint(r.y1)) };
+    return SRECT { filterPixel(std::nearbyint(r.x0)), filterPixel(std::nearbyint(r.x1)),
+        filterPixel(std::nearbyint(r.y0)), filterPixel(std::nearbyint(r.y1)) };
 }
 
 class GPUFilterObject : public FilterGPUObject, public GPUFilterRunner {

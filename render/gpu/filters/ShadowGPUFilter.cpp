@@ -36,7 +36,7 @@ void premultipliedColour(uint32_t c, float out[4])
 
 int32_t ceilInt(float v)
 {
-    return pixelInt(std::ceil(v));
+    return filterPixel(std::ceil(v));
 }
 
 } // namespace
@@ -60,8 +60,8 @@ int32_t ShadowGPUFilter::planPasses(const SRECT& running, const FilterPlacement&
     const float dy = m_scaleY * distance;
     m_offsetX = float(std::floor(std::cos(double(angle)) * double(dx) + 0.5));
     m_offsetY = float(std::floor(std::sin(double(angle)) * double(dy) + 0.5));
-    m_offsetX = float(pixelInt(m_offsetX));
-    m_offsetY = float(pixelInt(m_offsetY));
+    m_offsetX = float(filterPixel(m_offsetX));
+    m_offsetY = float(filterPixel(m_offsetY));
     if (m_renderer.getFlipY())
         m_offsetY = -m_offsetY;
     // 2.
@@ -119,8 +119,8 @@ void ShadowGPUFilter::setupPass(int32_t index, const SRECT& running, const SRECT
         pass.flags |= FilterPass::kClear | FilterPass::kClearFrame | FilterPass::kIntoObjectTarget;
         pass.destination = { 1, 1, w + 1, h + 1 };
         m_objectRect = roundedRect(pass.destination);
-        pass.output = orderedRect({ 0, pixelInt(w) + 2, 0, pixelInt(h) + 2 });
-        pass.innerClear = orderedRect(roundedRect(pass.destination));
+        pass.output = orderedFilterRect({ 0, filterPixel(w) + 2, 0, filterPixel(h) + 2 });
+        pass.innerClear = orderedFilterRect(roundedRect(pass.destination));
         pass.outerClear = grown(pass.output, ceilInt(m_margins[0]), ceilInt(m_margins[1]),
             ceilInt(m_margins[2]), ceilInt(m_margins[3]));
         return;

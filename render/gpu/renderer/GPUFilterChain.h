@@ -19,13 +19,15 @@ class GPUTextureSource;
 class ListedFilter;
 struct ColorTransform;
 
-// A float rectangle {x0, y0, x1, y1} in target pixels (GL's y, upwards).
-struct FilterPlacement {
+// A float rectangle {x0, y0, x1, y1} in pixels (GL's y, upwards).
+struct FilterRectF {
     float x0 = 0;
     float y0 = 0;
     float x1 = 0;
     float y1 = 0;
 };
+// Where a filter's result goes in the current target.
+using FilterPlacement = FilterRectF;
 
 // The colour transform and blend mode of the node drawn through a chain;
 // only the chain's final pass applies them.
