@@ -50,8 +50,6 @@ bool GPUFilterObject::runFilter(const SRECT& copy, GPUTextureSource* input, bool
         std::fill(pass.clearColor, pass.clearColor + 4, 0.0f);
         setupPass(i, running, i == 0 ? copy : runningCopy, pass);
         m_lastRun.push_back(pass);
-        OffscreenTarget* target
-            = m_renderer.filterTarget((pass.flags & FilterPass::kIntoObjectTarget) ? 0 : 2);
         const bool isFinal = i == count - 1 && last;
         // A pass without a program fails the chain rather than draw nothing.
         GLSLProgram* program = buildFilterProgram(*this, i, isFinal, pass, passThrough);
@@ -66,6 +64,8 @@ bool GPUFilterObject::runFilter(const SRECT& copy, GPUTextureSource* input, bool
             m_renderer.forgetProgram();
             return true;
         }
+        OffscreenTarget* target
+            = m_renderer.filterTarget((pass.flags & FilterPass::kIntoObjectTarget) ? 0 : 2);
         if (!target)
             return false;
         target->setMultisampleLevel(0);
@@ -114,8 +114,10 @@ void GPUFilterObject::drawPass(GLSLProgram& program, GPUTextureSource* input, in
             transform = passThrough->colorTransform;
     }
     // 3. The shell's uniforms.
-    OffscreenTarget* objectTarget = m_renderer.filterTarget(0);
-    const bool twoInputs = (pass.flags & FilterPass::kTwoInputs) && objectTarget;
+    const bool twoInputs = pass.flags & FilterPass::kTwoInputs;
+    OffscreenTarget* objectTarget = twoInputs ? m_renderer.filterTarget(0) : nullptr;
+    if (twoInputs && !objectTarget)
+        return;
     float m[16];
     identity(m);
     m[0] = pass.destination.x1 - pass.destination.x0;

@@ -147,6 +147,54 @@ TEST_F(GPUFilterPicturesTest, ColourMatrices)
     }
 }
 
+TEST_F(GPUFilterPicturesTest, ALoneColourMatrixDrawsStraightIntoTheTarget)
+{
+    SColorMatrixFilter filter;
+    std::string where;
+    EXPECT_LE(worst(filter, &where), 2) << where;
+    const auto* object = static_cast<const GPUFilterObject*>(filter.gpuObject.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->lastRun().size(), 1u);
+    // No intermediate target was ever needed.
+    EXPECT_EQ(context.offscreenMade, 0);
+}
+
+TEST_F(GPUFilterPicturesTest, TwoColourMatricesChainThroughThePingPongTarget)
+{
+    SColorMatrixFilter first;
+    const float swap[20] = { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 };
+    std::copy(swap, swap + 20, first.matrix);
+    SColorMatrixFilter second;
+    const float fade[20] = { 1, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.75f, 0 };
+    std::copy(fade, fade + 20, second.matrix);
+    first.nextFilter = &second;
+    const std::vector<uint32_t> image = testImage();
+    const std::vector<uint32_t> drawn = gpu(first, image);
+    first.nextFilter = nullptr;
+    ASSERT_FALSE(drawn.empty());
+    // The first drew into the ping-pong target, the second from it into
+    // the window.
+    EXPECT_EQ(context.offscreenMade, 1);
+    // The software filters one after the other.
+    auto a = filtertest::surface(kImageWidth, kImageHeight);
+    auto b = filtertest::surface(kImageWidth, kImageHeight);
+    auto c = filtertest::surface(kImageWidth, kImageHeight);
+    filterref::writeSurface(*a, { kImageWidth, kImageHeight, image });
+    const SurfaceRect all { 0, kImageWidth, 0, kImageHeight };
+    ASSERT_TRUE(first.apply(a.get(), all, b.get(), all, all, {}, {}));
+    ASSERT_TRUE(second.apply(b.get(), all, c.get(), all, all, {}, {}));
+    const filterref::Image expected = filterref::readSurface(*c);
+    int most = 0;
+    for (int32_t y = 0; y < kImageHeight; ++y)
+        for (int32_t x = 0; x < kImageWidth; ++x) {
+            const uint32_t got = drawn[size_t(y + kAt) * kWindow + size_t(x + kAt)];
+            for (int s = 0; s < 32; s += 8)
+                most
+                    = std::max(most, std::abs(int((got >> s) & 0xff) - int((expected.at(x, y) >> s) & 0xff)));
+        }
+    EXPECT_LE(most, 2);
+}
+
 TEST_F(GPUFilterPicturesTest, Convolutions)
 {
     struct Case {
