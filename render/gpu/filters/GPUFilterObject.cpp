@@ -33,7 +33,7 @@ void filterTextureMatrix(const FilterRectF& rect, float width, float height, flo
     out[13] = rect.y0 / h;
 }
 
-bool GPUFilterObject::runFilter(const SRECT& copy, GPUTextureSource* input, bool, bool last, SRECT& running,
+bool GPUFilterObject::runFilter(const SRECT&, GPUTextureSource* input, bool, bool last, SRECT& running,
     FilterPlacement& placement, const FilterPassThrough* passThrough, float scaleX, float scaleY)
 {
     // 1.
@@ -48,7 +48,7 @@ bool GPUFilterObject::runFilter(const SRECT& copy, GPUTextureSource* input, bool
         pass.flags = 0;
         pass.sampling = 0;
         std::fill(pass.clearColor, pass.clearColor + 4, 0.0f);
-        setupPass(i, running, i == 0 ? copy : runningCopy, pass);
+        setupPass(i, running, runningCopy, pass);
         m_lastRun.push_back(pass);
         const bool isFinal = i == count - 1 && last;
         // A pass without a program fails the chain rather than draw nothing.

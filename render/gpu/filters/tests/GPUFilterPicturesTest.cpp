@@ -315,6 +315,27 @@ TEST_F(GPUFilterPicturesTest, BlursAndShadows)
     }
 }
 
+TEST_F(GPUFilterPicturesTest, AGradientGlowWithoutColoursDrawsOneTransparentStop)
+{
+    SGradientFilter filter(false);
+    filter.inner = 0;
+    ASSERT_EQ(filter.gradientCount, 0);
+    const std::vector<uint32_t> drawn = gpu(filter, testImage());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(filter.gradientCount, 1);
+    EXPECT_EQ(filter.ratios[0], 255);
+    EXPECT_EQ(filter.gradientColors[0], 0u);
+    // The glow is transparent: only the object shows.
+    const std::vector<uint32_t> image = testImage();
+    for (int32_t y = 0; y < kImageHeight; ++y)
+        for (int32_t x = 0; x < kImageWidth; ++x) {
+            const uint32_t got = drawn[size_t(y + kAt) * kWindow + size_t(x + kAt)];
+            const uint32_t want = image[size_t(y) * kImageWidth + size_t(x)];
+            for (int s = 0; s < 32; s += 8)
+                ASSERT_LE(std::abs(int((got >> s) & 0xff) - int((want >> s) & 0xff)), 2) << x << ", " << y;
+        }
+}
+
 TEST_F(GPUFilterPicturesTest, OutsizedParametersFailOrDrawButNeverOverflow)
 {
     struct Case {
