@@ -25,6 +25,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/RasterEntry.h"
@@ -76,6 +77,7 @@ HostSession::HostSession()
     installGlyphCaches();
     installSoftwareRaster();
     installGPUNodeDrawing();
+    installGPUFilters();
     installCachedSurfaces();
     installFilterListReader();
     installBitmapDefinitions();

@@ -13,6 +13,7 @@
 
 class BitReader;
 class FilterList;
+class ListedFilter;
 
 struct FilterListHooks {
     FilterList* (*create)();
@@ -26,6 +27,9 @@ struct FilterListHooks {
     // The same filters in the same order.
     bool (*equals)(const FilterList* a, const FilterList* b) = nullptr;
     int32_t (*count)(const FilterList* list) = nullptr;
+    // The list's first filter (the others follow through its links), or
+    // null for an empty or missing list.
+    ListedFilter* (*first)(const FilterList* list) = nullptr;
 };
 
 void setFilterListHooks(const FilterListHooks* hooks);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class GPURenderer2D;
+class ListedFilter;
 class PixelSurface;
 class SObject;
 struct TransformState;
@@ -30,6 +31,18 @@ struct GPUNodeHooks {
     void (*beginMask)(GPURenderer2D* renderer, const SRECT& pixels);
     void (*endMaskContent)(GPURenderer2D* renderer);
     void (*popMask)(GPURenderer2D* renderer);
+    // Whether a node of blend mode draws through a layer of its own.
+    bool (*blendNeedsLayer)(GPURenderer2D* renderer, int32_t mode) = nullptr;
+    // A node drawn through a layer (its blend mode needs one, or it has
+    // filters): drawing goes into a layer over the device-pixel rectangle;
+    // false when no layer can be had (the node then draws straight).
+    bool (*beginLayer)(GPURenderer2D* renderer, const SRECT& pixels) = nullptr;
+    // Composites the layer with blendMode: through the filters from first
+    // (when there are), at the view's scale, or plainly when there are
+    // none or they cannot run on the GPU.
+    void (*endLayer)(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
+        double scaleX, double scaleY)
+        = nullptr;
 };
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);

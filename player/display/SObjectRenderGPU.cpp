@@ -9,8 +9,10 @@
 // depth is the same after a subtree as before it.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/NodeState.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 
 #include <algorithm>
@@ -42,6 +44,41 @@ void drawMaskContent(
         drawMaskContent(hooks, renderer, child, nodeStateUnder(child, state));
 }
 
+// A node drawn into a layer of its own first: its filters, or a blend mode
+// that reads what lies below.
+struct NodeLayer {
+    bool open = false;
+    SRECT pixels;
+    ListedFilter* filters = nullptr;
+    int32_t mode = 0;
+};
+
+NodeLayer openNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, int32_t scale)
+{
+    NodeLayer layer;
+    if (!hooks.beginLayer || !hooks.endLayer || !hooks.blendNeedsLayer)
+        return layer;
+    const FilterListHooks* lists = filterListHooks();
+    const RenderTarget* own = node->ownTarget();
+    layer.filters = lists && lists->first && own ? lists->first(own->filters) : nullptr;
+    layer.mode = node->blendMode();
+    if (!layer.filters && !hooks.blendNeedsLayer(renderer, layer.mode))
+        return layer;
+    layer.pixels = coveringPixels(node->deviceBounds, scale);
+    layer.open = hooks.beginLayer(renderer, layer.pixels);
+    return layer;
+}
+
+void closeNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, const NodeLayer& layer)
+{
+    if (!layer.open)
+        return;
+    double viewScale[2] = { 1, 1 };
+    if (const RenderTarget* target = node->effectiveTarget(); target && target->owner())
+        target->owner()->getViewScale(viewScale);
+    hooks.endLayer(renderer, layer.pixels, layer.mode, layer.filters, viewScale[0], viewScale[1]);
+}
+
 } // namespace
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks)
@@ -71,6 +108,7 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         masked = true;
     }
     const TransformState state = nodeStateUnder(this, parent);
+    const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale);
     if (drawsOwnContent(this, state)) {
         if (!hooks->drawNode(this, renderer, state))
             drawnState |= kNotDrawn;
@@ -86,6 +124,7 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
             child = child->m_nextSibling;
         }
     }
+    closeNodeLayer(*hooks, renderer, this, layer);
     if (masked)
         hooks->popMask(renderer);
 }

@@ -4,18 +4,27 @@
 // host session twice: in software and in GPU mode (render-engine code 3)
 // on the system's GL driver. The GPU frame comes from the renderer through
 // the GPU display context, and agrees with the software frame within 2
-// per channel away from outlines.
+// per channel away from outlines. A second run draws the square through a
+// colour-matrix filter and the lens in blend mode multiply, both through
+// the renderer's layers.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "player/display/BlendMode.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/filters/FilterList.h"
+#include "render/software/raster/Compositing.h"
+#include "render/software/raster/Pixel.h"
 #include "render/software/surfaces/DisplayContext.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +69,39 @@ void drawInto(SObject* sprite)
     drawing->endFill(sprite);
 }
 
+// The square drawn through a colour matrix that exchanges red and blue,
+// the gradient lens (opaque) in blend mode multiply.
+void filterAndBlend(CorePlayer* player)
+{
+    SObject* top = player->mainDisplayList()->top();
+    SObject* square = top ? firstSprite(top) : nullptr;
+    square = square ? atDepth(square->parent(), 1) : nullptr;
+    SObject* lens = square ? atDepth(square->parent(), 2) : nullptr;
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(lens, nullptr);
+    auto* matrix = new SColorMatrixFilter();
+    const float swap[20] = { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 };
+    std::copy(swap, swap + 20, matrix->matrix);
+    matrix->prepareColorMatrix();
+    RenderTarget* own = square->ensureOwnTarget(player);
+    own->filters = new FilterList();
+    own->filters->append(matrix);
+    own->requestedReasons |= RenderTarget::kHasFilters;
+    own->stateFlags |= RenderTarget::kTargetChanged;
+    square->invalidate(SObject::kContentChanged);
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
+        cached->filtersChanged(square, player);
+    lens->setBlendMode(kBlendMultiply);
+    lens->invalidate(SObject::kContentChanged);
+}
+
 struct Frame {
     std::vector<uint32_t> pixels;
     int32_t contextKind = -1;
     int32_t rasterScale = 0;
 };
 
-Frame play(bool gpu, int32_t quality)
+Frame play(bool gpu, int32_t quality, bool filtered = false)
 {
     Frame frame;
     CTAppDescriptor descriptor;
@@ -94,6 +129,8 @@ Frame play(bool gpu, int32_t quality)
             EXPECT_EQ(sprite->setMask(mask), 1);
         }
     }
+    if (filtered)
+        filterAndBlend(session.player());
     session.runFrame();
     if (DisplayContext* context = session.view().displayContext())
         frame.contextKind = DisplayContextEntry::get()->getContextKind(context);
@@ -128,36 +165,9 @@ bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
     return false;
 }
 
-void expectAgreement(int32_t quality)
+// Pixels that differ by more than 2 away from outlines in either frame.
+int32_t unlikePixels(const Frame& gpu, const Frame& software)
 {
-    const Frame software = play(false, quality);
-    const Frame gpu = play(true, quality);
-    EXPECT_EQ(gpu.rasterScale, software.rasterScale);
-    EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
-    EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
-    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
-    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
-
-    // What each piece shows inside it, in both frames.
-    const struct {
-        const char* name;
-        int32_t x, y;
-        uint32_t rgb;
-    } inside[] = {
-        { "the square's fill", 30, 30, 0x2080F0 },
-        { "the square's mitred outline", 10, 10, 0x203040 },
-        { "the morph halfway from red to blue", 37, 92, 0x800080 },
-        { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
-        { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
-        { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
-        { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
-        { "the background", 200, 110, 0xF0E8D8 },
-    };
-    for (const auto& c : inside) {
-        SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-    }
     int32_t unlike = 0;
     for (int32_t y = 0; y < kShapesMovieHeight; ++y)
         for (int32_t x = 0; x < kShapesMovieWidth; ++x) {
@@ -170,7 +180,47 @@ void expectAgreement(int32_t quality)
                 ++unlike;
             }
         }
-    EXPECT_EQ(unlike, 0);
+    return unlike;
+}
+
+struct Probe {
+    const char* name;
+    int32_t x, y;
+    uint32_t rgb;
+};
+
+// What each piece shows inside it, in both frames.
+void expectColours(const Frame& gpu, const Frame& software, std::initializer_list<Probe> probes)
+{
+    for (const Probe& c : probes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+    }
+}
+
+void expectAgreement(int32_t quality)
+{
+    const Frame software = play(false, quality);
+    const Frame gpu = play(true, quality);
+    EXPECT_EQ(gpu.rasterScale, software.rasterScale);
+    EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
+    EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
+    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
+    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
+
+    expectColours(gpu, software,
+        {
+            { "the square's fill", 30, 30, 0x2080F0 },
+            { "the square's mitred outline", 10, 10, 0x203040 },
+            { "the morph halfway from red to blue", 37, 92, 0x800080 },
+            { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
+            { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
+            { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
+            { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
+            { "the background", 200, 110, 0xF0E8D8 },
+        });
+    EXPECT_EQ(unlikePixels(gpu, software), 0);
 }
 
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
@@ -182,6 +232,32 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         SCOPED_TRACE(quality);
         expectAgreement(quality);
     }
+}
+
+TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    const Frame software = play(false, CorePlayer::kQualityHigh, true);
+    const Frame gpu = play(true, CorePlayer::kQualityHigh, true);
+    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
+    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
+    expectColours(gpu, software,
+        {
+            { "the square's fill, red and blue exchanged", 30, 30, 0xF08020 },
+            { "the square's outline, red and blue exchanged", 10, 10, 0x403020 },
+        });
+    // The software walk has no blend layers yet: the lens is held to the
+    // software multiply of its plain colour over the background.
+    const Frame plain = play(false, CorePlayer::kQualityHigh);
+    for (const auto& [x, y] : { std::pair { 110, 40 }, std::pair { 90, 20 }, std::pair { 130, 45 } }) {
+        const size_t at = size_t(y) * kShapesMovieWidth + size_t(x);
+        const uint32_t multiplied = packPixel(
+            blendPixel(unpackPixel(plain.pixels[at]), unpackPixel(0xFFF0E8D8), kBlendMultiply, nullptr));
+        EXPECT_LE(channelDistance(gpu.pixels[at], multiplied), 2)
+            << x << "," << y << ": " << std::hex << gpu.pixels[at] << " against " << multiplied;
+    }
+    EXPECT_EQ(unlikePixels(gpu, software), 0);
 }
 
 } // namespace

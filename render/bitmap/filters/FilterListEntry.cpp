@@ -44,6 +44,11 @@ int32_t count(const FilterList* list)
     return list ? list->count() : 0;
 }
 
+ListedFilter* first(const FilterList* list)
+{
+    return list ? list->first() : nullptr;
+}
+
 ListedFilter* readRecord(uint32_t type, FilterRecordBytes& bytes)
 {
     return readFilterRecord(type, bytes);
@@ -55,6 +60,6 @@ void installFilterListReader()
 {
     static const FilterRecordReaders readers { readRecord };
     setFilterRecordReaders(&readers);
-    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count };
+    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count, first };
     setFilterListHooks(&hooks);
 }

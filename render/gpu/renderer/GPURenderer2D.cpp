@@ -8,6 +8,7 @@
 #include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/GPUTextureSource.h"
+#include "render/gpu/renderer/OffscreenTarget.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -244,6 +245,7 @@ void GPURenderer2D::releaseAllResources()
         if (i < m_textures.size() && m_textures[i])
             m_textures[i]->releaseTexture(*this, false);
     releaseRamps();
+    releaseOffscreenTargets();
     // Live buffer objects give their names back (and forget the renderer),
     // then every free name is deleted.
     for (GPUBufferObject* object : std::vector<GPUBufferObject*>(m_bufferObjects))

@@ -30,6 +30,7 @@
 #include "render/software/surfaces/RenderResourceList.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CorePlayer;
@@ -45,6 +46,11 @@ class GPUTexture;
 class GPUTextureSource;
 class GlyphAtlasCache;
 class GlyphTextureCache;
+class GPUFilterRunner;
+class ListedFilter;
+class OffscreenTarget;
+struct FilterPassThrough;
+struct GPUFilterHooks;
 class PixelSurface;
 class RendererDisplayContext;
 struct ColorTransform;
@@ -171,6 +177,8 @@ public:
     GLSLProgram* programFor(const ProgramKey& key);
     void bindProgram(GLSLProgram* program);
     GLSLProgram* currentProgram() const { return m_currentProgram; }
+    // GL's current program may have changed behind the renderer's back.
+    void forgetProgram() { m_currentProgram = nullptr; }
     // The blend state of a draw, after its program is bound.
     void applyBlendState(int32_t mode);
     ProgramCache& programCache() { return m_programCache; }
@@ -267,6 +275,54 @@ public:
     virtual GlyphTextureCache** getGlyphTextureCache() { return &m_glyphTextureCaches; }
     static void installGlyphCacheHooks(const GlyphCacheHooks* hooks);
 
+    // --- Layers, offscreen pools and the filter chain (RendererLayers.cpp) ------------------------
+    static constexpr int32_t kFilterTargets = 3;
+    // A pooled target is taken only when its cost is below this.
+    static constexpr int64_t kNoTargetFits = 0xfffffff;
+    // The best-fit cost of a target allocated at allocatedWidth x
+    // allocatedHeight for a request of width x height: the area wasted plus
+    // twice the area it must grow by.
+    static int64_t offscreenTargetCost(
+        int32_t allocatedWidth, int32_t allocatedHeight, int32_t width, int32_t height);
+    // A target of kind from its pool (best fit) or a new one; null when
+    // the display context cannot make one.
+    OffscreenTarget* takeTarget(int32_t kind, int32_t width, int32_t height);
+    // Back to the pool of its kind.
+    void returnTarget(OffscreenTarget* target);
+    const std::vector<OffscreenTarget*>& targetPool(int32_t kind) const
+    {
+        return m_targetPools[kind ? 1 : 0];
+    }
+    // Drawing goes into a new layer the size of the current target, clipped
+    // to its clip and rect (target pixels, unflipped); false when it cannot.
+    virtual bool beginLayer(const SRECT* rect);
+    // Composites the layer into the target below with blendMode (nothing
+    // when the layer's clip was empty) and returns the layer to its pool;
+    // the result of ending the layer target.
+    virtual bool endLayer(int32_t blendMode);
+    // Ends the layer as endLayer does, but draws its rect (target pixels,
+    // unflipped) through the filters from first; when they cannot run on
+    // the GPU the layer is composited unfiltered.
+    virtual bool endFilteredLayer(
+        const SRECT& rect, ListedFilter* first, int32_t blendMode, float scaleX, float scaleY);
+    // Runs the filters from first on source's sourceRect (texture pixels)
+    // into destinationRect of the current target (target pixels). True on
+    // success and when either rectangle is empty; false when a filter has
+    // no GPU object (the node is then drawn another way).
+    virtual bool applyFilterChain(GPUTextureSource* source, const SRECT& sourceRect,
+        const SRECT& destinationRect, ListedFilter* first, const FilterPassThrough* passThrough, float scaleX,
+        float scaleY);
+    // A new GPU object for filter (owned by the caller), or null when its
+    // kind has none.
+    GPUFilterRunner* createFilter(ListedFilter* filter);
+    // 0 the filters' own target, 1 and 2 the ping-pong pair; made on
+    // first use (null when the display context cannot make one).
+    OffscreenTarget* filterTarget(int32_t index);
+    void swapPingPongTargets();
+    static void installFilterHooks(const GPUFilterHooks* hooks);
+    static const GPUFilterHooks* filterHooks();
+    RendererDisplayContext* displayContext() const { return m_context; }
+
     // --- For the target states -------------------------------------------------------------------
     // The scissor of target's innermost clip, or none.
     void applyClipScissor(GPUTargetState& target);
@@ -288,6 +344,11 @@ private:
         const SRECT& destination, const TransformState* state, const BlendStackView* blendStack,
         int32_t blendMode);
     void releaseRamps();
+    void releaseOffscreenTargets();
+    // Pops and ends the innermost layer; the layer when it has something
+    // to composite (else it is back in its pool).
+    OffscreenTarget* closeLayer(bool* ended);
+    void compositeLayer(OffscreenTarget* layer, int32_t blendMode);
     void pushForcedClip(const SRECT& rect);
     SRECT mapToTarget(const SRECT& rect) const;
     void clearSet(GPUTargetState& target, uint32_t set);
@@ -359,4 +420,9 @@ private:
     bool m_frameLockHeld = false;
     GlyphAtlasCache* m_atlasCache = nullptr;
     GlyphTextureCache* m_glyphTextureCaches = nullptr;
+    // Layer targets (0) and texture targets (1) not in use.
+    std::vector<OffscreenTarget*> m_targetPools[2];
+    std::unique_ptr<OffscreenTarget> m_filterTargets[kFilterTargets];
+    // The open layers, innermost last.
+    std::vector<OffscreenTarget*> m_layers;
 };

@@ -14,6 +14,7 @@
 class CorePlayer;
 class DisplayGPULock;
 class GPUTargetState;
+class OffscreenTarget;
 class PixelSurface;
 
 class RendererDisplayContext {
@@ -42,6 +43,9 @@ public:
     virtual void invalidateGLStateCache() = 0;
     // Stored for the next choice of the window's GL configuration.
     virtual void setAntiAliasLevel(int32_t factor) = 0;
+    // A new offscreen target (the caller owns it) for layers and filter
+    // passes; null when the context cannot make one.
+    virtual OffscreenTarget* createOffscreenTarget() { return nullptr; }
     // The player of the view the context draws; null when it has none.
     virtual CorePlayer* player() { return nullptr; }
 };

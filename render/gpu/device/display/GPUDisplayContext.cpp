@@ -4,6 +4,7 @@
 #include "media/video/gl/GLDeviceBase.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
+#include "render/gpu/device/display/GPUOffscreenTarget.h"
 #include "render/gpu/device/display/StagePlane.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
@@ -184,6 +185,11 @@ GPUTargetState* GPUDisplayContext::RendererFace::targetOfSurface(PixelSurface* s
 {
     auto* window = dynamic_cast<GLWindowSurface*>(surface ? surface : m_context.getRootSurface());
     return window ? window->getTargetState() : nullptr;
+}
+
+OffscreenTarget* GPUDisplayContext::RendererFace::createOffscreenTarget()
+{
+    return new GPUOffscreenTarget(&m_context);
 }
 
 void GPUDisplayContext::RendererFace::clearBuffers(const float rgba[4], bool depthAndStencil)

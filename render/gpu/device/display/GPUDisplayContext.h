@@ -89,6 +89,7 @@ private:
         void invalidateGLStateCache() override { m_context.GLDisplayContext::invalidateGLStateCache(); }
         void setAntiAliasLevel(int32_t factor) override { m_context.setAntiAliasLevel(factor, false); }
         CorePlayer* player() override { return m_context.player(); }
+        OffscreenTarget* createOffscreenTarget() override;
 
     private:
         GPUDisplayContext& m_context;

@@ -31,3 +31,12 @@ void GPUOffscreenTarget::releaseTexture(GPURenderer2D&, bool keep)
     if (!keep)
         m_chain.release();
 }
+
+bool GPUOffscreenTarget::beginAs(GPURenderer2D& renderer, int32_t targetKind)
+{
+    kind = targetKind;
+    const bool layer = targetKind == kLayerTarget;
+    m_chain.setQuality(layer ? m_multisampleLevel : 0);
+    m_chain.setDepthStencil(layer);
+    return m_target.begin(renderer, false);
+}

@@ -221,6 +221,150 @@ std::vector<uint32_t> PixelTarget::pixels()
     return out;
 }
 
+TestOffscreenTarget::~TestOffscreenTarget()
+{
+    if (m_framebuffer)
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_texture)
+        gl().glDeleteTextures(1, &m_texture);
+    if (m_depthStencil)
+        gl().glDeleteRenderbuffers(1, &m_depthStencil);
+}
+
+void TestOffscreenTarget::setSize(int32_t width, int32_t height)
+{
+    m_wantedWidth = width;
+    m_wantedHeight = height;
+}
+
+bool TestOffscreenTarget::beginAs(GPURenderer2D& renderer, int32_t k)
+{
+    kind = k;
+    return m_state.begin(renderer, false);
+}
+
+bool TestOffscreenTarget::build()
+{
+    if (m_framebuffer && m_builtWidth == m_wantedWidth && m_builtHeight == m_wantedHeight)
+        return true;
+    if (m_wantedWidth <= 0 || m_wantedHeight <= 0)
+        return false;
+    if (!m_framebuffer) {
+        gl().glGenFramebuffers(1, &m_framebuffer);
+        gl().glGenTextures(1, &m_texture);
+        gl().glGenRenderbuffers(1, &m_depthStencil);
+    }
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    gl().glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_RGBA, m_wantedWidth, m_wantedHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+    gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, m_wantedWidth, m_wantedHeight);
+    // Building leaves the framebuffer bound before it bound again.
+    GLint previous = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    m_builtWidth = m_wantedWidth;
+    m_builtHeight = m_wantedHeight;
+    const bool complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return complete;
+}
+
+bool TestOffscreenTarget::State::bind(GPURenderer2D& renderer)
+{
+    ++m_owner.binds;
+    if (m_owner.bindFails || !m_owner.build())
+        return false;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_owner.m_framebuffer);
+    gl().glViewport(0, 0, m_owner.m_wantedWidth, m_owner.m_wantedHeight);
+    return GPUTargetState::bind(renderer);
+}
+
+bool TestOffscreenTarget::bindTexture(GPURenderer2D&, int32_t unit, int32_t, int32_t filter)
+{
+    if (!m_texture)
+        return false;
+    gl().glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    const GLint f = filter == kFilterSmooth ? GL_LINEAR : GL_NEAREST;
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    return true;
+}
+
+void TestOffscreenTarget::unbindTexture(GPURenderer2D&, int32_t unit)
+{
+    gl().glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void TestOffscreenTarget::releaseTexture(GPURenderer2D&, bool keep)
+{
+    if (keep)
+        return;
+    if (m_framebuffer)
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_texture)
+        gl().glDeleteTextures(1, &m_texture);
+    if (m_depthStencil)
+        gl().glDeleteRenderbuffers(1, &m_depthStencil);
+    m_framebuffer = m_texture = m_depthStencil = 0;
+    m_builtWidth = m_builtHeight = 0;
+}
+
+std::vector<uint32_t> TestOffscreenTarget::pixels()
+{
+    std::vector<uint8_t> rgba(size_t(m_builtWidth) * size_t(m_builtHeight) * 4);
+    GLint previous = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl().glReadPixels(0, 0, m_builtWidth, m_builtHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    std::vector<uint32_t> out;
+    out.reserve(size_t(m_builtWidth) * size_t(m_builtHeight));
+    for (int32_t y = m_builtHeight - 1; y >= 0; --y)
+        for (int32_t x = 0; x < m_builtWidth; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * size_t(m_builtWidth) + size_t(x)) * 4];
+            out.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    return out;
+}
+
+bool TestOffscreenTarget::upload(int32_t width, int32_t height, const std::vector<uint32_t>& topFirst)
+{
+    setSize(width, height);
+    if (!build() || topFirst.size() != size_t(width) * size_t(height))
+        return false;
+    std::vector<uint8_t> rgba(topFirst.size() * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = topFirst[size_t(height - 1 - y) * size_t(width) + size_t(x)];
+            uint8_t* o = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            o[0] = uint8_t(p >> 16);
+            o[1] = uint8_t(p >> 8);
+            o[2] = uint8_t(p);
+            o[3] = uint8_t(p >> 24);
+        }
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl().glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+OffscreenTarget* TestDisplayContext::createOffscreenTarget()
+{
+    if (offscreenRefused)
+        return nullptr;
+    ++offscreenMade;
+    return new TestOffscreenTarget();
+}
+
 void RendererFixture::SetUp()
 {
     ASSERT_TRUE(context.driverPresent) << "no headless GL ES 2 context on this host";

@@ -11,6 +11,7 @@
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/OffscreenTarget.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -109,6 +110,69 @@ private:
     GLuint m_depthStencil = 0;
 };
 
+// An offscreen target over a GL framebuffer with an RGBA texture and a
+// packed depth and stencil buffer of the system's driver, rebuilt when its
+// size changes; it never multisamples.
+class TestOffscreenTarget final : public OffscreenTarget {
+public:
+    TestOffscreenTarget() = default;
+    ~TestOffscreenTarget() override;
+
+    GPUTargetState* targetState() override { return &m_state; }
+    void setSize(int32_t width, int32_t height) override;
+    int32_t wantedWidth() const override { return m_wantedWidth; }
+    int32_t wantedHeight() const override { return m_wantedHeight; }
+    void setMultisampleLevel(int32_t level) override { multisampleLevel = level; }
+    bool beginAs(GPURenderer2D& renderer, int32_t k) override;
+    bool bindTexture(GPURenderer2D& renderer, int32_t unit, int32_t lodBias, int32_t filter) override;
+    void unbindTexture(GPURenderer2D& renderer, int32_t unit) override;
+    void releaseTexture(GPURenderer2D& renderer, bool keep) override;
+    int32_t width() override { return m_builtWidth; }
+    int32_t height() override { return m_builtHeight; }
+    uint32_t flags(GPURenderer2D&) override { return kTranslucent; }
+    // Premultiplied 0xAARRGGBB words of the texture, top row first.
+    std::vector<uint32_t> pixels();
+    // Sizes the target to the image and fills it, top row first, as if it
+    // had been drawn there (the top row at the target's top).
+    bool upload(int32_t width, int32_t height, const std::vector<uint32_t>& topFirst);
+
+    bool bindFails = false;
+    int32_t multisampleLevel = -1;
+    int32_t binds = 0;
+    int32_t ends = 0;
+
+private:
+    class State final : public GPUTargetState {
+    public:
+        explicit State(TestOffscreenTarget& owner)
+            : m_owner(owner)
+        {
+        }
+        bool bind(GPURenderer2D& renderer) override;
+        bool end(GPURenderer2D&) override
+        {
+            ++m_owner.ends;
+            return true;
+        }
+        int32_t getWidth() override { return m_owner.m_wantedWidth; }
+        int32_t getHeight() override { return m_owner.m_wantedHeight; }
+        bool coversWholeSurface() override { return false; }
+
+    private:
+        TestOffscreenTarget& m_owner;
+    };
+    bool build();
+
+    State m_state { *this };
+    int32_t m_wantedWidth = 0;
+    int32_t m_wantedHeight = 0;
+    int32_t m_builtWidth = 0;
+    int32_t m_builtHeight = 0;
+    GLuint m_framebuffer = 0;
+    GLuint m_texture = 0;
+    GLuint m_depthStencil = 0;
+};
+
 class TestDisplayContext : public RendererDisplayContext {
 public:
     TestDisplayContext();
@@ -130,6 +194,9 @@ public:
     }
     void invalidateGLStateCache() override { ++invalidations; }
     void setAntiAliasLevel(int32_t factor) override { antiAliasLevel = factor; }
+    // A TestOffscreenTarget, unless offscreenRefused; counted in
+    // offscreenMade.
+    OffscreenTarget* createOffscreenTarget() override;
 
     // Whether the frame still holds a level of the GPU lock: the lock takes
     // 32 levels at most, so a held level shows as a refused 32nd.
@@ -143,6 +210,8 @@ public:
     int32_t referenceWidth = 0;
     int32_t referenceHeight = 0;
     bool driverPresent = false;
+    bool offscreenRefused = false;
+    int32_t offscreenMade = 0;
 
 private:
     std::unique_ptr<EAGLContext> m_eagl;

@@ -120,7 +120,27 @@ void popMask(GPURenderer2D* renderer)
     renderer->popMask();
 }
 
-const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask };
+bool blendNeedsLayer(GPURenderer2D* renderer, int32_t mode)
+{
+    return renderer->blendNeedsLayer(nullptr, mode, false);
+}
+
+bool beginLayer(GPURenderer2D* renderer, const SRECT& pixels)
+{
+    return renderer->beginLayer(&pixels);
+}
+
+void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
+    double scaleX, double scaleY)
+{
+    if (first)
+        renderer->endFilteredLayer(pixels, first, blendMode, float(scaleX), float(scaleY));
+    else
+        renderer->endLayer(blendMode);
+}
+
+const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask,
+    blendNeedsLayer, beginLayer, endLayer };
 
 } // namespace
 
