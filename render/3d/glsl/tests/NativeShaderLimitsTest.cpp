@@ -88,10 +88,12 @@ TEST(NativeShaderLimits, TheFirstExceededLimitIsReportedInTheCheckOrder)
             true, 3715, 100, 101 },
         { "vertex instructions", [](NativeShaderStats& s) { s.instructions = 150; }, false, 3715, 100, 150 },
         { "fragment ALU", [](NativeShaderStats& s) { s.aluInstructions = 101; }, true, 3716, 100, 101 },
-        { "vertex ALU is not limited", [](NativeShaderStats& s) { s.aluInstructions = 500; }, false, 0, 0, 0 },
-        { "fragment texture", [](NativeShaderStats& s) { s.textureInstructions = 101; }, true, 3717, 100, 101 },
-        { "vertex texture is not limited", [](NativeShaderStats& s) { s.textureInstructions = 500; }, false, 0,
-            0, 0 },
+        { "vertex ALU is not limited", [](NativeShaderStats& s) { s.aluInstructions = 500; }, false, 0, 0,
+            0 },
+        { "fragment texture", [](NativeShaderStats& s) { s.textureInstructions = 101; }, true, 3717, 100,
+            101 },
+        { "vertex texture is not limited", [](NativeShaderStats& s) { s.textureInstructions = 500; }, false,
+            0, 0, 0 },
         { "fragment constants",
             [](NativeShaderStats& s) {
                 s.constants = 40;
@@ -110,10 +112,16 @@ TEST(NativeShaderLimits, TheFirstExceededLimitIsReportedInTheCheckOrder)
                 s.temporaries = 101;
             },
             false, 3720, 100, 101 },
-        { "temporaries", [](NativeShaderStats& s) { s.temporaries = 13; s.temporaryLimit = 12; }, true, 3719, 12, 13 },
-        { "indirect reads at the limit",
-            [](NativeShaderStats& s) { s.indirectReads = 100; }, true, 3721, 99, 100 },
-        { "indirect reads below the limit", [](NativeShaderStats& s) { s.indirectReads = 99; }, true, 0, 0, 0 },
+        { "temporaries",
+            [](NativeShaderStats& s) {
+                s.temporaries = 13;
+                s.temporaryLimit = 12;
+            },
+            true, 3719, 12, 13 },
+        { "indirect reads at the limit", [](NativeShaderStats& s) { s.indirectReads = 100; }, true, 3721, 99,
+            100 },
+        { "indirect reads below the limit", [](NativeShaderStats& s) { s.indirectReads = 99; }, true, 0, 0,
+            0 },
         { "sampler weight", [](NativeShaderStats& s) { s.samplerWeight = 101; }, false, 3717, 100, 101 },
         { "everything at its limit",
             [](NativeShaderStats& s) {
@@ -147,9 +155,20 @@ TEST(NativeShaderLimits, OpcodeCostsReachTheThreeCounters)
         uint32_t opcode;
         int32_t instructions, alu, texture;
     } cases[] = {
-        { 0, 1, 1, 0 }, { 18, 2, 2, 0 }, { 21, 3, 3, 0 }, { 20, 4, 4, 0 }, { 37, 8, 8, 0 }, { 96, 5, 5, 0 },
-        { 64, 1, 0, 1 }, { 65, 2, 0, 2 }, { 93, 3, 0, 3 }, { 95, 5, 0, 5 }, { 30, 0, 0, 0 }, { 81, 0, 0, 0 },
-        { 97, 0, 0, 0 }, { 0x1234, 0, 0, 0 },
+        { 0, 1, 1, 0 },
+        { 18, 2, 2, 0 },
+        { 21, 3, 3, 0 },
+        { 20, 4, 4, 0 },
+        { 37, 8, 8, 0 },
+        { 96, 5, 5, 0 },
+        { 64, 1, 0, 1 },
+        { 65, 2, 0, 2 },
+        { 93, 3, 0, 3 },
+        { 95, 5, 0, 5 },
+        { 30, 0, 0, 0 },
+        { 81, 0, 0, 0 },
+        { 97, 0, 0, 0 },
+        { 0x1234, 0, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opcode);
@@ -200,8 +219,10 @@ TEST(NativeShaderLimits, IndirectTextureReadsFollowTextureResults)
         std::vector<std::pair<uint32_t, std::vector<uint32_t>>> tokens;
         int32_t indirect;
     } cases[] = {
-        { "a read through constants is direct", { { 66, { reg(0, kVarying), reg(0, kConst), reg(0, 5) } } }, 0 },
-        { "a read into a temporary only flags it", { { 66, { reg(0, kTemp), reg(0, kVarying), reg(0, 5) } } }, 0 },
+        { "a read through constants is direct", { { 66, { reg(0, kVarying), reg(0, kConst), reg(0, 5) } } },
+            0 },
+        { "a read into a temporary only flags it", { { 66, { reg(0, kTemp), reg(0, kVarying), reg(0, 5) } } },
+            0 },
         { "a second read into a flagged temporary counts",
             { { 66, { reg(0, kTemp), reg(0, kVarying) } }, { 66, { reg(0, kTemp), reg(0, kVarying) } } }, 1 },
         { "a temporary coordinate counts", { { 95, { reg(0, kVarying), reg(1, kTemp) } } }, 1 },
@@ -258,8 +279,10 @@ TEST(NativeShaderLimits, TheConstrainedProfileRefusesWhatTheBaselineTakes)
     } cases[] = {
         { "97 slots constrained", &big, NativeShaderProfile::kBaselineConstrained, 3715, 96, 97 },
         { "97 slots baseline", &big, NativeShaderProfile::kBaseline, 0, 0, 0 },
-        { "4 dependent reads constrained", &dependent, NativeShaderProfile::kBaselineConstrained, 3721, 3, 4 },
-        { "3 dependent reads constrained", &threeDependent, NativeShaderProfile::kBaselineConstrained, 0, 0, 0 },
+        { "4 dependent reads constrained", &dependent, NativeShaderProfile::kBaselineConstrained, 3721, 3,
+            4 },
+        { "3 dependent reads constrained", &threeDependent, NativeShaderProfile::kBaselineConstrained, 0, 0,
+            0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,9 +15,11 @@ TEST(NativeShaderMessages, EachLimitErrorHasItsText)
         const char* text;
     } cases[] = {
         { kTooManyInstructions,
-            "Too many instructions used in native shader. Detected %3 but can only support %2 for %1 program." },
+            "Too many instructions used in native shader. Detected %3 but can only support %2 for %1 "
+            "program." },
         { kTooManyALUInstructions,
-            "Too many ALU instructions in native shader. Detected %3 but can only support %2 for %1 program." },
+            "Too many ALU instructions in native shader. Detected %3 but can only support %2 for %1 "
+            "program." },
         { kTooManyTextureInstructions,
             "Too many texture instructions in native shader. Detected %3 but can only support %2 for %1 "
             "program." },
