@@ -82,12 +82,14 @@ public:
         return { level < 3 ? descriptionLevels[level] : 0, false };
     }
     uint32_t defaultColour() override { return colour; }
+    void requestSamples(int32_t samples) override { requestedSamples.push_back(samples); }
 
     Capabilities caps;
     DrawableRequest requestAnswer { true, false, 8, 8, 8, 8 };
     std::deque<uint32_t> answers;
     std::vector<DrawableConfig> table;
     std::vector<std::pair<int32_t, int32_t>> selections;
+    std::vector<int32_t> requestedSamples;
     bool selectResult = true;
     bool failureFlag = false;
     bool storageResult = true;
