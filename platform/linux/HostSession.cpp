@@ -25,6 +25,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/RasterEntry.h"
@@ -77,6 +78,7 @@ HostSession::HostSession()
     installSoftwareRaster();
     installGPUNodeDrawing();
     installCachedSurfaces();
+    installStageVideoPlanes();
     installFilterListReader();
     installBitmapDefinitions();
     Saffron::install();
