@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <vector>
 
@@ -17,6 +20,25 @@ constexpr int64_t kBufferSlack = 34;
 constexpr uintptr_t kBufferAlignment = 32;
 // What one plane's buffer may ask of memory.
 constexpr int64_t kMaxPlaneBytes = 0x7fffffff;
+
+// out[2i] = first[i], out[2i + 1] = second[i] for i < n: the interleaved
+// chroma texels, 16 at a time where the host has 128-bit vectors.
+void interleave(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t n)
+{
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(a, b));
+    }
+#endif
+    for (; x < n; ++x) {
+        out[2 * x] = first[x];
+        out[2 * x + 1] = second[x];
+    }
+}
 
 struct PlaneLayout {
     GLenum glFormat;
@@ -258,10 +280,7 @@ void VideoTextureSet::copyChromaRows(
         const uint8_t* c1 = frame.chroma1 + source;
         const uint8_t* c2 = frame.chroma2 + source;
         uint8_t* out = plane.buffer + int64_t(firstRow + y) * plane.rowBytes;
-        for (int32_t x = 0; x < w; ++x) {
-            out[2 * x] = c1[x];
-            out[2 * x + 1] = c2[x];
-        }
+        interleave(c1, c2, out, w);
         if (repeatColumn) {
             out[2 * w] = out[2 * w - 2];
             out[2 * w + 1] = out[2 * w - 1];
