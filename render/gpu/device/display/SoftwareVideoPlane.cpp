@@ -4,6 +4,9 @@
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThread.h"
 #include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/input/View.h"
+#include "runtime/gc/GC.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +46,16 @@ void runBand(void* data)
     convertBand(*static_cast<const Band*>(data));
 }
 
+// The memory kind of native buffers.
+constexpr int kNativeBuffers = 1;
+
+VHgc::GC* gcOf(const SoftwareVideoPlane* plane)
+{
+    View* view = plane ? const_cast<SoftwareVideoPlane*>(plane)->getView() : nullptr;
+    CorePlayer* player = view ? view->player() : nullptr;
+    return player ? player->gc() : nullptr;
+}
+
 // The blue-difference coefficient of each colour space, full range.
 constexpr float kCoefficients[] = { 1.772f, 1.8556f, 1.826f, 1.772f };
 
@@ -80,9 +93,29 @@ SoftwareVideoSurface::SoftwareVideoSurface(SoftwareVideoPlane* plane)
 {
 }
 
+void SoftwareVideoSurface::reportBitmap()
+{
+    forgetReport();
+    if (!m_bitmap || !m_bitmap->hasBits())
+        return;
+    m_reportedBytes = size_t(m_bitmap->rowBytes()) * size_t(m_height);
+    if (VHgc::GC* gc = gcOf(m_plane))
+        gc->addExternalAllocation(m_reportedBytes, kNativeBuffers);
+}
+
+void SoftwareVideoSurface::forgetReport()
+{
+    if (m_reportedBytes == 0)
+        return;
+    if (VHgc::GC* gc = gcOf(m_plane))
+        gc->removeExternalAllocation(m_reportedBytes, kNativeBuffers);
+    m_reportedBytes = 0;
+}
+
 SoftwareVideoSurface::~SoftwareVideoSurface()
 {
     std::lock_guard<std::recursive_mutex> hold(m_plane->mutex());
+    forgetReport();
     // A bitmap still shown outlives its surface (invariant 2).
     if (m_bitmap && m_plane->isHandedOut(m_bitmap.get()))
         m_plane->adoptHandedOut(std::move(m_bitmap));
@@ -97,6 +130,7 @@ void SoftwareVideoSurface::setSize(int32_t width, int32_t height)
         return;
     if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide)
         width = height = 0;
+    forgetReport();
     if (m_bitmap && m_plane->isHandedOut(m_bitmap.get())) {
         m_plane->adoptHandedOut(std::move(m_bitmap));
     } else if (m_bitmap && m_width > 0 && m_height > 0) {
@@ -107,8 +141,11 @@ void SoftwareVideoSurface::setSize(int32_t width, int32_t height)
         m_bitmap = std::make_unique<SBitmapCore>();
     if (width > 0 && height > 0) {
         m_ready = false;
-        if (m_bitmap->setup(kPixelFormat, width, height))
+        m_height = height;
+        if (m_bitmap->setup(kPixelFormat, width, height)) {
             m_bitmap->lockBits(true);
+            reportBitmap();
+        }
         m_finished = false;
         m_changed = false;
     }

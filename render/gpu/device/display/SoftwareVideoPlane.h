@@ -115,6 +115,11 @@ private:
     int64_t m_presentation = 0;
     VideoMatrix m_matrix = VideoMatrix::kBT601;
     std::unique_ptr<SBitmapCore> m_bitmap;
+    // The bitmap's bytes reported to the memory manager.
+    size_t m_reportedBytes = 0;
+
+    void reportBitmap();
+    void forgetReport();
 };
 
 class SoftwareVideoPlane final : public BufferedStagePlane {

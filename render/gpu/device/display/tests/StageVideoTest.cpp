@@ -9,6 +9,7 @@
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
+#include "runtime/gc/GC.h"
 
 #include <memory>
 #include <utility>
@@ -159,6 +160,25 @@ TEST_F(StageVideoTest, AGLContextHandsOutItsOwnPlaneUnlessStageVideoIsForcedInto
     std::unique_ptr<IVideoPlane> software(view().getVideoPlane());
     EXPECT_NE(dynamic_cast<SoftwareVideoPlane*>(software.get()), nullptr);
     view().installDisplayContext(nullptr);
+}
+
+TEST_F(StageVideoTest, SoftwareFrameBitmapsCountAsNativeMemoryWhileTheirSurfacesHoldThem)
+{
+    VHgc::GC* gc = player()->gc();
+    ASSERT_NE(gc, nullptr);
+    const uint64_t before = gc->externalBytes(1);
+    {
+        SoftwareVideoPlane plane(&view(), false);
+        auto* surface = static_cast<SoftwareVideoSurface*>(plane.acquireBuffer(16, 8));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(gc->externalBytes(1) - before, uint64_t(surface->bitmap()->rowBytes()) * 8);
+        surface->setSize(32, 4);
+        EXPECT_EQ(gc->externalBytes(1) - before, uint64_t(surface->bitmap()->rowBytes()) * 4);
+        surface->setSize(0, 0);
+        EXPECT_EQ(gc->externalBytes(1), before);
+        surface->setSize(8, 8);
+    }
+    EXPECT_EQ(gc->externalBytes(1), before);
 }
 
 } // namespace
