@@ -5,6 +5,7 @@
 // copies one 1280 x 720 frame on both sides.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/gpu/BenchNoise.h"
 #include "render/gpu/device/display/VideoTextureSet.h"
 
 #include <benchmark/benchmark.h>
@@ -15,27 +16,15 @@
 
 namespace {
 
-std::vector<uint8_t> noise(size_t bytes, uint32_t seed)
-{
-    std::vector<uint8_t> out(bytes);
-    for (uint8_t& b : out) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        b = uint8_t(seed);
-    }
-    return out;
-}
-
 void BM_CopyYUVFrameIntoTextureSet(benchmark::State& state)
 {
     const int32_t w = int32_t(vhbench::smokeOr(1280, 64));
     const int32_t h = int32_t(vhbench::smokeOr(720, 36));
     const int32_t cw = (w + 1) / 2;
     const int32_t ch = (h + 1) / 2;
-    const std::vector<uint8_t> luma = noise(size_t(w) * h, 2463534242u);
-    const std::vector<uint8_t> u = noise(size_t(cw) * ch, 88675123u);
-    const std::vector<uint8_t> v = noise(size_t(cw) * ch, 521288629u);
+    const std::vector<uint8_t> luma = vhbench::noise(size_t(w) * h, 2463534242u);
+    const std::vector<uint8_t> u = vhbench::noise(size_t(cw) * ch, 88675123u);
+    const std::vector<uint8_t> v = vhbench::noise(size_t(cw) * ch, 521288629u);
     VideoTextureSet set(w, h, false);
     if (!set.allocateBuffers(false)) {
         state.SkipWithError("no buffers");

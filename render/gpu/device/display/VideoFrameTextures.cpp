@@ -4,8 +4,8 @@
 #include "render/gpu/device/display/GLVideoPlane.h"
 
 VideoFrameTextures::VideoFrameTextures(GLVideoPlane* owner, int32_t width, int32_t height, bool limitedNPOT)
-    : m_owner(owner)
-    , m_set(width, height, false)
+    : VideoSetFrameSink(width, height, false)
+    , m_owner(owner)
     , m_limitedNPOT(limitedNPOT)
 {
     m_set.allocateBuffers(limitedNPOT);

@@ -14,7 +14,7 @@
 
 class GLVideoPlane;
 
-class VideoFrameTextures final : public PlaneBuffer, public TextureProvider, public VideoFrameSink {
+class VideoFrameTextures final : public PlaneBuffer, public TextureProvider, public VideoSetFrameSink {
 public:
     VideoFrameTextures(GLVideoPlane* owner, int32_t width, int32_t height, bool limitedNPOT);
     ~VideoFrameTextures() override;
@@ -45,25 +45,13 @@ public:
     void frameDrawn(const SRECT* destination) override;
 
     // --- VideoFrameSink ------------------------------------------------------------------
-    bool copyYUVRows(const VideoFramePlanes& planes, int32_t first, int32_t count, int32_t lumaStride,
-        int32_t chromaStride, int32_t alphaStride) override
-    {
-        return m_set.copyYUVRows(planes, first, count, lumaStride, chromaStride, alphaStride);
-    }
     bool useRGBA() override;
-    bool copyRGBRows(const uint8_t* source, int32_t stride, bool threeBytePixels) override
-    {
-        return m_set.copyRGBRows(source, stride, threeBytePixels);
-    }
-    int32_t frameWidth() const override { return m_set.frameWidth; }
-    int32_t frameHeight() const override { return m_set.frameHeight; }
 
     VideoTextureSet& textureSet() { return m_set; }
     bool needsStorage() const { return m_needsStorage; }
 
 private:
     GLVideoPlane* m_owner;
-    VideoTextureSet m_set;
     bool m_limitedNPOT;
     bool m_held = false;
     int32_t m_code = 0;

@@ -103,3 +103,28 @@ private:
         const VideoFramePlanes& frame, int32_t first, int32_t rows, int32_t lumaStride, int32_t alphaStride);
     void copyChromaRows(const VideoFramePlanes& frame, int32_t first, int32_t rows, int32_t chromaStride);
 };
+
+// The frame-sink face of a holder of one texture set: frames go straight
+// into the set; the switch to RGBA is the holder's.
+class VideoSetFrameSink : public VideoFrameSink {
+public:
+    VideoSetFrameSink(int32_t width, int32_t height, bool lumaAlpha)
+        : m_set(width, height, lumaAlpha)
+    {
+    }
+
+    bool copyYUVRows(const VideoFramePlanes& planes, int32_t first, int32_t count, int32_t lumaStride,
+        int32_t chromaStride, int32_t alphaStride) override
+    {
+        return m_set.copyYUVRows(planes, first, count, lumaStride, chromaStride, alphaStride);
+    }
+    bool copyRGBRows(const uint8_t* source, int32_t stride, bool threeBytePixels) override
+    {
+        return m_set.copyRGBRows(source, stride, threeBytePixels);
+    }
+    int32_t frameWidth() const override { return m_set.frameWidth; }
+    int32_t frameHeight() const override { return m_set.frameHeight; }
+
+protected:
+    VideoTextureSet m_set;
+};

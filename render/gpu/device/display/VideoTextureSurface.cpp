@@ -16,8 +16,8 @@ constexpr uint32_t kSurfaceFormat = 2;
 VideoTextureSurface::VideoTextureSurface(
     GLDisplayContext* context, int32_t width, int32_t height, uint32_t flags)
     : PixelSurface(context, nullptr, width, height, kSurfaceFormat, flags)
+    , VideoSetFrameSink(width, height, (flags & kLumaAlpha) != 0)
     , m_context(context)
-    , m_set(width, height, (flags & kLumaAlpha) != 0)
     , m_node(context, *this)
 {
 }

@@ -22,7 +22,7 @@ class GLDisplayContext;
 class VideoTextureSurface final : public PixelSurface,
                                   public TextureProvider,
                                   public GPUTextureSource,
-                                  public VideoFrameSink {
+                                  public VideoSetFrameSink {
 public:
     // Surface flag: the luma plane carries alpha.
     static constexpr uint32_t kLumaAlpha = 0x8000;
@@ -62,18 +62,7 @@ public:
     uint32_t textureFlags() const;
 
     // --- VideoFrameSink ------------------------------------------------------------------
-    bool copyYUVRows(const VideoFramePlanes& planes, int32_t first, int32_t count, int32_t lumaStride,
-        int32_t chromaStride, int32_t alphaStride) override
-    {
-        return m_set.copyYUVRows(planes, first, count, lumaStride, chromaStride, alphaStride);
-    }
     bool useRGBA() override;
-    bool copyRGBRows(const uint8_t* source, int32_t stride, bool threeBytePixels) override
-    {
-        return m_set.copyRGBRows(source, stride, threeBytePixels);
-    }
-    int32_t frameWidth() const override { return m_set.frameWidth; }
-    int32_t frameHeight() const override { return m_set.frameHeight; }
 
     const VideoTextureSet& textureSet() const { return m_set; }
     GLenum storedFilter() const { return m_set.filter; }
@@ -94,7 +83,6 @@ private:
     };
 
     GLDisplayContext* m_context;
-    VideoTextureSet m_set;
     Node m_node;
 };
 

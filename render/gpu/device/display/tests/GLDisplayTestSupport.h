@@ -13,9 +13,11 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -185,6 +187,15 @@ private:
     static inline const GLEntryPoints* s_inner = nullptr;
     GLEntryPoints m_table;
     const GLEntryPoints* m_previous = nullptr;
+};
+
+// Records the names of the spans a telemetry session is given.
+class SpanLog final : public VHgc::TelemetrySession {
+public:
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
+    std::vector<std::string> names;
 };
 
 // A plain 8-8-8-8 record with depth and stencil 24/8 or none.

@@ -15,6 +15,8 @@
 
 namespace {
 
+using gldisplaytest::SpanLog;
+
 using gldisplaytest::TestContext;
 using gldisplaytest::TestPlatform;
 
@@ -41,14 +43,6 @@ protected:
     std::unique_ptr<TestContext> context;
     std::unique_ptr<MemoryPixelSurface> root;
     GLFakeDevice fake;
-};
-
-class SpanLog final : public VHgc::TelemetrySession {
-public:
-    bool isRecording() const override { return true; }
-    uint64_t spanStartValue() override { return 0; }
-    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
-    std::vector<std::string> names;
 };
 
 TEST_F(Stage3DGLPlaneTest, AntiAliasLevelsRequestUpToFourSamples)
