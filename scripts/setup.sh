@@ -40,6 +40,7 @@ PACKAGES=(
     libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
     libstb-dev                                # stb_rect_pack, beside which bench/gpu packs glyph rectangles into atlas pages
     libglu1-mesa-dev                          # the GLU tessellator bench/gpu sweeps and triangulates shape fills beside
+    libyuv-dev                                # I420ToNV12, beside which bench/gpu copies YUV frames into video texture sets
     libmad0-dev                               # the MP3 decoder whose frame-header walk bench/movie measures the MP3 stream converter beside
     libopencv-imgproc-dev                     # cv::transform and cv::remap, beside which bench/bitmap measures the colour matrix and displacement map filters
     libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside

@@ -4,6 +4,7 @@
 // 2048 x 512 one) between the same pixel layouts on both sides.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/gpu/BenchNoise.h"
 #include "render/gpu/renderer/PixelRowConverter.h"
 #include "render/gpu/renderer/RowServices.h"
 #include "render/gpu/renderer/TextureFormats.h"
@@ -16,19 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> noise(size_t bytes)
-{
-    std::vector<uint8_t> out(bytes);
-    uint32_t seed = 2463534242u;
-    for (uint8_t& b : out) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        b = uint8_t(seed);
-    }
-    return out;
-}
-
 struct Layout {
     int32_t format; // the converter's
     pixman_format_code_t peer;
@@ -40,7 +28,7 @@ void convertRows(benchmark::State& state, Layout from, Layout to, int32_t w, int
 {
     const int32_t dw = half ? w / 2 : w;
     const int32_t dh = half ? h / 2 : h;
-    std::vector<uint8_t> source = noise(size_t(w) * h * size_t(from.bytesPerPixel));
+    std::vector<uint8_t> source = vhbench::noise(size_t(w) * h * size_t(from.bytesPerPixel));
     std::vector<uint8_t> ours(size_t(dw) * dh * size_t(to.bytesPerPixel));
     std::vector<uint8_t> theirs(ours.size());
     auto native = [&] {

@@ -25,6 +25,7 @@
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
@@ -79,6 +80,7 @@ HostSession::HostSession()
     installGPUNodeDrawing();
     installGPUFilters();
     installCachedSurfaces();
+    installStageVideoPlanes();
     installFilterListReader();
     installBitmapDefinitions();
     Saffron::install();

@@ -46,6 +46,7 @@ class BitmapCacheItem;
 class CorePlayer;
 class DisplayContext;
 class DisplayList;
+class IVideoPlane;
 class PixelSurface;
 class ViewClient;
 class SObject;
@@ -56,6 +57,8 @@ namespace VHgc {
 class GCRoot;
 }
 struct DisplayContextEntry;
+struct StageVideoEntry;
+struct StageVideoState;
 struct GestureEventData;
 struct SPOINT;
 struct TouchEventData;
@@ -229,6 +232,24 @@ public:
     // The bitmap-cache kind of display surfaces.
     static constexpr int32_t kDisplaySurfaceItem = 11;
 
+    // --- Stage video (ViewStageVideo.cpp) ------------------------------------------------
+    // How many stage videos the stage offers: the context's hardware
+    // planes, else one software stage video from content version 26 on.
+    int32_t stageVideoCapacity();
+    // Makes the list match the capacity; whether it has entries.
+    bool syncStageVideos();
+    void releaseStageVideos();
+    // Attaches the entries' planes in depth order (only when marked dirty).
+    void updateStageVideoPlanes();
+    // viewport: xmin, ymin, xmax, ymax in stage pixels; {0, 0, 0, 0} unless
+    // shown with a positive size.
+    SRECT stageVideoPixelRect(const double viewport[4], bool shown) const;
+    // The context's hardware plane, else a new software plane; the caller
+    // owns it.
+    IVideoPlane* getVideoPlane();
+    void detachStageVideo(StageVideoEntry* entry);
+    StageVideoState& stageVideo();
+
 private:
     const DisplayContextEntry& entry() const;
     bool surfaceValid() const;
@@ -251,6 +272,8 @@ private:
     bool m_needsDisplay = false;
     int32_t m_lastError = 0;
     std::unique_ptr<BitmapCacheItem> m_surfaceItem;
+    // Made on first use (ViewStageVideo.cpp owns the type).
+    std::shared_ptr<StageVideoState> m_stageVideo;
     // Pointer input.
     bool enterInput(bool pointer) const;
     std::vector<EventListener*> m_listeners;

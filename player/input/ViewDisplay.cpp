@@ -241,8 +241,10 @@ void View::render()
 {
     // 1. The planes' update of a frame, under the GPU lock.
     if (m_context && entry().lockGPU(m_context)) {
-        if (entry().enterGPULock(m_context, kLockStageVideo))
+        if (entry().enterGPULock(m_context, kLockStageVideo)) {
+            updateStageVideoPlanes();
             entry().leaveGPULock(m_context);
+        }
         entry().unlockGPU(m_context);
     }
     // 3. A client that paints the view on its own.
@@ -327,6 +329,7 @@ void View::present()
     if (!m_context || !surfaceValid() || !entry().lockGPU(m_context))
         return;
     if (entry().enterGPULock(m_context, kLockPresent)) {
+        updateStageVideoPlanes();
         entry().present(m_context, 0);
         entry().leaveGPULock(m_context);
     }

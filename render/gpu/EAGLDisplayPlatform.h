@@ -48,6 +48,7 @@ public:
     bool attachTarget(GLFramebufferChain* target) override;
     // Offscreen at level 0 only: no level is multisampled.
     MultisampleDescription multisampleDescription(int32_t) override { return { 0, false }; }
+    void requestSamples(int32_t samples) override { m_device.requestSamples(samples); }
 
     bool describeSurface(GLSurfaceDescription& description) override;
 

@@ -36,6 +36,7 @@ class ChunkAllocator;
 class CorePlayer;
 class CTGlobals;
 class PixelSurface;
+class SBitmapCore;
 struct BlendStack;
 struct RActiveEdge;
 struct RRun;
@@ -80,6 +81,18 @@ public:
     void setBackground(uint32_t rgb, bool erase, const SRECT* eraseRects, int32_t count);
     void addEraseRects(const SRECT* rects, int32_t count);
     void releaseBackground();
+    // A stage-video plane's rectangle (pixels) and the part of its bitmap
+    // shown there (x0, x1, y0, y1 in bitmap pixels).
+    struct PlaneRect {
+        SRECT rect;
+        int32_t source[4];
+    };
+    static constexpr int32_t kMaxPlanes = 16;
+    // Fills each non-empty plane rectangle with its bitmap (null: opaque
+    // black) at the lowest layer; at most 16 planes a frame, the rest are
+    // left out. The fills live until releasePlaneFills.
+    void addPlaneRects(const PlaneRect* planes, SBitmapCore* const* bitmaps, int32_t count, bool smoothing);
+    void releasePlaneFills();
     bool containsEdge(const REdge* edge) const;
 
     void scaleRect(SRECT* rect) const;
@@ -272,6 +285,10 @@ private:
     REdge m_backgroundEdges[2];
     std::unique_ptr<RColor> m_eraseFill;
     std::unique_ptr<REdge[]> m_eraseEdges;
+    std::unique_ptr<std::array<std::unique_ptr<RColor>, kMaxPlanes + 1>> m_planeFills;
+    int32_t m_planeFillCount = 0;
+    std::unique_ptr<REdge[]> m_planeEdges;
+    int32_t m_planeEdgeCount = 0;
     // Pieces of curves split at filing, owned until the next reset.
     std::deque<REdge> m_curvePieces;
     int32_t m_bandStartRow = 0;

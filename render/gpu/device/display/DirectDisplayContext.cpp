@@ -7,6 +7,7 @@
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLTextureSurface.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/device/display/VideoTextureSurface.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -77,11 +78,10 @@ PixelSurface* DirectDisplayContext::createPixelSurface(
     return GLDisplayContext::createPixelSurface(width, height, format, flags);
 }
 
-PixelSurface* DirectDisplayContext::createTextureSurface(int32_t, int32_t, uint32_t)
+PixelSurface* DirectDisplayContext::createTextureSurface(int32_t width, int32_t height, uint32_t flags)
 {
-    // Video texture surfaces are made by the video texture sets.
     makeCurrent();
-    return nullptr;
+    return makeVideoTextureSurface(this, width, height, flags);
 }
 
 void DirectDisplayContext::releaseGPUResources()

@@ -72,6 +72,8 @@ public:
     // Only index 0 is kept; other indices answer false and write nothing.
     bool attachPlane(IVideoPlane* plane, int32_t index) override;
     IVideoPlane* getStage3DPlane(int32_t index) override;
+    // A GLStageVideoPlane of this context, owned by the caller.
+    IVideoPlane* createVideoPlane() override;
     bool appendDriverInfo(std::string& text) override;
 
     // --- The GL display context's own operations ------------------------------------------

@@ -93,4 +93,7 @@ public:
     // The clear colour without a display list: bytes blue, green, red
     // from the low byte up.
     virtual uint32_t defaultColour() { return 0; }
+    // The sample count the next present applies (a Stage3D anti-alias
+    // request); a platform that cannot multisample ignores it.
+    virtual void requestSamples(int32_t) { }
 };

@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/TextureSizes.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 // What one buffer may ask of memory; rectangles come from content.
 constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFF;
-
-int32_t nextPowerOfTwo(int32_t value)
-{
-    int32_t p = 1;
-    while (p < value && p < (1 << 30))
-        p <<= 1;
-    return p;
-}
-
-int32_t roundUpTo32(int32_t value)
-{
-    return int32_t((int64_t(value) + 31) & ~int64_t(31));
-}
 
 VHgc::TelemetrySession* surfaceTelemetry(GLDisplayContext* context)
 {

@@ -6,6 +6,7 @@
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/GPUOffscreenTarget.h"
 #include "render/gpu/device/display/StagePlane.h"
+#include "render/gpu/device/display/VideoTextureSurface.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/surfaces/DisplayGPULock.h"
 
@@ -94,10 +95,9 @@ PixelSurface* GPUDisplayContext::createPixelSurface(
     return GLDisplayContext::createPixelSurface(width, height, format, flags);
 }
 
-PixelSurface* GPUDisplayContext::createTextureSurface(int32_t, int32_t, uint32_t)
+PixelSurface* GPUDisplayContext::createTextureSurface(int32_t width, int32_t height, uint32_t flags)
 {
-    // Video texture surfaces are made by the video texture sets.
-    return nullptr;
+    return makeVideoTextureSurface(this, width, height, flags);
 }
 
 void GPUDisplayContext::probeCaps()

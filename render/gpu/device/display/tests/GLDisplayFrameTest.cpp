@@ -20,20 +20,14 @@
 
 namespace {
 
+using gldisplaytest::SpanLog;
+
 using gldisplaytest::TestContext;
 using gldisplaytest::TestPlatform;
 
 class GLDisplayFrameTest : public LegacyPlayerFixture {
 protected:
     View& view() { return player()->mainDisplayList()->view(); }
-};
-
-class SpanLog final : public VHgc::TelemetrySession {
-public:
-    bool isRecording() const override { return true; }
-    uint64_t spanStartValue() override { return 0; }
-    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
-    std::vector<std::string> names;
 };
 
 // A present as the view makes it: inside the view's own lock section,

@@ -13,9 +13,11 @@
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/software/surfaces/DisplayGPULock.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,12 +84,14 @@ public:
         return { level < 3 ? descriptionLevels[level] : 0, false };
     }
     uint32_t defaultColour() override { return colour; }
+    void requestSamples(int32_t samples) override { requestedSamples.push_back(samples); }
 
     Capabilities caps;
     DrawableRequest requestAnswer { true, false, 8, 8, 8, 8 };
     std::deque<uint32_t> answers;
     std::vector<DrawableConfig> table;
     std::vector<std::pair<int32_t, int32_t>> selections;
+    std::vector<int32_t> requestedSamples;
     bool selectResult = true;
     bool failureFlag = false;
     bool storageResult = true;
@@ -183,6 +187,15 @@ private:
     static inline const GLEntryPoints* s_inner = nullptr;
     GLEntryPoints m_table;
     const GLEntryPoints* m_previous = nullptr;
+};
+
+// Records the names of the spans a telemetry session is given.
+class SpanLog final : public VHgc::TelemetrySession {
+public:
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
+    std::vector<std::string> names;
 };
 
 // A plain 8-8-8-8 record with depth and stencil 24/8 or none.

@@ -1,0 +1,216 @@
+// render/gpu/device/display/Stage3DGLPlane.cpp
+#include "render/gpu/device/display/Stage3DGLPlane.h"
+
+#include "media/video/gl/GLDeviceBase.h"
+#include "player/core/CorePlayer.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/gpu/device/GLHelpers.h"
+#include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/software/surfaces/DisplayGPULock.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
+
+#include <algorithm>
+
+Stage3DGLPlane::Stage3DGLPlane(GLDisplayContext* context, int32_t stage3DIndex)
+    : StagePlane(context->view())
+    , m_context(context)
+    , m_index(stage3DIndex)
+{
+    if (m_index == 0)
+        m_context->setStage3DPlane(this);
+}
+
+Stage3DGLPlane::~Stage3DGLPlane()
+{
+    m_context->setStage3DDirect(false);
+    if (m_index == 0 && m_context->stage3DPlane() == this)
+        m_context->setStage3DPlane(nullptr);
+}
+
+void Stage3DGLPlane::applyGeometry()
+{
+    m_context->setStage3DDirect(m_screen.xmin != m_screen.xmax && m_screen.ymin != m_screen.ymax);
+}
+
+void Stage3DGLPlane::resizeContent(int32_t width, int32_t height)
+{
+    setContentSize(width, height);
+    updatePlaneGeometry(false, true);
+}
+
+DisplayGPULock& Stage3DGLPlane::getGPULock() const
+{
+    return m_context->gpuLock();
+}
+
+bool Stage3DGLPlane::attachContext3D(Context3D* context3D)
+{
+    if (m_disposed || !context3D)
+        return false;
+    {
+        DisplayGPULock::Holder held(getGPULock(), DisplayGPULock::kPresent, nullptr);
+        m_context->resetGLState();
+        m_context->beginPresent();
+    }
+    m_context3D = context3D;
+    return true;
+}
+
+void Stage3DGLPlane::dispose()
+{
+    m_context->setStage3DDirect(false);
+    m_context3D = nullptr;
+    m_disposed = true;
+    delete this;
+}
+
+bool Stage3DGLPlane::present()
+{
+    // 1.
+    if (m_disposed || !m_context3D)
+        return false;
+    // 2.
+    setSourceRect({ 0, m_context3D->backBufferWidth(), 0, m_context3D->backBufferHeight() });
+    setHasFrame();
+    // 3.
+    DisplayGPULock::Holder held(getGPULock(), DisplayGPULock::kPresent, nullptr);
+    m_context->resetGLState();
+    m_context->presentContent();
+    // 4.
+    CorePlayer* player = m_context->player();
+    {
+        VHgc::TelemetrySpan span(
+            player && player->gc() ? player->gc()->telemetry() : nullptr, ".rend.gl.swap");
+        if (GLPlatformContext* platform = m_context->getPlatformContext())
+            platform->presentDrawable();
+    }
+    m_presented = true;
+    return true;
+}
+
+bool Stage3DGLPlane::endFrame(bool invalidate)
+{
+    // 1.
+    if (m_disposed || !m_context3D)
+        return false;
+    // 2.
+    if (invalidate)
+        m_context->markDirty(GLDisplayContext::kAllDirty);
+    // 3.
+    if (!m_presented)
+        return true;
+    m_presented = false;
+    // 4. Nothing else on the screen: only the border needs clearing.
+    const bool otherPlanes = m_context->attachedPlane() != nullptr;
+    if (!otherPlanes) {
+        clearOutsideViewport();
+        return true;
+    }
+    // 5.
+    m_context->beginPresent();
+    return true;
+}
+
+void Stage3DGLPlane::clearOutsideViewport()
+{
+    const int32_t w = rootWidth();
+    const int32_t h = rootHeight();
+    const SRECT& s = m_screen;
+    struct Strip {
+        GLint x, y;
+        GLsizei width, height;
+    };
+    Strip strips[4];
+    int32_t count = 0;
+    if (s.ymin > 0)
+        strips[count++] = { 0, h - s.ymin, w, s.ymin };
+    if (h - s.ymax > 0)
+        strips[count++] = { 0, 0, w, h - s.ymax };
+    if (s.xmin > 0)
+        strips[count++] = { 0, h - s.ymax, s.xmin, s.ymax - s.ymin };
+    if (w - s.xmax > 0)
+        strips[count++] = { s.xmax, h - s.ymax, w - s.xmax, s.ymax - s.ymin };
+    if (count == 0)
+        return;
+    gl().glEnable(GL_SCISSOR_TEST);
+    for (int32_t i = 0; i < count; ++i) {
+        gl().glScissor(strips[i].x, strips[i].y, strips[i].width, strips[i].height);
+        m_context->clear();
+    }
+    gl().glDisable(GL_SCISSOR_TEST);
+    // The scissor changed behind the cache.
+    m_context->markDirty(GLDisplayContext::kScissorDirty);
+}
+
+bool Stage3DGLPlane::configureBackBuffer(int32_t flags, bool depthAndStencil)
+{
+    if (m_disposed)
+        return false;
+    m_backBufferFlags = flags;
+    CorePlayer* player = m_context->player();
+    const bool agrees
+        = !player || !player->depthAndStencilSet() || player->depthAndStencil() == depthAndStencil;
+    m_context->setStage3DDirect(agrees);
+    return agrees;
+}
+
+void Stage3DGLPlane::setAntiAlias(int32_t level)
+{
+    if (m_disposed)
+        return;
+    const int32_t samples = level <= 0 ? level : std::min(1 << std::min(level, 8), kMaxSamples);
+    if (GLPlatformContext* platform = m_context->getPlatformContext())
+        platform->requestSamples(samples);
+}
+
+void Stage3DGLPlane::bindScreenFramebuffer()
+{
+    if (m_disposed)
+        return;
+    m_context->markDirty(GLDisplayContext::kFramebufferDirty);
+    m_context->bindDisplayTarget(false, nullptr, false);
+}
+
+uint32_t Stage3DGLPlane::textureTarget() const
+{
+    return GL_TEXTURE_2D;
+}
+
+bool Stage3DGLPlane::needsPowerOfTwo() const
+{
+    GLPlatformContext* platform = m_context->getPlatformContext();
+    return !m_disposed && platform && platform->capabilities().limitedNPOT;
+}
+
+bool Stage3DGLPlane::hasExtension(const char* name) const
+{
+    if (m_disposed || !name)
+        return false;
+    const char* list = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
+    return list && hasGLExtension(list, name);
+}
+
+int32_t Stage3DGLPlane::getGLMajorVersion() const
+{
+    GLPlatformContext* platform = m_context->getPlatformContext();
+    GLDeviceBase* device = platform ? platform->device() : nullptr;
+    return device ? device->majorVersion() : 0;
+}
+
+int32_t Stage3DGLPlane::rootWidth() const
+{
+    PixelSurface* root = m_context->getRootSurface();
+    return root ? root->width() : 0;
+}
+
+int32_t Stage3DGLPlane::rootHeight() const
+{
+    PixelSurface* root = m_context->getRootSurface();
+    return root ? root->height() : 0;
+}
+
+int32_t Stage3DGLPlane::viewportY() const
+{
+    return rootHeight() - m_screen.ymax;
+}
