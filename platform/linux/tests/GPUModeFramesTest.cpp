@@ -1,15 +1,16 @@
-// A movie of shapes, a stroke, a gradient, a morph at ratio 0.5, a clip
-// layer and a sprite drawn into through the drawing API and masked by a
-// shape, played by the
-// host session twice: in software and in GPU mode (render-engine code 3)
-// on the system's GL driver. The GPU frame comes from the renderer through
-// the GPU display context, and agrees with the software frame within 2
-// per channel away from outlines.
+// Movies played by the host session twice: in software and in GPU mode
+// (render-engine code 3) on the system's GL driver. The GPU frame comes from
+// the renderer through the GPU display context, and agrees with the
+// software frame within 2 per channel away from outlines. One movie holds
+// shapes, a stroke, a gradient, a morph at ratio 0.5, a clip layer and a
+// sprite drawn into through the drawing API and masked by a shape; another
+// Bitmaps made by script and shapes filled with a movie bitmap.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -17,15 +18,17 @@
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
-constexpr int32_t kShapesMovieWidth = 220;
-constexpr int32_t kShapesMovieHeight = 120;
+constexpr int32_t kGPUMoviesWidth = 220;
+constexpr int32_t kGPUMoviesHeight = 120;
 
 SObject* firstSprite(SObject* node)
 {
@@ -66,7 +69,10 @@ struct Frame {
     int32_t rasterScale = 0;
 };
 
-Frame play(bool gpu, int32_t quality)
+// What a test does to the movie after its first frame.
+using Preparation = std::function<void(HostSession&)>;
+
+Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
 {
     Frame frame;
     CTAppDescriptor descriptor;
@@ -75,7 +81,7 @@ Frame play(bool gpu, int32_t quality)
         CTAppDescriptor::setActive(&descriptor);
     }
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
+    const bool opened = session.open(movie, nullptr);
     CTAppDescriptor::setActive(nullptr);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
@@ -84,22 +90,29 @@ Frame play(bool gpu, int32_t quality)
     session.player()->setQuality(quality);
     View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
     session.runFrame();
-    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
-    EXPECT_NE(sprite, nullptr);
-    if (sprite) {
-        drawInto(sprite);
-        SObject* mask = atDepth(sprite->parent(), 8);
-        EXPECT_NE(mask, nullptr);
-        if (mask) {
-            EXPECT_EQ(sprite->setMask(mask), 1);
-        }
-    }
+    if (prepare)
+        prepare(session);
     session.runFrame();
     if (DisplayContext* context = session.view().displayContext())
         frame.contextKind = DisplayContextEntry::get()->getContextKind(context);
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
+}
+
+// The shapes movie's sprite gets a drawing and a mask.
+void drawAndMaskTheSprite(HostSession& session)
+{
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    EXPECT_NE(sprite, nullptr);
+    if (!sprite)
+        return;
+    drawInto(sprite);
+    SObject* mask = atDepth(sprite->parent(), 8);
+    EXPECT_NE(mask, nullptr);
+    if (mask) {
+        EXPECT_EQ(sprite->setMask(mask), 1);
+    }
 }
 
 int32_t channelDistance(uint32_t a, uint32_t b)
@@ -116,34 +129,95 @@ int32_t channelDistance(uint32_t a, uint32_t b)
 // triangles touch), so an outline in either frame counts.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    const uint32_t centre = image[size_t(y) * kShapesMovieWidth + size_t(x)];
+    const uint32_t centre = image[size_t(y) * kGPUMoviesWidth + size_t(x)];
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= kShapesMovieWidth || ny >= kShapesMovieHeight)
+            if (nx < 0 || ny < 0 || nx >= kGPUMoviesWidth || ny >= kGPUMoviesHeight)
                 continue;
-            if (channelDistance(image[size_t(ny) * kShapesMovieWidth + size_t(nx)], centre) > 2)
+            if (channelDistance(image[size_t(ny) * kGPUMoviesWidth + size_t(nx)], centre) > 2)
                 return true;
         }
     return false;
 }
 
-void expectAgreement(int32_t quality)
+// A colour a frame shows at a named point.
+struct NamedPoint {
+    const char* name;
+    int32_t x, y;
+    uint32_t rgb;
+};
+
+// Pixels left out of the comparison: {xmin, xmax, ymin, ymax}, ends
+// excluded.
+struct PixelArea {
+    int32_t xmin, xmax, ymin, ymax;
+    bool holds(int32_t x, int32_t y) const { return x >= xmin && x < xmax && y >= ymin && y < ymax; }
+};
+
+struct Agreement {
+    const char* movie;
+    Preparation prepare;
+    // Checked in both frames.
+    std::vector<NamedPoint> inside;
+    // What software does not draw yet: checked in the GPU frame, and left
+    // out of the comparison.
+    std::vector<NamedPoint> gpuOnly;
+    std::vector<PixelArea> gpuOnlyAreas;
+};
+
+uint32_t at(const Frame& frame, int32_t x, int32_t y)
 {
-    const Frame software = play(false, quality);
-    const Frame gpu = play(true, quality);
+    return frame.pixels[size_t(y) * kGPUMoviesWidth + size_t(x)];
+}
+
+void expectAgreement(const Agreement& agreement, int32_t quality)
+{
+    const Frame software = play(agreement.movie, false, quality, agreement.prepare);
+    const Frame gpu = play(agreement.movie, true, quality, agreement.prepare);
     EXPECT_EQ(gpu.rasterScale, software.rasterScale);
     EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
     EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
-    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
+    ASSERT_EQ(software.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
 
+    for (const NamedPoint& c : agreement.inside) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(at(software, c.x, c.y), c.rgb), 2) << std::hex << at(software, c.x, c.y);
+        EXPECT_LE(channelDistance(at(gpu, c.x, c.y), c.rgb), 2) << std::hex << at(gpu, c.x, c.y);
+    }
+    for (const NamedPoint& c : agreement.gpuOnly) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(at(gpu, c.x, c.y), c.rgb), 2) << std::hex << at(gpu, c.x, c.y);
+    }
+    int32_t unlike = 0;
+    for (int32_t y = 0; y < kGPUMoviesHeight; ++y)
+        for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
+            const bool left = std::any_of(agreement.gpuOnlyAreas.begin(), agreement.gpuOnlyAreas.end(),
+                [x, y](const PixelArea& area) { return area.holds(x, y); });
+            if (left || channelDistance(at(gpu, x, y), at(software, x, y)) <= 2
+                || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+                continue;
+            if (unlike < 8)
+                ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                              << " against " << at(software, x, y);
+            ++unlike;
+        }
+    EXPECT_EQ(unlike, 0);
+}
+
+const int32_t kQualities[] = { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
+    int32_t(CorePlayer::kQualityHigh) };
+
+TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement shapes;
+    shapes.movie = VH_GPU_SHAPES_MOVIE;
+    shapes.prepare = drawAndMaskTheSprite;
     // What each piece shows inside it, in both frames.
-    const struct {
-        const char* name;
-        int32_t x, y;
-        uint32_t rgb;
-    } inside[] = {
+    shapes.inside = {
         { "the square's fill", 30, 30, 0x2080F0 },
         { "the square's mitred outline", 10, 10, 0x203040 },
         { "the morph halfway from red to blue", 37, 92, 0x800080 },
@@ -153,34 +227,55 @@ void expectAgreement(int32_t quality)
         { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
         { "the background", 200, 110, 0xF0E8D8 },
     };
-    for (const auto& c : inside) {
-        SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
+    for (int32_t quality : kQualities) {
+        SCOPED_TRACE(quality);
+        expectAgreement(shapes, quality);
     }
-    int32_t unlike = 0;
-    for (int32_t y = 0; y < kShapesMovieHeight; ++y)
-        for (int32_t x = 0; x < kShapesMovieWidth; ++x) {
-            const size_t at = size_t(y) * kShapesMovieWidth + size_t(x);
-            if (channelDistance(gpu.pixels[at], software.pixels[at]) > 2
-                && !nearOutline(software.pixels, x, y) && !nearOutline(gpu.pixels, x, y)) {
-                if (unlike < 8)
-                    ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << gpu.pixels[at]
-                                  << " against " << software.pixels[at];
-                ++unlike;
-            }
-        }
-    EXPECT_EQ(unlike, 0);
 }
 
-TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
+TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
-             int32_t(CorePlayer::kQualityHigh) }) {
+    // The movie's document class is the test script's.
+    struct ScriptBlocks {
+        ScriptBlocks() { tvmplus::installCompiledBlockTable(programBlocks()); }
+        ~ScriptBlocks() { tvmplus::installCompiledBlockTable(nullptr); }
+    } blocks;
+    Agreement bitmaps;
+    bitmaps.movie = VH_GPU_BITMAPS_MOVIE;
+    bitmaps.inside = {
+        { "an unscaled Bitmap's fill", 25, 15, 0x2060C0 },
+        { "an unscaled Bitmap's quarter", 15, 15, 0xE0C020 },
+        // 0x80C02020 over the background: half of each.
+        { "a translucent Bitmap", 55, 15, 0xD8847C },
+        { "a clipped bitmap fill's first texel", 15, 65, 0xFF0000 },
+        { "a clipped bitmap fill's last texel", 45, 95, 0x80E080 },
+        { "a repeated bitmap fill's texel of the second repeat", 97, 62, 0x00FF00 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    // Software draws a Bitmap node only as a copy of whole pixels, so
+    // scaled ones and those under a colour transform are the GPU's alone so
+    // far; nor does the display list's raster smooth bitmap fills yet.
+    // Smoothing samples at pixel centres, edge texels clamped.
+    bitmaps.gpuOnly = {
+        { "a scaled Bitmap's white texel, not smoothed", 75, 15, 0xFFFFFF },
+        { "next to it, the black texel, not smoothed", 85, 15, 0x000000 },
+        { "a smoothed Bitmap in its clamped corner", 102, 12, 0xFFFFFF },
+        // Half a pixel past the meeting point: 0.45 x 0.45 + 0.55 x 0.55
+        // of white.
+        { "a smoothed Bitmap where its four texels meet", 110, 20, 0x818181 },
+        { "a Bitmap under a colour transform", 140, 20, 0x808020 },
+        // Opaque red at alpha 0.5 over the background.
+        { "a Bitmap at alpha 0.5", 170, 20, 0xF8746C },
+        { "a smoothed bitmap fill in its clamped corner", 132, 62, 0xFF0000 },
+        // Red, green, dark grey and yellow weighted as above.
+        { "a smoothed bitmap fill where four texels meet", 140, 70, 0x899408 },
+    };
+    bitmaps.gpuOnlyAreas = { { 70, 180, 10, 30 }, { 130, 170, 60, 100 } };
+    for (int32_t quality : kQualities) {
         SCOPED_TRACE(quality);
-        expectAgreement(quality);
+        expectAgreement(bitmaps, quality);
     }
 }
 

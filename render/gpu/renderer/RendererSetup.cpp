@@ -592,14 +592,14 @@ void GPURenderer2D::fillSolidRect(const SRECT& rect, uint32_t colour)
 }
 
 bool GPURenderer2D::drawTextureQuad(
-    GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip)
+    GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip, bool smooth)
 {
     if (!texture)
         return false;
     const uint32_t flags = texture->flags(*this);
     GPUBitmapFill fill;
     fill.setTextureSource(texture);
-    fill.setSmoothing(true);
+    fill.setSmoothing(smooth);
     fill.setTransparent((flags & GPUTextureSource::kTranslucent) != 0);
     const float n = float(scale);
     float a = n, d = flip ? -n : n, tx = 0, ty = flip ? n * float(texture->height()) : 0;

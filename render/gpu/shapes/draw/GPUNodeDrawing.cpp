@@ -2,6 +2,7 @@
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
@@ -9,6 +10,7 @@
 #include "player/display/VectorDrawing.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
@@ -94,12 +96,37 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
     return true;
 }
 
+// Twips per bitmap pixel: the quad's unit, as the node's matrix maps twips.
+constexpr int32_t kTwipsPerPixel = 20;
+
+// A Bitmap node: its bitmap's texture as one quad under the node's state,
+// its translation snapped as the software copy snaps it, smoothed when the
+// Bitmap asks. A node showing no bitmap, or an empty one, draws nothing.
+bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    const BitmapNodeHooks* hooks = BitmapNodeHooks::installed();
+    SBitmapCore* bitmap = nullptr;
+    int32_t snapping = kSnapAuto;
+    if (!hooks || !hooks->source || !hooks->source(node, &bitmap, &snapping) || !bitmap
+        || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+        return false;
+    GPUTextureSource* texture = bitmap->textureFace();
+    if (!texture)
+        return false;
+    TransformState snapped = state;
+    snapBitmapTranslation(&snapped.matrix, renderer->getAntialiasFactor(), snapping);
+    const bool smooth = hooks->smoothing && hooks->smoothing(node);
+    return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, smooth);
+}
+
 bool drawNode(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
     // A drawing made by script stands for the node's character.
     if (const VectorDrawing* drawing = node->vectorDrawing())
         return drawDrawing(*drawing, renderer, state, node->getContentVersion());
     const int32_t type = node->characterType();
+    if (type == CharacterDefinition::kBitmapShape)
+        return drawBitmap(node, renderer, state);
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
     return drawCharacter(node, renderer, state);
