@@ -12,6 +12,7 @@
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/NodeState.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Mapping.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +38,7 @@ SRECT coveringPixels(const SRECT& r, int32_t scale)
 void drawMaskContent(
     const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, const TransformState& state)
 {
-    hooks.drawNode(node, renderer, state);
+    hooks.drawNode(node, renderer, state, nullptr);
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         drawMaskContent(hooks, renderer, child, nodeStateUnder(child, state));
 }
@@ -54,7 +55,8 @@ const GPUNodeHooks* gpuNodeHooks()
     return g_hooks.load();
 }
 
-void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+void SObject::renderTreeGPU(
+    GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
     drawnState &= ~kNotDrawn;
@@ -71,8 +73,10 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         masked = true;
     }
     const TransformState state = nodeStateUnder(this, parent);
+    Scale9Mapping own;
+    Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     if (drawsOwnContent(this, state)) {
-        if (!hooks->drawNode(this, renderer, state))
+        if (!hooks->drawNode(this, renderer, state, scale9))
             drawnState |= kNotDrawn;
         addFlags(kDrawn);
     }
@@ -80,9 +84,9 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         if (aborted(this))
             break;
         if (child->clipDepth() != 0) {
-            child = child->renderClipBracketGPU(renderer, state, scale);
+            child = child->renderClipBracketGPU(renderer, state, scale, scale9);
         } else {
-            child->renderTreeGPU(renderer, state, scale);
+            child->renderTreeGPU(renderer, state, scale, scale9);
             child = child->m_nextSibling;
         }
     }
@@ -90,7 +94,8 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         hooks->popMask(renderer);
 }
 
-SObject* SObject::renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+SObject* SObject::renderClipBracketGPU(
+    GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
     const int32_t last = clipDepth();
@@ -128,9 +133,9 @@ SObject* SObject::renderClipBracketGPU(GPURenderer2D* renderer, const TransformS
         if (aborted(this))
             break;
         if (at->clipDepth() != 0) {
-            at = at->renderClipBracketGPU(renderer, parent, scale);
+            at = at->renderClipBracketGPU(renderer, parent, scale, parentScale9);
         } else {
-            at->renderTreeGPU(renderer, parent, scale);
+            at->renderTreeGPU(renderer, parent, scale, parentScale9);
             at = at->m_nextSibling;
         }
     }

@@ -233,6 +233,39 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
     }
 }
 
+TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement grids;
+    grids.movie = VH_GPU_GRIDS_MOVIE;
+    // The grid keeps the margins 240 twips wide and high (the outline and
+    // 8 pixels of fill) and stretches the rest: the first sprite covers
+    // 2..178 across and 8..52 down, the second 6..94 and 58..110.
+    grids.inside = {
+        { "a stretched sprite's fill", 90, 18, 0x3070C0 },
+        { "its left outline, as wide as unstretched", 4, 30, 0x202020 },
+        { "its right outline", 176, 30, 0x202020 },
+        { "its top outline", 90, 10, 0x202020 },
+        { "the fill just inside a corner", 9, 14, 0x3070C0 },
+        { "beyond the stretched sprite", 182, 30, 0xF0E8D8 },
+        { "the second sprite's fill", 50, 70, 0x3070C0 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    // A fill keeps the place it has under the node's plain matrix, spread
+    // over the sliced shape; software fits its gradients over other bounds
+    // yet, so the bars are compared at their middles on the GPU only.
+    grids.gpuOnly = {
+        { "the first bar's middle, halfway along its gradient", 90, 30, 0xEF8000 },
+        { "the second bar's middle", 50, 84, 0xEF8000 },
+    };
+    grids.gpuOnlyAreas = { { 8, 173, 24, 36 }, { 12, 88, 76, 92 } };
+    for (int32_t quality : kQualities) {
+        SCOPED_TRACE(quality);
+        expectAgreement(grids, quality);
+    }
+}
+
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

@@ -14,6 +14,7 @@
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
+#include "render/gpu/shapes/draw/NineSliceMapping.h"
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
 namespace {
@@ -30,14 +31,14 @@ void endFrame(GPURenderer2D* renderer, PixelSurface* surface)
     renderer->endFrame(surface);
 }
 
-bool drawDrawing(
-    const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state, int32_t version)
+bool drawDrawing(const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state,
+    const NineSlice* nineSlice, int32_t version)
 {
     GPUDrawingBuilder builder(*renderer->getShapeBuilder());
     const std::vector<GpuPathBatch> styles = drawing.buildGpuPaths(builder, version);
     bool drawn = false;
     for (const std::unique_ptr<GPUShape>& shape : builder.build(styles))
-        drawn |= shape->draw(renderer, state, nullptr, nullptr);
+        drawn |= shape->draw(renderer, state, nineSlice, nullptr);
     return drawn;
 }
 
@@ -58,7 +59,8 @@ bool wideBounds(const ShapeDrawRequest& request)
 
 // A shape or morph character decoded from its definition; a corrupt one
 // draws nothing.
-bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+bool drawCharacter(
+    SObject* node, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
 {
     const CharacterRecordSource source = characterRecordSource();
     ShapeDrawRequest request;
@@ -82,7 +84,7 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
             decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
         if (!group)
             return false;
-        group->draw(renderer, state, nullptr, float(node->ratio()) / 65536.0f);
+        group->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
         return true;
     }
     // DefineShape4's non-zero flag holds for content of version 10 on, as
@@ -92,7 +94,7 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
         = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
     if (!group)
         return false;
-    group->draw(renderer, state, nullptr);
+    group->draw(renderer, state, nineSlice);
     return true;
 }
 
@@ -119,17 +121,24 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
     return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, smooth);
 }
 
-bool drawNode(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+bool drawNode(
+    SObject* node, GPURenderer2D* renderer, const TransformState& state, const Scale9Mapping* scale9)
 {
+    NineSlice sliced;
+    const NineSlice* nineSlice = nullptr;
+    if (scale9) {
+        sliced = nineSliceOf(*scale9);
+        nineSlice = &sliced;
+    }
     // A drawing made by script stands for the node's character.
     if (const VectorDrawing* drawing = node->vectorDrawing())
-        return drawDrawing(*drawing, renderer, state, node->getContentVersion());
+        return drawDrawing(*drawing, renderer, state, nineSlice, node->getContentVersion());
     const int32_t type = node->characterType();
     if (type == CharacterDefinition::kBitmapShape)
         return drawBitmap(node, renderer, state);
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
-    return drawCharacter(node, renderer, state);
+    return drawCharacter(node, renderer, state, nineSlice);
 }
 
 void beginMask(GPURenderer2D* renderer, const SRECT& pixels)
