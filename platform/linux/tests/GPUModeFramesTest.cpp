@@ -266,6 +266,25 @@ TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
     }
 }
 
+TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement text;
+    text.movie = VH_GPU_TEXT_MOVIE;
+    text.inside = {
+        { "the H's left stem", 15, 35, 0x802040 },
+        { "the T's bar", 60, 23, 0x802040 },
+        // Half of 0x2040C0 over the background, scaled and skewed.
+        { "the translucent H's left stem", 109, 88, 0x8894CC },
+        { "the background", 200, 10, 0xF0E8D8 },
+    };
+    for (int32_t quality : kQualities) {
+        SCOPED_TRACE(quality);
+        expectAgreement(text, quality);
+    }
+}
+
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

@@ -7,11 +7,16 @@
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/StaticTextGlyphs.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
 #include "render/gpu/shapes/draw/NineSliceMapping.h"
@@ -121,6 +126,58 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
     return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, smooth);
 }
 
+// What a static-text walk draws with, and whether it drew.
+struct GlyphDrawing {
+    GPURenderer2D* renderer;
+    const TransformState* state;
+    ShapeStyleDecoder decoder;
+    bool drawn = false;
+};
+
+// One glyph's outline from its font's shape data, filled with the run's
+// colour under the glyph's matrix. A glyph the font cannot give, or whose
+// records are corrupt, draws nothing; the walk goes on.
+bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
+{
+    auto& drawing = *static_cast<GlyphDrawing*>(data);
+    const CharacterDefinition* font = glyph.font;
+    // Fonts the font engine draws have no outlines here.
+    if (!font || !font->font || font->font->font4 || glyph.glyph >= font->font->glyphCount)
+        return true;
+    const int64_t offset = fontGlyphShapeOffset(font, glyph.glyph);
+    const ScriptPlayer* movie = font->movie;
+    SharedDataBuffer* buffer = movie ? movie->reader().buffer() : nullptr;
+    if (offset < 0 || offset >= font->length || !buffer || !buffer->data() || !font->data)
+        return true;
+    // The font's data must lie in its own movie's buffer.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(buffer->data());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(font->data);
+    if (at < from || !buffer->covers(int64_t(at - from), int64_t(at - from) + font->length))
+        return true;
+    const int64_t base = int64_t(at - from);
+    BitReader reader;
+    reader.attach(buffer, int32_t(base + offset), int32_t(base + font->length));
+    std::unique_ptr<GPUShape> outline
+        = decodeGlyphForGPU(drawing.decoder, *drawing.renderer->getShapeBuilder(), reader, false);
+    if (!outline)
+        return true;
+    GPUSolidFill fill;
+    fill.setColour(glyph.color);
+    fill.setTransparent((glyph.color >> 24) < 0xFF);
+    TransformState placed = *drawing.state;
+    placed.matrix = glyph.matrix;
+    drawing.drawn |= outline->draw(drawing.renderer, placed, nullptr, &fill);
+    return true;
+}
+
+// Static text: every glyph's outline, as the software raster fills it.
+bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    GlyphDrawing drawing { renderer, &state, {} };
+    SObject::walkStaticGlyphs(node, &state.matrix, drawStaticGlyph, &drawing);
+    return drawing.drawn;
+}
+
 bool drawNode(
     SObject* node, GPURenderer2D* renderer, const TransformState& state, const Scale9Mapping* scale9)
 {
@@ -136,6 +193,8 @@ bool drawNode(
     const int32_t type = node->characterType();
     if (type == CharacterDefinition::kBitmapShape)
         return drawBitmap(node, renderer, state);
+    if (type == CharacterDefinition::kStaticText)
+        return drawStaticText(node, renderer, state);
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
     return drawCharacter(node, renderer, state, nineSlice);
