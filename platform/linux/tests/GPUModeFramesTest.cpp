@@ -17,6 +17,7 @@
 #include "player/display/VectorDrawing.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/surfaces/DisplayContext.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
@@ -231,6 +232,46 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         SCOPED_TRACE(quality);
         expectAgreement(shapes, quality);
     }
+}
+
+TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    CTAppDescriptor descriptor;
+    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    CTAppDescriptor::setActive(&descriptor);
+    HostSession session;
+    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
+    CTAppDescriptor::setActive(nullptr);
+    ASSERT_TRUE(opened) << session.error();
+    const auto redraw = [&] {
+        View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
+        session.runFrame();
+    };
+    redraw();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    SObject* square = atDepth(sprite->parent(), 1);
+    SObject* morph = atDepth(sprite->parent(), 3);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(morph, nullptr);
+    const CharacterMeshSlots& squareSlots = square->character()->meshSlots;
+    const CharacterMeshSlots& morphSlots = morph->character()->meshSlots;
+    void* squareMesh = squareSlots.mesh(0);
+    void* morphMesh = morphSlots.mesh(0);
+    ASSERT_NE(squareMesh, nullptr);
+    ASSERT_NE(morphMesh, nullptr);
+    // The next frame draws what the first decoded.
+    redraw();
+    EXPECT_EQ(squareSlots.mesh(0), squareMesh);
+    EXPECT_EQ(morphSlots.mesh(0), morphMesh);
+    // Released with the GPU's resources, the meshes leave no entry behind.
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    context->releaseGPUResources();
+    EXPECT_EQ(squareSlots.mesh(0), nullptr);
+    EXPECT_EQ(morphSlots.mesh(0), nullptr);
 }
 
 TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)

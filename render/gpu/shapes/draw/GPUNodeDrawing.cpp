@@ -62,17 +62,76 @@ bool wideBounds(const ShapeDrawRequest& request)
         && (wide(bounds.xmin) || wide(bounds.xmax) || wide(bounds.ymin) || wide(bounds.ymax));
 }
 
-// A shape or morph character decoded from its definition; a corrupt one
-// draws nothing.
+// A character's decoded render groups stay in its mesh slots and in the
+// renderer's render-data cache between frames: slot 1 for nodes under
+// their parent's smoothing override (it changes the bitmap fills a
+// decoding makes), slot 0 otherwise.
+int meshSlotOf(bool forceSmoothing)
+{
+    return forceSmoothing ? 1 : 0;
+}
+
+void dropGroup(void* group)
+{
+    // Its destructor takes it out of its cache.
+    delete static_cast<RenderDataObject*>(group);
+}
+
+void groupEvicted(void* slots, RenderDataObject* group)
+{
+    static_cast<CharacterMeshSlots*>(slots)->forget(group);
+}
+
+// The group the slot keeps, when this renderer's cache holds it (another
+// renderer's buffers are not this one's).
+template <class Group>
+Group* keptGroup(const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+{
+    auto* kept = static_cast<RenderDataObject*>(character->meshSlots.mesh(slot));
+    if (!kept || kept->cache() != cache)
+        return nullptr;
+    kept->touch();
+    return static_cast<Group*>(kept);
+}
+
+// Into the cache, then the slot; the cache empties the slot when it drops
+// the group, and the character drops it when it goes first.
+template <class Group>
+Group* keepGroup(
+    std::unique_ptr<Group> group, const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+{
+    Group* kept = group.get();
+    kept->setEvictionCallback(groupEvicted, &character->meshSlots);
+    cache->insert(group.release());
+    character->meshSlots.set(slot, kept, dropGroup);
+    return kept;
+}
+
+// A shape or morph character decoded from its definition on its first
+// draw; a corrupt one draws nothing.
 bool drawCharacter(
     SObject* node, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
 {
+    const CharacterDefinition* character = node->character();
     const CharacterRecordSource source = characterRecordSource();
     ShapeDrawRequest request;
     ShapeTagLayout layout;
-    if (!source || !source(node->character(), &request)
+    if (!character || !source || !source(node->character(), &request)
         || !locateShapeBody(request.tagCode, request.data, request.start, request.end, &layout))
         return false;
+    const bool forceSmoothing
+        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    const int32_t slot = meshSlotOf(forceSmoothing);
+    RenderDataCache* cache = renderer->getRenderDataCache();
+    if (layout.morph) {
+        if (auto* kept = keptGroup<MorphRenderGroup>(character, slot, cache)) {
+            kept->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
+            return true;
+        }
+    } else if (auto* kept = keptGroup<ShapeRenderGroup>(character, slot, cache)) {
+        kept->draw(renderer, state, nineSlice);
+        return true;
+    }
     BitReader reader;
     reader.attach(request.data, layout.bodyStart, request.end);
     GPUShapeDecodeContext context;
@@ -80,8 +139,7 @@ bool drawCharacter(
     context.rgba = layout.rgba;
     context.lookup = request.lookup;
     context.version = request.movieVersion;
-    context.forceSmoothing
-        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    context.forceSmoothing = forceSmoothing;
     const bool wideSplit = wideBounds(request);
     ShapeStyleDecoder decoder;
     if (layout.morph) {
@@ -89,7 +147,8 @@ bool drawCharacter(
             decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
         if (!group)
             return false;
-        group->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
+        keepGroup(std::move(group), character, slot, cache)
+            ->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
         return true;
     }
     // DefineShape4's non-zero flag holds for content of version 10 on, as
@@ -99,7 +158,7 @@ bool drawCharacter(
         = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
     if (!group)
         return false;
-    group->draw(renderer, state, nineSlice);
+    keepGroup(std::move(group), character, slot, cache)->draw(renderer, state, nineSlice);
     return true;
 }
 
