@@ -207,8 +207,15 @@ void expectAgreement(const Agreement& agreement, int32_t quality)
     EXPECT_EQ(unlike, 0);
 }
 
-const int32_t kQualities[] = { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
-    int32_t(CorePlayer::kQualityHigh) };
+// At the raster scales of low, medium and high quality: 1, 2 and 4.
+void expectAgreementAtEveryQuality(const Agreement& agreement)
+{
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
+             int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        expectAgreement(agreement, quality);
+    }
+}
 
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
 {
@@ -228,10 +235,7 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
         { "the background", 200, 110, 0xF0E8D8 },
     };
-    for (int32_t quality : kQualities) {
-        SCOPED_TRACE(quality);
-        expectAgreement(shapes, quality);
-    }
+    expectAgreementAtEveryQuality(shapes);
 }
 
 TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
@@ -301,10 +305,7 @@ TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
         { "the second bar's middle", 50, 84, 0xEF8000 },
     };
     grids.gpuOnlyAreas = { { 8, 173, 24, 36 }, { 12, 88, 76, 92 } };
-    for (int32_t quality : kQualities) {
-        SCOPED_TRACE(quality);
-        expectAgreement(grids, quality);
-    }
+    expectAgreementAtEveryQuality(grids);
 }
 
 TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
@@ -320,10 +321,7 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
         { "the translucent H's left stem", 109, 88, 0x8894CC },
         { "the background", 200, 10, 0xF0E8D8 },
     };
-    for (int32_t quality : kQualities) {
-        SCOPED_TRACE(quality);
-        expectAgreement(text, quality);
-    }
+    expectAgreementAtEveryQuality(text);
 }
 
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
@@ -366,10 +364,7 @@ TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
         { "a smoothed bitmap fill where four texels meet", 140, 70, 0x899408 },
     };
     bitmaps.gpuOnlyAreas = { { 70, 180, 10, 30 }, { 130, 170, 60, 100 } };
-    for (int32_t quality : kQualities) {
-        SCOPED_TRACE(quality);
-        expectAgreement(bitmaps, quality);
-    }
+    expectAgreementAtEveryQuality(bitmaps);
 }
 
 } // namespace
