@@ -478,8 +478,11 @@ public:
     // The same walk through the GPU renderer: each node's content drawn by
     // the registered GPU node hooks, clip layers and masks as stencil masks
     // of the renderer. scale is the raster scale of the tree's matrices.
-    void renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale);
-    SObject* renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale);
+    // parentScale9 is the scale-9 mapping the parent draws with, if any.
+    void renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale,
+        Scale9Mapping* parentScale9 = nullptr);
+    SObject* renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale,
+        Scale9Mapping* parentScale9 = nullptr);
 
     // --- Hit tests (SObjectHitTest.cpp) ----------------------------------------------------
     // Points are in the raster units of the node's render target; parent is

@@ -14,6 +14,7 @@
 #include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Mapping.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,7 +40,7 @@ SRECT coveringPixels(const SRECT& r, int32_t scale)
 void drawMaskContent(
     const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, const TransformState& state)
 {
-    hooks.drawNode(node, renderer, state);
+    hooks.drawNode(node, renderer, state, nullptr);
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         drawMaskContent(hooks, renderer, child, nodeStateUnder(child, state));
 }
@@ -91,7 +92,8 @@ const GPUNodeHooks* gpuNodeHooks()
     return g_hooks.load();
 }
 
-void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+void SObject::renderTreeGPU(
+    GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
     drawnState &= ~kNotDrawn;
@@ -109,8 +111,10 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
     }
     const TransformState state = nodeStateUnder(this, parent);
     const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale);
+    Scale9Mapping own;
+    Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     if (drawsOwnContent(this, state)) {
-        if (!hooks->drawNode(this, renderer, state))
+        if (!hooks->drawNode(this, renderer, state, scale9))
             drawnState |= kNotDrawn;
         addFlags(kDrawn);
     }
@@ -118,9 +122,9 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         if (aborted(this))
             break;
         if (child->clipDepth() != 0) {
-            child = child->renderClipBracketGPU(renderer, state, scale);
+            child = child->renderClipBracketGPU(renderer, state, scale, scale9);
         } else {
-            child->renderTreeGPU(renderer, state, scale);
+            child->renderTreeGPU(renderer, state, scale, scale9);
             child = child->m_nextSibling;
         }
     }
@@ -129,7 +133,8 @@ void SObject::renderTreeGPU(GPURenderer2D* renderer, const TransformState& paren
         hooks->popMask(renderer);
 }
 
-SObject* SObject::renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale)
+SObject* SObject::renderClipBracketGPU(
+    GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {
     const GPUNodeHooks* hooks = gpuNodeHooks();
     const int32_t last = clipDepth();
@@ -167,9 +172,9 @@ SObject* SObject::renderClipBracketGPU(GPURenderer2D* renderer, const TransformS
         if (aborted(this))
             break;
         if (at->clipDepth() != 0) {
-            at = at->renderClipBracketGPU(renderer, parent, scale);
+            at = at->renderClipBracketGPU(renderer, parent, scale, parentScale9);
         } else {
-            at->renderTreeGPU(renderer, parent, scale);
+            at->renderTreeGPU(renderer, parent, scale, parentScale9);
             at = at->m_nextSibling;
         }
     }

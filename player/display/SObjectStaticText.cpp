@@ -34,9 +34,9 @@ ColorChannels channelsOf(uint32_t argb)
     return c;
 }
 
-// The glyph's shape offset inside the font's data; -1 when the offset
-// table cannot give one.
-int64_t glyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
+} // namespace
+
+int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
 {
     const FontCharacterData& f = *font->font;
     const int width = f.wideOffsets() ? 4 : 2;
@@ -51,8 +51,6 @@ int64_t glyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
     }
     return uint16_t(p[0] | p[1] << 8);
 }
-
-} // namespace
 
 bool SObject::staticTextUsesGlyphRenderer(const MATRIX& textToDevice, int32_t rasterScale) const
 {
@@ -168,7 +166,7 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
                 addTransformedRectEdges(box, glyphMatrix, rasterScale, highlight, nullptr,
                     getContentVersion(), list, player, &edges);
             }
-            const int64_t offset = glyphShapeOffset(font, glyph);
+            const int64_t offset = fontGlyphShapeOffset(font, glyph);
             if (offset < 0 || !buffer) {
                 ok = false;
                 return false;

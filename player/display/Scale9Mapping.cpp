@@ -151,7 +151,19 @@ Scale9Mapping* SObject::getScale9Mapping(
     const SRECT& grid = scale9Grid();
     if (!grid.isEmpty()) {
         mapping->init(player, matrix);
-        return mapping->build(this, grid) ? mapping : parentMapping;
+        if (!mapping->build(this, grid))
+            return parentMapping;
+        // The regions carry the content into the parent's space (the node's
+        // scale and translation with the margins kept); what follows them is
+        // the parent's world matrix, or the node's own matrix would apply
+        // twice.
+        MATRIX own = this->matrix;
+        MATRIX undo;
+        if (own.invert(&undo, player)) {
+            MATRIX world = mapping->postMatrix;
+            MATRIX::concat(undo, world, &mapping->postMatrix);
+        }
+        return mapping;
     }
     const int32_t type = characterType();
     if (!parentMapping || (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape))

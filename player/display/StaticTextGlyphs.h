@@ -94,6 +94,10 @@ StaticTextWalk forEachTextRecord(const CharacterDefinition* text, StaticTextHead
         &visit);
 }
 
+// Where glyph's shape records start inside font's data (font->data), from
+// the font's offset table; -1 when the table cannot give one.
+int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph);
+
 // The glyph box of glyph of font in font units: x from 0 to its advance, y
 // from -ascent to descent; false without a layout table.
 bool fontGlyphBox(const CharacterDefinition* font, uint32_t glyph, SRECT* out);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "player/movie/CharacterMeshSlots.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <cstdint>
@@ -148,6 +149,11 @@ struct CharacterDefinition {
 
     // The name the movie exports the symbol under; empty when none.
     std::string exportName {};
+
+    // Shapes and morph shapes: the GPU renderer's meshes (decoded render
+    // groups) kept between frames; a draw may fill them through a const
+    // character.
+    mutable CharacterMeshSlots meshSlots {};
 
     // Follows alias records to the real one (null stays null).
     CharacterDefinition* resolved()

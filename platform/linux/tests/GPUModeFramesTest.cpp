@@ -1,17 +1,18 @@
-// A movie of shapes, a stroke, a gradient, a morph at ratio 0.5, a clip
-// layer and a sprite drawn into through the drawing API and masked by a
-// shape, played by the
-// host session twice: in software and in GPU mode (render-engine code 3)
-// on the system's GL driver. The GPU frame comes from the renderer through
-// the GPU display context, and agrees with the software frame within 2
-// per channel away from outlines. A second run draws the square through a
-// colour-matrix filter and the lens in blend mode multiply, both through
-// the renderer's layers.
+// Movies played by the host session twice: in software and in GPU mode
+// (render-engine code 3) on the system's GL driver. The GPU frame comes from
+// the renderer through the GPU display context, and agrees with the
+// software frame within 2 per channel away from outlines. One movie holds
+// shapes, a stroke, a gradient, a morph at ratio 0.5, a clip layer and a
+// sprite drawn into through the drawing API and masked by a shape (a second
+// run draws the square through a colour-matrix filter and the lens in blend
+// mode multiply, both through the renderer's layers); another Bitmaps made
+// by script and shapes filled with a movie bitmap.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
@@ -22,19 +23,22 @@
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/filters/BitmapFilter.h"
+#include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/filters/FilterList.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Pixel.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
-constexpr int32_t kShapesMovieWidth = 220;
-constexpr int32_t kShapesMovieHeight = 120;
+constexpr int32_t kGPUMoviesWidth = 220;
+constexpr int32_t kGPUMoviesHeight = 120;
 
 SObject* firstSprite(SObject* node)
 {
@@ -101,7 +105,10 @@ struct Frame {
     int32_t rasterScale = 0;
 };
 
-Frame play(bool gpu, int32_t quality, bool filtered = false)
+// What a test does to the movie after its first frame.
+using Preparation = std::function<void(HostSession&)>;
+
+Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
 {
     Frame frame;
     CTAppDescriptor descriptor;
@@ -110,7 +117,7 @@ Frame play(bool gpu, int32_t quality, bool filtered = false)
         CTAppDescriptor::setActive(&descriptor);
     }
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
+    const bool opened = session.open(movie, nullptr);
     CTAppDescriptor::setActive(nullptr);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
@@ -119,24 +126,29 @@ Frame play(bool gpu, int32_t quality, bool filtered = false)
     session.player()->setQuality(quality);
     View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
     session.runFrame();
-    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
-    EXPECT_NE(sprite, nullptr);
-    if (sprite) {
-        drawInto(sprite);
-        SObject* mask = atDepth(sprite->parent(), 8);
-        EXPECT_NE(mask, nullptr);
-        if (mask) {
-            EXPECT_EQ(sprite->setMask(mask), 1);
-        }
-    }
-    if (filtered)
-        filterAndBlend(session.player());
+    if (prepare)
+        prepare(session);
     session.runFrame();
     if (DisplayContext* context = session.view().displayContext())
         frame.contextKind = DisplayContextEntry::get()->getContextKind(context);
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
+}
+
+// The shapes movie's sprite gets a drawing and a mask.
+void drawAndMaskTheSprite(HostSession& session)
+{
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    EXPECT_NE(sprite, nullptr);
+    if (!sprite)
+        return;
+    drawInto(sprite);
+    SObject* mask = atDepth(sprite->parent(), 8);
+    EXPECT_NE(mask, nullptr);
+    if (mask) {
+        EXPECT_EQ(sprite->setMask(mask), 1);
+    }
 }
 
 int32_t channelDistance(uint32_t a, uint32_t b)
@@ -153,111 +165,270 @@ int32_t channelDistance(uint32_t a, uint32_t b)
 // triangles touch), so an outline in either frame counts.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    const uint32_t centre = image[size_t(y) * kShapesMovieWidth + size_t(x)];
+    const uint32_t centre = image[size_t(y) * kGPUMoviesWidth + size_t(x)];
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= kShapesMovieWidth || ny >= kShapesMovieHeight)
+            if (nx < 0 || ny < 0 || nx >= kGPUMoviesWidth || ny >= kGPUMoviesHeight)
                 continue;
-            if (channelDistance(image[size_t(ny) * kShapesMovieWidth + size_t(nx)], centre) > 2)
+            if (channelDistance(image[size_t(ny) * kGPUMoviesWidth + size_t(nx)], centre) > 2)
                 return true;
         }
     return false;
 }
 
-// Pixels that differ by more than 2 away from outlines in either frame.
-int32_t unlikePixels(const Frame& gpu, const Frame& software)
-{
-    int32_t unlike = 0;
-    for (int32_t y = 0; y < kShapesMovieHeight; ++y)
-        for (int32_t x = 0; x < kShapesMovieWidth; ++x) {
-            const size_t at = size_t(y) * kShapesMovieWidth + size_t(x);
-            if (channelDistance(gpu.pixels[at], software.pixels[at]) > 2
-                && !nearOutline(software.pixels, x, y) && !nearOutline(gpu.pixels, x, y)) {
-                if (unlike < 8)
-                    ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << gpu.pixels[at]
-                                  << " against " << software.pixels[at];
-                ++unlike;
-            }
-        }
-    return unlike;
-}
-
-struct Probe {
+// A colour a frame shows at a named point.
+struct NamedPoint {
     const char* name;
     int32_t x, y;
     uint32_t rgb;
 };
 
-// What each piece shows inside it, in both frames.
-void expectColours(const Frame& gpu, const Frame& software, std::initializer_list<Probe> probes)
+// Pixels left out of the comparison: {xmin, xmax, ymin, ymax}, ends
+// excluded.
+struct PixelArea {
+    int32_t xmin, xmax, ymin, ymax;
+    bool holds(int32_t x, int32_t y) const { return x >= xmin && x < xmax && y >= ymin && y < ymax; }
+};
+
+struct Agreement {
+    const char* movie;
+    Preparation prepare;
+    // Checked in both frames.
+    std::vector<NamedPoint> inside;
+    // What software does not draw yet: checked in the GPU frame, and left
+    // out of the comparison.
+    std::vector<NamedPoint> gpuOnly;
+    std::vector<PixelArea> gpuOnlyAreas;
+};
+
+uint32_t at(const Frame& frame, int32_t x, int32_t y)
 {
-    for (const Probe& c : probes) {
-        SCOPED_TRACE(c.name);
-        EXPECT_LE(channelDistance(software.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-        EXPECT_LE(channelDistance(gpu.pixels[size_t(c.y) * kShapesMovieWidth + size_t(c.x)], c.rgb), 2);
-    }
+    return frame.pixels[size_t(y) * kGPUMoviesWidth + size_t(x)];
 }
 
-void expectAgreement(int32_t quality)
+void expectAgreement(const Agreement& agreement, int32_t quality)
 {
-    const Frame software = play(false, quality);
-    const Frame gpu = play(true, quality);
+    const Frame software = play(agreement.movie, false, quality, agreement.prepare);
+    const Frame gpu = play(agreement.movie, true, quality, agreement.prepare);
     EXPECT_EQ(gpu.rasterScale, software.rasterScale);
     EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
     EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
-    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
+    ASSERT_EQ(software.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
 
-    expectColours(gpu, software,
-        {
-            { "the square's fill", 30, 30, 0x2080F0 },
-            { "the square's mitred outline", 10, 10, 0x203040 },
-            { "the morph halfway from red to blue", 37, 92, 0x800080 },
-            { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
-            { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
-            { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
-            { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
-            { "the background", 200, 110, 0xF0E8D8 },
-        });
-    EXPECT_EQ(unlikePixels(gpu, software), 0);
+    for (const NamedPoint& c : agreement.inside) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(at(software, c.x, c.y), c.rgb), 2) << std::hex << at(software, c.x, c.y);
+        EXPECT_LE(channelDistance(at(gpu, c.x, c.y), c.rgb), 2) << std::hex << at(gpu, c.x, c.y);
+    }
+    for (const NamedPoint& c : agreement.gpuOnly) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(channelDistance(at(gpu, c.x, c.y), c.rgb), 2) << std::hex << at(gpu, c.x, c.y);
+    }
+    int32_t unlike = 0;
+    for (int32_t y = 0; y < kGPUMoviesHeight; ++y)
+        for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
+            const bool left = std::any_of(agreement.gpuOnlyAreas.begin(), agreement.gpuOnlyAreas.end(),
+                [x, y](const PixelArea& area) { return area.holds(x, y); });
+            if (left || channelDistance(at(gpu, x, y), at(software, x, y)) <= 2
+                || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+                continue;
+            if (unlike < 8)
+                ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                              << " against " << at(software, x, y);
+            ++unlike;
+        }
+    EXPECT_EQ(unlike, 0);
+}
+
+// At the raster scales of low, medium and high quality: 1, 2 and 4.
+void expectAgreementAtEveryQuality(const Agreement& agreement)
+{
+    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
+             int32_t(CorePlayer::kQualityHigh) }) {
+        SCOPED_TRACE(quality);
+        expectAgreement(agreement, quality);
+    }
 }
 
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    for (int32_t quality : { int32_t(CorePlayer::kQualityLow), int32_t(CorePlayer::kQualityMedium),
-             int32_t(CorePlayer::kQualityHigh) }) {
-        SCOPED_TRACE(quality);
-        expectAgreement(quality);
-    }
+    Agreement shapes;
+    shapes.movie = VH_GPU_SHAPES_MOVIE;
+    shapes.prepare = drawAndMaskTheSprite;
+    // What each piece shows inside it, in both frames.
+    shapes.inside = {
+        { "the square's fill", 30, 30, 0x2080F0 },
+        { "the square's mitred outline", 10, 10, 0x203040 },
+        { "the morph halfway from red to blue", 37, 92, 0x800080 },
+        { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
+        { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
+        { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
+        { "the drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(shapes);
 }
 
 TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    const Frame software = play(false, CorePlayer::kQualityHigh, true);
-    const Frame gpu = play(true, CorePlayer::kQualityHigh, true);
-    ASSERT_EQ(software.pixels.size(), size_t(kShapesMovieWidth * kShapesMovieHeight));
-    ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
-    expectColours(gpu, software,
-        {
-            { "the square's fill, red and blue exchanged", 30, 30, 0xF08020 },
-            { "the square's outline, red and blue exchanged", 10, 10, 0x403020 },
-        });
+    const Preparation filterAndBlendTheShapes = [](HostSession& session) {
+        drawAndMaskTheSprite(session);
+        filterAndBlend(session.player());
+    };
+    Agreement filtered;
+    filtered.movie = VH_GPU_SHAPES_MOVIE;
+    filtered.prepare = filterAndBlendTheShapes;
+    filtered.inside = {
+        { "the square's fill, red and blue exchanged", 30, 30, 0xF08020 },
+        { "the square's outline, red and blue exchanged", 10, 10, 0x403020 },
+    };
+    expectAgreement(filtered, CorePlayer::kQualityHigh);
     // The software walk has no blend layers yet: the lens is held to the
     // software multiply of its plain colour over the background.
-    const Frame plain = play(false, CorePlayer::kQualityHigh);
+    const Frame plain = play(VH_GPU_SHAPES_MOVIE, false, CorePlayer::kQualityHigh, drawAndMaskTheSprite);
+    const Frame gpu = play(VH_GPU_SHAPES_MOVIE, true, CorePlayer::kQualityHigh, filterAndBlendTheShapes);
+    ASSERT_EQ(gpu.pixels.size(), plain.pixels.size());
     for (const auto& [x, y] : { std::pair { 110, 40 }, std::pair { 90, 20 }, std::pair { 130, 45 } }) {
-        const size_t at = size_t(y) * kShapesMovieWidth + size_t(x);
-        const uint32_t multiplied = packPixel(
-            blendPixel(unpackPixel(plain.pixels[at]), unpackPixel(0xFFF0E8D8), kBlendMultiply, nullptr));
-        EXPECT_LE(channelDistance(gpu.pixels[at], multiplied), 2)
-            << x << "," << y << ": " << std::hex << gpu.pixels[at] << " against " << multiplied;
+        const uint32_t multiplied
+            = packPixel(blendPixel(unpackPixel(at(plain, x, y)), unpackPixel(0xFFF0E8D8), kBlendMultiply, nullptr));
+        EXPECT_LE(channelDistance(at(gpu, x, y), multiplied), 2)
+            << x << "," << y << ": " << std::hex << at(gpu, x, y) << " against " << multiplied;
     }
-    EXPECT_EQ(unlikePixels(gpu, software), 0);
+}
+
+TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    CTAppDescriptor descriptor;
+    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    CTAppDescriptor::setActive(&descriptor);
+    HostSession session;
+    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
+    CTAppDescriptor::setActive(nullptr);
+    ASSERT_TRUE(opened) << session.error();
+    const auto redraw = [&] {
+        View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
+        session.runFrame();
+    };
+    redraw();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    SObject* square = atDepth(sprite->parent(), 1);
+    SObject* morph = atDepth(sprite->parent(), 3);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(morph, nullptr);
+    const CharacterMeshSlots& squareSlots = square->character()->meshSlots;
+    const CharacterMeshSlots& morphSlots = morph->character()->meshSlots;
+    void* squareMesh = squareSlots.mesh(0);
+    void* morphMesh = morphSlots.mesh(0);
+    ASSERT_NE(squareMesh, nullptr);
+    ASSERT_NE(morphMesh, nullptr);
+    // The next frame draws what the first decoded.
+    redraw();
+    EXPECT_EQ(squareSlots.mesh(0), squareMesh);
+    EXPECT_EQ(morphSlots.mesh(0), morphMesh);
+    // Released with the GPU's resources, the meshes leave no entry behind.
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    context->releaseGPUResources();
+    EXPECT_EQ(squareSlots.mesh(0), nullptr);
+    EXPECT_EQ(morphSlots.mesh(0), nullptr);
+}
+
+TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement grids;
+    grids.movie = VH_GPU_GRIDS_MOVIE;
+    // The grid keeps the margins 240 twips wide and high (the outline and
+    // 8 pixels of fill) and stretches the rest: the first sprite covers
+    // 2..178 across and 8..52 down, the second 6..94 and 58..110.
+    grids.inside = {
+        { "a stretched sprite's fill", 90, 18, 0x3070C0 },
+        { "its left outline, as wide as unstretched", 4, 30, 0x202020 },
+        { "its right outline", 176, 30, 0x202020 },
+        { "its top outline", 90, 10, 0x202020 },
+        { "the fill just inside a corner", 9, 14, 0x3070C0 },
+        { "beyond the stretched sprite", 182, 30, 0xF0E8D8 },
+        { "the second sprite's fill", 50, 70, 0x3070C0 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    // A fill keeps the place it has under the node's plain matrix, spread
+    // over the sliced shape; software fits its gradients over other bounds
+    // yet, so the bars are compared at their middles on the GPU only.
+    grids.gpuOnly = {
+        { "the first bar's middle, halfway along its gradient", 90, 30, 0xEF8000 },
+        { "the second bar's middle", 50, 84, 0xEF8000 },
+    };
+    grids.gpuOnlyAreas = { { 8, 173, 24, 36 }, { 12, 88, 76, 92 } };
+    expectAgreementAtEveryQuality(grids);
+}
+
+TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement text;
+    text.movie = VH_GPU_TEXT_MOVIE;
+    text.inside = {
+        { "the H's left stem", 15, 35, 0x802040 },
+        { "the T's bar", 60, 23, 0x802040 },
+        // Half of 0x2040C0 over the background, scaled and skewed.
+        { "the translucent H's left stem", 109, 88, 0x8894CC },
+        { "the background", 200, 10, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(text);
+}
+
+TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    // The movie's document class is the test script's.
+    struct ScriptBlocks {
+        ScriptBlocks() { tvmplus::installCompiledBlockTable(programBlocks()); }
+        ~ScriptBlocks() { tvmplus::installCompiledBlockTable(nullptr); }
+    } blocks;
+    Agreement bitmaps;
+    bitmaps.movie = VH_GPU_BITMAPS_MOVIE;
+    bitmaps.inside = {
+        { "an unscaled Bitmap's fill", 25, 15, 0x2060C0 },
+        { "an unscaled Bitmap's quarter", 15, 15, 0xE0C020 },
+        // 0x80C02020 over the background: half of each.
+        { "a translucent Bitmap", 55, 15, 0xD8847C },
+        { "a clipped bitmap fill's first texel", 15, 65, 0xFF0000 },
+        { "a clipped bitmap fill's last texel", 45, 95, 0x80E080 },
+        { "a repeated bitmap fill's texel of the second repeat", 97, 62, 0x00FF00 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    // Software draws a Bitmap node only as a copy of whole pixels, so
+    // scaled ones and those under a colour transform are the GPU's alone so
+    // far; nor does the display list's raster smooth bitmap fills yet.
+    // Smoothing samples at pixel centres, edge texels clamped.
+    bitmaps.gpuOnly = {
+        { "a scaled Bitmap's white texel, not smoothed", 75, 15, 0xFFFFFF },
+        { "next to it, the black texel, not smoothed", 85, 15, 0x000000 },
+        { "a smoothed Bitmap in its clamped corner", 102, 12, 0xFFFFFF },
+        // Half a pixel past the meeting point: 0.45 x 0.45 + 0.55 x 0.55
+        // of white.
+        { "a smoothed Bitmap where its four texels meet", 110, 20, 0x818181 },
+        { "a Bitmap under a colour transform", 140, 20, 0x808020 },
+        // Opaque red at alpha 0.5 over the background.
+        { "a Bitmap at alpha 0.5", 170, 20, 0xF8746C },
+        { "a smoothed bitmap fill in its clamped corner", 132, 62, 0xFF0000 },
+        // Red, green, dark grey and yellow weighted as above.
+        { "a smoothed bitmap fill where four texels meet", 140, 70, 0x899408 },
+    };
+    bitmaps.gpuOnlyAreas = { { 70, 180, 10, 30 }, { 130, 170, 60, 100 } };
+    expectAgreementAtEveryQuality(bitmaps);
 }
 
 } // namespace

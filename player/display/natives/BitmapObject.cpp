@@ -46,7 +46,13 @@ bool bitmapNodeSource(SObject* node, SBitmapCore** bitmap, int32_t* pixelSnappin
     return true;
 }
 
-const BitmapNodeHooks kBitmapNodeHooks { bitmapNodeSource };
+bool bitmapNodeSmoothing(SObject* node)
+{
+    auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
+    return object && object->getSmoothing();
+}
+
+const BitmapNodeHooks kBitmapNodeHooks { bitmapNodeSource, bitmapNodeSmoothing };
 
 } // namespace
 

@@ -205,8 +205,11 @@ public:
     virtual void setNineSliceUniforms(const NineSlice& nineSlice, const MATRIX* mapping);
     // Replaces the rectangle's pixels (target pixels) with colour.
     virtual void fillSolidRect(const SRECT& rect, uint32_t colour);
+    // The texture's content as a quad of scale units per texel, under
+    // state; smooth false samples the nearest texels (a Bitmap that does
+    // not smooth).
     virtual bool drawTextureQuad(
-        GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip);
+        GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip, bool smooth = true);
     // points: count points of four floats (x, y used); 3 to 16 points.
     virtual bool drawTexturedPolygon(GPUTextureSource* texture, const TransformState& state, int32_t count,
         const float* points, const float textureMatrix[16]);

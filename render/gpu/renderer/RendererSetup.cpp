@@ -297,6 +297,14 @@ bool GPURenderer2D::setupBitmapFill(
         return false;
     if (transform)
         setColorTransformUniforms(*transform);
+    // A movie bitmap learns its size when it is first bound (it is decoded
+    // then): a texture matrix made without it would be cached wrong for
+    // good. Nothing to sample stays nothing.
+    if (texture->width() <= 0 || texture->height() <= 0) {
+        if (!texture->bindTexture(*this, 0, 0, filterOf(fill)) || texture->width() <= 0
+            || texture->height() <= 0)
+            return false;
+    }
     const int32_t width = std::max(texture->width(), 1);
     const int32_t height = std::max(texture->height(), 1);
     const uint32_t flags = texture->flags(*this);
@@ -592,14 +600,14 @@ void GPURenderer2D::fillSolidRect(const SRECT& rect, uint32_t colour)
 }
 
 bool GPURenderer2D::drawTextureQuad(
-    GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip)
+    GPUTextureSource* texture, const TransformState& state, int32_t scale, bool flip, bool smooth)
 {
     if (!texture)
         return false;
     const uint32_t flags = texture->flags(*this);
     GPUBitmapFill fill;
     fill.setTextureSource(texture);
-    fill.setSmoothing(true);
+    fill.setSmoothing(smooth);
     fill.setTransparent((flags & GPUTextureSource::kTranslucent) != 0);
     const float n = float(scale);
     float a = n, d = flip ? -n : n, tx = 0, ty = flip ? n * float(texture->height()) : 0;

@@ -7,6 +7,9 @@
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
 #include "gen/platform/AccelerometerEvent.h"
+#include "gen/platform/Bitmap.h"
+#include "gen/platform/BitmapData.h"
+#include "gen/platform/ColorTransform.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
@@ -26,6 +29,7 @@
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TouchEvent.h"
+#include "gen/platform/Transform.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -294,6 +298,92 @@ void HostField_construct(MovieClipObject* self, MethodEnv* env)
             callByDispatchId(toplevel, field, TextFieldDispatch::embedFonts_get),
             callByDispatchId(toplevel, field, TextFieldDispatch::numLines_get),
             callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::numChildren_get) });
+}
+
+namespace {
+
+// One Bitmap HostBitmaps shows: its BitmapData (filled, with its top-left
+// and bottom-right quarters in a second colour when one is given), where
+// it stands, how it is scaled and what colour transform it is under.
+struct ShownBitmap {
+    int32_t x, y; // pixels
+    int32_t width, height;
+    bool transparent;
+    uint32_t fill; // 0xAARRGGBB
+    uint32_t quarters; // 0: none
+    double scale;
+    bool smoothing;
+    double alpha;
+    bool tinted; // red x 0.5 + 64, green as it is, blue x 0.25
+};
+
+const ShownBitmap kShownBitmaps[] = {
+    { 10, 10, 20, 20, false, 0xFF2060C0, 0xFFE0C020, 1, false, 1, false },
+    { 40, 10, 20, 20, true, 0x80C02020, 0x40208040, 1, false, 1, false },
+    { 70, 10, 2, 2, false, 0xFF000000, 0xFFFFFFFF, 10, false, 1, false },
+    { 100, 10, 2, 2, false, 0xFF000000, 0xFFFFFFFF, 10, true, 1, false },
+    { 130, 10, 20, 20, false, 0xFF808080, 0, 1, false, 1, true },
+    { 160, 10, 20, 20, false, 0xFFFF0000, 0, 1, false, 0.5, false },
+};
+
+ScriptObject* newBitmapData(ScriptObject* self, const ShownBitmap& shown)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom argv[5] = { kUndefinedAtom, intToAtom(shown.width), intToAtom(shown.height),
+        shown.transparent ? kTrueAtom : kFalseAtom, uintToAtom(shown.fill) };
+    auto* data = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, argv));
+    if (shown.quarters == 0)
+        return data;
+    const int32_t halfWidth = shown.width / 2, halfHeight = shown.height / 2;
+    for (int32_t y = 0; y < shown.height; ++y)
+        for (int32_t x = 0; x < shown.width; ++x)
+            if ((x < halfWidth) == (y < halfHeight))
+                callByDispatchId(toplevel, data, platformlib::BitmapDataDispatch::setPixel32, intToAtom(x),
+                    intToAtom(y), uintToAtom(shown.quarters));
+    return data;
+}
+
+} // namespace
+
+// public function HostBitmaps()
+void HostBitmaps_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    callByDispatchId(
+        self->toplevel(), self, MovieClipDispatch::addFrameScript, intToAtom(1), method(self, "showBitmaps"));
+}
+
+// public function showBitmaps():void
+void HostBitmaps_showBitmaps(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    callByDispatchId(toplevel, self, MovieClipDispatch::stop);
+    TvmCore* core = self->core();
+    for (const ShownBitmap& shown : kShownBitmaps) {
+        ScriptObject* data = newBitmapData(self, shown);
+        Atom argv[4] = { kUndefinedAtom, data->toAtom(), text(self, "auto"),
+            shown.smoothing ? kTrueAtom : kFalseAtom };
+        auto* bitmap = atomPointer<ScriptObject>(platformlib::Bitmap_new<ClassClosure>(toplevel, 3, argv));
+        callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::x_set, intToAtom(shown.x));
+        callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::y_set, intToAtom(shown.y));
+        callByDispatchId(
+            toplevel, bitmap, DisplayObjectDispatch::scaleX_set, core->doubleToAtom(shown.scale));
+        callByDispatchId(
+            toplevel, bitmap, DisplayObjectDispatch::scaleY_set, core->doubleToAtom(shown.scale));
+        callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::alpha_set, core->doubleToAtom(shown.alpha));
+        if (shown.tinted) {
+            Atom tint[9] = { kUndefinedAtom, core->doubleToAtom(0.5), core->doubleToAtom(1),
+                core->doubleToAtom(0.25), core->doubleToAtom(1), core->doubleToAtom(64),
+                core->doubleToAtom(0), core->doubleToAtom(0), core->doubleToAtom(0) };
+            const Atom colorTransform = platformlib::ColorTransform_new<ClassClosure>(toplevel, 8, tint);
+            auto* transform = atomPointer<ScriptObject>(
+                callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::transform_get));
+            callByDispatchId(
+                toplevel, transform, platformlib::TransformDispatch::colorTransform_set, colorTransform);
+        }
+        callByDispatchId(
+            toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, bitmap->toAtom());
+    }
 }
 
 } // namespace tvmplus

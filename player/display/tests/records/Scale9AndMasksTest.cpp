@@ -100,6 +100,37 @@ TEST_F(Scale9AndMasksTest, PointsOnTheGridLinesFallInTheOuterCells)
     EXPECT_EQ(mapping.regionOf({ 50, 70 }), 7);
 }
 
+TEST_F(Scale9AndMasksTest, AnOwnGridAppliesTheNodesMatrixOnce)
+{
+    // Scaled by 2 and moved by (6, 8) in a parent moved by (1000, 2000):
+    // the content's outer lines scale, its margins keep their 20 units.
+    SObject* node = contentNode(CharacterDefinition::kShape, SRECT { 0, 100, 0, 100 });
+    node->matrix.set(6, 8, 2.0, 0, 0, 2.0);
+    node->setScale9Grid(SRECT { 20, 80, 20, 80 });
+    MATRIX own = node->matrix;
+    MATRIX parentWorld;
+    parentWorld.setTranslate(1000, 2000, nullptr);
+    MATRIX world;
+    MATRIX::concat(own, parentWorld, &world);
+    Scale9Mapping mapping;
+    ASSERT_EQ(node->getScale9Mapping(nullptr, world, &mapping, nullptr), &mapping);
+    const struct {
+        SPOINT content;
+        SPOINT device;
+    } cases[] = {
+        { { 0, 0 }, { 1006, 2008 } },
+        { { 20, 20 }, { 1026, 2028 } },
+        { { 80, 80 }, { 1186, 2188 } },
+        { { 100, 100 }, { 1206, 2208 } },
+    };
+    for (const auto& c : cases) {
+        SPOINT out;
+        mapping.mapPoint(c.content, &out);
+        EXPECT_EQ(out.x, c.device.x) << c.content.x;
+        EXPECT_EQ(out.y, c.device.y) << c.content.y;
+    }
+}
+
 TEST_F(Scale9AndMasksTest, ChildShapesTakeTheParentsMappingChildSpritesDoNot)
 {
     Scale9Mapping parent;

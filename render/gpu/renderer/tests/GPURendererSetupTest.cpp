@@ -182,6 +182,53 @@ TEST_F(GPURendererSetupTest, PolygonsOutsideThreeToSixteenPointsDrawNothing)
     EXPECT_EQ(log.of(GLCall::glDrawArrays)[0].args[2], 16);
 }
 
+// A holder whose size is known once it is bound, as a movie bitmap that is
+// decoded on its first bind; bound counts the binds.
+class SizedWhenBound final : public GPUTextureSource {
+public:
+    SizedWhenBound(int32_t width, int32_t height)
+        : m_width(width)
+        , m_height(height)
+    {
+    }
+    bool bindTexture(GPURenderer2D&, int32_t, int32_t, int32_t) override
+    {
+        ++bound;
+        return m_width > 0;
+    }
+    void unbindTexture(GPURenderer2D&, int32_t) override { }
+    void releaseTexture(GPURenderer2D&, bool) override { }
+    int32_t width() override { return bound ? m_width : 0; }
+    int32_t height() override { return bound ? m_height : 0; }
+    uint32_t flags(GPURenderer2D&) override { return 0; }
+    int32_t bound = 0;
+
+private:
+    int32_t m_width, m_height;
+};
+
+TEST_F(GPURendererSetupTest, ABitmapsTextureMatrixWaitsForTheSizeItsFirstBindGives)
+{
+    begin();
+    SizedWhenBound decoded(10, 20);
+    GPUBitmapFill fill;
+    fill.setTextureSource(&decoded);
+    fill.setMatrix(2, 0, 0, 2, 100, 40);
+    GLCallLog log;
+    ASSERT_TRUE(setup(&fill));
+    EXPECT_GE(decoded.bound, 1);
+    // The matrix of the 10 x 20 texture, as if its size had been known.
+    expectValues(log.uniform(renderer->currentProgram(), "u_textureMatrix"),
+        { 0.05f, 0, 0, 0, 0, 0.025f, 0, 0, 0, 0, 1, 0, -5, -1, 0, 1 }, "u_textureMatrix");
+    EXPECT_EQ(fill.matrix4()[0], 0.05f);
+    // One that stays empty has nothing to sample.
+    SizedWhenBound empty(0, 0);
+    GPUBitmapFill none;
+    none.setTextureSource(&empty);
+    EXPECT_FALSE(setup(&none));
+    EXPECT_FALSE(none.hasCachedMatrix());
+}
+
 TEST_F(GPURendererSetupTest, AnEmptyScissorSucceedsWithoutDrawing)
 {
     begin();

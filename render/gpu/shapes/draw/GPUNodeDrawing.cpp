@@ -2,16 +2,24 @@
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/StaticTextGlyphs.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/draw/GPUDrawingBuilder.h"
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
+#include "render/gpu/shapes/draw/NineSliceMapping.h"
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
 namespace {
@@ -28,14 +36,14 @@ void endFrame(GPURenderer2D* renderer, PixelSurface* surface)
     renderer->endFrame(surface);
 }
 
-bool drawDrawing(
-    const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state, int32_t version)
+bool drawDrawing(const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state,
+    const NineSlice* nineSlice, int32_t version)
 {
     GPUDrawingBuilder builder(*renderer->getShapeBuilder());
     const std::vector<GpuPathBatch> styles = drawing.buildGpuPaths(builder, version);
     bool drawn = false;
     for (const std::unique_ptr<GPUShape>& shape : builder.build(styles))
-        drawn |= shape->draw(renderer, state, nullptr, nullptr);
+        drawn |= shape->draw(renderer, state, nineSlice, nullptr);
     return drawn;
 }
 
@@ -54,16 +62,76 @@ bool wideBounds(const ShapeDrawRequest& request)
         && (wide(bounds.xmin) || wide(bounds.xmax) || wide(bounds.ymin) || wide(bounds.ymax));
 }
 
-// A shape or morph character decoded from its definition; a corrupt one
-// draws nothing.
-bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+// A character's decoded render groups stay in its mesh slots and in the
+// renderer's render-data cache between frames: slot 1 for nodes under
+// their parent's smoothing override (it changes the bitmap fills a
+// decoding makes), slot 0 otherwise.
+int meshSlotOf(bool forceSmoothing)
 {
+    return forceSmoothing ? 1 : 0;
+}
+
+void dropGroup(void* group)
+{
+    // Its destructor takes it out of its cache.
+    delete static_cast<RenderDataObject*>(group);
+}
+
+void groupEvicted(void* slots, RenderDataObject* group)
+{
+    static_cast<CharacterMeshSlots*>(slots)->forget(group);
+}
+
+// The group the slot keeps, when this renderer's cache holds it (another
+// renderer's buffers are not this one's).
+template <class Group>
+Group* keptGroup(const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+{
+    auto* kept = static_cast<RenderDataObject*>(character->meshSlots.mesh(slot));
+    if (!kept || kept->cache() != cache)
+        return nullptr;
+    kept->touch();
+    return static_cast<Group*>(kept);
+}
+
+// Into the cache, then the slot; the cache empties the slot when it drops
+// the group, and the character drops it when it goes first.
+template <class Group>
+Group* keepGroup(
+    std::unique_ptr<Group> group, const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+{
+    Group* kept = group.get();
+    kept->setEvictionCallback(groupEvicted, &character->meshSlots);
+    cache->insert(group.release());
+    character->meshSlots.set(slot, kept, dropGroup);
+    return kept;
+}
+
+// A shape or morph character decoded from its definition on its first
+// draw; a corrupt one draws nothing.
+bool drawCharacter(
+    SObject* node, GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
+{
+    const CharacterDefinition* character = node->character();
     const CharacterRecordSource source = characterRecordSource();
     ShapeDrawRequest request;
     ShapeTagLayout layout;
-    if (!source || !source(node->character(), &request)
+    if (!character || !source || !source(node->character(), &request)
         || !locateShapeBody(request.tagCode, request.data, request.start, request.end, &layout))
         return false;
+    const bool forceSmoothing
+        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    const int32_t slot = meshSlotOf(forceSmoothing);
+    RenderDataCache* cache = renderer->getRenderDataCache();
+    if (layout.morph) {
+        if (auto* kept = keptGroup<MorphRenderGroup>(character, slot, cache)) {
+            kept->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
+            return true;
+        }
+    } else if (auto* kept = keptGroup<ShapeRenderGroup>(character, slot, cache)) {
+        kept->draw(renderer, state, nineSlice);
+        return true;
+    }
     BitReader reader;
     reader.attach(request.data, layout.bodyStart, request.end);
     GPUShapeDecodeContext context;
@@ -71,8 +139,7 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
     context.rgba = layout.rgba;
     context.lookup = request.lookup;
     context.version = request.movieVersion;
-    context.forceSmoothing
-        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    context.forceSmoothing = forceSmoothing;
     const bool wideSplit = wideBounds(request);
     ShapeStyleDecoder decoder;
     if (layout.morph) {
@@ -80,7 +147,8 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
             decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
         if (!group)
             return false;
-        group->draw(renderer, state, nullptr, float(node->ratio()) / 65536.0f);
+        keepGroup(std::move(group), character, slot, cache)
+            ->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
         return true;
     }
     // DefineShape4's non-zero flag holds for content of version 10 on, as
@@ -90,19 +158,105 @@ bool drawCharacter(SObject* node, GPURenderer2D* renderer, const TransformState&
         = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
     if (!group)
         return false;
-    group->draw(renderer, state, nullptr);
+    keepGroup(std::move(group), character, slot, cache)->draw(renderer, state, nineSlice);
     return true;
 }
 
-bool drawNode(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+// Twips per bitmap pixel: the quad's unit, as the node's matrix maps twips.
+constexpr int32_t kTwipsPerPixel = 20;
+
+// A Bitmap node: its bitmap's texture as one quad under the node's state,
+// its translation snapped as the software copy snaps it, smoothed when the
+// Bitmap asks. A node showing no bitmap, or an empty one, draws nothing.
+bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
+    const BitmapNodeHooks* hooks = BitmapNodeHooks::installed();
+    SBitmapCore* bitmap = nullptr;
+    int32_t snapping = kSnapAuto;
+    if (!hooks || !hooks->source || !hooks->source(node, &bitmap, &snapping) || !bitmap
+        || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+        return false;
+    GPUTextureSource* texture = bitmap->textureFace();
+    if (!texture)
+        return false;
+    TransformState snapped = state;
+    snapBitmapTranslation(&snapped.matrix, renderer->getAntialiasFactor(), snapping);
+    const bool smooth = hooks->smoothing && hooks->smoothing(node);
+    return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, smooth);
+}
+
+// What a static-text walk draws with, and whether it drew.
+struct GlyphDrawing {
+    GPURenderer2D* renderer;
+    const TransformState* state;
+    ShapeStyleDecoder decoder;
+    bool drawn = false;
+};
+
+// One glyph's outline from its font's shape data, filled with the run's
+// colour under the glyph's matrix. A glyph the font cannot give, or whose
+// records are corrupt, draws nothing; the walk goes on.
+bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
+{
+    auto& drawing = *static_cast<GlyphDrawing*>(data);
+    const CharacterDefinition* font = glyph.font;
+    // Fonts the font engine draws have no outlines here.
+    if (!font || !font->font || font->font->font4 || glyph.glyph >= font->font->glyphCount)
+        return true;
+    const int64_t offset = fontGlyphShapeOffset(font, glyph.glyph);
+    const ScriptPlayer* movie = font->movie;
+    SharedDataBuffer* buffer = movie ? movie->reader().buffer() : nullptr;
+    if (offset < 0 || offset >= font->length || !buffer || !buffer->data() || !font->data)
+        return true;
+    // The font's data must lie in its own movie's buffer.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(buffer->data());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(font->data);
+    if (at < from || !buffer->covers(int64_t(at - from), int64_t(at - from) + font->length))
+        return true;
+    const int64_t base = int64_t(at - from);
+    BitReader reader;
+    reader.attach(buffer, int32_t(base + offset), int32_t(base + font->length));
+    std::unique_ptr<GPUShape> outline
+        = decodeGlyphForGPU(drawing.decoder, *drawing.renderer->getShapeBuilder(), reader, false);
+    if (!outline)
+        return true;
+    GPUSolidFill fill;
+    fill.setColour(glyph.color);
+    fill.setTransparent((glyph.color >> 24) < 0xFF);
+    TransformState placed = *drawing.state;
+    placed.matrix = glyph.matrix;
+    drawing.drawn |= outline->draw(drawing.renderer, placed, nullptr, &fill);
+    return true;
+}
+
+// Static text: every glyph's outline, as the software raster fills it.
+bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    GlyphDrawing drawing { renderer, &state, {} };
+    SObject::walkStaticGlyphs(node, &state.matrix, drawStaticGlyph, &drawing);
+    return drawing.drawn;
+}
+
+bool drawNode(
+    SObject* node, GPURenderer2D* renderer, const TransformState& state, const Scale9Mapping* scale9)
+{
+    NineSlice sliced;
+    const NineSlice* nineSlice = nullptr;
+    if (scale9) {
+        sliced = nineSliceOf(*scale9);
+        nineSlice = &sliced;
+    }
     // A drawing made by script stands for the node's character.
     if (const VectorDrawing* drawing = node->vectorDrawing())
-        return drawDrawing(*drawing, renderer, state, node->getContentVersion());
+        return drawDrawing(*drawing, renderer, state, nineSlice, node->getContentVersion());
     const int32_t type = node->characterType();
+    if (type == CharacterDefinition::kBitmapShape)
+        return drawBitmap(node, renderer, state);
+    if (type == CharacterDefinition::kStaticText)
+        return drawStaticText(node, renderer, state);
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
-    return drawCharacter(node, renderer, state);
+    return drawCharacter(node, renderer, state, nineSlice);
 }
 
 void beginMask(GPURenderer2D* renderer, const SRECT& pixels)

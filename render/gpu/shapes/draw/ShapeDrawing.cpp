@@ -8,6 +8,7 @@
 #include "render/gpu/shapes/GPUShape.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
 #include "render/gpu/shapes/draw/MatrixForms.h"
+#include "render/gpu/shapes/draw/NineSliceMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,47 @@ bool uploadVertices(GPUShape& shape, GPURenderer2D& renderer, bool rebuilt)
     return true;
 }
 
+// The whole units the points a fill's triangles use cover.
+SRECT triangleBounds(GPUShape& shape, const GeometryArray<uint16_t>& triangles)
+{
+    float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+    const uint64_t points = shape.points().count();
+    for (uint64_t i = 0; i < triangles.count(); ++i) {
+        const uint16_t index = triangles.items()[i];
+        if (index >= points)
+            continue;
+        const ShapePoint& p = shape.points().items()[index];
+        xmin = std::fmin(xmin, p.x);
+        xmax = std::fmax(xmax, p.x);
+        ymin = std::fmin(ymin, p.y);
+        ymax = std::fmax(ymax, p.y);
+    }
+    SRECT bounds;
+    bounds.setEmpty();
+    if (xmin <= xmax && ymin <= ymax)
+        bounds = SRECT { int32_t(std::floor(xmin)), int32_t(std::ceil(xmax)), int32_t(std::floor(ymin)),
+            int32_t(std::ceil(ymax)) };
+    return bounds;
+}
+
+// The end and control points of a stroke's edges.
+SRECT strokeEdgeBounds(GPUShape& shape, const GPUStrokeBuilder& stroke)
+{
+    SRECT bounds;
+    bounds.setEmpty();
+    const GeometryArray<GPUEdge>& edges = shape.edges();
+    for (uint64_t i = 0; i < stroke.edgeIndices().count(); ++i) {
+        const uint16_t index = stroke.edgeIndices().items()[i];
+        if (index >= edges.count())
+            continue;
+        const GPUEdge& edge = edges.items()[index];
+        rectExtendToPoint(&bounds, SPOINT { edge.x0, edge.y0 });
+        rectExtendToPoint(&bounds, SPOINT { edge.x1, edge.y1 });
+        rectExtendToPoint(&bounds, SPOINT { edge.cx, edge.cy });
+    }
+    return bounds;
+}
+
 void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& state,
     const NineSlice* nineSlice, GPUFillStyle* override, bool rebuilt)
 {
@@ -102,7 +144,12 @@ void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& s
                     return;
             }
         }
-        if (!renderer.setupFill(state, nullptr, nineSlice, 0, style, nullptr, 0, nullptr))
+        // Sliced, the fill still spreads over the whole shape.
+        MATRIX mapping;
+        const MATRIX* fillMatrix = nineSlice
+            ? slicedFillMapping(*nineSlice, state.matrix, triangleBounds(shape, triangles), &mapping)
+            : nullptr;
+        if (!renderer.setupFill(state, nullptr, nineSlice, 0, style, nullptr, 0, fillMatrix))
             continue;
         if (shape.noBuffers() || !fill->indexBuffer() || !shape.pointBuffer())
             renderer.drawIndexedTriangles(
@@ -168,7 +215,11 @@ void drawStrokes(GPUShape& shape, GPURenderer2D& renderer, const TransformState&
             continue;
         if (layered)
             renderer.beginDepthLayer();
-        if (renderer.setupFill(state, nullptr, nineSlice, thin ? 2 : 3, line->fill(), line, 0, nullptr)) {
+        MATRIX mapping;
+        const MATRIX* fillMatrix = nineSlice ? slicedStrokeMapping(*nineSlice, state.matrix,
+                                       strokeEdgeBounds(shape, *stroke), line->width(), &mapping)
+                                             : nullptr;
+        if (renderer.setupFill(state, nullptr, nineSlice, thin ? 2 : 3, line->fill(), line, 0, fillMatrix)) {
             // Strokes draw from client memory: their cap and tip pieces
             // change with every matrix anyway.
             if (thin) {
@@ -243,8 +294,19 @@ bool drawGPUShape(GPUShape& shape, GPURenderer2D* renderer, const TransformState
     // 6. Fills, then strokes.
     if (fills)
         drawFills(shape, *renderer, state, nineSlice, override, rebuilt);
-    if (strokes)
-        drawStrokes(
-            shape, *renderer, state, nineSlice, StrokeMatrix { f.a, f.b, f.c, f.d }, tolerance, rebuilt);
+    if (strokes) {
+        // Sliced, a stroke keeps the width the margins are drawn with (the
+        // matrices around the slices), as the software raster's sliced
+        // thickness does, instead of growing with the node's own scale.
+        TransformState strokeState = state;
+        if (nineSlice) {
+            MATRIX before = nineSlice->composite;
+            MATRIX after = nineSlice->toRoot;
+            MATRIX::concat(before, after, &strokeState.matrix);
+        }
+        const FloatMatrix sf = nineSlice ? matrixToFloat(strokeState.matrix) : f;
+        drawStrokes(shape, *renderer, strokeState, nineSlice, StrokeMatrix { sf.a, sf.b, sf.c, sf.d },
+            tolerance, rebuilt);
+    }
     return true;
 }

@@ -7,6 +7,7 @@
 // to the rasteriser as a bitmap fill.
 #pragma once
 
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
@@ -16,18 +17,6 @@ class ScanlineRasterizer;
 class SObject;
 struct TransformState;
 
-// Bitmap pixelSnapping codes.
-enum PixelSnapping : int32_t { kSnapNever = 0, kSnapAlways = 1, kSnapAuto = 2 };
-
-// Whether m maps one bitmap pixel onto one destination pixel along x (and,
-// for both, along y) at raster scale: positive scale only, within 5 * 2^-15
-// of scale / 20.
-bool bitmapUnscaledX(const MATRIX& m, int32_t scale);
-bool bitmapUnscaledBoth(const MATRIX& m, int32_t scale);
-// Rounds m's translation to a whole destination pixel when the raster is
-// sub-pixel and snapping is "always", or "auto" with the bitmap unscaled;
-// true when it did.
-bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping);
 // Before copying pixels over destRect (pixels): an opaque copy that covers
 // the whole clip discards what was filed below it (the raster is reset and
 // keeps the destination); otherwise what was filed, and the background

@@ -94,13 +94,16 @@ protected:
         s_bitmap = nullptr;
         s_node = nullptr;
         m_saved = BitmapNodeHooks::installed();
-        static const BitmapNodeHooks table { [](SObject* node, SBitmapCore** bitmap, int32_t* snapping) {
-            if (node != s_node || !s_bitmap)
-                return false;
-            *bitmap = s_bitmap;
-            *snapping = kSnapAuto;
-            return true;
-        } };
+        static const BitmapNodeHooks table {
+            [](SObject* node, SBitmapCore** bitmap, int32_t* snapping) {
+                if (node != s_node || !s_bitmap)
+                    return false;
+                *bitmap = s_bitmap;
+                *snapping = kSnapAuto;
+                return true;
+            },
+            nullptr,
+        };
         BitmapNodeHooks::install(&table);
     }
     void TearDown() override
