@@ -16,6 +16,7 @@
 #include "text/classic/EFont.h"
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/StaticTextGlyphs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,7 @@ void installFieldDrawing()
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
+    installStaticTextGlyphs();
 }
 
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)

@@ -13,7 +13,8 @@ struct CharacterDefinition;
 struct EmbeddedFont;
 struct ECharFormat;
 
-// Registers the font lookup and the edit-text edge builder (idempotent).
+// Registers the font lookup, the edit-text edge builder and static text's
+// glyph runs (idempotent).
 void installFieldDrawing();
 
 // The embedded font that format names for field: the font characters of

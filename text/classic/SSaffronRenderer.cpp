@@ -10,6 +10,7 @@
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "text/classic/DistanceOutline.h"
@@ -87,6 +88,10 @@ void SSaffronRenderer::readNode()
             if (!m_info.player)
                 m_info.player = thread->player();
         }
+        // A node no timeline runs (static text drawn for a test or a
+        // snapshot) takes its character's movie.
+        if (!m_info.contentMovie && m_node->character())
+            m_info.contentMovie = m_node->character()->movie;
         if (!m_field)
             m_info.contentVersion = m_node->getContentVersion();
     }
