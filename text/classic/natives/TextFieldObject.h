@@ -157,6 +157,12 @@ public:
     {
     }
 
+    // Whether the calling movie embeds a font of that name and style
+    // ("bold", "italic", "boldItalic", else regular) that fields can draw:
+    // false for none, and for a DefineFont4 font the font engine opens
+    // (TextFieldFonts.cpp).
+    bool isFontCompatible(String* fontName, String* fontStyle);
+
     platformlib::TextFieldClassSlots m_slots {};
 };
 
