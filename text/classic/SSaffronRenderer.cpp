@@ -143,7 +143,10 @@ int32_t SSaffronRenderer::gridFitType() const
 
 GlyphRenderNode* SSaffronRenderer::beginNode(bool clearOnly, bool reuse)
 {
-    // 1.
+    // 1. The node's settings as its character carries them now (what
+    // script set stays while they do).
+    if (const TextRenderSettings* current = refreshTextRenderSettings(m_node))
+        settings = *current;
     if (m_saffron)
         m_displayMode = m_saffron->displayMode;
     // 2.

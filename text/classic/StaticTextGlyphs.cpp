@@ -35,10 +35,6 @@ public:
         if (!m_renderer.nodeInfo().player)
             m_renderer.nodeInfo().player = player;
         m_renderer.setup(saffron, node, nullptr, textToDevice);
-        const CharacterDefinition* text = node->character();
-        if (text && text->textSettings)
-            m_renderer.settings
-                = TextRenderSettings::fromTagData(text->textSettings, text->textSettingsLength, node, text->id);
         if (colourTransform) {
             m_colourTransform = *colourTransform;
             m_renderer.colourTransform = &m_colourTransform;

@@ -122,6 +122,17 @@ public:
     String* getLineText(int32_t lineIndex);
     ScriptObject* getLineMetrics(int32_t lineIndex);
 
+    // The rendering settings, kept in the node's record
+    // (TextFieldRenderSettings.cpp).
+    String* getAntiAliasType();
+    void setAntiAliasType(String* value);
+    String* getGridFitType();
+    void setGridFitType(String* value);
+    double getThickness();
+    void setThickness(double value);
+    double getSharpness();
+    void setSharpness(double value);
+
 private:
     PlayerToplevel* toplevelOf() const;
     // The node shows a change.

@@ -14,6 +14,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
 
 namespace tvmplus::player_vm_test {
