@@ -80,6 +80,11 @@ void SSaffronRenderer::readNode()
         const TextFieldHooks& hooks = textFieldHooks();
         const int shift = hooks.rasterSupersampleShift ? hooks.rasterSupersampleShift(m_field) : 0;
         m_info.supersampling = 1 << std::clamp(shift, 0, 4);
+        // Without the hook the node's raster says it: the field's matrix
+        // maps to its sub-pixels.
+        DisplayList* list = m_node ? m_node->displayList() : nullptr;
+        if (!hooks.rasterSupersampleShift && list && list->rootTarget())
+            m_info.supersampling = std::clamp(list->rootTarget()->rasterScale(), 1, 16);
     }
     if (m_node) {
         if (ScriptThread* thread = m_node->thread()) {

@@ -6,6 +6,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/Saffron.h"
 
 #include <cstring>
@@ -104,5 +105,13 @@ bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced)
     if (DisplayList* list = node->displayList())
         if (list->rootTarget() && list->rootTarget()->rasterScale() > 4)
             return false;
-    return settings->antiAliasType == TextRenderSettings::kAdvanced || forceAdvanced;
+    // The movie-wide override of the node's root movie applies first.
+    ScriptPlayer* movie = node->thread() ? node->thread()->movie() : nullptr;
+    if (!movie && node->character())
+        movie = node->character()->movie;
+    while (movie && movie->parentMovie())
+        movie = movie->parentMovie();
+    const int32_t override = movie ? movieTextSettings(*movie).antiAliasOverride : MovieTextSettings::kNoOverride;
+    return settings->effectiveAntiAliasType(override, node->getContentVersion()) == TextRenderSettings::kAdvanced
+        || forceAdvanced;
 }

@@ -72,7 +72,8 @@ int32_t characterSettingsId(const SObject* node);
 TextRenderSettings* refreshTextRenderSettings(SObject* node);
 // The node's record, made on first request.
 TextRenderSettings* getTextRenderSettings(SObject* node);
-// Whether node is drawn with advanced anti-aliasing: its record's stored
-// type is advanced, or forceAdvanced; never while its raster samples more
-// than 4 sub-pixels a pixel.
+// Whether node is drawn with advanced anti-aliasing: its record's type as
+// its root movie's override and its content version read it is advanced,
+// or forceAdvanced; never while its raster samples more than 4 sub-pixels
+// a pixel.
 bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced);

@@ -1,17 +1,22 @@
-// text/classic/tests/StaticTextGlyphsTest.cpp: static text of a writer
-// movie that asks for advanced anti-aliasing, drawn into a surface through
-// the glyph renderer: the glyph is queued on the node's glyph-run fill and
-// painted where cairo fills the same outline; text too large for the
-// renderer, in a mask or without the setting is drawn as outlines.
+// text/classic/tests/AdvancedTextFramesTest.cpp: text of a writer movie
+// that asks for advanced anti-aliasing, drawn into a surface through the
+// glyph renderer: a static text's glyph and an edit-text field's are queued
+// on their node's glyph-run fill and painted where the square lies; static
+// text too large for the renderer, in a mask or without the setting is
+// drawn as outlines, like cairo filling them.
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "player/display/EditTextEdges.h"
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/display/tests/records/CairoReference.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/FieldDrawing.h"
 #include "text/classic/Saffron.h"
+#include "text/classic/TextFieldHooks.h"
 #include "text/classic/StaticTextGlyphs.h"
 #include "tools/movie/MediaTags.h"
 
@@ -75,7 +80,30 @@ TagStream textMovie(int32_t height, bool advanced)
     return tags;
 }
 
-class StaticTextGlyphsTest : public FrameFixture {
+constexpr uint16_t kFieldId = 3;
+
+// A read-only field showing "A" in the square font, 2048 twips high, whose
+// CSMTextSettings ask for advanced anti-aliasing with pixel fitting.
+TagStream advancedFieldMovie()
+{
+    TagStream tags;
+    qmvwriter::appendDefineFont3(tags, squareFont());
+    qmvwriter::EditTextDefinition field;
+    field.id = kFieldId;
+    field.bounds = { 0, 1600, 0, 1200 };
+    field.fontId = kFontId;
+    field.height = 2048;
+    field.color = qmvwriter::Rgba { 0, 0, 0, 0xFF };
+    field.initialText.emplace(1, 'A');
+    field.readOnly = field.noSelect = field.useOutlines = true;
+    qmvwriter::appendDefineEditText(tags, field);
+    const uint8_t settings[] = { 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    qmvwriter::appendCSMTextSettings(tags, kFieldId, settings);
+    tags.showFrame();
+    return tags;
+}
+
+class AdvancedTextFramesTest : public FrameFixture {
 protected:
     // The glyph renderer is the process globals'.
     std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
@@ -86,7 +114,7 @@ protected:
     {
         FrameFixture::SetUp();
         Saffron::install();
-        installStaticTextGlyphs();
+        installFieldDrawing();
         setRasterScale(4);
         list->setBackgroundColor(kPaper, -1);
     }
@@ -96,6 +124,9 @@ protected:
             m_node->freeEdges();
         m_movie.reset();
         setStaticTextGlyphRunMaker(nullptr);
+        setEditTextEdgeBuilder(nullptr);
+        EDevice::setGlyphFontLookup(nullptr);
+        setTextFieldHooks(TextFieldHooks {});
         FrameFixture::TearDown();
     }
     SObject* showText(const TagStream& definitions)
@@ -139,36 +170,41 @@ protected:
             [&](int32_t x, int32_t y) { return reference[size_t(y * kWidth + x)]; });
     }
 
+    // A 30-pixel black square at (x, y) on the paper. Grid fitting may move
+    // its sides by up to a pixel; inside them it is the text's black (a
+    // step off at most); two pixels outside them (the coverage's soft edge
+    // lies within), the paper.
+    void expectSquareAt(int32_t left, int32_t top)
+    {
+        int64_t wrongInside = 0, wrongOutside = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t p = pixel(x, y);
+                if (x >= left + 1 && x < left + 29 && y >= top + 1 && y < top + 29)
+                    wrongInside += (p & 0xFF) > 8 || ((p >> 8) & 0xFF) > 8 || ((p >> 16) & 0xFF) > 8;
+                else if (x < left - 2 || x >= left + 32 || y < top - 2 || y >= top + 32)
+                    wrongOutside += p != 0xFFFFFFFFu;
+            }
+        EXPECT_EQ(wrongInside, 0);
+        EXPECT_EQ(wrongOutside, 0);
+    }
+
     TemporaryHostRoot m_root;
     CTGlobals m_globals;
     std::unique_ptr<ScriptPlayer> m_movie;
     SObject* m_node = nullptr;
 };
 
-TEST_F(StaticTextGlyphsTest, AdvancedTextIsPaintedFromTheGlyphRenderer)
+TEST_F(AdvancedTextFramesTest, AdvancedTextIsPaintedFromTheGlyphRenderer)
 {
     showText(textMovie(2048, true));
     list->render();
     EXPECT_FALSE(player()->abortFlag());
     EXPECT_EQ(queuedGlyphs(), 1);
-    // 600 twips square: 30 pixels from (10, 20) to (40, 50). Grid fitting
-    // may move its sides by up to a pixel; inside them it is the text's
-    // black (a step off at most); two pixels outside them (the coverage's
-    // soft edge lies within), the paper.
-    int64_t wrongInside = 0, wrongOutside = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const uint32_t p = pixel(x, y);
-            if (x >= 11 && x < 39 && y >= 21 && y < 49)
-                wrongInside += (p & 0xFF) > 8 || ((p >> 8) & 0xFF) > 8 || ((p >> 16) & 0xFF) > 8;
-            else if (x < 8 || x >= 42 || y < 18 || y >= 52)
-                wrongOutside += p != 0xFFFFFFFFu;
-        }
-    EXPECT_EQ(wrongInside, 0);
-    EXPECT_EQ(wrongOutside, 0);
+    expectSquareAt(10, 20);
 }
 
-TEST_F(StaticTextGlyphsTest, OtherTextIsDrawnAsOutlines)
+TEST_F(AdvancedTextFramesTest, OtherTextIsDrawnAsOutlines)
 {
     const struct {
         const char* name;
@@ -201,6 +237,36 @@ TEST_F(StaticTextGlyphsTest, OtherTextIsDrawnAsOutlines)
         node->freeEdges();
         m_node = nullptr;
     }
+}
+
+// An edit-text field of the same font whose CSMTextSettings ask for
+// advanced anti-aliasing: its glyph goes to the glyph renderer through the
+// field's own renderer, not into outlines.
+TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
+{
+    const TagStream tags = advancedFieldMovie();
+    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+    m_movie->advanceFrame();
+    m_node = SObject::create(gc(), m_movie->character(kFieldId));
+    m_node->depth = 1;
+    m_node->bounds = { 0, 1600, 0, 1200 };
+    m_node->setFlag(SObject::kVisible, true);
+    top->appendChild(m_node);
+    m_node->invalidate();
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(queuedGlyphs(), 1);
+    // The text starts past the 2-pixel inset; the square stands on the
+    // baseline, its left side at the glyph's origin.
+    const GlyphRunFill* run = nullptr;
+    for (RColor* c = m_node->colors; c; c = c->next)
+        if (c->kind == RColor::kGlyphGrey)
+            run = c->glyphRun();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->glyph(0).bitmap);
+    const GlyphDrawItem& glyph = run->glyph(0);
+    EXPECT_GE(glyph.originX, 2.0f);
+    expectSquareAt(int32_t(glyph.originX), int32_t(-glyph.originY) - 30);
 }
 
 } // namespace
