@@ -39,6 +39,7 @@
 
 struct CharacterDefinition;
 class RichEdit;
+class TextRenderSettings;
 class CorePlayer;
 class DisplayList;
 class RColor;
@@ -112,6 +113,11 @@ public:
     // first field it attaches.
     RichEdit* editText = nullptr;
     static inline void (*deleteEditText)(RichEdit* field) = nullptr;
+    // The anti-alias settings of a text node (owned), made by the glyph
+    // renderer above the display list, which installs the deleter with the
+    // first record it attaches.
+    TextRenderSettings* textRenderSettings = nullptr;
+    static inline void (*deleteTextRenderSettings)(TextRenderSettings* settings) = nullptr;
     // The glyph selection of a static-text node (owned), or none.
     TextSelection* textSelection = nullptr;
     // The node's own perspective projection (owned), or none.
@@ -588,6 +594,10 @@ public:
     RichEdit* editText() const { return aux().editText; }
     // The node shows field from now on (owned), the previous one deleted.
     void setEditText(RichEdit* field);
+    TextRenderSettings* textRenderSettings() const { return aux().textRenderSettings; }
+    // The node keeps settings from now on (owned), the previous record
+    // deleted; the same record again changes nothing.
+    void setTextRenderSettings(TextRenderSettings* settings);
     void setSmoothBitmapFills(bool on);
 
     // --- Static text (StaticTextGlyphs.cpp) ------------------------------------------

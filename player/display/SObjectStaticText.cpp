@@ -10,12 +10,17 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/StaticTextGlyphRun.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<StaticTextGlyphRunMaker> g_glyphRunMaker { nullptr };
 
 constexpr uint16_t kTagDefineFont3 = 75;
 // A highlight reaches this far past its glyph's box on every side, in
@@ -50,6 +55,35 @@ int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
         return offset < 0 ? -1 : offset;
     }
     return uint16_t(p[0] | p[1] << 8);
+}
+
+namespace {
+
+// The character code of glyph from the font's code table (one byte a
+// glyph, two with wide codes); -1 when the table cannot give it.
+int32_t glyphCharacterCode(const CharacterDefinition* font, uint32_t glyph)
+{
+    const FontCharacterData& f = *font->font;
+    if (!font->data || f.codeTableOffset < 0 || f.codeTableOffset > font->length)
+        return -1;
+    const int width = f.wideCodes() ? 2 : 1;
+    const int64_t at = int64_t(f.codeTableOffset) + int64_t(glyph) * width;
+    if (at + width > font->length)
+        return -1;
+    const uint8_t* p = font->data + at;
+    return width == 2 ? int32_t(p[0] | p[1] << 8) : int32_t(p[0]);
+}
+
+} // namespace
+
+void setStaticTextGlyphRunMaker(StaticTextGlyphRunMaker maker)
+{
+    g_glyphRunMaker.store(maker);
+}
+
+StaticTextGlyphRunMaker staticTextGlyphRunMaker()
+{
+    return g_glyphRunMaker.load();
 }
 
 bool SObject::staticTextUsesGlyphRenderer(const MATRIX& textToDevice, int32_t rasterScale) const
@@ -111,6 +145,12 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     if (selection && selection->selectedCount > 0 && !clip && !isExtractingGraphics(list, player))
         highlight = newColor(selection->color);
     const bool floatForm = player ? player->isVersion8Context() : getContentVersion() >= 8;
+    // 5. The glyph renderer, where the node and its settings allow it.
+    std::unique_ptr<StaticTextGlyphRun> glyphRun;
+    if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker();
+        maker && !clip && !isExtractingGraphics(list, player) && staticTextUsesGlyphRenderer(textToDevice, rasterScale))
+        glyphRun = maker(this, player, textToDevice, device,
+            state.colorTransform.flags ? &state.colorTransform : nullptr);
     // 6. Records.
     const CharacterDefinition* font = nullptr;
     RColor* fill = nullptr;
@@ -165,6 +205,16 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
                     &box, record.height > 0 ? int32_t(int64_t(kHighlightMargin) * em / record.height) : 0);
                 addTransformedRectEdges(box, glyphMatrix, rasterScale, highlight, nullptr,
                     getContentVersion(), list, player, &edges);
+            }
+            if (glyphRun && glyphRun->takesHeight(record.height)) {
+                // A code the table lacks is left out, as the renderer
+                // leaves out glyphs it cannot build.
+                const int32_t code = glyphCharacterCode(font, glyph);
+                if (code >= 0)
+                    glyphRun->addGlyph(const_cast<CharacterDefinition*>(font), uint16_t(code), record.color,
+                        record.height, SPOINT { x, record.y });
+                x += advance;
+                continue;
             }
             const int64_t offset = fontGlyphShapeOffset(font, glyph);
             if (offset < 0 || !buffer) {

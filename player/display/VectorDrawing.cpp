@@ -673,6 +673,8 @@ SObjectAuxiliaryData::~SObjectAuxiliaryData()
     delete textSelection;
     if (editText && deleteEditText)
         deleteEditText(editText);
+    if (textRenderSettings && deleteTextRenderSettings)
+        deleteTextRenderSettings(textRenderSettings);
     delete perspective;
     releaseFieldOfDying(this, &matrix3DObject);
 }
@@ -685,6 +687,16 @@ void SObject::setEditText(RichEdit* field)
     if (own->editText && SObjectAuxiliaryData::deleteEditText)
         SObjectAuxiliaryData::deleteEditText(own->editText);
     own->editText = field;
+}
+
+void SObject::setTextRenderSettings(TextRenderSettings* settings)
+{
+    if (aux().textRenderSettings == settings)
+        return;
+    SObjectAuxiliaryData* own = ensureAux();
+    if (own->textRenderSettings && SObjectAuxiliaryData::deleteTextRenderSettings)
+        SObjectAuxiliaryData::deleteTextRenderSettings(own->textRenderSettings);
+    own->textRenderSettings = settings;
 }
 
 VectorDrawing* SObject::vectorDrawing() const

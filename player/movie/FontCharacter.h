@@ -25,6 +25,7 @@
 
 struct CharacterDefinition;
 struct EmbeddedFont;
+struct GlyphFont;
 struct EngineFont;
 
 struct FontAlignZone {
@@ -85,6 +86,8 @@ struct FontCharacterData {
     // DefineFont2 and 3: the text-run renderer's view of this font
     // (EmbeddedFont.h), made by the text fields on first use.
     std::shared_ptr<const EmbeddedFont> embedded {};
+    // The glyph renderer's view (text/classic), made on first use.
+    std::shared_ptr<GlyphFont> glyphFont {};
 
     bool wideCodes() const { return (flags & kWideCodes) != 0; }
     bool wideOffsets() const { return (flags & kWideOffsets) != 0; }

@@ -12,6 +12,7 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/RCObject.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -25,6 +26,11 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
 
 ScriptPlayer::~ScriptPlayer()
 {
+    if (m_registeredWith)
+        m_registeredWith->unregisterChildMovie(this);
+    for (ScriptPlayer* child : m_childMovies)
+        child->m_registeredWith = nullptr;
+    m_childMovies.clear();
     forgetImports();
     // The chain beyond this level goes first, then the root node leaves
     // the display list; the collector takes it from there.
@@ -39,6 +45,29 @@ ScriptPlayer::~ScriptPlayer()
     VHgc::RCObject::releaseField(&m_loadTarget.listener);
     if (player())
         player()->forgetStreamConsumer(this);
+}
+
+void ScriptPlayer::registerChildMovie(ScriptPlayer* child)
+{
+    // A movie never searches itself or a movie it is registered below.
+    for (ScriptPlayer* at = this; at; at = at->m_registeredWith)
+        if (at == child)
+            return;
+    if (!child || child->m_registeredWith == this)
+        return;
+    if (child->m_registeredWith)
+        child->m_registeredWith->unregisterChildMovie(child);
+    m_childMovies.push_back(child);
+    child->m_registeredWith = this;
+}
+
+void ScriptPlayer::unregisterChildMovie(ScriptPlayer* child)
+{
+    const auto found = std::find(m_childMovies.begin(), m_childMovies.end(), child);
+    if (found == m_childMovies.end())
+        return;
+    m_childMovies.erase(found);
+    child->m_registeredWith = nullptr;
 }
 
 void ScriptPlayer::removeMadeRoot()

@@ -114,6 +114,14 @@ public:
     // The movie this one was loaded into, or null.
     ScriptPlayer* parentMovie() const { return m_parentMovie; }
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
+    // The movies registered with this one: the child movies its Loaders
+    // loaded, searched for fonts after its own. A movie is registered with
+    // at most one other; registering it again moves it, and either movie
+    // going away ends the link (no dangling pointer is left).
+    void registerChildMovie(ScriptPlayer* child);
+    void unregisterChildMovie(ScriptPlayer* child);
+    const std::vector<ScriptPlayer*>& childMovies() const { return m_childMovies; }
+    ScriptPlayer* registeredWith() const { return m_registeredWith; }
     // Makes node this movie's root display node and the node's thread.
     SObject* setRootNode(SObject* node);
     int32_t framesLoaded() const { return m_framesLoaded; }
@@ -413,6 +421,11 @@ private:
     bool m_levelFlag = false;
     int32_t m_framesLoaded = 1;
     ScriptPlayer* m_parentMovie = nullptr;
+    CharacterDefinition* findFontInTables(const char* name, size_t length, uint32_t style, bool useFont4Table,
+        bool tryOtherStyles, int depth) const;
+
+    std::vector<ScriptPlayer*> m_childMovies;
+    ScriptPlayer* m_registeredWith = nullptr;
     SObject* m_rootNode = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     SecurityContext* m_securityContext = nullptr;

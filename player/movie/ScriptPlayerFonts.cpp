@@ -22,7 +22,36 @@ constexpr uint8_t kStyleOrder[4][4] = {
 // The words of the styles in a registered font's full name.
 constexpr const char* kStyleWords[4] = { "regular", "bold", "italic", "boldItalic" };
 
+// Registration refuses cycles; the bound only guards the stack against a
+// chain of loaded movies nobody would build.
+constexpr int kMaxChildDepth = 64;
+
 } // namespace
+
+// The movie's own table, then for content of version 9 and later the
+// tables of the movies registered with it, depth first.
+CharacterDefinition* ScriptPlayer::findFontInTables(
+    const char* name, size_t length, uint32_t style, bool useFont4Table, bool tryOtherStyles, int depth) const
+{
+    // Content before version 9 asks for exactly the style it names.
+    const int tries = tryOtherStyles && m_version >= 9 ? 4 : 1;
+    if (m_fontTables) {
+        const auto& table = useFont4Table ? m_fontTables->font4 : m_fontTables->classic;
+        for (int i = 0; i < tries; ++i) {
+            const uint32_t tried = kStyleOrder[style & 3][i] | (style & 0x40);
+            const auto found = table.find(MovieFontTables::key(tried, name, length));
+            if (found != table.end())
+                return found->second;
+        }
+    }
+    if (m_version < 9 || depth >= kMaxChildDepth)
+        return nullptr;
+    for (const ScriptPlayer* child : m_childMovies)
+        if (CharacterDefinition* font
+            = child->findFontInTables(name, length, style, useFont4Table, tryOtherStyles, depth + 1))
+            return font;
+    return nullptr;
+}
 
 MovieFontTables& ScriptPlayer::fontTables()
 {
@@ -36,22 +65,11 @@ CharacterDefinition* ScriptPlayer::findFont(
 {
     if (!movie || !name)
         return nullptr;
-    // Content before version 9 asks for exactly the style it names.
-    const int tries = tryOtherStyles && movie->version() >= 9 ? 4 : 1;
-    if (movie->m_fontTables) {
-        const auto& table = useFont4Table ? movie->m_fontTables->font4 : movie->m_fontTables->classic;
-        const size_t length = std::strlen(name);
-        for (int i = 0; i < tries; ++i) {
-            const uint32_t tried = kStyleOrder[style & 3][i] | (style & 0x40);
-            const auto found = table.find(MovieFontTables::key(tried, name, length));
-            if (found != table.end())
-                return found->second;
-        }
-    }
+    if (CharacterDefinition* font
+        = movie->findFontInTables(name, std::strlen(name), style, useFont4Table, tryOtherStyles, 0))
+        return font;
     // The font classes script registered in the toplevel of the movie's
-    // code, as "name style"; a class found gives the font bound to it. The
-    // movies registered with this one are searched once they exist
-    // (docs/waits.md).
+    // code, as "name style"; a class found gives the font bound to it.
     CorePlayer::VMBinding* binding = movie->player() ? movie->player()->vmBinding() : nullptr;
     if (movie->isTX3() && binding) {
         const int styleTries = tryOtherStyles ? 4 : 1;

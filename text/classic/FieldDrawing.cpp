@@ -16,6 +16,9 @@
 #include "text/classic/EFont.h"
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/StaticTextGlyphs.h"
+#include "text/classic/TextFieldHooks.h"
+#include "text/classic/TextRenderSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,6 +113,18 @@ void installFieldDrawing()
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
+    installStaticTextGlyphs();
+    // The advanced renderer draws the same fonts, through their glyph
+    // renderer's view, for nodes whose settings ask for it.
+    EDevice::setGlyphFontLookup([](RichEdit* field, const ECharFormat& format) {
+        return glyphFontOf(fontCharacterFor(field, format));
+    });
+    TextFieldHooks hooks = textFieldHooks();
+    if (!hooks.nodeAllowsAdvancedText) {
+        hooks.nodeAllowsAdvancedText
+            = [](RichEdit* field) { return usesAdvancedAntiAliasing(field->node(), false); };
+        setTextFieldHooks(hooks);
+    }
 }
 
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
@@ -139,7 +154,7 @@ const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)
     return data.embedded.get();
 }
 
-const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
+CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format)
 {
     if (!field || !format.font)
         return nullptr;
@@ -150,8 +165,8 @@ const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
     if (!face || !*face)
         return nullptr;
     // The movie's exports (aliases followed) name fonts first.
-    if (const EmbeddedFont* exported = embeddedFontOf(movie->lookupExport(face)))
-        return exported;
+    if (CharacterDefinition* exported = movie->lookupExport(face); embeddedFontOf(exported))
+        return exported->resolved();
     // Then by face and style: the field's movie, the movie that loaded it,
     // the root movie.
     const uint32_t style = format.flags & (ECharFormat::kBold | ECharFormat::kItalic);
@@ -161,10 +176,16 @@ const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
         ScriptPlayer* at = searched[i];
         if (!at || std::find(searched, searched + i, at) != searched + i)
             continue;
-        if (const EmbeddedFont* found = embeddedFontOf(ScriptPlayer::findFont(at, face, style, false, true)))
-            return found;
+        CharacterDefinition* found = ScriptPlayer::findFont(at, face, style, false, true);
+        if (embeddedFontOf(found))
+            return found->resolved();
     }
     return nullptr;
+}
+
+const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format)
+{
+    return embeddedFontOf(fontCharacterFor(field, format));
 }
 
 RichEdit* fieldOfNode(SObject* node, CorePlayer* player)

@@ -13,8 +13,14 @@ struct CharacterDefinition;
 struct EmbeddedFont;
 struct ECharFormat;
 
-// Registers the font lookup and the edit-text edge builder (idempotent).
+// Registers the font lookup, the edit-text edge builder and static text's
+// glyph runs (idempotent).
 void installFieldDrawing();
+
+// The font character that format names for field (exports first, then by
+// face and style in the field's movie, the movie that loaded it and the
+// root movie); only DefineFont2 and DefineFont3 fonts with layout count.
+CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format);
 
 // The embedded font that format names for field: the font characters of
 // the field's movie, then of the movie that loaded it, by face and style;

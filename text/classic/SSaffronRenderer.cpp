@@ -2,7 +2,15 @@
 #include "text/classic/SSaffronRenderer.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapQuad.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RasterRecordHooks.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "render/software/raster/GlyphRunFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "text/classic/DistanceOutline.h"
@@ -24,6 +32,17 @@ constexpr int32_t kCoverMarginTwips = 60;
 float snap(float v, float steps)
 {
     return float(std::lrintf(v * steps)) / steps;
+}
+
+// 0xAARRGGBB as the glyph runs blend it: each colour channel scaled by
+// (alpha + 1) / 256 below full alpha, as solid fills store theirs.
+uint32_t premultiplied(uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if (alpha >= 255)
+        return argb;
+    auto scaled = [&](int shift) { return (((argb >> shift) & 0xFF) * (alpha + 1) >> 8) << shift; };
+    return alpha << 24 | scaled(16) | scaled(8) | scaled(0);
 }
 
 SRECT grown(const SRECT& r, int32_t by)
@@ -61,6 +80,11 @@ void SSaffronRenderer::readNode()
         const TextFieldHooks& hooks = textFieldHooks();
         const int shift = hooks.rasterSupersampleShift ? hooks.rasterSupersampleShift(m_field) : 0;
         m_info.supersampling = 1 << std::clamp(shift, 0, 4);
+        // Without the hook the node's raster says it: the field's matrix
+        // maps to its sub-pixels.
+        DisplayList* list = m_node ? m_node->displayList() : nullptr;
+        if (!hooks.rasterSupersampleShift && list && list->rootTarget())
+            m_info.supersampling = std::clamp(list->rootTarget()->rasterScale(), 1, 16);
     }
     if (m_node) {
         if (ScriptThread* thread = m_node->thread()) {
@@ -69,6 +93,10 @@ void SSaffronRenderer::readNode()
             if (!m_info.player)
                 m_info.player = thread->player();
         }
+        // A node no timeline runs (static text drawn for a test or a
+        // snapshot) takes its character's movie.
+        if (!m_info.contentMovie && m_node->character())
+            m_info.contentMovie = m_node->character()->movie;
         if (!m_field)
             m_info.contentVersion = m_node->getContentVersion();
     }
@@ -120,7 +148,10 @@ int32_t SSaffronRenderer::gridFitType() const
 
 GlyphRenderNode* SSaffronRenderer::beginNode(bool clearOnly, bool reuse)
 {
-    // 1.
+    // 1. The node's settings as its character carries them now (what
+    // script set stays while they do).
+    if (const TextRenderSettings* current = refreshTextRenderSettings(m_node))
+        settings = *current;
     if (m_saffron)
         m_displayMode = m_saffron->displayMode;
     // 2.
@@ -138,7 +169,46 @@ GlyphRenderNode* SSaffronRenderer::beginNode(bool clearOnly, bool reuse)
     m_renderNode->contentVersion = m_info.contentVersion;
     m_renderNode->gpuComposited = m_info.gpuComposited;
     updateBounds();
+    addGlyphRunColour();
     return m_renderNode.get();
+}
+
+void SSaffronRenderer::addGlyphRunColour()
+{
+    m_runColour = nullptr;
+    // Without the raster's record table the node could not free the fill.
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!m_node || !m_saffron || !hooks)
+        return;
+    RenderTarget* target = m_node->renderTarget();
+    ScanlineRasterizer* raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    RColor* colour = hooks->newColor(raster, m_node->colors);
+    colour->setType(RColor::kGlyphGrey);
+    colour->raster = raster;
+    GlyphRunFill* run = colour->glyphRun();
+    run->setRenderer(m_saffron);
+    run->setContext(GlyphRunContext { m_info.player, m_info.contentVersion, m_info.gpuComposited });
+    m_node->colors = colour;
+    // The painter visits the covered area, where the glyphs' bitmaps go.
+    if (!m_coveredArea.isEmpty()) {
+        DisplayList* list = m_node->displayList();
+        const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
+        addTransformedRectEdges(m_coveredArea, MATRIX {}, rasterScale, colour, nullptr, m_info.contentVersion,
+            list, m_info.player, &m_node->edges);
+    }
+    if (raster && raster->surface())
+        colour->buildCache(raster);
+    m_runColour = colour;
+}
+
+RColor* SSaffronRenderer::glyphRunColour() const
+{
+    if (!m_node || !m_runColour)
+        return nullptr;
+    for (RColor* c = m_node->colors; c; c = c->next)
+        if (c == m_runColour)
+            return m_runColour;
+    return nullptr;
 }
 
 void SSaffronRenderer::updateBounds()
@@ -257,5 +327,21 @@ bool SSaffronRenderer::addGlyph(GlyphFont* font, uint16_t glyphCode, uint32_t co
     item.originX = x;
     item.originY = -y;
     item.quarterPixels = int16_t(q);
-    return node->append(item, record);
+    if (!node->append(item, record))
+        return false;
+    // The raster's copy: the colour transformed and premultiplied, the run
+    // kept above every other fill of the node (a field's background is
+    // drawn after its glyph node begins).
+    if (RColor* fill = glyphRunColour()) {
+        uint32_t highest = 0;
+        for (RColor* c = m_node->colors; c; c = c->next)
+            if (c != fill)
+                highest = std::max(highest, c->layerOrder);
+        if (fill->layerOrder <= highest)
+            fill->layerOrder = highest + 1;
+        GlyphDrawItem painted = item;
+        painted.colour = premultiplied(colourTransform ? colourTransform->apply(colour) : colour);
+        fill->glyphRun()->addSettings(painted, record);
+    }
+    return true;
 }

@@ -9,6 +9,12 @@
 // A RichEdit keeps one for its life; other callers make one per run of
 // glyphs. The renderer owns the node's glyph render node and its anti-
 // alias settings record until the display list keeps them on the node.
+//
+// In software each fresh glyph render node also becomes a grey glyph-run
+// fill (RColor kind 4) in the node's colour list, over edges of the
+// covered area, with the Saffron as its renderer: the raster paints the
+// queued glyphs from it. The node's colour list owns that fill; the
+// renderer only adds to it while the fill is still in the list.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
@@ -19,7 +25,9 @@
 #include <cstdint>
 #include <memory>
 
+struct ColorTransform;
 class CorePlayer;
+class RColor;
 class RichEdit;
 class Saffron;
 class SObject;
@@ -73,6 +81,15 @@ public:
     float scaleY() const { return m_scaleY; }
     int32_t setupSupersampling() const { return m_info.supersampling; }
 
+    // The glyph-run fill of the current glyph render node while the node
+    // still lists it, else null.
+    RColor* glyphRunColour() const;
+
+    // The colour transform the glyphs' colours go through on their way
+    // into the glyph-run fill (none: as given); the caller's, for the
+    // length of its draw.
+    const ColorTransform* colourTransform = nullptr;
+
     // The node's anti-alias settings and its force-advanced flag (set by
     // the field's drawing for the length of one draw).
     TextRenderSettings settings;
@@ -81,6 +98,7 @@ public:
 
 private:
     void readNode();
+    void addGlyphRunColour();
 
     Saffron* m_saffron = nullptr;
     SObject* m_node = nullptr;
@@ -96,4 +114,5 @@ private:
     float m_scaleY = 1;
     float m_rotation = 0;
     std::unique_ptr<GlyphRenderNode> m_renderNode;
+    RColor* m_runColour = nullptr; // owned by the node's colour list
 };

@@ -12,9 +12,14 @@
 //
 // It also holds the built-in stroke-modulation table, loaded once at
 // construction and never changed after.
+//
+// It is the renderer of the raster's grey glyph runs (RColor kind 4): a
+// run's glyphs get their bitmaps from it as the raster reaches them, with
+// the run's settings and context. A run must not outlive its renderer.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "text/classic/CSMTable.h"
 #include "text/classic/GlyphCache.h"
 #include "text/fonts/GlyphScaler.h"
@@ -39,7 +44,7 @@ struct GlyphSettingsContext {
     float sharpness = 0;
 };
 
-class Saffron {
+class Saffron : public GlyphRenderer {
 public:
     static constexpr uint32_t kOutlineCacheBudget = 3145728;
     static constexpr uint32_t kBitmapCacheBudget = 10480000; // decimal, not 10 MiB
@@ -53,7 +58,7 @@ public:
     static constexpr int32_t kNewestVersion = 43;
 
     explicit Saffron(int32_t rootVersion = kNewestVersion);
-    virtual ~Saffron();
+    ~Saffron() override;
     Saffron(const Saffron&) = delete;
     Saffron& operator=(const Saffron&) = delete;
 
@@ -91,6 +96,11 @@ public:
     // bitmap cache or rendered anew; the item holds one reference. Safe to
     // call from several painting threads at once.
     static void addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, GlyphDrawItem* item);
+
+    // The raster's side of a glyph run: the same paint-time step, reading
+    // the item's settings from the run's table.
+    std::recursive_mutex& bitmapLock() override { return m_glyphLock; }
+    void renderGlyph(const GlyphRunFill& run, GlyphDrawItem& item) override;
 
     const CSMTable& builtinTable() const { return m_builtinTable; }
     std::recursive_mutex& glyphLock() { return m_glyphLock; }

@@ -55,15 +55,11 @@ void showBitmap(GlyphDrawItem* item, CoverageBitmap* bitmap, const GlyphPlacemen
     item->bitmapBottom = int32_t(std::clamp<int64_t>(-int64_t(at.top), INT32_MIN, INT32_MAX));
 }
 
-} // namespace
-
-void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, GlyphDrawItem* item)
+// The paint-time step for one item of a node or run whose glyphs run in
+// player's content of contentVersion; record is the item's settings.
+void renderQueuedGlyph(Saffron* saffron, const CSMRecord& record, CorePlayer* player, int32_t contentVersion,
+    bool gpuComposited, GlyphDrawItem* item)
 {
-    if (!saffron || !node || !item || item->bitmap || !item->font
-        || item->settingsIndex >= node->settings.size())
-        return;
-    const CSMRecord& record = node->settings[item->settingsIndex];
-    const int32_t contentVersion = node->contentVersion;
     const bool versionAfter8 = contentVersion >= 9;
     // 1. The parameters, from the item and its settings.
     GlyphRenderParams params {};
@@ -79,15 +75,15 @@ void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, Glyp
     params.outsideCutoff = record.adjustedOutside;
     params.insideCutoff = record.adjustedInside;
     // 2. Rotated glyphs are cached only when composited on the GPU.
-    const bool useCache = node->gpuComposited || item->rotation == 0;
-    const int32_t runningVersion = node->player ? node->player->currentQMVVersion() : kNewestVersion;
-    uint32_t key[kBitmapKeyWords];
+    const bool useCache = gpuComposited || item->rotation == 0;
+    const int32_t runningVersion = player ? player->currentQMVVersion() : Saffron::kNewestVersion;
+    uint32_t key[Saffron::kBitmapKeyWords];
     makeGlyphBitmapKey(params, item->fontIdentity, item->glyphCode, runningVersion, contentVersion, key);
 
     // Bands paint on several threads: the lookup (which relinks the entry),
     // the reference the item takes and the insertion all happen under the
     // lock, so no thread can evict a bitmap another is taking.
-    std::lock_guard<std::recursive_mutex> hold(saffron->m_glyphLock);
+    std::lock_guard<std::recursive_mutex> hold(saffron->glyphLock());
     // 3. A cached bitmap, placed again for the new parameters.
     GlyphCache* cache = useCache ? saffron->bitmapCache() : nullptr;
     GlyphCache::Position position = nullptr;
@@ -115,7 +111,7 @@ void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, Glyp
     request.hintSize = item->font->kind == GlyphFont::kKind91
         ? glyphHintSize(item->gridFit, item->quarterPixels, item->rotation, item->scaleX, item->scaleY)
         : 0;
-    request.player = node->player;
+    request.player = player;
     request.keep = item->font->kind != GlyphFont::kKind91;
     request.minSegments = 2;
     bool owned = false;
@@ -143,4 +139,24 @@ void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, Glyp
     }
     if (owned)
         VHgc::systemFree(outline);
+}
+
+} // namespace
+
+void Saffron::addQueuedGlyphBitmap(Saffron* saffron, GlyphRenderNode* node, GlyphDrawItem* item)
+{
+    if (!saffron || !node || !item || item->bitmap || !item->font
+        || item->settingsIndex >= node->settings.size())
+        return;
+    renderQueuedGlyph(saffron, node->settings[item->settingsIndex], node->player, node->contentVersion,
+        node->gpuComposited, item);
+}
+
+void Saffron::renderGlyph(const GlyphRunFill& run, GlyphDrawItem& item)
+{
+    if (item.bitmap || !item.font || item.settingsIndex >= run.settingsCount())
+        return;
+    const GlyphRunContext& context = run.context();
+    renderQueuedGlyph(this, run.settings(item.settingsIndex), context.player, context.contentVersion,
+        context.gpuComposited, &item);
 }

@@ -1,7 +1,12 @@
 // text/classic/TextRenderSettings.cpp
 #include "text/classic/TextRenderSettings.h"
 
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/Saffron.h"
 
 #include <cstring>
@@ -58,4 +63,55 @@ MovieTextSettings& movieTextSettings(ScriptPlayer& movie)
     if (!slot)
         slot = std::make_shared<MovieTextSettings>();
     return *static_cast<MovieTextSettings*>(slot.get());
+}
+
+int32_t characterSettingsId(const SObject* node)
+{
+    const CharacterDefinition* character = node ? node->character() : nullptr;
+    return character && character->textSettings ? int32_t(character->id) : 0;
+}
+
+TextRenderSettings* refreshTextRenderSettings(SObject* node)
+{
+    if (!node)
+        return nullptr;
+    if (!SObjectAuxiliaryData::deleteTextRenderSettings)
+        SObjectAuxiliaryData::deleteTextRenderSettings = [](TextRenderSettings* settings) { delete settings; };
+    const int32_t id = characterSettingsId(node);
+    TextRenderSettings* kept = node->textRenderSettings();
+    if (kept && kept->settingsId == id)
+        return kept;
+    const CharacterDefinition* character = node->character();
+    auto* made = new TextRenderSettings(TextRenderSettings::fromTagData(
+        character ? character->textSettings : nullptr, character ? character->textSettingsLength : 0, node, id));
+    node->setTextRenderSettings(made);
+    return made;
+}
+
+TextRenderSettings* getTextRenderSettings(SObject* node)
+{
+    if (!node)
+        return nullptr;
+    if (TextRenderSettings* kept = node->textRenderSettings())
+        return kept;
+    return refreshTextRenderSettings(node);
+}
+
+bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced)
+{
+    const TextRenderSettings* settings = refreshTextRenderSettings(node);
+    if (!settings)
+        return false;
+    if (DisplayList* list = node->displayList())
+        if (list->rootTarget() && list->rootTarget()->rasterScale() > 4)
+            return false;
+    // The movie-wide override of the node's root movie applies first.
+    ScriptPlayer* movie = node->thread() ? node->thread()->movie() : nullptr;
+    if (!movie && node->character())
+        movie = node->character()->movie;
+    while (movie && movie->parentMovie())
+        movie = movie->parentMovie();
+    const int32_t override = movie ? movieTextSettings(*movie).antiAliasOverride : MovieTextSettings::kNoOverride;
+    return settings->effectiveAntiAliasType(override, node->getContentVersion()) == TextRenderSettings::kAdvanced
+        || forceAdvanced;
 }

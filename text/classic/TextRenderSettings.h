@@ -61,3 +61,19 @@ struct MovieTextSettings {
 
 // The movie's text settings, made on first use and freed with the movie.
 MovieTextSettings& movieTextSettings(ScriptPlayer& movie);
+
+// The identity of the settings a text node's character carries: its id
+// when it has CSMTextSettings bytes, else 0.
+int32_t characterSettingsId(const SObject* node);
+// The node's record (kept in its auxiliary data): kept while it was made
+// for the settings the node's character carries now, else made anew from
+// them (a character without settings gives the normal type). Null without
+// a node.
+TextRenderSettings* refreshTextRenderSettings(SObject* node);
+// The node's record, made on first request.
+TextRenderSettings* getTextRenderSettings(SObject* node);
+// Whether node is drawn with advanced anti-aliasing: its record's type as
+// its root movie's override and its content version read it is advanced,
+// or forceAdvanced; never while its raster samples more than 4 sub-pixels
+// a pixel.
+bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced);

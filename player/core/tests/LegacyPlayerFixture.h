@@ -30,6 +30,12 @@ public:
         : CorePlayer(gc)
     {
     }
+    // A player of the process globals given (the glyph renderer and other
+    // shared services).
+    NoticePlayer(CTGlobals* globals, VHgc::GC* gc)
+        : CorePlayer(globals, gc)
+    {
+    }
     void traceNotice(const char* text) override { notices.push_back(text); }
     SObject* securityContextRoot(SecurityContext*) override { return codeRoot; }
     int32_t frameOfLabel(ScriptThread*, const char* label) override

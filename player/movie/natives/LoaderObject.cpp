@@ -505,6 +505,9 @@ void LoaderObject::releaseContentMovie()
     if (!movie)
         return;
     movie->setLoader(nullptr);
+    // Its fonts are no longer the loading movie's to find.
+    if (ScriptPlayer* owner = movie->registeredWith())
+        owner->unregisterChildMovie(movie);
     // Its nodes leave the tree now; the player ends the timeline and frees
     // the movie at its next timeline step, so a caller up the stack that
     // stands on it reads no freed memory.
@@ -523,6 +526,10 @@ void LoaderObject::createContentMovie(const std::string& url, int32_t /*loadKind
     movie->setLoader(this);
     if (SecurityContext* caller = callingContext(core()); caller && m_loadingFromBytes)
         movie->setSecurityContext(caller);
+    // The movie whose code loads registers the child: its font lookup
+    // searches the child's fonts after its own.
+    if (ScriptPlayer* loading = vm ? vm->movieOf(playerToplevel()) : nullptr)
+        loading->registerChildMovie(movie.get());
     if (vm)
         vm->setMovieToplevel(movie.get(), playerToplevel());
     // The loaded-movie root: it joins the Loader's node as the content (or

@@ -299,3 +299,50 @@ TEST_F(FontTagsTest, BrokenZonesClearTheFont)
 }
 
 } // namespace
+
+namespace {
+
+// Fonts of the movies registered with a movie (its loaded child movies):
+// found after its own from version 9, depth first; gone with the link.
+TEST_F(FontTagsTest, RegisteredChildMoviesAreSearchedFromVersionNine)
+{
+    auto movieOf = [&](const char* fontName, uint32_t version) {
+        TagStream tags;
+        qmvwriter::appendDefineFont2(tags, font2(1, fontName));
+        tags.showFrame();
+        return play(tags, version);
+    };
+    for (const uint32_t version : { 8u, 9u }) {
+        SCOPED_TRACE(version);
+        auto parent = movieOf("Own", version);
+        auto child = movieOf("Child", 10);
+        auto grandchild = movieOf("Grandchild", 10);
+        parent->registerChildMovie(child.get());
+        child->registerChildMovie(grandchild.get());
+        const bool searched = version >= 9;
+        EXPECT_EQ(find(parent.get(), "Child", 0), searched ? child->character(1) : nullptr);
+        EXPECT_EQ(find(parent.get(), "Grandchild", 0), searched ? grandchild->character(1) : nullptr);
+        // The child's own style fallback applies below it.
+        EXPECT_EQ(find(parent.get(), "Child", 1), searched ? child->character(1) : nullptr);
+        EXPECT_EQ(find(child.get(), "Own", 0), nullptr) << "a child does not search its registrar";
+        // Registration refuses cycles and moves a movie registered twice.
+        grandchild->registerChildMovie(parent.get());
+        EXPECT_TRUE(grandchild->childMovies().empty());
+        parent->registerChildMovie(grandchild.get());
+        EXPECT_EQ(grandchild->registeredWith(), parent.get());
+        EXPECT_EQ(child->childMovies().size(), 0u);
+        // A movie that goes away leaves its registrar's list.
+        child.reset();
+        ASSERT_EQ(parent->childMovies().size(), 1u);
+        EXPECT_EQ(parent->childMovies()[0], grandchild.get());
+        parent->unregisterChildMovie(grandchild.get());
+        EXPECT_EQ(find(parent.get(), "Grandchild", 0), nullptr);
+        EXPECT_EQ(grandchild->registeredWith(), nullptr);
+        // A registrar that goes away leaves its children unregistered.
+        parent->registerChildMovie(grandchild.get());
+        parent.reset();
+        EXPECT_EQ(grandchild->registeredWith(), nullptr);
+    }
+}
+
+} // namespace

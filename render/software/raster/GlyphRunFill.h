@@ -35,6 +35,7 @@
 #include <mutex>
 #include <vector>
 
+class CorePlayer;
 class RColor;
 class ScanlineRasterizer;
 class GlyphRunFill;
@@ -49,6 +50,15 @@ public:
     // Called under bitmapLock for a glyph not yet tried: sets its bitmap
     // (one reference) and placement, or leaves the bitmap null.
     virtual void renderGlyph(const GlyphRunFill& run, GlyphDrawItem& item) = 0;
+};
+
+// What a run's renderer reads of the text node the run belongs to: the
+// player its content runs in (abort flag, running version), the content's
+// version, and whether the node is composited through the GPU.
+struct GlyphRunContext {
+    CorePlayer* player = nullptr;
+    int32_t contentVersion = 0;
+    bool gpuComposited = false;
 };
 
 // A glyph drawn as an outline on the GPU.
@@ -77,6 +87,8 @@ public:
 
     void setRenderer(GlyphRenderer* renderer) { m_shared->renderer = renderer; }
     GlyphRenderer* renderer() const { return m_shared->renderer; }
+    void setContext(const GlyphRunContext& context) { m_shared->context = context; }
+    const GlyphRunContext& context() const { return m_shared->context; }
 
     // Room for count glyphs; false for a count below 0 or above kMaxGlyphs
     // (an allocation the player refuses).
@@ -144,6 +156,7 @@ private:
         std::vector<CSMRecord> settings;
         std::vector<VectorGlyphRecord> vectorGlyphs;
         GlyphRenderer* renderer = nullptr;
+        GlyphRunContext context;
         bool prepared = false;
     };
 

@@ -263,9 +263,16 @@ ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
         return font;
     };
     // 1. The movie's embedded fonts that have a name, classic ones first,
-    // each table in key order.
-    if (movie) {
-        const MovieFontTables& tables = movie->fontTables();
+    // each table in key order; then, depth first, those of the movies
+    // registered with it (its loaded child movies, which registration
+    // keeps free of cycles).
+    std::vector<ScriptPlayer*> pending;
+    if (movie)
+        pending.push_back(movie);
+    while (!pending.empty()) {
+        ScriptPlayer* at = pending.back();
+        pending.pop_back();
+        const MovieFontTables& tables = at->fontTables();
         for (const auto* table : { &tables.classic, &tables.font4 }) {
             const std::map<std::string, CharacterDefinition*> ordered(table->begin(), table->end());
             for (const auto& [key, definition] : ordered) {
@@ -277,6 +284,8 @@ ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
                 fonts.push_back(font);
             }
         }
+        const std::vector<ScriptPlayer*>& children = at->childMovies();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     // 2. The registered ones.
     for (bool compactOutline : { false, true })

@@ -122,6 +122,17 @@ public:
     String* getLineText(int32_t lineIndex);
     ScriptObject* getLineMetrics(int32_t lineIndex);
 
+    // The rendering settings, kept in the node's record
+    // (TextFieldRenderSettings.cpp).
+    String* getAntiAliasType();
+    void setAntiAliasType(String* value);
+    String* getGridFitType();
+    void setGridFitType(String* value);
+    double getThickness();
+    void setThickness(double value);
+    double getSharpness();
+    void setSharpness(double value);
+
 private:
     PlayerToplevel* toplevelOf() const;
     // The node shows a change.
@@ -156,6 +167,12 @@ public:
         : ClassClosure(cvtable)
     {
     }
+
+    // Whether the calling movie embeds a font of that name and style
+    // ("bold", "italic", "boldItalic", else regular) that fields can draw:
+    // false for none, and for a DefineFont4 font the font engine opens
+    // (TextFieldFonts.cpp).
+    bool isFontCompatible(String* fontName, String* fontStyle);
 
     platformlib::TextFieldClassSlots m_slots {};
 };

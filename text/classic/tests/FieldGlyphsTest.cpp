@@ -48,6 +48,9 @@ protected:
     }
     void TearDown() override
     {
+        // The glyph-run fills the draws left on the node go before the
+        // renderer they give their bitmaps back to.
+        node->freeEdges();
         setTextFieldHooks(TextFieldHooks {});
         EDevice::setGlyphFontLookup(nullptr);
     }

@@ -1,0 +1,272 @@
+// text/classic/tests/AdvancedTextFramesTest.cpp: text of a writer movie
+// that asks for advanced anti-aliasing, drawn into a surface through the
+// glyph renderer: a static text's glyph and an edit-text field's are queued
+// on their node's glyph-run fill and painted where the square lies; static
+// text too large for the renderer, in a mask or without the setting is
+// drawn as outlines, like cairo filling them.
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "player/display/EditTextEdges.h"
+#include "player/display/StaticTextGlyphRun.h"
+#include "player/display/tests/records/CairoReference.h"
+#include "player/display/tests/records/FrameFixture.h"
+#include "player/movie/tests/TimelineSupport.h"
+#include "render/software/raster/GlyphRunFill.h"
+#include "render/software/raster/RColor.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/FieldDrawing.h"
+#include "text/classic/Saffron.h"
+#include "text/classic/TextFieldHooks.h"
+#include "text/classic/StaticTextGlyphs.h"
+#include "tools/movie/MediaTags.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cairoreference::QuadOutline;
+using qmvwriter::ShapeRecord;
+using qmvwriter::TagStream;
+
+constexpr uint32_t kPaper = 0xFFFFFF;
+constexpr uint16_t kFontId = 1;
+constexpr uint16_t kTextId = 2;
+constexpr int32_t kPenX = 200;
+constexpr int32_t kPenY = 1000;
+
+// A DefineFont3 square 6000 units wide (of the em's 20480) for 'A'.
+qmvwriter::FontDefinition squareFont()
+{
+    qmvwriter::Glyph g;
+    g.code = 'A';
+    g.advance = 8000;
+    g.bounds = { 0, 6000, -6000, 0 };
+    ShapeRecord start = ShapeRecord::moveTo(0, 0);
+    start.fill1 = 1;
+    g.outline = { start, ShapeRecord::lineBy(6000, 0), ShapeRecord::lineBy(0, -6000),
+        ShapeRecord::lineBy(-6000, 0), ShapeRecord::lineBy(0, 6000) };
+    qmvwriter::FontDefinition font;
+    font.id = kFontId;
+    font.name = "Square";
+    font.glyphs = { g };
+    font.ascent = 8000;
+    font.descent = 1000;
+    return font;
+}
+
+// One 'A' at the pen, height twips high, in black.
+TagStream textMovie(int32_t height, bool advanced)
+{
+    TagStream tags;
+    qmvwriter::appendDefineFont3(tags, squareFont());
+    qmvwriter::TextRun run;
+    run.fontId = kFontId;
+    run.height = height;
+    run.color = qmvwriter::Rgba { 0, 0, 0, 0xFF };
+    run.x = kPenX;
+    run.y = kPenY;
+    run.glyphs.push_back({ 0, 800 });
+    qmvwriter::TextDefinition text;
+    text.id = kTextId;
+    text.bounds = { 0, 1900, 0, 1280 };
+    text.runs = { run };
+    qmvwriter::appendDefineText(tags, text);
+    if (advanced) {
+        // Advanced anti-aliasing, pixel grid fitting, no thickness or
+        // sharpness.
+        const uint8_t settings[] = { 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        qmvwriter::appendCSMTextSettings(tags, kTextId, settings);
+    }
+    return tags;
+}
+
+constexpr uint16_t kFieldId = 3;
+
+// A read-only field showing "A" in the square font, 2048 twips high, whose
+// CSMTextSettings ask for advanced anti-aliasing with pixel fitting.
+TagStream advancedFieldMovie()
+{
+    TagStream tags;
+    qmvwriter::appendDefineFont3(tags, squareFont());
+    qmvwriter::EditTextDefinition field;
+    field.id = kFieldId;
+    field.bounds = { 0, 1600, 0, 1200 };
+    field.fontId = kFontId;
+    field.height = 2048;
+    field.color = qmvwriter::Rgba { 0, 0, 0, 0xFF };
+    field.initialText.emplace(1, 'A');
+    field.readOnly = field.noSelect = field.useOutlines = true;
+    qmvwriter::appendDefineEditText(tags, field);
+    const uint8_t settings[] = { 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    qmvwriter::appendCSMTextSettings(tags, kFieldId, settings);
+    tags.showFrame();
+    return tags;
+}
+
+class AdvancedTextFramesTest : public FrameFixture {
+protected:
+    // The glyph renderer is the process globals'.
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<NoticePlayer>(&m_globals, gc);
+    }
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        Saffron::install();
+        installFieldDrawing();
+        setRasterScale(4);
+        list->setBackgroundColor(kPaper, -1);
+    }
+    void TearDown() override
+    {
+        if (m_node)
+            m_node->freeEdges();
+        m_movie.reset();
+        setStaticTextGlyphRunMaker(nullptr);
+        setEditTextEdgeBuilder(nullptr);
+        EDevice::setGlyphFontLookup(nullptr);
+        setTextFieldHooks(TextFieldHooks {});
+        FrameFixture::TearDown();
+    }
+    SObject* showText(const TagStream& definitions)
+    {
+        TagStream tags = definitions;
+        tags.showFrame();
+        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags));
+        m_movie->advanceFrame();
+        CharacterDefinition* text = m_movie->character(kTextId);
+        EXPECT_NE(text, nullptr);
+        m_node = SObject::create(gc(), text);
+        m_node->depth = 1;
+        m_node->bounds = { 0, kWidth * 20, 0, kHeight * 20 };
+        m_node->setFlag(SObject::kVisible, true);
+        top->appendChild(m_node);
+        m_node->invalidate();
+        return m_node;
+    }
+    // The glyphs queued on the node's glyph-run fill; -1 without one.
+    int32_t queuedGlyphs() const
+    {
+        for (RColor* c = m_node->colors; c; c = c->next)
+            if (c->kind == RColor::kGlyphGrey)
+                return c->glyphRun()->glyphCount();
+        return -1;
+    }
+    // The painted square beside cairo filling it (outlines), over the
+    // square's box and one pixel around it.
+    cairoreference::ChannelDistance distanceFromCairo(int32_t height)
+    {
+        const int32_t side = int32_t(int64_t(6000) * height / 20480);
+        const QuadOutline square { kPenX, kPenY,
+            { { kPenX + side / 2, kPenY, kPenX + side, kPenY },
+                { kPenX + side, kPenY - side / 2, kPenX + side, kPenY - side },
+                { kPenX + side / 2, kPenY - side, kPenX, kPenY - side },
+                { kPenX, kPenY - side / 2, kPenX, kPenY } } };
+        const std::vector<uint32_t> reference
+            = cairoreference::filledOutline(square, kWidth, kHeight, kPaper, 0x000000);
+        return cairoreference::channelDistance(kPenX / 20 - 1, (kPenX + side) / 20 + 1,
+            (kPenY - side) / 20 - 1, kPenY / 20 + 1, [this](int32_t x, int32_t y) { return pixel(x, y); },
+            [&](int32_t x, int32_t y) { return reference[size_t(y * kWidth + x)]; });
+    }
+
+    // A 30-pixel black square at (x, y) on the paper. Grid fitting may move
+    // its sides by up to a pixel; inside them it is the text's black (a
+    // step off at most); two pixels outside them (the coverage's soft edge
+    // lies within), the paper.
+    void expectSquareAt(int32_t left, int32_t top)
+    {
+        int64_t wrongInside = 0, wrongOutside = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t p = pixel(x, y);
+                if (x >= left + 1 && x < left + 29 && y >= top + 1 && y < top + 29)
+                    wrongInside += (p & 0xFF) > 8 || ((p >> 8) & 0xFF) > 8 || ((p >> 16) & 0xFF) > 8;
+                else if (x < left - 2 || x >= left + 32 || y < top - 2 || y >= top + 32)
+                    wrongOutside += p != 0xFFFFFFFFu;
+            }
+        EXPECT_EQ(wrongInside, 0);
+        EXPECT_EQ(wrongOutside, 0);
+    }
+
+    TemporaryHostRoot m_root;
+    CTGlobals m_globals;
+    std::unique_ptr<ScriptPlayer> m_movie;
+    SObject* m_node = nullptr;
+};
+
+TEST_F(AdvancedTextFramesTest, AdvancedTextIsPaintedFromTheGlyphRenderer)
+{
+    showText(textMovie(2048, true));
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(queuedGlyphs(), 1);
+    expectSquareAt(10, 20);
+}
+
+TEST_F(AdvancedTextFramesTest, OtherTextIsDrawnAsOutlines)
+{
+    const struct {
+        const char* name;
+        int32_t height;
+        bool advanced;
+        bool mask;
+    } cases[] = {
+        { "no advanced setting", 2048, false, false },
+        // 5120 twips is the renderer's largest device size.
+        { "too large for the renderer", 5200, true, false },
+        { "inside a mask", 2048, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = showText(textMovie(c.height, c.advanced));
+        top->setFlag(SObject::kMask, c.mask);
+        list->render();
+        EXPECT_FALSE(player()->abortFlag());
+        EXPECT_LE(queuedGlyphs(), 0);
+        top->setFlag(SObject::kMask, false);
+        if (c.height == 2048 && !c.mask) {
+            // Outlines agree with cairo closely.
+            const cairoreference::ChannelDistance distance = distanceFromCairo(c.height);
+            EXPECT_LE(distance.worst, 40);
+            EXPECT_LT(distance.mean, 1.0);
+        } else if (!c.mask) {
+            EXPECT_EQ(pixel(25, 35), 0xFF000000u) << "inside the large square";
+        }
+        top->removeChild(node);
+        node->freeEdges();
+        m_node = nullptr;
+    }
+}
+
+// An edit-text field of the same font whose CSMTextSettings ask for
+// advanced anti-aliasing: its glyph goes to the glyph renderer through the
+// field's own renderer, not into outlines.
+TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
+{
+    const TagStream tags = advancedFieldMovie();
+    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+    m_movie->advanceFrame();
+    m_node = SObject::create(gc(), m_movie->character(kFieldId));
+    m_node->depth = 1;
+    m_node->bounds = { 0, 1600, 0, 1200 };
+    m_node->setFlag(SObject::kVisible, true);
+    top->appendChild(m_node);
+    m_node->invalidate();
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(queuedGlyphs(), 1);
+    // The text starts past the 2-pixel inset; the square stands on the
+    // baseline, its left side at the glyph's origin.
+    const GlyphRunFill* run = nullptr;
+    for (RColor* c = m_node->colors; c; c = c->next)
+        if (c->kind == RColor::kGlyphGrey)
+            run = c->glyphRun();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->glyph(0).bitmap);
+    const GlyphDrawItem& glyph = run->glyph(0);
+    EXPECT_GE(glyph.originX, 2.0f);
+    expectSquareAt(int32_t(glyph.originX), int32_t(-glyph.originY) - 30);
+}
+
+} // namespace
