@@ -1,6 +1,8 @@
 // runtime/gc/GCHeap.cpp: lifetime, block allocation and release, free lists.
 #include "runtime/gc/GCHeap.h"
 
+#include <algorithm>
+
 #include "runtime/gc/AllocationFaults.h"
 #include "runtime/gc/MemProtectFreeList.h"
 #include "runtime/gc/os/HeapLog.h"
@@ -307,8 +309,14 @@ HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size
     const size_t need = count + alignmentGap(candidate, alignment);
     removeFromFreeList(candidate);
     if (candidate->size >= need) {
-        if (candidate->size > need && candidate->size > kExpansionGranule)
-            addToFreeList(split(candidate, need), false); // the tail stays decommitted
+        // Single blocks (the size classes' new blocks) come in streams: a
+        // long decommitted run gives them a granule committed in one call,
+        // and the next ones then come from the committed free list (clean,
+        // so not zeroed again) instead of a commit each. Longer requests,
+        // and the rest of the run, stay as exact as before.
+        const size_t head = count == 1 && alignment <= 1 ? std::max(need, kExpansionGranule) : need;
+        if (candidate->size > head && candidate->size > kExpansionGranule)
+            addToFreeList(split(candidate, head), false);
         commitBlock(candidate, candidate->committed ? 0 : candidate->size);
         return candidate;
     }

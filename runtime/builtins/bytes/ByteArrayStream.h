@@ -18,6 +18,8 @@ public:
     explicit ByteArrayStream(ByteArray& store)
         : m_store(store)
     {
+        setDirectSource(&store);
+        setDirectTarget(&store);
     }
     ~ByteArrayStream() = default;
     ByteArrayStream(const ByteArrayStream&) = delete;

@@ -16,7 +16,9 @@ static_assert(std::endian::native == std::endian::little, "the streams assume a 
 
 template <class T> inline T swapped(T value)
 {
-    if constexpr (sizeof(T) == 2)
+    if constexpr (sizeof(T) == 1)
+        return value;
+    else if constexpr (sizeof(T) == 2)
         return T(__builtin_bswap16(value));
     else if constexpr (sizeof(T) == 4)
         return T(__builtin_bswap32(value));

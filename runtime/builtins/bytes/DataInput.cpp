@@ -35,46 +35,9 @@ void DataInput::checkAvailable(uint32_t count)
         toplevel()->throwEOFError(errors::kError2030);
 }
 
-bool DataInput::readBoolean()
+void DataInput::throwEOF()
 {
-    return readUnsignedByte() != 0;
-}
-
-uint32_t DataInput::readUnsignedByte()
-{
-    checkAvailable(1);
-    uint8_t b;
-    read(&b, 1);
-    return b;
-}
-
-uint32_t DataInput::readUnsignedShort()
-{
-    checkAvailable(2);
-    uint8_t bytes[2];
-    read(bytes, 2);
-    return byteorder::load<uint16_t>(bytes, isLittleEndian());
-}
-
-uint32_t DataInput::readUnsignedInt()
-{
-    checkAvailable(4);
-    uint8_t bytes[4];
-    read(bytes, 4);
-    return byteorder::load<uint32_t>(bytes, isLittleEndian());
-}
-
-double DataInput::readFloat()
-{
-    return byteorder::floatFromBits(readUnsignedInt());
-}
-
-double DataInput::readDouble()
-{
-    checkAvailable(8);
-    uint8_t bytes[8];
-    read(bytes, 8);
-    return std::bit_cast<double>(byteorder::load<uint64_t>(bytes, isLittleEndian()));
+    toplevel()->throwEOFError(errors::kError2030);
 }
 
 String* DataInput::readUTFBytes(uint32_t n)

@@ -8,18 +8,22 @@
 // of readObject to the toplevel's object reader.
 //
 // Every reader first checks that its bytes are available (EOFError 2030,
-// nothing consumed, otherwise).
+// nothing consumed, otherwise). A stream whose bytes are one byte store's,
+// read at the store's position, names that store (directSource): the typed
+// readers then read it in place, one bounds check per value instead of two
+// virtual calls that each check.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/builtins/bytes/ByteOrder.h"
 #include "runtime/builtins/bytes/DataIOBase.h"
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/ByteArray.h"
 #include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
-class ByteArray;
 class String;
 
 class DataInput : public virtual DataIOBase, public ObjectValueInput {
@@ -32,12 +36,12 @@ public:
     // EOFError 2030 when fewer than count bytes are available.
     void checkAvailable(uint32_t count);
 
-    bool readBoolean();
-    uint32_t readUnsignedByte();
-    uint32_t readUnsignedShort();
-    uint32_t readUnsignedInt();
-    double readFloat();
-    double readDouble();
+    bool readBoolean() { return readUnsignedByte() != 0; }
+    uint32_t readUnsignedByte() { return readWord<uint8_t>(); }
+    uint32_t readUnsignedShort() { return readWord<uint16_t>(); }
+    uint32_t readUnsignedInt() { return readWord<uint32_t>(); }
+    double readFloat() { return byteorder::floatFromBits(readUnsignedInt()); }
+    double readDouble() { return std::bit_cast<double>(readWord<uint64_t>()); }
     // n bytes as UTF-8 text, without a leading byte-order mark, ending at
     // the first 0 byte; the stream advances by n whatever the text's length.
     String* readUTFBytes(uint32_t n);
@@ -54,8 +58,38 @@ public:
     // The current encoding's reader over this stream.
     Atom readEncoding3Value() override;
 
+    // The store this stream reads in place, or null.
+    ByteArray* directSource() const { return m_directSource; }
+
 protected:
     ~DataInput() = default;
+    // Set once by a stream whose available and read are exactly the store's.
+    void setDirectSource(ByteArray* store) { m_directSource = store; }
+    // The direct store's next count bytes, the position moved past them;
+    // EOFError 2030, nothing consumed, when fewer are left.
+    const uint8_t* takeInPlace(uint32_t count)
+    {
+        ByteArray& store = *m_directSource;
+        const uint32_t position = store.getPosition();
+        if (store.bytesAvailable() < count) [[unlikely]]
+            throwEOF();
+        store.setPosition(position + count);
+        return store.readableBuffer() + position;
+    }
+    [[noreturn]] void throwEOF();
+
+private:
+    template <class T> T readWord()
+    {
+        if (m_directSource) [[likely]]
+            return byteorder::load<T>(takeInPlace(sizeof(T)), isLittleEndian());
+        checkAvailable(sizeof(T));
+        uint8_t bytes[sizeof(T)];
+        read(bytes, sizeof(T));
+        return byteorder::load<T>(bytes, isLittleEndian());
+    }
+
+    ByteArray* m_directSource = nullptr;
 };
 
 // The text of UTF-8 bytes as the readers make it: a leading EF BB BF is

@@ -20,41 +20,41 @@ constexpr uint32_t kMaxUTFLength = 65535;
 void DataOutput::writeBoolean(bool value)
 {
     const uint8_t b = value ? 1 : 0;
-    write(&b, 1);
+    put(&b, 1);
 }
 
 void DataOutput::writeByte(int32_t value)
 {
     const auto b = uint8_t(uint32_t(value));
-    write(&b, 1);
+    put(&b, 1);
 }
 
 void DataOutput::writeShort(int32_t value)
 {
     uint8_t bytes[2];
     byteorder::store(bytes, uint16_t(uint32_t(value)), isLittleEndian());
-    write(bytes, 2);
+    put(bytes, 2);
 }
 
 void DataOutput::writeInt(int32_t value)
 {
     uint8_t bytes[4];
     byteorder::store(bytes, uint32_t(value), isLittleEndian());
-    write(bytes, 4);
+    put(bytes, 4);
 }
 
 void DataOutput::writeFloat(double value)
 {
     uint8_t bytes[4];
     byteorder::store(bytes, byteorder::floatBits(value), isLittleEndian());
-    write(bytes, 4);
+    put(bytes, 4);
 }
 
 void DataOutput::writeDouble(double value)
 {
     uint8_t bytes[8];
     byteorder::store(bytes, std::bit_cast<uint64_t>(value), isLittleEndian());
-    write(bytes, 8);
+    put(bytes, 8);
 }
 
 void DataOutput::writeUTF(String* value)
@@ -65,14 +65,14 @@ void DataOutput::writeUTF(String* value)
         toplevel()->throwRangeError(errors::kError2006);
     uint8_t prefix[2];
     byteorder::store(prefix, uint16_t(length), isLittleEndian());
-    write(prefix, 2);
-    write(text.c_str(), length);
+    put(prefix, 2);
+    put(text.c_str(), length);
 }
 
 void DataOutput::writeUTFBytes(String* value)
 {
     StringUtf8Copy text(value);
-    write(text.c_str(), uint32_t(text.length()));
+    put(text.c_str(), uint32_t(text.length()));
 }
 
 void DataOutput::writeMultiByte(String* value, String* charSet)
@@ -91,7 +91,7 @@ void DataOutput::writeBytes(const ByteArray& source, uint32_t offset, uint32_t c
         toplevel()->throwRangeError(errors::kError2006);
     if (count == 0)
         return;
-    write(source.readableBuffer() + offset, count);
+    put(source.readableBuffer() + offset, count);
 }
 
 void DataOutput::writeObject(Atom value)

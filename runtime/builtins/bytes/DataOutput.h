@@ -5,22 +5,33 @@
 // byte order, the text writers with their limits, writeBytes from a byte
 // store and the hand-over of writeObject to the toplevel's object writer.
 // It is also the output the toplevel's character-set encoder writes to.
+// A stream whose write is exactly one byte store's names that store
+// (directTarget): the writers then append to it in place (put) instead of
+// through the virtual write.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/builtins/bytes/DataIOBase.h"
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/ByteArray.h"
 #include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
-class ByteArray;
 class String;
 
 class DataOutput : public virtual DataIOBase, public ObjectValueOutput {
 public:
     virtual void write(const void* src, uint32_t count) = 0;
+    // What write does, in place when the stream has a direct store.
+    void put(const void* src, uint32_t count)
+    {
+        if (m_directTarget) [[likely]]
+            m_directTarget->write(src, count);
+        else
+            write(src, count);
+    }
 
     void writeBoolean(bool value);
     // The low 8, 16 or 32 bits.
@@ -46,8 +57,16 @@ public:
     // The current encoding's writer over this stream.
     void writeEncoding3Value(Atom value) override;
 
+    // The store this stream writes in place, or null.
+    ByteArray* directTarget() const { return m_directTarget; }
+
 protected:
     ~DataOutput() = default;
+    // Set once by a stream whose write is exactly the store's.
+    void setDirectTarget(ByteArray* store) { m_directTarget = store; }
+
+private:
+    ByteArray* m_directTarget = nullptr;
 };
 
 } // namespace tvmplus

@@ -35,6 +35,7 @@ Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
     , m_objects(toplevel->core()->gc(), 64)
     , m_classData(toplevel->core()->gc(), 64)
 {
+    setDirectSource(source.directSource());
 }
 
 Zmf3Reader::~Zmf3Reader() = default;
@@ -52,6 +53,27 @@ void Zmf3Reader::requireBytes(uint64_t count, uint32_t bytesEach)
 
 uint32_t Zmf3Reader::readU29()
 {
+    if (ByteArray* store = directSource()) [[likely]] {
+        // In place: up to four bytes, the bounds checked once.
+        const uint32_t left = store->bytesAvailable();
+        const uint32_t position = store->getPosition();
+        const uint8_t* at = store->readableBuffer() + position;
+        if (left >= 4) [[likely]] {
+            uint32_t value = 0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t b = at[k];
+                if (!(b & 0x80)) {
+                    store->setPosition(position + k + 1);
+                    return (value << 7) | b;
+                }
+                value = (value << 7) | (b & 0x7F);
+            }
+            store->setPosition(position + 4);
+            return (value << 8) | at[3];
+        }
+    }
+    // Near the end, or another stream: byte by byte, so a cut value
+    // consumes what there was before the EOFError.
     uint32_t value = 0;
     for (int k = 0; k < 3; ++k) {
         const uint32_t b = readUnsignedByte();
@@ -82,6 +104,12 @@ String* Zmf3Reader::readUTF8(uint32_t n)
     if (n == 0)
         return m_toplevel->core()->emptyString();
     requireBytes(n, 1);
+    if (directSource()) [[likely]] {
+        // Straight from the source's bytes, without a copy: making the
+        // string runs no script that could change the store.
+        const uint8_t* at = takeInPlace(n);
+        return m_toplevel->core()->newStringUTF8(at, int32_t(n));
+    }
     std::vector<uint8_t> bytes(n);
     read(bytes.data(), n);
     return m_toplevel->core()->newStringUTF8(bytes.data(), int32_t(n));

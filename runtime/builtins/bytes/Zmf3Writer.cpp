@@ -43,6 +43,7 @@ Zmf3Writer::Zmf3Writer(Toplevel* toplevel, DataOutput& target)
     , m_classIndexes(HeapHashtable::create(toplevel->core()->gc(), 2))
     , m_classNames(toplevel->core()->gc(), 64)
 {
+    setDirectTarget(target.directTarget());
 }
 
 Zmf3Writer::~Zmf3Writer() = default;
@@ -78,7 +79,7 @@ void Zmf3Writer::writeU29(uint32_t value)
         bytes[3] = uint8_t(value);
         n = 4;
     }
-    write(bytes, n);
+    put(bytes, n);
 }
 
 // Lengths and indexes shifted left with a flag bit: computed in 64 bits so
@@ -95,7 +96,7 @@ void Zmf3Writer::writeString(String* text)
 {
     if (!text || text->length() == 0) {
         const uint8_t empty = 0x01;
-        write(&empty, 1);
+        put(&empty, 1);
         return;
     }
     String* interned = m_toplevel->core()->internString(text);
@@ -112,7 +113,7 @@ void Zmf3Writer::writeStringBytes(String* text)
 {
     StringUtf8Copy utf8(text);
     writeU29(shiftedU29(m_toplevel, uint64_t(utf8.length()), 1, 1));
-    write(utf8.c_str(), uint32_t(utf8.length()));
+    put(utf8.c_str(), uint32_t(utf8.length()));
 }
 
 void Zmf3Writer::writeDynamicProperty(String* name, Atom value)
@@ -123,9 +124,47 @@ void Zmf3Writer::writeDynamicProperty(String* name, Atom value)
     writeAtom(value);
 }
 
-bool Zmf3Writer::isFunction(Atom value) const
+Zmf3Writer::Form Zmf3Writer::formByCasts(ScriptObject* object)
 {
-    return atomIsObject(value) && dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(value));
+    if (dynamic_cast<FunctionObject*>(object))
+        return Form::kFunction;
+    if (dynamic_cast<XMLObject*>(object))
+        return Form::kXML;
+    if (dynamic_cast<DateObject*>(object))
+        return Form::kDate;
+    if (dynamic_cast<ArrayObject*>(object))
+        return Form::kArray;
+    if (dynamic_cast<ByteArrayObject*>(object))
+        return Form::kByteArray;
+    if (dynamic_cast<DictionaryObject*>(object))
+        return Form::kDictionary;
+    if (dynamic_cast<IntVectorObject*>(object))
+        return Form::kIntVector;
+    if (dynamic_cast<UIntVectorObject*>(object))
+        return Form::kUIntVector;
+    if (dynamic_cast<DoubleVectorObject*>(object))
+        return Form::kDoubleVector;
+    if (dynamic_cast<BaseVectorObject*>(object))
+        return Form::kObjectVector;
+    return Form::kPlain;
+}
+
+Zmf3Writer::Form Zmf3Writer::formOf(ScriptObject* object)
+{
+    const std::type_info* type = &typeid(*object);
+    for (const KnownForm& known : m_knownForms) {
+        if (known.type == type)
+            return known.form;
+    }
+    const Form form = formByCasts(object);
+    m_knownForms[m_nextKnownForm] = { type, form };
+    m_nextKnownForm = (m_nextKnownForm + 1) % (sizeof m_knownForms / sizeof m_knownForms[0]);
+    return form;
+}
+
+bool Zmf3Writer::isFunction(Atom value)
+{
+    return atomIsObject(value) && formOf(atomPointer<ScriptObject>(value)) == Form::kFunction;
 }
 
 void Zmf3Writer::writeAtom(Atom value)
@@ -137,42 +176,42 @@ void Zmf3Writer::writeAtom(Atom value)
     switch (atomKind(value)) {
     case kSpecialKind:
         marker = kUndefined;
-        write(&marker, 1);
+        put(&marker, 1);
         return;
     case kNumberKind:
         marker = kDouble;
-        write(&marker, 1);
+        put(&marker, 1);
         writeDouble(atomDoubleValue(value));
         return;
     case kIntegerKind: {
         const int64_t v = atomIntValue(value);
         if (v >= kMinInteger && v <= kMaxInteger) {
             marker = kInteger;
-            write(&marker, 1);
+            put(&marker, 1);
             writeU29(uint32_t(uint64_t(v)) & kMaxU29);
         } else {
             marker = kDouble;
-            write(&marker, 1);
+            put(&marker, 1);
             writeDouble(double(v));
         }
         return;
     }
     case kBooleanKind:
         marker = atomBooleanValue(value) ? kTrue : kFalse;
-        write(&marker, 1);
+        put(&marker, 1);
         return;
     default:
         break;
     }
     if (atomIsNull(value)) {
         marker = kNull;
-        write(&marker, 1);
+        put(&marker, 1);
         return;
     }
     switch (atomKind(value)) {
     case kStringKind:
         marker = kString;
-        write(&marker, 1);
+        put(&marker, 1);
         writeString(atomPointer<String>(value));
         return;
     case kNamespaceKind:
@@ -180,40 +219,53 @@ void Zmf3Writer::writeAtom(Atom value)
     default:
         break;
     }
-    if (isFunction(value)) {
+    ScriptObject* object = atomPointer<ScriptObject>(value);
+    const Form form = formOf(object);
+    if (form == Form::kFunction) {
         marker = kUndefined;
-        write(&marker, 1);
+        put(&marker, 1);
         return;
     }
-    writeValueObject(atomPointer<ScriptObject>(value));
+    writeValueObject(object, form);
 }
 
-void Zmf3Writer::writeValueObject(ScriptObject* object)
+void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
 {
     uint8_t marker;
-    if (auto* xml = dynamic_cast<XMLObject*>(object)) {
+    switch (form) {
+    case Form::kXML:
         marker = kXML;
-        write(&marker, 1);
+        put(&marker, 1);
         if (!writeReferenceOrAdd(object))
-            writeStringBytes(xml->toXMLString());
-    } else if (auto* date = dynamic_cast<DateObject*>(object)) {
+            writeStringBytes(static_cast<XMLObject*>(object)->toXMLString());
+        return;
+    case Form::kDate:
         marker = kDate;
-        write(&marker, 1);
-        writeDate(date, date->time());
-    } else if (auto* array = dynamic_cast<ArrayObject*>(object)) {
+        put(&marker, 1);
+        writeDate(object, static_cast<DateObject*>(object)->time());
+        return;
+    case Form::kArray:
         marker = kArray;
-        write(&marker, 1);
-        writeArray(array);
-    } else if (auto* bytes = dynamic_cast<ByteArrayObject*>(object)) {
+        put(&marker, 1);
+        writeArray(static_cast<ArrayObject*>(object));
+        return;
+    case Form::kByteArray:
         marker = kByteArray;
-        write(&marker, 1);
-        writeByteArray(bytes);
-    } else if (auto* dictionary = dynamic_cast<DictionaryObject*>(object)) {
-        writeDictionary(dictionary);
-    } else if (auto* vector = dynamic_cast<BaseVectorObject*>(object)) {
-        writeVector(vector);
-    } else {
+        put(&marker, 1);
+        writeByteArray(static_cast<ByteArrayObject*>(object));
+        return;
+    case Form::kDictionary:
+        writeDictionary(static_cast<DictionaryObject*>(object));
+        return;
+    case Form::kIntVector:
+    case Form::kUIntVector:
+    case Form::kDoubleVector:
+    case Form::kObjectVector:
+        writeVector(static_cast<BaseVectorObject*>(object), form);
+        return;
+    default:
         writeObject(object);
+        return;
     }
 }
 
@@ -239,7 +291,7 @@ void Zmf3Writer::writeDate(ScriptObject* date, double time)
     if (writeReferenceOrAdd(date))
         return;
     const uint8_t inlineDate = 0x01;
-    write(&inlineDate, 1);
+    put(&inlineDate, 1);
     writeDouble(time);
 }
 
@@ -280,7 +332,7 @@ void Zmf3Writer::writeArray(ArrayObject* array)
         writeAtom(value);
     }
     const uint8_t end = 0x01;
-    write(&end, 1);
+    put(&end, 1);
     for (uint32_t i = 0; i < dense; ++i)
         writeAtom(array->getUintProperty(i));
 }
@@ -292,13 +344,13 @@ void Zmf3Writer::writeByteArray(ByteArrayObject* bytes)
     const uint32_t length = bytes->getLength();
     writeU29(shiftedU29(m_toplevel, length, 1, 1));
     if (length)
-        write(bytes->store().readableBuffer(), length);
+        put(bytes->store().readableBuffer(), length);
 }
 
 void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
 {
     const uint8_t marker = kDictionary;
-    write(&marker, 1);
+    put(&marker, 1);
     if (writeReferenceOrAdd(dictionary))
         return;
     uint64_t count = 0;
@@ -306,7 +358,7 @@ void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
         ++count;
     writeU29(shiftedU29(m_toplevel, count, 1, 1));
     const uint8_t weak = dictionary->getHeapHashtable()->weakKeys() ? 1 : 0;
-    write(&weak, 1);
+    put(&weak, 1);
     TvmCore* core = m_toplevel->core();
     for (int32_t i = dictionary->nextNameIndex(0); i > 0; i = dictionary->nextNameIndex(i)) {
         const Atom key = dictionary->nextName(i);
@@ -315,22 +367,19 @@ void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
     }
 }
 
-void Zmf3Writer::writeVector(BaseVectorObject* vector)
+void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
 {
-    uint8_t marker = kObjectVector;
-    if (dynamic_cast<IntVectorObject*>(vector))
-        marker = kIntVector;
-    else if (dynamic_cast<UIntVectorObject*>(vector))
-        marker = kUIntVector;
-    else if (dynamic_cast<DoubleVectorObject*>(vector))
-        marker = kDoubleVector;
-    write(&marker, 1);
+    const uint8_t marker = form == Form::kIntVector ? kIntVector
+        : form == Form::kUIntVector                 ? kUIntVector
+        : form == Form::kDoubleVector               ? kDoubleVector
+                                                    : kObjectVector;
+    put(&marker, 1);
     if (writeReferenceOrAdd(vector))
         return;
     const uint32_t length = vector->elementCount();
     writeU29(shiftedU29(m_toplevel, length, 1, 1));
     const uint8_t fixed = vector->isFixed() ? 1 : 0;
-    write(&fixed, 1);
+    put(&fixed, 1);
     TvmCore* core = m_toplevel->core();
     switch (marker) {
     case kIntVector:
@@ -354,7 +403,7 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector)
 void Zmf3Writer::writeObject(ScriptObject* object)
 {
     const uint8_t marker = kObject;
-    write(&marker, 1);
+    put(&marker, 1);
     if (writeReferenceOrAdd(object))
         return;
     const ClassEntry entry = classEntryFor(object);
@@ -389,7 +438,7 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         }
     }
     const uint8_t end = 0x01;
-    write(&end, 1);
+    put(&end, 1);
 }
 
 void Zmf3Writer::callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer)

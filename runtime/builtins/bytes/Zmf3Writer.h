@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "runtime/builtins/bytes/DataOutput.h"
@@ -101,12 +102,34 @@ private:
         bool externalizable;
     };
 
-    void writeValueObject(ScriptObject* object);
+    // What an object is written as. It depends only on the object's native
+    // class, so it is found by casts once per native class and kept.
+    enum class Form : uint8_t {
+        kFunction,
+        kXML,
+        kDate,
+        kArray,
+        kByteArray,
+        kDictionary,
+        kIntVector,
+        kUIntVector,
+        kDoubleVector,
+        kObjectVector,
+        kPlain,
+    };
+    struct KnownForm {
+        const std::type_info* type = nullptr;
+        Form form = Form::kPlain;
+    };
+    Form formOf(ScriptObject* object);
+    static Form formByCasts(ScriptObject* object);
+
+    void writeValueObject(ScriptObject* object, Form form);
     void writeDate(ScriptObject* date, double time);
     void writeArray(ArrayObject* array);
     void writeByteArray(ByteArrayObject* bytes);
     void writeDictionary(DictionaryObject* dictionary);
-    void writeVector(BaseVectorObject* vector);
+    void writeVector(BaseVectorObject* vector, Form form);
     void writeDynamicMembers(ScriptObject* object);
     void callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer);
     void callWriteExternal(ScriptObject* object);
@@ -115,7 +138,7 @@ private:
     bool writeReferenceOrAdd(ScriptObject* object);
     const ClassEntry& classEntryFor(ScriptObject* object);
     ClassEntry describeClass(Traits* traits, String*& alias);
-    bool isFunction(Atom value) const;
+    bool isFunction(Atom value);
     void writeStringBytes(String* text);
 
     Toplevel* m_toplevel;
@@ -126,6 +149,8 @@ private:
     std::vector<ClassEntry> m_classes;
     AtomList m_classNames; // every description's sealed member names, in order
     uint32_t m_objectCount = 0;
+    KnownForm m_knownForms[8];
+    uint32_t m_nextKnownForm = 0;
 };
 
 } // namespace tvmplus

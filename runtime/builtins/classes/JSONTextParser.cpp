@@ -78,13 +78,20 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     : m_toplevel(toplevel)
     , m_core(m_toplevel->core())
     , m_source(text)
-    , m_utf8(text)
-    , m_bytes(reinterpret_cast<const uint8_t*>(m_utf8.c_str()))
-    , m_length(m_utf8.length())
+    , m_sourceIsBytes(!text->isWide())
     , m_pending(kInitialPending)
     , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
 {
     m_pending.clear();
+    if (m_sourceIsBytes) {
+        // The parser holds the source, which holds its characters.
+        m_bytes = static_cast<const uint8_t*>(text->chars());
+        m_length = text->length();
+    } else {
+        m_utf8.emplace(text);
+        m_bytes = reinterpret_cast<const uint8_t*>(m_utf8->c_str());
+        m_length = m_utf8->length();
+    }
 }
 
 void JSONTextParser::pushPendingSlow(Atom value)
@@ -154,6 +161,13 @@ void JSONTextParser::nextToken()
     }
 }
 
+void JSONTextParser::nextKeyToken()
+{
+    m_keyExpected = true;
+    nextToken();
+    m_keyExpected = false;
+}
+
 // Only the literal's own letters are consumed: "nulla" fails at the "a".
 void JSONTextParser::readLiteral(const char* rest, char token)
 {
@@ -193,7 +207,7 @@ void JSONTextParser::readString()
             break;
         if (b < 0x20)
             fail(); // raw control characters, NUL included
-        if (b >= 0x80) {
+        if (b >= 0x80 && !m_sourceIsBytes) {
             // A continuation byte adds a byte but no unit; a four-byte
             // sequence is two units (a surrogate pair).
             segmentAscii = false;
@@ -230,6 +244,18 @@ void JSONTextParser::readString()
         segmentStart = m_position;
         segmentAscii = true;
         segmentDelta = m_unitDelta;
+    }
+    if (m_keyExpected && !text && segmentAscii && m_position > segmentStart) {
+        // A key cut whole from the source (no escape, no decoding) is looked
+        // up in the intern table from its bytes, which are Latin-1 text:
+        // most keys repeat, and none then needs a string of its own.
+        m_tokenValue = m_core
+                           ->internStringLatin1Len(reinterpret_cast<const char*>(m_bytes + segmentStart),
+                               m_position - segmentStart)
+                           ->toAtom();
+        ++m_position; // the closing quote
+        m_token = kString;
+        return;
     }
     appendSegment(segmentStart, m_position);
     ++m_position; // the closing quote
@@ -322,7 +348,7 @@ Atom JSONTextParser::parseArray()
 
 Atom JSONTextParser::parseObject()
 {
-    nextToken();
+    nextKeyToken();
     const size_t first = m_pending.size();
     if (m_token != '}') {
         for (;;) {
@@ -337,7 +363,7 @@ Atom JSONTextParser::parseObject()
             pushPending(value);
             if (m_token != ',')
                 break;
-            nextToken();
+            nextKeyToken();
         }
         if (m_token != '}')
             fail();

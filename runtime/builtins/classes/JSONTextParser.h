@@ -13,14 +13,17 @@
 // the minimum. (Until then its values have no count: a wide object keeps
 // that many objects in the zero-count table, pinned at each reap.)
 //
-// The text is converted to UTF-8 once and scanned bytewise. The parser
-// keeps the difference between byte positions and the source's code-unit
-// positions (it changes only inside strings, at bytes of 0x80 and above),
-// so a string segment of plain ASCII is cut from the source String instead
-// of decoded; a segment with other characters is decoded from its bytes.
+// The text is scanned bytewise. An 8-bit source is scanned in place: its
+// units are its bytes, and every string segment is cut from it. A 16-bit
+// source is converted to UTF-8 once; the parser keeps the difference
+// between byte positions and the source's code-unit positions (it changes
+// only inside strings, at bytes of 0x80 and above), so a string segment of
+// plain ASCII is cut from the source String instead of decoded; a segment
+// with other characters is decoded from its bytes.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
@@ -57,6 +60,9 @@ private:
 
     [[noreturn]] void fail();
     void nextToken();
+    // The next token where an object's key may stand: a string there is
+    // made interned.
+    void nextKeyToken();
     void readLiteral(const char* rest, char token);
     void readString();
     void readNumber();
@@ -82,14 +88,17 @@ private:
     Toplevel* m_toplevel;
     TvmCore* m_core;
     String* m_source;
-    StringUtf8Copy m_utf8;
-    const uint8_t* m_bytes;
-    int32_t m_length;
+    // The source's own units (8-bit), or its UTF-8 copy.
+    bool m_sourceIsBytes;
+    std::optional<StringUtf8Copy> m_utf8;
+    const uint8_t* m_bytes = nullptr;
+    int32_t m_length = 0;
     int32_t m_position = 0;
     // Bytes of the UTF-8 copy before the position minus the source's code
     // units before it.
     int32_t m_unitDelta = 0;
     char m_token = kEnd;
+    bool m_keyExpected = false;
     Atom m_tokenValue = kUndefinedAtom; // the String or number of the token
     // The key and value of every member of every object still open,
     // innermost last; a container takes its own

@@ -4,6 +4,8 @@
 #include "gen/builtin/RegExp.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/RegExpClass.h"
 #include "runtime/builtins/classes/RegExpObject.h"
 #include "runtime/vm/core/String.h"
@@ -78,8 +80,12 @@ ScriptObject* StringClass::asFunction(Atom value)
     return atomPointer<ScriptObject>(value);
 }
 
-ArrayObject* StringClass::newArray()
+ArrayObject* StringClass::newArray(uint32_t capacity)
 {
+    if (capacity != 0) {
+        if (auto* arrays = static_cast<ArrayClass*>(toplevel()->builtinClass(builtinlib::classes::Array)))
+            return arrays->newArray(capacity);
+    }
     ScriptObject* array = ObjectCreators::current()->newArray(toplevel(), nullptr, 0);
     if (!array)
         toplevel()->throwError(errors::kError1001, core()->newStringLatin1("ArrayClass::newArray"));
@@ -137,19 +143,25 @@ ArrayObject* StringClass::_split(String* s, Atom delimiter, uint32_t limit)
         return arrayOf(re->split(s, limit));
 
     String* d = core()->atomToString(delimiter);
-    ArrayObject* out = newArray();
     const int32_t length = s->length();
     if (d->isEmpty()) {
+        ArrayObject* out = newArray();
         for (int32_t i = 0; i < length && uint32_t(i) < limit; ++i)
             out->setUintProperty(uint32_t(i), s->substr(i, 1)->toAtom());
         return out;
     }
+    // The pieces are counted first (a search makes nothing), so the array
+    // is made at its size instead of growing while the pieces are made.
+    uint32_t pieces = 1;
+    for (int32_t at = s->indexOf(d, 0); at >= 0 && pieces < limit; at = s->indexOf(d, at + d->length()))
+        ++pieces;
+    ArrayObject* out = newArray(pieces);
     int64_t start = 0;
     for (uint32_t count = 0; limit == kNoLimit || count < limit; ++count) {
         int32_t at = s->indexOf(d, int32_t(start));
         if (at < 0)
             at = length;
-        out->setUintProperty(count, s->substring(int32_t(start), at)->toAtom());
+        out->push(s->substring(int32_t(start), at)->toAtom());
         start = int64_t(at) + d->length();
         if (start > length)
             break;

@@ -38,7 +38,8 @@ private:
     RegExpObject* toRegExp(Atom pattern);
     // The Function object value is, or null.
     ScriptObject* asFunction(Atom value);
-    ArrayObject* newArray();
+    // An empty Array with room for capacity elements.
+    ArrayObject* newArray(uint32_t capacity = 0);
 };
 
 } // namespace tvmplus

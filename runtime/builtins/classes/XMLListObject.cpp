@@ -253,6 +253,13 @@ XMLObject* XMLListObject::getItem(uint32_t index)
     return x;
 }
 
+Namespace* XMLListObject::publicNamespaceOfItem(uint32_t index) const
+{
+    const Atom entry = m_items.get(index);
+    return isBareNode(entry) ? xmlClass()->toplevel()->publicNamespace()
+                             : atomPointer<XMLObject>(entry)->publicNamespace();
+}
+
 E4XNode* XMLListObject::getNodeAt(uint32_t index) const
 {
     if (index >= numItems())
@@ -468,16 +475,40 @@ Atom XMLListObject::callProperty(const Multiname* name, int32_t argc, Atom* argv
 
 // --- E4X operations ---------------------------------------------------------------------
 
+// Each element's matches are gathered straight into the result, with no
+// list (nor object for a bare item) per element. The result's target ends
+// as appending each element's own result would leave it: the last element
+// that matched, and the name of its last match (the query's name for a
+// processing instruction or an unnamed node).
 XMLListObject* XMLListObject::getE4X(const Multiname& name)
 {
     XMLListObject* list = newList(toAtom(), &name);
+    uint32_t lastMatched = 0;
+    bool matched = false;
     for (uint32_t i = 0; i < numItems(); ++i) {
-        if (getNodeAt(i)->getKind() != kE4XElement)
+        const E4XNode* node = getNodeAt(i);
+        if (node->getKind() != kE4XElement)
             continue;
-        XMLListObject* found = getItem(i)->getE4X(name);
-        if (found->numItems() > 0)
-            list->append(found->toAtom());
+        const uint32_t before = list->numItems();
+        XMLObject::appendMatches(node, name, publicNamespaceOfItem(i), list);
+        if (list->numItems() > before) {
+            lastMatched = i;
+            matched = true;
+        }
     }
+    if (matched) {
+        XMLObject* item = getItem(lastMatched);
+        E4XNode* last = list->getNodeAt(list->numItems() - 1);
+        Atom target = kNullObjectAtom;
+        if (E4XNode* parent = last->parent())
+            target = parent == item->node() ? item->toAtom() : item->wrap(parent)->toAtom();
+        TvmCore::atomWriteBarrier(gc(), list, &list->m_targetObject, target);
+        Multiname lastName;
+        if (last->getKind() != kE4XProcessingInstruction
+            && last->getName(lastName, list->toplevel()->publicNamespace()))
+            list->setTargetProperty(&lastName);
+    }
+    list->m_targetPending = false;
     return list;
 }
 
@@ -503,16 +534,28 @@ bool XMLListObject::deleteE4X(const Multiname& name)
     return true;
 }
 
+// Gathered straight into the result like getE4X. Appending each element's
+// own result would leave no target object and, as the target property,
+// the name of the last match (none for a processing instruction or an
+// unnamed node).
 XMLListObject* XMLListObject::descendantsE4X(const Multiname& name)
 {
     XMLListObject* list = newList(kNullObjectAtom, nullptr);
+    TvmCore* core = this->core();
     for (uint32_t i = 0; i < numItems(); ++i) {
-        if (getNodeAt(i)->getKind() != kE4XElement)
+        E4XNode* node = getNodeAt(i);
+        if (node->getKind() != kE4XElement)
             continue;
-        XMLListObject* found = getItem(i)->descendantsE4X(name);
-        if (found->numItems() > 0)
-            list->append(found->toAtom());
+        XMLObject::appendDescendants(core, node, name, publicNamespaceOfItem(i), list);
     }
+    if (list->numItems() > 0) {
+        const E4XNode* last = list->getNodeAt(list->numItems() - 1);
+        Multiname lastName;
+        const bool named = last->getKind() != kE4XProcessingInstruction
+            && last->getName(lastName, list->toplevel()->publicNamespace());
+        list->setTargetProperty(named ? &lastName : nullptr);
+    }
+    list->m_targetPending = false;
     return list;
 }
 

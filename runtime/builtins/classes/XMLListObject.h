@@ -29,6 +29,7 @@ namespace tvmplus {
 
 class ArrayObject;
 class E4XNode;
+class Namespace;
 class XMLClass;
 class XMLListClass;
 class XMLObject;
@@ -164,6 +165,8 @@ private:
     static Atom bareEntry(E4XNode* node) { return reinterpret_cast<uintptr_t>(node) | kBareNodeTag; }
 
     void setTargetProperty(const Multiname* name);
+    // The public namespace the item's object has, or would have when made.
+    Namespace* publicNamespaceOfItem(uint32_t index) const;
     void putByIndex(uint32_t index, Atom value);
     bool deleteByIndex(uint32_t index);
     // The one item of a single-item method; TypeError 1086 naming method

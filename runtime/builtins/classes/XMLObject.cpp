@@ -276,22 +276,27 @@ Atom XMLObject::callProperty(const Multiname* name, int32_t argc, Atom* argv)
 
 // --- E4X operations ---------------------------------------------------------------------
 
+void XMLObject::appendMatches(const E4XNode* node, const Multiname& name, Namespace* pub, XMLListObject* into)
+{
+    if (name.isAttribute()) {
+        for (uint32_t i = 0; i < node->attributeCount(); ++i) {
+            E4XNode* a = node->getAttributeAt(i);
+            if (xmlAttributeMatches(name, a, pub))
+                into->appendNode(a);
+        }
+    } else {
+        for (uint32_t i = 0; i < node->childCount(); ++i) {
+            E4XNode* c = node->getChildAt(i);
+            if (xmlChildMatches(name, c, pub))
+                into->appendNode(c);
+        }
+    }
+}
+
 XMLListObject* XMLObject::getE4X(const Multiname& name)
 {
     XMLListObject* list = newList(toAtom(), &name);
-    if (name.isAttribute()) {
-        for (uint32_t i = 0; i < m_node->attributeCount(); ++i) {
-            E4XNode* a = m_node->getAttributeAt(i);
-            if (xmlAttributeMatches(name, a, m_publicNamespace))
-                list->appendNode(a);
-        }
-    } else {
-        for (uint32_t i = 0; i < m_node->childCount(); ++i) {
-            E4XNode* c = m_node->getChildAt(i);
-            if (xmlChildMatches(name, c, m_publicNamespace))
-                list->appendNode(c);
-        }
-    }
+    appendMatches(m_node, name, m_publicNamespace, list);
     return list;
 }
 
@@ -486,11 +491,9 @@ void XMLObject::putE4X(const Multiname& name, Atom value)
             wrap(m_node->getChildAt(uint32_t(i)))->toAtom(), previous);
 }
 
-namespace {
-
 // The descendants of node that name selects, in document order, each
 // element's attributes before its children's.
-void collectDescendants(
+void XMLObject::appendDescendants(
     TvmCore* core, const E4XNode* node, const Multiname& name, Namespace* pub, XMLListObject* into)
 {
     core->stackCheck(nullptr);
@@ -506,16 +509,14 @@ void collectDescendants(
         if (!name.isAttribute() && xmlChildMatches(name, child, pub))
             into->appendNode(child);
         if (child->getKind() == kE4XElement)
-            collectDescendants(core, child, name, pub, into);
+            appendDescendants(core, child, name, pub, into);
     }
 }
-
-} // namespace
 
 XMLListObject* XMLObject::descendantsE4X(const Multiname& name)
 {
     XMLListObject* list = newList(kNullObjectAtom, nullptr);
-    collectDescendants(core(), m_node, name, m_publicNamespace, list);
+    appendDescendants(core(), m_node, name, m_publicNamespace, list);
     return list;
 }
 

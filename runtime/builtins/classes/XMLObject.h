@@ -96,10 +96,18 @@ public:
     // --- E4X operations on names already in E4X form -----------------------
 
     XMLListObject* getE4X(const Multiname& name);
+    // What getE4X finds under node (its attributes for an attribute name,
+    // else its children), appended to into as bare nodes; pub is the
+    // public namespace of the item node stands for.
+    static void appendMatches(
+        const E4XNode* node, const Multiname& name, Namespace* pub, XMLListObject* into);
     void putE4X(const Multiname& name, Atom value);
     bool deleteE4X(const Multiname& name);
     bool hasE4X(const Multiname& name);
     XMLListObject* descendantsE4X(const Multiname& name);
+    // What descendantsE4X finds under node, appended to into as bare nodes.
+    static void appendDescendants(
+        TvmCore* core, const E4XNode* node, const Multiname& name, Namespace* pub, XMLListObject* into);
     // name made E4X form (the running code's default namespace added).
     Multiname toE4XName(const Multiname& name);
     Multiname toE4XName(Atom name);

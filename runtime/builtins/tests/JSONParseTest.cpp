@@ -182,6 +182,44 @@ TEST_F(JSONParseTest, StringsAndEscapes)
     }
 }
 
+// An 8-bit source is read in place: its characters from 0x80 to 0xFF are
+// one unit each, in values and keys alike, and a key cut from it is the
+// interned string of its text, whatever other keys and escapes surround it.
+TEST_F(JSONParseTest, EightBitSourcesReadInPlace)
+{
+    const char16_t eAcute = 0xE9, yDiaeresis = 0xFF;
+    const std::u16string kTexts[] = {
+        u"[{\"caf" + std::u16string(1, eAcute) + u"\": \"x" + std::u16string(1, yDiaeresis)
+            + u"y\", \"k\\u0065y\": 1, \"key\": 2, \"7\": \"seven\"}, {\"key\": \""
+            + std::u16string(1, eAcute) + u"\\n\"}]",
+    };
+    for (const std::u16string& text : kTexts) {
+        for (bool wide : { false, true }) {
+            SCOPED_TRACE(wide ? "16-bit source" : "8-bit source");
+            String* source = String::createUTF16(
+                core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
+            ASSERT_NE(source, nullptr);
+            ASSERT_EQ(source->isWide(), wide);
+            const Atom parsed = parse(source->toAtom()).value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            ScriptObject* first = atomPointer<ScriptObject>(element(parsed, 0));
+            const char16_t cafe[] = { u'c', u'a', u'f', eAcute };
+            String* cafeKey = core()->internStringUTF16(cafe, 4);
+            EXPECT_EQ(units(first->getAtomProperty(cafeKey->toAtom())),
+                u"x" + std::u16string(1, yDiaeresis) + u"y");
+            EXPECT_EQ(property(element(parsed, 0), "key"), intToAtom(2)) << "the escaped key is the same key";
+            EXPECT_EQ(textOf(String::fromAtom(first->getUintProperty(7))), "seven");
+            EXPECT_EQ(units(property(element(parsed, 1), "key")), std::u16string(1, eAcute) + u"\n");
+            for (int32_t i = first->nextNameIndex(0); i > 0; i = first->nextNameIndex(i)) {
+                const Atom name = first->nextName(i);
+                if (atomIsString(name)) {
+                    EXPECT_TRUE(String::fromAtom(name)->isInterned()) << textOf(String::fromAtom(name));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(JSONParseTest, ArraysAndObjects)
 {
     const Atom value = parse("{\"1\": \"one\", \"k\": [1, {\"n\": null}], \"k\": [true], \"\": 0}").value;

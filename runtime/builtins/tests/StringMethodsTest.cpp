@@ -199,6 +199,38 @@ TEST_F(StringMethodsTest, SplitOnAString)
         << "null: no limit";
 }
 
+// Pieces at the edges, next to each other, overlapping delimiters and
+// limits at, below and above the number of pieces.
+TEST_F(StringMethodsTest, SplitPiecesAndLimits)
+{
+    using Pieces = std::vector<std::string>;
+    const struct {
+        const char* text;
+        const char* delimiter;
+        int32_t limit; // -1: none
+        Pieces pieces;
+    } kCases[] = {
+        { ",a,,b,", ",", -1, { "", "a", "", "b", "" } },
+        { "aaaa", "aa", -1, { "", "", "" } },
+        { "aaa", "aa", -1, { "", "a" } },
+        { "a--b--c", "--", 3, { "a", "b", "c" } },
+        { "a--b--c", "--", 2, { "a", "b" } },
+        { "a--b--c", "--", 9, { "a", "b", "c" } },
+        { "ab", "abc", -1, { "ab" } },
+        { "abc", "abc", -1, { "", "" } },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.delimiter + " / " + std::to_string(c.limit));
+        std::vector<Atom> args { str(c.delimiter) };
+        if (c.limit >= 0)
+            args.push_back(intToAtom(c.limit));
+        const Atom parts = call("split", str(c.text), args).value;
+        EXPECT_EQ(elements(parts), c.pieces);
+        ASSERT_TRUE(atomIsObject(parts));
+        EXPECT_EQ(atomPointer<ScriptObject>(parts)->getLengthProperty(), c.pieces.size());
+    }
+}
+
 TEST_F(StringMethodsTest, ReplaceWithAStringPatternIsLiteralAndFirstOnly)
 {
     EXPECT_EQ(text(call("replace", str("aXbX"), { str("X"), str("$&") }).value), "a$&bX");

@@ -215,5 +215,62 @@ TEST_F(XMLListObjectTest, GatheringQueries)
     EXPECT_FALSE(children->contains(str("nothing")));
 }
 
+// A list's child, attribute and descendant queries gather every element's
+// matches into one list; items, target object and target property are
+// what appending each element's own result gives.
+TEST_F(XMLListObjectTest, ListQueriesAgreeWithGatheringItemByItem)
+{
+    XMLObject* root = x("<x><a id=\"1\"><c>t</c><?p d?><c k=\"2\"/></a>text<b id=\"3\"><a/>"
+                        "<c/></b><!--n--><a><d id=\"4\"/><?p e?></a></x>");
+    const char* const kNames[] = { "c", "a", "@id", "@k", "*", "@*", "zz", "@zz" };
+    auto targetOf = [&](XMLListObject* list) {
+        list->fixTargetObject();
+        std::string out;
+        const Atom target = list->targetObject();
+        if (auto* t = static_cast<XMLObject*>(core()->atomToXML(target)))
+            out = "xml " + std::to_string(reinterpret_cast<uintptr_t>(t->node())) + " " + markup(t);
+        else if (auto* l = asList(target))
+            out = "list of " + std::to_string(l->numItems());
+        else
+            out = "none";
+        Multiname property;
+        if (list->targetProperty(property))
+            out += std::string(" / ") + (property.isAttribute() ? "@" : "")
+                + (property.isAnyName() ? "*" : text(property.name()->toAtom()));
+        return out;
+    };
+    for (const char* listName : { "*", "a" }) {
+        for (bool wrapped : { false, true }) {
+            for (const char* name : kNames) {
+                SCOPED_TRACE(std::string(listName) + (wrapped ? " wrapped, " : " bare, ") + name);
+                const Multiname query = root->toE4XName(str(name));
+                for (bool descendants : { false, true }) {
+                    XMLListObject* items = asList(get(root, listName));
+                    if (wrapped) // some entries already made objects
+                        for (uint32_t i = 0; i < items->numItems(); i += 2)
+                            items->getItem(i);
+                    XMLListObject* gathered
+                        = descendants ? items->descendantsE4X(query) : items->getE4X(query);
+                    XMLListObject* expected = XMLListObject::create(xmlList(),
+                        descendants ? kNullObjectAtom : items->toAtom(), descendants ? nullptr : &query);
+                    for (uint32_t i = 0; i < items->numItems(); ++i) {
+                        if (items->getNodeAt(i)->getKind() != kE4XElement)
+                            continue;
+                        XMLObject* item = items->getItem(i);
+                        XMLListObject* found
+                            = descendants ? item->descendantsE4X(query) : item->getE4X(query);
+                        if (found->numItems() > 0)
+                            expected->append(found->toAtom());
+                    }
+                    ASSERT_EQ(gathered->numItems(), expected->numItems()) << descendants;
+                    for (uint32_t i = 0; i < gathered->numItems(); ++i)
+                        EXPECT_EQ(gathered->getNodeAt(i), expected->getNodeAt(i)) << descendants << " " << i;
+                    EXPECT_EQ(targetOf(gathered), targetOf(expected)) << descendants;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tvmplus::xml_object_test

@@ -312,7 +312,7 @@ void ByteArray::read(void* dst, uint32_t count)
     m_position += count;
 }
 
-void ByteArray::write(const void* src, uint32_t count)
+void ByteArray::writeOutOfPlace(const void* src, uint32_t count)
 {
     const uint64_t end = uint64_t(m_position) + count;
     if (end > UINT32_MAX)

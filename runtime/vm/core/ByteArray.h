@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "runtime/vm/core/ByteArrayBuffer.h"
@@ -122,8 +123,27 @@ public:
     // consumed, when fewer are available.
     void read(void* dst, uint32_t count);
     // count bytes at the position, growing as needed; src may lie inside
-    // the store's own bytes.
-    void write(const void* src, uint32_t count);
+    // the store's own bytes. Inline for the common cases: a write within
+    // the length, or an append within the capacity to bytes the store
+    // alone holds and no subscriber watches, changes no storage, so it
+    // needs no resize transaction.
+    void write(const void* src, uint32_t count)
+    {
+        ByteArrayBuffer* own = buffer();
+        const uint64_t end = uint64_t(m_position) + count;
+        if (end <= own->capacity() && !own->copyOnWrite()) [[likely]] {
+            const uint32_t length = own->length();
+            if (end <= length || (m_position <= length && !isShared() && m_subscribers.isEmpty())) {
+                if (count)
+                    std::memmove(own->array() + m_position, src, count);
+                if (end > length)
+                    own->setLength(uint32_t(end));
+                m_position = uint32_t(end);
+                return;
+            }
+        }
+        writeOutOfPlace(src, count);
+    }
 
     // --- Atomics ------------------------------------------------------------------------
 
@@ -229,6 +249,8 @@ private:
     // length; the old array is freed when the grower commits.
     void reallocate(uint32_t newCapacity);
     void makePrivate();
+    // Any write the inline path does not take.
+    void writeOutOfPlace(const void* src, uint32_t count);
     void writeSlow(const void* src, uint32_t count, uint32_t end);
     void setLengthInChange(uint32_t newLength, bool fromLengthSetter);
     // Storage of capacity bytes, zeroed and reported; null when the

@@ -12,8 +12,11 @@
 //
 // Invariants:
 //  1. A field and its check are written together, never one alone.
-//  2. The length and its check change only under the length lock, so other
-//     threads read a length that matches its check.
+//  2. The length and its check change only under the length lock while
+//     the record has more than one reference, so other threads read a
+//     length that matches its check. A record with one reference is its
+//     holder's alone (only the holder can add a reference), so its length
+//     is read and written without the lock.
 //  3. The record frees its bytes when its last reference goes, unless they
 //     are copy-on-write (their owner frees them).
 #pragma once
@@ -46,15 +49,22 @@ public:
     bool copyOnWrite() const { return checked(uint32_t(m_copyOnWrite), m_copyOnWriteCheck) != 0; }
     uint32_t length() const
     {
+        if (refCount() == 1) [[likely]]
+            return checked(m_length, m_lengthCheck);
         SpinLockHolder hold(m_lengthLock);
         return checked(m_length, m_lengthCheck);
     }
 
     void setLength(uint32_t length)
     {
+        if (refCount() == 1) [[likely]] {
+            m_length = length;
+            m_lengthCheck = length ^ g_listLengthCookie;
+            return;
+        }
         SpinLockHolder hold(m_lengthLock);
         m_length = length;
-        m_lengthCheck = length ^ listLengthCookie();
+        m_lengthCheck = length ^ g_listLengthCookie;
     }
     // The four fields at once; the lock is taken only around the length.
     void set(uint8_t* array, uint32_t capacity, uint32_t length, bool copyOnWrite);
@@ -69,11 +79,11 @@ private:
     static uint32_t pointerCheck(const uint8_t* p)
     {
         const auto word = uint64_t(reinterpret_cast<uintptr_t>(p));
-        return uint32_t(word >> 32) ^ uint32_t(word) ^ listLengthCookie();
+        return uint32_t(word >> 32) ^ uint32_t(word) ^ g_listLengthCookie;
     }
     static uint32_t checked(uint32_t value, uint32_t check)
     {
-        if ((value ^ listLengthCookie()) != check) [[unlikely]]
+        if ((value ^ g_listLengthCookie) != check) [[unlikely]]
             crashOnCorruptBuffer();
         return value;
     }

@@ -11,10 +11,10 @@ namespace tvmplus {
 namespace {
 
 alignas(64) uint8_t g_cookiePage[kRandomCookiePageSize];
-uint64_t g_bufferCookie;
 
 } // namespace
 
+uint64_t g_bufferCookie;
 uint32_t g_listLengthCookie;
 
 void initRandomCookies()
@@ -37,10 +37,6 @@ const uint8_t* randomCookiePage()
 uint32_t listLengthCookie()
 {
     return g_listLengthCookie;
-}
-uint64_t bufferCookie()
-{
-    return g_bufferCookie;
 }
 
 void crashOnCorruptBuffer()

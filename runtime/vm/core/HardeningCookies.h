@@ -30,7 +30,13 @@ uint32_t listLengthCookie();
 // at process start.
 extern uint32_t g_listLengthCookie;
 // The cookie of other hardened buffers: the page's second 64-bit word.
-uint64_t bufferCookie();
+// The cookie of byte-store buffer references, read inline on every
+// access to a store's bytes; written once, at process start.
+extern uint64_t g_bufferCookie;
+inline uint64_t bufferCookie()
+{
+    return g_bufferCookie;
+}
 
 // The one stop for a guarded value found corrupted (a byte store's fields,
 // the domain-memory range): the process ends at once, reporting nothing and

@@ -4,6 +4,7 @@
 // what the reader makes of streams (good and broken), classes through
 // their aliases, and the handles IExternalizable objects are given.
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -18,6 +19,31 @@
 
 namespace tvmplus::serialisation_test {
 namespace {
+
+// A stream that is no byte store: the reader reads it through available and
+// read, not in place.
+class VectorInput final : public DataInput {
+public:
+    VectorInput(Toplevel* toplevel, Bytes bytes)
+        : m_toplevel(toplevel)
+        , m_bytes(std::move(bytes))
+    {
+    }
+    Toplevel* toplevel() const override { return m_toplevel; }
+    uint32_t available() override { return uint32_t(m_bytes.size() - m_position); }
+    void read(void* dst, uint32_t count) override
+    {
+        checkAvailable(count);
+        std::memcpy(dst, m_bytes.data() + m_position, count);
+        m_position += count;
+    }
+    size_t position() const { return m_position; }
+
+private:
+    Toplevel* m_toplevel;
+    Bytes m_bytes;
+    size_t m_position = 0;
+};
 
 class Zmf3Test : public SerialisationFixture {
 protected:
@@ -201,6 +227,45 @@ TEST_F(Zmf3Test, BrokenStreamsAreErrors)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         expectError(outcome([&] { return decode(c.bytes); }), c.errorClass, c.id);
+    }
+}
+
+// A store is read in place, any other stream byte by byte: both give the
+// same values, the same errors and leave the same bytes consumed, also for
+// values cut at every byte near the end.
+TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
+{
+    MethodFrameGuard frame(entry());
+    const Bytes kCases[] = {
+        { 0x04, 0x7F },
+        { 0x04, 0x81, 0x00 },
+        { 0x04, 0xFF, 0xFF, 0x7F },
+        { 0x04, 0x80, 0xC0, 0x80, 0x00 },
+        { 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x01 }, // -1, a byte left over
+        { 0x04, 0x81 },
+        { 0x04, 0x81, 0x80 },
+        { 0x04, 0x81, 0x80, 0x80 },
+        { 0x05, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18 },
+        { 0x05, 0x40, 0x09, 0x21 },
+        { 0x06, 0x07, 'a', 0xC3, 0xA9 },
+        { 0x06, 0x07, 'a', 0xC3 },
+        { 0x09, 0x05, 0x01, 0x06, 0x03, 'x', 0x06, 0x00 },
+        { 0x0D, 0x05, 0x00, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE },
+        { 0x0D, 0x05, 0x00, 0, 0, 0, 1, 0xFF },
+        { 0x0A, 0x0B, 0x01, 0x05, 'k', 0x04, 0x05, 0x01 },
+    };
+    for (const Bytes& bytes : kCases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        ByteArrayObject* ba = newByteArray(bytes);
+        Zmf3Reader inPlace(toplevel(), ba->stream());
+        const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
+        VectorInput other(toplevel(), bytes);
+        Zmf3Reader byteByByte(toplevel(), other);
+        const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+        EXPECT_EQ(fromStore.errorId, fromStream.errorId);
+        EXPECT_EQ(fromStore.errorClassName, fromStream.errorClassName);
+        EXPECT_EQ(text(fromStore.value), text(fromStream.value));
+        EXPECT_EQ(ba->getPosition(), other.position());
     }
 }
 

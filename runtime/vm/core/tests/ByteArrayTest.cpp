@@ -198,6 +198,46 @@ TEST_F(ByteArrayTest, DomainMemoryCannotShrinkBelow1024OrClear)
     EXPECT_EQ(store.getCapacity(), 0u);
 }
 
+// Writes that fit the capacity take the inline path; one that lengthens
+// domain memory must still tell its environment, a write within the length
+// or into a gap must not disturb the bytes around it.
+TEST_F(ByteArrayTest, WritesWithinTheCapacityKeepSubscribersAndBytesRight)
+{
+    store.setLength(2000);
+    ASSERT_GT(store.getCapacity(), 2010u);
+    DomainEnv* env = newEnv(domains[kRoot], nullptr);
+    ASSERT_TRUE(env->setDomainMemory(&store));
+    const uint8_t bytes[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    store.setPosition(2000);
+    store.write(bytes, 10);
+    EXPECT_EQ(store.getLength(), 2010u);
+    EXPECT_EQ(env->memorySize(), 2010u) << "the environment is told the longer length";
+    EXPECT_EQ(store.getPosition(), 2010u);
+    ASSERT_TRUE(env->setDomainMemory(nullptr));
+
+    const struct {
+        uint32_t position;
+        uint32_t count;
+        uint32_t length; // after the write
+    } kCases[] = {
+        { 0, 4, 2010 }, // within the length
+        { 2008, 4, 2012 }, // across the end
+        { 2012, 0, 2012 }, // nothing at the end
+        { 2020, 2, 2022 }, // past the end: the gap stays zero
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.position);
+        store.setPosition(c.position);
+        store.write(bytes, c.count);
+        EXPECT_EQ(store.getLength(), c.length);
+        EXPECT_EQ(store.getPosition(), c.position + c.count);
+        EXPECT_EQ(0, std::memcmp(store.readableBuffer() + c.position, bytes, c.count));
+    }
+    for (uint32_t i = 2012; i < 2020; ++i)
+        ASSERT_EQ(store.readableBuffer()[i], 0) << i;
+    EXPECT_EQ(store.readableBuffer()[2004], 5) << "what the first write put beside the others stays";
+}
+
 TEST_F(ByteArrayTest, AtomicsCheckAlignmentAndRange)
 {
     store.setLength(8);
