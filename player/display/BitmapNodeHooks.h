@@ -10,11 +10,23 @@
 class SBitmapCore;
 class SObject;
 
+// What a Bitmap node shows: its bitmap, its pixelSnapping code (0 never,
+// 1 always, 2 auto) and whether it is smoothed when resampled.
+struct BitmapNodeSource {
+    SBitmapCore* bitmap = nullptr;
+    int32_t pixelSnapping = 2;
+    bool smoothing = false;
+};
+
 struct BitmapNodeHooks {
-    // The bitmap node shows and its pixelSnapping code (0 never, 1 always,
-    // 2 auto); false when no Bitmap display object shows one on it.
-    bool (*source)(SObject* node, SBitmapCore** bitmap, int32_t* pixelSnapping);
+    // Fills out for node; false when no Bitmap display object shows a
+    // bitmap on it.
+    bool (*source)(SObject* node, BitmapNodeSource* out);
 
     static void install(const BitmapNodeHooks* hooks);
     static const BitmapNodeHooks* installed();
 };
+
+// The source of a Bitmap node (character kind 12) shown by a Bitmap
+// display object; none for any other node.
+BitmapNodeSource bitmapNodeSource(SObject* node);

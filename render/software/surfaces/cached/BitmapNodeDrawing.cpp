@@ -10,45 +10,6 @@
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 
-#include <cmath>
-
-namespace {
-
-// 5 * 2^-15: a 16.16 scale a few units from exact still counts as unscaled.
-constexpr double kUnscaledTolerance = 0.000152587890625;
-
-bool nearScale(double value, int32_t scale)
-{
-    return std::fabs(value - double(scale) / 20) <= kUnscaledTolerance;
-}
-
-} // namespace
-
-bool bitmapUnscaledX(const MATRIX& m, int32_t scale)
-{
-    return m.isPositiveScaleOnly() && nearScale(m.getA(), scale);
-}
-
-bool bitmapUnscaledBoth(const MATRIX& m, int32_t scale)
-{
-    return bitmapUnscaledX(m, scale) && nearScale(m.getD(), scale);
-}
-
-bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping)
-{
-    if (scale <= 1)
-        return false;
-    const bool snap
-        = pixelSnapping == kSnapAlways || (pixelSnapping == kSnapAuto && bitmapUnscaledBoth(*m, scale));
-    if (!snap)
-        return false;
-    // Half a pixel up, then down to the pixel: the nearest whole pixel.
-    const uint32_t mask = ~(uint32_t(scale) - 1);
-    m->tx = int32_t((uint32_t(m->tx) + uint32_t(scale / 2)) & mask);
-    m->ty = int32_t((uint32_t(m->ty) + uint32_t(scale / 2)) & mask);
-    return true;
-}
-
 void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRect, bool opaque)
 {
     const SRECT& clip = raster->pixelClip();
@@ -64,17 +25,6 @@ void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRec
         raster->paint();
         raster->setKeepDestination(true);
     }
-}
-
-BitmapNodeSource bitmapNodeSource(SObject* node)
-{
-    BitmapNodeSource source;
-    if (node->characterType() != CharacterDefinition::kBitmapShape)
-        return source;
-    if (const BitmapNodeHooks* hooks = BitmapNodeHooks::installed(); hooks && hooks->source)
-        if (!hooks->source(node, &source.bitmap, &source.pixelSnapping))
-            source = BitmapNodeSource();
-    return source;
 }
 
 bool drawBitmapNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)

@@ -7,6 +7,8 @@
 // to the rasteriser as a bitmap fill.
 #pragma once
 
+#include "player/display/BitmapNodeHooks.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
@@ -16,33 +18,12 @@ class ScanlineRasterizer;
 class SObject;
 struct TransformState;
 
-// Bitmap pixelSnapping codes.
-enum PixelSnapping : int32_t { kSnapNever = 0, kSnapAlways = 1, kSnapAuto = 2 };
-
-// Whether m maps one bitmap pixel onto one destination pixel along x (and,
-// for both, along y) at raster scale: positive scale only, within 5 * 2^-15
-// of scale / 20.
-bool bitmapUnscaledX(const MATRIX& m, int32_t scale);
-bool bitmapUnscaledBoth(const MATRIX& m, int32_t scale);
-// Rounds m's translation to a whole destination pixel when the raster is
-// sub-pixel and snapping is "always", or "auto" with the bitmap unscaled;
-// true when it did.
-bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping);
 // Before copying pixels over destRect (pixels): an opaque copy that covers
 // the whole clip discards what was filed below it (the raster is reset and
 // keeps the destination); otherwise what was filed, and the background
 // when nothing was painted yet, is painted first, so that it lies under
 // the copy and no later paint covers it.
 void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRect, bool opaque);
-
-// A Bitmap node's pixels: its bitmap and its pixelSnapping code.
-struct BitmapNodeSource {
-    SBitmapCore* bitmap = nullptr;
-    int32_t pixelSnapping = kSnapAuto;
-};
-// The source of a Bitmap node (character kind 12) shown by a Bitmap
-// display object; none for any other node.
-BitmapNodeSource bitmapNodeSource(SObject* node);
 
 // Draws node's bitmap into the raster's surface when it may be copied: the
 // matrix (raster units) unscaled and snapped onto whole pixels, no colour

@@ -419,6 +419,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
                 continue;
             const SRECT clip = toSRECT(area);
             raster->attach(main, &clip, parentScale);
+            if (parentRaster)
+                raster->setQualityFlags(parentRaster->qualityFlags());
             raster->reset();
             raster->setKeepDestination(false);
             // 15. The opaque colour, or transparent black, under everything;
