@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/Scale9Mapping.h"
 #include "player/display/ScrollWindow.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
@@ -151,19 +152,29 @@ SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m)
     return scrollInUnits(target->scrollRect, m, rasterShift(std::max(target->rasterScale(), 1)));
 }
 
-bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
+bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds, Scale9Mapping* parentScale9)
 {
+    // What a scale-9 grid draws is measured through it: its corners keep
+    // their size, so content near or past the grid's border lands where no
+    // single matrix puts it.
+    CorePlayer* player = node->renderTarget() ? node->renderTarget()->player() : nullptr;
+    Scale9Mapping mapping;
+    Scale9Mapping* scale9 = node->getScale9Mapping(player, matrix, &mapping, parentScale9);
     SRECT bounds;
     const SRECT own = node->getLocalBounds(1);
-    if (!own.isEmpty())
-        matrix.transformRect(own, &bounds);
+    if (!own.isEmpty()) {
+        if (scale9)
+            scale9->mapRect(own, &bounds);
+        else
+            matrix.transformRect(own, &bounds);
+    }
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         MATRIX childMatrix = child->matrix;
         MATRIX outer = matrix;
         MATRIX combined;
         MATRIX::concat(childMatrix, outer, &combined);
         SRECT childBounds;
-        if (!computeSurfaceBounds(child, combined, &childBounds))
+        if (!computeSurfaceBounds(child, combined, &childBounds, scale9))
             return false;
         rectUnion(&bounds, bounds, childBounds);
     }

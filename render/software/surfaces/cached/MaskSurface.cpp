@@ -6,12 +6,15 @@
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/PixelOps.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -114,13 +117,38 @@ void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
     clearOutside(surface, it, surface->width(), surface->height(), meets);
 }
 
-SurfaceMask surfaceMaskOf(SObject* node)
+bool usesRasterState(SObject* node, const ScanlineRasterizer* raster, uintptr_t clipChain)
+{
+    // A stack of its own: trees may be deeper than the call stack.
+    std::vector<SObject*> pending { node };
+    while (!pending.empty()) {
+        SObject* at = pending.back();
+        pending.pop_back();
+        for (uintptr_t link = clipChain; link > 1; link = reinterpret_cast<const RColor*>(link)->clipLink) {
+            const auto* clip = reinterpret_cast<const RColor*>(link);
+            if (clip == at->maskColor)
+                return true;
+            for (const RColor* fill = at->colors; fill; fill = fill->next)
+                if (fill == clip)
+                    return true;
+        }
+        if (raster
+            && ((at->edges && raster->containsEdge(at->edges))
+                || (at->edges2 && raster->containsEdge(at->edges2))))
+            return true;
+        for (SObject* child = at->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+    return false;
+}
+
+SurfaceMask surfaceMaskOf(SObject* node, const ScanlineRasterizer* parentRaster, uintptr_t clipChain)
 {
     SurfaceMask out;
     if (node->hasFlag(SObject::kMask))
         return out;
     SObject* mask = node->getActiveMask();
-    if (!mask)
+    if (!mask || usesRasterState(mask, parentRaster, clipChain))
         return out;
     out.mask = mask;
     out.inside = node->contains(mask);

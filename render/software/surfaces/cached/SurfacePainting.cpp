@@ -325,7 +325,8 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
     }
 }
 
-bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const TransformState& ts)
+bool updateCachedSurface(
+    SObject* node, ScanlineRasterizer* parentRaster, const TransformState& ts, uintptr_t clipChain)
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
@@ -361,7 +362,7 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     // 5. The mask. A cached mask's alpha is multiplied over the whole
     // surface after painting: a part painted alone would be masked twice,
     // so any change paints all of it.
-    const SurfaceMask masking = surfaceMaskOf(node);
+    const SurfaceMask masking = surfaceMaskOf(node, parentRaster, clipChain);
     if (masking.mask && masking.fromSurface) {
         if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0
             || state->pendingScrollX != 0 || state->pendingScrollY != 0) {
@@ -636,7 +637,7 @@ bool drawCachedSurface(
     if (state->gpuFailed)
         return true;
     // 2.
-    updateCachedSurface(node, raster, ts);
+    updateCachedSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 5. Without a surface the vectors are drawn, with the background and
     // the window a surface would have had.
     if (!target->active() || !target->pixelSurface())
