@@ -26,6 +26,9 @@ class RenderTarget;
 bool computeSurfaceBounds(
     SObject* node, const MATRIX& matrix, SRECT* outBounds, Scale9Mapping* parentScale9 = nullptr);
 
+// Where the filter output (the main surface without filters) lies in the
+// surface's space: raster units from the content's corner.
+SRECT filteredRectInSurface(const CachedSurfaceState& state);
 // The scroll position of the node's scroll window in raster units of the
 // state's matrix (whole raster pixels); 0, 0 without one.
 SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m);

@@ -11,6 +11,7 @@
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
+#include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,7 +158,12 @@ SurfaceMask surfaceMaskOf(SObject* node, const ScanlineRasterizer* parentRaster,
     const CachedSurfaceState* maskState = findCachedState(maskOwn);
     const bool opaque = (own && (own->requestedReasons & RenderTarget::kOpaqueBackground))
         || (maskOwn && (maskOwn->requestedReasons & RenderTarget::kOpaqueBackground));
-    out.fromSurface = maskState && maskOwn->active() && hasActiveCacheFlags(mask)
+    // A surface in a space of its own (either one) shares no pixel grid
+    // with the other: the mask is filed as a clip then.
+    const CachedSurfaceState* ownState = findCachedState(own);
+    const bool ownSpace
+        = (ownState && ownState->throughCacheMatrix) || (maskState && maskState->throughCacheMatrix);
+    out.fromSurface = !ownSpace && maskState && maskOwn->active() && hasActiveCacheFlags(mask)
         && (maskOwn->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters))
         && maskState->width > 0 && maskState->height > 0 && !opaque;
     return out;
@@ -177,6 +183,16 @@ void fileMaskClip(
     MATRIX identity;
     identity.setIdentity(nodePlayer(node));
     TransformState parent = stateUpToStage(identity, mask);
+    if (cached->throughCacheMatrix) {
+        // From the parent's units into the surface's own space.
+        parent.matrix.tx = saturateInt32(parent.matrix.tx + outerX);
+        parent.matrix.ty = saturateInt32(parent.matrix.ty + outerY);
+        MATRIX parentToSurface;
+        invertInDouble(cached->drawMatrix, &parentToSurface);
+        parent.matrix = concatInDouble(parent.matrix, parentToSurface);
+        node->pushMask(raster, mask, clip, &parent);
+        return;
+    }
     // Onto the surface's origin: the node's children move by its child
     // matrix (offset and scroll), anything else by the offset alone.
     const int64_t dx = node->contains(mask) ? cached->childMatrix.tx : -int64_t(cached->surfaceOffsetX);
