@@ -685,9 +685,11 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state.childMatrix.ty);
         ts.colorTransform = state.bakedColourTransform;
     } else {
-        // Drawn from vectors: only the scroll position moves the children.
-        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
-        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
+        // Drawn from vectors: only the scroll position moves the children,
+        // in the node's own matrix whatever the surface's space.
+        const SPOINT moved = throughCacheMatrix ? scrollOffsetOf(target, ts.matrix) : scroll;
+        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - moved.x);
+        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - moved.y);
     }
     return repaint || reallocated || !inUse;
 }

@@ -102,7 +102,7 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
     if (state.throughCacheMatrix) {
         // The surface has a space of its own: all of it is the node's.
         const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
-        node->deviceBounds = toSRECT(SurfaceRect { 0, state.width << shift, 0, state.height << shift });
+        node->deviceBounds = pixelsToUnits(0, state.width, 0, state.height, shift);
     } else if (!saved.isEmpty()) {
         node->deviceBounds.xmin -= state.surfaceOffsetX;
         node->deviceBounds.xmax -= state.surfaceOffsetX;

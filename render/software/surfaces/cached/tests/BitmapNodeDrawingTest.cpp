@@ -427,10 +427,7 @@ TEST_F(BitmapResampleTest, AResampledBitmapDrawsAlikeInACachedSurface)
         list->render();
         ASSERT_TRUE(cached->ownTarget()->pixelSurface()) << "drawn through a surface";
         const std::vector<uint8_t> throughSurface = bytes();
-        int32_t worst = 0;
-        for (size_t i = 0; i < vectors.size(); ++i)
-            worst = std::max(worst, std::abs(int32_t(vectors[i]) - int32_t(throughSurface[i])));
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(largestDifference(vectors, throughSurface), 2);
         drop(inside);
         top->removeChild(cached);
         list->render();

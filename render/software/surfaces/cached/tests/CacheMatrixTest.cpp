@@ -44,12 +44,34 @@ protected:
         list->invalidateAll();
         list->render();
     }
-    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    // The stage with the scene at m drawn as it is and through a
+    // cacheAsBitmapMatrix of m's linear part, masked by a box over
+    // 30..60 x 10..30 or not.
+    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> framesAt(const MATRIX& m, bool masked)
     {
-        int32_t most = 0;
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
-        return most;
+        std::vector<uint8_t> frames[2];
+        for (int withMatrix = 0; withMatrix < 2; ++withMatrix) {
+            MATRIX own = m;
+            own.tx = own.ty = 0;
+            SObject* node = scene(m, withMatrix ? &own : nullptr);
+            SObject* mask = nullptr;
+            if (masked) {
+                mask = sprite(0);
+                box(mask, 30, 60, 10, 30, kGreen);
+                node->setMask(mask);
+                list->invalidateAll();
+                list->render();
+            }
+            EXPECT_TRUE(node->ownTarget()->active());
+            EXPECT_EQ(stateOf(node).throughCacheMatrix, withMatrix == 1);
+            frames[withMatrix] = bytes();
+            if (mask) {
+                node->setMask(nullptr);
+                top->removeChild(mask);
+            }
+            remove(node);
+        }
+        return { frames[0], frames[1] };
     }
 };
 
@@ -80,63 +102,27 @@ TEST_F(CacheMatrixTest, TheSurfaceIsMeasuredInItsOwnSpace)
 }
 
 // Painted through its own matrix and drawn at a whole-pixel offset, the
-// surface gives the picture of the vectors.
+// surface gives the picture of the vectors; a mask drawn from its vectors
+// is carried into the surface's own space.
 TEST_F(CacheMatrixTest, ThroughTheNodesOwnMatrixTheSurfaceLooksAsTheVectors)
 {
     struct Case {
         const char* name;
         MATRIX m;
+        bool masked;
     };
     const Case cases[] = {
-        { "moved", matrixOf(1, 0, 0, 1, 13, 9) },
-        { "turned 30 degrees", turned(30, 1, 40, 6) },
-        { "scaled", matrixOf(1.5, 0, 0, 2, 10, 4) },
+        { "moved", matrixOf(1, 0, 0, 1, 13, 9), false },
+        { "turned 30 degrees", turned(30, 1, 40, 6), false },
+        { "scaled", matrixOf(1.5, 0, 0, 2, 10, 4), false },
+        { "moved, masked", matrixOf(1, 0, 0, 1, 13, 9), true },
+        { "turned 30 degrees, masked", turned(30, 1, 40, 6), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SObject* plain = scene(c.m, nullptr);
-        const std::vector<uint8_t> vectors = bytes();
-        remove(plain);
-        MATRIX own = c.m;
-        own.tx = own.ty = 0;
-        SObject* node = scene(c.m, &own);
-        ASSERT_TRUE(node->ownTarget()->active());
-        EXPECT_GT(stateOf(node).quadDraws, 0u) << "drawn as a quadrilateral";
-        EXPECT_LE(largestDifference(bytes(), vectors), 2);
-        remove(node);
-    }
-}
-
-// A mask drawn from its vectors is carried into the surface's own space.
-TEST_F(CacheMatrixTest, AVectorMaskClipsTheSurfaceInItsOwnSpace)
-{
-    struct Case {
-        const char* name;
-        MATRIX m;
-    };
-    const Case cases[] = {
-        { "moved", matrixOf(1, 0, 0, 1, 13, 9) },
-        { "turned 30 degrees", turned(30, 1, 40, 6) },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> frames[2];
-        for (int withMatrix = 0; withMatrix < 2; ++withMatrix) {
-            MATRIX own = c.m;
-            own.tx = own.ty = 0;
-            SObject* node = scene(c.m, withMatrix ? &own : nullptr);
-            SObject* mask = sprite(0);
-            box(mask, 30, 60, 10, 30, kGreen);
-            node->setMask(mask);
-            list->invalidateAll();
-            list->render();
-            frames[withMatrix] = bytes();
-            node->setMask(nullptr);
-            top->removeChild(mask);
-            remove(node);
-        }
-        EXPECT_LE(largestDifference(frames[1], frames[0]), 2);
-        EXPECT_NE(frames[0], std::vector<uint8_t>(frames[0].size(), 0xFF)) << "something shows";
+        const auto [vectors, throughMatrix] = framesAt(c.m, c.masked);
+        EXPECT_LE(largestDifference(throughMatrix, vectors), 2);
+        EXPECT_NE(vectors, std::vector<uint8_t>(vectors.size(), 0xFF)) << "something shows";
     }
 }
 

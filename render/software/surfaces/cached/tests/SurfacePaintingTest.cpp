@@ -201,13 +201,6 @@ protected:
         list->render();
         return out;
     }
-    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        int32_t most = 0;
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
-        return most;
-    }
 };
 
 // The node's children do not overlap, so fading them one by one is the
