@@ -238,6 +238,9 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
             // 5.
             const int32_t scale = target.rasterScale();
             frame->attach(raster, surface, &update, scale);
+            // The fills prepared this frame read whether they may smooth.
+            if (frame->setQualityFlags)
+                frame->setQualityFlags(raster, rasterFlags);
             frame->reset(raster);
             frame->setClipRects(raster, rects, count);
             // 10.

@@ -38,6 +38,10 @@ struct RasterFrameHooks {
     // Whether point (raster units) lies inside one of fills by the edges'
     // fill rules; the fills' inside counts are left at 0.
     bool (*hitTest)(const REdge* edges, RColor* fills, SPOINT point);
+    // The display list's raster flag word (bit 0 bitmap smoothing allowed,
+    // bit 2 box-filtered sampling), which the fills read when they are
+    // prepared for the raster.
+    void (*setQualityFlags)(ScanlineRasterizer* raster, uint32_t flags);
 };
 
 void setRasterFrameHooks(const RasterFrameHooks* hooks);

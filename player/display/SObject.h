@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ public:
     // The script Matrix3D bound to the node's 3D matrix (traced), or none:
     // every read of the node's matrix3D gives this one object.
     tvmplus::ScriptObject* matrix3DObject = nullptr;
+    // Script's cacheAsBitmapMatrix: the matrix the node's cached surface
+    // is painted through in place of the node's own, or none.
+    std::optional<MATRIX> cacheAsBitmapMatrix;
     ~SObjectAuxiliaryData() override;
 };
 
@@ -584,6 +588,13 @@ public:
     void setMaskLink(SObject* node);
     const SRECT& scale9Grid() const { return aux().scale9Grid; }
     void setScale9Grid(const SRECT& grid);
+    // cacheAsBitmapMatrix as script set it, or null. Setting another one
+    // (null clears) invalidates the node and paints its surface again.
+    const MATRIX* bitmapCacheMatrix() const;
+    void setBitmapCacheMatrix(const MATRIX* m);
+    // The cacheAsBitmapMatrix in effect: set, cacheAsBitmap asked for, the
+    // node no mask and not 3D; else null.
+    const MATRIX* getCacheAsBitmapMatrix() const;
     uint16_t clipDepth() const { return aux().clipDepth; }
     void setClipDepth(uint16_t depth);
     uint8_t blendMode() const { return aux().blendMode; }

@@ -1,6 +1,7 @@
 // player/display/SObjectBuildRenderData.cpp: a node's software render data
 // by character type, built on first need and kept until the node changes.
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapNodeEdges.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/SObject.h"
@@ -91,6 +92,10 @@ void SObject::buildRenderData(
         outlineOnlyData = outlineOnly;
         if (const EditTextEdgeBuilder build = editTextEdgeBuilder())
             build(this, player, state, clip);
+        return;
+    }
+    if (type == CharacterDefinition::kBitmapShape) {
+        buildBitmapNodeEdges(this, player, state, outlineOnly, clip);
         return;
     }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)

@@ -1,6 +1,7 @@
 // player/display/ShapeFills.cpp: fill styles of shapes and morph shapes,
 // and the sampling matrices of gradient and bitmap fills.
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/MorphInterpolation.h"
 #include "player/display/ShapeParser.h"
 #include "player/movie/CharacterDefinition.h"
@@ -39,49 +40,6 @@ uint32_t transformARGB(uint32_t argb, const ColorTransform& cx)
 int32_t times(int32_t v, int32_t factor)
 {
     return int32_t(uint32_t(v) * uint32_t(factor));
-}
-
-double element(const MATRIX& m, int32_t word)
-{
-    return m.isFloat() ? double(MATRIX::asFloat(word)) : double(word) / 65536.0;
-}
-
-// The inverse of fill then shape, scaled down by the raster's sub-pixels,
-// in double precision; false when an element does not fit 16.16.
-bool invertInDouble(const MATRIX& fill, const MATRIX& shape, int32_t scale, MATRIX* out)
-{
-    const double fa = element(fill, fill.a), fb = element(fill, fill.b);
-    const double fc = element(fill, fill.c), fd = element(fill, fill.d);
-    const double sa = element(shape, shape.a), sb = element(shape, shape.b);
-    const double sc = element(shape, shape.c), sd = element(shape, shape.d);
-    const double s = scale > 0 ? scale : 1;
-    // (x, y) -> fill -> shape: the shape's linear part applied to the fill's.
-    const double a = (sa * fa + sc * fb) / s;
-    const double b = (sb * fa + sd * fb) / s;
-    const double c = (sa * fc + sc * fd) / s;
-    const double d = (sb * fc + sd * fd) / s;
-    const double tx = (sa * fill.tx + sc * fill.ty + shape.tx) / s;
-    const double ty = (sb * fill.tx + sd * fill.ty + shape.ty) / s;
-    const double det = a * d - b * c;
-    if (det == 0 || !std::isfinite(det))
-        return false;
-    const double values[6]
-        = { d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det };
-    int32_t fixed[6];
-    for (int i = 0; i < 6; ++i) {
-        const double v = std::floor(values[i] * 65536.0 + 0.5);
-        if (!(v >= -2147483648.0 && v <= 2147483647.0))
-            return false;
-        fixed[i] = int32_t(v);
-    }
-    out->form = MATRIX::kFixed;
-    out->a = fixed[0];
-    out->b = fixed[1];
-    out->c = fixed[2];
-    out->d = fixed[3];
-    out->tx = fixed[4];
-    out->ty = fixed[5];
-    return true;
 }
 
 } // namespace
@@ -271,7 +229,7 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
         }
         if (movieVersion >= 8 && !cell && floatMatrices) {
             // Pixels to bitmap pixels, the translation in 16.16.
-            if (!invertInDouble(fill, shape, rasterScale, &b.sampling))
+            if (!invertBitmapMatrixInDouble(fill, shape, rasterScale, &b.sampling))
                 b.sampling = MATRIX::identity();
             b.pixelScale = 1;
         } else {

@@ -35,24 +35,19 @@ void spanFor(int32_t size, int32_t* low, int32_t* high)
     *high = size > 0 ? int32_t(twips) : 0;
 }
 
-// What the renderer copies a Bitmap node's pixels from.
-bool bitmapNodeSource(SObject* node, SBitmapCore** bitmap, int32_t* pixelSnapping)
+// What the renderer draws a Bitmap node's pixels from.
+bool shownBitmap(SObject* node, BitmapNodeSource* out)
 {
     auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
     if (!object || !object->bitmapCore())
         return false;
-    *bitmap = object->bitmapCore();
-    *pixelSnapping = object->pixelSnappingMode();
+    out->bitmap = object->bitmapCore();
+    out->pixelSnapping = object->pixelSnappingMode();
+    out->smoothing = object->getSmoothing();
     return true;
 }
 
-bool bitmapNodeSmoothing(SObject* node)
-{
-    auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
-    return object && object->getSmoothing();
-}
-
-const BitmapNodeHooks kBitmapNodeHooks { bitmapNodeSource, bitmapNodeSmoothing };
+const BitmapNodeHooks kBitmapNodeHooks { shownBitmap };
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // target, made on first need.
 #include <cmath>
 
+#include "gen/platform/Matrix.h"
 #include "gen/platform/Rectangle.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/BlendMode.h"
@@ -11,6 +12,7 @@
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/TvmCore.h"
 
 namespace tvmplus {
@@ -18,6 +20,7 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kGridCannotApply = 2004;
+constexpr int32_t kMatrixNotInvertible = 2004;
 
 // Twips of a pixel value, rounded to nearest with ties to even and
 // saturated.
@@ -137,6 +140,40 @@ void DisplayObjectObject::setScale9Grid(ScriptObject* value)
     mapping.init(corePlayer(), m_node->matrix);
     if (!mapping.build(m_node, grid))
         playerToplevel()->throwArgumentError(kGridCannotApply);
+}
+
+ScriptObject* DisplayObjectObject::getCacheAsBitmapMatrix()
+{
+    const MATRIX* m = m_node ? m_node->bitmapCacheMatrix() : nullptr;
+    if (!m)
+        return nullptr;
+    const TwipsMatrix r { m->getA(), m->getB(), m->getC(), m->getD(), m->tx, m->ty };
+    return atomPointer<ScriptObject>(playerToplevel()->newMatrix(r));
+}
+
+void DisplayObjectObject::setCacheAsBitmapMatrix(ScriptObject* value)
+{
+    if (!m_node)
+        return;
+    if (!value) {
+        m_node->setBitmapCacheMatrix(nullptr);
+        return;
+    }
+    platformlib::MatrixSlotsAccess<> s(value);
+    const auto twips = [](double pixels) { return std::isnan(pixels) ? 0 : truncateSaturated(pixels * 20); };
+    MATRIX m;
+    m.setIdentity(corePlayer());
+    m.set(twips(s.tx()), twips(s.ty()), s.a(), s.b(), s.c(), s.d());
+    // The surface is painted through the matrix and drawn through its
+    // inverse: one that cannot be inverted (or holds no number) is refused.
+    const bool finite
+        = std::isfinite(s.a()) && std::isfinite(s.b()) && std::isfinite(s.c()) && std::isfinite(s.d());
+    MATRIX inverse;
+    if (!finite || !m.invert(&inverse, corePlayer())) {
+        m_node->setBitmapCacheMatrix(nullptr);
+        playerToplevel()->throwArgumentError(kMatrixNotInvertible);
+    }
+    m_node->setBitmapCacheMatrix(&m);
 }
 
 } // namespace tvmplus

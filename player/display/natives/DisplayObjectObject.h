@@ -84,6 +84,8 @@ public:
     void setBlendMode(String* value);
     ScriptObject* getScale9Grid();
     void setScale9Grid(ScriptObject* value);
+    ScriptObject* getCacheAsBitmapMatrix();
+    void setCacheAsBitmapMatrix(ScriptObject* value);
     Atom getMetaData() const { return m_metaData ? m_metaData->toAtom() : kNullObjectAtom; }
     void setMetaData(Atom value);
     ScriptObject* localToGlobal(ScriptObject* point);

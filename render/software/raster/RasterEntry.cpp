@@ -96,6 +96,11 @@ void clipOf(const ScanlineRasterizer* raster, SRECT* out)
     *out = raster->clip();
 }
 
+void setQualityFlags(ScanlineRasterizer* raster, uint32_t flags)
+{
+    raster->setQualityFlags(flags);
+}
+
 } // namespace
 
 void installSoftwareRaster()
@@ -103,7 +108,7 @@ void installSoftwareRaster()
     static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
     RenderTarget::setRasterHooks(&hooks);
     static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
-        addShapeUnderClip, paint, clipOf, hitTestEdges };
+        addShapeUnderClip, paint, clipOf, hitTestEdges, setQualityFlags };
     setRasterFrameHooks(&frame);
     installDisplayRecords();
     installLineStroker();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "gen/platform/Matrix.h"
 #include "gen/platform/Point.h"
 #include "gen/platform/Rectangle.h"
 #include "net/access/SecurityContext.h"
@@ -450,6 +451,61 @@ TEST_F(DisplayNativesTest, AScale9GridMustFitTheContent)
     EXPECT_EQ(object->node()->scale9Grid().xmin, 0);
     object->setScale9Grid(nullptr);
     EXPECT_EQ(object->getScale9Grid(), nullptr);
+}
+
+TEST_F(DisplayNativesTest, ACacheAsBitmapMatrixIsKeptInTwipsAndMustBeInvertible)
+{
+    DisplayObjectObject* object = shape();
+    EXPECT_EQ(object->getCacheAsBitmapMatrix(), nullptr);
+    const auto matrix = [&](double a, double b, double c, double d, double tx = 0, double ty = 0) {
+        auto* m = atomPointer<ScriptObject>(toplevel->newMatrix(TwipsMatrix { a, b, c, d, 0, 0 }));
+        platformlib::MatrixSlotsAccess<> slots(m);
+        slots.setTx(tx);
+        slots.setTy(ty);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        double a, b, c, d, tx, ty;
+        int32_t twipsX, twipsY; // stored
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { "scaled and moved", 1.6, 0, 0, 1.6, 3.33, -2.5, 66, -50 },
+        { "turned, translation not a number", 0, 1, -1, 0, nan, nan, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        object->setCacheAsBitmapMatrix(matrix(c.a, c.b, c.c, c.d, c.tx, c.ty));
+        const MATRIX* stored = object->node()->bitmapCacheMatrix();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->tx, c.twipsX);
+        EXPECT_EQ(stored->ty, c.twipsY);
+        platformlib::MatrixSlotsAccess<> back(object->getCacheAsBitmapMatrix());
+        EXPECT_NEAR(back.a(), c.a, 1e-4);
+        EXPECT_NEAR(back.c(), c.c, 1e-4);
+        EXPECT_EQ(back.tx(), c.twipsX / 20.0);
+    }
+    // One that cannot be inverted is refused and clears what was stored.
+    struct Refused {
+        const char* name;
+        double a, b, c, d;
+    };
+    const Refused refused[] = {
+        { "singular", 1, 2, 2, 4 },
+        { "scaled to nothing", 0, 0, 0, 0 },
+        { "not a number", nan, 0, 0, 1 },
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        object->setCacheAsBitmapMatrix(matrix(1, 0, 0, 1));
+        ASSERT_NE(object->node()->bitmapCacheMatrix(), nullptr);
+        EXPECT_EQ(raised([&] { object->setCacheAsBitmapMatrix(matrix(r.a, r.b, r.c, r.d)); }), 2004);
+        EXPECT_EQ(object->node()->bitmapCacheMatrix(), nullptr);
+    }
+    object->setCacheAsBitmapMatrix(matrix(2, 0, 0, 2));
+    object->setCacheAsBitmapMatrix(nullptr);
+    EXPECT_EQ(object->getCacheAsBitmapMatrix(), nullptr);
 }
 
 TEST_F(DisplayNativesTest, MasksPointsAndMetaData)

@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/BitmapNodeHooks.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
@@ -170,19 +171,16 @@ constexpr int32_t kTwipsPerPixel = 20;
 // Bitmap asks. A node showing no bitmap, or an empty one, draws nothing.
 bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
-    const BitmapNodeHooks* hooks = BitmapNodeHooks::installed();
-    SBitmapCore* bitmap = nullptr;
-    int32_t snapping = kSnapAuto;
-    if (!hooks || !hooks->source || !hooks->source(node, &bitmap, &snapping) || !bitmap
-        || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+    const BitmapNodeSource source = bitmapNodeSource(node);
+    SBitmapCore* bitmap = source.bitmap;
+    if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
         return false;
     GPUTextureSource* texture = bitmap->textureFace();
     if (!texture)
         return false;
     TransformState snapped = state;
-    snapBitmapTranslation(&snapped.matrix, renderer->getAntialiasFactor(), snapping);
-    const bool smooth = hooks->smoothing && hooks->smoothing(node);
-    return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, smooth);
+    snapBitmapTranslation(&snapped.matrix, renderer->getAntialiasFactor(), source.pixelSnapping);
+    return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, source.smoothing);
 }
 
 // What a static-text walk draws with, and whether it drew.

@@ -27,17 +27,6 @@ void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRec
     }
 }
 
-BitmapNodeSource bitmapNodeSource(SObject* node)
-{
-    BitmapNodeSource source;
-    if (node->characterType() != CharacterDefinition::kBitmapShape)
-        return source;
-    if (const BitmapNodeHooks* hooks = BitmapNodeHooks::installed(); hooks && hooks->source)
-        if (!hooks->source(node, &source.bitmap, &source.pixelSnapping))
-            source = BitmapNodeSource();
-    return source;
-}
-
 bool drawBitmapNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
 {
     if (node->characterType() != CharacterDefinition::kBitmapShape)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "player/display/BitmapNodeHooks.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
@@ -23,15 +24,6 @@ struct TransformState;
 // when nothing was painted yet, is painted first, so that it lies under
 // the copy and no later paint covers it.
 void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRect, bool opaque);
-
-// A Bitmap node's pixels: its bitmap and its pixelSnapping code.
-struct BitmapNodeSource {
-    SBitmapCore* bitmap = nullptr;
-    int32_t pixelSnapping = kSnapAuto;
-};
-// The source of a Bitmap node (character kind 12) shown by a Bitmap
-// display object; none for any other node.
-BitmapNodeSource bitmapNodeSource(SObject* node);
 
 // Draws node's bitmap into the raster's surface when it may be copied: the
 // matrix (raster units) unscaled and snapped onto whole pixels, no colour

@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/Scale9Mapping.h"
 #include "player/display/ScrollWindow.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
@@ -144,6 +145,17 @@ void scrollSurface(CachedSurfaceState& state, RenderTarget* target, SObject* nod
 
 } // namespace
 
+SRECT filteredRectInSurface(const CachedSurfaceState& state)
+{
+    const SRECT& cb = state.contentBounds;
+    const SRECT& fb = state.filteredBounds;
+    const int32_t scale = std::max(state.target()->rasterScale(), 1);
+    const int32_t x0 = saturateInt32(int64_t(fb.xmin) - cb.xmin),
+                  y0 = saturateInt32(int64_t(fb.ymin) - cb.ymin);
+    return SRECT { x0, saturateInt32(int64_t(x0) + int64_t(state.filterWidth) * scale), y0,
+        saturateInt32(int64_t(y0) + int64_t(state.filterHeight) * scale) };
+}
+
 SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m)
 {
     if (!(target->requestedReasons & RenderTarget::kScrollRect))
@@ -151,32 +163,55 @@ SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m)
     return scrollInUnits(target->scrollRect, m, rasterShift(std::max(target->rasterScale(), 1)));
 }
 
-bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds)
+bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds, Scale9Mapping* parentScale9)
 {
+    const bool cached = hasRequestedCacheFlags(node) && !node->is3DActive();
+    RenderTarget* own = node->ownTarget();
+    // Under a cacheAsBitmapMatrix the subtree is measured in the surface's
+    // own space; what it covers is mapped back through the node's matrix.
+    const MATRIX* cacheMatrix = cached ? node->getCacheAsBitmapMatrix() : nullptr;
+    const MATRIX measure = cacheMatrix ? cacheMatrixToSurface(own, *cacheMatrix) : matrix;
+    // What a scale-9 grid draws is measured through it: its corners keep
+    // their size, so content near or past the grid's border lands where no
+    // single matrix puts it.
+    CorePlayer* player = node->renderTarget() ? node->renderTarget()->player() : nullptr;
+    Scale9Mapping mapping;
+    Scale9Mapping* scale9 = node->getScale9Mapping(player, measure, &mapping, parentScale9);
     SRECT bounds;
-    const SRECT own = node->getLocalBounds(1);
-    if (!own.isEmpty())
-        matrix.transformRect(own, &bounds);
+    const SRECT local = node->getLocalBounds(1);
+    if (!local.isEmpty()) {
+        if (scale9)
+            scale9->mapRect(local, &bounds);
+        else
+            measure.transformRect(local, &bounds);
+    }
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         MATRIX childMatrix = child->matrix;
-        MATRIX outer = matrix;
+        MATRIX outer = measure;
         MATRIX combined;
         MATRIX::concat(childMatrix, outer, &combined);
         SRECT childBounds;
-        if (!computeSurfaceBounds(child, combined, &childBounds))
+        if (!computeSurfaceBounds(child, combined, &childBounds, scale9))
             return false;
         rectUnion(&bounds, bounds, childBounds);
     }
-    if (hasRequestedCacheFlags(node) && !node->is3DActive()) {
-        RenderTarget* own = node->ownTarget();
+    if (cached) {
         // A rotated opaque node's background is its bounds in its own
         // space, turned with it.
         if ((own->requestedReasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect))
                 == RenderTarget::kOpaqueBackground
-            && matrix.isRotatedOrSkewed())
+            && measure.isRotatedOrSkewed())
             bounds = node->getTreeBounds(MATRIX::identity(), true);
-        if (!setContentMatrix(own, matrix, &bounds, false))
+        if (!setContentMatrix(own, measure, &bounds, cacheMatrix != nullptr))
             return false;
+    }
+    if (cacheMatrix && !bounds.isEmpty()) {
+        MATRIX back;
+        invertInDouble(measure, &back);
+        const MATRIX toTarget = concatInDouble(back, matrix);
+        SRECT mapped;
+        toTarget.transformRect(bounds, &mapped);
+        bounds = mapped;
     }
     rectUnion(outBounds, *outBounds, bounds);
     return true;
@@ -427,13 +462,19 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     const bool opaque = (requested & RenderTarget::kOpaqueBackground) != 0;
     const bool scrolls = (requested & RenderTarget::kScrollRect) != 0;
     const bool isMask = node->hasFlag(SObject::kMask);
-    const bool rotated = ts.matrix.isRotatedOrSkewed();
     state.calcState = ts;
 
     // Bounds: the content matrix and bounds, grown by the filters.
     SRECT measured;
     if (!computeSurfaceBounds(node, ts.matrix, &measured))
         return false;
+    // Under a cacheAsBitmapMatrix the surface has a space of its own: the
+    // content is painted into it through contentMatrix and the surface
+    // drawn into the parent through drawMatrix, so moving, turning or
+    // scaling the node only draws the same pixels elsewhere.
+    const bool throughCacheMatrix = !node->is3DActive() && node->getCacheAsBitmapMatrix();
+    state.throughCacheMatrix = throughCacheMatrix;
+    const bool rotated = (throughCacheMatrix ? state.contentMatrix : ts.matrix).isRotatedOrSkewed();
 
     // 2.1 Fading only scales alpha: drawn, never painted in.
     const ColorTransform& incoming = ts.colorTransform;
@@ -446,25 +487,44 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     }
     // 2.2
     state.drawMatrix.setIdentity(player);
+    if (throughCacheMatrix) {
+        MATRIX surfaceToNode;
+        invertInDouble(state.contentMatrix, &surfaceToNode);
+        state.drawMatrix = concatInDouble(surfaceToNode, ts.matrix);
+    }
+    // Where a rectangle of the surface (raster units from its origin) lands
+    // in the parent under a cacheAsBitmapMatrix: whole pixels around it.
+    const auto drawnArea = [&](const SRECT& r) {
+        SRECT out;
+        state.drawMatrix.transformRect(r, &out);
+        snapRectOutward(&out, scale);
+        return out;
+    };
     // 2.3
     const SRECT& cb = state.contentBounds;
     const SRECT& fb = state.filteredBounds;
     // The surface starts on the whole pixel at or left of the content, so
     // the content keeps its sub-pixel phase inside it; the size counts that
     // phase too, or the far edge's last partial pixel would be cut off.
-    const int64_t phaseX = (int64_t(cb.xmin) + ts.matrix.tx) & (scale - 1);
-    const int64_t phaseY = (int64_t(cb.ymin) + ts.matrix.ty) & (scale - 1);
+    const int64_t phaseX = throughCacheMatrix ? 0 : (int64_t(cb.xmin) + ts.matrix.tx) & (scale - 1);
+    const int64_t phaseY = throughCacheMatrix ? 0 : (int64_t(cb.ymin) + ts.matrix.ty) & (scale - 1);
     state.width = int32_t((int64_t(scale) - 1 + phaseX + cb.xmax - cb.xmin) >> shift);
     state.height = int32_t((int64_t(scale) - 1 + phaseY + cb.ymax - cb.ymin) >> shift);
     state.filterWidth = int32_t((int64_t(scale) - 1 + phaseX + fb.xmax - fb.xmin) >> shift);
     state.filterHeight = int32_t((int64_t(scale) - 1 + phaseY + fb.ymax - fb.ymin) >> shift);
     target->setBounds(pixelsToUnits(0, state.filterWidth, 0, state.filterHeight, shift));
-    // 2.4 Whole pixels of the parent.
-    state.surfaceOffsetX = int32_t(uint32_t((int64_t(cb.xmin) + ts.matrix.tx) >> shift) << shift);
-    state.surfaceOffsetY = int32_t(uint32_t((int64_t(cb.ymin) + ts.matrix.ty) >> shift) << shift);
-    state.parentRect
-        = SRECT { state.surfaceOffsetX, saturateInt32(state.surfaceOffsetX + int64_t(state.width) * scale),
-              state.surfaceOffsetY, saturateInt32(state.surfaceOffsetY + int64_t(state.height) * scale) };
+    // 2.4 Whole pixels of the parent; under a cacheAsBitmapMatrix the
+    // surface has its own origin and lands where drawMatrix puts it.
+    if (throughCacheMatrix) {
+        state.surfaceOffsetX = state.surfaceOffsetY = 0;
+        state.parentRect = drawnArea(pixelsToUnits(0, state.width, 0, state.height, shift));
+    } else {
+        state.surfaceOffsetX = int32_t(uint32_t((int64_t(cb.xmin) + ts.matrix.tx) >> shift) << shift);
+        state.surfaceOffsetY = int32_t(uint32_t((int64_t(cb.ymin) + ts.matrix.ty) >> shift) << shift);
+        state.parentRect = SRECT { state.surfaceOffsetX,
+            saturateInt32(state.surfaceOffsetX + int64_t(state.width) * scale), state.surfaceOffsetY,
+            saturateInt32(state.surfaceOffsetY + int64_t(state.height) * scale) };
+    }
     state.filteredOffsetX = state.surfaceOffsetX;
     state.filteredOffsetY = state.surfaceOffsetY;
     // 2.5 The filter output starts left of and above the content by the
@@ -481,10 +541,17 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     state.surfaceRectInParent = SRECT { state.filteredOffsetX,
         saturateInt32(state.filteredOffsetX + int64_t(state.filterWidth) * scale), state.filteredOffsetY,
         saturateInt32(state.filteredOffsetY + int64_t(state.filterHeight) * scale) };
-    const SPOINT scroll = scrolls ? scrollInUnits(target->scrollRect, ts.matrix, shift) : SPOINT { 0, 0 };
+    if (throughCacheMatrix)
+        state.surfaceRectInParent = drawnArea(filteredRectInSurface(state));
+    const SPOINT scroll = scrolls
+        ? scrollInUnits(target->scrollRect, throughCacheMatrix ? state.contentMatrix : ts.matrix, shift)
+        : SPOINT { 0, 0 };
     state.scrollMatrix = translation(scroll.x, scroll.y, player);
     state.childMatrix
         = translation(-state.surfaceOffsetX - scroll.x, -state.surfaceOffsetY - scroll.y, player);
+    state.cacheChildMatrix = state.contentMatrix;
+    state.cacheChildMatrix.tx = saturateInt32(int64_t(state.contentMatrix.tx) - scroll.x);
+    state.cacheChildMatrix.ty = saturateInt32(int64_t(state.contentMatrix.ty) - scroll.y);
 
     // 3. Keep or drop.
     DisplayList* list = target->owner();
@@ -516,7 +583,15 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
             invalidateIn(parentTarget, state.surfaceRectInParent);
     };
     bool repaint = false;
-    if (inUse || opaque) {
+    if ((inUse || opaque) && throughCacheMatrix) {
+        // 7.1 Drawn elsewhere, or differently: only the parent's areas.
+        if (wasVisible != visible || !(state.drawMatrix == state.previousDrawMatrix)
+            || !(state.drawColourTransform == state.previousDrawColourTransform))
+            invalidateParents();
+        if (!(state.contentMatrix == state.previousContentMatrix)
+            || !(state.contentBounds == state.previousContentBounds))
+            repaint = true;
+    } else if (inUse || opaque) {
         const SRECT& now = state.surfaceRectInParent;
         const SRECT& before = state.previousSurfaceRectInParent;
         if (now == before && state.drawColourTransform == state.previousDrawColourTransform) {
@@ -553,7 +628,8 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     // them; any other change of the options paints the surface again.
     if (nowOptions.reasons != inForce.reasons || nowOptions.backgroundColour != inForce.backgroundColour
         || nowOptions.scroll.width != inForce.scroll.width
-        || nowOptions.scroll.height != inForce.scroll.height || (scrollChanged && rotated))
+        || nowOptions.scroll.height != inForce.scroll.height
+        || (scrollChanged && (rotated || throughCacheMatrix)))
         repaint = true;
     // The colours painted into the surface changed: a tint repaints.
     if (!(state.bakedColourTransform == state.previousBakedColourTransform))
@@ -601,14 +677,19 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         state.evicted = false;
     // Children draw into the surface: moved onto its origin, the drawn
     // colour transform left for the surface's own draw.
-    if (inUse) {
+    if (inUse && throughCacheMatrix) {
+        ts.matrix = state.cacheChildMatrix;
+        ts.colorTransform = state.bakedColourTransform;
+    } else if (inUse) {
         ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state.childMatrix.tx);
         ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state.childMatrix.ty);
         ts.colorTransform = state.bakedColourTransform;
     } else {
-        // Drawn from vectors: only the scroll position moves the children.
-        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - scroll.x);
-        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - scroll.y);
+        // Drawn from vectors: only the scroll position moves the children,
+        // in the node's own matrix whatever the surface's space.
+        const SPOINT moved = throughCacheMatrix ? scrollOffsetOf(target, ts.matrix) : scroll;
+        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - moved.x);
+        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - moved.y);
     }
     return repaint || reallocated || !inUse;
 }
@@ -637,7 +718,16 @@ void propagateDirtyRects(RenderTarget* target, RenderTarget* parentTarget)
             if (!growByFiltersWithin(state->filters, &r, &whole, s[0] * parentScale, s[1] * parentScale))
                 return;
         }
-        r = offsetRect(r, state->surfaceOffsetX, state->surfaceOffsetY);
+        if (state->throughCacheMatrix) {
+            // Drawn through drawMatrix, smoothed: the pixels around the
+            // mapped rectangle take part too.
+            SRECT mapped;
+            state->drawMatrix.transformRect(r, &mapped);
+            rectInset(&mapped, -parentScale);
+            r = mapped;
+        } else {
+            r = offsetRect(r, state->surfaceOffsetX, state->surfaceOffsetY);
+        }
         const SRECT& clip = state->previousSurfaceRectInParent;
         if (r.isEmpty() || clip.isEmpty())
             continue;

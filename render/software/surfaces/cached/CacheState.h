@@ -19,10 +19,16 @@ class RenderTarget;
 
 // The node's bounds under matrix (raster units of its parent target),
 // its subtree's united in, stored with the content matrix through
-// setContentMatrix; the bounds grown by the filters. False when a filter
+// setContentMatrix; the bounds grown by the filters. Content drawn through
+// a scale-9 grid (the node's own, or parentScale9 for a shape under a
+// node with one) is measured through the grid. False when a filter
 // refuses.
-bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds);
+bool computeSurfaceBounds(
+    SObject* node, const MATRIX& matrix, SRECT* outBounds, Scale9Mapping* parentScale9 = nullptr);
 
+// Where the filter output (the main surface without filters) lies in the
+// surface's space: raster units from the content's corner.
+SRECT filteredRectInSurface(const CachedSurfaceState& state);
 // The scroll position of the node's scroll window in raster units of the
 // state's matrix (whole raster pixels); 0, 0 without one.
 SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m);

@@ -137,6 +137,12 @@ public:
     // whole-pixel scroll.
     int32_t previousScrollX = 0;
     int32_t previousScrollY = 0;
+    // Set while the node's cacheAsBitmapMatrix is in effect: the surface
+    // has a space of its own, painted through contentMatrix (moved by the
+    // scroll position for the children: cacheChildMatrix) and drawn into
+    // the parent through drawMatrix.
+    bool throughCacheMatrix = false;
+    MATRIX cacheChildMatrix;
     // The transform the last calc step gave the node into its parent
     // target: what a cached mask's surface is painted with when the node it
     // masks is drawn.

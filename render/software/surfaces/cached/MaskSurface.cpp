@@ -6,12 +6,16 @@
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/PixelOps.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
+#include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -114,13 +118,38 @@ void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
     clearOutside(surface, it, surface->width(), surface->height(), meets);
 }
 
-SurfaceMask surfaceMaskOf(SObject* node)
+bool usesRasterState(SObject* node, const ScanlineRasterizer* raster, uintptr_t clipChain)
+{
+    // A stack of its own: trees may be deeper than the call stack.
+    std::vector<SObject*> pending { node };
+    while (!pending.empty()) {
+        SObject* at = pending.back();
+        pending.pop_back();
+        for (uintptr_t link = clipChain; link > 1; link = reinterpret_cast<const RColor*>(link)->clipLink) {
+            const auto* clip = reinterpret_cast<const RColor*>(link);
+            if (clip == at->maskColor)
+                return true;
+            for (const RColor* fill = at->colors; fill; fill = fill->next)
+                if (fill == clip)
+                    return true;
+        }
+        if (raster
+            && ((at->edges && raster->containsEdge(at->edges))
+                || (at->edges2 && raster->containsEdge(at->edges2))))
+            return true;
+        for (SObject* child = at->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+    return false;
+}
+
+SurfaceMask surfaceMaskOf(SObject* node, const ScanlineRasterizer* parentRaster, uintptr_t clipChain)
 {
     SurfaceMask out;
     if (node->hasFlag(SObject::kMask))
         return out;
     SObject* mask = node->getActiveMask();
-    if (!mask)
+    if (!mask || usesRasterState(mask, parentRaster, clipChain))
         return out;
     out.mask = mask;
     out.inside = node->contains(mask);
@@ -129,7 +158,12 @@ SurfaceMask surfaceMaskOf(SObject* node)
     const CachedSurfaceState* maskState = findCachedState(maskOwn);
     const bool opaque = (own && (own->requestedReasons & RenderTarget::kOpaqueBackground))
         || (maskOwn && (maskOwn->requestedReasons & RenderTarget::kOpaqueBackground));
-    out.fromSurface = maskState && maskOwn->active() && hasActiveCacheFlags(mask)
+    // A surface in a space of its own (either one) shares no pixel grid
+    // with the other: the mask is filed as a clip then.
+    const CachedSurfaceState* ownState = findCachedState(own);
+    const bool ownSpace
+        = (ownState && ownState->throughCacheMatrix) || (maskState && maskState->throughCacheMatrix);
+    out.fromSurface = !ownSpace && maskState && maskOwn->active() && hasActiveCacheFlags(mask)
         && (maskOwn->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters))
         && maskState->width > 0 && maskState->height > 0 && !opaque;
     return out;
@@ -149,6 +183,16 @@ void fileMaskClip(
     MATRIX identity;
     identity.setIdentity(nodePlayer(node));
     TransformState parent = stateUpToStage(identity, mask);
+    if (cached->throughCacheMatrix) {
+        // From the parent's units into the surface's own space.
+        parent.matrix.tx = saturateInt32(parent.matrix.tx + outerX);
+        parent.matrix.ty = saturateInt32(parent.matrix.ty + outerY);
+        MATRIX parentToSurface;
+        invertInDouble(cached->drawMatrix, &parentToSurface);
+        parent.matrix = concatInDouble(parent.matrix, parentToSurface);
+        node->pushMask(raster, mask, clip, &parent);
+        return;
+    }
     // Onto the surface's origin: the node's children move by its child
     // matrix (offset and scroll), anything else by the offset alone.
     const int64_t dx = node->contains(mask) ? cached->childMatrix.tx : -int64_t(cached->surfaceOffsetX);

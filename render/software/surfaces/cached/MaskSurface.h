@@ -30,10 +30,17 @@ struct SurfaceMask {
     // surface's origin then).
     bool inside = false;
 };
-// None for a node that is itself a mask or has no active mask. A mask is
-// combined from its surface when that surface is in use with a size and
-// neither node has an opaque background.
-SurfaceMask surfaceMaskOf(SObject* node);
+// None for a node that is itself a mask or has no active mask (never the
+// node or one of its ancestors), and for a mask whose records the parent
+// raster holds now (usesRasterState): painting the surface would rebuild
+// them under the raster. A mask is combined
+// from its surface when that surface is in use with a size and neither
+// node has an opaque background.
+SurfaceMask surfaceMaskOf(SObject* node, const ScanlineRasterizer* parentRaster, uintptr_t clipChain);
+// Whether node's subtree is in use by raster now: one of its fills lies on
+// clipChain (it clips what is being filed), or one of its two edge lists
+// is filed in the raster's rows.
+bool usesRasterState(SObject* node, const ScanlineRasterizer* raster, uintptr_t clipChain);
 // Files mask's shape as a clip in the raster painting node's surface.
 // state is the node's transform into its parent target; the mask is carried
 // by the same outer surfaces and moved onto the surface's origin.

@@ -2,6 +2,7 @@
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/Scale9Mapping.h"
@@ -98,7 +99,11 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
 {
     RenderTarget* target = node->ownTarget();
     const SRECT saved = node->deviceBounds;
-    if (!saved.isEmpty()) {
+    if (state.throughCacheMatrix) {
+        // The surface has a space of its own: all of it is the node's.
+        const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+        node->deviceBounds = pixelsToUnits(0, state.width, 0, state.height, shift);
+    } else if (!saved.isEmpty()) {
         node->deviceBounds.xmin -= state.surfaceOffsetX;
         node->deviceBounds.xmax -= state.surfaceOffsetX;
         node->deviceBounds.ymin -= state.surfaceOffsetY;
@@ -325,7 +330,8 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
     }
 }
 
-bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const TransformState& ts)
+bool updateCachedSurface(
+    SObject* node, ScanlineRasterizer* parentRaster, const TransformState& ts, uintptr_t clipChain)
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
@@ -336,7 +342,9 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
             & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters | RenderTarget::k3DMode))
         || state->width <= 0 || state->height <= 0)
         return false;
-    if (parentRaster && !node->hasFlag(SObject::kMask)
+    // A surface in a space of its own is kept whole: its parent may draw
+    // any part of it next.
+    if (parentRaster && !node->hasFlag(SObject::kMask) && !state->throughCacheMatrix
         && !parentRaster->touchesClipRects(state->previousSurfaceRectInParent))
         return false;
     // 4.
@@ -344,7 +352,7 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
     const bool hasFilters = state->filterCount() > 0;
-    const bool rotated = ts.matrix.isRotatedOrSkewed();
+    const bool rotated = (state->throughCacheMatrix ? state->contentMatrix : ts.matrix).isRotatedOrSkewed();
     // 6.
     const bool dirty = target->dirtyCount() > 0;
     const bool scroll = state->pendingScrollX != 0 || state->pendingScrollY != 0;
@@ -361,7 +369,7 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
     // 5. The mask. A cached mask's alpha is multiplied over the whole
     // surface after painting: a part painted alone would be masked twice,
     // so any change paints all of it.
-    const SurfaceMask masking = surfaceMaskOf(node);
+    const SurfaceMask masking = surfaceMaskOf(node, parentRaster, clipChain);
     if (masking.mask && masking.fromSurface) {
         if (updateMaskSurface(masking.mask, parentRaster) || target->dirtyCount() > 0
             || state->pendingScrollX != 0 || state->pendingScrollY != 0) {
@@ -382,13 +390,16 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
         TransformState surface = ts;
         surface.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state->childMatrix.tx);
         surface.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state->childMatrix.ty);
+        if (state->throughCacheMatrix)
+            surface.matrix = state->cacheChildMatrix;
         surface.colorTransform = hasFilters ? ColorTransform {} : state->bakedColourTransform;
-        // 11. A surface rebuilt after an eviction keeps the phase it had.
+        // 11. A surface rebuilt after an eviction keeps the phase it had
+        // (one in a space of its own has none: its matrix stays).
         const int32_t mask = ~(scale - 1);
-        if (state->evicted) {
+        if (!state->throughCacheMatrix && state->evicted) {
             surface.matrix.tx = (surface.matrix.tx & mask) + state->subpixelPhase[0];
             surface.matrix.ty = (surface.matrix.ty & mask) + state->subpixelPhase[1];
-        } else {
+        } else if (!state->throughCacheMatrix) {
             state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
             state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
         }
@@ -419,6 +430,8 @@ bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const 
                 continue;
             const SRECT clip = toSRECT(area);
             raster->attach(main, &clip, parentScale);
+            if (parentRaster)
+                raster->setQualityFlags(parentRaster->qualityFlags());
             raster->reset();
             raster->setKeepDestination(false);
             // 15. The opaque colour, or transparent black, under everything;
@@ -521,6 +534,9 @@ bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* ras
     const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
     if (clipChain != 0)
         return false;
+    // A surface in a space of its own is resampled onto the parent's.
+    if (state.throughCacheMatrix)
+        return false;
     // A 16-bit parent has no alpha to blend a transparent surface with.
     if (parent && parent->format() == kSurface16Opaque && !opaque)
         return false;
@@ -596,7 +612,8 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
         return false;
     // 3.
     state.fillCore->initFromSurface(surface, w, h);
-    const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+    const int32_t scale = std::max(target->rasterScale(), 1);
+    const int32_t shift = rasterShift(scale);
     const SRECT& r = state.surfaceRectInParent;
     // 4.-5. Destination pixels back onto surface pixels.
     MATRIX sampler;
@@ -604,6 +621,24 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
     sampler.b = sampler.c = 0;
     sampler.tx = int32_t(uint32_t(-(r.xmin >> shift)) << 16);
     sampler.ty = int32_t(uint32_t(-(r.ymin >> shift)) << 16);
+    SPOINT corners[4] = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmax, r.ymax }, { r.xmin, r.ymax } };
+    if (state.throughCacheMatrix) {
+        // The source's rectangle in the surface's space, its corners
+        // through drawMatrix; the sampler is the inverse of the placement
+        // of source pixels onto destination pixels.
+        SRECT quad = filteredRectInSurface(state);
+        if (!hasFilters && (target->requestedReasons & RenderTarget::kOpaqueBackground))
+            rectInset(&quad, 2 * scale); // the content's margin, not painted
+        cornersUnder(state.drawMatrix, quad, corners);
+        // Source pixels onto the surface's raster units, then drawMatrix.
+        const SRECT source = filteredRectInSurface(state);
+        MATRIX pixels;
+        pixels.a = pixels.d = scale * MATRIX::kOne;
+        pixels.tx = source.xmin;
+        pixels.ty = source.ymin;
+        if (!invertBitmapMatrixInDouble(pixels, state.drawMatrix, scale, &sampler))
+            return true;
+    }
     const ColorTransform& cx = state.drawColourTransform;
     state.fillColour->setBitmap(
         cx.flags ? &cx : nullptr, state.fillCore, sampler, BitmapFillData::kClamp, true);
@@ -611,8 +646,6 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
     if (surface->format() == kSurface32Premultiplied)
         state.fillColour->compositing = 1;
     state.fillColour->buildCache(raster);
-    const SPOINT corners[4]
-        = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmax, r.ymax }, { r.xmin, r.ymax } };
     if (buildQuadEdges(corners, state.fillColour, state.fillEdges) == 0)
         return true;
     raster->addShape(state.fillEdges, state.fillColour, clipChain, nullptr);
@@ -634,7 +667,7 @@ bool drawCachedSurface(
     if (state->gpuFailed)
         return true;
     // 2.
-    updateCachedSurface(node, raster, ts);
+    updateCachedSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 5. Without a surface the vectors are drawn, with the background and
     // the window a surface would have had.
     if (!target->active() || !target->pixelSurface())

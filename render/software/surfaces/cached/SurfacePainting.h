@@ -17,9 +17,10 @@ class ScanlineRasterizer;
 struct REdge;
 
 // Brings the node's surface up to date for the parent raster's clip;
-// state is the node's transform into the parent. True when pixels were
-// painted.
-bool updateCachedSurface(SObject* node, ScanlineRasterizer* parentRaster, const TransformState& state);
+// state is the node's transform into the parent and clipChain what clips
+// the node there. True when pixels were painted.
+bool updateCachedSurface(
+    SObject* node, ScanlineRasterizer* parentRaster, const TransformState& state, uintptr_t clipChain = 0);
 // Draws the node through its surface into the parent raster (after
 // bringing it up to date); false when the node is not drawn through one
 // and must be drawn from its vectors.

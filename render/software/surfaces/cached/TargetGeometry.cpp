@@ -10,6 +10,7 @@
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -101,6 +102,65 @@ bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool
         if (!growByFilters(state.filters, &state.filteredBounds, s[0] * scale, s[1] * scale))
             return false;
     }
+    return true;
+}
+
+namespace {
+
+struct Affine {
+    double a, b, c, d, tx, ty;
+};
+
+Affine affineOf(const MATRIX& m)
+{
+    return Affine { m.getA(), m.getB(), m.getC(), m.getD(), double(m.tx), double(m.ty) };
+}
+
+MATRIX matrixOf(const Affine& f, const MATRIX& formOf)
+{
+    MATRIX out;
+    out.form = formOf.form;
+    const auto whole = [](double v) { return saturateDoubleToInt32(std::nearbyint(v)); };
+    out.set(whole(f.tx), whole(f.ty), f.a, f.b, f.c, f.d);
+    return out;
+}
+
+} // namespace
+
+MATRIX cacheMatrixToSurface(const RenderTarget* target, const MATRIX& cacheMatrix)
+{
+    double view[2];
+    getViewScale(target, view);
+    const double k = double(std::max(target->rasterScale(), 1)) / 20;
+    const double sx = view[0] * k, sy = view[1] * k;
+    Affine f = affineOf(cacheMatrix);
+    f = Affine { f.a * sx, f.b * sy, f.c * sx, f.d * sy, f.tx * sx, f.ty * sy };
+    return matrixOf(f, cacheMatrix);
+}
+
+MATRIX concatInDouble(const MATRIX& first, const MATRIX& then)
+{
+    const Affine p = affineOf(first), q = affineOf(then);
+    // x' = q(p(x)).
+    const Affine r { q.a * p.a + q.c * p.b, q.b * p.a + q.d * p.b, q.a * p.c + q.c * p.d,
+        q.b * p.c + q.d * p.d, q.a * p.tx + q.c * p.ty + q.tx, q.b * p.tx + q.d * p.ty + q.ty };
+    return matrixOf(r, then);
+}
+
+bool invertInDouble(const MATRIX& m, MATRIX* out)
+{
+    const Affine f = affineOf(m);
+    const double det = f.a * f.d - f.b * f.c;
+    if (det == 0 || !std::isfinite(det)) {
+        *out = MATRIX {};
+        out->form = m.form;
+        if (m.isFloat())
+            out->set(0, 0, 1, 0, 0, 1);
+        return false;
+    }
+    const Affine r { f.d / det, -f.b / det, -f.c / det, f.a / det, (f.c * f.ty - f.d * f.tx) / det,
+        (f.b * f.tx - f.a * f.ty) / det };
+    *out = matrixOf(r, m);
     return true;
 }
 

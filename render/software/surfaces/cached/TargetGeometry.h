@@ -28,6 +28,16 @@ void snapRectOutward(SRECT* rect, int32_t step);
 // refuses.
 bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool outset);
 
+// The matrix a node with a cacheAsBitmapMatrix is painted through into
+// its surface: the cacheAsBitmapMatrix (twips to twips) followed by the
+// view scale times the raster scale / 20 (twips to surface raster units).
+MATRIX cacheMatrixToSurface(const RenderTarget* target, const MATRIX& cacheMatrix);
+// The matrix that follows a and then b, in double precision, in b's form.
+MATRIX concatInDouble(const MATRIX& a, const MATRIX& b);
+// The inverse of m in double precision, in m's form; false (and the
+// identity) when m cannot be inverted.
+bool invertInDouble(const MATRIX& m, MATRIX* out);
+
 // (1, 1) while the target's raster is claimed (a 3D surface being laid
 // out); else the display list's view scale, or the player's main list's
 // when the target has no list; (1, 1) without either.

@@ -94,16 +94,16 @@ protected:
         s_bitmap = nullptr;
         s_node = nullptr;
         m_saved = BitmapNodeHooks::installed();
-        static const BitmapNodeHooks table {
-            [](SObject* node, SBitmapCore** bitmap, int32_t* snapping) {
-                if (node != s_node || !s_bitmap)
-                    return false;
-                *bitmap = s_bitmap;
-                *snapping = kSnapAuto;
-                return true;
-            },
-            nullptr,
-        };
+        s_snapping = kSnapAuto;
+        s_smoothing = false;
+        static const BitmapNodeHooks table { [](SObject* node, BitmapNodeSource* out) {
+            if (node != s_node || !s_bitmap)
+                return false;
+            out->bitmap = s_bitmap;
+            out->pixelSnapping = s_snapping;
+            out->smoothing = s_smoothing;
+            return true;
+        } };
         BitmapNodeHooks::install(&table);
     }
     void TearDown() override
@@ -126,9 +126,9 @@ protected:
         return core;
     }
     // A Bitmap node (kind 12) of w x h pixels at pixel (x, y).
-    SObject* bitmapNode(int32_t x, int32_t y, int32_t w, int32_t h)
+    SObject* bitmapNode(int32_t x, int32_t y, int32_t w, int32_t h, SObject* parent = nullptr)
     {
-        SObject* node = place({}, 1, SRECT { 0, w * 20, 0, h * 20 });
+        SObject* node = place({}, 1, SRECT { 0, w * 20, 0, h * 20 }, parent);
         node->character()->kind = CharacterDefinition::kBitmapShape;
         node->setCharacter(node->character());
         node->matrix.tx = x * 20;
@@ -138,6 +138,8 @@ protected:
     }
     static inline SBitmapCore* s_bitmap = nullptr;
     static inline SObject* s_node = nullptr;
+    static inline int32_t s_snapping = kSnapAuto;
+    static inline bool s_smoothing = false;
 
 private:
     const BitmapNodeHooks* m_saved = nullptr;
@@ -195,11 +197,323 @@ TEST_F(BitmapCopyTest, OnlyWholePixelCopiesAreDoneHere)
             state.colorTransform.redMultiplier = 128;
             state.colorTransform.updateFlags();
         }
-        BitmapNodeSource source { bits.get(), kSnapAuto };
+        BitmapNodeSource source { bits.get(), kSnapAuto, false };
         EXPECT_EQ(drawBitmapPixels(source, nullptr, &raster, state, false), c.dealt);
         EXPECT_FALSE(drawBitmapPixels(source, nullptr, &raster, state, true)) << "noDirect";
         raster.attach(nullptr, nullptr, 0);
         target.unlock();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A Bitmap node that cannot be copied is drawn through the raster's bitmap
+// fill. Each picture is checked against one computed here from the
+// bitmap's pixels and the node's matrix: every stage pixel wholly inside
+// the bitmap's quad, sampled at its centre mapped back onto the bitmap.
+class BitmapResampleTest : public BitmapCopyTest {
+protected:
+    // bitmap pixel p -> stage pixel (a, b, c, d) p + (tx, ty).
+    struct Affine {
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    };
+    static uint32_t channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+    // Opaque, every pixel different from its neighbours.
+    static uint32_t patternPixel(int32_t i, int32_t j)
+    {
+        return 0xFF000000u | uint32_t((i * 37 + 11) & 0xFF) << 16 | uint32_t((j * 53 + 7) & 0xFF) << 8
+            | uint32_t(((i + j) * 23 + 90) & 0xFF);
+    }
+    // Four-by-four blocks of one colour: nearest sampling a quarter texel
+    // either way reads the same block away from the block edges.
+    static uint32_t blockPixel(int32_t i, int32_t j) { return patternPixel(i / 4, j / 4); }
+
+    template <typename Pixel> std::unique_ptr<SBitmapCore> bitmapOf(int32_t w, int32_t h, Pixel pixelAt)
+    {
+        auto core = std::make_unique<SBitmapCore>();
+        EXPECT_TRUE(core->setup(SBitmapCore::kFormat32, w, h));
+        core->lockBits(true);
+        uint8_t* bits = core->getPixelBuffer();
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                reinterpret_cast<uint32_t*>(bits + size_t(y) * size_t(core->rowBytes()))[x] = pixelAt(x, y);
+        core->unlockBits();
+        core->setTransparent(false);
+        return core;
+    }
+    SObject* bitmapNodeUnder(const Affine& f, int32_t w, int32_t h, SObject* parent = nullptr)
+    {
+        SObject* node = bitmapNode(0, 0, w, h, parent);
+        node->matrix.set(
+            int32_t(std::lround(f.tx * 20)), int32_t(std::lround(f.ty * 20)), f.a, f.b, f.c, f.d);
+        node->invalidate();
+        return node;
+    }
+    // Off the stage, its fills (which hold the bitmap locked) freed.
+    void drop(SObject* node)
+    {
+        node->parent()->removeChild(node);
+        node->freeEdges();
+        list->render();
+    }
+    // Stage pixel (x, y) back onto the bitmap.
+    static void backOnto(const Affine& f, double x, double y, double* u, double* v)
+    {
+        const double det = f.a * f.d - f.b * f.c;
+        const double px = x - f.tx, py = y - f.ty;
+        *u = (f.d * px - f.c * py) / det;
+        *v = (-f.b * px + f.a * py) / det;
+    }
+    // Whether every corner of stage pixel (x, y) lies inside the bitmap,
+    // margin bitmap pixels in from its border.
+    static bool inside(const Affine& f, int32_t x, int32_t y, int32_t w, int32_t h, double margin)
+    {
+        for (int32_t corner = 0; corner < 4; ++corner) {
+            double u, v;
+            backOnto(f, x + (corner & 1), y + (corner >> 1), &u, &v);
+            if (u < margin || v < margin || u > w - margin || v > h - margin)
+                return false;
+        }
+        return true;
+    }
+    // The count of checked pixels, failing on each one that differs from
+    // expected(u, v) (u, v in bitmap pixels at the pixel's centre) by more
+    // than tolerance in a channel.
+    template <typename Expected>
+    int32_t compare(
+        const Affine& f, int32_t w, int32_t h, double margin, int32_t tolerance, Expected expected)
+    {
+        int32_t checked = 0;
+        int32_t failures = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (!inside(f, x, y, w, h, margin))
+                    continue;
+                double u, v;
+                backOnto(f, x + 0.5, y + 0.5, &u, &v);
+                uint32_t want = 0;
+                if (!expected(u, v, &want))
+                    continue;
+                ++checked;
+                const uint32_t got = pixel(x, y);
+                for (int shift = 0; shift < 24; shift += 8)
+                    if (std::abs(int32_t(channel(got, shift)) - int32_t(channel(want, shift))) > tolerance) {
+                        if (++failures <= 5)
+                            ADD_FAILURE() << "at (" << x << ", " << y << ") got " << std::hex << got
+                                          << " want " << want;
+                        break;
+                    }
+            }
+        return checked;
+    }
+};
+
+TEST_F(BitmapResampleTest, AScaledRotatedOrSkewedBitmapSamplesItsNearestPixels)
+{
+    struct Case {
+        const char* name;
+        int32_t rasterScale;
+        Affine f;
+    };
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const Case cases[] = {
+        { "twice the size", 1, { 2, 0, 0, 2, 10, 6 } },
+        { "half the size", 1, { 0.5, 0, 0, 0.5, 20, 10 } },
+        { "three wide, one and a half high", 4, { 3, 0, 0, 1.5, 5, 3 } },
+        { "turned a quarter", 1, { 0, 2, -2, 0, 60, 4 } },
+        { "turned half", 4, { -2, 0, 0, -2, 70, 50 } },
+        { "turned 30 degrees", 4, { 2 * c30, 2 * s30, -2 * s30, 2 * c30, 40, 2 } },
+        { "skewed", 1, { 2, 0, 1, 2, 8, 4 } },
+    };
+    constexpr int32_t w = 24, h = 24;
+    auto bits = bitmapOf(w, h, blockPixel);
+    s_bitmap = bits.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRasterScale(c.rasterScale);
+        SObject* node = bitmapNodeUnder(c.f, w, h);
+        list->render();
+        EXPECT_NE(node->colors, nullptr) << "drawn as a bitmap fill";
+        // Away from the blocks' edges, by a quarter texel.
+        const int32_t checked = compare(c.f, w, h, 0.5, 0, [](double u, double v, uint32_t* want) {
+            const double fu = u / 4 - std::floor(u / 4), fv = v / 4 - std::floor(v / 4);
+            if (fu < 1.0 / 16 || fu > 15.0 / 16 || fv < 1.0 / 16 || fv > 15.0 / 16)
+                return false;
+            *want = blockPixel(int32_t(u), int32_t(v));
+            return true;
+        });
+        EXPECT_GT(checked, 20);
+        drop(node);
+    }
+}
+
+TEST_F(BitmapResampleTest, ASmoothedBitmapIsBlendedBetweenItsFourNearestPixels)
+{
+    struct Case {
+        const char* name;
+        bool smoothing;
+        int32_t rasterScale;
+        bool bilinear;
+    };
+    const Case cases[] = {
+        { "smoothed on a sub-pixel raster", true, 4, true },
+        { "not smoothed", false, 4, false },
+        // A whole-pixel raster is the low quality: it never smooths.
+        { "smoothed on a whole-pixel raster", true, 1, false },
+    };
+    constexpr int32_t w = 20, h = 16;
+    auto bits = bitmapOf(w, h, patternPixel);
+    s_bitmap = bits.get();
+    const Affine f { 2, 0, 0, 2, 6, 4 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_smoothing = c.smoothing;
+        setRasterScale(c.rasterScale);
+        SObject* node = bitmapNodeUnder(f, w, h);
+        list->render();
+        const int32_t checked
+            = compare(f, w, h, 1.0, c.bilinear ? 2 : 0, [&](double u, double v, uint32_t* want) {
+                  if (!c.bilinear) {
+                      *want = patternPixel(int32_t(u), int32_t(v));
+                      return true;
+                  }
+                  // Texel centres at half pixels.
+                  const double su = u - 0.5, sv = v - 0.5;
+                  const int32_t i = int32_t(std::floor(su)), j = int32_t(std::floor(sv));
+                  const double fu = su - i, fv = sv - j;
+                  uint32_t out = 0xFF000000u;
+                  for (int shift = 0; shift < 24; shift += 8) {
+                      const double mixed = (1 - fu) * (1 - fv) * channel(patternPixel(i, j), shift)
+                          + fu * (1 - fv) * channel(patternPixel(i + 1, j), shift)
+                          + (1 - fu) * fv * channel(patternPixel(i, j + 1), shift)
+                          + fu * fv * channel(patternPixel(i + 1, j + 1), shift);
+                      out |= uint32_t(std::lround(mixed)) << shift;
+                  }
+                  *want = out;
+                  return true;
+              });
+        EXPECT_GT(checked, 400);
+        drop(node);
+    }
+}
+
+TEST_F(BitmapResampleTest, AResampledBitmapDrawsAlikeInACachedSurface)
+{
+    struct Case {
+        const char* name;
+        bool smoothing;
+        Affine f;
+    };
+    const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
+    const Case cases[] = {
+        { "smoothed, twice the size", true, { 2, 0, 0, 2, 6, 4 } },
+        { "nearest, turned 30 degrees", false, { 2 * c30, 2 * s30, -2 * s30, 2 * c30, 40, 2 } },
+    };
+    constexpr int32_t w = 20, h = 16;
+    auto bits = bitmapOf(w, h, patternPixel);
+    s_bitmap = bits.get();
+    setRasterScale(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_smoothing = c.smoothing;
+        SObject* plain = bitmapNodeUnder(c.f, w, h);
+        list->render();
+        const std::vector<uint8_t> vectors = bytes();
+        drop(plain);
+        SObject* cached = sprite(RenderTarget::kCacheAsBitmap);
+        SObject* inside = bitmapNodeUnder(c.f, w, h, cached);
+        list->render();
+        ASSERT_TRUE(cached->ownTarget()->pixelSurface()) << "drawn through a surface";
+        const std::vector<uint8_t> throughSurface = bytes();
+        EXPECT_LE(largestDifference(vectors, throughSurface), 2);
+        drop(inside);
+        top->removeChild(cached);
+        list->render();
+    }
+}
+
+TEST_F(BitmapResampleTest, ATintedBitmapIsDrawnThroughItsColourTransform)
+{
+    struct Case {
+        const char* name;
+        int32_t rasterScale;
+        Affine f;
+        int32_t snapping;
+    };
+    const Case cases[] = {
+        { "unscaled, on whole pixels", 1, { 1, 0, 0, 1, 10, 5 }, kSnapAuto },
+        // 10.3 pixels snaps to 10: the fill then samples whole pixels.
+        { "unscaled, snapped from 10.3 pixels", 4, { 1, 0, 0, 1, 10.3, 5 }, kSnapAuto },
+        { "twice the size", 1, { 2, 0, 0, 2, 30, 8 }, kSnapAuto },
+        { "turned a quarter", 1, { 0, 1, -1, 0, 80, 10 }, kSnapNever },
+    };
+    constexpr int32_t w = 12, h = 10;
+    auto bits = bitmapOf(w, h, patternPixel);
+    s_bitmap = bits.get();
+    ColorTransform tint;
+    tint.redMultiplier = 128;
+    tint.greenMultiplier = 200;
+    tint.blueOffset = 40;
+    tint.updateFlags();
+    const auto tinted = [](uint32_t argb) {
+        const auto apply = [](uint32_t c, int32_t mult, int32_t offset) {
+            return uint32_t(std::clamp(int32_t(c) * mult / 256 + offset, 0, 255));
+        };
+        return 0xFF000000u | apply(channel(argb, 16), 128, 0) << 16 | apply(channel(argb, 8), 200, 0) << 8
+            | apply(channel(argb, 0), 256, 40);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_snapping = c.snapping;
+        setRasterScale(c.rasterScale);
+        SObject* node = bitmapNodeUnder(c.f, w, h);
+        node->setColorTransform(tint);
+        list->render();
+        Affine drawn = c.f;
+        drawn.tx = std::floor(drawn.tx);
+        const int32_t checked = compare(drawn, w, h, 0.25, 1, [&](double u, double v, uint32_t* want) {
+            *want = tinted(patternPixel(int32_t(u), int32_t(v)));
+            return true;
+        });
+        EXPECT_GT(checked, 60);
+        drop(node);
+    }
+}
+
+TEST_F(BitmapResampleTest, WholePixelCopiesStillSkipTheFill)
+{
+    auto bits = bitmapOf(8, 8, patternPixel);
+    s_bitmap = bits.get();
+    setRasterScale(4);
+    SObject* node = bitmapNodeUnder(Affine { 1, 0, 0, 1, 10.3, 5 }, 8, 8);
+    list->render();
+    EXPECT_EQ(node->colors, nullptr) << "copied, no render data built";
+    EXPECT_EQ(pixel(10, 5), patternPixel(0, 0));
+    EXPECT_EQ(pixel(17, 12), patternPixel(7, 7));
+    EXPECT_EQ(pixel(18, 12), 0xFFFFFFFFu);
+    drop(node);
+}
+
+TEST_F(BitmapResampleTest, ABitmapWithoutPixelsDrawsNothing)
+{
+    struct Case {
+        const char* name;
+        bool setUp;
+    };
+    const Case cases[] = { { "never set up", false }, { "set up without pixels", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto core = std::make_unique<SBitmapCore>();
+        if (c.setUp)
+            core->setup(SBitmapCore::kFormat32, 0, 4);
+        s_bitmap = core.get();
+        SObject* node = bitmapNodeUnder(Affine { 2, 0, 0, 2, 4, 4 }, 4, 4);
+        list->render();
+        EXPECT_EQ(pixel(6, 6), 0xFFFFFFFFu);
+        drop(node);
+        s_bitmap = nullptr;
     }
 }
 

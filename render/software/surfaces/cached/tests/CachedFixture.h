@@ -4,6 +4,10 @@
 // node's surface.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "render/software/surfaces/cached/CacheState.h"
@@ -52,6 +56,14 @@ protected:
             SRECT { x0 * 20, x1 * 20, y0 * 20, y1 * 20 }, parent);
     }
     static CachedSurfaceState& stateOf(SObject* node) { return cachedState(node->ownTarget()); }
+    // The largest difference of two frames' bytes.
+    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int32_t most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
+        return most;
+    }
     // Moves node by whole pixels (twips 20 a pixel) and renders.
     void moveBy(SObject* node, int32_t dxPixels, int32_t dyPixels)
     {

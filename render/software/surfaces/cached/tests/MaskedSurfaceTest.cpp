@@ -2,6 +2,9 @@
 // node's mask is painted into its surface (a vector mask as a clip, a
 // cached mask by its alpha), so the masked surface is still copied; and a
 // change of the mask paints the masked surface again.
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,57 @@ TEST_F(MaskedSurfaceTest, MovingTheMaskPaintsTheMaskedSurfaceAgain)
             clear(s);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A mask the parent raster holds now (its fill clips what is being filed,
+// or its edges are filed) is left unused by the surface, whose painting
+// would rebuild those records under the raster.
+class RasterStateTest : public CachedFixture { };
+
+TEST_F(RasterStateTest, ASubtreeUsesTheRasterThroughItsFillsOrFiledEdges)
+{
+    SObject* holder = sprite(0);
+    SObject* shape = box(holder, 10, 20, 10, 20, kRed);
+    list->render();
+    ASSERT_NE(shape->edges, nullptr);
+    ASSERT_NE(shape->colors, nullptr);
+    MemoryPixelSurface pixels(nullptr, nullptr, 32, 32, kSurface32Opaque);
+    ASSERT_TRUE(pixels.lock(nullptr));
+    ScanlineRasterizer raster(player()->globals(), player());
+    const SRECT clip { 0, 32, 0, 32 };
+    raster.attach(&pixels, &clip, 1);
+    raster.reset();
+    RColor outer;
+    outer.setType(RColor::kClip);
+    outer.clipLink = reinterpret_cast<uintptr_t>(shape->colors);
+    struct Case {
+        const char* name;
+        bool file;
+        uintptr_t chain;
+        bool uses;
+    };
+    const Case cases[] = {
+        { "nothing filed, no chain", false, 0, false },
+        { "its fill ends the chain", false, reinterpret_cast<uintptr_t>(shape->colors), true },
+        { "its fill further down the chain", false, reinterpret_cast<uintptr_t>(&outer), true },
+        { "an unrelated chain", false, 1, false },
+        { "its edges filed", true, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster.reset();
+        if (c.file)
+            raster.addShape(shape->edges, shape->colors, 0, nullptr);
+        EXPECT_EQ(usesRasterState(holder, &raster, c.chain), c.uses) << "through the child";
+        EXPECT_EQ(usesRasterState(shape, &raster, c.chain), c.uses);
+    }
+    raster.reset();
+    raster.attach(nullptr, nullptr, 0);
+    pixels.unlock();
 }
 
 } // namespace

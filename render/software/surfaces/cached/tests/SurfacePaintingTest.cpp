@@ -201,13 +201,6 @@ protected:
         list->render();
         return out;
     }
-    static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        int32_t most = 0;
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
-        return most;
-    }
 };
 
 // The node's children do not overlap, so fading them one by one is the
@@ -358,11 +351,34 @@ protected:
         list->render();
         return out;
     }
+    // A sprite shrunk to half whose 10-pixel grid border keeps more than
+    // its share. A child of content without a movie adds its bounds to the
+    // grid's content untransformed, so a box moved 24 pixels lies 10 past
+    // that content, where the grid's outer cells carry it further than the
+    // half-size matrix does.
+    std::vector<uint8_t> shrunkFrame(uint32_t reasons)
+    {
+        SObject* node = sprite(reasons);
+        node->setScale9Grid(SRECT { 10 * 20, 20 * 20, 10 * 20, 20 * 20 });
+        node->bounds = SRECT { 0, 30 * 20, 0, 30 * 20 };
+        node->matrix.set(20 * 20, 10 * 20, 0.5, 0, 0, 0.5);
+        box(node, 0, 30, 0, 30, kRed, 1);
+        SObject* moved = box(node, 0, 16, 0, 16, kBlue, 2);
+        moved->matrix.tx = moved->matrix.ty = 24 * 20;
+        return frameAndRemove(node);
+    }
 };
 
+TEST_F(Scale9AgainstVectorsTest, ContentPastTheGridIsMeasuredThroughIt)
+{
+    const std::vector<uint8_t> vectors = shrunkFrame(0);
+    const std::vector<uint8_t> cached = shrunkFrame(RenderTarget::kCacheAsBitmap);
+    ASSERT_EQ(cached.size(), vectors.size());
+    EXPECT_EQ(largestDifference(cached, vectors), 0);
+}
+
 // Inside its surface a cached scale-9 node is mapped by its grid as when
-// drawn in place. (Its surface is measured without the grid, which may
-// reach further.)
+// drawn in place.
 TEST_F(Scale9AgainstVectorsTest, ACachedScale9NodeIsMappedByItsGrid)
 {
     const std::vector<uint8_t> vectors = stretchedFrame(0, nullptr);

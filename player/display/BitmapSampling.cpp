@@ -1,0 +1,105 @@
+// player/display/BitmapSampling.cpp
+#include "player/display/BitmapSampling.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/RasterRecordHooks.h"
+
+#include <cmath>
+
+namespace {
+
+// 5 * 2^-15: a 16.16 scale a few units from exact still counts as unscaled.
+constexpr double kUnscaledTolerance = 0.000152587890625;
+
+bool nearScale(double value, int32_t scale)
+{
+    return std::fabs(value - double(scale) / 20) <= kUnscaledTolerance;
+}
+
+double element(const MATRIX& m, int32_t word)
+{
+    return m.isFloat() ? double(MATRIX::asFloat(word)) : double(word) / 65536.0;
+}
+
+} // namespace
+
+bool bitmapUnscaledX(const MATRIX& m, int32_t scale)
+{
+    return m.isPositiveScaleOnly() && nearScale(m.getA(), scale);
+}
+
+bool bitmapUnscaledBoth(const MATRIX& m, int32_t scale)
+{
+    return bitmapUnscaledX(m, scale) && nearScale(m.getD(), scale);
+}
+
+bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping)
+{
+    if (scale <= 1)
+        return false;
+    const bool snap
+        = pixelSnapping == kSnapAlways || (pixelSnapping == kSnapAuto && bitmapUnscaledBoth(*m, scale));
+    if (!snap)
+        return false;
+    // Half a pixel up, then down to the pixel: the nearest whole pixel.
+    const uint32_t mask = ~(uint32_t(scale) - 1);
+    m->tx = int32_t((uint32_t(m->tx) + uint32_t(scale / 2)) & mask);
+    m->ty = int32_t((uint32_t(m->ty) + uint32_t(scale / 2)) & mask);
+    return true;
+}
+
+bool invertBitmapMatrixInDouble(const MATRIX& fill, const MATRIX& shape, int32_t scale, MATRIX* out)
+{
+    const double fa = element(fill, fill.a), fb = element(fill, fill.b);
+    const double fc = element(fill, fill.c), fd = element(fill, fill.d);
+    const double sa = element(shape, shape.a), sb = element(shape, shape.b);
+    const double sc = element(shape, shape.c), sd = element(shape, shape.d);
+    const double s = scale > 0 ? scale : 1;
+    // (x, y) -> fill -> shape: the shape's linear part applied to the fill's.
+    const double a = (sa * fa + sc * fb) / s;
+    const double b = (sb * fa + sd * fb) / s;
+    const double c = (sa * fc + sc * fd) / s;
+    const double d = (sb * fc + sd * fd) / s;
+    const double tx = (sa * fill.tx + sc * fill.ty + shape.tx) / s;
+    const double ty = (sb * fill.tx + sd * fill.ty + shape.ty) / s;
+    const double det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const double values[6]
+        = { d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det };
+    int32_t fixed[6];
+    for (int i = 0; i < 6; ++i) {
+        const double v = std::floor(values[i] * 65536.0 + 0.5);
+        if (!(v >= -2147483648.0 && v <= 2147483647.0))
+            return false;
+        fixed[i] = int32_t(v);
+    }
+    out->form = MATRIX::kFixed;
+    out->a = fixed[0];
+    out->b = fixed[1];
+    out->c = fixed[2];
+    out->d = fixed[3];
+    out->tx = fixed[4];
+    out->ty = fixed[5];
+    return true;
+}
+
+bool computeBitmapSamplingMatrix(
+    const MATRIX& fill, const MATRIX& shape, int32_t scale, CorePlayer* player, BitmapFill* out)
+{
+    if (player && player->isVersion8Context()) {
+        if (!invertBitmapMatrixInDouble(fill, shape, scale, &out->sampling))
+            out->sampling = MATRIX::identity();
+        out->pixelScale = 1;
+        return true;
+    }
+    MATRIX product;
+    MATRIX fillCopy = fill; // concat may change its operands' form
+    MATRIX shapeCopy = shape;
+    MATRIX::concat(fillCopy, shapeCopy, &product);
+    product.invert(&out->sampling, player);
+    out->sampling.tx = saturateInt32(int64_t(out->sampling.tx) * MATRIX::kOne);
+    out->sampling.ty = saturateInt32(int64_t(out->sampling.ty) * MATRIX::kOne);
+    out->pixelScale = scale > 0 ? scale : 1;
+    return false;
+}
