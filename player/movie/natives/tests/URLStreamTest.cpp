@@ -300,8 +300,8 @@ TEST_F(URLStreamTest, AURLLoaderKeepsWhatItsSlotsHoldAcrossACollection)
     Atom argv[1] = { type->toAtom() };
     auto* loader = hold(static_cast<URLLoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     platformlib::URLLoaderSlotsAccess<> slots(loader);
-    EXPECT_EQ(slots.dataFormat(), nullptr);
-    EXPECT_EQ(slots.stream(), nullptr);
+    EXPECT_EQ(textOf(slots.dataFormat()), "text");
+    EXPECT_NE(slots.stream(), nullptr);
     EXPECT_EQ(slots.bytesLoaded(), 0u);
     slots.setStream(newStream());
     slots.setDataFormat(core()->newStringUTF8OrEmpty("binary"));
