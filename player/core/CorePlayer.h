@@ -145,6 +145,8 @@ public:
     // The disk cache of signed libraries ("AssetCache"); null for a player
     // made without the platform globals.
     SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
+    // Replaces the cache (a test gives one in a directory of its own).
+    void setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache);
 
     // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
     // The state goes one way: running, abort requested (by the graphics
