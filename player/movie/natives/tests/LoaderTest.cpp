@@ -19,6 +19,8 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
 #include "player/display/ImageDecodeJob.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/ContentMovieBuilder.h"
@@ -872,6 +874,58 @@ TEST_F(LoaderTest, AnImagesLoaderInfoTakesItsFactsFromTheLoadersContent)
         EXPECT_EQ(raised([&] { info->getQmvVersion(); }), 2098) << "an image is no movie";
     });
     content::setImageSizeReader(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A loaded-movie root placed again (a second instance of the movie's root):
+// the movie's own timeline, which may still be reading the movie, is left
+// alone; the instance plays a timeline of its own once the movie is whole.
+TEST_F(LoaderTest, PlacingALoadedMovieRootNeverResetsTheMoviesOwnTimeline)
+{
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    CharacterDefinition* character = movie.defineCharacter(
+        CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+    ASSERT_NE(character, nullptr);
+    SObject* first = SObject::create(core()->gc(), character);
+    keep(first);
+    movie.setRootNode(first);
+    auto place = [&] {
+        PlaceInfo info;
+        info.character = character;
+        info.matrix.setIdentity(player());
+        info.depth = 1;
+        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+        SObject* placed = player()->placeObject(nullptr, info);
+        if (placed)
+            keep(placed);
+        return placed;
+    };
+    const size_t half = bytes.size() / 2;
+    movie.streamReceived(bytes.data(), int32_t(half), false);
+    ASSERT_FALSE(movie.completelyLoaded());
+    const int32_t limitMidLoad = movie.limit();
+    SObject* early = place();
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->thread(), nullptr) << "no timeline over a movie still arriving";
+    EXPECT_EQ(movie.rootObject(), first);
+    EXPECT_EQ(movie.limit(), limitMidLoad) << "the movie's reader is untouched";
+    movie.streamReceived(bytes.data() + half, int32_t(bytes.size() - half), false);
+    ASSERT_TRUE(movie.completelyLoaded());
+    SObject* later = place();
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(later->thread(), nullptr);
+    EXPECT_NE(later->thread(), static_cast<ScriptThread*>(&movie));
+    EXPECT_EQ(later->thread()->movie(), &movie);
+    EXPECT_EQ(later->thread()->rootObject(), later);
+    EXPECT_EQ(later->thread()->currentFrame(), 0) << "its first frame is shown at once";
+    EXPECT_EQ(movie.rootObject(), first) << "the movie keeps its own root";
 }
 
 } // namespace
