@@ -9,6 +9,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/NumberText.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -54,18 +55,9 @@ bool parseDigest(const std::string& text, uint8_t out[32])
 {
     if (text.size() != 64)
         return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (size_t i = 0; i < 32; ++i) {
-        const int high = nibble(text[2 * i]);
-        const int low = nibble(text[2 * i + 1]);
+        const int high = hexDigitValue(static_cast<unsigned char>(text[2 * i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[2 * i + 1]));
         if (high < 0 || low < 0)
             return false;
         out[i] = uint8_t(high << 4 | low);
