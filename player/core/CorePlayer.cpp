@@ -218,6 +218,11 @@ CorePlayer::~CorePlayer()
     m_stringSlots = nullptr;
 }
 
+void CorePlayer::setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache)
+{
+    m_signedLibraryCache = std::move(cache);
+}
+
 void CorePlayer::initNames()
 {
     m_names.proto = internString("__proto__");

@@ -145,6 +145,8 @@ public:
     // The disk cache of signed libraries ("AssetCache"); null for a player
     // made without the platform globals.
     SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
+    // Replaces the cache (a test gives one in a directory of its own).
+    void setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache);
 
     // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
     // The state goes one way: running, abort requested (by the graphics
@@ -1087,6 +1089,9 @@ public:
     // The move form: changes the flagged fields of the child at info.depth;
     // null when there is none or script took it over.
     SObject* moveObject(SObject* parent, const PlaceInfo& info);
+    // A placed node's own timeline: the node initialised (outside a
+    // rebuild), then its first frame shown unless the thread skips it.
+    void startOwnTimeline(SObject* node, ScriptThread* thread);
     // Removes the child at exactly depth, or the child whose timeline is
     // thread; the node when it is gone, else null.
     SObject* removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* thread);

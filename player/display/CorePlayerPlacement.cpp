@@ -302,36 +302,54 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1
             && !info.clipActions)
             unregisterThread(thread);
-        ThreadHandleRef held(thread);
-        if (!rebuilding())
-            initPlacedNode(node);
-        // The sprite's first frame is shown before the placing tag returns.
-        if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
-            && m_firstFrameNesting < kMostNestedFirstFrames) {
-            node->updateCachedTransform(this);
-            // Counted however the run is left (an abort unwinds through it).
-            struct Nesting {
-                int32_t& depth;
-                explicit Nesting(int32_t& d)
-                    : depth(++d)
-                {
-                }
-                ~Nesting() { --depth; }
-            } nesting(m_firstFrameNesting);
-            thread->seek(0, false);
-        }
-        if (!held.died())
-            thread->setFlag(ScriptThread::kSkipNextAdvance, false);
+        startOwnTimeline(node, thread);
         break;
     }
+    case CharacterDefinition::kLoadedMovieRoot:
+        // The loaded movie's own timeline is never taken or reset here: it
+        // roots the movie's first instance and may still be reading the
+        // movie as it arrives (a reset would detach its reader mid-load).
+        // Another instance of the root (a script instance of the movie's
+        // document class) plays a timeline of its own over the movie's tags
+        // once the whole movie is in, and none before.
+        if (movie && movie->completelyLoaded() && movie->rootObject() != node) {
+            ScriptThread* thread = ownThread(0);
+            thread->attachTagData(movie->reader(), movie->startPosition(),
+                movie->limit() - movie->startPosition(), movie->totalFrames(), movie->fileOffset());
+            startOwnTimeline(node, thread);
+        }
+        break;
     default:
-        // Loaded-movie roots take their movie's timeline with legacy
-        // loading; movie roots, fonts, bitmaps, sounds and binary data
-        // need nothing more.
+        // Movie roots, fonts, bitmaps, sounds and binary data need nothing
+        // more.
         break;
     }
     // 6.
     return node;
+}
+
+void CorePlayer::startOwnTimeline(SObject* node, ScriptThread* thread)
+{
+    ThreadHandleRef held(thread);
+    if (!rebuilding())
+        initPlacedNode(node);
+    // The first frame is shown before the placing tag returns.
+    if (!held.died() && !thread->hasFlag(ScriptThread::kSkipNextAdvance)
+        && m_firstFrameNesting < kMostNestedFirstFrames) {
+        node->updateCachedTransform(this);
+        // Counted however the run is left (an abort unwinds through it).
+        struct Nesting {
+            int32_t& depth;
+            explicit Nesting(int32_t& d)
+                : depth(++d)
+            {
+            }
+            ~Nesting() { --depth; }
+        } nesting(m_firstFrameNesting);
+        thread->seek(0, false);
+    }
+    if (!held.died())
+        thread->setFlag(ScriptThread::kSkipNextAdvance, false);
 }
 
 SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)

@@ -43,6 +43,7 @@ ScriptPlayer::~ScriptPlayer()
     setRootNode(nullptr);
     VHgc::RCObject::releaseField(&m_loadTarget.object);
     VHgc::RCObject::releaseField(&m_loadTarget.listener);
+    VHgc::RCObject::releaseField(&m_loadTarget.loaderInfo);
     if (player())
         player()->forgetStreamConsumer(this);
 }
@@ -206,7 +207,7 @@ void ScriptPlayer::holdCounted(VHgc::RCObject** field, VHgc::RCObject* object)
         object->incrementRef();
     VHgc::RCObject::releaseField(field);
     *field = object;
-    // One root covers both counted fields.
+    // One root covers every counted field.
     if (object && !m_loadTargetRoot && player())
         m_loadTargetRoot = std::make_unique<VHgc::GCRoot>(player()->gc(), &m_loadTarget, sizeof m_loadTarget);
 }
@@ -319,6 +320,7 @@ void ScriptPlayer::reset()
     m_completeReported = false;
     m_cutShort = false;
     m_loadEventFired = false;
+    m_rootAnnounced = false;
     m_refused = false;
     m_bytesTotal = 0;
     m_bytesReceived = 0;

@@ -275,6 +275,15 @@ public:
     const std::string& loaderTargetPath() const { return m_loaderTargetPath; }
     VHgc::RCObject* loaderListener() const { return m_loadTarget.listener; }
     bool loadNotified() const { return m_loadNotified; }
+    // The LoaderInfo of a movie that no Loader loaded (the player's root,
+    // a level): made on the first request for it, counted, kept from the
+    // collector while the movie lives.
+    VHgc::RCObject* loaderInfoObject() const { return m_loadTarget.loaderInfo; }
+    void setLoaderInfoObject(VHgc::RCObject* info) { holdCounted(&m_loadTarget.loaderInfo, info); }
+    // Set once the per-frame step has made and announced the movie's root
+    // (its first frame ran); a LoaderInfo made later is ready at once.
+    bool rootAnnounced() const { return m_rootAnnounced; }
+    void setRootAnnounced(bool flag) { m_rootAnnounced = flag; }
     void setLoadNotified(bool flag) { m_loadNotified = flag; }
     bool loadStateWaiting() const { return m_loadStateWaiting; }
     void setLoadStateWaiting(bool flag) { m_loadStateWaiting = flag; }
@@ -501,10 +510,12 @@ private:
     struct LoadTarget {
         VHgc::RCObject* object = nullptr; // counted
         VHgc::RCObject* listener = nullptr; // counted
+        VHgc::RCObject* loaderInfo = nullptr; // counted
     } m_loadTarget;
     bool m_hasLoaderRecord = false;
     std::string m_loaderTargetPath;
     bool m_loadNotified = false;
+    bool m_rootAnnounced = false;
     bool m_loadStateWaiting = false;
     std::unique_ptr<VHgc::GCRoot> m_loadTargetRoot;
     std::shared_ptr<void> m_textRenderState;

@@ -294,6 +294,8 @@ void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
 void PlayerTvmCore::announceNewRoot(SObject* root)
 {
     ScriptPlayer* movie = movieRootedAt(root);
+    if (movie)
+        movie->setRootAnnounced(true);
     if (!movie || !m_movieLoading)
         return;
     runReportingErrors(this, getToplevel(movie), root->scriptObject(), [&] {

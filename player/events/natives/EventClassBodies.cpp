@@ -16,6 +16,7 @@
 #include "gen/platform/FullScreenEvent.h"
 #include "gen/platform/GeolocationEvent.h"
 #include "gen/platform/GestureEvent.h"
+#include "gen/platform/HTTPStatusEvent.h"
 #include "gen/platform/IOErrorEvent.h"
 #include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/MouseEvent.h"
@@ -699,6 +700,20 @@ EventObject* ProgressEvent_clone(EventObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     return cloneAs(s, platformlib::ProgressEvent_class(s.toplevel()), self, { "bytesLoaded", "bytesTotal" });
+}
+
+// A re-dispatched status (a URLLoader passing on its stream's) keeps its
+// status, redirection, URL and headers.
+EventObject* HTTPStatusEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    EventObject* copy
+        = cloneAs(s, platformlib::HTTPStatusEvent_class(s.toplevel()), self, { "status", "redirected" });
+    platformlib::HTTPStatusEventSlotsAccess<> from(self);
+    platformlib::HTTPStatusEventSlotsAccess<> to(copy);
+    to.setResponseURL(from.responseURL());
+    to.setResponseHeaders(from.responseHeaders());
+    return copy;
 }
 
 String* ProgressEvent_toString(EventObject* self, MethodEnv* env)

@@ -15,6 +15,7 @@
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/domains/ApplicationDomainObject.h"
+#include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoadingErrorIds.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -201,11 +202,32 @@ ScriptPlayer* LoaderInfoObject::contentMovie()
     return thread ? thread->movie() : nullptr;
 }
 
+namespace {
+
+// The content type of each image kind; other kinds leave it as it is.
+struct ImageKindType {
+    int32_t kind;
+    const char* type;
+};
+constexpr ImageKindType kImageKindTypes[] = {
+    { 2, "image/jpeg" },
+    { 16, "image/png" },
+    { 32, "image/gif" },
+    { 64, "image/jpegxr" },
+    { 256, "image/ktf" },
+};
+
+} // namespace
+
 void LoaderInfoObject::fill()
 {
     ScriptPlayer* movie = contentMovie();
-    if (!movie || movie->contentKind() != ScriptPlayer::kKindMovie)
-        return; // Images are described by their Loader's content.
+    if (!movie)
+        return;
+    if (movie->contentKind() != ScriptPlayer::kKindMovie) {
+        fillImage(movie->contentKind());
+        return;
+    }
     gc()->writeBarrier(this, &m_contentType, core()->internStringLatin1(ScriptPlayer::kMovieContentType));
     m_isMovie = true;
     m_qmvVersion = movie->version() ? movie->version() : movie->getQMVVersion();
@@ -216,6 +238,28 @@ void LoaderInfoObject::fill()
     m_width = double(frame.xmax / 20);
     m_height = double(frame.ymax / 20);
     m_frameRate = movie->frameRate();
+}
+
+void LoaderInfoObject::fillImage(int32_t kind)
+{
+    // Images are described by their Loader's content.
+    auto* loader = dynamic_cast<LoaderObject*>(m_loader);
+    if (!loader)
+        return;
+    const ImageKindType* known = nullptr;
+    for (const ImageKindType& entry : kImageKindTypes)
+        if (entry.kind == kind)
+            known = &entry;
+    DisplayObjectObject* content = loader->getContent();
+    gc()->writeBarrier(this, &m_content, content);
+    if (content) {
+        m_width = content->getWidth();
+        m_height = content->getHeight();
+    }
+    if (!known)
+        return;
+    gc()->writeBarrier(this, &m_contentType, core()->internStringLatin1(known->type));
+    m_isMovie = false;
 }
 
 // --- The two sides and the checks ---------------------------------------------------
@@ -408,6 +452,12 @@ ByteArrayObject* LoaderInfoObject::getBytes()
     ScriptPlayer* movie = contentMovie();
     if (!movie)
         return nullptr;
+    // Content whose site did not grant its bytes to the loading side.
+    if (auto* loader = dynamic_cast<LoaderObject*>(m_loader);
+        loader && loader->policyVerdict() != kVerdictAllowed) {
+        dispatchSecurityErrorEvent(kBytesNotAccessible, getLoaderURL(), getUrl(), core()->emptyString());
+        return nullptr;
+    }
     if (!m_bytes) {
         Atom argv[1] = { kUndefinedAtom };
         auto* made = atomPointer<ByteArrayObject>(

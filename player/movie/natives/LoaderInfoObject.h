@@ -103,6 +103,8 @@ private:
         SecurityContext* setter = nullptr;
     };
     void fill();
+    // An image's facts from its Loader's content (nothing without a Loader).
+    void fillImage(int32_t kind);
     void dropMovie();
     SecurityContext* loadingSide();
     SecurityContext* contentSide();

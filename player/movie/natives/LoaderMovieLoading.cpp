@@ -3,7 +3,9 @@
 
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
+#include "player/movie/natives/MovieLoaderInfo.h"
 
 namespace tvmplus {
 
@@ -24,9 +26,14 @@ public:
         if (LoaderObject* loader = LoaderObject::loaderOf(movie))
             loader->init();
     }
-    // The player's own root's LoaderInfo is made by the display objects'
-    // loaderInfo, which tells it itself.
-    void rootInitialised(ScriptPlayer*) override { }
+    // The player's own movie has no Loader: its LoaderInfo, when a display
+    // object asked for it before, is ready once its root is made (one made
+    // later is ready at once).
+    void rootInitialised(ScriptPlayer* movie) override
+    {
+        if (LoaderInfoObject* info = heldLoaderInfoOf(movie))
+            info->setReady();
+    }
 };
 
 } // namespace

@@ -20,5 +20,9 @@ constexpr int32_t kSecurityDomainNotNull = 2114;
 constexpr int32_t kCheckPolicyFileNotFalse = 2115;
 constexpr int32_t kNullArgument = 1507;
 constexpr int32_t kDisallowedDomain = 2112;
+constexpr int32_t kBytesNotAccessible = 2121;
+
+// The policy verdict that grants the loading side the content.
+constexpr int32_t kVerdictAllowed = 1;
 
 } // namespace tvmplus::loadingerrors

@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/URLRequestHeader.h"
+#include "net/access/RequestHeaderText.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -15,6 +16,10 @@
 namespace tvmplus {
 
 namespace {
+
+constexpr int32_t kHeaderRefused = 2096;
+constexpr int32_t kHeadersTooLong = 2145;
+constexpr size_t kLongestHeaderText = 8191;
 
 bool isMethod(String* method, const char* upper, const char* lower)
 {
@@ -98,10 +103,14 @@ std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* re
 
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request)
 {
-    std::string text;
-    for (auto& header : headers(toplevel, request))
-        text += header.first + ": " + header.second + "\r\n";
-    return text;
+    String* type = platformlib::URLRequestSlotsAccess<>(request).contentType();
+    const RequestHeaderText built = buildRequestHeaderText(
+        type ? textOf(type) : std::string(), headers(toplevel, request), HeaderRefusal::Stop);
+    if (built.refused)
+        toplevel->throwArgumentErrorName(kHeaderRefused, built.offending.c_str());
+    if (built.text.size() > kLongestHeaderText)
+        toplevel->throwArgumentError(kHeadersTooLong);
+    return built.text;
 }
 
 } // namespace tvmplus

@@ -7,12 +7,16 @@
 #include "gen/platform/HTTPStatusEvent.h"
 #include "gen/platform/URLRequest.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/NumberText.h"
+#include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/movie/natives/URLRequestFields.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/CallStackEntry.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
@@ -44,6 +48,38 @@ std::string withoutQuery(const std::string& url)
 bool redirectedBetween(const std::string& from, const std::string& to)
 {
     return !from.empty() && !to.empty() && withoutQuery(from) != withoutQuery(to);
+}
+
+// 64 hexadecimal digits as the 32 bytes of a SHA-256 digest.
+bool parseDigest(const std::string& text, uint8_t out[32])
+{
+    if (text.size() != 64)
+        return false;
+    for (size_t i = 0; i < 32; ++i) {
+        const int high = hexDigitValue(static_cast<unsigned char>(text[2 * i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[2 * i + 1]));
+        if (high < 0 || low < 0)
+            return false;
+        out[i] = uint8_t(high << 4 | low);
+    }
+    return true;
+}
+
+// A signed library already in the player's cache loads from there: the
+// stream reads the cached file and keeps the requested URL beside it.
+void useCachedLibrary(CorePlayer* player, ScriptURLStream& stream)
+{
+    SignedLibraryCache* cache = player ? player->signedLibraryCache() : nullptr;
+    uint8_t digest[32];
+    if (!cache || !parseDigest(stream.digest, digest))
+        return;
+    const UrlResolution resolved(stream.url.c_str());
+    char* path = cache->lookup(digest, resolved.host().c_str());
+    if (!path)
+        return;
+    stream.cachedPath = path;
+    VHgc::systemFree(path);
+    stream.firstUrl = stream.url;
 }
 
 } // namespace
@@ -269,6 +305,8 @@ void URLStreamObject::load(ScriptObject* request)
         if (scheme != kAllowed)
             pt->throwSandboxViolation(scheme, "URLStream.load", caller->getUrl(), url.c_str());
     }
+    // A refused header raises here and leaves the object idle.
+    std::string headers = requestHeaderText(pt, request);
     m_completeReceived = false;
     m_bytesLoaded = m_bytesTotal = 0;
     m_savedStatus = -1;
@@ -279,10 +317,12 @@ void URLStreamObject::load(ScriptObject* request)
     stream->ownerContext = getCodeContext();
     stream->url = url;
     stream->data = requestBody(pt, request);
-    stream->headers = requestHeaderText(pt, request);
+    stream->headers = std::move(headers);
     platformlib::URLRequestSlotsAccess<> slots(request);
-    if (String* digest = slots.digest(); digest && digest->length() > 0)
+    if (String* digest = slots.digest(); digest && digest->length() > 0) {
         stream->digest = textOf(digest);
+        useCachedLibrary(player, *stream);
+    }
     stream->request.url = url;
     stream->request.headerText = stream->headers;
     stream->request.requesterRecord = caller;

@@ -9,21 +9,28 @@
 
 #include "gen/builtin/ByteArray.h"
 #include "gen/platform/ApplicationDomain.h"
+#include "gen/platform/DisplayObject.h"
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderContext.h"
+#include "gen/platform/LoaderInfo.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
 #include "player/display/ImageDecodeJob.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/ContentMovieBuilder.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
+#include "player/movie/natives/MovieLoaderInfo.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
+#include "player/movie/tests/ContentSupport.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -758,6 +765,167 @@ TEST_F(LoaderTest, RefusedHeadersSend2170NamingTheHeader)
         EXPECT_EQ(log, "httpStatus;securityError 2170;");
         EXPECT_EQ(loader->loadStream(), nullptr);
     });
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// DisplayObject.loaderInfo: the content's objects answer their Loader's
+// contentLoaderInfo, the player's own movie one LoaderInfo of its own.
+TEST_F(LoaderTest, DisplayObjectsAnswerTheLoaderInfoOfTheirRootsMovie)
+{
+    auto loaderInfoOf = [&](ScriptObject* object) {
+        return callByDispatchId(toplevel, object, platformlib::DisplayObjectDispatch::loaderInfo_get);
+    };
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, movieBytes(ScriptPlayer::kAttributeTX3), context());
+        ScriptPlayer* movie = loader->contentMovie();
+        ASSERT_NE(movie, nullptr);
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        DisplayObjectObject* content = loader->getContent();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(loaderInfoOf(content), loader->getContentLoaderInfo()->toAtom());
+        EXPECT_EQ(loaderInfoOf(loader), kNullObjectAtom) << "the Loader itself is in no movie's tree";
+    });
+
+    // The player's own movie: one LoaderInfo, made on the first request
+    // (here before its bytes arrive), ready with "init" once the intake has
+    // made and announced the root.
+    ScriptPlayer* own = player()->rootMovie();
+    core()->setMovieToplevel(own, toplevel);
+    LoaderInfoObject* info = loaderInfoOfMovie(core(), own);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(loaderInfoOfMovie(core(), own), info);
+    EXPECT_FALSE(info->ready());
+    auto* heard = hold(listener([this](EventObject* e) { log += textOf(e->getType()) + ";"; }));
+    info->addEventListener(str("init"), heard, false, 0, false);
+    log.clear();
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+    own->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+    EXPECT_TRUE(info->ready());
+    EXPECT_EQ(log, "init;");
+    EXPECT_EQ(info->getWidth(), 100) << "the header's frame";
+    SObject* root = own->rootObject();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->scriptObject(), nullptr);
+    EXPECT_EQ(loaderInfoOf(root->scriptObject()), info->toAtom());
+
+    // A movie whose root was announced before anyone asked: ready at once.
+    ScriptPlayer late(player());
+    core()->setMovieToplevel(&late, toplevel);
+    late.streamReceived(bytes.data(), int32_t(bytes.size()), false);
+    late.setRootAnnounced(true);
+    LoaderInfoObject* lateInfo = loaderInfoOfMovie(core(), &late);
+    ASSERT_NE(lateInfo, nullptr);
+    EXPECT_TRUE(lateInfo->ready());
+    EXPECT_EQ(lateInfo->getHeight(), 50);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+TEST_F(LoaderTest, TheBytesOfContentWhosePolicyRefusedAreASecurityError)
+{
+    const struct {
+        const char* target;
+        bool granted;
+    } cases[] = { { "http://a.example/photo.png", true }, { "http://b.example/photo.png", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        log.clear();
+        asCallerAt("http://a.example/game.qmv", 0, [&] {
+            LoaderObject* loader = newLoader();
+            ScriptObject* with = context();
+            platformlib::LoaderContextSlotsAccess<>(with).setCheckPolicyFile(true);
+            load(loader, c.target, with);
+            log.clear();
+            const Atom bytes = callByDispatchId(
+                toplevel, loader->getContentLoaderInfo(), platformlib::LoaderInfoDispatch::bytes_get);
+            EXPECT_EQ(atomIsObject(bytes), c.granted);
+            EXPECT_EQ(log, c.granted ? "" : "securityError 2121;");
+        });
+    }
+}
+
+TEST_F(LoaderTest, AnImagesLoaderInfoTakesItsFactsFromTheLoadersContent)
+{
+    content::setImageSizeReader(contenttest::readPngSize);
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, contenttest::pngHeader(100, 50), context());
+        ScriptPlayer* movie = loader->contentMovie();
+        ASSERT_NE(movie, nullptr);
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        LoaderInfoObject* info = loader->getContentLoaderInfo();
+        ASSERT_TRUE(info->ready());
+        ASSERT_NE(loader->getContent(), nullptr);
+        EXPECT_EQ(textOf(info->getContentType()), "image/png");
+        EXPECT_EQ(info->getWidth(), 100);
+        EXPECT_EQ(info->getHeight(), 50);
+        EXPECT_EQ(raised([&] { info->getQmvVersion(); }), 2098) << "an image is no movie";
+    });
+    content::setImageSizeReader(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// A loaded-movie root placed again (a second instance of the movie's root):
+// the movie's own timeline, which may still be reading the movie, is left
+// alone; the instance plays a timeline of its own once the movie is whole.
+TEST_F(LoaderTest, PlacingALoadedMovieRootNeverResetsTheMoviesOwnTimeline)
+{
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    CharacterDefinition* character = movie.defineCharacter(
+        CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+    ASSERT_NE(character, nullptr);
+    SObject* first = SObject::create(core()->gc(), character);
+    keep(first);
+    movie.setRootNode(first);
+    auto place = [&] {
+        PlaceInfo info;
+        info.character = character;
+        info.matrix.setIdentity(player());
+        info.depth = 1;
+        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+        SObject* placed = player()->placeObject(nullptr, info);
+        if (placed)
+            keep(placed);
+        return placed;
+    };
+    const size_t half = bytes.size() / 2;
+    movie.streamReceived(bytes.data(), int32_t(half), false);
+    ASSERT_FALSE(movie.completelyLoaded());
+    const int32_t limitMidLoad = movie.limit();
+    SObject* early = place();
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->thread(), nullptr) << "no timeline over a movie still arriving";
+    EXPECT_EQ(movie.rootObject(), first);
+    EXPECT_EQ(movie.limit(), limitMidLoad) << "the movie's reader is untouched";
+    movie.streamReceived(bytes.data() + half, int32_t(bytes.size() - half), false);
+    ASSERT_TRUE(movie.completelyLoaded());
+    SObject* later = place();
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(later->thread(), nullptr);
+    EXPECT_NE(later->thread(), static_cast<ScriptThread*>(&movie));
+    EXPECT_EQ(later->thread()->movie(), &movie);
+    EXPECT_EQ(later->thread()->rootObject(), later);
+    EXPECT_EQ(later->thread()->currentFrame(), 0) << "its first frame is shown at once";
+    EXPECT_EQ(movie.rootObject(), first) << "the movie keeps its own root";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "gen/platform/URLStream.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/movie/natives/URLStreamObject.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
@@ -139,6 +140,87 @@ TEST_F(URLStreamTest, TheRequestPolicyCheckRefusesAnotherSiteWith2048Or2170)
             EXPECT_EQ(raised([&] { stream->getBytesAvailable(); }), 2029);
         });
     }
+}
+
+TEST_F(URLStreamTest, RefusedHeadersRaiseAtLoadAndLeaveTheObjectIdle)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> headers;
+        int32_t error;
+    };
+    const std::string longValue(8200, 'v');
+    const Case cases[] = {
+        { "a header the transport sets", { { "Content-Length", "3" } }, 2096 },
+        { "an underscore written for a dash", { { "user_agent", "probe" } }, 2096 },
+        { "a Sec- header", { { "Sec-Fetch-Site", "none" } }, 2096 },
+        { "a value that would start a new line", { { "X-A", "1\r\nHost: b" } }, 2096 },
+        { "a control byte in a value", { { "X-A", "a\x01b" } }, 2096 },
+        { "a text of 8192 characters or more", { { "X-Long", longValue.c_str() } }, 2145 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller("file:///app/game.qmv", 1, [&] {
+            URLStreamObject* stream = newStream();
+            EXPECT_EQ(raised([&] { load(stream, request("file:///app/data.bin", c.headers)); }), c.error);
+            if (c.error) {
+                EXPECT_EQ(stream->stream(), nullptr);
+                EXPECT_FALSE(stream->getConnected());
+            }
+        });
+    }
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        load(stream, request("file:///app/data.bin", { { "X-B", "2" }, { "X-A", "1" } }));
+        ASSERT_NE(stream->stream(), nullptr);
+        EXPECT_EQ(
+            stream->stream()->request.headerText, "application/x-www-form-urlencoded\r\nX-A: 1\r\nX-B: 2");
+    });
+}
+
+TEST_F(URLStreamTest, ASignedLibraryInTheCacheLoadsFromThereUnchecked)
+{
+    player()->setSignedLibraryCache(std::make_unique<SignedLibraryCache>(player(), "URLStreamTestCache"));
+    SignedLibraryCache* cache = player()->signedLibraryCache();
+    ASSERT_FALSE(cache->directory().isEmpty());
+    cache->setFixedLimit(1 << 20);
+    std::string digest;
+    for (int i = 0; i < 32; ++i)
+        digest += std::string(1, "0123456789abcdef"[(0xA0 + i) >> 4]) + "0123456789abcdef"[(0xA0 + i) & 15];
+    std::string upperName = digest.substr(0, 40);
+    for (char& c : upperName)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string path = cache->directory().utf8() + "/" + upperName + ".qmz";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("library bytes", file);
+    std::fclose(file);
+    struct Case {
+        const char* name;
+        std::string digest;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "cached", digest, "httpStatus -1;complete;" },
+        { "not cached", "00" + digest.substr(2), "httpStatus -1;securityError 2048;" },
+        { "not a digest", digest.substr(1), "httpStatus -1;securityError 2048;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCaller(
+            "http://a.example/game.qmv", 0, [&] {
+                URLStreamObject* stream = newStream();
+                ScriptObject* req = request("http://b.example/lib.qmz");
+                platformlib::URLRequestSlotsAccess<>(req).setDigest(str(c.digest.c_str()));
+                load(stream, req);
+                pump();
+                EXPECT_EQ(log, c.heard)
+                    << "a cached library needs no check of another site, and its bytes are not offered";
+            });
+    }
+    std::remove(path.c_str());
+    player()->setSignedLibraryCache(nullptr);
 }
 
 // A load whose stream the test drives as the network would.
@@ -300,8 +382,8 @@ TEST_F(URLStreamTest, AURLLoaderKeepsWhatItsSlotsHoldAcrossACollection)
     Atom argv[1] = { type->toAtom() };
     auto* loader = hold(static_cast<URLLoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     platformlib::URLLoaderSlotsAccess<> slots(loader);
-    EXPECT_EQ(slots.dataFormat(), nullptr);
-    EXPECT_EQ(slots.stream(), nullptr);
+    EXPECT_EQ(textOf(slots.dataFormat()), "text");
+    EXPECT_NE(slots.stream(), nullptr);
     EXPECT_EQ(slots.bytesLoaded(), 0u);
     slots.setStream(newStream());
     slots.setDataFormat(core()->newStringUTF8OrEmpty("binary"));
