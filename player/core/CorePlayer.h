@@ -1191,6 +1191,13 @@ public:
     virtual bool hasVirtualKeyboard() { return false; }
     // The platform's cursor shows or hides.
     virtual void setCursorVisible(bool /*visible*/) { }
+    // The cursor kind the main view decided (View::computeCursor: 0 hidden,
+    // 1 arrow, 2 button, 3 hand, 4 I-beam), for the platform to show.
+    virtual void setCursorKind(int32_t /*kind*/) { }
+    // Whether the platform lets content lock the mouse, and the notice that
+    // the lock began or ended.
+    virtual bool mouseLockAllowed() { return true; }
+    virtual void mouseLockChanged(bool /*locked*/) { }
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
     // Whether the frame's buttons step counts the pointer as over the
