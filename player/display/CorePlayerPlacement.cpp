@@ -519,10 +519,12 @@ void CorePlayer::finishPendingUnloads()
             && !node->isReleased())
             parked.push_back(std::make_unique<ThreadHandleRef>(thread));
     }
+    // A clip parked inside another goes with it: its timeline has ended by
+    // the time its turn comes.
     for (const auto& held : parked) {
         ScriptThread* thread = held->thread();
-        SObject* node = thread ? thread->rootObject() : nullptr;
-        if (node && node->parent() && !node->isReleased())
+        SObject* node = thread && !thread->isDestroyed() ? thread->rootObject() : nullptr;
+        if (node && node->parent() && !node->isReleased() && !node->parent()->isReleased())
             finishChildRemoval(node);
     }
 }

@@ -175,6 +175,23 @@ TEST_F(SObjectSubtreeTest, RemovingAClipWaitsForItsUnloadActions)
     EXPECT_TRUE(laterTimeline->isDestroyed());
     EXPECT_EQ(childNames(level0()), "after");
 
+    // A clip parked inside a clip removed after it: both wait, and both go
+    // at once when the actions ran.
+    SObject* outer = addClip(level0(), "outer");
+    outer->depth = 3;
+    SObject* inner = addClip(outer, "inner");
+    inner->depth = 2;
+    inner->thread()->clipEvents().addClipActions(onUnload, int32_t(sizeof onUnload), 8, 0);
+    ScriptThread* innerTimeline = inner->thread();
+    EXPECT_FALSE(player()->removeChildNode(inner));
+    EXPECT_EQ(inner->depth, -3);
+    EXPECT_FALSE(player()->removeChildNode(outer)) << "its parked child keeps it";
+    EXPECT_EQ(outer->depth, -4);
+    player()->finishPendingUnloads();
+    EXPECT_TRUE(outer->isReleased());
+    EXPECT_TRUE(innerTimeline->isDestroyed());
+    EXPECT_EQ(childNames(level0()), "after");
+
     // Nothing to run on unload: gone at once.
     SObject* quiet = addClip(level0(), "quiet");
     addClip(quiet, "inside");
