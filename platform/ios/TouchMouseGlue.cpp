@@ -88,3 +88,28 @@ void TouchMouseGlue::touchCancelled(int64_t id)
     }
     liftFinger(id, x, y);
 }
+
+void TouchMouseGlue::hoverMoved(int32_t x, int32_t y)
+{
+    const uint8_t stage = m_hovering ? kHoverMove : kHoverBegin;
+    m_hovering = true;
+    m_hoverX = x;
+    m_hoverY = y;
+    if (m_sink)
+        m_sink->touchPoint(kHoverId, false, x, y, stage);
+}
+
+void TouchMouseGlue::hoverEnded()
+{
+    if (!m_hovering)
+        return;
+    m_hovering = false;
+    if (m_sink)
+        m_sink->touchPoint(kHoverId, false, m_hoverX, m_hoverY, kHoverEnd);
+}
+
+void TouchMouseGlue::gestureRecognised(const Gesture& gesture)
+{
+    if (m_sink && gesture.type)
+        m_sink->gesture(gesture);
+}

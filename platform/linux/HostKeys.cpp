@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -203,6 +205,12 @@ bool feedKeyEvent(HostSession& session, const SDL_Event& event)
     }
     case SDL_TEXTINPUT:
         session.typeText(event.text.text);
+        return true;
+    case SDL_TEXTEDITING:
+        // An input method's composition: its caret is start, its selection
+        // length units on.
+        session.composeText(
+            event.edit.text, event.edit.start, event.edit.start + std::max(event.edit.length, 0));
         return true;
     default:
         return false;

@@ -4,7 +4,9 @@
 // events become VexaKey records with the internal special-key codes (a
 // key that types a character is a character record, its character coming
 // with the text event), and typed text becomes one key press per UTF-16
-// unit. Scripted input names keys the same way (keyByName).
+// unit. An input method's composition is the platform keyboard's marked
+// text in the focused field, which the next typed text confirms.
+// Scripted input names keys the same way (keyByName).
 #pragma once
 
 #include "player/input/VexaKey.h"

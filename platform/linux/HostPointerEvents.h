@@ -2,9 +2,11 @@
 //
 // The window's pointer as touches on the stage (the device has no other
 // pointer): a left press is a finger down, a drag its moves, a release its
-// lift with the click count as the tap count; hover moves are nothing.
-// Fingers on a touch screen are fingers. Mouse events SDL makes from
-// touches are left out, so a touch counts once.
+// lift with the click count as the tap count; moves without a press hover
+// (a stylus held over the screen) until the press or until the pointer
+// leaves the window. Fingers on a touch screen are fingers, and two of
+// them turning or pinching are a rotate and a zoom gesture. Mouse events
+// SDL makes from touches are left out, so a touch counts once.
 #pragma once
 
 union SDL_Event;

@@ -19,6 +19,7 @@
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/IMEClient.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
@@ -264,6 +265,21 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Up:
             m_touches.touchEnded(kFinger, step.x, step.y, 1);
             break;
+        case ScriptedInput::Action::Gesture: {
+            TouchMouseGlue::Gesture gesture;
+            gesture.type = step.gesture;
+            gesture.phase = step.phase;
+            gesture.x = step.x;
+            gesture.y = step.y;
+            // Finite numbers of any size: held where a float keeps them.
+            const auto single = [](double v) { return float(std::clamp(v, -1e30, 1e30)); };
+            gesture.scaleX = gesture.scaleY = single(step.scale);
+            gesture.rotation = single(step.rotation);
+            gesture.offsetX = single(step.offset[0]);
+            gesture.offsetY = single(step.offset[1]);
+            m_touches.gestureRecognised(gesture);
+            break;
+        }
         case ScriptedInput::Action::Key:
         case ScriptedInput::Action::Text:
         case ScriptedInput::Action::Accelerometer:
@@ -333,8 +349,35 @@ void HostSession::pressKey(const VexaKey& key)
 
 void HostSession::typeText(const std::string& utf8)
 {
+    if (m_composing) {
+        // The keyboard confirms its composition with the typed text.
+        m_composing = false;
+        const std::vector<uint16_t> units = utf16Units(utf8);
+        const std::u16string text(units.begin(), units.end());
+        if (m_player)
+            enterPlayer(m_player, [&] {
+                if (IIMEClientInterface* client = view().imeClient())
+                    client->unmarkText(text);
+            });
+        return;
+    }
     for (uint16_t unit : utf16Units(utf8))
         keyPress(VexaKey::character(unit));
+}
+
+void HostSession::composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd)
+{
+    if (!m_player)
+        return;
+    const std::vector<uint16_t> units = utf16Units(utf8);
+    const std::u16string text(units.begin(), units.end());
+    enterPlayer(m_player, [&] {
+        IIMEClientInterface* client = view().imeClient();
+        if (!client)
+            return;
+        client->setMarkedText(text, caretBegin, caretEnd);
+        m_composing = !text.empty();
+    });
 }
 
 EAGLLayer& HostSession::layer() const

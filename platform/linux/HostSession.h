@@ -75,6 +75,19 @@ public:
     void keyUp(const VexaKey& key);
     void pressKey(const VexaKey& key);
     void typeText(const std::string& utf8);
+    // The platform keyboard's composition (an input method's marked text):
+    // shown in the focused field, its caret from caretBegin to caretEnd
+    // (UTF-16 units of text); empty text ends it unconfirmed. typeText then
+    // confirms it with the text it types. Nothing without a focused field.
+    void composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd);
+    bool composing() const { return m_composing; }
+    // Two fingers turning and pinching, as the window reports them: the
+    // last distance between them (pixels) while a gesture is under way.
+    struct Pinch {
+        bool active = false;
+        double distance = 0;
+    };
+    Pinch& pinch() { return m_pinch; }
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
 
@@ -106,5 +119,7 @@ private:
         bool connected = false;
     };
     std::map<std::string, ScriptedController> m_controllers;
+    bool m_composing = false;
+    Pinch m_pinch;
     std::string m_error;
 };

@@ -46,6 +46,23 @@ bool decimalNumber(const std::string& word, double* out)
 // The location service's authorisation statuses.
 constexpr long kMostAuthorization = 4;
 
+// The gestures by their scripted names, and their phases.
+constexpr struct {
+    const char* name;
+    const char* type;
+} kGestures[] = {
+    { "zoom", "gestureZoom" },
+    { "pan", "gesturePan" },
+    { "rotate", "gestureRotate" },
+    { "swipe", "gestureSwipe" },
+    { "twofingertap", "gestureTwoFingerTap" },
+    { "pressandtap", "gesturePressAndTap" },
+};
+constexpr struct {
+    const char* name;
+    uint8_t bits;
+} kGesturePhases[] = { { "update", 0x1 }, { "begin", 0x2 }, { "end", 0x4 }, { "all", 0x8 } };
+
 } // namespace
 
 bool ScriptedInput::parse(const std::string& text)
@@ -137,6 +154,35 @@ bool ScriptedInput::parse(const std::string& text)
                     + std::to_string(kMostControl));
             }
             step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "gesture") {
+            static const char* const kUsage
+                = "expected FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX "
+                  "OFFSETY]]] with NAME zoom, pan, rotate, swipe, twofingertap or "
+                  "pressandtap and PHASE begin, update, end or all";
+            step.action = Action::Gesture;
+            if (words.size() < 6 || words.size() > 10 || words.size() == 9)
+                return fail(kUsage);
+            for (const auto& gesture : kGestures)
+                if (words[2] == gesture.name)
+                    step.gesture = gesture.type;
+            for (const auto& phase : kGesturePhases)
+                if (words[3] == phase.name)
+                    step.phase = phase.bits;
+            long x = 0;
+            long y = 0;
+            double* extras[] = { &step.scale, &step.rotation, &step.offset[0], &step.offset[1] };
+            bool numbers = true;
+            for (size_t i = 6; i < words.size(); ++i)
+                numbers = numbers && decimalNumber(words[i], extras[i - 6]);
+            if (!step.gesture || !step.phase || !numbers
+                || !wholeNumber(words[4], -kLargestCoordinate, kLargestCoordinate, &x)
+                || !wholeNumber(words[5], -kLargestCoordinate, kLargestCoordinate, &y))
+                return fail(kUsage);
+            step.x = int32_t(x);
+            step.y = int32_t(y);
             steps.push_back(step);
             continue;
         }

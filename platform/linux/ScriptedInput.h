@@ -10,6 +10,7 @@
 //     FRAME authorization STATUS
 //     FRAME controller NAME connect|disconnect
 //     FRAME controller NAME press CONTROL VALUE
+//     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -22,7 +23,10 @@
 // service's status, 0 to 4); controller connects or disconnects the test
 // controller NAME (an extended gamepad, made at its first line) or has its
 // CONTROL (0 the pause button, 1 to 16 the other controls in the order of
-// the control table) report VALUE. Blank
+// the control table) report VALUE. gesture is a gesture the device
+// recognised: NAME zoom, pan, rotate, swipe, twofingertap or pressandtap,
+// PHASE begin, update, end or all, at stage pixel (X, Y), with its scale
+// (default 1), rotation in degrees and offset (default 0). Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -33,7 +37,19 @@
 
 class ScriptedInput {
 public:
-    enum class Action { Tap, DoubleTap, Down, Move, Up, Key, Text, Accelerometer, Authorization, Controller };
+    enum class Action {
+        Tap,
+        DoubleTap,
+        Down,
+        Move,
+        Up,
+        Key,
+        Text,
+        Accelerometer,
+        Authorization,
+        Controller,
+        Gesture,
+    };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
         int64_t frame = 0;
@@ -51,6 +67,13 @@ public:
         ControllerChange controllerChange = ControllerChange::Connect;
         int32_t control = 0;
         double value = 0;
+        // Gesture: its event type (a static name), phase bits, scale,
+        // rotation and offset.
+        const char* gesture = nullptr;
+        uint8_t phase = 0;
+        double scale = 1;
+        double rotation = 0;
+        double offset[2] = { 0, 0 };
     };
     static constexpr int32_t kMostControl = 16;
     static constexpr int32_t kMostFinger = 9;

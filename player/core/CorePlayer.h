@@ -1095,8 +1095,13 @@ public:
     // Removes the child at exactly depth, or the child whose timeline is
     // thread; the node when it is gone, else null.
     SObject* removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* thread);
-    // True when child is gone; false when it was only detached.
+    // True when child is gone; false when it was only detached, or, for a
+    // legacy clip whose unload handlers must run first, parked at depth
+    // -depth - 1 until finishPendingUnloads.
     bool removeChildNode(SObject* child);
+    // The second phase of those removals, once the queued actions ran.
+    void finishPendingUnloads();
+    bool unloadsPending() const { return m_unloadsPending; }
     // Shows state (1 up, 2 over, 3 down, 4 out-down) of a button node:
     // its state bits, and for button characters the records of that state
     // (player/display/buttons/ButtonStates.cpp). Force re-shows the state
@@ -1196,6 +1201,13 @@ public:
     virtual bool hasVirtualKeyboard() { return false; }
     // The platform's cursor shows or hides.
     virtual void setCursorVisible(bool /*visible*/) { }
+    // The cursor kind the main view decided (View::computeCursor: 0 hidden,
+    // 1 arrow, 2 button, 3 hand, 4 I-beam), for the platform to show.
+    virtual void setCursorKind(int32_t /*kind*/) { }
+    // Whether the platform lets content lock the mouse, and the notice that
+    // the lock began or ended.
+    virtual bool mouseLockAllowed() { return true; }
+    virtual void mouseLockChanged(bool /*locked*/) { }
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
     // Whether the frame's buttons step counts the pointer as over the
@@ -1765,6 +1777,9 @@ private:
     std::vector<ScriptThread*> m_threads;
     uint32_t m_threadLengthCheck = 0;
     int32_t m_threadCount = 0;
+    bool m_unloadsPending = false;
+    // removeChildNode's unlinking and destruction.
+    bool finishChildRemoval(SObject* child);
     // Walks of the registry in progress; it is compacted only outside them.
     int32_t m_threadWalks = 0;
     ThreadWalk* m_threadWalkers = nullptr;

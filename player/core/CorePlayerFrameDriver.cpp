@@ -257,6 +257,8 @@ void CorePlayer::runFrameStep(FrameStep step)
     case FrameStep::Actions:
         actionList(kNormalQueue)->prependList(actionList(kLateQueue));
         doActions(0);
+        // Clips parked for their unload handlers go once those ran.
+        finishPendingUnloads();
         if (m_vmBinding)
             m_vmBinding->executeQueuedActions();
         break;

@@ -18,3 +18,10 @@ const CachedSurfaceHooks* CachedSurfaceHooks::installed()
 {
     return g_hooks.load(std::memory_order_acquire);
 }
+
+void CachedSurfaceHooks::releaseSubtreeSurfaces(SObject* node)
+{
+    const CachedSurfaceHooks* hooks = installed();
+    if (node && hooks && hooks->releaseSubtree)
+        hooks->releaseSubtree(node);
+}

@@ -48,6 +48,12 @@ struct CachedSurfaceHooks {
         SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
         = nullptr;
 
+    // A subtree left the display list: every surface in it is freed (a
+    // subtree shown again makes its surfaces afresh).
+    void (*releaseSubtree)(SObject* node) = nullptr;
+
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();
+    // releaseSubtree where the surfaces are installed.
+    static void releaseSubtreeSurfaces(SObject* node);
 };

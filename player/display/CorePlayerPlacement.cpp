@@ -22,8 +22,13 @@
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// The unload clip event.
+constexpr uint32_t kUnloadClipEvent = 4;
 
 // A sprite whose first frame places a sprite (its own symbol, say) would
 // run first frames without end inside one tag: past this nesting a placed
@@ -291,6 +296,9 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (character->spriteFlags & 0x1E)
             node->ensureOwnTarget(this);
         ScriptThread* thread = ownThread(0);
+        if (info.clipActions)
+            thread->clipEvents().addClipActions(
+                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
         if (movie) {
             const StreamReader& source = movie->reader();
             const uint8_t* base = source.buffer() ? source.buffer()->data() : nullptr;
@@ -433,8 +441,44 @@ bool CorePlayer::removeChildNode(SObject* child)
         if (child->parent() != parent)
             return false;
     }
+    // Legacy clips hear their unload event, children first; one whose
+    // handlers (or a child's) still have to run waits below every timeline
+    // depth until the player has run them (finishPendingUnloads).
+    const int32_t kind = child->characterType();
+    const bool legacyClip = !tx3 && !isShuttingDown()
+        && (kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot);
+    bool unloadPending = false;
+    if (legacyClip) {
+        ThreadHandleRef held(thread);
+        unloadPending = child->unloadChildren(this);
+        if (!child->hasFlag(SObject::kUnloadFired)) {
+            child->addFlags(SObject::kUnloadFired);
+            if (thread && !held.died())
+                unloadPending = thread->fireClipEvent(kUnloadClipEvent) || unloadPending;
+        }
+        if (child->isReleased())
+            return true;
+    }
     if (ownsTimeline)
         thread->setFlag(ScriptThread::kRemovingThread, true);
+    // Only a clip's own timeline can be found again to finish the removal;
+    // a rebuild's leaving children sit in its holder, which lets them go:
+    // neither can wait.
+    if (unloadPending && ownsTimeline && parent && !rebuilding()) {
+        SObject::moveToUnloadDepth(parent, child);
+        m_unloadsPending = true;
+        return false;
+    }
+    return finishChildRemoval(child);
+}
+
+bool CorePlayer::finishChildRemoval(SObject* child)
+{
+    SObject* parent = child->parent();
+    ScriptThread* thread = child->thread();
+    const bool ownsTimeline = thread && thread->rootObject() == child && thread->movie() != thread;
+    const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
+    const bool tx3 = movie && movie->isTX3();
     // 2.
     if (DisplayList* list = m_displayLists.listShowing(child))
         list->forgetNodesInside(child);
@@ -475,4 +519,30 @@ bool CorePlayer::removeChildNode(SObject* child)
     }
     child->release();
     return true;
+}
+
+void CorePlayer::finishPendingUnloads()
+{
+    if (!m_unloadsPending)
+        return;
+    m_unloadsPending = false;
+    // The parked clips: timelines being removed whose nodes still wait at
+    // a negative depth. Collected first, as each removal changes the
+    // registry and the trees.
+    std::vector<std::unique_ptr<ThreadHandleRef>> parked;
+    for (uint32_t slot = 1; slot < threadSlots(); ++slot) {
+        ScriptThread* thread = threadAt(slot);
+        SObject* node = thread ? thread->rootObject() : nullptr;
+        if (node && thread->hasFlag(ScriptThread::kRemovingThread) && node->parent() && node->depth < 0
+            && !node->isReleased())
+            parked.push_back(std::make_unique<ThreadHandleRef>(thread));
+    }
+    // A clip parked inside another goes with it: its timeline has ended by
+    // the time its turn comes.
+    for (const auto& held : parked) {
+        ScriptThread* thread = held->thread();
+        SObject* node = thread && !thread->isDestroyed() ? thread->rootObject() : nullptr;
+        if (node && node->parent() && !node->isReleased() && !node->parent()->isReleased())
+            finishChildRemoval(node);
+    }
 }

@@ -11,6 +11,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/display/SObject.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -68,6 +69,9 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
     else if (old && m_platformView)
         m_platformView->hideTextInput();
     bool result = isTextField(old) && !old->readOnlyText;
+    // A keyboard that goes with this change is the losing object's.
+    if (old)
+        view().setSoftKeyboardOwner(old);
     setFocusNode(node);
     // The text focus follows: the field that had it loses it (its
     // selection collapses), a new field gains it.

@@ -558,6 +558,10 @@ public:
     // are released. True when any child stays. Without fire, the unload
     // event is fired on each sprite's timeline.
     bool unloadChildren(CorePlayer* player, const UnloadEventFirer& fire = nullptr);
+    // Parks node, a child of parent waiting for its unload handlers, at
+    // depth -depth - 1: below every timeline depth, where no placement
+    // finds it.
+    static void moveToUnloadDepth(SObject* parent, SObject* node);
     // Releases every child subtree; visited, when given, collects the
     // released nodes and keeps a node from being released twice.
     void releaseChildren(CorePlayer* player, std::vector<SObject*>* visited);

@@ -181,6 +181,21 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
     return kept;
 }
 
+void SObject::moveToUnloadDepth(SObject* parent, SObject* node)
+{
+    if (!parent || !parent->removeChild(node))
+        return;
+    node->depth = int32_t(std::clamp<int64_t>(-int64_t(node->depth) - 1, INT32_MIN, INT32_MAX));
+    // Its place among the children, which keep ascending depths.
+    SObject* after = nullptr;
+    for (SObject* child = parent->m_firstChild; child && child->depth < node->depth;
+         child = child->m_nextSibling)
+        after = child;
+    parent->linkChildAfter(node, after);
+    parent->invalidateChildList();
+    parent->markAncestorsDirty();
+}
+
 void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited)
 {
     // Children before their parent, with a stack of its own: trees may be

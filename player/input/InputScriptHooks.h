@@ -13,6 +13,7 @@
 #include <vector>
 
 class SObject;
+struct SRECT;
 struct GestureEventData;
 struct TouchEventData;
 
@@ -27,6 +28,8 @@ public:
         bool doubleClickEnabled = false;
         // A SimpleButton's or MovieClip's enabled.
         bool enabled = true;
+        // The object raises the soft keyboard when it takes the focus.
+        bool needsSoftKeyboard = false;
     };
 
     virtual ~InputScriptHooks() = default;
@@ -84,6 +87,17 @@ public:
     {
         return nothing(prevented);
     }
+
+    // A SoftKeyboardEvent of type (bubbling) on node's script object, its
+    // related object related's, its trigger "userTriggered" or
+    // "contentTriggered"; whether its default was prevented.
+    virtual bool dispatchSoftKeyboardEvent(SObject* /*node*/, const char* /*type*/, bool /*cancelable*/,
+        SObject* /*related*/, const char* /*trigger*/)
+    {
+        return false;
+    }
+    // The stage's softKeyboardRect, in pixels.
+    virtual void setSoftKeyboardRect(const SRECT& /*pixels*/) { }
 
 protected:
     static bool nothing(bool* prevented)

@@ -43,6 +43,7 @@
 #include <vector>
 
 class BitmapCacheItem;
+class IIMEClientInterface;
 class CorePlayer;
 class DisplayContext;
 class DisplayList;
@@ -55,6 +56,7 @@ class ScriptObject;
 }
 namespace VHgc {
 class GCRoot;
+class GCWeakRef;
 }
 struct DisplayContextEntry;
 struct StageVideoEntry;
@@ -188,6 +190,28 @@ public:
     bool handleFocusKey(VexaKey& key);
     // A native text field's Return: an Enter down and up, then no focus.
     void onNativeTextReturn();
+
+    // --- Soft keyboard and text input (ViewSoftKeyboard.cpp) -------------------------
+    enum SoftKeyboardChange : int32_t {
+        kSoftKeyboardDeactivate = 0,
+        kSoftKeyboardActivate = 1,
+        kSoftKeyboardActivating = 2,
+    };
+    // The platform's keyboard deactivated, showed over (x, y, width,
+    // height) pixels, or is about to show; userTriggered tells who made
+    // it. The event's answer: for kSoftKeyboardActivating whether content
+    // prevented the keyboard.
+    bool onSoftKeyboard(
+        int32_t kind, int32_t x, int32_t y, int32_t width, int32_t height, bool userTriggered);
+    // The user dismissed the keyboard.
+    void onSoftKeyboardHidden();
+    // The object whose keyboard a deactivation ends: the one that last
+    // lost the focus (DisplayList::setFocus).
+    void setSoftKeyboardOwner(SObject* node);
+    SObject* softKeyboardOwner() const;
+    // The text-input client the platform edits: the focused object's, null
+    // when it is none (only text fields are).
+    IIMEClientInterface* imeClient() const;
     bool keyDownPrevented() const { return m_keyDownPrevented; }
     int32_t keysDown() const { return m_keysDown; }
 
@@ -195,9 +219,12 @@ public:
     // The cursor kind: 0 hidden, 1 arrow, 2 button, 3 hand, 4 I-beam; also
     // kept as cursor().
     int32_t computeCursor();
+    // Computes the cursor and hands it to the player.
+    void handCursorToPlayer();
     int32_t cursor() const { return m_cursor; }
     bool showsCursor() const;
-    // In force only in full screen while the player is not suspended.
+    // In force only in full screen, where the player allows it, while the
+    // player is not suspended.
     bool isMouseLocked();
     void setMouseLock(bool on);
 
@@ -287,6 +314,7 @@ private:
     // What the view holds in collector memory, rooted.
     struct Held {
         tvmplus::ScriptObject* clientVector = nullptr;
+        VHgc::GCWeakRef* softKeyboardOwner = nullptr;
     } m_held;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
 };

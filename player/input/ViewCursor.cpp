@@ -90,9 +90,15 @@ int32_t View::computeCursor()
     return cursor;
 }
 
+void View::handCursorToPlayer()
+{
+    m_player->setCursorKind(computeCursor());
+}
+
 bool View::isMouseLocked()
 {
-    if (m_client->isFullScreen() && m_player->suspendCount() < 1 && m_mouseLocked)
+    if (m_mouseLocked && m_client->isFullScreen() && m_player->mouseLockAllowed()
+        && m_player->suspendCount() < 1)
         return true;
     setMouseLock(false);
     return false;
@@ -100,11 +106,13 @@ bool View::isMouseLocked()
 
 void View::setMouseLock(bool on)
 {
-    // Only full screen locks the mouse, and never while suspended.
-    if (!m_client->isFullScreen() || m_player->suspendCount() >= 1)
+    // Only full screen locks the mouse, where the player allows it, and
+    // never while suspended.
+    if (on && (!m_client->isFullScreen() || !m_player->mouseLockAllowed() || m_player->suspendCount() >= 1))
         on = false;
     if (on == m_mouseLocked)
         return;
     m_mouseLocked = on;
-    computeCursor();
+    m_player->mouseLockChanged(on);
+    handCursorToPlayer();
 }

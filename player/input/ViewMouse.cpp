@@ -340,7 +340,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
             player->doActions(0);
             player->doURLRequests(false);
             if (m_client->showsCursor())
-                computeCursor();
+                handCursorToPlayer();
             transition = true;
         }
     } else {
@@ -370,7 +370,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
             player->doActions(0);
             player->doURLRequests(false);
             if (!isMouseLocked() && m_client->showsCursor())
-                computeCursor();
+                handCursorToPlayer();
             const int record = version >= kInteractiveVersion ? 1 : 0;
             if (!list.trackedButton(record) || !buttonDown)
                 m_client->releaseMouse();

@@ -26,6 +26,7 @@
 //     reader's error flag, and the dispatcher aborts the player after it.
 #pragma once
 
+#include "legacy/objects/ClipEventList.h"
 #include "media/video/SortedIntMap.h"
 #include "player/movie/BitReader.h"
 
@@ -152,9 +153,14 @@ public:
     // The text of the last FrameLabel met, null after a reset or rewind.
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }
-    // The legacy clip event of kind; true when something was queued. Only
-    // enterFrame (2) clears the kinds already fired.
-    bool fireClipEvent(uint32_t kind);
+    // The legacy clip event of kind; true when one of the clip's actions
+    // matched it (its actions are queued). Events heard once a frame fire
+    // once between two enterFrame (2) events; keyCode picks the key-press
+    // records.
+    bool fireClipEvent(uint32_t kind, int32_t keyCode = 0);
+    // The clip actions its placements gave.
+    ClipEventList& clipEvents() { return m_clipEvents; }
+    const ClipEventList& clipEvents() const { return m_clipEvents; }
     // Tears the timeline down once: it leaves the player's lists.
     void destroy();
     bool isDestroyed() const { return m_destroyed; }
@@ -250,6 +256,7 @@ private:
     int32_t m_fileOffset = 0;
     int32_t m_pendingCodePosition = -1;
     uint32_t m_firedClipEvents = 0;
+    ClipEventList m_clipEvents;
     const char* m_currentLabel = nullptr;
     SortedIntMap m_decodedCodeTags { 0 };
     std::unique_ptr<StreamSoundState> m_streamSound;

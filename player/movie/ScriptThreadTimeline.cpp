@@ -233,19 +233,19 @@ void ScriptThread::showFrame()
     }
 }
 
-bool ScriptThread::fireClipEvent(uint32_t kind)
+bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode)
 {
     // Newer content hears only the load-like kinds.
     if (runsTX3() && !(kind & 0x101))
         return false;
     if (kind == 2)
         m_firedClipEvents = 0;
-    if (m_firedClipEvents & kind)
+    if (ClipEventList::isOnceEventFired(m_firedClipEvents, kind))
         return false;
-    m_firedClipEvents |= kind;
-    // The clip actions and the legacy object's handlers are queued by the
-    // legacy clip-event layer.
-    return false;
+    ClipEventList::markClipEventFired(m_firedClipEvents, kind);
+    // The label seek and the legacy object's handler wait for the legacy
+    // clip-event layer; the clip's own actions are queued here.
+    return m_clipEvents.queueEventActions(m_player, this, kind, keyCode, nullptr);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "media/sound/SoundChannel.h"
+#include "media/sound/SoundXform.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ struct StreamSoundState {
     // MP3: the seek samples still to skip, carried to the next block.
     int32_t pendingSkip = 0;
     bool restarted = true;
+    // What script set as the sprite's soundTransform.
+    SoundXform transform {};
 
     int compression() const { return streamFormat >> 4; }
     // 3, 2, 1 or 0 for the rates 5.5, 11, 22 and 44 kHz.

@@ -134,3 +134,53 @@ TEST(TouchMouseGlueTest, FingersBeyondTheMostAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// Touch points and gestures as the glue reports them.
+class PointRecorder final : public TouchMouseGlue::PointerSink {
+public:
+    void mouseMove(int32_t, int32_t, bool) override { log += "mouse;"; }
+    void mouseDown(int32_t, int32_t, int32_t) override { log += "mouse;"; }
+    void mouseUp(int32_t, int32_t, int32_t) override { log += "mouse;"; }
+    void doubleClick(int32_t, int32_t, int32_t) override { log += "mouse;"; }
+    void touchPoint(int32_t id, bool primary, int32_t x, int32_t y, uint8_t stage) override
+    {
+        log += std::to_string(id) + (primary ? "*" : "") + "@" + std::to_string(x) + "," + std::to_string(y)
+            + ":" + std::to_string(stage) + ";";
+    }
+    void gesture(const TouchMouseGlue::Gesture& g) override
+    {
+        log += std::string(g.type) + ":" + std::to_string(g.phase) + ";";
+    }
+    std::string log;
+};
+
+// A hover is its own point: begin (0x10), moves (0x8), end (0x20) at its
+// last place; never the mouse, never primary.
+TEST(TouchMouseGlueTest, AHoverBeginsMovesAndEndsAsItsOwnPoint)
+{
+    PointRecorder sink;
+    TouchMouseGlue glue(&sink);
+    glue.hoverMoved(3, 4);
+    glue.hoverMoved(5, 6);
+    EXPECT_TRUE(glue.isHovering());
+    glue.hoverEnded();
+    glue.hoverEnded();
+    EXPECT_FALSE(glue.isHovering());
+    EXPECT_EQ(sink.log, "-2@3,4:16;-2@5,6:8;-2@5,6:32;");
+}
+
+TEST(TouchMouseGlueTest, RecognisedGesturesPassThrough)
+{
+    PointRecorder sink;
+    TouchMouseGlue glue(&sink);
+    TouchMouseGlue::Gesture g;
+    glue.gestureRecognised(g); // no type: nothing
+    g.type = "gestureSwipe";
+    g.phase = 0x8;
+    glue.gestureRecognised(g);
+    EXPECT_EQ(sink.log, "gestureSwipe:8;");
+}
+
+} // namespace

@@ -47,6 +47,10 @@ TEST(ScriptedInputTest, StepsInFileOrderDueBeforeTheirFrame)
     EXPECT_EQ(last[0].x, -4);
 }
 
+constexpr const char* kGestureUsage
+    = "1: expected FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]] with NAME zoom, pan, "
+      "rotate, swipe, twofingertap or pressandtap and PHASE begin, update, end or all";
+
 TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
 {
     struct Case {
@@ -92,6 +96,12 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 controller pad press 5 inf",
             "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
             "VALUE with CONTROL from 0 to 16" },
+        { "1 gesture zoom begin 1", kGestureUsage },
+        { "1 gesture pinch begin 1 2", kGestureUsage },
+        { "1 gesture zoom start 1 2", kGestureUsage },
+        { "1 gesture zoom begin 1 2 nan", kGestureUsage },
+        { "1 gesture pan update 1 2 1 0 5", kGestureUsage }, // an offset needs both halves
+        { "1 gesture zoom begin 1 99999999999", kGestureUsage },
     };
     for (const Case& c : cases) {
         ScriptedInput input;
@@ -175,6 +185,13 @@ public:
         add(std::string(type) + ":" + std::to_string(charCode) + "/" + std::to_string(keyCode));
         return true;
     }
+    bool dispatchGestureEvent(
+        SObject*, const GestureEventData& record, double, double, double, double, bool*) override
+    {
+        add(std::string(record.type) + ":" + std::to_string(record.phase) + "x"
+            + std::to_string(record.scaleX).substr(0, 3) + (record.isTransform ? "" : "!"));
+        return true;
+    }
     std::string log;
 
 private:
@@ -202,6 +219,43 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
         "mouseDown touchBegin#1* touchBegin#2 touchEnd#2 touchEnd#1* keyDown:97/65 keyUp:97/65 keyDown:13/13 "
         "keyUp:13/13");
     session.player()->mainDisplayList()->touchListeners = 0;
+    session.player()->setInputScriptHooks(nullptr);
+    std::remove(path.c_str());
+}
+
+// Scripted gestures are the device's recognised gestures: they reach the
+// player while it is in gesture mode (as it starts), and not in touchPoint.
+TEST(HostInputTest, ScriptedGesturesReachThePlayerInGestureMode)
+{
+    ScriptedInput parsed;
+    ASSERT_TRUE(parsed.parse("1 gesture pan all 5 6 1 0 3 -4\n")) << parsed.error();
+    ASSERT_EQ(parsed.steps().size(), 1u);
+    EXPECT_EQ(parsed.steps()[0].offset[1], -4);
+
+    const std::string path = ::testing::TempDir() + "host-input-gestures.txt";
+    {
+        std::ofstream file(path);
+        file << "2 gesture zoom begin 20 20\n2 gesture zoom update 20 20 1.5\n2 gesture zoom end 20 20 2\n"
+                "3 gesture twofingertap all 20 20\n";
+    }
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    ASSERT_TRUE(session.loadInput(path)) << session.error();
+    EventLog events;
+    session.player()->setInputScriptHooks(&events);
+    ASSERT_EQ(session.player()->getInputMode(), uint32_t(TouchState::kGesture));
+    session.player()->mainDisplayList()->gestureListeners = 1;
+    for (int frame = 1; frame <= 3; ++frame)
+        session.runFrame();
+    EXPECT_EQ(events.log, "gestureZoom:2x1.0 gestureZoom:1x1.5 gestureZoom:4x2.0 gestureTwoFingerTap:8x1.0!");
+    events.log.clear();
+    ASSERT_TRUE(session.player()->setInputMode(TouchState::kTouchPoint));
+    TouchMouseGlue::Gesture zoom;
+    zoom.type = "gestureZoom";
+    zoom.phase = 0x8;
+    session.touches().gestureRecognised(zoom);
+    EXPECT_EQ(events.log, "");
+    session.player()->mainDisplayList()->gestureListeners = 0;
     session.player()->setInputScriptHooks(nullptr);
     std::remove(path.c_str());
 }

@@ -12,6 +12,7 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
@@ -96,6 +97,7 @@ DisplayObjectObject* ContainerObject::removeChild(DisplayObjectObject* child)
         toplevel->throwArgumentError(kNotAChild);
     corePlayer()->removeChild(child->node(), true);
     child->node()->freeSubtreeEdges();
+    CachedSurfaceHooks::releaseSubtreeSurfaces(child->node());
     return child;
 }
 
@@ -114,6 +116,7 @@ DisplayObjectObject* ContainerObject::removeChildAt(int32_t index)
         return nullptr;
     corePlayer()->removeChild(child, true);
     child->freeSubtreeEdges();
+    CachedSurfaceHooks::releaseSubtreeSurfaces(child);
     return object;
 }
 
@@ -157,6 +160,7 @@ void ContainerObject::removeChildren(int32_t beginIndex, int32_t endIndex)
         if (child->parent() == node()) {
             corePlayer()->removeChild(child, true);
             child->freeSubtreeEdges();
+            CachedSurfaceHooks::releaseSubtreeSurfaces(child);
         }
 }
 

@@ -5,6 +5,7 @@
 
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Sprite.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -14,6 +15,8 @@
 #include "player/display/SObjectScriptQueries.h"
 #include "player/display/natives/GraphicsObject.h"
 #include "player/display/natives/SpriteDrag.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StreamSoundState.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/String.h"
@@ -176,6 +179,34 @@ void Sprite_construct(SpriteObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, objectToAtom(self), 0, nullptr);
     self->constructChildren();
+}
+
+// A copy: changing the object handed out changes nothing until it is set
+// back. A sprite without a timeline has the transform that changes
+// nothing.
+namespace {
+
+// The sprite's own timeline: a node may follow its parent's.
+ScriptThread* ownTimeline(SObject* node)
+{
+    ScriptThread* thread = node ? node->thread() : nullptr;
+    return thread && thread->rootObject() == node ? thread : nullptr;
+}
+
+} // namespace
+
+SoundTransformObject* SpriteObject::getSoundTransform()
+{
+    ScriptThread* timeline = ownTimeline(node());
+    return SoundTransformObject::create(
+        playerToplevel(), timeline ? timeline->getSoundStreamState().transform : SoundXform());
+}
+
+void SpriteObject::setSoundTransform(SoundTransformObject* value)
+{
+    playerToplevel()->checkNull(value, "soundTransform");
+    if (ScriptThread* timeline = ownTimeline(node()))
+        timeline->getSoundStreamState().transform = value->toXform();
 }
 
 } // namespace tvmplus

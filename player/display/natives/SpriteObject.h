@@ -19,6 +19,7 @@ struct SObjectScriptQueries;
 namespace tvmplus {
 
 class GraphicsObject;
+class SoundTransformObject;
 class SpriteObject;
 
 // The class object of Sprite, and the base of its subclasses' (MovieClip).
@@ -54,6 +55,9 @@ public:
     // Gives every child without a script object its object and, unless the
     // player made its name up, the property of its instance name.
     void constructChildren();
+    // The transform of the stream sound of the node's timeline, as a copy.
+    SoundTransformObject* getSoundTransform();
+    void setSoundTransform(SoundTransformObject* value);
 
     bool childrenConstructed() const { return (m_spriteFlags & kChildrenConstructed) != 0; }
     // The tab-enabled answer InteractiveObject gives for a sprite without

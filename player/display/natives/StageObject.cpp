@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
@@ -118,13 +119,14 @@ StageObject::StageObject(VTable* vtable, ScriptObject* delegate)
     if (node())
         m_list = node()->displayList();
     if (PlayerToplevel* toplevel = playerToplevel())
-        storeField<ScriptObject*>(
+        // Counted: the stage holds the one Rectangle it hands out.
+        storeCountedField(
             gc(), this, &m_softKeyboardRect, atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, 0, 0)));
 }
 
 StageObject::~StageObject()
 {
-    m_softKeyboardRect = nullptr;
+    releaseFieldOfDying(this, &m_softKeyboardRect);
 }
 
 bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -597,6 +599,19 @@ double StageObject::getBrowserZoomFactor()
 ScriptObject* StageObject::getSoftKeyboardRect()
 {
     return m_softKeyboardRect;
+}
+
+void StageObject::setSoftKeyboardRect(double x, double y, double width, double height)
+{
+    // The one Rectangle the stage hands out takes the new area.
+    PlayerToplevel* toplevel = playerToplevel();
+    if (!toplevel || !m_softKeyboardRect)
+        return;
+    const Atom rect = m_softKeyboardRect->toAtom();
+    const std::pair<const char*, double> fields[]
+        = { { "x", x }, { "y", y }, { "width", width }, { "height", height } };
+    for (const auto& [name, value] : fields)
+        toplevel->setPublicProperty(rect, core()->internStringLatin1(name), core()->doubleToAtom(value));
 }
 
 bool StageObject::getMouseLock()

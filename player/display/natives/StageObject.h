@@ -96,6 +96,8 @@ public:
     double getContentsScaleFactor();
     double getBrowserZoomFactor();
     ScriptObject* getSoftKeyboardRect();
+    // The platform's keyboard covers this area (pixels; all 0: none).
+    void setSoftKeyboardRect(double x, double y, double width, double height);
     bool getMouseLock();
     void setMouseLock(bool value);
     bool getVsyncEnabled();

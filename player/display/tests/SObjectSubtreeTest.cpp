@@ -131,6 +131,75 @@ TEST_F(SObjectSubtreeTest, UnloadingKeepsSpritesWhoseUnloadEventWaits)
     EXPECT_EQ(quiet->firstChild(), nullptr);
 }
 
+// A removed legacy clip whose unload event has actions (its own or a
+// child's) waits at depth -depth - 1 with the children that wait and the
+// later sprites beside them, until the player has run the actions; one
+// without goes at once.
+TEST_F(SObjectSubtreeTest, RemovingAClipWaitsForItsUnloadActions)
+{
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    // Clip actions of version-8 content: the reserved word, all events
+    // (unload), one unload record of one action byte, the end.
+    static const uint8_t onUnload[] = { 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    SObject* parent = addClip(level0(), "parent");
+    parent->depth = 5;
+    SObject* before = addClip(parent, "before");
+    SObject* waits = addClip(parent, "waits");
+    waits->thread()->clipEvents().addClipActions(onUnload, int32_t(sizeof onUnload), 8, 0);
+    SObject* shape = square(parent, CharacterDefinition::kShape, 0, 0, "shape");
+    SObject* later = addClip(parent, "later");
+    SObject* after = addClip(level0(), "after");
+    after->depth = 9;
+
+    EXPECT_FALSE(player()->removeChildNode(parent)) << "the removal waits";
+    EXPECT_EQ(parent->parent(), level0());
+    EXPECT_EQ(parent->depth, -6);
+    EXPECT_EQ(level0()->firstChild(), parent) << "below every timeline depth";
+    EXPECT_EQ(childNames(parent), "waitslater");
+    EXPECT_TRUE(before->isReleased());
+    EXPECT_TRUE(shape->isReleased());
+    EXPECT_TRUE(parent->thread()->hasFlag(ScriptThread::kRemovingThread));
+    EXPECT_FALSE(player()->removeChildNode(parent)) << "a second removal finds it removing";
+    EXPECT_TRUE(player()->unloadsPending());
+
+    // The actions ran: the parked clip goes with what waited in it, whose
+    // timelines end.
+    ScriptThread* waitsTimeline = waits->thread();
+    ScriptThread* laterTimeline = later->thread();
+    EXPECT_FALSE(waitsTimeline->isDestroyed());
+    player()->finishPendingUnloads();
+    EXPECT_FALSE(player()->unloadsPending());
+    EXPECT_TRUE(parent->isReleased());
+    EXPECT_TRUE(waitsTimeline->isDestroyed());
+    EXPECT_TRUE(laterTimeline->isDestroyed());
+    EXPECT_EQ(childNames(level0()), "after");
+
+    // A clip parked inside a clip removed after it: both wait, and both go
+    // at once when the actions ran.
+    SObject* outer = addClip(level0(), "outer");
+    outer->depth = 3;
+    SObject* inner = addClip(outer, "inner");
+    inner->depth = 2;
+    inner->thread()->clipEvents().addClipActions(onUnload, int32_t(sizeof onUnload), 8, 0);
+    ScriptThread* innerTimeline = inner->thread();
+    EXPECT_FALSE(player()->removeChildNode(inner));
+    EXPECT_EQ(inner->depth, -3);
+    EXPECT_FALSE(player()->removeChildNode(outer)) << "its parked child keeps it";
+    EXPECT_EQ(outer->depth, -4);
+    player()->finishPendingUnloads();
+    EXPECT_TRUE(outer->isReleased());
+    EXPECT_TRUE(innerTimeline->isDestroyed());
+    EXPECT_EQ(childNames(level0()), "after");
+
+    // Nothing to run on unload: gone at once.
+    SObject* quiet = addClip(level0(), "quiet");
+    addClip(quiet, "inside");
+    EXPECT_TRUE(player()->removeChildNode(quiet));
+    EXPECT_TRUE(quiet->isReleased());
+    EXPECT_FALSE(player()->unloadsPending());
+}
+
 TEST_F(SObjectSubtreeTest, ReleasingChildrenTakesEverySubtreeDownOnce)
 {
     SObject* parent = addClip(level0(), "parent");

@@ -8,6 +8,7 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SimpleButtonObject.h"
 #include "player/display/natives/SpriteObject.h"
+#include "player/display/natives/StageObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/events/natives/InputEventRecords.h"
 #include "player/input/TouchInput.h"
@@ -45,6 +46,7 @@ InputScriptHooks::Interactive MouseEventDelivery::interactiveOf(SObject* node)
     if (auto* interactive = dynamic_cast<InteractiveObject*>(object)) {
         settings.mouseEnabled = interactive->getMouseEnabled();
         settings.doubleClickEnabled = interactive->getDoubleClickEnabled();
+        settings.needsSoftKeyboard = interactive->getNeedsSoftKeyboard();
     }
     if (auto* container = dynamic_cast<ContainerObject*>(object))
         settings.mouseChildren = container->getMouseChildren();
@@ -196,6 +198,23 @@ bool MouseEventDelivery::dispatchTextInput(SObject* node, uint32_t code, bool* p
     if (prevented)
         *prevented = stopped;
     return stopped;
+}
+
+bool MouseEventDelivery::dispatchSoftKeyboardEvent(
+    SObject* node, const char* type, bool cancelable, SObject* related, const char* trigger)
+{
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target)
+        return false;
+    return target->dispatchSoftKeyboardEvent(m_core->internStringLatin1(type), true, cancelable,
+        related ? related->scriptObject() : nullptr, m_core->internStringLatin1(trigger));
+}
+
+void MouseEventDelivery::setSoftKeyboardRect(const SRECT& pixels)
+{
+    if (auto* stage = dynamic_cast<StageObject*>(m_core->stage()))
+        stage->setSoftKeyboardRect(double(pixels.xmin), double(pixels.ymin),
+            double(int64_t(pixels.xmax) - pixels.xmin), double(int64_t(pixels.ymax) - pixels.ymin));
 }
 
 } // namespace tvmplus

@@ -36,6 +36,9 @@ public:
     bool dispatchEventOfType(
         SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented) override;
     bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override;
+    bool dispatchSoftKeyboardEvent(
+        SObject* node, const char* type, bool cancelable, SObject* related, const char* trigger) override;
+    void setSoftKeyboardRect(const SRECT& pixels) override;
 
 private:
     PlayerTvmCore* m_core;

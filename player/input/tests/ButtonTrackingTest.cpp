@@ -219,4 +219,50 @@ TEST_F(ButtonTrackingTest, UnderMouseLockPressesReportTheOriginAndHitNothing)
     EXPECT_FALSE(view().isMouseLocked());
 }
 
+// A platform that shows a cursor is handed each cursor a transition
+// decides; mouse lock needs full screen and the player's permission, and
+// the player hears when it begins and ends.
+TEST_F(ButtonTrackingTest, TheCursorAndTheMouseLockReachThePlayer)
+{
+    class CursorClient final : public ViewClient {
+    public:
+        using ViewClient::ViewClient;
+        bool showsCursor() const override { return true; }
+    };
+    SObject* b = button("b", 10, 10, 20);
+    draw();
+    view().setClient(std::make_unique<CursorClient>(200, 150));
+    ClockedPlayer& player = *clocked();
+    view().onMouseMove(15, 15, false, false);
+    ASSERT_FALSE(player.cursorKinds.empty());
+    EXPECT_EQ(player.cursorKinds.back(), 2) << "over the button";
+    view().onMouseMove(80, 50, false, false);
+    EXPECT_EQ(player.cursorKinds.back(), 1) << "off it";
+
+    struct Case {
+        const char* what;
+        bool fullScreen, allowed, locked;
+    };
+    const Case cases[] = {
+        { "outside full screen", false, true, false },
+        { "refused by the player", true, false, false },
+        { "full screen and allowed", true, true, true },
+    };
+    for (const Case& c : cases) {
+        view().client().setFullScreen(c.fullScreen);
+        player.allowsMouseLock = c.allowed;
+        player.lockNotices.clear();
+        view().setMouseLock(true);
+        EXPECT_EQ(view().isMouseLocked(), c.locked) << c.what;
+        EXPECT_EQ(player.lockNotices, std::vector<bool>(c.locked ? 1 : 0, true)) << c.what;
+    }
+    EXPECT_EQ(player.cursorKinds.back(), 0) << "no cursor under the lock";
+    player.lockNotices.clear();
+    view().client().setFullScreen(false);
+    EXPECT_FALSE(view().isMouseLocked());
+    EXPECT_EQ(player.lockNotices, std::vector<bool> { false });
+    EXPECT_EQ(player.cursorKinds.back(), 1) << "the cursor is back";
+    (void)b;
+}
+
 } // namespace

@@ -28,6 +28,13 @@ public:
     int32_t clock() override { return now; }
     using CorePlayer::runFrameStep;
     int32_t now = 10000;
+    // What the view tells the platform side of the player.
+    void setCursorKind(int32_t kind) override { cursorKinds.push_back(kind); }
+    bool mouseLockAllowed() override { return allowsMouseLock; }
+    void mouseLockChanged(bool locked) override { lockNotices.push_back(locked); }
+    std::vector<int32_t> cursorKinds;
+    std::vector<bool> lockNotices;
+    bool allowsMouseLock = true;
 };
 
 class LoggingHooks final : public InputScriptHooks {

@@ -16,6 +16,7 @@
 
 #include "gen/platform/TextField.h"
 #include "player/display/natives/InteractiveObject.h"
+#include "player/input/IMEClient.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 class RichEdit;
@@ -28,7 +29,7 @@ class String;
 class StyleSheetObject;
 class TextFormatObject;
 
-class TextFieldObject final : public InteractiveObject {
+class TextFieldObject final : public InteractiveObject, public IIMEClientInterface {
 public:
     using InteractiveObject::InteractiveObject;
 
@@ -132,6 +133,18 @@ public:
     void setThickness(double value);
     double getSharpness();
     void setSharpness(double value);
+
+    // --- The platform's text input (TextFieldIMEClient.cpp) ------------------------
+    // Each acts on the field that has the player's focus, which need not be
+    // this one; "change" goes to this object.
+    bool insertText(std::u16string_view text) override;
+    bool setMarkedText(std::u16string_view text, int32_t selectionBegin, int32_t selectionEnd) override;
+    bool unmarkText(std::u16string_view text) override;
+    bool getCharacterRect(int32_t index, SRECT* out) override;
+    bool getMarkedRange(int32_t* begin, int32_t* end) override;
+    bool getSelectedRange(int32_t* begin, int32_t* end, bool* editable) override;
+    bool setSelectedRange(int32_t begin, int32_t end) override;
+    bool getTextInRange(int32_t begin, int32_t end, std::u16string* out) override;
 
 private:
     PlayerToplevel* toplevelOf() const;

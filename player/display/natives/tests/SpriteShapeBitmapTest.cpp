@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/platform/PlatformBlock.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -12,6 +13,8 @@
 #include "player/display/natives/SpriteDrag.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/input/MouseState.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StreamSoundState.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 namespace tvmplus::player_vm_test {
@@ -235,6 +238,32 @@ TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitArea)
     EXPECT_EQ(object->getHitArea(), area);
     object->setHitArea(nullptr);
     EXPECT_EQ(object->getHitArea(), nullptr);
+}
+
+// A sprite's soundTransform is its timeline's stream transform, each
+// sprite its own, handed out and taken in as copies.
+TEST_F(SpriteShapeBitmapTest, SoundTransformIsTheTimelinesStreamTransform)
+{
+    SpriteObject* first = make<SpriteObject>(classes::Sprite);
+    SpriteObject* second = make<SpriteObject>(classes::Sprite);
+    EXPECT_EQ(hold(first->getSoundTransform())->getVolume(), 1);
+    ClassClosure* type = platformClass(classes::SoundTransform);
+    Atom argv[2] = { type->toAtom(), core()->doubleToAtom(0.5) };
+    auto* half = hold(atomPointer<SoundTransformObject>(type->construct(1, argv)));
+    half->setLeftToRight(0.25);
+    first->setSoundTransform(half);
+    half->setVolume(0);
+    SoundTransformObject* seen = hold(first->getSoundTransform());
+    EXPECT_NE(seen, half);
+    EXPECT_EQ(seen->getVolume(), 0.5) << "the value set was copied";
+    EXPECT_EQ(seen->getLeftToRight(), 0.25);
+    ASSERT_NE(first->node()->thread()->soundStreamState(), nullptr);
+    EXPECT_EQ(first->node()->thread()->soundStreamState()->transform.volume, 50);
+    EXPECT_EQ(hold(second->getSoundTransform())->getVolume(), 1) << "each sprite its own";
+
+    std::string message;
+    EXPECT_EQ(raised([&] { first->setSoundTransform(nullptr); }, &message), 2007);
+    EXPECT_NE(message.find("soundTransform"), std::string::npos) << message;
 }
 
 TEST_F(SpriteShapeBitmapTest, ConstructChildrenNamesOnlyRealInstanceNames)

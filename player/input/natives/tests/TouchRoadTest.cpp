@@ -120,5 +120,59 @@ TEST_F(TouchRoadTest, SpriteTouchDragsReachThePlayersTouchPoints)
     glue.touchEnded(4, 20, 30, 1);
 }
 
+// The platform's recognised gestures reach the content while the mode is
+// gesture (as it starts on the device): a zoom's begin picks the target
+// (the stage: the sprite draws nothing, yet its listener counts), its
+// updates and end follow it with their scales.
+TEST_F(TouchRoadTest, RecognisedGesturesReachTheGameInGestureMode)
+{
+    stage->addEventListener(str("gestureZoom"), hold(listener([this](EventObject* e) {
+        Atom phase = toplevel->getPublicProperty(e->toAtom(), str("phase"));
+        Atom scale = toplevel->getPublicProperty(e->toAtom(), str("scaleX"));
+        log += text(phase) + "@" + std::to_string(core()->atomToNumber(scale)).substr(0, 3) + ";";
+    })),
+        false, 0, false);
+    // The sprite's listener is what the display list counts.
+    sprite->addEventListener(str("gestureZoom"), logging("sprite"), false, 0, false);
+    struct Step {
+        uint8_t phase;
+        float scale;
+    };
+    for (const Step& step : { Step { 0x2, 1.0f }, Step { 0x1, 1.5f }, Step { 0x4, 2.0f } }) {
+        TouchMouseGlue::Gesture zoom;
+        zoom.type = "gestureZoom";
+        zoom.phase = step.phase;
+        zoom.x = 20;
+        zoom.y = 30;
+        zoom.scaleX = zoom.scaleY = step.scale;
+        glue.gestureRecognised(zoom);
+    }
+    EXPECT_EQ(log, "begin@1.0;update@1.5;end@2.0;");
+
+    // In touchPoint mode gestures are not the content's.
+    log.clear();
+    selectTouchPoint();
+    TouchMouseGlue::Gesture zoom;
+    zoom.type = "gestureZoom";
+    zoom.phase = 0x8;
+    glue.gestureRecognised(zoom);
+    EXPECT_EQ(log, "");
+}
+
+// A hovering pointer is a point of its own: proximity events, no touch and
+// no mouse.
+TEST_F(TouchRoadTest, AHoverIsAProximityPointNotATouch)
+{
+    selectTouchPoint();
+    for (const char* type : { "proximityBegin", "proximityMove", "proximityEnd", "touchBegin", "mouseMove" })
+        listen(type);
+    glue.hoverMoved(20, 30);
+    glue.hoverMoved(21, 31);
+    glue.hoverEnded();
+    glue.hoverEnded(); // no hover left to end
+    EXPECT_EQ(log, "proximityBegin;proximityMove;proximityEnd;");
+    EXPECT_FALSE(glue.isHovering());
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

@@ -10,6 +10,8 @@
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kReasonsWithPixels = RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters;
@@ -80,6 +82,21 @@ void maskChanged(SObject* masked)
         parent->invalidateRect(state->previousSurfaceRectInParent, true);
 }
 
+// Depth first with a stack of its own: trees may be deeper than the call
+// stack.
+void releaseSubtree(SObject* node)
+{
+    std::vector<SObject*> pending { node };
+    while (!pending.empty()) {
+        SObject* at = pending.back();
+        pending.pop_back();
+        if (RenderTarget* own = at->ownTarget(); own && findCachedState(own))
+            releaseSurfaces(own, true);
+        for (SObject* child = at->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+}
+
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
@@ -87,6 +104,7 @@ const CachedSurfaceHooks kHooks {
     .filtersChanged = filtersChanged,
     .maskChanged = maskChanged,
     .drawBitmapNode = drawBitmapNode,
+    .releaseSubtree = releaseSubtree,
 };
 
 } // namespace

@@ -208,3 +208,29 @@ TEST_F(CacheStateTest, AScrollWindowWithoutASurfaceClipsAndShiftsItsChildren)
 }
 
 } // namespace
+
+namespace {
+
+// A subtree that leaves the display list frees every surface in it, its
+// own and its descendants'; shown again, it makes them afresh.
+TEST_F(CacheStateTest, ARemovedSubtreeFreesItsSurfaces)
+{
+    SObject* outer = sprite(RenderTarget::kCacheAsBitmap);
+    SObject* inner = sprite(RenderTarget::kCacheAsBitmap, outer);
+    box(inner, 2, 12, 2, 12, kRed);
+    list->render();
+    ASSERT_NE(outer->ownTarget()->pixelSurface(), nullptr);
+    ASSERT_NE(inner->ownTarget()->pixelSurface(), nullptr);
+
+    top->removeChild(outer);
+    CachedSurfaceHooks::releaseSubtreeSurfaces(outer);
+    EXPECT_EQ(outer->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_EQ(inner->ownTarget()->pixelSurface(), nullptr);
+
+    top->appendChild(outer);
+    outer->invalidate();
+    list->render();
+    EXPECT_NE(outer->ownTarget()->pixelSurface(), nullptr) << "made again";
+}
+
+} // namespace

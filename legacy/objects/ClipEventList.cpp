@@ -1,0 +1,132 @@
+// legacy/objects/ClipEventList.cpp: the clip-action records of legacy
+// clips, read in place with every field bounded by its block.
+#include "legacy/objects/ClipEventList.h"
+
+#include "legacy/objects/ActionList.h"
+#include "player/core/CorePlayer.h"
+
+namespace {
+
+// A bounded little-endian reader over one block; a read past the end sets
+// failed and yields 0.
+struct RecordReader {
+    const uint8_t* data;
+    int64_t length;
+    int64_t position = 0;
+    bool failed = false;
+
+    uint32_t read(int bytes)
+    {
+        if (failed || position < 0 || position + bytes > length) {
+            failed = true;
+            return 0;
+        }
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= uint32_t(data[position + i]) << (8 * i);
+        position += bytes;
+        return value;
+    }
+};
+
+// The position just after the first tag header of code 0 (the reserved
+// word of well-formed data, so 2): every other header's body is skipped.
+int64_t endOfTagRun(const uint8_t* data, int64_t length)
+{
+    RecordReader r { data, length };
+    while (true) {
+        const uint32_t header = r.read(2);
+        if (r.failed)
+            return -1;
+        const uint32_t code = header >> 6;
+        int64_t size = header & 0x3F;
+        if (size == 0x3F)
+            size = r.read(4);
+        if (r.failed)
+            return -1;
+        if (code == 0)
+            return r.position;
+        r.position += size;
+    }
+}
+
+} // namespace
+
+void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position)
+{
+    if (!data || length <= 0)
+        return;
+    const int64_t start = endOfTagRun(data, length);
+    if (start < 0)
+        return;
+    RecordReader r { data, length, start };
+    const uint32_t all = r.read(version < 6 ? 2 : 4);
+    if (r.failed)
+        return;
+    const Block block { data + r.position, int32_t(length - r.position), all,
+        int32_t(int64_t(position) + r.position), version };
+    m_blocks.insert(m_blocks.begin(), block);
+}
+
+bool ClipEventList::queueEventActions(
+    CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, ActionList* queue) const
+{
+    bool matched = false;
+    for (const Block& block : m_blocks) {
+        if (!(block.allEvents & event))
+            continue;
+        RecordReader r { block.records, block.length };
+        const int flagBytes = block.version < 6 ? 2 : 4;
+        while (true) {
+            uint32_t flags = r.read(flagBytes);
+            if (r.failed || flags == 0)
+                break;
+            int64_t size = int32_t(r.read(4));
+            if (r.failed || size < 0 || r.position + size > block.length) {
+                if (player)
+                    player->abortExecution();
+                break;
+            }
+            if (flags & kKeyPressEvent) {
+                const uint32_t key = r.read(1);
+                if (r.failed || size < 1) {
+                    if (player)
+                        player->abortExecution();
+                    break;
+                }
+                size -= 1;
+                if (int32_t(key) != keyCode && event == kKeyPressEvent)
+                    flags = 0;
+            }
+            if (flags & event) {
+                ActionList* target = queue;
+                if (!target && player)
+                    target = player->actionList(
+                        event == kInitializeEvent ? CorePlayer::kInitQueue : CorePlayer::kNormalQueue);
+                if (target)
+                    target->queueAction(player, block.records + r.position,
+                        uint32_t(int64_t(block.position) + r.position), thread, -1, nullptr, nullptr,
+                        int32_t(block.length - r.position), nullptr);
+                matched = true;
+            }
+            r.position += size;
+        }
+    }
+    return matched;
+}
+
+uint32_t ClipEventList::allEvents() const
+{
+    uint32_t all = 0;
+    for (const Block& block : m_blocks)
+        all |= block.allEvents;
+    return all;
+}
+
+bool ClipEventList::isOnceEventFired(uint32_t fired, uint32_t event)
+{
+    if (event & kOnceEvents)
+        return (fired & event & kOnceEvents) != 0;
+    // An empty event, or one outside the table, is never processed.
+    return (event & kRepeatableEvents) == 0;
+}

@@ -1,0 +1,58 @@
+// legacy/objects/ClipEventList.h
+//
+// ClipEventList: the clip actions of one legacy clip, as its placements
+// gave them. Each block points into the placing movie's tag data, which
+// outlives the clip: the records are read where they lie, never copied.
+//
+// A block is the all-events mask followed by records: event flags (2 bytes
+// before version 6, 4 after), a 32-bit size, for key presses a key-code
+// byte, then the action bytes. Every read is bounded by the block; a record
+// that claims more than its block holds stops the block and aborts the
+// running actions, as any broken action data does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ActionList;
+class CorePlayer;
+class ScriptThread;
+
+class ClipEventList {
+public:
+    // Events a clip hears once between two enter-frame events (load,
+    // enter frame, unload, data, initialize, construct).
+    static constexpr uint32_t kOnceEvents = 0x40307;
+    // Events that fire whenever they happen.
+    static constexpr uint32_t kRepeatableEvents = 0x3BFCF8;
+    static constexpr uint32_t kInitializeEvent = 0x200;
+    static constexpr uint32_t kKeyPressEvent = 0x20000;
+
+    // Adds the records of one placement in front of those already held.
+    // position is the data's offset in its movie.
+    void addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position);
+    // Queues the actions of every record whose flags share a bit with event
+    // (one bit), on queue when given, else on the player's queue for the
+    // event. Whether any record matched, queued or not.
+    bool queueEventActions(
+        CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, ActionList* queue) const;
+    // The union of every block's events.
+    uint32_t allEvents() const;
+    bool isEmpty() const { return m_blocks.empty(); }
+    void clear() { m_blocks.clear(); }
+
+    // The once-per-frame filter over a clip's fired mask.
+    static bool isOnceEventFired(uint32_t fired, uint32_t event);
+    static void markClipEventFired(uint32_t& fired, uint32_t event) { fired |= event; }
+
+private:
+    struct Block {
+        const uint8_t* records;
+        int32_t length;
+        uint32_t allEvents;
+        int32_t position;
+        int32_t version;
+    };
+    // Most recently added first.
+    std::vector<Block> m_blocks;
+};

@@ -1,0 +1,179 @@
+// legacy/objects/tests/ClipEventListTest.cpp: a clip's action records are
+// found by event and queued in file order, the newest placement's first;
+// broken records stop their block and abort without reading past it; and
+// the once-per-frame filter.
+#include "legacy/objects/ClipEventList.h"
+#include "legacy/objects/ActionList.h"
+#include "legacy/objects/tests/LegacyFixture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Clip-action data as a placement holds it: the reserved word, the
+// all-events mask, then records of 4-byte flags, a 32-bit size, a key byte
+// for key presses, and the action bytes; flags 0 end the data.
+class Actions {
+public:
+    explicit Actions(uint32_t all)
+    {
+        u16(0);
+        u32(all);
+    }
+    Actions& record(uint32_t flags, std::vector<uint8_t> code, int key = -1)
+    {
+        u32(flags);
+        u32(uint32_t(code.size() + (key >= 0 ? 1 : 0)));
+        if (key >= 0)
+            bytes.push_back(uint8_t(key));
+        bytes.insert(bytes.end(), code.begin(), code.end());
+        return *this;
+    }
+    Actions& end()
+    {
+        u32(0);
+        return *this;
+    }
+    void u16(uint32_t v)
+    {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    }
+    void u32(uint32_t v)
+    {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+class ClipEventListTest : public LegacyFixture {
+protected:
+    void SetUp() override
+    {
+        LegacyFixture::SetUp();
+        m_clip.version = 8;
+        LegacyScriptObject* object = newObject();
+        object->setSecurityContext(SecurityContext::create(gc(), &m_domain, 8));
+        player()->setClipScriptObject(&m_clip, object);
+        m_queue = ActionList::create(gc());
+        m_root = std::make_unique<VHgc::GCRoot>(gc(), &m_queue, sizeof(m_queue));
+    }
+    void TearDown() override
+    {
+        player()->setClipScriptObject(&m_clip, nullptr);
+        m_root.reset();
+        LegacyFixture::TearDown();
+    }
+    // The first action byte of every queued record, in queue order.
+    std::vector<uint8_t> queuedCode() const
+    {
+        std::vector<uint8_t> out;
+        for (ActionRecord* r = m_queue->head(); r; r = r->next)
+            out.push_back(r->code ? r->code[0] : 0xEE);
+        return out;
+    }
+
+    TestClip m_clip;
+    ActionList* m_queue = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_root;
+    int m_domain = 0;
+};
+
+TEST_F(ClipEventListTest, RecordsOfTheEventAreQueuedNewestPlacementFirst)
+{
+    const Actions first
+        = Actions(0x4 | 0x8).record(0x4, { 0xA1 }).record(0x8, { 0xA2 }).record(0xC, { 0xA3 }).end();
+    const Actions second = Actions(0x4).record(0x4, { 0xB1 }).end();
+    ClipEventList list;
+    list.addClipActions(first.bytes.data(), int32_t(first.bytes.size()), 8, 100);
+    list.addClipActions(second.bytes.data(), int32_t(second.bytes.size()), 8, 200);
+    EXPECT_EQ(list.allEvents(), 0xCu);
+
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue));
+    EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xB1, 0xA1, 0xA3 }));
+    // The movie position of a block's first action: the data's offset, the
+    // header (6 bytes) and the record's flags and size (8).
+    EXPECT_EQ(m_queue->head()->start, 200u + 6 + 8);
+    m_queue->clear();
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, m_queue)) << "no record of that event";
+    EXPECT_TRUE(m_queue->isEmpty());
+    EXPECT_FALSE(player()->abortFlag());
+}
+
+// A key-press record names its key; only that key's press runs it.
+TEST_F(ClipEventListTest, KeyPressRecordsMatchTheirKey)
+{
+    const Actions data = Actions(ClipEventList::kKeyPressEvent)
+                             .record(ClipEventList::kKeyPressEvent, { 0xC1 }, 65)
+                             .record(ClipEventList::kKeyPressEvent, { 0xC2 }, 66)
+                             .end();
+    ClipEventList list;
+    list.addClipActions(data.bytes.data(), int32_t(data.bytes.size()), 8, 0);
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, m_queue));
+    EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xC2 }));
+    m_queue->clear();
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, m_queue));
+}
+
+// Broken records: what came before them is queued, nothing is read past
+// the block, and a size that lies aborts the running actions.
+TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> tail; // after one good record
+        bool aborts;
+    };
+    const Case cases[] = {
+        { "flags cut short", { 0x04, 0x00 }, false },
+        { "no size", { 0x04, 0, 0, 0 }, true },
+        { "size past the block", { 0x04, 0, 0, 0, 0x10, 0, 0, 0, 0xD2 }, true },
+        { "negative size", { 0x04, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF }, true },
+        { "key press without its key", { 0x00, 0x00, 0x02, 0x00, 0, 0, 0, 0 }, true },
+        { "no end", {}, false },
+    };
+    for (const Case& c : cases) {
+        Actions data(0x4 | ClipEventList::kKeyPressEvent);
+        data.record(0x4, { 0xD1 });
+        data.bytes.insert(data.bytes.end(), c.tail.begin(), c.tail.end());
+        // Exactly the bytes of the case: a read past them is a fault the
+        // sanitizer run reports.
+        std::vector<uint8_t> exact(data.bytes);
+        ClipEventList list;
+        list.addClipActions(exact.data(), int32_t(exact.size()), 8, 0);
+        player()->setAbortFlag(false);
+        m_queue->clear();
+        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue)) << c.what;
+        EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xD1 })) << c.what;
+        m_queue->clear();
+        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 0, m_queue);
+        EXPECT_EQ(player()->abortFlag(), c.aborts) << c.what;
+    }
+    player()->setAbortFlag(false);
+    // Data too short for its header holds no block.
+    const uint8_t cut[] = { 0, 0, 4 };
+    ClipEventList list;
+    list.addClipActions(cut, int32_t(sizeof cut), 8, 0);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(ClipEventListTest, OnceEventsFireOnceAFrameOthersAlways)
+{
+    struct Case {
+        uint32_t fired, event;
+        bool skipped;
+    };
+    const Case cases[] = {
+        { 0, 0x4, false }, // unload, not yet fired
+        { 0x4, 0x4, true }, // fired this frame
+        { 0x8, 0x8, false }, // mouse move repeats
+        { 0, 0, true }, // no event
+        { 0, 0x80000000, true }, // outside the table
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClipEventList::isOnceEventFired(c.fired, c.event), c.skipped) << std::hex << c.event;
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// text/classic/natives/tests/TextFieldIMEClientTest.cpp: a text field as
+// the platform's text-input client: confirmed text, compositions, ranges
+// and rectangles land in the field that has the focus, and nothing happens
+// without one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayList.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "player/events/tests/EventTestObjects.h"
+#include "player/input/View.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/natives/TextFieldObject.h"
+#include "text/classic/natives/tests/TextClassFixture.h"
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+namespace classes = platformlib::classes;
+
+class TextFieldIMEClientTest : public TextClassFixture {
+protected:
+    // An input field on the stage holding text; focused when asked.
+    TextFieldObject* field(const char* text, bool focused, const char* type = "input")
+    {
+        const Atom made = make(classes::TextField);
+        set(made, "type", string(type));
+        set(made, "text", string(text));
+        call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { made });
+        auto* object = atomPointer<TextFieldObject>(made);
+        if (focused)
+            list()->setFocus(object->node(), false);
+        return object;
+    }
+    DisplayList* list() { return core()->player()->mainDisplayList(); }
+    std::string textOf(TextFieldObject* object) { return text(get(object->toAtom(), "text")); }
+    // Counts the "change" events object receives.
+    void countChanges(TextFieldObject* object)
+    {
+        VTable* functionVTable = toplevel->builtinClass(builtinlib::classes::Function)->ivtable();
+        const uint32_t size = functionVTable->traits()->totalSize();
+        const size_t extra = size > sizeof(TestListener) ? size - sizeof(TestListener) : 0;
+        auto* listener = new (core()->gc(), ScriptObject::kObjectFlags, extra)
+            TestListener(functionVTable, [this](EventObject*) { ++changes; });
+        object->addEventListener(str("change"), listener, false, 0, false);
+    }
+    int changes = 0;
+};
+
+TEST_F(TextFieldIMEClientTest, WithoutAFocusedFieldNothingHappens)
+{
+    TextFieldObject* object = field("hello", false);
+    int32_t begin = -7;
+    int32_t end = -7;
+    bool editable = false;
+    SRECT rect { 1, 2, 3, 4 };
+    std::u16string out = u"kept";
+    EXPECT_FALSE(object->insertText(u"x"));
+    EXPECT_FALSE(object->setMarkedText(u"ab", 0, 0));
+    EXPECT_FALSE(object->unmarkText(u"ab"));
+    EXPECT_FALSE(object->getCharacterRect(0, &rect));
+    EXPECT_FALSE(object->getMarkedRange(&begin, &end));
+    EXPECT_FALSE(object->getSelectedRange(&begin, &end, &editable));
+    EXPECT_FALSE(object->setSelectedRange(0, 1));
+    EXPECT_FALSE(object->getTextInRange(0, 2, &out));
+    EXPECT_EQ(textOf(object), "hello");
+    EXPECT_EQ(begin, -7);
+    EXPECT_EQ(rect.xmin, 1);
+    EXPECT_EQ(out, u"kept");
+}
+
+// Confirmed text goes in at the selection and "change" follows; a field
+// the user may not edit takes none.
+TEST_F(TextFieldIMEClientTest, InsertedTextLandsAtTheSelection)
+{
+    TextFieldObject* object = field("hello", true);
+    countChanges(object);
+    ASSERT_TRUE(object->setSelectedRange(5, 5));
+    EXPECT_TRUE(object->insertText(u" world"));
+    EXPECT_EQ(textOf(object), "hello world");
+    EXPECT_EQ(changes, 1);
+
+    TextFieldObject* shown = field("fixed", true, "dynamic");
+    EXPECT_FALSE(shown->insertText(u"x"));
+    EXPECT_EQ(textOf(shown), "fixed");
+}
+
+// The view hands the platform the focused field as its client; other
+// objects, and no focus, have none.
+TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedField)
+{
+    View& view = list()->view();
+    EXPECT_EQ(view.imeClient(), nullptr);
+    TextFieldObject* object = field("hello", true);
+    EXPECT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(object));
+    const Atom sprite = make(classes::Sprite);
+    call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { sprite });
+    list()->setFocus(atomPointer<DisplayObjectObject>(sprite)->node(), false);
+    EXPECT_EQ(view.imeClient(), nullptr);
+}
+
+// A client handed out for one field edits whichever field has the focus.
+TEST_F(TextFieldIMEClientTest, TheFocusedFieldIsEditedWhicheverClientIsAsked)
+{
+    TextFieldObject* asked = field("one", false);
+    TextFieldObject* focused = field("two", true);
+    ASSERT_TRUE(asked->setSelectedRange(0, 0));
+    EXPECT_TRUE(asked->insertText(u">"));
+    EXPECT_EQ(textOf(focused), ">two");
+    EXPECT_EQ(textOf(asked), "one");
+}
+
+// A composition shows in the field as marked text; confirming it replaces
+// the marked text with the confirmed one and ends the composition.
+TEST_F(TextFieldIMEClientTest, ACompositionIsMarkedThenConfirmed)
+{
+    TextFieldObject* object = field("hello", true);
+    ASSERT_TRUE(object->setSelectedRange(5, 5));
+    EXPECT_TRUE(object->setMarkedText(u"ka", 2, 2));
+    int32_t begin = -1;
+    int32_t end = -1;
+    EXPECT_TRUE(object->getMarkedRange(&begin, &end));
+    EXPECT_EQ(begin, 5);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(textOf(object), "helloka");
+    // A selection beyond the composition stays inside it.
+    EXPECT_TRUE(object->setMarkedText(u"kan", 1, 99));
+    bool editable = false;
+    ASSERT_TRUE(object->getSelectedRange(&begin, &end, &editable));
+    EXPECT_EQ(begin, 6);
+    EXPECT_EQ(end, 8);
+
+    EXPECT_TRUE(object->unmarkText(u"KAN"));
+    EXPECT_EQ(textOf(object), "helloKAN");
+    EXPECT_FALSE(object->getMarkedRange(&begin, &end));
+}
+
+TEST_F(TextFieldIMEClientTest, RangesAndTextInRange)
+{
+    TextFieldObject* object = field("hello", true);
+    struct Case {
+        int32_t setBegin, setEnd, begin, end;
+    };
+    const Case cases[] = {
+        { 1, 3, 1, 3 }, { 4, 2, 2, 4 }, // reported low to high
+        { 0, 99, 0, 5 }, // held inside the text
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(object->setSelectedRange(c.setBegin, c.setEnd));
+        int32_t begin = -1;
+        int32_t end = -1;
+        bool editable = false;
+        EXPECT_TRUE(object->getSelectedRange(&begin, &end, &editable));
+        EXPECT_EQ(begin, c.begin) << c.setBegin << ".." << c.setEnd;
+        EXPECT_EQ(end, c.end) << c.setBegin << ".." << c.setEnd;
+        EXPECT_TRUE(editable);
+    }
+    std::u16string out;
+    EXPECT_TRUE(object->getTextInRange(1, 3, &out));
+    EXPECT_EQ(out, u"el");
+    EXPECT_TRUE(object->getTextInRange(2, 2, &out));
+    EXPECT_EQ(out, u"");
+    out = u"kept";
+    EXPECT_FALSE(object->getTextInRange(3, 1, &out));
+    EXPECT_EQ(out, u"kept");
+
+    TextFieldObject* shown = field("fixed", true, "dynamic");
+    int32_t begin = 0;
+    int32_t end = 0;
+    bool editable = true;
+    EXPECT_TRUE(shown->getSelectedRange(&begin, &end, &editable));
+    EXPECT_FALSE(editable);
+}
+
+// A character that shows nowhere (out of the text, or without width as
+// every character of a field without a font) has no rectangle, and the
+// caller's rectangle is left as it was.
+TEST_F(TextFieldIMEClientTest, ACharacterThatShowsNowhereHasNoRectangle)
+{
+    TextFieldObject* object = field("hello", true);
+    for (int32_t index : { -1, 1, 5, 99 }) {
+        SRECT rect { 1, 2, 3, 4 };
+        EXPECT_FALSE(object->getCharacterRect(index, &rect)) << index;
+        EXPECT_EQ(rect, (SRECT { 1, 2, 3, 4 })) << index;
+    }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
