@@ -295,8 +295,8 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     const Frame gpu = play(VH_GPU_SHAPES_MOVIE, true, CorePlayer::kQualityHigh, filterAndBlendTheShapes);
     ASSERT_EQ(gpu.pixels.size(), plain.pixels.size());
     for (const auto& [x, y] : { std::pair { 110, 40 }, std::pair { 90, 20 }, std::pair { 130, 45 } }) {
-        const uint32_t multiplied
-            = packPixel(blendPixel(unpackPixel(at(plain, x, y)), unpackPixel(0xFFF0E8D8), kBlendMultiply, nullptr));
+        const uint32_t multiplied = packPixel(
+            blendPixel(unpackPixel(at(plain, x, y)), unpackPixel(0xFFF0E8D8), kBlendMultiply, nullptr));
         EXPECT_LE(channelDistance(at(gpu, x, y), multiplied), 2)
             << x << "," << y << ": " << std::hex << at(gpu, x, y) << " against " << multiplied;
     }
