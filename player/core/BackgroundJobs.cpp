@@ -23,3 +23,10 @@ void runBackgroundJob(int kind, void* data)
     if (BackgroundJobFunction function = g_jobs[kind].load(std::memory_order_acquire))
         function(data);
 }
+
+void runSelfDescribedJob(void* data)
+{
+    auto* job = static_cast<SelfDescribedJob*>(data);
+    if (job && job->run)
+        job->run(data);
+}

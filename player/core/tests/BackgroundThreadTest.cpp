@@ -129,4 +129,41 @@ TEST_F(JobThreads, MulticoreSwitchFromTheConfiguration)
     EXPECT_EQ(globals.backgroundThreads(), nullptr);
 }
 
+// Two users of one kind at once: each job record names its own work, so
+// jobs started side by side each run their own function, whichever user
+// registered the kind last.
+TEST_F(JobThreads, SelfDescribedJobsOfASharedKindRunTheirOwnWork)
+{
+    setProcessorCountForTesting(3);
+    struct CountingJob {
+        SelfDescribedJob job;
+        std::atomic<int>* count;
+    };
+    std::atomic<int> frames { 0 }, planes { 0 };
+    // The frames' work counts once, the planes' ten times.
+    const BackgroundJobFunction frameWork = [](void* data) {
+        reinterpret_cast<CountingJob*>(static_cast<SelfDescribedJob*>(data))->count->fetch_add(1);
+    };
+    const BackgroundJobFunction planeWork = [](void* data) {
+        reinterpret_cast<CountingJob*>(static_cast<SelfDescribedJob*>(data))->count->fetch_add(10);
+    };
+    ASSERT_TRUE(registerBackgroundJob(6, runSelfDescribedJob));
+    BackgroundThreadManager manager(&globals);
+    BackgroundThread* out[2] = {};
+    ASSERT_EQ(manager.reserveThreads(2, out, true), 2);
+    CountingJob frameJob { { frameWork }, &frames };
+    CountingJob planeJob { { planeWork }, &planes };
+    out[0]->startJob(6, &frameJob.job);
+    out[1]->startJob(6, &planeJob.job);
+    for (BackgroundThread* thread : out)
+        thread->waitForJob();
+    EXPECT_EQ(frames.load(), 1);
+    EXPECT_EQ(planes.load(), 10);
+    SelfDescribedJob idle;
+    runSelfDescribedJob(&idle);
+    runSelfDescribedJob(nullptr);
+    registerBackgroundJob(6, nullptr);
+    globals.release();
+}
+
 } // namespace

@@ -24,9 +24,16 @@ void convertRows(const VideoConversionBand& band)
             band.width, band.firstRow, band.endRow);
 }
 
+// A band handed to a job thread: kind 6 is shared with the stage-video
+// planes, so the record names its own work.
+struct BandJob {
+    SelfDescribedJob job;
+    VideoConversionBand band;
+};
+
 void runBand(void* data)
 {
-    convertRows(*static_cast<VideoConversionBand*>(data));
+    convertRows(reinterpret_cast<BandJob*>(static_cast<SelfDescribedJob*>(data))->band);
 }
 
 } // namespace
@@ -86,15 +93,16 @@ bool convertFrame(
     if (threads) {
         plan = planVideoBands(height, threads->reserveThreads(kMostWorkers, nullptr, true));
         if (plan.bands > 0) {
-            registerBackgroundJob(kFrameConversionJob, runBand);
+            registerBackgroundJob(kFrameConversionJob, runSelfDescribedJob);
             assigned = threads->reserveThreads(plan.bands, workers, true);
         }
     }
-    VideoConversionBand bands[kMostWorkers];
+    BandJob bands[kMostWorkers];
     for (int32_t k = 0; k < assigned; ++k) {
-        bands[k] = { pixels, core->rowBytes(), frame.width, &conversion, k * plan.bandRows,
-            (k + 1) * plan.bandRows };
-        workers[k]->startJob(kFrameConversionJob, &bands[k]);
+        bands[k] = { { runBand },
+            { pixels, core->rowBytes(), frame.width, &conversion, k * plan.bandRows,
+                (k + 1) * plan.bandRows } };
+        workers[k]->startJob(kFrameConversionJob, &bands[k].job);
     }
     // 6.
     convertRows({ pixels, core->rowBytes(), frame.width, &conversion, assigned * plan.bandRows, height });

@@ -41,9 +41,16 @@ void convertBand(const Band& band)
             band.evenWidth, band.firstRow, band.endRow);
 }
 
+// A band handed to a job thread: kind 6 is shared with the decoded video
+// frames' conversion, so the record names its own work.
+struct BandJob {
+    SelfDescribedJob job;
+    Band band;
+};
+
 void runBand(void* data)
 {
-    convertBand(*static_cast<const Band*>(data));
+    convertBand(reinterpret_cast<BandJob*>(static_cast<SelfDescribedJob*>(data))->band);
 }
 
 // The memory kind of native buffers.
@@ -178,15 +185,16 @@ void SoftwareVideoSurface::convertRows(
     if (threads && rows >= kLeastSharedRows) {
         plan = planVideoRowBands(rows, threads->reserveThreads(kMostWorkers, nullptr, true));
         if (plan.workers > 0) {
-            registerBackgroundJob(kConversionJob, runBand);
+            registerBackgroundJob(kConversionJob, runSelfDescribedJob);
             reserved = threads->reserveThreads(plan.workers, workers, true);
         }
     }
-    Band bands[kMostWorkers];
+    BandJob bands[kMostWorkers];
     for (int32_t k = 0; k < reserved; ++k) {
-        bands[k] = { &frame, pixels, rowBytes, evenWidth, first + k * plan.bandRows,
-            first + (k + 1) * plan.bandRows };
-        workers[k]->startJob(kConversionJob, &bands[k]);
+        bands[k] = { { runBand },
+            { &frame, pixels, rowBytes, evenWidth, first + k * plan.bandRows,
+                first + (k + 1) * plan.bandRows } };
+        workers[k]->startJob(kConversionJob, &bands[k].job);
     }
     convertBand({ &frame, pixels, rowBytes, evenWidth, first + reserved * plan.bandRows, first + rows });
     for (int32_t k = 0; k < reserved; ++k)
