@@ -145,10 +145,10 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     const bool floatForm = player ? player->isVersion8Context() : getContentVersion() >= 8;
     // 5. The glyph renderer, where the node and its settings allow it.
     std::unique_ptr<StaticTextGlyphRun> glyphRun;
-    if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker();
-        maker && !clip && !isExtractingGraphics(list, player) && staticTextUsesGlyphRenderer(textToDevice, rasterScale))
-        glyphRun = maker(this, player, textToDevice, device,
-            state.colorTransform.flags ? &state.colorTransform : nullptr);
+    if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker(); maker && !clip
+        && !isExtractingGraphics(list, player) && staticTextUsesGlyphRenderer(textToDevice, rasterScale))
+        glyphRun = maker(
+            this, player, textToDevice, device, state.colorTransform.flags ? &state.colorTransform : nullptr);
     // 6. Records.
     const CharacterDefinition* font = nullptr;
     RColor* fill = nullptr;

@@ -59,8 +59,8 @@ private:
     ColorTransform m_colourTransform;
 };
 
-std::unique_ptr<StaticTextGlyphRun> makeStaticRun(SObject* node, CorePlayer* player, const MATRIX& textToDevice,
-    const MATRIX& nodeToDevice, const ColorTransform* colourTransform)
+std::unique_ptr<StaticTextGlyphRun> makeStaticRun(SObject* node, CorePlayer* player,
+    const MATRIX& textToDevice, const MATRIX& nodeToDevice, const ColorTransform* colourTransform)
 {
     Saffron* saffron = player ? player->getSaffron() : nullptr;
     if (!node || !saffron)

@@ -76,14 +76,16 @@ TextRenderSettings* refreshTextRenderSettings(SObject* node)
     if (!node)
         return nullptr;
     if (!SObjectAuxiliaryData::deleteTextRenderSettings)
-        SObjectAuxiliaryData::deleteTextRenderSettings = [](TextRenderSettings* settings) { delete settings; };
+        SObjectAuxiliaryData::deleteTextRenderSettings
+            = [](TextRenderSettings* settings) { delete settings; };
     const int32_t id = characterSettingsId(node);
     TextRenderSettings* kept = node->textRenderSettings();
     if (kept && kept->settingsId == id)
         return kept;
     const CharacterDefinition* character = node->character();
-    auto* made = new TextRenderSettings(TextRenderSettings::fromTagData(
-        character ? character->textSettings : nullptr, character ? character->textSettingsLength : 0, node, id));
+    auto* made = new TextRenderSettings(
+        TextRenderSettings::fromTagData(character ? character->textSettings : nullptr,
+            character ? character->textSettingsLength : 0, node, id));
     node->setTextRenderSettings(made);
     return made;
 }
@@ -111,7 +113,9 @@ bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced)
         movie = node->character()->movie;
     while (movie && movie->parentMovie())
         movie = movie->parentMovie();
-    const int32_t override = movie ? movieTextSettings(*movie).antiAliasOverride : MovieTextSettings::kNoOverride;
-    return settings->effectiveAntiAliasType(override, node->getContentVersion()) == TextRenderSettings::kAdvanced
+    const int32_t override
+        = movie ? movieTextSettings(*movie).antiAliasOverride : MovieTextSettings::kNoOverride;
+    return settings->effectiveAntiAliasType(override, node->getContentVersion())
+        == TextRenderSettings::kAdvanced
         || forceAdvanced;
 }

@@ -43,8 +43,8 @@ String* TextFieldObject::getAntiAliasType()
     ScriptPlayer* root = rootMovieOf(f);
     const int32_t override
         = root ? movieTextSettings(*root).antiAliasOverride : MovieTextSettings::kNoOverride;
-    const bool advanced
-        = settings && settings->effectiveAntiAliasType(override, f.movieVersion()) == TextRenderSettings::kAdvanced;
+    const bool advanced = settings
+        && settings->effectiveAntiAliasType(override, f.movieVersion()) == TextRenderSettings::kAdvanced;
     return core()->internStringLatin1(advanced ? "advanced" : "normal");
 }
 
@@ -69,8 +69,8 @@ String* TextFieldObject::getGridFitType()
     const int32_t fit = settings ? settings->effectiveGridFitType(player ? player->getSaffron() : nullptr)
                                  : TextRenderSettings::kGridPixel;
     return core()->internStringLatin1(fit == TextRenderSettings::kGridPixel ? "pixel"
-            : fit == TextRenderSettings::kGridSubpixel                    ? "subpixel"
-                                                                          : "none");
+            : fit == TextRenderSettings::kGridSubpixel                      ? "subpixel"
+                                                                            : "none");
 }
 
 void TextFieldObject::setGridFitType(String* value)
@@ -81,8 +81,8 @@ void TextFieldObject::setGridFitType(String* value)
     if (!settings)
         return;
     settings->gridFitType = value->equalsLatin1("pixel") ? TextRenderSettings::kGridPixel
-        : value->equalsLatin1("subpixel")                 ? TextRenderSettings::kGridSubpixel
-                                                          : TextRenderSettings::kGridNone;
+        : value->equalsLatin1("subpixel")                ? TextRenderSettings::kGridSubpixel
+                                                         : TextRenderSettings::kGridNone;
     invalidate();
     f.relayoutFrom(0, 0);
 }

@@ -16,8 +16,8 @@
 #include "text/classic/EDevice.h"
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/Saffron.h"
-#include "text/classic/TextFieldHooks.h"
 #include "text/classic/StaticTextGlyphs.h"
+#include "text/classic/TextFieldHooks.h"
 #include "tools/movie/MediaTags.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +165,9 @@ protected:
                 { kPenX, kPenY - side / 2, kPenX, kPenY } } };
         const std::vector<uint32_t> reference
             = cairoreference::filledOutline(square, kWidth, kHeight, kPaper, 0x000000);
-        return cairoreference::channelDistance(kPenX / 20 - 1, (kPenX + side) / 20 + 1,
-            (kPenY - side) / 20 - 1, kPenY / 20 + 1, [this](int32_t x, int32_t y) { return pixel(x, y); },
+        return cairoreference::channelDistance(
+            kPenX / 20 - 1, (kPenX + side) / 20 + 1, (kPenY - side) / 20 - 1, kPenY / 20 + 1,
+            [this](int32_t x, int32_t y) { return pixel(x, y); },
             [&](int32_t x, int32_t y) { return reference[size_t(y * kWidth + x)]; });
     }
 

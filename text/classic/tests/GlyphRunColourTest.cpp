@@ -4,8 +4,8 @@
 // paints the queued glyphs from it with the Saffron as renderer.
 #include <gtest/gtest.h>
 
-#include "player/display/SObject.h"
 #include "player/display/RasterRecordHooks.h"
+#include "player/display/SObject.h"
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/tests/RasterScene.h"

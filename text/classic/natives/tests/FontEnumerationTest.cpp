@@ -75,7 +75,8 @@ TEST_F(FontEnumerationTest, LoadedChildMoviesAddTheirFontsWhileRegistered)
     ASSERT_EQ(raised([&] {
         EXPECT_EQ(enumerated(), (std::vector<std::string> { "Child", "Grand", "Own" }));
     }),
-        0) << lastMessage;
+        0)
+        << lastMessage;
     child.reset();
     ASSERT_EQ(raised([&] { EXPECT_EQ(enumerated(), (std::vector<std::string> { "Own" })); }), 0)
         << lastMessage;
