@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -27,12 +28,6 @@ constexpr int kScrolledLinesVersion = 12;
 bool fitsField(std::u16string_view text)
 {
     return text.size() <= size_t(std::numeric_limits<int32_t>::max());
-}
-
-int32_t clampToInt(int64_t value)
-{
-    return int32_t(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The node of the field that has the player's focus, and its field.
@@ -102,14 +97,14 @@ bool TextFieldObject::getCharacterRect(int32_t index, SRECT* out)
     // Pixels, scrolled as the field shows them.
     const int64_t scrollH = f.scrollH;
     SRECT pixels {};
-    pixels.xmin = clampToInt(int64_t(twips.xmin / 20) - scrollH);
-    pixels.xmax = clampToInt(int64_t(twips.xmax / 20) - scrollH);
+    pixels.xmin = saturateInt32(int64_t(twips.xmin / 20) - scrollH);
+    pixels.xmax = saturateInt32(int64_t(twips.xmax / 20) - scrollH);
     pixels.ymin = twips.ymin / 20;
     pixels.ymax = twips.ymax / 20;
     if (focus.node->getContentVersion() <= kScrolledLinesVersion && twips.xmin != kEmptyMarker) {
         const int64_t above = f.heightAboveScroll();
-        pixels.ymin = clampToInt(pixels.ymin - above);
-        pixels.ymax = clampToInt(pixels.ymax - above);
+        pixels.ymin = saturateInt32(pixels.ymin - above);
+        pixels.ymax = saturateInt32(pixels.ymax - above);
     }
     *out = pixels;
     return true;
@@ -123,8 +118,8 @@ bool TextFieldObject::getMarkedRange(int32_t* begin, int32_t* end)
     int64_t low = 0;
     int64_t high = 0;
     focus.field->getCompositionRange(&low, &high);
-    *begin = clampToInt(low);
-    *end = clampToInt(high);
+    *begin = saturateInt32(low);
+    *end = saturateInt32(high);
     return low < high;
 }
 
@@ -135,8 +130,8 @@ bool TextFieldObject::getSelectedRange(int32_t* begin, int32_t* end, bool* edita
         return false;
     const RichEdit& f = *focus.field;
     *editable = f.isEditable();
-    *begin = clampToInt(std::min(f.selectionBegin, f.selectionEnd));
-    *end = clampToInt(std::max(f.selectionBegin, f.selectionEnd));
+    *begin = saturateInt32(std::min(f.selectionBegin, f.selectionEnd));
+    *end = saturateInt32(std::max(f.selectionBegin, f.selectionEnd));
     return *end >= *begin;
 }
 

@@ -21,6 +21,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/TextFieldKeys.h"
@@ -61,12 +62,6 @@ constexpr int32_t kSelectionKeptBit = 37;
 constexpr EnumNameRow kTypeNames[] = { { "input", 0 }, { "dynamic", 1 }, { nullptr, 0 } };
 constexpr EnumNameRow kAutoSizeNames[]
     = { { "none", 0 }, { "left", 1 }, { "center", 2 }, { "right", 3 }, { nullptr, 0 } };
-
-int32_t clampToInt(int64_t value)
-{
-    return int32_t(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The script object of the node a field is shown by, when it has one.
 EventDispatcherObject* scriptObjectOf(RichEdit* field)
@@ -288,7 +283,7 @@ String* TextFieldObject::newString(const std::u16string& units)
 
 int32_t TextFieldObject::pixelsToLayout(int32_t pixels, bool vertical)
 {
-    return field().toDevice(clampToInt(int64_t(pixels) * 20), vertical);
+    return field().toDevice(saturateInt32(int64_t(pixels) * 20), vertical);
 }
 
 void TextFieldObject::setVisibleSelection(int64_t begin, int64_t end)
@@ -399,7 +394,7 @@ void TextFieldObject::replaceAllText(String* value, bool asHtml)
 
 int32_t TextFieldObject::getLength()
 {
-    return clampToInt(field().textLength);
+    return saturateInt32(field().textLength);
 }
 
 String* TextFieldObject::getRawText()
@@ -677,7 +672,7 @@ int32_t TextFieldObject::getScrollV()
 
 void TextFieldObject::setScrollV(int32_t value)
 {
-    field().setScrollV(clampToInt(int64_t(value) - 1));
+    field().setScrollV(saturateInt32(int64_t(value) - 1));
     invalidate();
 }
 
@@ -689,7 +684,7 @@ int32_t TextFieldObject::getMaxScrollV()
 int32_t TextFieldObject::getBottomScrollV()
 {
     RichEdit& f = field();
-    return clampToInt(int64_t(f.scrollV) + f.visibleLineCount());
+    return saturateInt32(int64_t(f.scrollV) + f.visibleLineCount());
 }
 
 int32_t TextFieldObject::getScrollH()
@@ -753,21 +748,21 @@ void TextFieldObject::setAutoSize(String* value)
 int32_t TextFieldObject::getSelectionBeginIndex()
 {
     RichEdit& f = field();
-    return clampToInt(isFocused() ? std::min(f.selectionBegin, f.selectionEnd)
-                                  : std::min(f.lastSelectionBegin, f.lastSelectionEnd));
+    return saturateInt32(isFocused() ? std::min(f.selectionBegin, f.selectionEnd)
+                                     : std::min(f.lastSelectionBegin, f.lastSelectionEnd));
 }
 
 int32_t TextFieldObject::getSelectionEndIndex()
 {
     RichEdit& f = field();
-    return clampToInt(isFocused() ? std::max(f.selectionBegin, f.selectionEnd)
-                                  : std::max(f.lastSelectionBegin, f.lastSelectionEnd));
+    return saturateInt32(isFocused() ? std::max(f.selectionBegin, f.selectionEnd)
+                                     : std::max(f.lastSelectionBegin, f.lastSelectionEnd));
 }
 
 int32_t TextFieldObject::getCaretIndex()
 {
     RichEdit& f = field();
-    return clampToInt(isFocused() ? f.selectionEnd : f.lastSelectionEnd);
+    return saturateInt32(isFocused() ? f.selectionEnd : f.lastSelectionEnd);
 }
 
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex)
@@ -883,8 +878,8 @@ ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
     for (size_t i = 0; i < runs.size(); ++i) {
         TextFormatObject* format = newFormat();
         fillFromRange(format->record(), f, runs[i].begin, runs[i].end);
-        Atom argv[4] = { runType->toAtom(), core()->intToAtom(clampToInt(runs[i].begin)),
-            core()->intToAtom(clampToInt(runs[i].end)), format->toAtom() };
+        Atom argv[4] = { runType->toAtom(), core()->intToAtom(saturateInt32(runs[i].begin)),
+            core()->intToAtom(saturateInt32(runs[i].end)), format->toAtom() };
         result->setUintProperty(uint32_t(i), runType->construct(3, argv));
     }
     return result;
@@ -940,12 +935,12 @@ ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
 
 int32_t TextFieldObject::getCharIndexAtPoint(double x, double y)
 {
-    return clampToInt(field().getCharIndexAtPoint(x, y));
+    return saturateInt32(field().getCharIndexAtPoint(x, y));
 }
 
 int32_t TextFieldObject::getCharIndexNearestPoint(double x, double y)
 {
-    return clampToInt(field().getCharIndexNearestPoint(x, y));
+    return saturateInt32(field().getCharIndexNearestPoint(x, y));
 }
 
 int32_t TextFieldObject::getLineIndexAtPoint(double x, double y)
@@ -966,7 +961,7 @@ int32_t TextFieldObject::getFirstCharInParagraph(int32_t charIndex)
     RichEdit& f = field();
     if (charIndex < 0 || charIndex > f.textLength)
         return -1;
-    return clampToInt(f.getFirstCharInParagraph(charIndex));
+    return saturateInt32(f.getFirstCharInParagraph(charIndex));
 }
 
 int32_t TextFieldObject::getParagraphLength(int32_t charIndex)
@@ -974,7 +969,7 @@ int32_t TextFieldObject::getParagraphLength(int32_t charIndex)
     RichEdit& f = field();
     if (charIndex < 0 || charIndex > f.textLength)
         return -1;
-    return clampToInt(f.getParagraphLength(charIndex));
+    return saturateInt32(f.getParagraphLength(charIndex));
 }
 
 int32_t TextFieldObject::getLineOffset(int32_t lineIndex)
@@ -982,7 +977,7 @@ int32_t TextFieldObject::getLineOffset(int32_t lineIndex)
     const int64_t offset = field().getLineOffset(lineIndex);
     if (offset < 0)
         toplevelOf()->throwRangeError(kIndexOutOfBounds);
-    return clampToInt(offset);
+    return saturateInt32(offset);
 }
 
 int32_t TextFieldObject::getLineLength(int32_t lineIndex)
