@@ -131,18 +131,7 @@ protected:
     }
     SObject* showText(const TagStream& definitions)
     {
-        TagStream tags = definitions;
-        tags.showFrame();
-        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags));
-        m_movie->advanceFrame();
-        CharacterDefinition* text = m_movie->character(kTextId);
-        EXPECT_NE(text, nullptr);
-        m_node = SObject::create(gc(), text);
-        m_node->depth = 1;
-        m_node->bounds = { 0, kWidth * 20, 0, kHeight * 20 };
-        m_node->setFlag(SObject::kVisible, true);
-        top->appendChild(m_node);
-        m_node->invalidate();
+        m_node = showMovieCharacter(m_movie, definitions, kTextId);
         return m_node;
     }
     // The glyphs queued on the node's glyph-run fill; -1 without one.

@@ -8,6 +8,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/tests/records/RecordsFixture.h"
+#include "player/movie/tests/TimelineSupport.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <map>
@@ -76,6 +77,26 @@ protected:
         (parent ? parent : top)->appendChild(node);
         node->invalidate();
         m_placed.push_back(node);
+        return node;
+    }
+    // The character id of a movie of definitions and one frame, loaded into
+    // movie and shown at its first frame, placed straight under the top over
+    // the whole stage. The caller frees the node's edges before the movie.
+    SObject* showMovieCharacter(
+        std::unique_ptr<ScriptPlayer>& movie, const qmvwriter::TagStream& definitions, uint16_t id)
+    {
+        qmvwriter::TagStream tags = definitions;
+        tags.showFrame();
+        movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags));
+        movie->advanceFrame();
+        CharacterDefinition* character = movie->character(id);
+        EXPECT_NE(character, nullptr);
+        SObject* node = SObject::create(gc(), character);
+        node->depth = 1;
+        node->bounds = { 0, kWidth * 20, 0, kHeight * 20 };
+        node->setFlag(SObject::kVisible, true);
+        top->appendChild(node);
+        node->invalidate();
         return node;
     }
     // A solid rectangle in twips.

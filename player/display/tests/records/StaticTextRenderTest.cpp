@@ -86,18 +86,7 @@ protected:
     // The movie's text placed straight under the stage's top.
     SObject* showText(const TagStream& definitions)
     {
-        TagStream tags = definitions;
-        tags.showFrame();
-        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags));
-        m_movie->advanceFrame();
-        CharacterDefinition* text = m_movie->character(kTextId);
-        EXPECT_NE(text, nullptr);
-        m_node = SObject::create(gc(), text);
-        m_node->depth = 1;
-        m_node->bounds = { 0, kWidth * 20, 0, kHeight * 20 };
-        m_node->setFlag(SObject::kVisible, true);
-        top->appendChild(m_node);
-        m_node->invalidate();
+        m_node = showMovieCharacter(m_movie, definitions, kTextId);
         return m_node;
     }
     SObject* showGlyphs(std::vector<uint32_t> glyphs)
