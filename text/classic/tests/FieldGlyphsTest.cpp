@@ -7,6 +7,7 @@
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/TextFieldHooks.h"
+#include "text/classic/tests/AdvancedFieldTest.h"
 #include "text/classic/tests/FieldTestSupport.h"
 #include "text/classic/tests/GlyphTestSupport.h"
 
@@ -15,51 +16,7 @@ namespace {
 using namespace fieldtest;
 using namespace glyphtest;
 
-// Squares for 'a' and 'b', the glyphs the renderer draws; the fixture font
-// measures them.
-qmvwriter::FontDefinition squares()
-{
-    qmvwriter::FontDefinition def;
-    def.id = 1;
-    def.name = "Squares";
-    for (uint32_t code : { 'a', 'b' })
-        def.glyphs.push_back(glyphOf(code,
-            { startAt(0, 0), ShapeRecord::lineBy(12000, 0), ShapeRecord::lineBy(0, -12000),
-                ShapeRecord::lineBy(-12000, 0), ShapeRecord::lineBy(0, 12000) }));
-    return def;
-}
-
-class FieldGlyphsTest : public FixtureFontTest {
-protected:
-    static inline Saffron* s_saffron = nullptr;
-    static inline GlyphFont* s_font = nullptr;
-
-    void SetUp() override
-    {
-        s_saffron = &saffron;
-        s_font = &glyphs.font;
-        glyphs.font.header = glyphs.body.data() + 2;
-        glyphs.font.headerLength = int64_t(glyphs.body.size()) - 2;
-        EDevice::setGlyphFontLookup([](RichEdit*, const ECharFormat&) { return s_font; });
-        TextFieldHooks hooks;
-        hooks.nodeAllowsAdvancedText = [](RichEdit*) { return true; };
-        hooks.glyphRenderer = [](RichEdit*) { return s_saffron; };
-        setTextFieldHooks(hooks);
-    }
-    void TearDown() override
-    {
-        // The glyph-run fills the draws left on the node go before the
-        // renderer they give their bitmaps back to.
-        node->freeEdges();
-        setTextFieldHooks(TextFieldHooks {});
-        EDevice::setGlyphFontLookup(nullptr);
-    }
-
-    VHgc::CollectorHost host;
-    SObject* node = SObject::create(host.gc(), nullptr);
-    Saffron saffron;
-    WrittenFont glyphs { squares(), 75 };
-};
+class FieldGlyphsTest : public AdvancedFieldTest { };
 
 TEST_F(FieldGlyphsTest, DrawQueuesEveryGlyphAndPaintGivesBitmaps)
 {

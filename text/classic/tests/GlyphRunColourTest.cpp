@@ -12,6 +12,7 @@
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/TextFieldHooks.h"
+#include "text/classic/tests/AdvancedFieldTest.h"
 #include "text/classic/tests/FieldTestSupport.h"
 #include "text/classic/tests/GlyphTestSupport.h"
 
@@ -19,19 +20,6 @@ namespace {
 
 using namespace fieldtest;
 using namespace glyphtest;
-
-// Filled squares for 'a' and 'b', most of the em high.
-qmvwriter::FontDefinition filledSquares()
-{
-    qmvwriter::FontDefinition def;
-    def.id = 1;
-    def.name = "Blocks";
-    for (uint32_t code : { 'a', 'b' })
-        def.glyphs.push_back(glyphOf(code,
-            { startAt(0, 0), ShapeRecord::lineBy(12000, 0), ShapeRecord::lineBy(0, -12000),
-                ShapeRecord::lineBy(-12000, 0), ShapeRecord::lineBy(0, 12000) }));
-    return def;
-}
 
 RColor* glyphRunOf(SObject* node, int* count)
 {
@@ -45,10 +33,8 @@ RColor* glyphRunOf(SObject* node, int* count)
     return found;
 }
 
-class GlyphRunColourTest : public FixtureFontTest {
+class GlyphRunColourTest : public AdvancedFieldTest {
 protected:
-    static inline Saffron* s_saffron = nullptr;
-    static inline GlyphFont* s_font = nullptr;
     static constexpr int32_t kWidth = 160;
     static constexpr int32_t kHeight = 40;
 
@@ -56,24 +42,14 @@ protected:
     {
         m_savedRecords = rasterRecordHooks();
         installDisplayRecords();
-        s_saffron = &saffron;
-        s_font = &glyphs.font;
-        glyphs.font.header = glyphs.body.data() + 2;
-        glyphs.font.headerLength = int64_t(glyphs.body.size()) - 2;
-        EDevice::setGlyphFontLookup([](RichEdit*, const ECharFormat&) { return s_font; });
-        TextFieldHooks hooks;
-        hooks.nodeAllowsAdvancedText = [](RichEdit*) { return true; };
-        hooks.glyphRenderer = [](RichEdit*) { return s_saffron; };
-        setTextFieldHooks(hooks);
+        AdvancedFieldTest::SetUp();
     }
     void TearDown() override
     {
         // The node's fills give their bitmaps back to the renderer, which
         // must still be there.
-        node->freeEdges();
+        AdvancedFieldTest::TearDown();
         setRasterRecordHooks(m_savedRecords);
-        setTextFieldHooks(TextFieldHooks {});
-        EDevice::setGlyphFontLookup(nullptr);
     }
 
     // The node's edges and fills painted over white at one pixel a unit.
@@ -86,10 +62,6 @@ protected:
         canvas.raster.paint();
     }
 
-    VHgc::CollectorHost host;
-    SObject* node = SObject::create(host.gc(), nullptr);
-    Saffron saffron;
-    WrittenFont glyphs { filledSquares(), 75 };
     const RasterRecordHooks* m_savedRecords = nullptr;
 };
 
