@@ -5,6 +5,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
 #include "render/gpu/SoftwareDisplayContext.h"
+#include "render/gpu/device/CGPixelSurface.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
 HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window)
@@ -48,4 +49,10 @@ DisplayContext* HostViewClient::createDisplayContext(
     if (!context->createSurfaceBitmap())
         return nullptr;
     return context.release();
+}
+
+PixelSurface* HostViewClient::createPixelSurface(
+    int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    return createCpuPixelSurface(this, width, height, format, flags);
 }

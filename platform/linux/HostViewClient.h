@@ -27,6 +27,9 @@ public:
 
     DisplayContext* createDisplayContext(View& view, bool useGPU, int32_t modeIndex, const int32_t size[2],
         const int32_t pixelSize[2]) override;
+    // Memory surfaces for what asks before the first display context
+    // exists (a BitmapData made by a document class's constructor).
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
     bool canDraw() override { return m_visible; }
     // A hidden or minimised window shows nothing: the player skips it.
     void setVisible(bool visible) { m_visible = visible; }

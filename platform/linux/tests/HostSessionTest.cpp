@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // Rows of the surface that differ from the layer's last presented image.
@@ -124,6 +126,23 @@ TEST(HostSessionTest, ADescriptorAskingForTheGPUGetsTheGPUContextWhereAPI2Exists
             EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
         }
     }
+}
+
+// What asks for pixels before the first frame made the display context (a
+// BitmapData of a document class's constructor) gets them from the client.
+TEST(HostSessionTest, PixelSurfacesComeFromTheClientBeforeTheFirstDisplayContext)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    ASSERT_EQ(session.view().displayContext(), nullptr);
+    std::unique_ptr<PixelSurface> surface(
+        session.view().createPixelSurface(16, 8, int32_t(kSurface32Premultiplied), View::kClientSurface));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->hasPixels());
+    EXPECT_EQ(surface->width(), 16);
+    EXPECT_EQ(surface->height(), 8);
+    EXPECT_EQ(session.view().createPixelSurface(16, 8, int32_t(kSurface32Premultiplied), 0), nullptr)
+        << "only surfaces the CPU may reach come from the client";
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)
