@@ -124,6 +124,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     PumpScope scope(this);
     if (m_shaderJobs)
         m_shaderJobs->poll();
+    for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+        View::tick(*list);
     if (m_vmBinding)
         m_vmBinding->dispatchPendingStageNotices();
     if (pacedByClock && m_tickStartTime < roundToMs(m_nextFrameTime)) {

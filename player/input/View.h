@@ -105,6 +105,18 @@ public:
     static void applyFullView(DisplayList& list);
     static void redrawFocusRect(DisplayList& list);
 
+    // What drives a view's per-tick work (the 3D API's plane will be one);
+    // none is registered yet.
+    class Controller {
+    public:
+        virtual ~Controller() = default;
+        virtual void tick(View& view) = 0;
+    };
+    // The network step's per-tick step of list's view: its controller's
+    // tick when the view has a display surface and a controller
+    // (ViewTick.cpp).
+    static void tick(DisplayList& list);
+
     // --- The view object -------------------------------------------------------------
     View(CorePlayer* player, DisplayList* list);
     ~View();
@@ -133,6 +145,8 @@ public:
     void setGPUMode(bool on) { m_gpuMode = on; }
     bool displayEnabled = true;
     bool allowGPU = true;
+    // The controller the per-tick step runs; null for none. Not owned.
+    void setController(Controller* controller) { m_controller = controller; }
     bool modeSwitchFailed() const { return m_modeSwitchFailed; }
 
     // The vector the client made for the stage's orientation queries, cached
@@ -293,6 +307,7 @@ private:
     TMutex m_mutex;
     DisplayContext* m_context = nullptr;
     std::unique_ptr<ViewClient> m_client;
+    Controller* m_controller = nullptr;
     int32_t m_renderMode = -1;
     bool m_gpuMode = true;
     bool m_modeSwitchFailed = false;

@@ -64,6 +64,28 @@ TEST_F(ViewDisplayTest, AZeroSizedWindowMakesNoContextAndDrawsNothing)
     EXPECT_EQ(view().displayContext(), nullptr);
 }
 
+// Each tick's network step runs the per-tick work of every view that has a
+// display surface and a controller.
+TEST_F(ViewDisplayTest, TheNetworkStepTicksTheControllerOfAViewWithADisplaySurface)
+{
+    struct CountingController final : View::Controller {
+        void tick(View&) override { ++ticks; }
+        int ticks = 0;
+    } controller;
+    useWindow(320, 240);
+    view().setController(&controller);
+    player()->pumpNetwork(false);
+    EXPECT_EQ(controller.ticks, 0) << "no display surface yet";
+    view().render();
+    ASSERT_NE(view().displayContext(), nullptr);
+    player()->pumpNetwork(false);
+    player()->pumpNetwork(false);
+    EXPECT_EQ(controller.ticks, 2);
+    view().setController(nullptr);
+    player()->pumpNetwork(false);
+    EXPECT_EQ(controller.ticks, 2);
+}
+
 TEST_F(ViewDisplayTest, AfterSetRenderModeTheNextFrameMakesAContextInTheNewMode)
 {
     RecordingClient& client = useWindow(320, 240);
