@@ -2,7 +2,7 @@
 // blur down, stretch back with the blur's margins.
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/filters/FilterKinds.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // to the un-premultiplied colour.
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/filters/FilterKinds.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 
 void ColorMatrixGPUFilter::setupPass(int32_t, const SRECT& running, const SRECT&, FilterPass& pass)

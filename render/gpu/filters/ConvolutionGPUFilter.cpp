@@ -3,7 +3,7 @@
 // pass 1 convolves and premultiplies again.
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/filters/FilterKinds.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 
 #include <algorithm>

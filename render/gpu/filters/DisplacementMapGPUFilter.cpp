@@ -6,7 +6,7 @@
 #include "render/bitmap/filters/DisplacementMap.h"
 #include "render/bitmap/filters/SurfaceCopy.h"
 #include "render/gpu/filters/FilterKinds.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/software/raster/PixelOps.h"

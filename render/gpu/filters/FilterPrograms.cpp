@@ -2,7 +2,7 @@
 #include "render/gpu/filters/FilterPrograms.h"
 
 #include "render/3d/glsl/GLSLProgramBuilder.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilterObject.h"
 #include "render/gpu/renderer/BlendModes.h"
 #include "render/gpu/renderer/GPURenderer2D.h"

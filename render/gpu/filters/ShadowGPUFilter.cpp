@@ -7,7 +7,7 @@
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/3d/glsl/GLSLProgram.h"
 #include "render/gpu/filters/FilterKinds.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/renderer/GPUGradientRamp.h"
 #include "render/gpu/renderer/GPURenderer2D.h"

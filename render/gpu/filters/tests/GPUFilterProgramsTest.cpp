@@ -2,7 +2,7 @@
 // and flag set gives, the shadow family's composite lines, and that every
 // program the pass plans ask for compiles and links on the system's driver.
 #include "render/3d/glsl/GLSLProgramBuilder.h"
-#include "render/gpu/filters/FilterPieces.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/FilterPrograms.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
@@ -22,7 +22,7 @@ bool has(const std::string& text, const std::string& piece)
     return text.find(piece) != std::string::npos;
 }
 
-TEST(GPUFilterPiecesTest, ThreeByThreeConvolutionWithClampAndPreservedAlpha)
+TEST(GPUFilterSnippetsTest, ThreeByThreeConvolutionWithClampAndPreservedAlpha)
 {
     GLSLProgramBuilder builder;
     appendFilterShell(builder, false);
@@ -43,7 +43,7 @@ TEST(GPUFilterPiecesTest, ThreeByThreeConvolutionWithClampAndPreservedAlpha)
         "cur_color.aaa;\n"));
 }
 
-TEST(GPUFilterPiecesTest, ConvolutionBiasAndEdgeFlagsEachAddTheirLines)
+TEST(GPUFilterSnippetsTest, ConvolutionBiasAndEdgeFlagsEachAddTheirLines)
 {
     GLSLProgramBuilder builder;
     appendFilterShell(builder, false);
@@ -56,7 +56,7 @@ TEST(GPUFilterPiecesTest, ConvolutionBiasAndEdgeFlagsEachAddTheirLines)
     EXPECT_FALSE(has(fragment, "float alpha"));
 }
 
-TEST(GPUFilterPiecesTest, ASixBySixConvolutionOnlyUnpremultipliesAndPremultiplies)
+TEST(GPUFilterSnippetsTest, ASixBySixConvolutionOnlyUnpremultipliesAndPremultiplies)
 {
     const ConvolutionShape shape { 36, true, true, true };
     GLSLProgramBuilder first;
@@ -72,7 +72,7 @@ TEST(GPUFilterPiecesTest, ASixBySixConvolutionOnlyUnpremultipliesAndPremultiplie
     EXPECT_EQ(none.sourceOf(kF), "");
 }
 
-TEST(GPUFilterPiecesTest, BlurTapsDeclareExactArraysAndVaryings)
+TEST(GPUFilterSnippetsTest, BlurTapsDeclareExactArraysAndVaryings)
 {
     struct Case {
         int32_t taps;
@@ -103,7 +103,7 @@ TEST(GPUFilterPiecesTest, BlurTapsDeclareExactArraysAndVaryings)
     EXPECT_EQ(none.sourceOf(kF), "");
 }
 
-TEST(GPUFilterPiecesTest, ShadowCompositeLines)
+TEST(GPUFilterSnippetsTest, ShadowCompositeLines)
 {
     struct Case {
         ShadowShape shape;
@@ -140,7 +140,7 @@ TEST(GPUFilterPiecesTest, ShadowCompositeLines)
     }
 }
 
-TEST(GPUFilterPiecesTest, ShadowColourSourcesByKind)
+TEST(GPUFilterSnippetsTest, ShadowColourSourcesByKind)
 {
     struct Case {
         ShadowShape shape;
@@ -173,7 +173,7 @@ TEST(GPUFilterPiecesTest, ShadowColourSourcesByKind)
     EXPECT_TRUE(has(gradientInner.sourceOf(kF), "cur_color = vec4(cur_color.a);\n"));
 }
 
-TEST(GPUFilterPiecesTest, DisplacementChannelLines)
+TEST(GPUFilterSnippetsTest, DisplacementChannelLines)
 {
     struct Case {
         int32_t componentX, componentY;

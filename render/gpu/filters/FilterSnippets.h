@@ -1,4 +1,4 @@
-// render/gpu/filters/FilterPieces.h
+// render/gpu/filters/FilterSnippets.h
 //
 // The GLSL text of the GPU filter passes: the shell every pass shares (a
 // quad mapped onto the pass's destination, one or two input textures) and

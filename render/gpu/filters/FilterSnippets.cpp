@@ -1,5 +1,5 @@
-// render/gpu/filters/FilterPieces.cpp
-#include "render/gpu/filters/FilterPieces.h"
+// render/gpu/filters/FilterSnippets.cpp
+#include "render/gpu/filters/FilterSnippets.h"
 
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/gpu/filters/FilterKinds.h"
