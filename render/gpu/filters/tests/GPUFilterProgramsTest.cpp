@@ -2,8 +2,8 @@
 // and flag set gives, the shadow family's composite lines, and that every
 // program the pass plans ask for compiles and links on the system's driver.
 #include "render/3d/glsl/GLSLProgramBuilder.h"
-#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/FilterPrograms.h"
+#include "render/gpu/filters/FilterSnippets.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 
