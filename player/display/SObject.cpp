@@ -37,6 +37,7 @@ bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
 {
     gc->traceObjectPointer(maskLink);
     gc->traceObjectPointer(matrix3DObject);
+    gc->traceObjectPointer(auxObject);
     return false;
 }
 
@@ -314,6 +315,19 @@ void SObject::dropPrivateAux()
     // The record is left to the collector: other code may still read it
     // within this call.
     m_aux = sharedAuxiliaryLink();
+}
+
+void SObject::setAuxData(TextFieldAuxData* data)
+{
+    ensureAux()->auxData = data;
+}
+
+void SObject::setAuxObject(VHgc::RCObject* object)
+{
+    if (aux().auxObject == object)
+        return;
+    SObjectAuxiliaryData* record = ensureAux();
+    tvmplus::storeCountedField(VHgc::GC::getGC(this), record, &record->auxObject, object);
 }
 
 void SObject::setTabIndex(int32_t index)

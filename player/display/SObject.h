@@ -59,6 +59,7 @@ class TextureInterface;
 struct DeviceTextTarget;
 struct StaticGlyphInfo;
 struct StaticGlyphRunInfo;
+struct TextFieldAuxData;
 struct TextSelection;
 struct TouchCandidate;
 struct TouchSearch;
@@ -67,6 +68,9 @@ class VectorDrawing;
 namespace tvmplus {
 class ScriptObject;
 } // namespace tvmplus
+namespace VHgc {
+class RCObject;
+} // namespace VHgc
 
 // What the calc pass hands down the tree: the world matrix, the world
 // colour transform and a word carried along unchanged.
@@ -129,6 +133,11 @@ public:
     // Script's cacheAsBitmapMatrix: the matrix the node's cached surface
     // is painted through in place of the node's own, or none.
     std::optional<MATRIX> cacheAsBitmapMatrix;
+    // The text-block engine's record of a node it lays out. Neither owned
+    // nor traced: the engine that stores it keeps and frees it.
+    TextFieldAuxData* auxData = nullptr;
+    // A counted object kept alive for the node (traced), or none.
+    VHgc::RCObject* auxObject = nullptr;
     ~SObjectAuxiliaryData() override;
 };
 
@@ -614,6 +623,13 @@ public:
     // deleted; the same record again changes nothing.
     void setTextRenderSettings(TextRenderSettings* settings);
     void setSmoothBitmapFills(bool on);
+    TextFieldAuxData* auxData() const { return aux().auxData; }
+    // Stored without comparing: even null gives the node its own record,
+    // which the text-block engine then writes in place.
+    void setAuxData(TextFieldAuxData* data);
+    VHgc::RCObject* auxObject() const { return aux().auxObject; }
+    // Counted: the previous object is released, the new one retained.
+    void setAuxObject(VHgc::RCObject* object);
 
     // --- Static text (StaticTextGlyphs.cpp) ------------------------------------------
     // Calls callback once per glyph in text order; false for a node that is

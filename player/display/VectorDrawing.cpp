@@ -677,6 +677,7 @@ SObjectAuxiliaryData::~SObjectAuxiliaryData()
         deleteTextRenderSettings(textRenderSettings);
     delete perspective;
     releaseFieldOfDying(this, &matrix3DObject);
+    tvmplus::releaseFieldOfDying(this, &auxObject);
 }
 
 void SObject::setEditText(RichEdit* field)

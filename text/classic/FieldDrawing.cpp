@@ -105,6 +105,30 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     device->setCanvas(nullptr);
 }
 
+// The advanced renderer draws a field only where its glyph bitmaps come
+// out as they would on the stage: not under a filter (which redraws the
+// subtree through a surface of its own), not inside a mask or clipping
+// layer (whose coverage is taken from outlines, as for static text), and
+// only through a matrix of non-zero scales without skew.
+bool fieldAllowsAdvancedText(RichEdit* field)
+{
+    SObject* node = field->node();
+    if (!node || !usesAdvancedAntiAliasing(node, false))
+        return false;
+    for (const SObject* at = node; at; at = at->parent()) {
+        const RenderTarget* own = at->ownTarget();
+        if (own && (own->requestedReasons & RenderTarget::kHasFilters))
+            return false;
+        if (at->hasFlag(SObject::kMask) || at->clipDepth() != 0)
+            return false;
+    }
+    int32_t scale[2] = { 0, 0 };
+    int32_t angle = 0;
+    int32_t skew = 0;
+    field->textToDevice.decompose(scale, &angle, &skew, node->getContentVersion());
+    return scale[0] != 0 && scale[1] != 0 && skew == 0;
+}
+
 } // namespace
 
 void installFieldDrawing()
@@ -121,8 +145,7 @@ void installFieldDrawing()
     });
     TextFieldHooks hooks = textFieldHooks();
     if (!hooks.nodeAllowsAdvancedText) {
-        hooks.nodeAllowsAdvancedText
-            = [](RichEdit* field) { return usesAdvancedAntiAliasing(field->node(), false); };
+        hooks.nodeAllowsAdvancedText = &fieldAllowsAdvancedText;
         setTextFieldHooks(hooks);
     }
 }

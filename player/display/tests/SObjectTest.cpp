@@ -3,6 +3,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayScriptHooks.h"
+#include "runtime/gc/RCObject.h"
 
 #include <string>
 #include <vector>
@@ -125,6 +126,43 @@ TEST_F(SObjectTest, TheAuxiliaryRecordIsMadeOnlyForADifferentValue)
     SObject* other = detached();
     EXPECT_EQ(other->tabIndex(), -1);
     EXPECT_EQ(other->ownFocusRect(), -1);
+}
+
+namespace {
+class CountedProbe : public VHgc::RCObject { };
+constexpr uint32_t kCountedFlags
+    = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocCounted;
+} // namespace
+
+TEST_F(SObjectTest, TheAuxiliaryObjectIsCountedAndTheTextEngineRecordStoredAsGiven)
+{
+    SObject* node = detached();
+    node->setAuxObject(nullptr);
+    EXPECT_FALSE(node->hasPrivateAux()) << "no object on a node without one keeps the shared default";
+
+    auto* first = new (gc(), kCountedFlags) CountedProbe();
+    auto* second = new (gc(), kCountedFlags) CountedProbe();
+    node->setAuxObject(first);
+    ASSERT_TRUE(node->hasPrivateAux());
+    EXPECT_EQ(node->auxObject(), first);
+    EXPECT_EQ(first->refCount(), 1u);
+    node->setAuxObject(first);
+    EXPECT_EQ(first->refCount(), 1u) << "the same object again is not counted twice";
+    node->setAuxObject(second);
+    EXPECT_EQ(first->refCount(), 0u) << "the replaced object is released";
+    EXPECT_EQ(second->refCount(), 1u);
+    node->setAuxObject(nullptr);
+    EXPECT_EQ(second->refCount(), 0u);
+
+    // The engine's record is stored without comparing: even null on a
+    // node without a record gives it one for the engine to write.
+    SObject* other = detached();
+    other->setAuxData(nullptr);
+    EXPECT_TRUE(other->hasPrivateAux());
+    auto* record = reinterpret_cast<TextFieldAuxData*>(&m_kinds);
+    other->setAuxData(record);
+    EXPECT_EQ(other->auxData(), record);
+    EXPECT_EQ(detached()->auxData(), nullptr);
 }
 
 TEST_F(SObjectTest, ReleaseRunsOnceAndKeepsTheSiblingsChained)

@@ -236,6 +236,13 @@ RichEdit& TextFieldObject::field()
     return *made;
 }
 
+RichEdit& TextFieldObject::fieldOnDevice()
+{
+    RichEdit& f = field();
+    f.updateDeviceMatrix();
+    return f;
+}
+
 PlayerToplevel* TextFieldObject::toplevelOf() const
 {
     return static_cast<PlayerToplevel*>(toplevel());
@@ -564,6 +571,12 @@ void TextFieldObject::setEmbedFonts(bool value)
     writeFlag(RichEdit::kEmbedFonts, value);
     // Measured again whether or not the bit changed.
     RichEdit& f = field();
+    if (!value)
+        if (DisplayList* list = node()->displayList()) {
+            // Device fonts measure in the stage's pixels from now on.
+            list->showsDeviceText = true;
+            f.updateDeviceMatrix();
+        }
     if (!value || f.movieVersion() >= 18) {
         f.invalidateMetrics();
         f.relayoutFrom(0, 0);
@@ -689,7 +702,7 @@ int32_t TextFieldObject::getBottomScrollV()
 
 int32_t TextFieldObject::getScrollH()
 {
-    RichEdit& f = field();
+    RichEdit& f = fieldOnDevice();
     return int32_t(f.toPixels(f.scrollH));
 }
 
@@ -697,25 +710,26 @@ void TextFieldObject::setScrollH(int32_t value)
 {
     RichEdit& f = field();
     f.flags |= RichEdit::kScrollHSet;
+    f.updateDeviceMatrix();
     f.setScrollH(pixelsToLayout(value, false));
     invalidate();
 }
 
 int32_t TextFieldObject::getMaxScrollH()
 {
-    RichEdit& f = field();
+    RichEdit& f = fieldOnDevice();
     return int32_t(f.toPixels(f.getMaxScrollH()));
 }
 
 double TextFieldObject::getTextWidth()
 {
-    RichEdit& f = field();
+    RichEdit& f = fieldOnDevice();
     return f.toPixels(f.getTextWidth());
 }
 
 double TextFieldObject::getTextHeight()
 {
-    RichEdit& f = field();
+    RichEdit& f = fieldOnDevice();
     return f.toPixels(f.getTextHeight());
 }
 
@@ -923,7 +937,7 @@ void TextFieldObject::setStyleSheet(StyleSheetObject* sheet)
 ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
 {
     SRECT twips {};
-    if (!field().getCharBoundaries(charIndex, &twips, false))
+    if (!fieldOnDevice().getCharBoundaries(charIndex, &twips, false))
         return nullptr;
     ClassClosure* type = platformlib::Rectangle_class(toplevel());
     Atom argv[5]
@@ -935,17 +949,17 @@ ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
 
 int32_t TextFieldObject::getCharIndexAtPoint(double x, double y)
 {
-    return saturateInt32(field().getCharIndexAtPoint(x, y));
+    return saturateInt32(fieldOnDevice().getCharIndexAtPoint(x, y));
 }
 
 int32_t TextFieldObject::getCharIndexNearestPoint(double x, double y)
 {
-    return saturateInt32(field().getCharIndexNearestPoint(x, y));
+    return saturateInt32(fieldOnDevice().getCharIndexNearestPoint(x, y));
 }
 
 int32_t TextFieldObject::getLineIndexAtPoint(double x, double y)
 {
-    return field().getLineIndexAtPoint(x, y);
+    return fieldOnDevice().getLineIndexAtPoint(x, y);
 }
 
 int32_t TextFieldObject::getLineIndexOfChar(int32_t charIndex)
@@ -999,7 +1013,7 @@ String* TextFieldObject::getLineText(int32_t lineIndex)
 ScriptObject* TextFieldObject::getLineMetrics(int32_t lineIndex)
 {
     RichEdit::LineMetricsPixels m {};
-    if (!field().getLineMetricsPixels(lineIndex, &m))
+    if (!fieldOnDevice().getLineMetricsPixels(lineIndex, &m))
         toplevelOf()->throwRangeError(kIndexOutOfBounds);
     ClassClosure* type = platformlib::TextLineMetrics_class(toplevel());
     Atom argv[7] = { type->toAtom(), core()->doubleToAtom(m.x), core()->doubleToAtom(m.width),

@@ -35,6 +35,9 @@ public:
 
     // The field the node shows, made first when it has none.
     RichEdit& field();
+    // The field with its device matrix brought up to the node's place on
+    // the stage first: what every query in pixels reads.
+    RichEdit& fieldOnDevice();
 
     // --- Natives, in declaration order ----------------------------------------
     void ctor();

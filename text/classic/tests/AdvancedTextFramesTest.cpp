@@ -7,6 +7,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/display/tests/records/CairoReference.h"
 #include "player/display/tests/records/FrameFixture.h"
@@ -15,12 +16,15 @@
 #include "render/software/raster/RColor.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/FieldDrawing.h"
+#include "text/classic/RichEdit.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/StaticTextGlyphs.h"
 #include "text/classic/TextFieldHooks.h"
 #include "tools/movie/MediaTags.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -257,6 +261,57 @@ TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
     const GlyphDrawItem& glyph = run->glyph(0);
     EXPECT_GE(glyph.originX, 2.0f);
     expectSquareAt(int32_t(glyph.originX), int32_t(-glyph.originY) - 30);
+}
+
+// The same field under what keeps the advanced renderer away: a filter on
+// an ancestor, a mask or clipping layer above or on it, a skewed matrix.
+// Its glyph then comes out of outlines, still black inside the square.
+TEST_F(AdvancedTextFramesTest, AFieldUnderAFilterMaskOrSkewIsDrawnAsOutlines)
+{
+    const TagStream tags = advancedFieldMovie();
+    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+    m_movie->advanceFrame();
+    const struct {
+        const char* name;
+        std::function<void(SObject* holder, SObject* field)> apply;
+    } cases[] = {
+        { "filtered ancestor",
+            [&](SObject* holder, SObject*) {
+                holder->ensureOwnTarget(player())->requestedReasons |= RenderTarget::kHasFilters;
+            } },
+        { "masking ancestor", [](SObject* holder, SObject*) { holder->setFlag(SObject::kMask, true); } },
+        { "clipping layer", [](SObject*, SObject* field) { field->setClipDepth(5); } },
+        { "skewed", [](SObject*, SObject* field) {
+             field->matrix.toFloat();
+             field->matrix.setC(0.5);
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A plain holder carries what the case puts above the field.
+        SObject* holder = SObject::create(gc(), nullptr);
+        holder->depth = 1;
+        holder->setFlag(SObject::kVisible, true);
+        top->appendChild(holder);
+        m_node = SObject::create(gc(), m_movie->character(kFieldId));
+        m_node->depth = 1;
+        m_node->bounds = { 0, 1600, 0, 1200 };
+        m_node->setFlag(SObject::kVisible, true);
+        holder->appendChild(m_node);
+        c.apply(holder, m_node);
+        m_node->invalidate();
+        list->render();
+        EXPECT_FALSE(player()->abortFlag());
+        RichEdit* field = fieldOfNode(m_node, player());
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(textFieldHooks().nodeAllowsAdvancedText(field));
+        EXPECT_FALSE(field->saffronActive);
+        EXPECT_LE(queuedGlyphs(), 0);
+        holder->setFlag(SObject::kMask, false);
+        m_node->freeEdges();
+        top->removeChild(holder);
+        m_node = nullptr;
+    }
 }
 
 } // namespace

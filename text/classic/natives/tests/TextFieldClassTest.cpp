@@ -4,6 +4,10 @@
 // field without the focus, construction in stopped content.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
@@ -202,6 +206,35 @@ TEST_F(TextFieldClassTest, EnumeratedPropertiesRefuseOtherTexts)
     EXPECT_EQ(numberOf(get(call(field, "getTextFormat"), "color")), 0x123456) << "existing text recoloured";
     set(field, "selectable", kFalseAtom);
     EXPECT_TRUE(fieldOf(field).flags & RichEdit::kNoSelect);
+}
+
+// Every query in pixels first maps the field to where its node is now:
+// each one here runs after the node moved and must see the new place
+// (a device-font field off the stage maps twips to pixels, so the
+// matrix's tx is the node's x).
+TEST_F(TextFieldClassTest, PixelQueriesFollowTheNodesCurrentPlace)
+{
+    const Atom field = newField();
+    set(field, "text", string("Hello"));
+    const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+        { "textWidth", [&] { get(field, "textWidth"); } },
+        { "textHeight", [&] { get(field, "textHeight"); } },
+        { "scrollH", [&] { get(field, "scrollH"); } },
+        { "scrollH set", [&] { set(field, "scrollH", number(0)); } },
+        { "maxScrollH", [&] { get(field, "maxScrollH"); } },
+        { "getCharBoundaries", [&] { call(field, "getCharBoundaries", { number(0) }); } },
+        { "getCharIndexAtPoint", [&] { call(field, "getCharIndexAtPoint", { number(3), number(3) }); } },
+        { "getCharIndexNearestPoint", [&] { call(field, "getCharIndexNearestPoint", { number(3), number(3) }); } },
+        { "getLineIndexAtPoint", [&] { call(field, "getLineIndexAtPoint", { number(3), number(3) }); } },
+        { "getLineMetrics", [&] { call(field, "getLineMetrics", { number(0) }); } },
+    };
+    double x = 0;
+    for (const auto& [name, query] : queries) {
+        x += 10;
+        set(field, "x", number(x));
+        query();
+        EXPECT_EQ(fieldOf(field).textToDevice.tx, int32_t(x)) << name;
+    }
 }
 
 TEST_F(TextFieldClassTest, StoppedContentMakesNoFields)
