@@ -85,3 +85,15 @@ private:
     Entry* m_buckets[kBuckets] = {};
     uint32_t m_count = 0;
 };
+
+// A font character's table, destroyed with the character. A copy starts
+// empty: the meshes stay with the record that made them.
+class GlyphMeshTableSlot {
+public:
+    GlyphMeshTableSlot() = default;
+    GlyphMeshTableSlot(const GlyphMeshTableSlot&) { }
+    GlyphMeshTableSlot& operator=(const GlyphMeshTableSlot&) { return *this; }
+    ~GlyphMeshTableSlot() { GlyphMeshTable::destroy(table); }
+
+    GlyphMeshTable* table = nullptr;
+};

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "player/display/GlyphMeshTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,9 @@ struct FontCharacterData {
     std::shared_ptr<const EmbeddedFont> embedded {};
     // The glyph renderer's view (text/classic), made on first use.
     std::shared_ptr<GlyphFont> glyphFont {};
+    // The GPU meshes of the outline glyphs static text drew, by the glyph's
+    // offset in the shape data; made on first use.
+    GlyphMeshTableSlot glyphMeshes {};
 
     bool wideCodes() const { return (flags & kWideCodes) != 0; }
     bool wideOffsets() const { return (flags & kWideOffsets) != 0; }

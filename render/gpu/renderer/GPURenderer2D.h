@@ -20,6 +20,7 @@
 
 #include "player/display/DisplayGeometry.h"
 #include "render/gpu/renderer/BlendModes.h"
+#include "render/gpu/renderer/GlyphMeshCache.h"
 #include "render/gpu/renderer/ProgramCache.h"
 #include "render/gpu/renderer/RendererDeviceCaps.h"
 #include "render/gpu/renderer/TextureFormats.h"
@@ -113,6 +114,8 @@ public:
     virtual RenderResourceList* getResourceOwner() { return &m_resources; }
     // What nodes keep between frames; cleared with the GPU resources.
     virtual RenderDataCache* getRenderDataCache() { return &m_renderDataCache; }
+    // The same cache as the fonts' glyph mesh tables register with.
+    MeshResourceCache* getGlyphMeshCache() { return &m_glyphMeshCache; }
     // The path sinks every shape and morph of this renderer is decoded into.
     virtual GPUShapeBuilder* getShapeBuilder() { return &m_shapeBuilder; }
     virtual GPUMorphRecorder* getMorphRecorder() { return &m_morphRecorder; }
@@ -418,6 +421,8 @@ private:
     TextureFormatTable m_formats = baseTextureFormats();
     GPUGradientRamp* m_ramps[kRampBuckets] = {};
     RenderDataCache m_renderDataCache;
+    // Declared after the cache it rides on, so it goes first.
+    GlyphMeshCache m_glyphMeshCache { &m_renderDataCache };
     GPUShapeBuilder m_shapeBuilder;
     GPUMorphRecorder m_morphRecorder { &m_shapeBuilder };
     bool m_frameLockHeld = false;

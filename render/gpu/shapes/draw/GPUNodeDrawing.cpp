@@ -5,6 +5,7 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/GlyphMeshTable.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
@@ -22,6 +23,8 @@
 #include "render/gpu/shapes/draw/GPUShapeDecoding.h"
 #include "render/gpu/shapes/draw/NineSliceMapping.h"
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
+
+#include <atomic>
 
 namespace {
 
@@ -183,6 +186,43 @@ bool drawBitmap(SObject* node, GPURenderer2D* renderer, const TransformState& st
     return renderer->drawTextureQuad(texture, snapped, kTwipsPerPixel, false, source.smoothing);
 }
 
+std::atomic<uint64_t> g_glyphOutlinesDecoded { 0 };
+
+// One glyph's outline as its font keeps it: counted, and tagged with the
+// cache of the renderer whose buffers it holds.
+class GlyphMesh final : public CompositorMesh {
+public:
+    GlyphMesh(std::unique_ptr<GPUShape> shape, const MeshResourceCache* owner)
+        : shape(std::move(shape))
+        , owner(owner)
+    {
+    }
+    void retain() override { ++m_count; }
+    void release() override
+    {
+        if (--m_count == 0)
+            delete this;
+    }
+    size_t sizeFor(uint32_t) const override { return size_t(shape->memorySize()); }
+
+    const std::unique_ptr<GPUShape> shape;
+    const MeshResourceCache* const owner;
+
+private:
+    ~GlyphMesh() = default;
+    int32_t m_count = 1;
+};
+
+// Releases the reference the drawing code holds while it draws.
+struct HeldMesh {
+    GlyphMesh* mesh = nullptr;
+    ~HeldMesh()
+    {
+        if (mesh)
+            mesh->release();
+    }
+};
+
 // What a static-text walk draws with, and whether it drew.
 struct GlyphDrawing {
     GPURenderer2D* renderer;
@@ -211,13 +251,31 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     const uintptr_t at = reinterpret_cast<uintptr_t>(font->data);
     if (at < from || !buffer->covers(int64_t(at - from), int64_t(at - from) + font->length))
         return true;
-    const int64_t base = int64_t(at - from);
-    BitReader reader;
-    reader.attach(buffer, int32_t(base + offset), int32_t(base + font->length));
-    std::unique_ptr<GPUShape> outline
-        = decodeGlyphForGPU(drawing.decoder, *drawing.renderer->getShapeBuilder(), reader, false);
-    if (!outline)
-        return true;
+    // The font keeps each glyph's mesh between frames, under its offset;
+    // one another renderer made holds that renderer's buffers.
+    MeshResourceCache* cache = drawing.renderer->getGlyphMeshCache();
+    GlyphMeshTable*& table = font->font->glyphMeshes.table;
+    const uint32_t key = uint32_t(offset);
+    HeldMesh held;
+    GPUShape* outline = nullptr;
+    if (auto* kept = static_cast<GlyphMesh*>(GlyphMeshTable::find(table, key)); kept && kept->owner == cache) {
+        outline = kept->shape.get();
+    } else {
+        const int64_t base = int64_t(at - from);
+        BitReader reader;
+        reader.attach(buffer, int32_t(base + offset), int32_t(base + font->length));
+        std::unique_ptr<GPUShape> decoded
+            = decodeGlyphForGPU(drawing.decoder, *drawing.renderer->getShapeBuilder(), reader, false);
+        g_glyphOutlinesDecoded.fetch_add(1, std::memory_order_relaxed);
+        if (!decoded)
+            return true;
+        held.mesh = new GlyphMesh(std::move(decoded), cache);
+        outline = held.mesh->shape.get();
+        // Kept unless the key is taken (by another renderer's mesh) or the
+        // table cannot be made; this draw uses it either way.
+        if (!kept)
+            GlyphMeshTable::add(table, cache, key, held.mesh);
+    }
     GPUSolidFill fill;
     fill.setColour(glyph.color);
     fill.setTransparent((glyph.color >> 24) < 0xFF);
@@ -300,4 +358,9 @@ void installGPUNodeDrawing()
 {
     installGPUShapeDrawing();
     setGPUNodeHooks(&kHooks);
+}
+
+uint64_t staticGlyphOutlinesDecoded()
+{
+    return g_glyphOutlinesDecoded.load(std::memory_order_relaxed);
 }
