@@ -271,10 +271,6 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
             return true;
         held.mesh = new GlyphMesh(std::move(decoded), cache);
         outline = held.mesh->shape.get();
-        // Kept unless the key is taken (by another renderer's mesh) or the
-        // table cannot be made; this draw uses it either way.
-        if (!kept)
-            GlyphMeshTable::add(table, cache, key, held.mesh);
     }
     GPUSolidFill fill;
     fill.setColour(glyph.color);
@@ -282,6 +278,11 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     TransformState placed = *drawing.state;
     placed.matrix = glyph.matrix;
     drawing.drawn |= outline->draw(drawing.renderer, placed, nullptr, &fill);
+    // Kept after its first draw, so the cache charges its flattened
+    // buffers too; not when the key is taken (by another renderer's mesh)
+    // or the table cannot be made.
+    if (held.mesh && !GlyphMeshTable::find(table, key))
+        GlyphMeshTable::add(table, cache, key, held.mesh);
     return true;
 }
 
