@@ -281,10 +281,11 @@ TEST_F(AdvancedTextFramesTest, AFieldUnderAFilterMaskOrSkewIsDrawnAsOutlines)
             } },
         { "masking ancestor", [](SObject* holder, SObject*) { holder->setFlag(SObject::kMask, true); } },
         { "clipping layer", [](SObject*, SObject* field) { field->setClipDepth(5); } },
-        { "skewed", [](SObject*, SObject* field) {
-             field->matrix.toFloat();
-             field->matrix.setC(0.5);
-         } },
+        { "skewed",
+            [](SObject*, SObject* field) {
+                field->matrix.toFloat();
+                field->matrix.setC(0.5);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/CharacterRecordSource.h"
-#include "player/display/GlyphMeshTable.h"
 #include "player/display/GPUNodeHooks.h"
+#include "player/display/GlyphMeshTable.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
 #include "player/display/StaticTextGlyphs.h"
@@ -258,7 +258,8 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     const uint32_t key = uint32_t(offset);
     HeldMesh held;
     GPUShape* outline = nullptr;
-    if (auto* kept = static_cast<GlyphMesh*>(GlyphMeshTable::find(table, key)); kept && kept->owner == cache) {
+    if (auto* kept = static_cast<GlyphMesh*>(GlyphMeshTable::find(table, key));
+        kept && kept->owner == cache) {
         outline = kept->shape.get();
     } else {
         const int64_t base = int64_t(at - from);

@@ -223,9 +223,18 @@ TEST_F(TextFieldClassTest, PixelQueriesFollowTheNodesCurrentPlace)
         { "scrollH set", [&] { set(field, "scrollH", number(0)); } },
         { "maxScrollH", [&] { get(field, "maxScrollH"); } },
         { "getCharBoundaries", [&] { call(field, "getCharBoundaries", { number(0) }); } },
-        { "getCharIndexAtPoint", [&] { call(field, "getCharIndexAtPoint", { number(3), number(3) }); } },
-        { "getCharIndexNearestPoint", [&] { call(field, "getCharIndexNearestPoint", { number(3), number(3) }); } },
-        { "getLineIndexAtPoint", [&] { call(field, "getLineIndexAtPoint", { number(3), number(3) }); } },
+        { "getCharIndexAtPoint",
+            [&] {
+                call(field, "getCharIndexAtPoint", { number(3), number(3) });
+            } },
+        { "getCharIndexNearestPoint",
+            [&] {
+                call(field, "getCharIndexNearestPoint", { number(3), number(3) });
+            } },
+        { "getLineIndexAtPoint",
+            [&] {
+                call(field, "getLineIndexAtPoint", { number(3), number(3) });
+            } },
         { "getLineMetrics", [&] { call(field, "getLineMetrics", { number(0) }); } },
     };
     double x = 0;

@@ -39,8 +39,8 @@ qmvwriter::FontDefinition twoGlyphFont()
     triangle.code = 'B';
     triangle.advance = 8000;
     triangle.bounds = { 0, 6000, -6000, 0 };
-    triangle.outline
-        = { start, ShapeRecord::lineBy(6000, 0), ShapeRecord::lineBy(-3000, -6000), ShapeRecord::lineBy(-3000, 6000) };
+    triangle.outline = { start, ShapeRecord::lineBy(6000, 0), ShapeRecord::lineBy(-3000, -6000),
+        ShapeRecord::lineBy(-3000, 6000) };
     qmvwriter::FontDefinition font;
     font.id = kFontId;
     font.name = "Shapes";
