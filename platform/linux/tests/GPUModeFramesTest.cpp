@@ -6,7 +6,8 @@
 // sprite drawn into through the drawing API and masked by a shape (a second
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
-// by script and shapes filled with a movie bitmap.
+// by script and shapes filled with a movie bitmap; others scale-9 grids,
+// static text and edit-text fields.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -386,6 +387,31 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
         { "the background", 200, 10, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(text);
+}
+
+TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fields;
+    fields.movie = VH_GPU_FIELDS_MOVIE;
+    // Each field draws into a texture of its own on the GPU.
+    fields.inside = {
+        { "the bordered field's background", 60, 50, 0xFFFFFF },
+        { "its H's left stem", 17, 35, 0x802040 },
+        { "the narrow field's H", 117, 35, 0x2040C0 },
+        { "where the narrow field's bounds cut its I away", 148, 35, 0xF0E8D8 },
+        // Half of 0x206020 over the background.
+        { "the faded field's H, scaled", 121, 85, 0x88A47C },
+        { "a rectangle under a field's clip layer, past the field", 70, 95, 0x20A050 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fields);
+    // The border is one pixel wide, an outline the comparison leaves out:
+    // where it lies in whole pixels it is black on the GPU too.
+    const Frame gpu = play(fields.movie, true, CorePlayer::kQualityHigh, nullptr);
+    ASSERT_EQ(gpu.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
+    EXPECT_LE(channelDistance(at(gpu, 10, 30), 0x000000), 2) << std::hex << at(gpu, 10, 30);
 }
 
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)

@@ -5,6 +5,7 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/EditTextEdges.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
@@ -252,6 +253,11 @@ bool drawNode(
         return drawBitmap(node, renderer, state);
     if (type == CharacterDefinition::kStaticText)
         return drawStaticText(node, renderer, state);
+    // The text fields draw their own, above this library.
+    if (type == CharacterDefinition::kEditText) {
+        const EditTextGPUDrawer draw = editTextGPUDrawer();
+        return draw && draw(node, renderer, state);
+    }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
     return drawCharacter(node, renderer, state, nineSlice);
