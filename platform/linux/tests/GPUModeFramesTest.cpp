@@ -60,6 +60,16 @@ SObject* atDepth(SObject* parent, int32_t depth)
     return nullptr;
 }
 
+// The nodes of a character type below node, in tree order.
+void ofType(SObject* node, int32_t type, std::vector<SObject*>* out)
+{
+    for (SObject* child = node ? node->firstChild() : nullptr; child; child = child->nextSibling()) {
+        if (child->characterType() == type)
+            out->push_back(child);
+        ofType(child, type, out);
+    }
+}
+
 // A filled outline of lines and a curve with a thin dark stroke.
 void drawInto(SObject* sprite)
 {
@@ -412,6 +422,42 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
     const Frame gpu = play(fields.movie, true, CorePlayer::kQualityHigh, nullptr);
     ASSERT_EQ(gpu.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
     EXPECT_LE(channelDistance(at(gpu, 10, 30), 0x000000), 2) << std::hex << at(gpu, 10, 30);
+}
+
+TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement text;
+    text.movie = VH_GPU_TEXT_MOVIE;
+    // The I of the opaque text, and the H and the T of the turned one. The
+    // highlights reach below the text's own bounds: the node's bounds grow
+    // to cover them, or the frame would cut them at its dirty rectangle.
+    text.prepare = [](HostSession& session) {
+        std::vector<SObject*> texts;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kStaticText, &texts);
+        ASSERT_EQ(texts.size(), 2u);
+        SObject* opaque = atDepth(texts[0]->parent(), 1);
+        SObject* turned = atDepth(texts[0]->parent(), 2);
+        ASSERT_NE(opaque, nullptr);
+        ASSERT_NE(turned, nullptr);
+        SObject::setTextSelectColor(opaque, 3, 0xFF60C0F0);
+        SObject::setTextSelected(opaque, 3, 1, 1, 1);
+        SObject::setTextSelected(turned, 3, 0, 0, 1);
+        SObject::setTextSelected(turned, 3, 2, 2, 1);
+    };
+    text.inside = {
+        { "the I's highlight, left of its stem", 40, 35, 0x60C0F0 },
+        { "the I's stem over its highlight", 46, 35, 0x802040 },
+        { "the H, not selected", 15, 35, 0x802040 },
+        { "between the H's stems, not selected", 24, 45, 0xF0E8D8 },
+        // A new selection's colour is opaque yellow; the translucent glyph
+        // lies over it.
+        { "the turned H's highlight, turned with it", 106, 70, 0xFFFF00 },
+        { "the turned H over its highlight", 110, 75, 0x8F9F60 },
+        { "the background", 200, 10, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(text);
 }
 
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)

@@ -228,12 +228,54 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     return true;
 }
 
-// Static text: every glyph's outline, as the software raster fills it.
+// What a highlight walk draws with, and whether it drew.
+struct HighlightDrawing {
+    GPURenderer2D* renderer;
+    const TransformState* state;
+    GPUSolidFill fill;
+    bool drawn = false;
+};
+
+// A selected glyph's highlight: its box grown as in software, filled with
+// the selection colour under the glyph's matrix.
+bool drawGlyphHighlight(const StaticGlyphInfo& glyph, void* data)
+{
+    auto& drawing = *static_cast<HighlightDrawing*>(data);
+    SRECT box;
+    if (!glyph.selected || !glyphHighlightBox(glyph.font, glyph.glyph, glyph.height, &box) || box.isEmpty())
+        return true;
+    TransformState placed = *drawing.state;
+    placed.matrix = glyph.matrix;
+    if (!drawing.renderer->setupFill(placed, nullptr, nullptr, 0, &drawing.fill, nullptr, 0, nullptr))
+        return true;
+    drawing.renderer->fillRect(float(box.xmin), float(box.ymin), float(box.xmax), float(box.ymax));
+    drawing.drawn = true;
+    return true;
+}
+
+// The highlights of the selected glyphs, all before any glyph: in software
+// they lie in layers below every glyph, so a highlight reaching past its
+// glyph never covers a neighbour. A mask's coverage takes none.
+bool drawSelectionHighlights(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    const TextSelection* selection = node->textSelection();
+    if (!selection || selection->selectedCount <= 0 || renderer->isDrawingMask())
+        return false;
+    HighlightDrawing drawing { renderer, &state, {} };
+    drawing.fill.setColour(selection->color);
+    drawing.fill.setTransparent((selection->color >> 24) < 0xFF);
+    SObject::walkStaticGlyphs(node, &state.matrix, drawGlyphHighlight, &drawing);
+    return drawing.drawn;
+}
+
+// Static text: the selection's highlights, then every glyph's outline, as
+// the software raster fills them.
 bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
+    const bool highlighted = drawSelectionHighlights(node, renderer, state);
     GlyphDrawing drawing { renderer, &state, {} };
     SObject::walkStaticGlyphs(node, &state.matrix, drawStaticGlyph, &drawing);
-    return drawing.drawn;
+    return highlighted || drawing.drawn;
 }
 
 bool drawNode(
