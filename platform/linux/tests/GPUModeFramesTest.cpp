@@ -23,6 +23,7 @@
 #include "player/display/VectorDrawing.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/filters/FilterList.h"
@@ -145,6 +146,24 @@ Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prep
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
+}
+
+// movie opened by session in GPU mode.
+bool openInGPUMode(HostSession& session, const char* movie)
+{
+    CTAppDescriptor descriptor;
+    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    CTAppDescriptor::setActive(&descriptor);
+    const bool opened = session.open(movie, nullptr);
+    CTAppDescriptor::setActive(nullptr);
+    return opened;
+}
+
+// A frame that draws the whole stage.
+void redrawAll(HostSession& session)
+{
+    View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
+    session.runFrame();
 }
 
 // The shapes movie's sprite gets a drawing and a mask.
@@ -317,17 +336,9 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    CTAppDescriptor descriptor;
-    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
-    CTAppDescriptor::setActive(&descriptor);
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
-    CTAppDescriptor::setActive(nullptr);
-    ASSERT_TRUE(opened) << session.error();
-    const auto redraw = [&] {
-        View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
-        session.runFrame();
-    };
+    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    const auto redraw = [&] { redrawAll(session); };
     redraw();
     SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
     ASSERT_NE(sprite, nullptr);
@@ -351,6 +362,37 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
     context->releaseGPUResources();
     EXPECT_EQ(squareSlots.mesh(0), nullptr);
     EXPECT_EQ(morphSlots.mesh(0), nullptr);
+}
+
+TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUResources)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    const auto redraw = [&] { redrawAll(session); };
+    redraw();
+    drawAndMaskTheSprite(session);
+    redraw();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    VectorDrawing* drawing = sprite->vectorDrawing();
+    ASSERT_NE(drawing, nullptr);
+    void* built = drawing->gpuGeometry().mesh(0);
+    ASSERT_NE(built, nullptr);
+    // The next frame draws what the first built.
+    redraw();
+    EXPECT_EQ(drawing->gpuGeometry().mesh(0), built);
+    // A change drops it at once; the next frame builds it anew.
+    drawing->lineTo(sprite, 900, 900);
+    EXPECT_FALSE(drawing->hasGpuGeometry());
+    redraw();
+    EXPECT_NE(drawing->gpuGeometry().mesh(0), nullptr);
+    // Released with the GPU's resources, it leaves no entry behind.
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    context->releaseGPUResources();
+    EXPECT_FALSE(drawing->hasGpuGeometry());
 }
 
 TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
@@ -501,6 +543,50 @@ TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
     };
     bitmaps.gpuOnlyAreas = { { 70, 180, 10, 30 }, { 130, 170, 60, 100 } };
     expectAgreementAtEveryQuality(bitmaps);
+}
+
+TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPU)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    struct ScriptBlocks {
+        ScriptBlocks() { tvmplus::installCompiledBlockTable(programBlocks()); }
+        ~ScriptBlocks() { tvmplus::installCompiledBlockTable(nullptr); }
+    } blocks;
+    Agreement triangles;
+    triangles.movie = VH_GPU_BITMAPS_MOVIE;
+    // The movie's timeline draws its 4 x 4 bitmap over two triangles of a
+    // 32-pixel square at 180, 62: each texel 8 pixels wide.
+    triangles.prepare = [](HostSession& session) {
+        CharacterDefinition* bitmap = session.player()->rootMovie()->findCharacter(1);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_NE(bitmap->bitmapCore, nullptr);
+        std::vector<SObject*> shapes;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kShape, &shapes);
+        ASSERT_FALSE(shapes.empty());
+        SObject* timeline = shapes[0]->parent();
+        auto reference = std::make_unique<BitmapReference>();
+        reference->core = bitmap->bitmapCore.get();
+        reference->node = timeline;
+        VectorDrawing* drawing = timeline->ensureVectorDrawing();
+        drawing->beginBitmapFill(timeline, std::move(reference), MATRIX {}, true, false, false);
+        const double vertices[8] = { 180, 62, 212, 62, 212, 94, 180, 94 };
+        const int32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+        const double uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+        drawing->drawTriangles(timeline, vertices, 8, indices, 6, uv, 8, 0);
+        drawing->endFill(timeline);
+    };
+    // The software raster has no textured triangles yet: the square is the
+    // GPU's alone.
+    triangles.gpuOnly = {
+        { "the first texel", 184, 66, 0xFF0000 },
+        { "the fourth texel of the first row", 208, 66, 0xFFFFFF },
+        { "the second texel of the second row", 192, 74, 0xFFFF00 },
+        { "the last texel", 208, 90, 0x80E080 },
+    };
+    triangles.gpuOnlyAreas = { { 178, 214, 60, 96 } };
+    triangles.inside = { { "the background", 200, 110, 0xF0E8D8 } };
+    expectAgreement(triangles, CorePlayer::kQualityHigh);
 }
 
 } // namespace
