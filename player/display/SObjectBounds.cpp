@@ -2,6 +2,7 @@
 // its ancestors, and a node's bounds under a matrix with the stroke rule
 // that keeps line widths right under uneven scaling.
 #include "player/display/SObject.h"
+#include "player/display/StaticTextGlyphs.h"
 #include "player/display/VectorDrawing.h"
 
 #include "player/movie/CharacterDefinition.h"
@@ -139,6 +140,9 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
     // An edit-text node keeps room for its caret and glyph overhang.
     if (m_characterType == CharacterDefinition::kEditText)
         rectOutset(out, rasterScale);
+    // A static-text node's selection highlights reach past its glyphs.
+    if (m_characterType == CharacterDefinition::kStaticText)
+        addSelectedGlyphBounds(const_cast<SObject*>(this), m, &out);
     return out;
 }
 

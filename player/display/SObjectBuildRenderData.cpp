@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<CharacterRecordSource> g_recordSource { nullptr };
 std::atomic<EditTextEdgeBuilder> g_editTextBuilder { nullptr };
+std::atomic<EditTextGPUDrawer> g_editTextGPUDrawer { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -46,6 +47,16 @@ void setEditTextEdgeBuilder(EditTextEdgeBuilder builder)
 EditTextEdgeBuilder editTextEdgeBuilder()
 {
     return g_editTextBuilder.load();
+}
+
+void setEditTextGPUDrawer(EditTextGPUDrawer drawer)
+{
+    g_editTextGPUDrawer.store(drawer);
+}
+
+EditTextGPUDrawer editTextGPUDrawer()
+{
+    return g_editTextGPUDrawer.load();
 }
 
 void SObject::buildRenderData(

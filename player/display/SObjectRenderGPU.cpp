@@ -15,6 +15,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
+#include "player/movie/CharacterDefinition.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,8 +141,10 @@ SObject* SObject::renderClipBracketGPU(
     const int32_t last = clipDepth();
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
-    // A clip with empty bounds clips nothing: the siblings draw unclipped.
-    const bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty());
+    // A clip with empty bounds clips nothing, nor does an edit-text field
+    // (it gives no clip shape): the siblings draw unclipped.
+    const bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty())
+        && (m_firstChild || characterType() != CharacterDefinition::kEditText);
     if (clips) {
         // What the clipped siblings may cover, within the clip's bounds.
         SRECT area;

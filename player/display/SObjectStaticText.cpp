@@ -23,9 +23,6 @@ namespace {
 std::atomic<StaticTextGlyphRunMaker> g_glyphRunMaker { nullptr };
 
 constexpr uint16_t kTagDefineFont3 = 75;
-// A highlight reaches this far past its glyph's box on every side, in
-// twips of the text's own space.
-constexpr int32_t kHighlightMargin = 32;
 // CSMTextSettings: the top two bits of the first byte select the renderer.
 constexpr uint8_t kAdvancedAntiAliasing = 1;
 
@@ -199,10 +196,7 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
             const bool selected = highlight && size_t(index) < selection->bytes.size()
                 && selection->bytes[size_t(index)] != 0;
             SRECT box;
-            if (selected && fontGlyphBox(font, glyph, &box)) {
-                // The margin in font units: the glyph matrix scales them.
-                rectOutset(
-                    &box, record.height > 0 ? int32_t(int64_t(kHighlightMargin) * em / record.height) : 0);
+            if (selected && glyphHighlightBox(font, glyph, record.height, &box)) {
                 addTransformedRectEdges(box, glyphMatrix, rasterScale, highlight, nullptr,
                     getContentVersion(), list, player, &edges);
             }

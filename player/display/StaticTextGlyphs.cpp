@@ -180,6 +180,39 @@ bool fontGlyphBox(const CharacterDefinition* font, uint32_t glyph, SRECT* out)
     return true;
 }
 
+bool glyphHighlightBox(const CharacterDefinition* font, uint32_t glyph, int32_t height, SRECT* out)
+{
+    // 32 twips of the text's space: the glyph matrix scales an em to height.
+    constexpr int64_t kMarginTwips = 32;
+    constexpr uint16_t kTagDefineFont3 = 75;
+    if (!fontGlyphBox(font, glyph, out))
+        return false;
+    const int64_t em = font->tagCode == kTagDefineFont3 ? 20480 : 1024;
+    rectOutset(out, height > 0 ? int32_t(kMarginTwips * em / height) : 0);
+    return true;
+}
+
+void addSelectedGlyphBounds(SObject* node, const MATRIX& matrix, SRECT* bounds)
+{
+    const TextSelection* selection = node ? node->textSelection() : nullptr;
+    if (!selection || selection->selectedCount <= 0)
+        return;
+    SObject::walkStaticGlyphs(
+        node, &matrix,
+        [](const StaticGlyphInfo& glyph, void* data) {
+            SRECT box;
+            if (!glyph.selected || !glyphHighlightBox(glyph.font, glyph.glyph, glyph.height, &box)
+                || box.isEmpty())
+                return true;
+            SRECT mapped;
+            glyph.matrix.transformRect(box, &mapped);
+            auto* out = static_cast<SRECT*>(data);
+            rectUnion(out, *out, mapped);
+            return true;
+        },
+        bounds);
+}
+
 bool SObject::walkStaticGlyphs(
     SObject* node, const MATRIX* matrix, StaticGlyphCallback callback, void* userData)
 {

@@ -101,3 +101,12 @@ int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph);
 // The glyph box of glyph of font in font units: x from 0 to its advance, y
 // from -ascent to descent; false without a layout table.
 bool fontGlyphBox(const CharacterDefinition* font, uint32_t glyph, SRECT* out);
+
+// The highlight of a selected glyph drawn at text height height (twips):
+// its glyph box grown by 32 twips of the text's space on every side, in
+// font units (the glyph matrix scales them); false without a box.
+bool glyphHighlightBox(const CharacterDefinition* font, uint32_t glyph, int32_t height, SRECT* out);
+
+// Unites into bounds the highlights of node's selected glyphs under matrix
+// (a node's transformed bounds cover what its selection draws).
+void addSelectedGlyphBounds(SObject* node, const MATRIX& matrix, SRECT* bounds);

@@ -144,6 +144,8 @@ VectorDrawing::VectorDrawing() = default;
 
 VectorDrawing::~VectorDrawing()
 {
+    // The geometry's bitmap fills show the cores the commands hold.
+    dropGpuGeometry();
     releaseAllOwned();
     delete[] m_start;
 }
@@ -651,18 +653,11 @@ void VectorDrawing::refreshExactBounds(SObject* node)
 
 // --- GPU geometry -------------------------------------------------------------------------
 
-void VectorDrawing::setGpuGeometry(std::vector<GpuPathBatch> geometry)
-{
-    m_gpuGeometry = std::move(geometry);
-    m_hasGpuGeometry = true;
-}
-
 void VectorDrawing::dropGpuGeometry()
 {
-    if (!m_hasGpuGeometry)
-        return;
+    // The renderer draws what it holds at once: no use of the geometry is
+    // pending when script changes the drawing, so it goes straight away.
     m_gpuGeometry.clear();
-    m_hasGpuGeometry = false;
 }
 
 // --- SObject's drawing ---------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "player/display/GpuPathBuilder.h"
 #include "player/display/PathData.h"
+#include "player/movie/CharacterMeshSlots.h"
 
 #include <cstdint>
 #include <memory>
@@ -235,9 +236,12 @@ public:
         return uint8_t((m_hasScaledStrokes ? 1 : 0) | (m_hasUnscaledStrokes ? 2 : 0));
     }
 
-    // Cached GPU geometry: held until the next geometry change.
-    bool hasGpuGeometry() const { return m_hasGpuGeometry; }
-    void setGpuGeometry(std::vector<GpuPathBatch> geometry);
+    // Cached GPU geometry: what the GPU renderer built of the drawing, one
+    // per renderer variant, held until the next geometry change (the
+    // renderer fills the slots and empties one when its cache drops what
+    // it holds).
+    bool hasGpuGeometry() const { return m_gpuGeometry.mesh(0) || m_gpuGeometry.mesh(1); }
+    CharacterMeshSlots& gpuGeometry() const { return m_gpuGeometry; }
     void dropGpuGeometry();
 
     // The stroke allowance of the current line style.
@@ -256,8 +260,7 @@ private:
     void lastIsPath(uint32_t winding, bool* samePath) const;
     void measureDrawing(CorePlayer* player, SRECT* out) const;
 
-    bool m_hasGpuGeometry = false;
-    std::vector<GpuPathBatch> m_gpuGeometry;
+    mutable CharacterMeshSlots m_gpuGeometry;
     std::unique_ptr<PathData> m_paths;
     uint32_t* m_start = nullptr;
     uint32_t* m_last = nullptr;

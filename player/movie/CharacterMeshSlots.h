@@ -1,15 +1,15 @@
 // player/movie/CharacterMeshSlots.h
 //
-// What the GPU renderer keeps of a shape or morph character between frames:
-// one mesh per decoding mode. The renderer lives above the movie: it fills a
+// What the GPU renderer keeps of a shape or morph character, or of a
+// script drawing, between frames: one mesh per decoding mode. The renderer lives above the movie: it fills a
 // slot with its mesh and the function that drops it, and empties the slot
 // itself (forget) when its cache evicts the mesh.
 //
 // Invariants:
 //  1. A slot holds a mesh exactly when its drop function is set.
-//  2. The slots go with their character: a freed character drops what they
-//     still hold, and a copy of a character starts with empty slots (a mesh
-//     has one owner, the character it was made for).
+//  2. The slots go with their owner: a freed character (or drawing) drops
+//     what they still hold, and a copy starts with empty slots (a mesh has
+//     one owner, the one it was made for).
 #pragma once
 
 class CharacterMeshSlots {

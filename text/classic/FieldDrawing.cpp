@@ -15,6 +15,7 @@
 #include "text/classic/EDevice.h"
 #include "text/classic/EFont.h"
 #include "text/classic/EditTextCharacter.h"
+#include "text/classic/FieldTexture.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/StaticTextGlyphs.h"
 #include "text/classic/TextFieldHooks.h"
@@ -137,6 +138,7 @@ void installFieldDrawing()
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
+    setEditTextGPUDrawer(&drawFieldThroughTexture);
     installStaticTextGlyphs();
     // The advanced renderer draws the same fonts, through their glyph
     // renderer's view, for nodes whose settings ask for it.

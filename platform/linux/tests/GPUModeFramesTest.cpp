@@ -6,7 +6,8 @@
 // sprite drawn into through the drawing API and masked by a shape (a second
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
-// by script and shapes filled with a movie bitmap.
+// by script and shapes filled with a movie bitmap; others scale-9 grids,
+// static text and edit-text fields.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -22,6 +23,7 @@
 #include "player/display/VectorDrawing.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/filters/FilterList.h"
@@ -57,6 +59,16 @@ SObject* atDepth(SObject* parent, int32_t depth)
         if (child->depth == depth)
             return child;
     return nullptr;
+}
+
+// The nodes of a character type below node, in tree order.
+void ofType(SObject* node, int32_t type, std::vector<SObject*>* out)
+{
+    for (SObject* child = node ? node->firstChild() : nullptr; child; child = child->nextSibling()) {
+        if (child->characterType() == type)
+            out->push_back(child);
+        ofType(child, type, out);
+    }
 }
 
 // A filled outline of lines and a curve with a thin dark stroke.
@@ -134,6 +146,24 @@ Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prep
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
+}
+
+// movie opened by session in GPU mode.
+bool openInGPUMode(HostSession& session, const char* movie)
+{
+    CTAppDescriptor descriptor;
+    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    CTAppDescriptor::setActive(&descriptor);
+    const bool opened = session.open(movie, nullptr);
+    CTAppDescriptor::setActive(nullptr);
+    return opened;
+}
+
+// A frame that draws the whole stage.
+void redrawAll(HostSession& session)
+{
+    View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
+    session.runFrame();
 }
 
 // The shapes movie's sprite gets a drawing and a mask.
@@ -306,17 +336,9 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    CTAppDescriptor descriptor;
-    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
-    CTAppDescriptor::setActive(&descriptor);
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
-    CTAppDescriptor::setActive(nullptr);
-    ASSERT_TRUE(opened) << session.error();
-    const auto redraw = [&] {
-        View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
-        session.runFrame();
-    };
+    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    const auto redraw = [&] { redrawAll(session); };
     redraw();
     SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
     ASSERT_NE(sprite, nullptr);
@@ -340,6 +362,37 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
     context->releaseGPUResources();
     EXPECT_EQ(squareSlots.mesh(0), nullptr);
     EXPECT_EQ(morphSlots.mesh(0), nullptr);
+}
+
+TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUResources)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    const auto redraw = [&] { redrawAll(session); };
+    redraw();
+    drawAndMaskTheSprite(session);
+    redraw();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    VectorDrawing* drawing = sprite->vectorDrawing();
+    ASSERT_NE(drawing, nullptr);
+    void* built = drawing->gpuGeometry().mesh(0);
+    ASSERT_NE(built, nullptr);
+    // The next frame draws what the first built.
+    redraw();
+    EXPECT_EQ(drawing->gpuGeometry().mesh(0), built);
+    // A change drops it at once; the next frame builds it anew.
+    drawing->lineTo(sprite, 900, 900);
+    EXPECT_FALSE(drawing->hasGpuGeometry());
+    redraw();
+    EXPECT_NE(drawing->gpuGeometry().mesh(0), nullptr);
+    // Released with the GPU's resources, it leaves no entry behind.
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    context->releaseGPUResources();
+    EXPECT_FALSE(drawing->hasGpuGeometry());
 }
 
 TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
@@ -388,6 +441,67 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
     expectAgreementAtEveryQuality(text);
 }
 
+TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fields;
+    fields.movie = VH_GPU_FIELDS_MOVIE;
+    // Each field draws into a texture of its own on the GPU.
+    fields.inside = {
+        { "the bordered field's background", 60, 50, 0xFFFFFF },
+        { "its H's left stem", 17, 35, 0x802040 },
+        { "the narrow field's H", 117, 35, 0x2040C0 },
+        { "where the narrow field's bounds cut its I away", 148, 35, 0xF0E8D8 },
+        // Half of 0x206020 over the background.
+        { "the faded field's H, scaled", 121, 85, 0x88A47C },
+        { "a rectangle under a field's clip layer, past the field", 70, 95, 0x20A050 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fields);
+    // The border is one pixel wide, an outline the comparison leaves out:
+    // where it lies in whole pixels it is black on the GPU too.
+    const Frame gpu = play(fields.movie, true, CorePlayer::kQualityHigh, nullptr);
+    ASSERT_EQ(gpu.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
+    EXPECT_LE(channelDistance(at(gpu, 10, 30), 0x000000), 2) << std::hex << at(gpu, 10, 30);
+}
+
+TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement text;
+    text.movie = VH_GPU_TEXT_MOVIE;
+    // The I of the opaque text, and the H and the T of the turned one. The
+    // highlights reach below the text's own bounds: the node's bounds grow
+    // to cover them, or the frame would cut them at its dirty rectangle.
+    text.prepare = [](HostSession& session) {
+        std::vector<SObject*> texts;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kStaticText, &texts);
+        ASSERT_EQ(texts.size(), 2u);
+        SObject* opaque = atDepth(texts[0]->parent(), 1);
+        SObject* turned = atDepth(texts[0]->parent(), 2);
+        ASSERT_NE(opaque, nullptr);
+        ASSERT_NE(turned, nullptr);
+        SObject::setTextSelectColor(opaque, 3, 0xFF60C0F0);
+        SObject::setTextSelected(opaque, 3, 1, 1, 1);
+        SObject::setTextSelected(turned, 3, 0, 0, 1);
+        SObject::setTextSelected(turned, 3, 2, 2, 1);
+    };
+    text.inside = {
+        { "the I's highlight, left of its stem", 40, 35, 0x60C0F0 },
+        { "the I's stem over its highlight", 46, 35, 0x802040 },
+        { "the H, not selected", 15, 35, 0x802040 },
+        { "between the H's stems, not selected", 24, 45, 0xF0E8D8 },
+        // A new selection's colour is opaque yellow; the translucent glyph
+        // lies over it.
+        { "the turned H's highlight, turned with it", 106, 70, 0xFFFF00 },
+        { "the turned H over its highlight", 110, 75, 0x8F9F60 },
+        { "the background", 200, 10, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(text);
+}
+
 TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
@@ -429,6 +543,50 @@ TEST(GPUModeFramesTest, BitmapsDrawOnTheGPUAsTheyDrawInSoftware)
     };
     bitmaps.gpuOnlyAreas = { { 70, 180, 10, 30 }, { 130, 170, 60, 100 } };
     expectAgreementAtEveryQuality(bitmaps);
+}
+
+TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPU)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    struct ScriptBlocks {
+        ScriptBlocks() { tvmplus::installCompiledBlockTable(programBlocks()); }
+        ~ScriptBlocks() { tvmplus::installCompiledBlockTable(nullptr); }
+    } blocks;
+    Agreement triangles;
+    triangles.movie = VH_GPU_BITMAPS_MOVIE;
+    // The movie's timeline draws its 4 x 4 bitmap over two triangles of a
+    // 32-pixel square at 180, 62: each texel 8 pixels wide.
+    triangles.prepare = [](HostSession& session) {
+        CharacterDefinition* bitmap = session.player()->rootMovie()->findCharacter(1);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_NE(bitmap->bitmapCore, nullptr);
+        std::vector<SObject*> shapes;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kShape, &shapes);
+        ASSERT_FALSE(shapes.empty());
+        SObject* timeline = shapes[0]->parent();
+        auto reference = std::make_unique<BitmapReference>();
+        reference->core = bitmap->bitmapCore.get();
+        reference->node = timeline;
+        VectorDrawing* drawing = timeline->ensureVectorDrawing();
+        drawing->beginBitmapFill(timeline, std::move(reference), MATRIX {}, true, false, false);
+        const double vertices[8] = { 180, 62, 212, 62, 212, 94, 180, 94 };
+        const int32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+        const double uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+        drawing->drawTriangles(timeline, vertices, 8, indices, 6, uv, 8, 0);
+        drawing->endFill(timeline);
+    };
+    // The software raster has no textured triangles yet: the square is the
+    // GPU's alone.
+    triangles.gpuOnly = {
+        { "the first texel", 184, 66, 0xFF0000 },
+        { "the fourth texel of the first row", 208, 66, 0xFFFFFF },
+        { "the second texel of the second row", 192, 74, 0xFFFF00 },
+        { "the last texel", 208, 90, 0x80E080 },
+    };
+    triangles.gpuOnlyAreas = { { 178, 214, 60, 96 } };
+    triangles.inside = { { "the background", 200, 110, 0xF0E8D8 } };
+    expectAgreement(triangles, CorePlayer::kQualityHigh);
 }
 
 } // namespace

@@ -109,6 +109,33 @@ TEST_F(StaticTextTest, SelectionRecord)
     EXPECT_FALSE(SObject::ensureTextSelection(movie->rootObject(), 3));
 }
 
+// A highlight is the glyph's box grown by 32 twips of the text's space; it
+// may reach past the text's bounds (0..2000 each way), which then grow to
+// cover it, so that the frame redraws it whole.
+TEST_F(StaticTextTest, SelectedGlyphsHighlightsWidenTheBounds)
+{
+    auto movie = twoLineMovie();
+    SObject* text = childAtDepth(movie->rootObject(), 1);
+    ASSERT_NE(text, nullptr);
+    const MATRIX identity;
+    const SRECT plain = text->getTransformedBounds(identity, 1, 10);
+    // The last glyph's pen is at 1800, 1000; its box 312.5 twips wide.
+    SObject::setTextSelected(text, 7, 6, 6, 1);
+    const SRECT last = text->getTransformedBounds(identity, 1, 10);
+    EXPECT_NEAR(last.xmax, 1800 + 312.5 + 32, 1);
+    EXPECT_EQ(last.xmin, plain.xmin);
+    EXPECT_EQ(last.ymin, plain.ymin);
+    EXPECT_EQ(last.ymax, plain.ymax);
+    // The first glyph's pen is at 0, 400: its highlight reaches left of 0.
+    SObject::setTextSelected(text, 7, 0, 0, 1);
+    const SRECT both = text->getTransformedBounds(identity, 1, 10);
+    EXPECT_NEAR(both.xmin, -32, 1);
+    EXPECT_EQ(both.xmax, last.xmax);
+    // Unselected, the bounds are the text's again.
+    SObject::setTextSelected(text, 7, 0, 6, 0);
+    EXPECT_EQ(text->getTransformedBounds(identity, 1, 10), plain);
+}
+
 TEST_F(StaticTextTest, ExtractionSeparatesLinesThatMoveDown)
 {
     auto movie = twoLineMovie();

@@ -1,11 +1,13 @@
 // render/gpu/shapes/ShapeRenderGroup.cpp
 #include "render/gpu/shapes/ShapeRenderGroup.h"
 
-void ShapeRenderGroup::draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
+bool ShapeRenderGroup::draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice)
 {
+    bool drawn = false;
     for (GPUShape* part = firstPart(); part; part = part->nextInGroup())
-        part->drawDefault(renderer, state, nineSlice);
+        drawn |= part->drawDefault(renderer, state, nineSlice);
     touch();
+    return drawn;
 }
 
 void MorphRenderGroup::draw(

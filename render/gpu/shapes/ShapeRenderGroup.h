@@ -54,8 +54,9 @@ private:
 
 class ShapeRenderGroup : public RenderGroup<GPUShape> {
 public:
-    // Each part's default draw in order, then the group counts as used.
-    void draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice);
+    // Each part's default draw in order (a triangle mesh draws only so),
+    // then the group counts as used; true when a part drew.
+    bool draw(GPURenderer2D* renderer, const TransformState& state, const NineSlice* nineSlice);
 };
 
 class MorphRenderGroup : public RenderGroup<GPUMorphShape> {

@@ -5,6 +5,7 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/EditTextEdges.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/GlyphMeshTable.h"
 #include "player/display/SObject.h"
@@ -40,17 +41,6 @@ void endFrame(GPURenderer2D* renderer, PixelSurface* surface)
     renderer->endFrame(surface);
 }
 
-bool drawDrawing(const VectorDrawing& drawing, GPURenderer2D* renderer, const TransformState& state,
-    const NineSlice* nineSlice, int32_t version)
-{
-    GPUDrawingBuilder builder(*renderer->getShapeBuilder());
-    const std::vector<GpuPathBatch> styles = drawing.buildGpuPaths(builder, version);
-    bool drawn = false;
-    for (const std::unique_ptr<GPUShape>& shape : builder.build(styles))
-        drawn |= shape->draw(renderer, state, nineSlice, nullptr);
-    return drawn;
-}
-
 // Whether the character's bounds (the first rectangle after its id) reach
 // past 16-bit coordinates in any direction: the builder then splits its
 // edges wider.
@@ -66,13 +56,18 @@ bool wideBounds(const ShapeDrawRequest& request)
         && (wide(bounds.xmin) || wide(bounds.xmax) || wide(bounds.ymin) || wide(bounds.ymax));
 }
 
-// A character's decoded render groups stay in its mesh slots and in the
-// renderer's render-data cache between frames: slot 1 for nodes under
-// their parent's smoothing override (it changes the bitmap fills a
-// decoding makes), slot 0 otherwise.
+// A character's decoded render groups, and what a drawing is built into,
+// stay in its mesh slots and in the renderer's render-data cache between
+// frames: slot 1 for nodes under their parent's smoothing override (it
+// changes the bitmap fills a decoding makes), slot 0 otherwise.
 int meshSlotOf(bool forceSmoothing)
 {
     return forceSmoothing ? 1 : 0;
+}
+
+bool underSmoothingOverride(const SObject* node)
+{
+    return node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
 }
 
 void dropGroup(void* group)
@@ -88,10 +83,9 @@ void groupEvicted(void* slots, RenderDataObject* group)
 
 // The group the slot keeps, when this renderer's cache holds it (another
 // renderer's buffers are not this one's).
-template <class Group>
-Group* keptGroup(const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+template <class Group> Group* keptGroup(const CharacterMeshSlots& slots, int32_t slot, RenderDataCache* cache)
 {
-    auto* kept = static_cast<RenderDataObject*>(character->meshSlots.mesh(slot));
+    auto* kept = static_cast<RenderDataObject*>(slots.mesh(slot));
     if (!kept || kept->cache() != cache)
         return nullptr;
     kept->touch();
@@ -99,16 +93,33 @@ Group* keptGroup(const CharacterDefinition* character, int32_t slot, RenderDataC
 }
 
 // Into the cache, then the slot; the cache empties the slot when it drops
-// the group, and the character drops it when it goes first.
+// the group, and the slots' owner drops it when it goes first.
 template <class Group>
 Group* keepGroup(
-    std::unique_ptr<Group> group, const CharacterDefinition* character, int32_t slot, RenderDataCache* cache)
+    std::unique_ptr<Group> group, CharacterMeshSlots& slots, int32_t slot, RenderDataCache* cache)
 {
     Group* kept = group.get();
-    kept->setEvictionCallback(groupEvicted, &character->meshSlots);
+    kept->setEvictionCallback(groupEvicted, &slots);
     cache->insert(group.release());
-    character->meshSlots.set(slot, kept, dropGroup);
+    slots.set(slot, kept, dropGroup);
     return kept;
+}
+
+// A drawing made by script: its batches built once into a group of shapes
+// and triangle meshes, kept until the drawing changes.
+bool drawDrawing(SObject* node, const VectorDrawing& drawing, GPURenderer2D* renderer,
+    const TransformState& state, const NineSlice* nineSlice)
+{
+    const int32_t slot = meshSlotOf(underSmoothingOverride(node));
+    RenderDataCache* cache = renderer->getRenderDataCache();
+    if (auto* kept = keptGroup<ShapeRenderGroup>(drawing.gpuGeometry(), slot, cache))
+        return kept->draw(renderer, state, nineSlice);
+    GPUDrawingBuilder builder(*renderer->getShapeBuilder());
+    const std::vector<GpuPathBatch> styles = drawing.buildGpuPaths(builder, node->getContentVersion());
+    auto group = std::make_unique<ShapeRenderGroup>();
+    for (std::unique_ptr<GPUShape>& shape : builder.build(styles))
+        group->addPart(std::move(shape));
+    return keepGroup(std::move(group), drawing.gpuGeometry(), slot, cache)->draw(renderer, state, nineSlice);
 }
 
 // A shape or morph character decoded from its definition on its first
@@ -123,16 +134,15 @@ bool drawCharacter(
     if (!character || !source || !source(node->character(), &request)
         || !locateShapeBody(request.tagCode, request.data, request.start, request.end, &layout))
         return false;
-    const bool forceSmoothing
-        = node->parent() && (node->parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
+    const bool forceSmoothing = underSmoothingOverride(node);
     const int32_t slot = meshSlotOf(forceSmoothing);
     RenderDataCache* cache = renderer->getRenderDataCache();
     if (layout.morph) {
-        if (auto* kept = keptGroup<MorphRenderGroup>(character, slot, cache)) {
+        if (auto* kept = keptGroup<MorphRenderGroup>(character->meshSlots, slot, cache)) {
             kept->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
             return true;
         }
-    } else if (auto* kept = keptGroup<ShapeRenderGroup>(character, slot, cache)) {
+    } else if (auto* kept = keptGroup<ShapeRenderGroup>(character->meshSlots, slot, cache)) {
         kept->draw(renderer, state, nineSlice);
         return true;
     }
@@ -151,7 +161,7 @@ bool drawCharacter(
             decoder, *renderer->getMorphRecorder(), context, layout.lineStyle2, wideSplit);
         if (!group)
             return false;
-        keepGroup(std::move(group), character, slot, cache)
+        keepGroup(std::move(group), character->meshSlots, slot, cache)
             ->draw(renderer, state, nineSlice, float(node->ratio()) / 65536.0f);
         return true;
     }
@@ -162,7 +172,7 @@ bool drawCharacter(
         = decodeShapeForGPU(decoder, *renderer->getShapeBuilder(), context, layout.lineStyle2, wideSplit);
     if (!group)
         return false;
-    keepGroup(std::move(group), character, slot, cache)->draw(renderer, state, nineSlice);
+    keepGroup(std::move(group), character->meshSlots, slot, cache)->draw(renderer, state, nineSlice);
     return true;
 }
 
@@ -287,12 +297,54 @@ bool drawStaticGlyph(const StaticGlyphInfo& glyph, void* data)
     return true;
 }
 
-// Static text: every glyph's outline, as the software raster fills it.
+// What a highlight walk draws with, and whether it drew.
+struct HighlightDrawing {
+    GPURenderer2D* renderer;
+    const TransformState* state;
+    GPUSolidFill fill;
+    bool drawn = false;
+};
+
+// A selected glyph's highlight: its box grown as in software, filled with
+// the selection colour under the glyph's matrix.
+bool drawGlyphHighlight(const StaticGlyphInfo& glyph, void* data)
+{
+    auto& drawing = *static_cast<HighlightDrawing*>(data);
+    SRECT box;
+    if (!glyph.selected || !glyphHighlightBox(glyph.font, glyph.glyph, glyph.height, &box) || box.isEmpty())
+        return true;
+    TransformState placed = *drawing.state;
+    placed.matrix = glyph.matrix;
+    if (!drawing.renderer->setupFill(placed, nullptr, nullptr, 0, &drawing.fill, nullptr, 0, nullptr))
+        return true;
+    drawing.renderer->fillRect(float(box.xmin), float(box.ymin), float(box.xmax), float(box.ymax));
+    drawing.drawn = true;
+    return true;
+}
+
+// The highlights of the selected glyphs, all before any glyph: in software
+// they lie in layers below every glyph, so a highlight reaching past its
+// glyph never covers a neighbour. A mask's coverage takes none.
+bool drawSelectionHighlights(SObject* node, GPURenderer2D* renderer, const TransformState& state)
+{
+    const TextSelection* selection = node->textSelection();
+    if (!selection || selection->selectedCount <= 0 || renderer->isDrawingMask())
+        return false;
+    HighlightDrawing drawing { renderer, &state, {} };
+    drawing.fill.setColour(selection->color);
+    drawing.fill.setTransparent((selection->color >> 24) < 0xFF);
+    SObject::walkStaticGlyphs(node, &state.matrix, drawGlyphHighlight, &drawing);
+    return drawing.drawn;
+}
+
+// Static text: the selection's highlights, then every glyph's outline, as
+// the software raster fills them.
 bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
+    const bool highlighted = drawSelectionHighlights(node, renderer, state);
     GlyphDrawing drawing { renderer, &state, {} };
     SObject::walkStaticGlyphs(node, &state.matrix, drawStaticGlyph, &drawing);
-    return drawing.drawn;
+    return highlighted || drawing.drawn;
 }
 
 bool drawNode(
@@ -306,12 +358,17 @@ bool drawNode(
     }
     // A drawing made by script stands for the node's character.
     if (const VectorDrawing* drawing = node->vectorDrawing())
-        return drawDrawing(*drawing, renderer, state, nineSlice, node->getContentVersion());
+        return drawDrawing(node, *drawing, renderer, state, nineSlice);
     const int32_t type = node->characterType();
     if (type == CharacterDefinition::kBitmapShape)
         return drawBitmap(node, renderer, state);
     if (type == CharacterDefinition::kStaticText)
         return drawStaticText(node, renderer, state);
+    // The text fields draw their own, above this library.
+    if (type == CharacterDefinition::kEditText) {
+        const EditTextGPUDrawer draw = editTextGPUDrawer();
+        return draw && draw(node, renderer, state);
+    }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return false;
     return drawCharacter(node, renderer, state, nineSlice);

@@ -4,6 +4,7 @@
 // morph groups at a held ratio, and triangle meshes.
 #include "player/display/SObject.h"
 #include "render/gpu/renderer/GPUBufferObject.h"
+#include "render/gpu/renderer/GPUTexture.h"
 #include "render/gpu/renderer/tests/RendererTestSupport.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 #include "render/gpu/shapes/GPUMorphRecorder.h"
@@ -60,6 +61,18 @@ std::unique_ptr<GPUShape> square(GPUShapeBuilder& builder, bool stroked)
         shape->setLineObject(1, std::move(line));
     }
     return shape;
+}
+
+// Two triangles over a 400-twip square, filled with fill.
+std::unique_ptr<GPUTriangleMesh> squareMesh(GPUBitmapFill& fill)
+{
+    const float vertices[8] = { 0, 0, 400, 0, 400, 400, 0, 400 };
+    const int32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
+    TriangleMeshInput input;
+    input.setVertices(vertices, 4);
+    input.setIndices(indices, 6);
+    input.setFill(&fill);
+    return buildTriangleMesh(input);
 }
 
 class ShapeDrawTest : public RendererFixture {
@@ -262,19 +275,32 @@ TEST_F(ShapeDrawTest, MorphGroupsBuildOncePerRatioAndCountAsUsed)
 
 TEST_F(ShapeDrawTest, AMeshDrawsWithOneSetUpAndOneCall)
 {
-    const float vertices[8] = { 0, 0, 400, 0, 400, 400, 0, 400 };
-    const int32_t indices[6] = { 0, 1, 2, 0, 2, 3 };
     GPUBitmapFill fill; // no texture: the set-up refuses
-    TriangleMeshInput input;
-    input.setVertices(vertices, 4);
-    input.setIndices(indices, 6);
-    input.setFill(&fill);
-    auto mesh = buildTriangleMesh(input);
+    auto mesh = squareMesh(fill);
     ASSERT_NE(mesh, nullptr);
     GLCallLog log;
     EXPECT_FALSE(mesh->draw(renderer.get(), stateWith(MATRIX {}), nullptr, nullptr));
     EXPECT_FALSE(mesh->drawDefault(renderer.get(), stateWith(MATRIX {}), nullptr));
     EXPECT_EQ(draws(log), 0);
+}
+
+// A drawing's kept geometry is a group of its batches' shapes and bitmap
+// triangle meshes: the group draws each part as it draws by default, so a
+// mesh, which draws only so, shows too.
+TEST_F(ShapeDrawTest, AGroupDrawsItsShapesAndItsTriangleMeshes)
+{
+    std::unique_ptr<GPUTexture> texture(renderer->createTexture(this));
+    ASSERT_TRUE(texture->allocate(*renderer, 8, 8, kFormatRGBA));
+    GPUBitmapFill fill;
+    fill.setTextureSource(texture.get());
+    auto mesh = squareMesh(fill);
+    ASSERT_NE(mesh, nullptr);
+    ShapeRenderGroup group;
+    group.addPart(square(builder, false));
+    group.addPart(std::move(mesh));
+    GLCallLog log;
+    EXPECT_TRUE(group.draw(renderer.get(), stateWith(MATRIX {}), nullptr));
+    EXPECT_EQ(draws(log), 2);
 }
 
 } // namespace
