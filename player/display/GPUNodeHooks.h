@@ -46,6 +46,11 @@ struct GPUNodeHooks {
     void (*endLayer)(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
         double scaleX, double scaleY)
         = nullptr;
+    // The layer of a node drawn through filters: over the device-pixel
+    // rectangle but not bounded by the frame's dirty area, which would
+    // leave the filters reading transparency at its edges; ended by
+    // endLayer. Null: beginLayer serves.
+    bool (*beginFilteredLayer)(GPURenderer2D* renderer, const SRECT& pixels) = nullptr;
 };
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);

@@ -66,7 +66,8 @@ NodeLayer openNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObj
     if (!layer.filters && !hooks.blendNeedsLayer(renderer, layer.mode))
         return layer;
     layer.pixels = coveringPixels(node->deviceBounds, scale);
-    layer.open = hooks.beginLayer(renderer, layer.pixels);
+    layer.open = layer.filters && hooks.beginFilteredLayer ? hooks.beginFilteredLayer(renderer, layer.pixels)
+                                                           : hooks.beginLayer(renderer, layer.pixels);
     return layer;
 }
 
@@ -74,9 +75,16 @@ void closeNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject*
 {
     if (!layer.open)
         return;
+    // Filters scale with the view alone, as on a cached surface: the rest
+    // of the node's matrix does not widen a blur or move a shadow further.
+    // A target without a list of its own takes the player's main list's.
     double viewScale[2] = { 1, 1 };
-    if (const RenderTarget* target = node->effectiveTarget(); target && target->owner())
-        target->owner()->getViewScale(viewScale);
+    const RenderTarget* target = node->effectiveTarget();
+    const DisplayList* list = target ? target->owner() : nullptr;
+    if (!list && target && target->player())
+        list = target->player()->mainDisplayList();
+    if (list)
+        list->getViewScale(viewScale);
     hooks.endLayer(renderer, layer.pixels, layer.mode, layer.filters, viewScale[0], viewScale[1]);
 }
 

@@ -282,6 +282,11 @@ bool beginLayer(GPURenderer2D* renderer, const SRECT& pixels)
     return renderer->beginLayer(&pixels);
 }
 
+bool beginFilteredLayer(GPURenderer2D* renderer, const SRECT& pixels)
+{
+    return renderer->beginFilteredLayer(pixels);
+}
+
 void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
     double scaleX, double scaleY)
 {
@@ -292,7 +297,7 @@ void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, L
 }
 
 const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask,
-    blendNeedsLayer, beginLayer, endLayer };
+    blendNeedsLayer, beginLayer, endLayer, beginFilteredLayer };
 
 } // namespace
 
