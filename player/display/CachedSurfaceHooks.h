@@ -8,12 +8,26 @@
 // the table every node is drawn from its vectors.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
 #include <cstdint>
 
 class CorePlayer;
+class SBitmapCore;
 class ScanlineRasterizer;
 class SObject;
 struct TransformState;
+
+// A cached node's finished surface as a walk that draws it as a texture
+// sees it: its pixels as a bitmap core (the surface state owns it) and
+// the quad they cover, scale units per pixel, mapped into the parent's
+// raster units by matrix and drawn under colour.
+struct CachedSurfaceDraw {
+    SBitmapCore* pixels = nullptr;
+    MATRIX matrix;
+    ColorTransform colour;
+    int32_t scale = 1;
+};
 
 struct CachedSurfaceHooks {
     // What the calc step decided for the children.
@@ -47,6 +61,11 @@ struct CachedSurfaceHooks {
     bool (*drawBitmapNode)(
         SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
         = nullptr;
+
+    // A frame the GPU renderer composites: brings node's surface up to
+    // date in software, as a software frame would, and says how it lies
+    // in its parent; false when the node is drawn from its vectors.
+    bool (*surfaceForGPU)(SObject* node, const TransformState& state, CachedSurfaceDraw* out) = nullptr;
 
     // A subtree left the display list: every surface in it is freed (a
     // subtree shown again makes its surfaces afresh).

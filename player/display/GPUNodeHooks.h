@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct CachedSurfaceDraw;
 class GPURenderer2D;
 class ListedFilter;
 class PixelSurface;
@@ -51,6 +52,10 @@ struct GPUNodeHooks {
     // leave the filters reading transparency at its edges; ended by
     // endLayer. Null: beginLayer serves.
     bool (*beginFilteredLayer)(GPURenderer2D* renderer, const SRECT& pixels) = nullptr;
+    // A cached node's finished surface, painted in software, as one
+    // textured quad; false when it cannot be drawn (the node is then drawn
+    // from its vectors).
+    bool (*drawCachedSurface)(GPURenderer2D* renderer, const CachedSurfaceDraw& surface) = nullptr;
 };
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);
