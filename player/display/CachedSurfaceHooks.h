@@ -71,6 +71,13 @@ struct CachedSurfaceHooks {
     // subtree shown again makes its surfaces afresh).
     void (*releaseSubtree)(SObject* node) = nullptr;
 
+    // Whether a button node's script object holds a hit-test state (such
+    // a button is never a mask a surface takes over). The script side sets
+    // it when it makes its first button: without it no button holds one.
+    using HitTestStateQuery = bool (*)(SObject* button);
+    static void setHitTestStateQuery(HitTestStateQuery query);
+    static bool holdsHitTestState(SObject* button);
+
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();
     // releaseSubtree where the surfaces are installed.
