@@ -26,14 +26,21 @@ bool surfaceForGPU(SObject* node, const TransformState& ts, CachedSurfaceDraw* o
     // No parent raster: nothing of the GPU frame is on a raster's clip
     // chain, and the whole surface is kept up to date.
     updateCachedSurface(node, nullptr, ts, 0);
-    if (!target->active() || !target->pixelSurface())
-        return false;
     const bool hasFilters = state->filterCount() > 0;
-    PixelSurface* surface = hasFilters ? state->filterSurface() : target->pixelSurface();
+    PixelSurface* surface = !target->active() ? nullptr
+        : hasFilters                          ? state->filterSurface()
+                                              : target->pixelSurface();
     const int32_t width = hasFilters ? state->filterWidth : state->width;
     const int32_t height = hasFilters ? state->filterHeight : state->height;
-    if (!surface || width <= 0 || height <= 0)
+    if (!surface || !target->pixelSurface() || width <= 0 || height <= 0) {
+        // The core lets go of pixels that may be freed before it is bound
+        // again.
+        if (state->gpuCore && state->gpuCoreSurface) {
+            state->gpuCore->initFromSurface(nullptr, 0, 0);
+            state->gpuCoreSurface = nullptr;
+        }
         return false;
+    }
     // A core bound to other pixels, or to pixels that changed, is bound
     // anew: its texture is uploaded again on its next draw.
     if (!state->gpuCore)
