@@ -109,17 +109,25 @@ struct Frame {
 // What a test does to the movie after its first frame.
 using Preparation = std::function<void(HostSession&)>;
 
-Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+// Opens movie in the session, in GPU mode (render-engine "gpu") or in
+// software.
+bool openMovie(HostSession& session, const char* movie, bool gpu)
 {
-    Frame frame;
     CTAppDescriptor descriptor;
     if (gpu) {
         descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
         CTAppDescriptor::setActive(&descriptor);
     }
-    HostSession session;
     const bool opened = session.open(movie, nullptr);
     CTAppDescriptor::setActive(nullptr);
+    return opened;
+}
+
+Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+{
+    Frame frame;
+    HostSession session;
+    const bool opened = openMovie(session, movie, gpu);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
         return frame;
@@ -347,13 +355,8 @@ TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
 
     // In GPU mode the surfaces were painted in software, and a frame that
     // changes nothing paints nothing again.
-    CTAppDescriptor descriptor;
-    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
-    CTAppDescriptor::setActive(&descriptor);
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
-    CTAppDescriptor::setActive(nullptr);
-    ASSERT_TRUE(opened) << session.error();
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     session.runFrame();
     cacheTheShapes(session);
     session.runFrame();
@@ -372,13 +375,8 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    CTAppDescriptor descriptor;
-    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
-    CTAppDescriptor::setActive(&descriptor);
     HostSession session;
-    const bool opened = session.open(VH_GPU_SHAPES_MOVIE, nullptr);
-    CTAppDescriptor::setActive(nullptr);
-    ASSERT_TRUE(opened) << session.error();
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     const auto redraw = [&] {
         View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
         session.runFrame();

@@ -58,7 +58,7 @@ public:
     // colour 0xAARRGGBB (premultiplied) replaces rect's pixels.
     virtual bool fillRect(GPURenderer2D& renderer, const SRECT& rect, uint32_t colour);
     // source's sourceRect (its texture pixels) drawn onto destinationRect
-    // with blendMode.
+    // with blendMode; false for this texture itself as the source.
     virtual bool copyFrom(GPURenderer2D& renderer, GPUTextureSource* source, const SRECT& sourceRect,
         const SRECT& destinationRect, int32_t blendMode);
     virtual GLuint getName() const { return m_name; }

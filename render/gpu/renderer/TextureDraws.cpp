@@ -75,7 +75,9 @@ bool GPUTexture::fillRect(GPURenderer2D& renderer, const SRECT& rect, uint32_t c
 bool GPUTexture::copyFrom(GPURenderer2D& renderer, GPUTextureSource* source, const SRECT& sourceRect,
     const SRECT& destinationRect, int32_t blendMode)
 {
-    if (!source)
+    // GL leaves a texture read while it is drawn into undefined: a copy
+    // within one texture is the caller's to stage.
+    if (!source || source->heldTexture() == this)
         return false;
     OffscreenTarget* target = pushTextureTarget(renderer);
     if (!target)

@@ -148,6 +148,9 @@ TEST_F(GPUTextureDrawsTest, WithoutStorageOrABindableTargetNothingIsDrawn)
 
     GPUTexture* t = texture(4, 4, kFormatRGBA, kGrey);
     EXPECT_FALSE(t->copyFrom(*renderer, nullptr, { 0, 1, 0, 1 }, { 0, 1, 0, 1 }, kBlendNormal));
+    // Read and drawn at once is undefined in GL: refused.
+    EXPECT_FALSE(t->copyFrom(*renderer, t, { 0, 1, 0, 1 }, { 2, 3, 2, 3 }, kBlendNormal));
+    EXPECT_EQ(context.offscreenMade, 0);
     auto* broken = new TestOffscreenTarget();
     broken->kind = OffscreenTarget::kTextureTarget;
     broken->bindFails = true;
