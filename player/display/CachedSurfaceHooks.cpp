@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<const CachedSurfaceHooks*> g_hooks { nullptr };
+std::atomic<CachedSurfaceHooks::HitTestStateQuery> g_hitTestStateQuery { nullptr };
 
 } // namespace
 
@@ -24,4 +25,15 @@ void CachedSurfaceHooks::releaseSubtreeSurfaces(SObject* node)
     const CachedSurfaceHooks* hooks = installed();
     if (node && hooks && hooks->releaseSubtree)
         hooks->releaseSubtree(node);
+}
+
+void CachedSurfaceHooks::setHitTestStateQuery(HitTestStateQuery query)
+{
+    g_hitTestStateQuery.store(query, std::memory_order_release);
+}
+
+bool CachedSurfaceHooks::holdsHitTestState(SObject* button)
+{
+    const HitTestStateQuery query = g_hitTestStateQuery.load(std::memory_order_acquire);
+    return button && query && query(button);
 }

@@ -8,12 +8,26 @@
 // the table every node is drawn from its vectors.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
 #include <cstdint>
 
 class CorePlayer;
+class SBitmapCore;
 class ScanlineRasterizer;
 class SObject;
 struct TransformState;
+
+// A cached node's finished surface as a walk that draws it as a texture
+// sees it: its pixels as a bitmap core (the surface state owns it) and
+// the quad they cover, scale units per pixel, mapped into the parent's
+// raster units by matrix and drawn under colour.
+struct CachedSurfaceDraw {
+    SBitmapCore* pixels = nullptr;
+    MATRIX matrix;
+    ColorTransform colour;
+    int32_t scale = 1;
+};
 
 struct CachedSurfaceHooks {
     // What the calc step decided for the children.
@@ -48,9 +62,21 @@ struct CachedSurfaceHooks {
         SObject* node, ScanlineRasterizer* raster, const TransformState& state, bool noDirect)
         = nullptr;
 
+    // A frame the GPU renderer composites: brings node's surface up to
+    // date in software, as a software frame would, and says how it lies
+    // in its parent; false when the node is drawn from its vectors.
+    bool (*surfaceForGPU)(SObject* node, const TransformState& state, CachedSurfaceDraw* out) = nullptr;
+
     // A subtree left the display list: every surface in it is freed (a
     // subtree shown again makes its surfaces afresh).
     void (*releaseSubtree)(SObject* node) = nullptr;
+
+    // Whether a button node's script object holds a hit-test state (such
+    // a button is never a mask a surface takes over). The script side sets
+    // it when it makes its first button: without it no button holds one.
+    using HitTestStateQuery = bool (*)(SObject* button);
+    static void setHitTestStateQuery(HitTestStateQuery query);
+    static bool holdsHitTestState(SObject* button);
 
     static void install(const CachedSurfaceHooks* hooks);
     static const CachedSurfaceHooks* installed();

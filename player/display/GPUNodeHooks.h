@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct CachedSurfaceDraw;
 class GPURenderer2D;
 class ListedFilter;
 class PixelSurface;
@@ -46,6 +47,15 @@ struct GPUNodeHooks {
     void (*endLayer)(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
         double scaleX, double scaleY)
         = nullptr;
+    // The layer of a node drawn through filters: over the device-pixel
+    // rectangle but not bounded by the frame's dirty area, which would
+    // leave the filters reading transparency at its edges; ended by
+    // endLayer. Null: beginLayer serves.
+    bool (*beginFilteredLayer)(GPURenderer2D* renderer, const SRECT& pixels) = nullptr;
+    // A cached node's finished surface, painted in software, as one
+    // textured quad; false when it cannot be drawn (the node is then drawn
+    // from its vectors).
+    bool (*drawCachedSurface)(GPURenderer2D* renderer, const CachedSurfaceDraw& surface) = nullptr;
 };
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);

@@ -8,6 +8,7 @@
 // before the walk leaves the node that opened it, so the renderer's mask
 // depth is the same after a subtree as before it.
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/GPUNodeHooks.h"
@@ -55,19 +56,23 @@ struct NodeLayer {
     int32_t mode = 0;
 };
 
-NodeLayer openNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, int32_t scale)
+// withFilters false: the node's filters already ran (into its cached
+// surface), only its blend mode may need a layer.
+NodeLayer openNodeLayer(
+    const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject* node, int32_t scale, bool withFilters)
 {
     NodeLayer layer;
     if (!hooks.beginLayer || !hooks.endLayer || !hooks.blendNeedsLayer)
         return layer;
     const FilterListHooks* lists = filterListHooks();
     const RenderTarget* own = node->ownTarget();
-    layer.filters = lists && lists->first && own ? lists->first(own->filters) : nullptr;
+    layer.filters = withFilters && lists && lists->first && own ? lists->first(own->filters) : nullptr;
     layer.mode = node->blendMode();
     if (!layer.filters && !hooks.blendNeedsLayer(renderer, layer.mode))
         return layer;
     layer.pixels = coveringPixels(node->deviceBounds, scale);
-    layer.open = hooks.beginLayer(renderer, layer.pixels);
+    layer.open = layer.filters && hooks.beginFilteredLayer ? hooks.beginFilteredLayer(renderer, layer.pixels)
+                                                           : hooks.beginLayer(renderer, layer.pixels);
     return layer;
 }
 
@@ -75,9 +80,16 @@ void closeNodeLayer(const GPUNodeHooks& hooks, GPURenderer2D* renderer, SObject*
 {
     if (!layer.open)
         return;
+    // Filters scale with the view alone, as on a cached surface: the rest
+    // of the node's matrix does not widen a blur or move a shadow further.
+    // A target without a list of its own takes the player's main list's.
     double viewScale[2] = { 1, 1 };
-    if (const RenderTarget* target = node->effectiveTarget(); target && target->owner())
-        target->owner()->getViewScale(viewScale);
+    const RenderTarget* target = node->effectiveTarget();
+    const DisplayList* list = target ? target->owner() : nullptr;
+    if (!list && target && target->player())
+        list = target->player()->mainDisplayList();
+    if (list)
+        list->getViewScale(viewScale);
     hooks.endLayer(renderer, layer.pixels, layer.mode, layer.filters, viewScale[0], viewScale[1]);
 }
 
@@ -102,6 +114,22 @@ void SObject::renderTreeGPU(
         setRenderTarget(m_parent->effectiveTarget());
     if (!hooks || (m_flags & (kVisible | kMask)) != kVisible || aborted(this))
         return;
+    const TransformState state = nodeStateUnder(this, parent);
+    // A cached node is painted into its surface in software, mask and
+    // filters included, and its surface drawn as one quad; its subtree is
+    // in the surface.
+    CachedSurfaceDraw cached;
+    const CachedSurfaceHooks* surfaces = CachedSurfaceHooks::installed();
+    if (m_ownTarget && m_ownTarget->extension() && surfaces && surfaces->surfaceForGPU
+        && hooks->drawCachedSurface && surfaces->surfaceForGPU(this, state, &cached)) {
+        if (m_flags & kMask)
+            return;
+        const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, false);
+        hooks->drawCachedSurface(renderer, cached);
+        addFlags(kDrawn);
+        closeNodeLayer(*hooks, renderer, this, layer);
+        return;
+    }
     // The mask first: its coverage bounds what this node shows.
     bool masked = false;
     if (SObject* mask = getActiveMask()) {
@@ -110,8 +138,7 @@ void SObject::renderTreeGPU(
         hooks->endMaskContent(renderer);
         masked = true;
     }
-    const TransformState state = nodeStateUnder(this, parent);
-    const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale);
+    const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, true);
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     if (drawsOwnContent(this, state)) {

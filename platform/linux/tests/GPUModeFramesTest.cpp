@@ -30,6 +30,7 @@
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Pixel.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
@@ -120,17 +121,25 @@ struct Frame {
 // What a test does to the movie after its first frame.
 using Preparation = std::function<void(HostSession&)>;
 
-Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+// Opens movie in the session, in GPU mode (render-engine "gpu") or in
+// software.
+bool openMovie(HostSession& session, const char* movie, bool gpu)
 {
-    Frame frame;
     CTAppDescriptor descriptor;
     if (gpu) {
         descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
         CTAppDescriptor::setActive(&descriptor);
     }
-    HostSession session;
     const bool opened = session.open(movie, nullptr);
     CTAppDescriptor::setActive(nullptr);
+    return opened;
+}
+
+Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+{
+    Frame frame;
+    HostSession session;
+    const bool opened = openMovie(session, movie, gpu);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
         return frame;
@@ -146,17 +155,6 @@ Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prep
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
-}
-
-// movie opened by session in GPU mode.
-bool openInGPUMode(HostSession& session, const char* movie)
-{
-    CTAppDescriptor descriptor;
-    descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
-    CTAppDescriptor::setActive(&descriptor);
-    const bool opened = session.open(movie, nullptr);
-    CTAppDescriptor::setActive(nullptr);
-    return opened;
 }
 
 // A frame that draws the whole stage.
@@ -179,6 +177,29 @@ void drawAndMaskTheSprite(HostSession& session)
     if (mask) {
         EXPECT_EQ(sprite->setMask(mask), 1);
     }
+}
+
+// cacheAsBitmap on node, as its script setter turns it on.
+void cacheAsBitmap(SObject* node, CorePlayer* player)
+{
+    RenderTarget* own = node->ensureOwnTarget(player);
+    own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+    own->stateFlags |= RenderTarget::kTargetChanged;
+    player->raiseCachedSurfaces();
+    node->invalidate(SObject::kContentChanged);
+}
+
+// The square cached and filtered (red and blue exchanged, in its surface),
+// the drawn sprite cached with its mask, the lens multiplied.
+void cacheTheShapes(HostSession& session)
+{
+    drawAndMaskTheSprite(session);
+    CorePlayer* player = session.player();
+    filterAndBlend(player);
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    cacheAsBitmap(sprite, player);
+    cacheAsBitmap(atDepth(sprite->parent(), 1), player);
 }
 
 int32_t channelDistance(uint32_t a, uint32_t b)
@@ -332,12 +353,48 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     }
 }
 
+TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement cached;
+    cached.movie = VH_GPU_SHAPES_MOVIE;
+    cached.prepare = cacheTheShapes;
+    cached.inside = {
+        { "the cached square's fill, red and blue exchanged", 30, 30, 0xF08020 },
+        { "the cached square's outline, red and blue exchanged", 10, 10, 0x403020 },
+        { "the cached drawing's fill inside its mask", 185, 50, 0xC03070 },
+        { "the cached drawing's fill outside its mask", 170, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    // The software walk has no blend layers yet: the multiplied lens is
+    // left out (its own test holds it to the software multiply).
+    cached.gpuOnlyAreas = { { 80, 150, 10, 60 } };
+    expectAgreementAtEveryQuality(cached);
+
+    // In GPU mode the surfaces were painted in software, and a frame that
+    // changes nothing paints nothing again.
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    cacheTheShapes(session);
+    session.runFrame();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    const CachedSurfaceState* state = findCachedState(sprite->ownTarget());
+    ASSERT_NE(state, nullptr);
+    const uint64_t painted = state->paintedRects;
+    EXPECT_GT(painted, 0u);
+    redrawAll(session);
+    EXPECT_EQ(state->paintedRects, painted);
+}
+
 TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     HostSession session;
-    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     const auto redraw = [&] { redrawAll(session); };
     redraw();
     SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
@@ -369,7 +426,7 @@ TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUR
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     HostSession session;
-    ASSERT_TRUE(openInGPUMode(session, VH_GPU_SHAPES_MOVIE)) << session.error();
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     const auto redraw = [&] { redrawAll(session); };
     redraw();
     drawAndMaskTheSprite(session);

@@ -17,6 +17,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/display/buttons/ButtonRecords.h"
@@ -98,11 +99,18 @@ void restartMovieClips(PlayerToplevel* toplevel, DisplayObjectObject* object)
         restartMovieClips(toplevel, child);
 }
 
+bool holdsHitTestState(SObject* node)
+{
+    SimpleButtonObject* button = buttonOf(node);
+    return button && button->getHitTestState();
+}
+
 } // namespace
 
 SimpleButtonObject::SimpleButtonObject(VTable* vtable, ScriptObject* delegate)
     : InteractiveObject(vtable, delegate)
 {
+    CachedSurfaceHooks::setHitTestStateQuery(holdsHitTestState);
 }
 
 SimpleButtonObject::~SimpleButtonObject()

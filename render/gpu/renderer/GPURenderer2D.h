@@ -130,6 +130,9 @@ public:
     // Requests a colour clear of rect (null: the innermost clip).
     virtual void clearRect(const SRECT* rect, uint32_t color);
     virtual void pushClip(const SRECT& rect);
+    // A scissor clip even where the device clips by stencil (for targets
+    // without a stencil buffer); popped by popClip.
+    void pushForcedClip(const SRECT& rect);
     virtual void popClip();
     virtual void beginDepthLayer();
     virtual void endDepthLayer();
@@ -302,6 +305,11 @@ public:
     // Drawing goes into a new layer the size of the current target, clipped
     // to its clip and rect (target pixels, unflipped); false when it cannot.
     virtual bool beginLayer(const SRECT* rect);
+    // A layer for a node drawn through filters: clipped to rect (target
+    // pixels, unflipped) and the target's size but not to the target's
+    // clip, so the filters read the node's real pixels beyond the frame's
+    // dirty area. End it with endFilteredLayer.
+    virtual bool beginFilteredLayer(const SRECT& rect);
     // Composites the layer into the target below with blendMode (nothing
     // when the layer's clip was empty) and returns the layer to its pool;
     // the result of ending the layer target.
@@ -353,9 +361,11 @@ private:
     void releaseOffscreenTargets();
     // Pops and ends the innermost layer; the layer when it has something
     // to composite (else it is back in its pool).
+    // Pushes a layer the size of the current target clipped to layerClip
+    // (unflipped), with its transparent clear requested.
+    bool openLayer(const SRECT& layerClip);
     OffscreenTarget* closeLayer(bool* ended);
     void compositeLayer(OffscreenTarget* layer, int32_t blendMode);
-    void pushForcedClip(const SRECT& rect);
     SRECT mapToTarget(const SRECT& rect) const;
     void clearSet(GPUTargetState& target, uint32_t set);
     void pushStencilLevel(GPUTargetState& target);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class OffscreenTarget;
 struct SRECT;
 
 class GPUTexture : public GPUTextureSource {
@@ -50,6 +51,16 @@ public:
         const void* pixels, uint32_t rowBytes, int32_t pixelFormat, const uint32_t* palette = nullptr,
         uint32_t paletteCount = 0);
     virtual bool rendersToTexture(GPURenderer2D& renderer);
+    // Draws into the texture through a texture target of the renderer's
+    // pool (TextureDraws.cpp). rect and the destination are pixels of the
+    // requested size, top row first. False: the texture has no storage, no
+    // target could be had, or it could not be bound.
+    // colour 0xAARRGGBB (premultiplied) replaces rect's pixels.
+    virtual bool fillRect(GPURenderer2D& renderer, const SRECT& rect, uint32_t colour);
+    // source's sourceRect (its texture pixels) drawn onto destinationRect
+    // with blendMode; false for this texture itself as the source.
+    virtual bool copyFrom(GPURenderer2D& renderer, GPUTextureSource* source, const SRECT& sourceRect,
+        const SRECT& destinationRect, int32_t blendMode);
     virtual GLuint getName() const { return m_name; }
     virtual int32_t getWidth() const { return m_requestedWidth; }
     virtual int32_t getHeight() const { return m_requestedHeight; }
@@ -77,6 +88,16 @@ public:
 
 private:
     void resetFields();
+    // A texture target drawing into this texture at its allocated size,
+    // begun and pushed; null when none could be had (nothing is left
+    // pushed or out of its pool then).
+    OffscreenTarget* pushTextureTarget(GPURenderer2D& renderer);
+    void popTextureTarget(GPURenderer2D& renderer, OffscreenTarget* target);
+    // A rectangle of the requested size in allocated pixels.
+    SRECT toAllocated(const SRECT& rect) const;
+    // rect (requested pixels, top row first) as the renderer's target
+    // rectangle on the texture.
+    SRECT rowsOfTexture(GPURenderer2D& renderer, const SRECT& rect) const;
 
     GPURenderer2D* m_renderer;
     void* m_owner;

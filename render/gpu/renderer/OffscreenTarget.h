@@ -27,6 +27,9 @@ public:
     // Gives the target an own colour texture of this size; the next bind
     // builds it.
     virtual void setSize(int32_t width, int32_t height) = 0;
+    // Makes the target draw straight into the existing GL texture name of
+    // this size (a texture target); the next bind builds it.
+    virtual void attachTexture(uint32_t name, int32_t width, int32_t height) = 0;
     // The size last given.
     virtual int32_t wantedWidth() const = 0;
     virtual int32_t wantedHeight() const = 0;

@@ -115,10 +115,32 @@ bool GPURenderer2D::beginLayer(const SRECT* rect)
     GPUTargetState* parent = currentTarget();
     if (!parent)
         return false;
+    const SRECT clip = unflipped(parent->innermostClip(), parent->getHeight(), m_flipY);
+    SRECT layerClip = clip;
+    if (rect)
+        rectIntersect(clip, *rect, &layerClip);
+    return openLayer(layerClip);
+}
+
+bool GPURenderer2D::beginFilteredLayer(const SRECT& rect)
+{
+    GPUTargetState* parent = currentTarget();
+    if (!parent)
+        return false;
+    // Not the parent's clip: a filter reads around every pixel it writes,
+    // so the layer holds the node's whole rectangle even where the frame's
+    // dirty area cuts through it. Only the chain's last pass, drawn into
+    // the parent under its clip, is bounded by the dirty area.
+    SRECT layerClip;
+    rectIntersect(SRECT { 0, parent->getWidth(), 0, parent->getHeight() }, rect, &layerClip);
+    return openLayer(layerClip);
+}
+
+bool GPURenderer2D::openLayer(const SRECT& layerClip)
+{
+    GPUTargetState* parent = currentTarget();
     const int32_t width = parent->getWidth();
     const int32_t height = parent->getHeight();
-    const SRECT clip = unflipped(parent->innermostClip(), height, m_flipY);
-
     OffscreenTarget* layer = takeTarget(OffscreenTarget::kLayerTarget, width, height);
     if (!layer)
         return false;
@@ -128,9 +150,6 @@ bool GPURenderer2D::beginLayer(const SRECT* rect)
         return false;
     }
     m_layers.push_back(layer);
-    SRECT layerClip = clip;
-    if (rect)
-        rectIntersect(clip, *rect, &layerClip);
     // An empty clip still goes on the stack: the layer then draws nothing
     // and its clear never happens, which endLayer reads.
     pushForcedClip(layerClip);

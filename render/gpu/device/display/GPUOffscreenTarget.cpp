@@ -15,6 +15,13 @@ void GPUOffscreenTarget::setSize(int32_t width, int32_t height)
     m_chain.setOffscreenSize(width, height);
 }
 
+void GPUOffscreenTarget::attachTexture(uint32_t name, int32_t width, int32_t height)
+{
+    m_wantedWidth = width;
+    m_wantedHeight = height;
+    m_chain.setExternalTexture(GLuint(name), width, height, true);
+}
+
 bool GPUOffscreenTarget::bindTexture(GPURenderer2D&, int32_t unit, int32_t, int32_t filter)
 {
     return m_chain.bindResultTexture(GLenum(GL_TEXTURE0 + unit), filter);

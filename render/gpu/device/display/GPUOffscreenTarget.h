@@ -18,6 +18,8 @@ public:
 
     // Sizes the chain's own texture (what the next bind builds).
     void setSize(int32_t width, int32_t height) override;
+    // Draws into the texture itself: single-sampled, nothing to resolve.
+    void attachTexture(uint32_t name, int32_t width, int32_t height) override;
     GLFramebufferChain& chain() { return m_chain; }
     GPUTargetState* targetState() override { return &m_target; }
     int32_t wantedWidth() const override { return m_wantedWidth; }

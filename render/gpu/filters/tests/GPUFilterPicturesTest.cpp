@@ -397,5 +397,51 @@ TEST_F(GPUFilterPicturesTest, OutsizedParametersFailOrDrawButNeverOverflow)
     }
 }
 
+TEST_F(GPUFilterPicturesTest, ABlurCutByTheDirtyAreaReadsTheNodesPixelsBeyondIt)
+{
+    SBlurFilter blur;
+    blur.blurX = blur.blurY = 12;
+    blur.quality = 1;
+    // The node's layer rectangle, its block inside it; the frame's dirty
+    // area ends in the middle of the block.
+    const SRECT node { 24, 104, 24, 104 };
+    const SRECT block { 40, 88, 40, 88 };
+    const SRECT all { 0, kWindow, 0, kWindow };
+    const SRECT dirty { 0, 64, 0, kWindow };
+    const uint32_t untouched = 0xFF00FF00;
+    // The background is cleared through the dirty area's scissor, not by
+    // one clear of the whole window.
+    context.caps.fullClearsAllowed = false;
+    const auto draw = [&](const SRECT& area) {
+        EXPECT_TRUE(renderer->beginFrame(nullptr, &all, 1, untouched));
+        renderer->endFrame(nullptr);
+        EXPECT_TRUE(renderer->beginFrame(nullptr, &area, 1, 0xFFFFFFFF));
+        EXPECT_TRUE(renderer->beginFilteredLayer(node));
+        renderer->fillSolidRect(block, 0xFF2040C0);
+        EXPECT_TRUE(renderer->endFilteredLayer(node, &blur, kBlendNormal, 1, 1));
+        renderer->endFrame(nullptr);
+        return window->pixels();
+    };
+    const std::vector<uint32_t> whole = draw(all);
+    const std::vector<uint32_t> cut = draw(dirty);
+    int most = 0;
+    for (int32_t y = 0; y < kWindow; ++y)
+        for (int32_t x = 0; x < dirty.xmax; ++x) {
+            const uint32_t a = whole[size_t(y) * kWindow + x];
+            const uint32_t b = cut[size_t(y) * kWindow + x];
+            for (int s = 0; s < 32; s += 8)
+                most = std::max(most, std::abs(int((a >> s) & 0xff) - int((b >> s) & 0xff)));
+        }
+    // At the dirty edge the blur still reads the block on the other side.
+    EXPECT_LE(most, 1);
+    const uint32_t atEdge = cut[size_t(64) * kWindow + 63];
+    for (int s = 0; s < 32; s += 8)
+        EXPECT_LE(std::abs(int((atEdge >> s) & 0xff) - int((0xFF2040C0u >> s) & 0xff)), 1)
+            << std::hex << atEdge;
+    // Beyond the dirty area the frame wrote nothing.
+    EXPECT_EQ(cut[size_t(64) * kWindow + 64], untouched);
+    EXPECT_EQ(cut[size_t(64) * kWindow + 100], untouched);
+}
+
 } // namespace
 } // namespace rendertest

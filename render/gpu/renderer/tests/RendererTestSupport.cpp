@@ -223,6 +223,8 @@ std::vector<uint32_t> PixelTarget::pixels()
 
 TestOffscreenTarget::~TestOffscreenTarget()
 {
+    if (m_attachedFramebuffer)
+        gl().glDeleteFramebuffers(1, &m_attachedFramebuffer);
     if (m_framebuffer)
         gl().glDeleteFramebuffers(1, &m_framebuffer);
     if (m_texture)
@@ -235,6 +237,27 @@ void TestOffscreenTarget::setSize(int32_t width, int32_t height)
 {
     m_wantedWidth = width;
     m_wantedHeight = height;
+    m_attached = 0;
+}
+
+void TestOffscreenTarget::attachTexture(uint32_t name, int32_t width, int32_t height)
+{
+    m_wantedWidth = width;
+    m_wantedHeight = height;
+    m_attached = GLuint(name);
+}
+
+bool TestOffscreenTarget::buildOnAttached()
+{
+    if (!m_attachedFramebuffer)
+        gl().glGenFramebuffers(1, &m_attachedFramebuffer);
+    GLint previous = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, m_attachedFramebuffer);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_attached, 0);
+    const bool complete = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return complete;
 }
 
 bool TestOffscreenTarget::beginAs(GPURenderer2D& renderer, int32_t k)
@@ -279,7 +302,16 @@ bool TestOffscreenTarget::build()
 bool TestOffscreenTarget::State::bind(GPURenderer2D& renderer)
 {
     ++m_owner.binds;
-    if (m_owner.bindFails || !m_owner.build())
+    if (m_owner.bindFails)
+        return false;
+    if (m_owner.m_attached) {
+        if (!m_owner.buildOnAttached())
+            return false;
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_owner.m_attachedFramebuffer);
+        gl().glViewport(0, 0, m_owner.m_wantedWidth, m_owner.m_wantedHeight);
+        return GPUTargetState::bind(renderer);
+    }
+    if (!m_owner.build())
         return false;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_owner.m_framebuffer);
     gl().glViewport(0, 0, m_owner.m_wantedWidth, m_owner.m_wantedHeight);
@@ -314,7 +346,9 @@ void TestOffscreenTarget::releaseTexture(GPURenderer2D&, bool keep)
         gl().glDeleteTextures(1, &m_texture);
     if (m_depthStencil)
         gl().glDeleteRenderbuffers(1, &m_depthStencil);
-    m_framebuffer = m_texture = m_depthStencil = 0;
+    if (m_attachedFramebuffer)
+        gl().glDeleteFramebuffers(1, &m_attachedFramebuffer);
+    m_framebuffer = m_texture = m_depthStencil = m_attachedFramebuffer = 0;
     m_builtWidth = m_builtHeight = 0;
 }
 

@@ -120,6 +120,8 @@ public:
 
     GPUTargetState* targetState() override { return &m_state; }
     void setSize(int32_t width, int32_t height) override;
+    // Draws into the named texture (not owned) without depth or stencil.
+    void attachTexture(uint32_t name, int32_t width, int32_t height) override;
     int32_t wantedWidth() const override { return m_wantedWidth; }
     int32_t wantedHeight() const override { return m_wantedHeight; }
     void setMultisampleLevel(int32_t level) override { multisampleLevel = level; }
@@ -162,8 +164,11 @@ private:
         TestOffscreenTarget& m_owner;
     };
     bool build();
+    bool buildOnAttached();
 
     State m_state { *this };
+    GLuint m_attached = 0;
+    GLuint m_attachedFramebuffer = 0;
     int32_t m_wantedWidth = 0;
     int32_t m_wantedHeight = 0;
     int32_t m_builtWidth = 0;

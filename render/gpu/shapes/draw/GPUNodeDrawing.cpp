@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BitmapSampling.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/GPUNodeHooks.h"
@@ -399,6 +400,22 @@ bool beginLayer(GPURenderer2D* renderer, const SRECT& pixels)
     return renderer->beginLayer(&pixels);
 }
 
+bool drawCachedSurface(GPURenderer2D* renderer, const CachedSurfaceDraw& surface)
+{
+    GPUTextureSource* texture = surface.pixels ? surface.pixels->textureFace() : nullptr;
+    if (!texture)
+        return false;
+    TransformState placed;
+    placed.matrix = surface.matrix;
+    placed.colorTransform = surface.colour;
+    return renderer->drawTextureQuad(texture, placed, surface.scale, false, true);
+}
+
+bool beginFilteredLayer(GPURenderer2D* renderer, const SRECT& pixels)
+{
+    return renderer->beginFilteredLayer(pixels);
+}
+
 void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, ListedFilter* first,
     double scaleX, double scaleY)
 {
@@ -409,7 +426,7 @@ void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, L
 }
 
 const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask,
-    blendNeedsLayer, beginLayer, endLayer };
+    blendNeedsLayer, beginLayer, endLayer, beginFilteredLayer, drawCachedSurface };
 
 } // namespace
 

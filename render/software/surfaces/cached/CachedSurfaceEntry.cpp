@@ -8,6 +8,7 @@
 #include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include <vector>
@@ -104,6 +105,7 @@ const CachedSurfaceHooks kHooks {
     .filtersChanged = filtersChanged,
     .maskChanged = maskChanged,
     .drawBitmapNode = drawBitmapNode,
+    .surfaceForGPU = surfaceForGPU,
     .releaseSubtree = releaseSubtree,
 };
 

@@ -53,6 +53,7 @@ CachedSurfaceState::~CachedSurfaceState()
     delete[] backgroundEdges;
     delete[] clipEdges;
     delete fillCore;
+    delete gpuCore;
     setFilterSurface(nullptr);
     // The target deletes an owned main surface itself; only its item goes.
     m_mainItem.reset();

@@ -154,6 +154,10 @@ public:
     RColor* fillColour = nullptr;
     SBitmapCore* fillCore = nullptr;
     REdge* fillEdges = nullptr;
+    // The surface's pixels as a GPU frame samples them: bound anew, and so
+    // uploaded again, whenever the pixels changed.
+    SBitmapCore* gpuCore = nullptr;
+    const PixelSurface* gpuCoreSurface = nullptr;
     // The opaque background's fill and the scroll window's clip fill of a
     // node drawn without a surface, with their edges; kept like the fill.
     RColor* backgroundColour = nullptr;

@@ -2,8 +2,10 @@
 #include "render/software/surfaces/cached/MaskSurface.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/PixelOps.h"
 #include "render/software/raster/RColor.h"
@@ -136,6 +138,10 @@ bool usesRasterState(SObject* node, const ScanlineRasterizer* raster, uintptr_t 
         if (raster
             && ((at->edges && raster->containsEdge(at->edges))
                 || (at->edges2 && raster->containsEdge(at->edges2))))
+            return true;
+        // A button whose script object holds a hit-test state draws and
+        // hit-tests that state through itself.
+        if (at->characterType() == CharacterDefinition::kButton && CachedSurfaceHooks::holdsHitTestState(at))
             return true;
         for (SObject* child = at->firstChild(); child; child = child->nextSibling())
             pending.push_back(child);
