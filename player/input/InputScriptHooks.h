@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class SObject;
@@ -96,6 +97,15 @@ public:
     {
         return false;
     }
+    // An input method's confirmed text for an object that is no text
+    // field: a "textInput" TextEvent (bubbling, cancelable) of the whole
+    // text; code is the character that confirmed it. Answers whether the
+    // default was prevented.
+    virtual bool dispatchIMEText(SObject* /*node*/, std::u16string_view /*text*/, uint32_t /*code*/)
+    {
+        return false;
+    }
+
     // The stage's softKeyboardRect, in pixels.
     virtual void setSoftKeyboardRect(const SRECT& /*pixels*/) { }
 

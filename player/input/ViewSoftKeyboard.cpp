@@ -4,13 +4,11 @@
 // reports it activating, shown and dismissed, and the view tells the
 // focused object (or, when the keyboard goes, the object that raised it)
 // with a SoftKeyboardEvent, keeping the stage's softKeyboardRect at the
-// keyboard's area. The platform's text input edits the focused object
-// through its client interface.
+// keyboard's area.
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
-#include "player/input/IMEClient.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/View.h"
 #include "runtime/gc/GC.h"
@@ -86,10 +84,4 @@ void View::onSoftKeyboardHidden()
         hooks->setSoftKeyboardRect(SRECT { 0, 0, 0, 0 });
         hooks->dispatchSoftKeyboardEvent(focus, "softKeyboardDeactivate", false, focus, kUserTriggered);
     });
-}
-
-IIMEClientInterface* View::imeClient() const
-{
-    SObject* focus = m_list->focusNode();
-    return focus ? dynamic_cast<IIMEClientInterface*>(focus->scriptObject()) : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "player/events/natives/InputEventRecords.h"
 #include "player/input/TouchInput.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace tvmplus {
@@ -198,6 +199,22 @@ bool MouseEventDelivery::dispatchTextInput(SObject* node, uint32_t code, bool* p
     if (prevented)
         *prevented = stopped;
     return stopped;
+}
+
+bool MouseEventDelivery::dispatchIMEText(SObject* node, std::u16string_view text, uint32_t)
+{
+    // A listener that confirms text of its own while this one is delivered
+    // sends nothing more.
+    static bool s_delivering = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target || s_delivering || text.size() > size_t(INT32_MAX))
+        return false;
+    s_delivering = true;
+    struct Done {
+        ~Done() { s_delivering = false; }
+    } done;
+    return target->dispatchTextEvent(m_core->internStringLatin1("textInput"), true, true,
+        m_core->newStringUTF16(text.data(), int32_t(text.size())), nullptr);
 }
 
 bool MouseEventDelivery::dispatchSoftKeyboardEvent(

@@ -84,6 +84,27 @@ TEST_F(MouseEventDeliveryTest, ANewClientDropsTheVectorTheOldOneMade)
     EXPECT_EQ(vector->refCount(), before);
 }
 
+// An input method's text for a focused object that is no text field is one
+// "textInput" of the whole text; text a listener confirms meanwhile sends
+// nothing more.
+TEST_F(MouseEventDeliveryTest, ConfirmedTextReachesAFocusedObjectAsOneTextInput)
+{
+    DisplayList* list = player()->mainDisplayList();
+    View& view = list->view();
+    NodeDispatcher* object = displayObject(list->top());
+    object->addEventListener(str("textInput"), hold(listener([&](EventObject* e) {
+        log += text(toplevel->getPublicProperty(e->toAtom(), str("text"))) + ";";
+        view.imeText() = u"again";
+        view.insertIMEText('a');
+    })),
+        false, 0, false);
+    list->setFocus(object->displayNode(), false);
+    view.imeText() = u"\u65E5\u672C";
+    view.insertIMEText(0x65E5);
+    EXPECT_EQ(log, "\u65E5\u672C;");
+    EXPECT_FALSE(view.holdsIMEText());
+}
+
 // The settings pointer input follows are the script object's own.
 class InteractiveSettingsTest : public DisplayObjectsFixture {
 protected:
