@@ -9,12 +9,13 @@
 // *prevented (may be null) to whether one prevented the default.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 class SObject;
-struct SRECT;
 struct GestureEventData;
 struct TouchEventData;
 
@@ -31,6 +32,10 @@ public:
         bool enabled = true;
         // The object raises the soft keyboard when it takes the focus.
         bool needsSoftKeyboard = false;
+        // The part of the object the soft keyboard must leave in sight
+        // (pixels of the object's space), when set.
+        bool hasAreaOfInterest = false;
+        SRECT areaOfInterest { 0, 0, 0, 0 };
     };
 
     virtual ~InputScriptHooks() = default;

@@ -225,6 +225,11 @@ public:
     // lost the focus (DisplayList::setFocus).
     void setSoftKeyboardOwner(SObject* node);
     SObject* softKeyboardOwner() const;
+    // A tap on the focused field: its caret (else its top edge) and its
+    // bounds go to the player's soft-keyboard pan while the keyboard shows;
+    // nothing for a read-only field.
+    void scrollFocusIntoView(SObject* field);
+
     // --- The input method (ViewIME.cpp) ----------------------------------------------
     // The client a listener of "imeStartComposition" gave, held until
     // replaced (null clears it).
@@ -247,6 +252,9 @@ public:
     // The composition text goes into the field that has the text focus, or
     // with code to the focused object; then the composition is let go.
     void insertIMEText(uint32_t code);
+    // The step of a mouse up that raises, keeps or hides the soft keyboard
+    // after a tap at point (view pixels).
+    void softKeyboardAfterTap(SPOINT point);
     bool keyDownPrevented() const { return m_keyDownPrevented; }
     int32_t keysDown() const { return m_keysDown; }
 

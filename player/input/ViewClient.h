@@ -49,6 +49,11 @@ public:
     virtual bool imeHandles(uint32_t /*code*/) { return true; }
     virtual bool imeAccepts(uint32_t /*code*/) { return false; }
     virtual bool imeCommit() { return false; }
+    // The device's soft keyboard: whether it has one, whether it shows
+    // now, and taking it away.
+    virtual bool softKeyboardAvailable() { return false; }
+    virtual bool softKeyboardShown() { return false; }
+    virtual void hideSoftKeyboard() { }
 
     virtual SRECT getFitRect() const { return m_fitRect; }
     virtual SRECT getClientRect() const { return m_clientRect; }

@@ -2,6 +2,7 @@
 #include "player/input/natives/MouseEventDelivery.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/RectangleConversion.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
@@ -48,6 +49,10 @@ InputScriptHooks::Interactive MouseEventDelivery::interactiveOf(SObject* node)
         settings.mouseEnabled = interactive->getMouseEnabled();
         settings.doubleClickEnabled = interactive->getDoubleClickEnabled();
         settings.needsSoftKeyboard = interactive->getNeedsSoftKeyboard();
+        if (ScriptObject* area = interactive->getSoftKeyboardInputAreaOfInterest()) {
+            settings.hasAreaOfInterest = true;
+            settings.areaOfInterest = rectangleToIntegerRect(area);
+        }
     }
     if (auto* container = dynamic_cast<ContainerObject*>(object))
         settings.mouseChildren = container->getMouseChildren();

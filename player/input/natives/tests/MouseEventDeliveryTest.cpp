@@ -133,6 +133,16 @@ TEST_F(InteractiveSettingsTest, TheSettingsAreTheSpritesOwn)
     EXPECT_TRUE(changed.doubleClickEnabled);
     EXPECT_TRUE(changed.buttonMode);
     EXPECT_FALSE(changed.useHandCursor);
+    EXPECT_FALSE(changed.hasAreaOfInterest);
+    // The soft keyboard's area of interest, as whole pixels.
+    Atom argv[5] = { 0, core()->doubleToAtom(5), core()->doubleToAtom(10), core()->doubleToAtom(10.4),
+        core()->doubleToAtom(4) };
+    sprite->setSoftKeyboardInputAreaOfInterest(make<ScriptObject>(platformlib::classes::Rectangle, 4, argv));
+    sprite->setNeedsSoftKeyboard(true);
+    const InputScriptHooks::Interactive keyboard = delivery.interactiveOf(sprite->node());
+    EXPECT_TRUE(keyboard.needsSoftKeyboard);
+    ASSERT_TRUE(keyboard.hasAreaOfInterest);
+    EXPECT_EQ(keyboard.areaOfInterest, (SRECT { 5, 15, 10, 14 }));
     // A node without a script object has the defaults.
     SObject* bare = SObject::create(core()->gc(), nullptr);
     EXPECT_TRUE(delivery.interactiveOf(bare).mouseEnabled);
