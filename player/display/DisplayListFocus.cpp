@@ -72,7 +72,8 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
         return false;
     // A press that takes the focus off an object that needs the soft
     // keyboard leaves hiding it to the release (View::softKeyboardAfterTap).
-    if (m_player->mouse().buttonDown && needsSoftKeyboard(m_player, old) && !needsSoftKeyboard(m_player, node))
+    if (m_player->mouse().buttonDown && needsSoftKeyboard(m_player, old)
+        && !needsSoftKeyboard(m_player, node))
         m_player->softKeyboardHideDeferred = true;
     if (m_platformView)
         m_platformView->focusChangeBegins();

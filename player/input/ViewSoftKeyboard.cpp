@@ -120,7 +120,8 @@ void View::scrollFocusIntoView(SObject* field)
     // The caret is what must show; a field without one shows its top edge.
     SRECT caret { bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymin };
     SRECT local;
-    if (const TextFieldInputHooks& text = textFieldInputHooks(); text.caretRect && text.caretRect(field, &local))
+    if (const TextFieldInputHooks& text = textFieldInputHooks();
+        text.caretRect && text.caretRect(field, &local))
         caret = m_player->localRectOnStage(field, local);
     if (m_player->currentQMVVersion() >= kPanInPixelsVersion)
         m_player->softKeyboardPan(pixelsOf(bounds), pixelsOf(caret));

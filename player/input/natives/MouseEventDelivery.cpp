@@ -2,8 +2,8 @@
 #include "player/input/natives/MouseEventDelivery.h"
 
 #include "player/core/CorePlayer.h"
-#include "player/core/vm/RectangleConversion.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RectangleConversion.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/MovieClipObject.h"
