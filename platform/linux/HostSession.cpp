@@ -349,20 +349,23 @@ void HostSession::pressKey(const VexaKey& key)
 
 void HostSession::typeText(const std::string& utf8)
 {
-    if (m_composing) {
-        // The keyboard confirms its composition with the typed text.
-        m_composing = false;
+    if (m_player && view().imeComposing()) {
+        // The keyboard confirms its composition with the typed text, the
+        // text's first character as the confirming code.
         const std::vector<uint16_t> units = utf16Units(utf8);
-        const std::u16string text(units.begin(), units.end());
-        if (m_player)
-            enterPlayer(m_player, [&] {
-                if (IIMEClientInterface* client = view().imeClient())
-                    client->unmarkText(text);
-            });
+        View& shown = view();
+        shown.setIMEComposing(false);
+        shown.imeText().assign(units.begin(), units.end());
+        shown.commitIMEText(units.empty() ? 0 : units.front());
         return;
     }
     for (uint16_t unit : utf16Units(utf8))
         keyPress(VexaKey::character(unit));
+}
+
+bool HostSession::composing() const
+{
+    return m_player && view().imeComposing();
 }
 
 void HostSession::composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd)
@@ -372,11 +375,25 @@ void HostSession::composeText(const std::string& utf8, int32_t caretBegin, int32
     const std::vector<uint16_t> units = utf16Units(utf8);
     const std::u16string text(units.begin(), units.end());
     enterPlayer(m_player, [&] {
-        IIMEClientInterface* client = view().imeClient();
+        View& shown = view();
+        IIMEClientInterface* client = shown.imeClient();
         if (!client)
             return;
-        client->setMarkedText(text, caretBegin, caretEnd);
-        m_composing = !text.empty();
+        // The view keeps the composition: its text, one clause over all of
+        // it, and the part the caret selects as a clause of its own.
+        shown.imeText() = text;
+        IMECompositionClauses& clauses = shown.imeClauses();
+        clauses.clear();
+        const int32_t length = int32_t(std::min<size_t>(text.size(), INT32_MAX));
+        const int32_t begin = std::clamp(caretBegin, 0, length);
+        const int32_t end = std::clamp(caretEnd, begin, length);
+        if (length > 0)
+            clauses.add({ 0, length, begin == end, false });
+        if (begin < end)
+            clauses.add({ begin, end, true, false });
+        shown.setIMEComposing(length > 0);
+        // The field shows it as marked text; empty text ends it unconfirmed.
+        client->setMarkedText(text, begin, end);
     });
 }
 

@@ -76,11 +76,13 @@ public:
     void pressKey(const VexaKey& key);
     void typeText(const std::string& utf8);
     // The platform keyboard's composition (an input method's marked text):
-    // shown in the focused field, its caret from caretBegin to caretEnd
-    // (UTF-16 units of text); empty text ends it unconfirmed. typeText then
-    // confirms it with the text it types. Nothing without a focused field.
+    // kept by the view (its text and clauses) and shown in the focused
+    // field, its caret from caretBegin to caretEnd (UTF-16 units of text);
+    // empty text ends it unconfirmed. typeText then confirms it with the
+    // text it types, which the view commits. Nothing without a text-input
+    // client (a focused field).
     void composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd);
-    bool composing() const { return m_composing; }
+    bool composing() const;
     // Two fingers turning and pinching, as the window reports them: the
     // last distance between them (pixels) while a gesture is under way.
     struct Pinch {
@@ -119,7 +121,6 @@ private:
         bool connected = false;
     };
     std::map<std::string, ScriptedController> m_controllers;
-    bool m_composing = false;
     Pinch m_pinch;
     std::string m_error;
 };

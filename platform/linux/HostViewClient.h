@@ -36,6 +36,11 @@ public:
 
     EAGLLayer& layer() { return m_layer; }
 
+    // The window's input method commits nothing itself and takes no
+    // confirming code as a key: the view inserts what it confirms.
+    bool imeHandles(uint32_t) override { return false; }
+    bool imeAccepts(uint32_t) override { return false; }
+
 private:
     // The GL ES 1 context software contexts present with: the player's
     // main context when it is one, else one of the client's own.

@@ -645,6 +645,9 @@ public:
     // The bounds of node and its subtree in stage twips (without the stage
     // matrix); empty when the subtree has none (CorePlayerBounds.cpp).
     SRECT getBoundsOnStage(SObject* node);
+    // local (twips of node's space) in stage twips, mapped as
+    // getBoundsOnStage maps the node's bounds.
+    SRECT localRectOnStage(SObject* node, const SRECT& local);
     void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
     // A stage point (twips, as floats) into node space; unchanged when the
     // node's matrix has no inverse.
@@ -1208,6 +1211,14 @@ public:
     // the lock began or ended.
     virtual bool mouseLockAllowed() { return true; }
     virtual void mouseLockChanged(bool /*locked*/) { }
+    // The platform moves the stage so that visible, a part of an object
+    // whose bounds on the stage are bounds, shows above the soft keyboard
+    // (View::scrollFocusIntoView and the soft-keyboard step of a tap).
+    virtual void softKeyboardPan(const SRECT& /*bounds*/, const SRECT& /*visible*/) { }
+    // Set when, while the button is down, the focus moves from an object
+    // that needs the soft keyboard to one that does not; the release hides
+    // the keyboard and clears it (player/input/ViewSoftKeyboard.cpp).
+    bool softKeyboardHideDeferred = false;
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
     // Whether the frame's buttons step counts the pointer as over the

@@ -16,3 +16,11 @@ SRECT CorePlayer::getBoundsOnStage(SObject* node)
     composedMatrix(node).transformRect(local, &out);
     return out;
 }
+
+SRECT CorePlayer::localRectOnStage(SObject* node, const SRECT& local)
+{
+    SRECT out;
+    if (node && !local.isEmpty())
+        composedMatrix(node).transformRect(local, &out);
+    return out;
+}

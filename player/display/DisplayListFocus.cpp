@@ -11,6 +11,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/display/SObject.h"
+#include "player/input/InputScriptHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -20,6 +22,12 @@ namespace {
 bool isTextField(const SObject* node)
 {
     return node && node->characterType() == CharacterDefinition::kEditText;
+}
+
+bool needsSoftKeyboard(CorePlayer* player, SObject* node)
+{
+    InputScriptHooks* hooks = player->inputScriptHooks();
+    return node && hooks && hooks->interactiveOf(node).needsSoftKeyboard;
 }
 
 } // namespace
@@ -62,6 +70,11 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
     SObject* old = focusNode();
     if (node == old)
         return false;
+    // A press that takes the focus off an object that needs the soft
+    // keyboard leaves hiding it to the release (View::softKeyboardAfterTap).
+    if (m_player->mouse().buttonDown && needsSoftKeyboard(m_player, old)
+        && !needsSoftKeyboard(m_player, node))
+        m_player->softKeyboardHideDeferred = true;
     if (m_platformView)
         m_platformView->focusChangeBegins();
     if (eventFlag)

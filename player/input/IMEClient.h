@@ -13,6 +13,7 @@
 
 #include "player/display/DisplayGeometry.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,4 +38,40 @@ public:
     virtual bool setSelectedRange(int32_t begin, int32_t end) = 0;
     // The text from begin to end as stored; false when end is below begin.
     virtual bool getTextInRange(int32_t begin, int32_t end, std::u16string* out) = 0;
+};
+
+// The clauses of an input method's composition: ranges of the composition
+// text (begin inclusive, end exclusive, UTF-16 units), the one the user
+// works on selected, each converted or not yet. The view keeps one list for
+// the composition in progress; it holds at most kCapacity clauses, so a
+// platform that reports more keeps the first ones.
+class IMECompositionClauses {
+public:
+    struct Clause {
+        int32_t begin = 0;
+        int32_t end = 0;
+        bool selected = false;
+        bool converted = false;
+    };
+    static constexpr size_t kCapacity = 128;
+
+    // False, and nothing added, when the list is full or the range is
+    // reversed or negative.
+    bool add(const Clause& clause)
+    {
+        if (m_count == kCapacity || clause.begin < 0 || clause.end < clause.begin)
+            return false;
+        m_clauses[m_count++] = clause;
+        return true;
+    }
+    void clear() { m_count = 0; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const Clause& operator[](size_t index) const { return m_clauses[index]; }
+    const Clause* begin() const { return m_clauses.data(); }
+    const Clause* end() const { return m_clauses.data() + m_count; }
+
+private:
+    std::array<Clause, kCapacity> m_clauses {};
+    size_t m_count = 0;
 };

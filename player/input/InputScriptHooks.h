@@ -9,11 +9,13 @@
 // *prevented (may be null) to whether one prevented the default.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class SObject;
-struct SRECT;
 struct GestureEventData;
 struct TouchEventData;
 
@@ -30,6 +32,10 @@ public:
         bool enabled = true;
         // The object raises the soft keyboard when it takes the focus.
         bool needsSoftKeyboard = false;
+        // The part of the object the soft keyboard must leave in sight
+        // (pixels of the object's space), when set.
+        bool hasAreaOfInterest = false;
+        SRECT areaOfInterest { 0, 0, 0, 0 };
     };
 
     virtual ~InputScriptHooks() = default;
@@ -96,6 +102,15 @@ public:
     {
         return false;
     }
+    // An input method's confirmed text for an object that is no text
+    // field: a "textInput" TextEvent (bubbling, cancelable) of the whole
+    // text; code is the character that confirmed it. Answers whether the
+    // default was prevented.
+    virtual bool dispatchIMEText(SObject* /*node*/, std::u16string_view /*text*/, uint32_t /*code*/)
+    {
+        return false;
+    }
+
     // The stage's softKeyboardRect, in pixels.
     virtual void setSoftKeyboardRect(const SRECT& /*pixels*/) { }
 

@@ -3,16 +3,16 @@
 
 namespace {
 
-TextFieldKeyHandler g_handler = nullptr;
+TextFieldInputHooks g_fieldInputHooks;
 
 } // namespace
 
-void setTextFieldKeyHandler(TextFieldKeyHandler handler)
+void setTextFieldInputHooks(const TextFieldInputHooks& hooks)
 {
-    g_handler = handler;
+    g_fieldInputHooks = hooks;
 }
 
-TextFieldKeyHandler textFieldKeyHandler()
+const TextFieldInputHooks& textFieldInputHooks()
 {
-    return g_handler;
+    return g_fieldInputHooks;
 }

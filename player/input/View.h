@@ -40,10 +40,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BitmapCacheItem;
 class IIMEClientInterface;
+class IMECompositionClauses;
 class CorePlayer;
 class DisplayContext;
 class DisplayList;
@@ -223,9 +225,36 @@ public:
     // lost the focus (DisplayList::setFocus).
     void setSoftKeyboardOwner(SObject* node);
     SObject* softKeyboardOwner() const;
-    // The text-input client the platform edits: the focused object's, null
-    // when it is none (only text fields are).
+    // A tap on the focused field: its caret (else its top edge) and its
+    // bounds go to the player's soft-keyboard pan while the keyboard shows;
+    // nothing for a read-only field.
+    void scrollFocusIntoView(SObject* field);
+
+    // --- The input method (ViewIME.cpp) ----------------------------------------------
+    // The client a listener of "imeStartComposition" gave, held until
+    // replaced (null clears it).
+    void setIMEClient(IIMEClientInterface* client);
+    // The text-input client the platform edits: the one set, else the
+    // focused object's, null when it is none (only text fields are).
     IIMEClientInterface* imeClient() const;
+    // While set, a composition is under way and nothing is committed.
+    void setIMEComposing(bool composing) { m_imeComposing = composing; }
+    bool imeComposing() const { return m_imeComposing; }
+    // The composition in progress, made on first use and let go when
+    // inserted: its clauses and its text (UTF-16).
+    IMECompositionClauses& imeClauses();
+    std::u16string& imeText();
+    bool holdsIMEText() const { return m_imeText != nullptr; }
+    // The input method confirmed its composition with character code: the
+    // client commits it when it handles the input method itself, else the
+    // view inserts it unless the client takes the code as its own key.
+    void commitIMEText(uint32_t code);
+    // The composition text goes into the field that has the text focus, or
+    // with code to the focused object; then the composition is let go.
+    void insertIMEText(uint32_t code);
+    // The step of a mouse up that raises, keeps or hides the soft keyboard
+    // after a tap at point (view pixels).
+    void softKeyboardAfterTap(SPOINT point);
     bool keyDownPrevented() const { return m_keyDownPrevented; }
     int32_t keysDown() const { return m_keysDown; }
 
@@ -326,10 +355,18 @@ private:
     bool m_keyDownPrevented = false;
     int32_t m_keysDown = 0;
     int32_t m_keyLocation = 0;
-    // What the view holds in collector memory, rooted.
+    // The input method.
+    IIMEClientInterface* m_imeClient = nullptr;
+    std::unique_ptr<IMECompositionClauses> m_imeClauses;
+    std::unique_ptr<std::u16string> m_imeText;
+    bool m_imeComposing = false;
+    // What the view holds in collector memory, rooted. imeClientObject is
+    // the collected object behind m_imeClient (counted), null when the
+    // client is not one.
     struct Held {
         tvmplus::ScriptObject* clientVector = nullptr;
         VHgc::GCWeakRef* softKeyboardOwner = nullptr;
+        tvmplus::ScriptObject* imeClientObject = nullptr;
     } m_held;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
 };

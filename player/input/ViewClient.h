@@ -42,6 +42,19 @@ public:
     virtual void captureMouse() { }
     virtual void releaseMouse() { }
     virtual bool showsCursor() const { return false; }
+    // The platform's input method (View::commitIMEText): a client that
+    // commits a composition itself handles it (imeCommit does the commit);
+    // one that accepts a confirming character code takes that code as a
+    // key of its own. Otherwise the view inserts the composition text.
+    virtual bool imeHandles(uint32_t /*code*/) { return true; }
+    virtual bool imeAccepts(uint32_t /*code*/) { return false; }
+    virtual bool imeCommit() { return false; }
+    // The device's soft keyboard: whether it has one, whether it shows
+    // now, and taking it away.
+    virtual bool softKeyboardAvailable() { return false; }
+    virtual bool softKeyboardShown() { return false; }
+    virtual void hideSoftKeyboard() { }
+
     virtual SRECT getFitRect() const { return m_fitRect; }
     virtual SRECT getClientRect() const { return m_clientRect; }
     // The rectangle a new display surface takes: the client's.

@@ -253,7 +253,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
         // 7. and 8. The focused text field edits with the key (the edit
         // commands included); the native text input takes none here.
         if (SObject* text = m_list->textFocus();
-            text && textFieldKeyHandler() && textFieldKeyHandler()(text, current)) {
+            text && textFieldInputHooks().key && textFieldInputHooks().key(text, current)) {
             result = true;
             return;
         }

@@ -182,9 +182,11 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
         MouseState& m = player->mouse();
         // 2.
         const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
-        // 3.
+        // 3. A hide asked for during an earlier press whose release left the
+        // keyboard alone (a field took it) belongs to that press.
         m.mouseDown = true;
         m.buttonDown = true;
+        player->softKeyboardHideDeferred = false;
         if (player->movieReady()) {
             handled = fireClipEvents(player, kClipMouseDown) || handled;
             handled = player->broadcastToGlobal("Mouse", "onMouseDown", nullptr, 0, false, false, nullptr)
@@ -238,6 +240,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
                     = fieldEvent(*m_list, m_list->textFocus(), point, TextFieldNodeHooks::kRelease, 0);
                 if (fieldTook) {
                     handled = true;
+                    scrollFocusIntoView(m_list->textFocus());
                 } else if (m.panning) {
                     m.panning = false;
                     m_client->releaseMouse();
@@ -247,6 +250,9 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
                 handled
                     = player->mouseEvent(m_list, CorePlayer::kMouseUp, point.x, point.y, clickCount, nullptr)
                     || handled;
+                // 8. The field's own release keeps its keyboard as it is.
+                if (!fieldTook)
+                    softKeyboardAfterTap(point);
             }
         }
         m.userAction = false;

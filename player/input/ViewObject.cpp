@@ -2,6 +2,7 @@
 // full-screen answers.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/input/IMEClient.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
@@ -24,6 +25,7 @@ View::~View()
 {
     releaseDisplayContext(kNoError);
     cacheClientVector(nullptr);
+    setIMEClient(nullptr);
 }
 
 void View::setClient(std::unique_ptr<ViewClient> client)

@@ -4,15 +4,17 @@
 // reports it activating, shown and dismissed, and the view tells the
 // focused object (or, when the keyboard goes, the object that raised it)
 // with a SoftKeyboardEvent, keeping the stage's softKeyboardRect at the
-// keyboard's area. The platform's text input edits the focused object
-// through its client interface.
+// keyboard's area. A tap decides whether the keyboard stays: it goes when
+// nothing focused needs it, and while it stays the player pans the stage
+// so that what the user typed into shows above it.
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
-#include "player/input/IMEClient.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/TextFieldKeys.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -21,6 +23,28 @@ namespace {
 
 constexpr const char* kUserTriggered = "userTriggered";
 constexpr const char* kContentTriggered = "contentTriggered";
+// From this content version a focused field's pan is in pixels, not twips.
+constexpr int kPanInPixelsVersion = 8;
+
+SRECT pixelsOf(const SRECT& twips)
+{
+    return SRECT { twips.xmin / 20, twips.xmax / 20, twips.ymin / 20, twips.ymax / 20 };
+}
+
+SRECT twipsOf(const SRECT& pixels)
+{
+    return SRECT { saturateInt32(int64_t(pixels.xmin) * 20), saturateInt32(int64_t(pixels.xmax) * 20),
+        saturateInt32(int64_t(pixels.ymin) * 20), saturateInt32(int64_t(pixels.ymax) * 20) };
+}
+
+// node is ancestor or lies inside it.
+bool isWithin(const SObject* node, const SObject* ancestor)
+{
+    for (; node; node = node->parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -88,8 +112,56 @@ void View::onSoftKeyboardHidden()
     });
 }
 
-IIMEClientInterface* View::imeClient() const
+void View::scrollFocusIntoView(SObject* field)
 {
-    SObject* focus = m_list->focusNode();
-    return focus ? dynamic_cast<IIMEClientInterface*>(focus->scriptObject()) : nullptr;
+    if (!field || field->readOnlyText || !m_client->softKeyboardShown())
+        return;
+    const SRECT bounds = m_player->getBoundsOnStage(field);
+    // The caret is what must show; a field without one shows its top edge.
+    SRECT caret { bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymin };
+    SRECT local;
+    if (const TextFieldInputHooks& text = textFieldInputHooks();
+        text.caretRect && text.caretRect(field, &local))
+        caret = m_player->localRectOnStage(field, local);
+    if (m_player->currentQMVVersion() >= kPanInPixelsVersion)
+        m_player->softKeyboardPan(pixelsOf(bounds), pixelsOf(caret));
+    else
+        m_player->softKeyboardPan(bounds, caret);
+}
+
+void View::softKeyboardAfterTap(SPOINT point)
+{
+    CorePlayer* player = m_player;
+    const bool hideRequested = player->softKeyboardHideDeferred;
+    player->softKeyboardHideDeferred = false;
+    if (!m_client->softKeyboardAvailable())
+        return;
+    DisplayList& list = *m_list;
+    SObject* tapped = list.hitTestMouse(point, 0);
+    SObject* field = list.textFocus();
+    if (field && !field->readOnlyText) {
+        if (isWithin(tapped, field))
+            scrollFocusIntoView(field);
+    } else {
+        SObject* focus = list.focusNode();
+        InputScriptHooks* hooks = player->inputScriptHooks();
+        const InputScriptHooks::Interactive settings
+            = focus && hooks ? hooks->interactiveOf(focus) : InputScriptHooks::Interactive {};
+        if (!focus || !settings.needsSoftKeyboard) {
+            m_client->hideSoftKeyboard();
+        } else if (isWithin(tapped, focus)) {
+            // The object stays in sight, its area of interest when it has one.
+            if (m_client->softKeyboardShown()) {
+                const SRECT bounds = player->getBoundsOnStage(focus);
+                const SRECT interest = settings.hasAreaOfInterest
+                    ? player->localRectOnStage(focus, twipsOf(settings.areaOfInterest))
+                    : bounds;
+                player->softKeyboardPan(pixelsOf(bounds), pixelsOf(interest));
+            }
+        } else {
+            m_client->hideSoftKeyboard();
+        }
+    }
+    if (hideRequested)
+        m_client->hideSoftKeyboard();
 }

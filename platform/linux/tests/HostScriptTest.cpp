@@ -10,6 +10,8 @@
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/input/IMEClient.h"
+#include "player/input/View.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "text/classic/RichEdit.h"
 
@@ -217,6 +219,57 @@ TEST_F(HostScriptTest, TapsOnAnInputFieldPlaceTheCaretAndSelectAWord)
         session.runFrame();
     ASSERT_NE(field(), nullptr) << "the field keeps the focus";
     EXPECT_EQ(selected(), u"") << "a caret again";
+    testing::internal::GetCapturedStderr();
+}
+
+// The platform keyboard's composition on the focused field: the view keeps
+// its text and clauses (one over all of it, one for the part the caret
+// selects) while the field shows it as marked text; typed text confirms
+// it in its place, and an empty composition drops it unconfirmed.
+TEST_F(HostScriptTest, TheKeyboardsCompositionIsMarkedThenConfirmedOrDropped)
+{
+    testing::internal::CaptureStderr();
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_FIELD_MOVIE, nullptr)) << session.error();
+    const std::string path = "/tmp/vh-host-compose-" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << "3 tap 21 30\n";
+    ASSERT_TRUE(session.loadInput(path)) << session.error();
+    std::remove(path.c_str());
+    for (int i = 0; i < 4; ++i)
+        session.runFrame();
+    SObject* focus = session.player()->mainDisplayList()->textFocus();
+    ASSERT_NE(focus, nullptr) << "the tap focused the field";
+    RichEdit* field = focus->editText();
+    const auto text = [&] { return field->getText(0, field->textLength, u'\r'); };
+    const std::u16string before = text();
+    const size_t caret = size_t(field->selectionEnd);
+    View& view = session.view();
+
+    session.composeText("ka", 2, 2);
+    EXPECT_TRUE(session.composing());
+    EXPECT_EQ(view.imeText(), u"ka");
+    ASSERT_EQ(view.imeClauses().size(), 1u);
+    EXPECT_EQ(view.imeClauses()[0].end, 2);
+    EXPECT_TRUE(view.imeClauses()[0].selected) << "with no part selected, the whole is the caret's";
+    session.composeText("kan", 0, 3);
+    ASSERT_EQ(view.imeClauses().size(), 2u);
+    EXPECT_FALSE(view.imeClauses()[0].selected);
+    EXPECT_EQ(view.imeClauses()[1].begin, 0);
+    EXPECT_EQ(view.imeClauses()[1].end, 3);
+    EXPECT_EQ(text(), std::u16string(before).insert(caret, u"kan")) << "shown as marked text";
+
+    session.typeText("KAN");
+    EXPECT_FALSE(session.composing());
+    EXPECT_EQ(text(), std::u16string(before).insert(caret, u"KAN"));
+    EXPECT_FALSE(view.holdsIMEText()) << "the confirmed composition is let go";
+    EXPECT_TRUE(view.imeClauses().empty());
+
+    const std::u16string confirmed = text();
+    session.composeText("x", 1, 1);
+    session.composeText("", 0, 0);
+    EXPECT_FALSE(session.composing());
+    EXPECT_EQ(text(), confirmed);
+    EXPECT_TRUE(view.imeClauses().empty());
     testing::internal::GetCapturedStderr();
 }
 

@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RectangleConversion.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -13,6 +14,7 @@
 #include "player/events/natives/InputEventRecords.h"
 #include "player/input/TouchInput.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace tvmplus {
@@ -47,6 +49,10 @@ InputScriptHooks::Interactive MouseEventDelivery::interactiveOf(SObject* node)
         settings.mouseEnabled = interactive->getMouseEnabled();
         settings.doubleClickEnabled = interactive->getDoubleClickEnabled();
         settings.needsSoftKeyboard = interactive->getNeedsSoftKeyboard();
+        if (ScriptObject* area = interactive->getSoftKeyboardInputAreaOfInterest()) {
+            settings.hasAreaOfInterest = true;
+            settings.areaOfInterest = rectangleToIntegerRect(area);
+        }
     }
     if (auto* container = dynamic_cast<ContainerObject*>(object))
         settings.mouseChildren = container->getMouseChildren();
@@ -198,6 +204,22 @@ bool MouseEventDelivery::dispatchTextInput(SObject* node, uint32_t code, bool* p
     if (prevented)
         *prevented = stopped;
     return stopped;
+}
+
+bool MouseEventDelivery::dispatchIMEText(SObject* node, std::u16string_view text, uint32_t)
+{
+    // A listener that confirms text of its own while this one is delivered
+    // sends nothing more.
+    static bool s_delivering = false;
+    EventDispatcherObject* target = dispatcherOf(node);
+    if (!target || s_delivering || text.size() > size_t(INT32_MAX))
+        return false;
+    s_delivering = true;
+    struct Done {
+        ~Done() { s_delivering = false; }
+    } done;
+    return target->dispatchTextEvent(m_core->internStringLatin1("textInput"), true, true,
+        m_core->newStringUTF16(text.data(), int32_t(text.size())), nullptr);
 }
 
 bool MouseEventDelivery::dispatchSoftKeyboardEvent(

@@ -36,6 +36,7 @@ public:
     bool dispatchEventOfType(
         SObject* node, const char* type, bool bubbles, bool cancelable, bool* prevented) override;
     bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override;
+    bool dispatchIMEText(SObject* node, std::u16string_view text, uint32_t code) override;
     bool dispatchSoftKeyboardEvent(
         SObject* node, const char* type, bool cancelable, SObject* related, const char* trigger) override;
     void setSoftKeyboardRect(const SRECT& pixels) override;

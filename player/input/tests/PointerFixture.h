@@ -35,6 +35,17 @@ public:
     std::vector<int32_t> cursorKinds;
     std::vector<bool> lockNotices;
     bool allowsMouseLock = true;
+    // Each soft-keyboard pan as "bounds / visible", both "xmin,xmax,ymin,ymax".
+    void softKeyboardPan(const SRECT& bounds, const SRECT& visible) override
+    {
+        pans.push_back(textOf(bounds) + " / " + textOf(visible));
+    }
+    static std::string textOf(const SRECT& r)
+    {
+        return std::to_string(r.xmin) + "," + std::to_string(r.xmax) + "," + std::to_string(r.ymin) + ","
+            + std::to_string(r.ymax);
+    }
+    std::vector<std::string> pans;
 };
 
 class LoggingHooks final : public InputScriptHooks {

@@ -4,6 +4,7 @@
 // answers a link over the left quarter of a field and an inline image over
 // its bottom quarter.
 #include "player/display/TextFieldNodeHooks.h"
+#include "player/input/TextFieldKeys.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,193 @@ TEST_F(TextFieldPointerTest, DoubleClicksAndHoverReachTheFields)
     EXPECT_EQ(list->textFocus(), nullptr);
     EXPECT_EQ(fieldLog(), "focus-@f");
     (void)f;
+}
+
+// The device's soft keyboard as the tests' client shows it: offered, shown
+// until hidden, and every hide counted.
+class KeyboardClient final : public ViewClient {
+public:
+    using ViewClient::ViewClient;
+    bool softKeyboardAvailable() override { return available; }
+    bool softKeyboardShown() override { return shown; }
+    void hideSoftKeyboard() override
+    {
+        ++hides;
+        shown = false;
+    }
+    bool available = true;
+    bool shown = true;
+    int hides = 0;
+};
+
+// The fields' caret: 5 pixels in, on the top 12 pixels, in node twips.
+const TextFieldInputHooks kCaretHooks = [] {
+    TextFieldInputHooks h;
+    h.caretRect = [](SObject*, SRECT* out) {
+        *out = SRECT { 100, 100, 0, 240 };
+        return true;
+    };
+    return h;
+}();
+
+class SoftKeyboardTapTest : public TextFieldPointerTest {
+protected:
+    void SetUp() override
+    {
+        TextFieldPointerTest::SetUp();
+        auto made = std::make_unique<KeyboardClient>(kWidth, kHeight);
+        keyboard = made.get();
+        view().setClient(std::move(made));
+        setTextFieldInputHooks(kCaretHooks);
+    }
+    void TearDown() override
+    {
+        setTextFieldInputHooks(TextFieldInputHooks {});
+        TextFieldPointerTest::TearDown();
+    }
+    void tap(int32_t x, int32_t y)
+    {
+        press(x, y);
+        view().onMouseUp(x, y, 1);
+    }
+    std::string pans() const
+    {
+        std::string out;
+        for (const std::string& pan : const_cast<SoftKeyboardTapTest*>(this)->clocked()->pans)
+            out += (out.empty() ? "" : "; ") + pan;
+        return out;
+    }
+
+    // A sprite that a press gives the focus (it has a tab index).
+    SObject* focusable(const char* name, int32_t x, int32_t y, int32_t side)
+    {
+        SObject* node = sprite(name, 0, 0, side);
+        node->matrix.tx = x * 20;
+        node->matrix.ty = y * 20;
+        node->setTabIndex(1);
+        return node;
+    }
+
+    KeyboardClient* keyboard = nullptr;
+};
+
+// A tap on an editable field that has the focus keeps its caret above the
+// keyboard: the field's bounds and its caret on the stage go to the pan, in
+// pixels from version 8 on and in twips before; a read-only field and a
+// hidden keyboard pan nothing.
+TEST_F(SoftKeyboardTapTest, ATapOnTheFocusedFieldPansToItsCaret)
+{
+    const struct {
+        const char* name;
+        int version;
+        bool readOnly;
+        bool shown;
+        const char* pans;
+    } cases[] = {
+        { "pixels", 10, false, true, "20,60,10,50 / 25,25,10,22" },
+        { "twips before version 8", 7, false, true, "400,1200,200,1000 / 500,500,200,440" },
+        { "read-only field", 10, true, true, "" },
+        { "keyboard hidden", 10, false, false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clocked()->setRootMovieVersion(c.version);
+        SObject* f = field("f", 20, 10, 40);
+        f->readOnlyText = c.readOnly;
+        draw();
+        list->setFocus(f, false);
+        keyboard->shown = c.shown;
+        clocked()->pans.clear();
+        tap(30, 20);
+        EXPECT_EQ(pans(), c.pans);
+        EXPECT_EQ(keyboard->hides, 0) << "the field's own release leaves the keyboard";
+        list->setFocus(nullptr, false);
+        f->parent()->removeChild(f);
+    }
+}
+
+// Without an editable field in focus, a tap keeps the keyboard only for a
+// focused object that needs it and was tapped; the stage then pans to the
+// object, or to its area of interest when it has one. A tap elsewhere
+// takes the focus away during the press as well, which asks for a second
+// hide at the release.
+TEST_F(SoftKeyboardTapTest, ATapKeepsTheKeyboardOnlyForAnObjectThatNeedsIt)
+{
+    const struct {
+        const char* name;
+        bool needs;
+        bool hasArea;
+        int32_t x, y;
+        int hides;
+        const char* pans;
+    } cases[] = {
+        { "does not need it", false, false, 30, 30, 1, "" },
+        { "tapped", true, false, 30, 30, 0, "20,60,20,60 / 20,60,20,60" },
+        { "tapped, with an area of interest", true, true, 30, 30, 0, "20,60,20,60 / 25,35,30,34" },
+        { "a tap elsewhere", true, false, 85, 10, 2, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* s = focusable("s", 20, 20, 40);
+        hooks.settings[s].needsSoftKeyboard = c.needs;
+        hooks.settings[s].hasAreaOfInterest = c.hasArea;
+        hooks.settings[s].areaOfInterest = SRECT { 5, 15, 10, 14 };
+        draw();
+        list->setFocus(s, false);
+        keyboard->shown = true;
+        keyboard->hides = 0;
+        clocked()->pans.clear();
+        tap(c.x, c.y);
+        EXPECT_EQ(keyboard->hides, c.hides);
+        EXPECT_EQ(pans(), c.pans);
+        list->setFocus(nullptr, false);
+        s->parent()->removeChild(s);
+    }
+    // A device without a soft keyboard is never told to hide one.
+    keyboard->available = false;
+    keyboard->hides = 0;
+    tap(85, 10);
+    EXPECT_EQ(keyboard->hides, 0);
+}
+
+// The focus moving off an object that needs the keyboard while the button
+// is down hides the keyboard at the release, even where the tap itself
+// would keep it (a listener of the press focused an editable field). The
+// request belongs to its press: one whose release a field took is gone at
+// the next press.
+TEST_F(SoftKeyboardTapTest, AFocusChangeDuringThePressHidesTheKeyboardAtTheRelease)
+{
+    SObject* s = focusable("s", 60, 30, 20);
+    hooks.settings[s].needsSoftKeyboard = true;
+    SObject* f = field("f", 0, 0, 20);
+    draw();
+    list->setFocus(s, false);
+    press(45, 55);
+    EXPECT_EQ(list->focusNode(), nullptr) << "a press on nothing takes the focus away";
+    EXPECT_TRUE(clocked()->softKeyboardHideDeferred);
+    list->setFocus(f, false);
+    view().onMouseUp(45, 55, 1);
+    EXPECT_EQ(keyboard->hides, 1);
+    EXPECT_FALSE(clocked()->softKeyboardHideDeferred);
+    // The button up, a change asks nothing.
+    list->setFocus(s, false);
+    list->setFocus(f, false);
+    EXPECT_FALSE(clocked()->softKeyboardHideDeferred);
+
+    // The field takes the focus and its own release: the request stays
+    // unanswered, and the next tap, on the object that needs the keyboard,
+    // keeps it.
+    list->setFocus(s, false);
+    keyboard->shown = true;
+    keyboard->hides = 0;
+    tap(10, 10);
+    EXPECT_EQ(list->textFocus(), f);
+    EXPECT_EQ(keyboard->hides, 0);
+    list->setFocus(s, false);
+    clocked()->pans.clear();
+    tap(65, 35);
+    EXPECT_EQ(keyboard->hides, 0);
+    EXPECT_EQ(pans(), "60,80,30,50 / 60,80,30,50");
 }
 
 } // namespace

@@ -157,4 +157,38 @@ bool TextFieldObject::getTextInRange(int32_t begin, int32_t end, std::u16string*
     return true;
 }
 
+bool TextFieldObject::insertIMETextInto(SObject* node, std::u16string_view text)
+{
+    RichEdit* field = node ? node->editText() : nullptr;
+    if (!field || !field->isEditable() || !fitsField(text))
+        return false;
+    // Confirming a composition is the one way an input method's text goes
+    // in (the "textInput" check, the change notices); text that comes
+    // without one is first shown as a composition at the selection.
+    const int32_t length = int32_t(text.size());
+    int64_t begin = 0;
+    int64_t end = 0;
+    field->getCompositionRange(&begin, &end);
+    if (begin == end)
+        field->setComposition(unitsOf(text), length, length, length);
+    field->confirmComposition(unitsOf(text), length);
+    node->invalidate(SObject::kContentChanged);
+    return true;
+}
+
+bool TextFieldObject::caretRectOf(SObject* node, SRECT* out)
+{
+    RichEdit* field = node ? node->editText() : nullptr;
+    SRECT twips {};
+    // The trailing edge at the caret: a rectangle of no width, also after
+    // the last character.
+    if (!field || !field->getCharBoundaries(field->selectionEnd, &twips, true))
+        return false;
+    const int64_t scrolled = int64_t(field->scrollH) * 20;
+    twips.xmin = saturateInt32(twips.xmin - scrolled);
+    twips.xmax = saturateInt32(twips.xmax - scrolled);
+    *out = twips;
+    return true;
+}
+
 } // namespace tvmplus

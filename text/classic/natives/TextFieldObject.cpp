@@ -193,7 +193,11 @@ void installFieldHooks()
     hooks.copyRichText = &copyRichText;
     hooks.pasteRichText = &pasteRichText;
     setTextFieldHooks(hooks);
-    setTextFieldKeyHandler(&focusedFieldKey);
+    TextFieldInputHooks input;
+    input.key = &focusedFieldKey;
+    input.insertIMEText = &TextFieldObject::insertIMETextInto;
+    input.caretRect = &TextFieldObject::caretRectOf;
+    setTextFieldInputHooks(input);
 }
 
 } // namespace

@@ -148,6 +148,10 @@ public:
     bool getSelectedRange(int32_t* begin, int32_t* end, bool* editable) override;
     bool setSelectedRange(int32_t begin, int32_t end) override;
     bool getTextInRange(int32_t begin, int32_t end, std::u16string* out) override;
+    // The view's ways into the field node shows (TextFieldInputHooks): an
+    // input method's confirmed text, and the caret in node's local twips.
+    static bool insertIMETextInto(SObject* node, std::u16string_view text);
+    static bool caretRectOf(SObject* node, SRECT* out);
 
 private:
     PlayerToplevel* toplevelOf() const;

@@ -84,6 +84,27 @@ TEST_F(MouseEventDeliveryTest, ANewClientDropsTheVectorTheOldOneMade)
     EXPECT_EQ(vector->refCount(), before);
 }
 
+// An input method's text for a focused object that is no text field is one
+// "textInput" of the whole text; text a listener confirms meanwhile sends
+// nothing more.
+TEST_F(MouseEventDeliveryTest, ConfirmedTextReachesAFocusedObjectAsOneTextInput)
+{
+    DisplayList* list = player()->mainDisplayList();
+    View& view = list->view();
+    NodeDispatcher* object = displayObject(list->top());
+    object->addEventListener(str("textInput"), hold(listener([&](EventObject* e) {
+        log += text(toplevel->getPublicProperty(e->toAtom(), str("text"))) + ";";
+        view.imeText() = u"again";
+        view.insertIMEText('a');
+    })),
+        false, 0, false);
+    list->setFocus(object->displayNode(), false);
+    view.imeText() = u"\u65E5\u672C";
+    view.insertIMEText(0x65E5);
+    EXPECT_EQ(log, "\u65E5\u672C;");
+    EXPECT_FALSE(view.holdsIMEText());
+}
+
 // The settings pointer input follows are the script object's own.
 class InteractiveSettingsTest : public DisplayObjectsFixture {
 protected:
@@ -112,6 +133,16 @@ TEST_F(InteractiveSettingsTest, TheSettingsAreTheSpritesOwn)
     EXPECT_TRUE(changed.doubleClickEnabled);
     EXPECT_TRUE(changed.buttonMode);
     EXPECT_FALSE(changed.useHandCursor);
+    EXPECT_FALSE(changed.hasAreaOfInterest);
+    // The soft keyboard's area of interest, as whole pixels.
+    Atom argv[5] = { 0, core()->doubleToAtom(5), core()->doubleToAtom(10), core()->doubleToAtom(10.4),
+        core()->doubleToAtom(4) };
+    sprite->setSoftKeyboardInputAreaOfInterest(make<ScriptObject>(platformlib::classes::Rectangle, 4, argv));
+    sprite->setNeedsSoftKeyboard(true);
+    const InputScriptHooks::Interactive keyboard = delivery.interactiveOf(sprite->node());
+    EXPECT_TRUE(keyboard.needsSoftKeyboard);
+    ASSERT_TRUE(keyboard.hasAreaOfInterest);
+    EXPECT_EQ(keyboard.areaOfInterest, (SRECT { 5, 15, 10, 14 }));
     // A node without a script object has the defaults.
     SObject* bare = SObject::create(core()->gc(), nullptr);
     EXPECT_TRUE(delivery.interactiveOf(bare).mouseEnabled);

@@ -4,6 +4,7 @@
 // without one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -12,10 +13,14 @@
 #include "player/display/DisplayList.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/events/tests/EventTestObjects.h"
+#include "player/input/IMEClient.h"
+#include "player/input/TextFieldKeys.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
+#include "text/classic/tests/FieldTestSupport.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -187,6 +192,158 @@ TEST_F(TextFieldIMEClientTest, ACharacterThatShowsNowhereHasNoRectangle)
         EXPECT_FALSE(object->getCharacterRect(index, &rect)) << index;
         EXPECT_EQ(rect, (SRECT { 1, 2, 3, 4 })) << index;
     }
+}
+
+// Every character of the fixture font is 6 pixels wide at 12 points.
+class FieldWithFontTest : public TextFieldIMEClientTest {
+protected:
+    fieldtest::FixtureFont font { fieldtest::fixtureCodes(), 10240 };
+    fieldtest::FixtureFontScope scope { &font };
+
+    // An input field of 12 points, wide enough to show its text unscrolled.
+    TextFieldObject* fieldWithFont(const char* text)
+    {
+        TextFieldObject* object = field("", true);
+        set(object->toAtom(), "embedFonts", kTrueAtom);
+        set(object->toAtom(), "width", number(200));
+        set(object->toAtom(), "height", number(40));
+        set(object->toAtom(), "defaultTextFormat", make(classes::TextFormat, { kNullAtom, number(12) }));
+        set(object->toAtom(), "text", string(text));
+        return object;
+    }
+};
+
+// With a font, each character shows where the one before it ends, one
+// advance further on, and the caret the view keeps above the soft
+// keyboard sits at the selection's end: at a character's left edge, or
+// after the last one.
+TEST_F(FieldWithFontTest, CharactersAndTheCaretHavePositiveRectangles)
+{
+    TextFieldObject* object = fieldWithFont("abc");
+    SRECT first {};
+    SRECT second {};
+    ASSERT_TRUE(object->getCharacterRect(0, &first));
+    ASSERT_TRUE(object->getCharacterRect(1, &second));
+    EXPECT_GE(first.xmin, 0);
+    EXPECT_EQ(first.xmax - first.xmin, 6);
+    EXPECT_GT(first.ymax, first.ymin);
+    EXPECT_EQ(second.xmin, first.xmax);
+    EXPECT_EQ(second.ymin, first.ymin);
+
+    const TextFieldInputHooks& hooks = textFieldInputHooks();
+    ASSERT_NE(hooks.caretRect, nullptr);
+    for (int32_t index : { 1, 3 }) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(object->setSelectedRange(index, index));
+        SRECT caret {};
+        ASSERT_TRUE(hooks.caretRect(object->node(), &caret));
+        EXPECT_EQ(caret.xmin, caret.xmax) << "a caret has no width";
+        EXPECT_EQ(caret.xmin, (first.xmin + 6 * index) * 20);
+        EXPECT_EQ(caret.ymin, first.ymin * 20);
+        EXPECT_EQ(caret.ymax, first.ymax * 20);
+    }
+}
+
+// The view's client: how it answers decides who puts a confirmed
+// composition in.
+class IMEViewClient final : public ViewClient {
+public:
+    bool imeHandles(uint32_t) override { return handles; }
+    bool imeAccepts(uint32_t) override { return accepts; }
+    bool imeCommit() override
+    {
+        ++commits;
+        return true;
+    }
+    bool handles = false;
+    bool accepts = false;
+    int commits = 0;
+};
+
+// Nothing is committed while the user composes; a platform that handles
+// its input method commits the text itself; otherwise the view inserts it
+// unless the platform takes the code as its own key and no IME client is
+// set.
+TEST_F(TextFieldIMEClientTest, ACommitGoesWhereThePlatformSays)
+{
+    const struct {
+        const char* name;
+        bool composing, handles, accepts, clientSet;
+        const char* text;
+        int commits;
+    } cases[] = {
+        { "still composing", true, false, false, false, "hello", 0 },
+        { "the platform commits", false, true, false, false, "hello", 1 },
+        { "the platform takes the code", false, false, true, false, "hello", 0 },
+        { "an IME client is set", false, false, true, true, "helloXY", 0 },
+        { "the view inserts", false, false, false, false, "helloXY", 0 },
+    };
+    View& view = list()->view();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = std::make_unique<IMEViewClient>();
+        IMEViewClient* client = made.get();
+        client->handles = c.handles;
+        client->accepts = c.accepts;
+        view.setClient(std::move(made));
+        TextFieldObject* object = field("hello", true);
+        ASSERT_TRUE(object->setSelectedRange(5, 5));
+        view.setIMEClient(c.clientSet ? object : nullptr);
+        view.imeText() = u"XY";
+        view.setIMEComposing(c.composing);
+        view.commitIMEText('X');
+        EXPECT_EQ(textOf(object), c.text);
+        EXPECT_EQ(client->commits, c.commits);
+        EXPECT_EQ(view.holdsIMEText(), std::string(c.text) == "hello") << "inserted text is let go";
+        view.setIMEComposing(false);
+        view.setIMEClient(nullptr);
+        list()->setFocus(nullptr, false);
+    }
+    view.setClient(nullptr);
+}
+
+// Inserted text takes the place of the composition the field shows, once,
+// with one "change"; the composition's clauses and text go with it. A
+// field the user may not edit takes nothing.
+TEST_F(TextFieldIMEClientTest, InsertedTextReplacesTheMarkedComposition)
+{
+    View& view = list()->view();
+    TextFieldObject* object = field("hello", true);
+    countChanges(object);
+    ASSERT_TRUE(object->setSelectedRange(5, 5));
+    ASSERT_TRUE(object->setMarkedText(u"ka", 2, 2));
+    view.imeText() = u"KA";
+    EXPECT_TRUE(view.imeClauses().add({ 0, 2, true, true }));
+    view.insertIMEText('K');
+    EXPECT_EQ(textOf(object), "helloKA");
+    EXPECT_EQ(changes, 1);
+    int32_t begin = -1;
+    int32_t end = -1;
+    EXPECT_FALSE(object->getMarkedRange(&begin, &end));
+    EXPECT_TRUE(view.imeClauses().empty());
+    EXPECT_FALSE(view.holdsIMEText());
+
+    TextFieldObject* shown = field("fixed", true, "dynamic");
+    view.imeText() = u"KA";
+    view.insertIMEText('K');
+    EXPECT_EQ(textOf(shown), "fixed");
+}
+
+// The client a listener gave is the view's, and held by it, until it is
+// cleared, whichever object has the focus; then the focused field's is
+// again.
+TEST_F(TextFieldIMEClientTest, TheClientSetIsTheViewsUntilCleared)
+{
+    View& view = list()->view();
+    TextFieldObject* focused = field("two", true);
+    TextFieldObject* given = field("one", false);
+    const auto before = given->refCount();
+    view.setIMEClient(given);
+    EXPECT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(given));
+    EXPECT_GT(given->refCount(), before) << "the view holds it";
+    view.setIMEClient(nullptr);
+    EXPECT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(focused));
+    EXPECT_EQ(given->refCount(), before);
 }
 
 } // namespace
