@@ -1,7 +1,7 @@
 // bench/gc/CollectorBench.cpp: the collector beside the system's
 // conservative collector library (Debian's libgc), doing the same work.
 //
-//   BM_BinaryTrees/{ours,reference}/<max depth>/<decommit>
+//   BM_BinaryTrees/{ours,reference}/<max depth 14, 16, 18>/<decommit>
 //       the binary-trees allocation workload: a stretch tree, a long-lived
 //       tree, and many short-lived trees of growing depth. Compare the two
 //       times for the ratio. decommit 0 runs ours on a heap that keeps its
@@ -242,12 +242,12 @@ template <class Nodes> void BM_LongestPause(benchmark::State& state)
 BENCHMARK(BM_BinaryTrees<OurNodes>)
     ->Name("BM_BinaryTrees/ours")
     ->ArgNames({ "depth", "decommit" })
-    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6) }, { 1, 0 } })
+    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6), vhbench::smokeOr(18, 8) }, { 1, 0 } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
     ->Name("BM_BinaryTrees/reference")
     ->ArgNames({ "depth", "decommit" })
-    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6) }, { 1 } })
+    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6), vhbench::smokeOr(18, 8) }, { 1 } })
     ->Unit(benchmark::kMillisecond);
 void pauseSizes(benchmark::internal::Benchmark* b, bool decommitOff)
 {

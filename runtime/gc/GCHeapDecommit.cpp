@@ -22,18 +22,23 @@ bool GCHeap::decommit(size_t maxBlocks)
     const size_t soft = m_settings.softLimit;
 
     // 1. The target: the excess over 25 % free, or what brings the heap back
-    // under a limit it passed.
+    // under a limit it passed. Within the limits the excess leaves the kept
+    // free blocks committed as well; past a limit nothing is kept.
+    const bool overHard = size > hard && allocated < hard;
+    const bool overSoft = soft != 0 && allocated < soft && size > soft;
+    const size_t kept = overHard || overSoft ? 0 : m_settings.keptFreeBlocks;
     size_t target = 0;
-    if (free * 100 > size * 25)
-        target = (free * 100 - size * 25) / 100;
-    else if (size > hard && allocated < hard)
+    if (free * 100 > size * 25 && free > kept)
+        target = std::min((free * 100 - size * 25) / 100, free - kept);
+    else if (overHard)
         target = size - hard + 1;
-    else if (soft != 0 && allocated < soft && size > soft)
+    else if (overSoft)
         target = size - soft + 1;
     else
         return false;
-    // 2. At least a granule, never below the initial size.
-    if (target < kExpansionGranule && free > kExpansionGranule)
+    // 2. At least a granule (when that leaves the kept blocks), never below
+    // the initial size.
+    if (target < kExpansionGranule && free > kExpansionGranule + kept)
         target = kExpansionGranule;
     if (size < target + m_settings.initialSize)
         target = size > m_settings.initialSize ? size - m_settings.initialSize : 0;

@@ -29,6 +29,11 @@ struct GCHeapSettings {
     bool parseOption(const char* word, bool& malformed, const char* nextWord);
 
     size_t initialSize = 512; // never decommitted below
+    // Free blocks a decommit pass leaves committed while the heap is within
+    // its limits, on top of the pass's own 25 %: a burst of short-lived
+    // objects frees and takes back about this much every cycle, and giving
+    // it back each time makes the next cycle commit and fault it in again.
+    size_t keptFreeBlocks = 4096;
     size_t hardLimit = std::numeric_limits<size_t>::max(); // all ones: no limit
     size_t softLimit = 0; // 0: none
     uint32_t oomExitStatus = 0; // 0: none

@@ -32,6 +32,13 @@ public:
         else
             write(src, count);
     }
+    void putByte(uint8_t byte)
+    {
+        if (m_directTarget) [[likely]]
+            m_directTarget->writeOneByte(byte);
+        else
+            write(&byte, 1);
+    }
 
     void writeBoolean(bool value);
     // The low 8, 16 or 32 bits.

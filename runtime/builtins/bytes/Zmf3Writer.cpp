@@ -60,9 +60,10 @@ void Zmf3Writer::writeU29(uint32_t value)
     uint8_t bytes[4];
     uint32_t n;
     if (value < 0x80) {
-        bytes[0] = uint8_t(value);
-        n = 1;
-    } else if (value < 0x4000) {
+        putByte(uint8_t(value));
+        return;
+    }
+    if (value < 0x4000) {
         bytes[0] = uint8_t((value >> 7) | 0x80);
         bytes[1] = uint8_t(value & 0x7F);
         n = 2;
@@ -96,7 +97,7 @@ void Zmf3Writer::writeString(String* text)
 {
     if (!text || text->length() == 0) {
         const uint8_t empty = 0x01;
-        put(&empty, 1);
+        putByte(empty);
         return;
     }
     String* interned = m_toplevel->core()->internString(text);
@@ -176,42 +177,42 @@ void Zmf3Writer::writeAtom(Atom value)
     switch (atomKind(value)) {
     case kSpecialKind:
         marker = kUndefined;
-        put(&marker, 1);
+        putByte(marker);
         return;
     case kNumberKind:
         marker = kDouble;
-        put(&marker, 1);
+        putByte(marker);
         writeDouble(atomDoubleValue(value));
         return;
     case kIntegerKind: {
         const int64_t v = atomIntValue(value);
         if (v >= kMinInteger && v <= kMaxInteger) {
             marker = kInteger;
-            put(&marker, 1);
+            putByte(marker);
             writeU29(uint32_t(uint64_t(v)) & kMaxU29);
         } else {
             marker = kDouble;
-            put(&marker, 1);
+            putByte(marker);
             writeDouble(double(v));
         }
         return;
     }
     case kBooleanKind:
         marker = atomBooleanValue(value) ? kTrue : kFalse;
-        put(&marker, 1);
+        putByte(marker);
         return;
     default:
         break;
     }
     if (atomIsNull(value)) {
         marker = kNull;
-        put(&marker, 1);
+        putByte(marker);
         return;
     }
     switch (atomKind(value)) {
     case kStringKind:
         marker = kString;
-        put(&marker, 1);
+        putByte(marker);
         writeString(atomPointer<String>(value));
         return;
     case kNamespaceKind:
@@ -223,7 +224,7 @@ void Zmf3Writer::writeAtom(Atom value)
     const Form form = formOf(object);
     if (form == Form::kFunction) {
         marker = kUndefined;
-        put(&marker, 1);
+        putByte(marker);
         return;
     }
     writeValueObject(object, form);
@@ -235,23 +236,23 @@ void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
     switch (form) {
     case Form::kXML:
         marker = kXML;
-        put(&marker, 1);
+        putByte(marker);
         if (!writeReferenceOrAdd(object))
             writeStringBytes(static_cast<XMLObject*>(object)->toXMLString());
         return;
     case Form::kDate:
         marker = kDate;
-        put(&marker, 1);
+        putByte(marker);
         writeDate(object, static_cast<DateObject*>(object)->time());
         return;
     case Form::kArray:
         marker = kArray;
-        put(&marker, 1);
+        putByte(marker);
         writeArray(static_cast<ArrayObject*>(object));
         return;
     case Form::kByteArray:
         marker = kByteArray;
-        put(&marker, 1);
+        putByte(marker);
         writeByteArray(static_cast<ByteArrayObject*>(object));
         return;
     case Form::kDictionary:
@@ -291,7 +292,7 @@ void Zmf3Writer::writeDate(ScriptObject* date, double time)
     if (writeReferenceOrAdd(date))
         return;
     const uint8_t inlineDate = 0x01;
-    put(&inlineDate, 1);
+    putByte(inlineDate);
     writeDouble(time);
 }
 
@@ -332,7 +333,7 @@ void Zmf3Writer::writeArray(ArrayObject* array)
         writeAtom(value);
     }
     const uint8_t end = 0x01;
-    put(&end, 1);
+    putByte(end);
     for (uint32_t i = 0; i < dense; ++i)
         writeAtom(array->getUintProperty(i));
 }
@@ -350,7 +351,7 @@ void Zmf3Writer::writeByteArray(ByteArrayObject* bytes)
 void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
 {
     const uint8_t marker = kDictionary;
-    put(&marker, 1);
+    putByte(marker);
     if (writeReferenceOrAdd(dictionary))
         return;
     uint64_t count = 0;
@@ -358,7 +359,7 @@ void Zmf3Writer::writeDictionary(DictionaryObject* dictionary)
         ++count;
     writeU29(shiftedU29(m_toplevel, count, 1, 1));
     const uint8_t weak = dictionary->getHeapHashtable()->weakKeys() ? 1 : 0;
-    put(&weak, 1);
+    putByte(weak);
     TvmCore* core = m_toplevel->core();
     for (int32_t i = dictionary->nextNameIndex(0); i > 0; i = dictionary->nextNameIndex(i)) {
         const Atom key = dictionary->nextName(i);
@@ -373,13 +374,13 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
         : form == Form::kUIntVector                 ? kUIntVector
         : form == Form::kDoubleVector               ? kDoubleVector
                                                     : kObjectVector;
-    put(&marker, 1);
+    putByte(marker);
     if (writeReferenceOrAdd(vector))
         return;
     const uint32_t length = vector->elementCount();
     writeU29(shiftedU29(m_toplevel, length, 1, 1));
     const uint8_t fixed = vector->isFixed() ? 1 : 0;
-    put(&fixed, 1);
+    putByte(fixed);
     TvmCore* core = m_toplevel->core();
     switch (marker) {
     case kIntVector:
@@ -403,7 +404,7 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
 void Zmf3Writer::writeObject(ScriptObject* object)
 {
     const uint8_t marker = kObject;
-    put(&marker, 1);
+    putByte(marker);
     if (writeReferenceOrAdd(object))
         return;
     const ClassEntry entry = classEntryFor(object);
@@ -438,7 +439,7 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         }
     }
     const uint8_t end = 0x01;
-    put(&end, 1);
+    putByte(end);
 }
 
 void Zmf3Writer::callDynamicPropertyWriter(ScriptObject* object, ScriptObject* writer)

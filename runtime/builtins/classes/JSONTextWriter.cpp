@@ -1,6 +1,7 @@
 // runtime/builtins/classes/JSONTextWriter.cpp
 #include "runtime/builtins/classes/JSONTextWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,11 +16,11 @@
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/TypeDescriptionBuilder.h"
+#include "runtime/vm/core/Utf8Codec.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/FunctionObjects.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -40,14 +41,15 @@ ScriptObject* objectOf(Atom a)
 
 } // namespace
 
-// A block of output: a next link, a used count and the text, 4096 bytes
-// in all.
+// A block of output: a next link, a used count (bytes; even once the
+// units are 16-bit) and the text, 4096 bytes in all.
 struct JSONTextWriter::Block {
     static constexpr uint32_t kSize = 4096;
     static constexpr uint32_t kCapacity = 4080;
     Block* next;
     uint32_t used;
-    char text[kCapacity];
+    alignas(char16_t) char text[kCapacity];
+    static_assert(kCapacity % sizeof(char16_t) == 0, "a 16-bit unit never straddles two blocks");
 };
 
 // One container level: the indentation grows by the gap for its members
@@ -56,24 +58,29 @@ class JSONTextWriter::Indentation {
 public:
     explicit Indentation(JSONTextWriter& w)
         : m_w(w)
-        , m_stepBack(w.m_indent)
     {
-        w.m_indent += w.m_gap;
+        // Without a gap nothing indents: the level only separates.
         if (w.m_gap.empty()) {
-            m_later = ",";
-        } else {
-            m_first = "\n" + w.m_indent;
-            m_later = ",\n" + w.m_indent;
-            m_closing = "\n" + m_stepBack;
+            m_later = u",";
+            return;
         }
+        m_stepBack = w.m_indent;
+        w.m_indent += w.m_gap;
+        m_first = u"\n" + w.m_indent;
+        m_later = u",\n" + w.m_indent;
+        m_closing = u"\n" + m_stepBack;
     }
-    ~Indentation() { m_w.m_indent = m_stepBack; }
+    ~Indentation()
+    {
+        if (!m_w.m_gap.empty())
+            m_w.m_indent = m_stepBack;
+    }
     Indentation(const Indentation&) = delete;
     Indentation& operator=(const Indentation&) = delete;
 
     // The separator before the next member: the first form until a member
     // has been written.
-    const std::string* separator() const { return m_anyWritten ? &m_later : &m_first; }
+    const std::u16string* separator() const { return m_anyWritten ? &m_later : &m_first; }
     void written() { m_anyWritten = true; }
     // The closing text, written only when some member was.
     void close()
@@ -84,10 +91,10 @@ public:
 
 private:
     JSONTextWriter& m_w;
-    std::string m_stepBack;
-    std::string m_first;
-    std::string m_later;
-    std::string m_closing;
+    std::u16string m_stepBack;
+    std::u16string m_first;
+    std::u16string m_later;
+    std::u16string m_closing;
     bool m_anyWritten = false;
 };
 
@@ -99,11 +106,20 @@ JSONTextWriter::JSONTextWriter(
     , m_propertyList(propertyList)
     , m_replacer(replacer)
 {
-    if (gap && !gap->isEmpty()) {
-        StringUtf8Copy text(gap);
-        m_gap.assign(text.c_str(), size_t(text.length()));
-        for (const char c : m_gap)
-            m_allAscii = m_allAscii && uint8_t(c) < 0x80;
+    if (gap) {
+        // Surrogate pairs as they stand, a lone surrogate as U+FFFD.
+        const TextView v = gap->view();
+        for (int32_t i = 0; i < v.length; ++i) {
+            const uint32_t u = v.at(i);
+            if (!isSurrogate(u)) {
+                m_gap += char16_t(u);
+            } else if (isHighSurrogate(u) && i + 1 < v.length && isLowSurrogate(v.at(i + 1))) {
+                m_gap += char16_t(u);
+                m_gap += char16_t(v.at(++i));
+            } else {
+                m_gap += u'\uFFFD';
+            }
+        }
     }
     // The TX3 namespace as the calling code's API version sees it, so that
     // a toJSON a class of that version declares in it is found.
@@ -111,13 +127,20 @@ JSONTextWriter::JSONTextWriter(
     m_toJSONTx3 = Multiname(namespaceAtVersion(m_core, tx3, m_core->currentApiVersion()), toJSON);
     m_toJSONPublic = Multiname(toplevel->publicNamespace(), toJSON);
     m_keepAlive = arrayClassOf(toplevel)->newArray();
+    m_path.reserve(kShallowPath);
 }
 
 JSONTextWriter::~JSONTextWriter()
 {
     static_assert(sizeof(Block) <= Block::kSize);
+    freeBlocks(m_first);
+    freeBlocks(m_narrowLeft);
+}
+
+void JSONTextWriter::freeBlocks(Block* first)
+{
     VHgc::FixedMalloc* allocator = VHgc::FixedMalloc::instance();
-    for (Block* b = m_first; b;) {
+    for (Block* b = first; b;) {
         Block* next = b->next;
         allocator->largeFree(b);
         b = next;
@@ -189,7 +212,7 @@ Atom JSONTextWriter::applyToJSON(Atom value, Atom key)
 }
 
 JSONTextWriter::Result JSONTextWriter::writeValue(
-    Atom value, Atom key, Atom holder, const std::string* separator, bool writeKey)
+    Atom value, Atom key, Atom holder, const std::u16string* separator, bool writeKey)
 {
     m_core->stackCheck(nullptr);
     if (!atomIsNull(value) && value != kUndefinedAtom)
@@ -253,12 +276,11 @@ void JSONTextWriter::writeNumber(Atom number)
     }
     // ToString of a finite number is ASCII, normally in an 8-bit String.
     String* text = m_core->numberToString(value);
-    if (!text->isWide()) {
-        append(static_cast<const char*>(text->chars()), size_t(text->length()));
-        return;
-    }
-    StringUtf8Copy utf8(text);
-    append(utf8.c_str(), size_t(utf8.length()));
+    const TextView v = text->view();
+    if (v.wide)
+        appendUnits(v.wideUnits(), size_t(v.length));
+    else
+        append(reinterpret_cast<const char*>(v.narrowUnits()), size_t(v.length));
 }
 
 bool JSONTextWriter::isVector(const Traits* traits) const
@@ -272,10 +294,25 @@ bool JSONTextWriter::isVector(const Traits* traits) const
     return false;
 }
 
+// The first levels of the path are searched in place (most texts nest a
+// few levels); the deeper ones are hashed as well, so a deep path costs no
+// more per level than a shallow one.
 void JSONTextWriter::enter(ScriptObject* object)
 {
-    if (!m_onPath.insert(object).second)
+    const size_t shallow = std::min(m_path.size(), kShallowPath);
+    for (size_t i = 0; i < shallow; ++i)
+        if (m_path[i] == object)
+            m_toplevel->throwTypeError(errors::kError1129);
+    if (m_path.size() >= kShallowPath && !m_deepPath.insert(object).second)
         m_toplevel->throwTypeError(errors::kError1129);
+    m_path.push_back(object);
+}
+
+void JSONTextWriter::leave(ScriptObject* object)
+{
+    m_path.pop_back();
+    if (m_path.size() >= kShallowPath)
+        m_deepPath.erase(object);
 }
 
 // --- Containers -----------------------------------------------------------------------
@@ -287,7 +324,7 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
     {
         Indentation level(*this);
         for (uint32_t i = 0; i < length; ++i) {
-            const std::string* separator = level.separator();
+            const std::u16string* separator = level.separator();
             if (writeValue(array->getUintProperty(i), uintToAtom(i), array->toAtom(), separator, false)
                 == Result::Nothing) {
                 append(*separator);
@@ -395,103 +432,187 @@ ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 
 void JSONTextWriter::quote(String* text)
 {
-    // Escapes of the control characters: a letter, or 0 for the \u form.
-    static constexpr char kShort[32] = { 0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, 'f', 'r' };
-    static constexpr char kHex[] = "0123456789abcdef";
-    char buffer[256];
-    size_t used = 0;
-    auto flush = [&] {
-        append(buffer, used);
-        used = 0;
-    };
-    auto put = [&](uint8_t byte) {
-        if (used + 6 > sizeof buffer)
-            flush();
-        if (byte >= 0x80)
-            m_allAscii = false;
-        if (byte == '"' || byte == '\\') {
-            buffer[used++] = '\\';
-            buffer[used++] = char(byte);
-        } else if (byte < 0x20) {
-            buffer[used++] = '\\';
-            if (kShort[byte]) {
-                buffer[used++] = kShort[byte];
-            } else {
-                buffer[used++] = 'u';
-                buffer[used++] = '0';
-                buffer[used++] = '0';
-                buffer[used++] = kHex[byte >> 4];
-                buffer[used++] = kHex[byte & 15];
-            }
-        } else {
-            buffer[used++] = char(byte);
-        }
-    };
     append('"');
-    if (!text->isWide()) {
-        // Latin-1: bytes from 0x80 take two bytes of UTF-8.
-        const auto* chars = static_cast<const uint8_t*>(text->chars());
-        for (int32_t i = 0; i < text->length(); ++i) {
-            const uint8_t c = chars[i];
-            if (c < 0x80) {
-                put(c);
-            } else {
-                put(uint8_t(0xC0 | (c >> 6)));
-                put(uint8_t(0x80 | (c & 0x3F)));
-            }
-        }
-    } else {
-        StringUtf8Copy utf8(text);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.c_str());
-        for (int32_t i = 0; i < utf8.length(); ++i)
-            put(bytes[i]);
-    }
-    flush();
+    const TextView v = text->view();
+    if (v.wide)
+        quoteUnits(v.wideUnits(), v.length);
+    else
+        quoteUnits(v.narrowUnits(), v.length);
     append('"');
 }
 
-void JSONTextWriter::append(const char* bytes, size_t length)
+// Runs of units that need no escape go out as they stand; the others are
+// escaped, and a surrogate without its partner becomes U+FFFD.
+template <class Unit> void JSONTextWriter::quoteUnits(const Unit* units, int32_t length)
+{
+    // Escapes of the control characters: a letter, or 0 for the \u form.
+    static constexpr char kShort[32] = { 0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, 'f', 'r' };
+    static constexpr char kHex[] = "0123456789abcdef";
+    uint32_t seen = 0; // every unit or'ed: at least 0x80 when one is
+    int32_t from = 0; // the first unit not yet written
+    for (int32_t i = 0; i < length; ++i) {
+        const uint32_t u = units[i];
+        seen |= u;
+        const bool plain = u >= 0x20 && u != '"' && u != '\\';
+        if constexpr (sizeof(Unit) == 1) {
+            if (plain)
+                continue;
+        } else {
+            if (plain && !isSurrogate(u))
+                continue;
+            if (plain && isHighSurrogate(u) && i + 1 < length && isLowSurrogate(units[i + 1])) {
+                ++i;
+                continue;
+            }
+        }
+        appendUnits(units + from, size_t(i - from));
+        from = i + 1;
+        if (plain) {
+            const char16_t replacement = u'\uFFFD';
+            appendUnits(&replacement, 1);
+            continue;
+        }
+        char escape[6] = { '\\', char(u), 0, 0, 0, 0 };
+        size_t n = 2;
+        if (u < 0x20) {
+            if (kShort[u]) {
+                escape[1] = kShort[u];
+            } else {
+                escape[1] = 'u';
+                escape[2] = '0';
+                escape[3] = '0';
+                escape[4] = kHex[u >> 4];
+                escape[5] = kHex[u & 15];
+                n = 6;
+            }
+        }
+        append(escape, n);
+    }
+    appendUnits(units + from, size_t(length - from));
+    if (seen >= 0x80)
+        m_allAscii = false;
+}
+
+void JSONTextWriter::countUnits(size_t length)
 {
     if (uint64_t(m_total) + length >= kOutputLimit)
         VHgc::abortTooLargeAllocation();
     m_total += uint32_t(length);
+}
+
+void JSONTextWriter::append(const char* ascii, size_t length)
+{
+    appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
+}
+
+void JSONTextWriter::append(const std::u16string& text)
+{
+    for (const char16_t u : text)
+        if (u >= 0x80)
+            m_allAscii = false;
+    appendUnits(text.data(), text.size());
+}
+
+void JSONTextWriter::appendUnits(const uint8_t* latin1, size_t length)
+{
+    // Most pieces are a few units and fit the last block.
+    if (!m_wide && m_last && length <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + length < kOutputLimit) {
+        std::memcpy(m_last->text + m_last->used, latin1, length);
+        m_last->used += uint32_t(length);
+        m_total += uint32_t(length);
+        return;
+    }
+    countUnits(length);
+    copyUnits(latin1, length);
+}
+
+void JSONTextWriter::appendUnits(const char16_t* units, size_t length)
+{
+    if (!m_wide) {
+        size_t fits = 0;
+        while (fits < length && units[fits] <= 0xFF)
+            ++fits;
+        countUnits(fits);
+        copyUnits(units, fits);
+        if (fits == length)
+            return;
+        widen();
+        units += fits;
+        length -= fits;
+    }
+    countUnits(length);
+    copyUnits(units, length);
+}
+
+JSONTextWriter::Block* JSONTextWriter::blockWithRoom()
+{
+    if (!m_last || m_last->used == Block::kCapacity) {
+        auto* block = static_cast<Block*>(VHgc::FixedMalloc::instance()->largeAlloc(Block::kSize, 0));
+        block->next = nullptr;
+        block->used = 0;
+        if (m_last)
+            m_last->next = block;
+        else
+            m_first = block;
+        m_last = block;
+    }
+    return m_last;
+}
+
+// Copies units into the blocks at the blocks' width; while they are 8-bit
+// every unit given is at most 0xFF.
+template <class Unit> void JSONTextWriter::copyUnits(const Unit* units, size_t length)
+{
+    const size_t width = m_wide ? sizeof(char16_t) : 1;
     while (length > 0) {
-        if (!m_last || m_last->used == Block::kCapacity) {
-            auto* block = static_cast<Block*>(VHgc::FixedMalloc::instance()->largeAlloc(Block::kSize, 0));
-            block->next = nullptr;
-            block->used = 0;
-            if (m_last)
-                m_last->next = block;
-            else
-                m_first = block;
-            m_last = block;
+        Block* b = blockWithRoom();
+        const size_t n = std::min<size_t>(length, (Block::kCapacity - b->used) / width);
+        char* out = b->text + b->used;
+        if (sizeof(Unit) == width) {
+            std::memcpy(out, units, n * width);
+        } else if (m_wide) {
+            for (size_t i = 0; i < n; ++i) {
+                const char16_t u = char16_t(units[i]);
+                std::memcpy(out + i * sizeof u, &u, sizeof u);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                out[i] = char(uint8_t(units[i]));
         }
-        const size_t n = std::min<size_t>(length, Block::kCapacity - m_last->used);
-        std::memcpy(m_last->text + m_last->used, bytes, n);
-        m_last->used += uint32_t(n);
-        bytes += n;
+        b->used += uint32_t(n * width);
+        units += n;
         length -= n;
     }
 }
 
-// The blocks decoded from UTF-8. ASCII text (the common case) is copied
-// straight from the blocks into the String.
+// The first unit above 0xFF: the 8-bit blocks are copied into 16-bit ones
+// and freed one by one.
+void JSONTextWriter::widen()
+{
+    m_narrowLeft = m_first;
+    m_first = m_last = nullptr;
+    m_wide = true;
+    while (Block* b = m_narrowLeft) {
+        copyUnits(reinterpret_cast<const uint8_t*>(b->text), b->used);
+        m_narrowLeft = b->next;
+        VHgc::FixedMalloc::instance()->largeFree(b);
+    }
+}
+
+// The blocks copied straight into the String: its units are theirs.
 String* JSONTextWriter::result()
 {
-    if (m_allAscii && m_total > 1) { // one character: the core's canonical String
-        String* s = String::createDynamic(m_core->gc(), nullptr, int32_t(m_total), String::kWidth8, true);
-        char* out = static_cast<char*>(const_cast<void*>(s->chars()));
-        for (const Block* b = m_first; b; b = b->next) {
-            std::memcpy(out, b->text, b->used);
-            out += b->used;
-        }
-        return s;
+    if (m_total <= 1 && !m_wide) // one unit or none: the core's canonical String
+        return String::createLatin1(m_core, m_first ? m_first->text : "", int32_t(m_total), String::kWidth8);
+    String* s = String::createDynamic(
+        m_core->gc(), nullptr, int32_t(m_total), m_wide ? String::kWidth16 : String::kWidth8, m_allAscii);
+    char* out = static_cast<char*>(const_cast<void*>(s->chars()));
+    for (const Block* b = m_first; b; b = b->next) {
+        std::memcpy(out, b->text, b->used);
+        out += b->used;
     }
-    std::string flat;
-    flat.reserve(m_total);
-    for (const Block* b = m_first; b; b = b->next)
-        flat.append(b->text, b->used);
-    return String::createUTF8(m_core, reinterpret_cast<const uint8_t*>(flat.data()), int32_t(flat.size()));
+    return s;
 }
 
 } // namespace tvmplus

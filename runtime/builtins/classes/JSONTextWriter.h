@@ -9,15 +9,19 @@
 // out), then its enumerable dynamic properties; a value that writes
 // nothing at the top level gives null.
 //
-// Text is written as UTF-8 into a chain of 4096-byte blocks taken whole
-// from FixedMalloc, copied once into the result and released on every way
-// out (the destructor frees them while an exception unwinds). Exceptions
+// Text is written as the result's own code units into a chain of
+// 4096-byte blocks taken whole from FixedMalloc: 8-bit (Latin-1) units
+// until the first unit above 0xFF, when the blocks written so far are
+// widened once and the rest is written 16-bit. The blocks are copied once
+// into the result and released on every way out (the destructor frees
+// them while an exception unwinds). Lone surrogates are written as U+FFFD. Exceptions
 // of toJSON, the replacer, a getter or the stack check pass through
 // unchanged. Each value written first checks the native stack, so deep
 // nesting ends in the core's stack overflow (error 1023), never a crash.
 //
-// Invariant: every object on the path being written is in m_onPath, and
-// only those; meeting one again is TypeError 1129. Everything the writer
+// Invariant: m_path holds the objects on the path being written, outermost
+// first, and only those; m_deepPath holds those from kShallowPath levels
+// down. Meeting one again is TypeError 1129. Everything the writer
 // reaches is held by that path (or by the stack), so the collector keeps
 // it; the per-class member lists are kept alive by m_keepAlive, an array
 // referenced from this object's frame.
@@ -73,7 +77,7 @@ private:
     struct Block;
     class Indentation;
 
-    Result writeValue(Atom value, Atom key, Atom holder, const std::string* separator, bool writeKey);
+    Result writeValue(Atom value, Atom key, Atom holder, const std::u16string* separator, bool writeKey);
     Atom applyToJSON(Atom value, Atom key);
     const ClassToJSON& classToJSON(const Traits* traits);
     FixedMember fixedMember(const Traits* traits, const Multiname* name);
@@ -87,13 +91,24 @@ private:
     ArrayObject* readableMembers(ScriptObject* object);
     bool isVector(const Traits* traits) const;
     void enter(ScriptObject* object);
-    void leave(ScriptObject* object) { m_onPath.erase(object); }
+    void leave(ScriptObject* object);
 
     void quote(String* text);
+    template <class Unit> void quoteUnits(const Unit* units, int32_t length);
     void writeNumber(Atom number);
-    void append(const char* bytes, size_t length);
-    void append(const std::string& text) { append(text.data(), text.size()); }
+    // ASCII text of the writer's own (punctuation, literals, digits).
+    void append(const char* ascii, size_t length);
     void append(char c) { append(&c, 1); }
+    // Text made from the gap: any units, checked for ASCII.
+    void append(const std::u16string& text);
+    // Units of a String (the caller tracks whether they are ASCII).
+    void appendUnits(const uint8_t* latin1, size_t length);
+    void appendUnits(const char16_t* units, size_t length);
+    void countUnits(size_t length);
+    template <class Unit> void copyUnits(const Unit* units, size_t length);
+    void widen();
+    Block* blockWithRoom();
+    static void freeBlocks(Block* first);
     String* result();
 
     Toplevel* m_toplevel;
@@ -101,18 +116,25 @@ private:
     Namespace* m_tx3;
     ArrayObject* m_propertyList;
     FunctionObject* m_replacer;
-    std::string m_gap; // UTF-8
-    std::string m_indent;
+    std::u16string m_gap;
+    std::u16string m_indent;
     Multiname m_toJSONTx3;
     Multiname m_toJSONPublic;
     std::array<ClassToJSON, 16> m_classToJSON {};
     ArrayObject* m_keepAlive = nullptr;
-    std::unordered_set<const ScriptObject*> m_onPath;
+    static constexpr size_t kShallowPath = 32;
+    std::vector<const ScriptObject*> m_path;
+    std::unordered_set<const ScriptObject*> m_deepPath;
     std::unordered_map<const Traits*, ArrayObject*> m_membersByClass;
     Block* m_first = nullptr;
     Block* m_last = nullptr;
-    uint32_t m_total = 0;
-    // Whether every byte written is below 0x80: only quoted text and the
+    // The 8-bit blocks still to be copied while widen() runs (freed by the
+    // destructor if a new block cannot be had).
+    Block* m_narrowLeft = nullptr;
+    uint32_t m_total = 0; // units
+    // Whether the blocks hold 16-bit units.
+    bool m_wide = false;
+    // Whether every unit written is below 0x80: only quoted text and the
     // gap can hold others.
     bool m_allAscii = true;
 };

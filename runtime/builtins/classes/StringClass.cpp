@@ -1,6 +1,8 @@
 // runtime/builtins/classes/StringClass.cpp
 #include "runtime/builtins/classes/StringClass.h"
 
+#include <vector>
+
 #include "gen/builtin/RegExp.h"
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/BuiltinNativeClasses.h"
@@ -150,21 +152,20 @@ ArrayObject* StringClass::_split(String* s, Atom delimiter, uint32_t limit)
             out->setUintProperty(uint32_t(i), s->substr(i, 1)->toAtom());
         return out;
     }
-    // The pieces are counted first (a search makes nothing), so the array
-    // is made at its size instead of growing while the pieces are made.
-    uint32_t pieces = 1;
-    for (int32_t at = s->indexOf(d, 0); at >= 0 && pieces < limit; at = s->indexOf(d, at + d->length()))
-        ++pieces;
-    ArrayObject* out = newArray(pieces);
-    int64_t start = 0;
-    for (uint32_t count = 0; limit == kNoLimit || count < limit; ++count) {
-        int32_t at = s->indexOf(d, int32_t(start));
-        if (at < 0)
-            at = length;
-        out->push(s->substring(int32_t(start), at)->toAtom());
-        start = int64_t(at) + d->length();
-        if (start > length)
-            break;
+    // The delimiters are found first, once (a search makes nothing), so
+    // the array is made at its size instead of growing while the pieces
+    // are made. A piece ends at each delimiter found, the last one at the
+    // end of the text unless the limit came first.
+    std::vector<int32_t> ends;
+    for (int32_t at = s->indexOf(d, 0); at >= 0 && ends.size() < limit; at = s->indexOf(d, at + d->length()))
+        ends.push_back(at);
+    if (ends.size() < limit)
+        ends.push_back(length);
+    ArrayObject* out = newArray(uint32_t(ends.size()));
+    int32_t start = 0;
+    for (const int32_t end : ends) {
+        out->push(s->substring(start, end)->toAtom());
+        start = end + d->length();
     }
     return out;
 }

@@ -200,5 +200,136 @@ TEST_F(JSONStringifyTest, DeepNestingIsAStackOverflowNotACrash)
     EXPECT_EQ(written(array({ intToAtom(1) })), "[1]");
 }
 
+TEST_F(JSONStringifyTest, CyclesAtEveryDepthAndRepeatsOffThePath)
+{
+    // A chain of nested arrays, 80 levels deep (deeper than the levels the
+    // writer searches in place), whose innermost level holds `back`.
+    const auto chain = [&](Atom back, ArrayObject** levelAt, int at) {
+        ArrayObject* outer = arrayClassOf(toplevel())->newArray();
+        ArrayObject* level = outer;
+        for (int depth = 0; depth < 80; ++depth) {
+            if (depth == at)
+                *levelAt = level;
+            ArrayObject* inner = arrayClassOf(toplevel())->newArray();
+            level->push(inner->toAtom());
+            level = inner;
+        }
+        level->push(back);
+        return outer;
+    };
+    for (const int at : { 0, 5, 31, 32, 33, 60, 79 }) {
+        SCOPED_TRACE(at);
+        ArrayObject* level = nullptr;
+        ArrayObject* outer = chain(kNullObjectAtom, &level, at);
+        level->push(outer->toAtom()); // a level beside the chain points back out
+        EXPECT_EQ(stringify(outer->toAtom()).errorId, 1129);
+        // Back to the level itself from the innermost one.
+        ArrayObject* again = nullptr;
+        ArrayObject* self = chain(kNullObjectAtom, &again, at);
+        ArrayObject* innermost = again;
+        while (innermost->getLength() > 0 && atomIsObject(innermost->getUintProperty(0))
+            && !atomIsNull(innermost->getUintProperty(0)))
+            innermost = atomPointer<ArrayObject>(innermost->getUintProperty(0));
+        innermost->push(again->toAtom());
+        EXPECT_EQ(stringify(self->toAtom()).errorId, 1129);
+    }
+    // The same deep chain twice side by side is no cycle: each copy leaves
+    // the path before the next enters it.
+    ArrayObject* unused = nullptr;
+    ArrayObject* deep = chain(intToAtom(7), &unused, -1);
+    std::string once = "7";
+    for (int depth = 0; depth < 80; ++depth)
+        once = "[" + once + "]";
+    once = "[" + once + "]";
+    EXPECT_EQ(written(array({ deep->toAtom(), deep->toAtom() })), "[" + once + "," + once + "]");
+}
+
+// The text as units, and whether it was made 16-bit: the writer keeps a
+// result 8-bit while every unit fits, whatever the width of its sources.
+struct WrittenUnits {
+    std::u16string units;
+    bool wide;
+};
+
+class JSONStringifyUnitsTest : public JSONStringifyTest {
+protected:
+    Atom wide(const std::u16string& units)
+    {
+        return String::createUTF16(core(), units.data(), int32_t(units.size()), String::kWidth16)->toAtom();
+    }
+    Atom narrow(const std::string& latin1)
+    {
+        return String::createLatin1(core(), latin1.data(), int32_t(latin1.size()), String::kWidth8)->toAtom();
+    }
+    WrittenUnits units(Atom value, Atom space = kNullObjectAtom)
+    {
+        const Outcome out = stringify(value, kNullObjectAtom, space);
+        EXPECT_EQ(out.errorId, 0) << out.message;
+        String* s = core()->atomToString(out.value);
+        std::u16string u;
+        for (int32_t i = 0; i < s->length(); ++i)
+            u += char16_t(s->charCodeAt(i));
+        return { u, s->isWide() };
+    }
+};
+
+TEST_F(JSONStringifyUnitsTest, UnitsAndWidthOfTheText)
+{
+    const struct {
+        const char* name;
+        Atom value;
+        Atom space;
+        std::u16string expected;
+        bool wide;
+    } cases[] = {
+        { "Latin-1 text stays 8-bit", narrow("caf\xE9\xFF"), kNullObjectAtom, u"\"caf\u00e9\u00ff\"", false },
+        { "16-bit source of Latin-1 units", wide(u"ab\u00e9\x01"), kNullObjectAtom, u"\"ab\u00e9\\u0001\"",
+            false },
+        { "escapes inside 16-bit text", wide(u"\u20ac\"\\\n\x1f"), kNullObjectAtom,
+            u"\"\u20ac\\\"\\\\\\n\\u001f\"", true },
+        { "a surrogate pair is kept", wide(u"x\U0001F600y"), kNullObjectAtom, u"\"x\U0001F600y\"", true },
+        { "lone surrogates become U+FFFD", wide(u"\xD800 a\xDC00\xDBFF"), kNullObjectAtom,
+            u"\"\uFFFD a\uFFFD\uFFFD\"", true },
+        { "a 16-bit gap", array({ intToAtom(1), intToAtom(2) }), wide(u"\u2192"), u"[\n\u21921,\n\u21922\n]",
+            true },
+        { "a Latin-1 gap", array({ intToAtom(1) }), narrow("\xB7"), u"[\n\u00b71\n]", false },
+        { "a lone surrogate in the gap", array({ intToAtom(1) }), wide(u"\xDC01"), u"[\n\uFFFD1\n]", true },
+        { "a 16-bit key", parse("{\"\\u0100\":true}"), kNullObjectAtom, u"{\"\u0100\":true}", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrittenUnits out = units(c.value, c.space);
+        EXPECT_TRUE(out.units == c.expected);
+        EXPECT_EQ(out.wide, c.wide);
+    }
+}
+
+TEST_F(JSONStringifyUnitsTest, LongTextTurningWideLateKeepsEveryUnit)
+{
+    // Several thousand 8-bit values first, so the text is long before the
+    // first unit that needs 16 bits, then more 8-bit values after it.
+    // Held by an array as they are made: a std::vector is not seen by the
+    // collector.
+    ArrayObject* values = arrayClassOf(toplevel())->newArray();
+    std::u16string expected = u"[";
+    for (int i = 0; i < 6000; ++i) {
+        const std::string piece = "v" + std::to_string(i) + (i % 7 ? "" : "\xE9");
+        values->push(narrow(piece));
+        expected += i ? u",\"" : u"\"";
+        for (const char c : piece)
+            expected += char16_t(uint8_t(c));
+        expected += u"\"";
+        if (i == 4000) {
+            values->push(wide(u"\u4e2d"));
+            expected += u",\"\u4e2d\"";
+        }
+    }
+    expected += u"]";
+    const WrittenUnits out = units(values->toAtom());
+    EXPECT_TRUE(out.wide);
+    ASSERT_EQ(out.units.size(), expected.size());
+    EXPECT_TRUE(out.units == expected);
+}
+
 } // namespace
 } // namespace tvmplus::json_stringify_test

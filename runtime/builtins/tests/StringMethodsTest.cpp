@@ -218,6 +218,10 @@ TEST_F(StringMethodsTest, SplitPiecesAndLimits)
         { "a--b--c", "--", 9, { "a", "b", "c" } },
         { "ab", "abc", -1, { "ab" } },
         { "abc", "abc", -1, { "", "" } },
+        { "a,b,", ",", 3, { "a", "b", "" } },
+        { "a,b,", ",", 2, { "a", "b" } },
+        { ",", ",", 1, { "" } },
+        { "x\xE9,\xE9", "\xE9", -1, { "x", ",", "" } },
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.delimiter + " / " + std::to_string(c.limit));

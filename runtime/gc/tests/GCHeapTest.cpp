@@ -239,6 +239,51 @@ TEST_F(GCHeapTest, DecommitGivesBackTheExcessOverAQuarterFree)
     EXPECT_TRUE(h->checkConsistency());
 }
 
+TEST_F(GCHeapTest, DecommitLeavesTheKeptFreeBlocksWithinTheLimits)
+{
+    // The same heap each time: 20 runs of 100 blocks, about 60 % freed.
+    // Within the limits a pass leaves the kept free blocks committed; past
+    // the soft limit it keeps none and gives back the whole excess.
+    const struct {
+        const char* name;
+        size_t kept;
+        bool softLimitPassed;
+    } cases[] = {
+        { "none kept", 0, false },
+        { "fewer kept than the pass leaves", 200, false },
+        { "more kept than the pass leaves", 1000, false },
+        { "more kept than are free", 5000, false },
+        { "past the soft limit nothing is kept", 1000, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 64;
+        settings.keptFreeBlocks = c.kept;
+        settings.softLimit = c.softLimitPassed ? 1500 : 0;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> runs;
+        for (int i = 0; i < 20; ++i)
+            runs.push_back(h->allocBlocks(100, GCHeap::kExpand));
+        for (int i = 0; i < 12; ++i)
+            h->freeBlocks(runs[size_t(i)]);
+        const size_t size = h->committedBlocks();
+        const size_t free = h->freeBlockCount();
+        ASSERT_GT(free * 100, size * 25);
+        const size_t excess = (free * 100 - size * 25) / 100;
+        const size_t kept = c.softLimitPassed ? 0 : c.kept;
+        const size_t expected = free > kept ? std::min(excess, free - kept) : 0;
+
+        h->decommit();
+        EXPECT_EQ(h->decommittedBlocks(), expected);
+        EXPECT_EQ(h->committedBlocks(), size - expected);
+        EXPECT_TRUE(h->checkConsistency());
+        for (size_t i = 12; i < runs.size(); ++i)
+            h->freeBlocks(runs[i]);
+        GCHeap::destroy();
+    }
+}
+
 // The block marks of the last verbose heap map in out, by block address
 // ('1' in use, '0' free, '-' decommitted or not yet committed).
 std::map<uintptr_t, char> lastHeapMap(const std::string& out)

@@ -28,6 +28,9 @@ protected:
         GCHeapSettings settings;
         settings.hardLimit = ~size_t(0); // the environment must not leak in
         settings.softLimit = 0;
+        // The pass's own arithmetic, without the free blocks a heap keeps
+        // for the next cycle (their test sets them).
+        settings.keptFreeBlocks = 0;
         return settings;
     }
 

@@ -144,6 +144,22 @@ public:
         }
         writeOutOfPlace(src, count);
     }
+    // write of one byte: the same cases inline, without a copy call.
+    void writeOneByte(uint8_t byte)
+    {
+        ByteArrayBuffer* own = buffer();
+        const uint32_t length = own->length();
+        if (m_position < own->capacity() && !own->copyOnWrite()
+            && (m_position < length || (m_position == length && !isShared() && m_subscribers.isEmpty())))
+            [[likely]] {
+            own->array()[m_position] = byte;
+            if (m_position == length)
+                own->setLength(length + 1);
+            ++m_position;
+            return;
+        }
+        writeOutOfPlace(&byte, 1);
+    }
 
     // --- Atomics ------------------------------------------------------------------------
 

@@ -90,7 +90,7 @@ int32_t textIndexOf(TextView hay, TextView needle, int32_t start)
             if (!found)
                 return -1;
             i = int32_t(static_cast<const uint8_t*>(found) - units);
-            if (regionEquals(hay, i, needle))
+            if (needle.length == 1 || regionEquals(hay, i, needle))
                 return i;
             ++i;
         }

@@ -238,6 +238,52 @@ TEST_F(ByteArrayTest, WritesWithinTheCapacityKeepSubscribersAndBytesRight)
     EXPECT_EQ(store.readableBuffer()[2004], 5) << "what the first write put beside the others stays";
 }
 
+// One byte written alone leaves the store as a one-byte write does: within
+// the length, at the end, past it, at the capacity, over copy-on-write
+// bytes and at the end of domain memory (whose environment is told).
+TEST_F(ByteArrayTest, OneByteWritesMatchOneByteCopies)
+{
+    ScannedStore other(errors.get());
+    ByteArray& copies = other.store;
+    fill(100);
+    copies.setPosition(0);
+    copies.write(store.readableBuffer(), 100);
+    ASSERT_EQ(store.getCapacity(), copies.getCapacity());
+    const uint32_t capacity = store.getCapacity();
+    const uint32_t kPositions[] = { 0, 50, 99, 100, 101, 120, capacity - 1, capacity, capacity + 5 };
+    uint8_t value = 0x40;
+    for (const uint32_t position : kPositions) {
+        SCOPED_TRACE(position);
+        ++value;
+        store.setPosition(position);
+        store.writeOneByte(value);
+        copies.setPosition(position);
+        copies.write(&value, 1);
+        ASSERT_EQ(store.getLength(), copies.getLength());
+        EXPECT_EQ(store.getPosition(), position + 1);
+        EXPECT_EQ(store.getCapacity(), copies.getCapacity());
+        EXPECT_EQ(0, std::memcmp(store.readableBuffer(), copies.readableBuffer(), store.getLength()));
+    }
+
+    auto* owner = static_cast<uint8_t*>(gc()->alloc(64));
+    owner[1] = 7;
+    store.setCopyOnWriteData(owner, owner, 64);
+    store.setPosition(0);
+    store.writeOneByte(0xAA);
+    EXPECT_EQ(owner[0], 0) << "the owner's bytes are unchanged";
+    EXPECT_FALSE(store.isCopyOnWrite());
+    EXPECT_EQ(store.readableBuffer()[0], 0xAA);
+    EXPECT_EQ(store.readableBuffer()[1], 7);
+
+    store.setLength(2000);
+    DomainEnv* env = newEnv(domains[kRoot], nullptr);
+    ASSERT_TRUE(env->setDomainMemory(&store));
+    store.setPosition(2000);
+    store.writeOneByte(1);
+    EXPECT_EQ(env->memorySize(), 2001u) << "the environment is told the longer length";
+    ASSERT_TRUE(env->setDomainMemory(nullptr));
+}
+
 TEST_F(ByteArrayTest, AtomicsCheckAlignmentAndRange)
 {
     store.setLength(8);
