@@ -1208,6 +1208,17 @@ public:
     // the lock began or ended.
     virtual bool mouseLockAllowed() { return true; }
     virtual void mouseLockChanged(bool /*locked*/) { }
+    // Stage video: whether this player offers it, and the notice that a
+    // view rebuilt its list of stage videos (player/input/CorePlayerStageVideo.cpp).
+    virtual bool supportsStageVideo() { return true; }
+    virtual void stageVideosRebuilt() { }
+    // The depth of the next stage-video placeholder at a display list's
+    // root: below the levels and every timeline depth (unloads park down to
+    // -16001), above the script depth, each placeholder its own.
+    int32_t nextStageVideoDepth();
+    // The video character every placeholder shows: id -9, kind 10, 320 x
+    // 240 pixels, marked for stage video; it lives as long as the player.
+    CharacterDefinition* stageVideoCharacter();
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
     // Whether the frame's buttons step counts the pointer as over the
@@ -1808,6 +1819,8 @@ private:
     int32_t m_frameCount = 0;
     int32_t m_skipCount = 0;
     int32_t m_playDepth = 0;
+    int32_t m_stageVideoDepths = 0;
+    std::shared_ptr<CharacterDefinition> m_stageVideoCharacter;
     bool m_movieReady = false;
     bool m_active = true;
     struct DeferredHostCommand {
