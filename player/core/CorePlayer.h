@@ -793,6 +793,10 @@ public:
         virtual void announceStageResize() { }
         // The stage's deferred availability notices of the network step.
         virtual void dispatchPendingStageNotices() { }
+        // A view installed a display context: the stage tells its
+        // stage-video availability (unless the context was made for stage
+        // video) and its vsync availability.
+        virtual void announceDisplayContext(bool /*forStageVideo*/) { }
         // While an uncaught error is being reported.
         virtual bool reportingUncaughtError() const { return false; }
         // Runs work in an exception frame; a script error it throws goes no

@@ -754,9 +754,12 @@ void StageObject::addEventListener(
     ContainerObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
     if (!type)
         return;
-    if (type->equalsLatin1("stageVideoAvailability"))
+    if (type->equalsLatin1("stageVideoAvailability")) {
+        // The platform's stage videos exist before their availability is told.
+        if (m_list)
+            m_list->view().syncStageVideos();
         m_stageVideoPending = true;
-    else if (type->equalsLatin1("vSyncStateChangeAvailability"))
+    } else if (type->equalsLatin1("vSyncStateChangeAvailability"))
         m_vsyncPending = true;
 }
 
@@ -776,9 +779,36 @@ bool StageObject::willTrigger(String* type)
 
 void StageObject::dispatchPendingStageVideoAvailability()
 {
-    // The availability event itself belongs to stage video; until it
-    // exists the request is dropped once seen, so it is never re-sent.
+    if (!m_stageVideoPending)
+        return;
     m_stageVideoPending = false;
+    if (m_list && m_list->view().displayContext())
+        reportStageVideoAvailability();
+}
+
+void StageObject::reportStageVideoAvailability()
+{
+    View& view = m_list->view();
+    DisplayContext* context = view.displayContext();
+    if (!context)
+        return;
+    // The context decides when it answers; 0 leaves it to the view.
+    const int32_t answer = context->getStageVideoAvailability();
+    const bool available = answer > 0 || (answer == 0 && view.stageVideoCapacity() > 0);
+    const char* reason = "noError";
+    std::string driver = "unknown";
+    if (!available) {
+        // Nothing on this platform records a reason of its own: a view that
+        // may use the GPU reports the mode as incompatible.
+        reason = view.allowGPU ? "wModeIncompatible" : "userDisabled";
+    } else if (answer == 0 || m_list->player()->gpuCompositingDisabled()
+        || context->getContextKind() == DisplayContext::kSoftware) {
+        driver = "software";
+    } else if (!context->appendDriverInfo(driver = std::string())) {
+        driver = "hardware";
+    }
+    dispatchStageVideoAvailabilityEvent(text("stageVideoAvailability"), false, false,
+        text(available ? "available" : "unavailable"), text(reason), text(driver.c_str()));
 }
 
 void StageObject::dispatchPendingVSyncAvailability()
@@ -818,7 +848,19 @@ void dispatchPendingStageNotices(ScriptObject* stage)
     object->dispatchPendingVSyncAvailability();
 }
 
-constexpr StageHooks kStageHooks { createStage, dispatchPendingStageNotices };
+void announceDisplayContext(ScriptObject* stage, bool forStageVideo)
+{
+    auto* object = dynamic_cast<StageObject*>(stage);
+    DisplayContext* context
+        = object && object->displayList() ? object->displayList()->view().displayContext() : nullptr;
+    if (!context)
+        return;
+    if (!forStageVideo)
+        object->reportStageVideoAvailability();
+    object->reportVSyncAvailability(context->getVSyncAvailability() > 0, false);
+}
+
+constexpr StageHooks kStageHooks { createStage, dispatchPendingStageNotices, announceDisplayContext };
 
 } // namespace
 

@@ -159,6 +159,9 @@ public:
     // was added since the last step: the event goes out once, when the view
     // has a display context.
     void dispatchPendingStageVideoAvailability();
+    // "stageVideoAvailability" as the view and its display context tell it;
+    // nothing without a context.
+    void reportStageVideoAvailability();
     void dispatchPendingVSyncAvailability();
     // Reports the view's vsync availability: with force always, else only
     // when it differs from the last one reported.
