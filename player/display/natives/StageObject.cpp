@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/StageVideo.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -18,10 +20,13 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -127,12 +132,14 @@ StageObject::StageObject(VTable* vtable, ScriptObject* delegate)
 StageObject::~StageObject()
 {
     releaseFieldOfDying(this, &m_softKeyboardRect);
+    releaseFieldOfDying(this, &m_stageVideos);
 }
 
 bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     ContainerObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_softKeyboardRect);
+    gc->traceObjectPointer(m_stageVideos);
     return false;
 }
 
@@ -599,6 +606,24 @@ double StageObject::getBrowserZoomFactor()
 ScriptObject* StageObject::getSoftKeyboardRect()
 {
     return m_softKeyboardRect;
+}
+
+ScriptObject* StageObject::getStageVideos()
+{
+    if (!m_stageVideos) {
+        auto* vectors = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
+        storeCountedField(gc(), this, &m_stageVideos,
+            vectors->newTypedVector(platformlib::StageVideo_class(toplevel()), 0));
+    }
+    auto* videos = static_cast<ObjectVectorObject*>(m_stageVideos);
+    videos->setLength(0);
+    if (m_list)
+        for (StageVideoEntry* e = m_list->view().stageVideo().head; e; e = e->next)
+            if (e->object) {
+                const Atom video = e->object->toAtom();
+                videos->push(&video, 1);
+            }
+    return videos;
 }
 
 void StageObject::setSoftKeyboardRect(double x, double y, double width, double height)

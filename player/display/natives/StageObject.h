@@ -96,6 +96,8 @@ public:
     double getContentsScaleFactor();
     double getBrowserZoomFactor();
     ScriptObject* getSoftKeyboardRect();
+    // The view's StageVideos in list order, in the same Vector every time.
+    ScriptObject* getStageVideos();
     // The platform's keyboard covers this area (pixels; all 0: none).
     void setSoftKeyboardRect(double x, double y, double width, double height);
     bool getMouseLock();
@@ -181,6 +183,8 @@ private:
     DisplayList* m_list = nullptr;
     std::unique_ptr<StagePlatformServices> m_services;
     ScriptObject* m_softKeyboardRect = nullptr;
+    // Counted: the one Vector of the view's StageVideos the stage hands out.
+    ScriptObject* m_stageVideos = nullptr;
     bool m_stageVideoPending = false;
     bool m_vsyncPending = false;
     // Neither available (1) nor unavailable (0) until the first report.

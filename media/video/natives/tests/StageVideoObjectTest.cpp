@@ -8,9 +8,11 @@
 #include "gen/platform/Rectangle.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
+#include "player/display/natives/StageObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <functional>
@@ -195,6 +197,20 @@ TEST_F(StageVideoObjectTest, OnlyAChangeMarksThePlanesForLayout)
         EXPECT_EQ(raised(change), 0);
         EXPECT_FALSE(state.dirty) << "the same value again asks for nothing";
     }
+}
+
+TEST_F(StageVideoObjectTest, TheStageListsTheViewsStageVideosInOneVector)
+{
+    auto* stage = dynamic_cast<StageObject*>(core()->stage());
+    ASSERT_NE(stage, nullptr);
+    auto* videos = static_cast<ObjectVectorObject*>(stage->getStageVideos());
+    EXPECT_EQ(videos->getLength(), 0u);
+    ASSERT_TRUE(view().syncStageVideos());
+    EXPECT_EQ(stage->getStageVideos(), videos) << "the same Vector, refreshed";
+    ASSERT_EQ(videos->getLength(), 1u);
+    EXPECT_EQ(videos->getUintProperty(0), listed(0)->toAtom());
+    view().releaseStageVideos();
+    EXPECT_EQ(static_cast<ObjectVectorObject*>(stage->getStageVideos())->getLength(), 0u);
 }
 
 } // namespace
