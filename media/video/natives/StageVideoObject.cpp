@@ -43,15 +43,6 @@ bool inRange(double value, double low, double high)
     return value >= low && value <= high;
 }
 
-// The (x, y) of a Point argument; TypeError 2007 naming name for null.
-void readPoint(ScriptObject* self, ScriptObject* point, const char* name, double* x, double* y)
-{
-    playerToplevelOf(self)->checkNull(point, name);
-    platformlib::PointSlotsAccess<> p(point);
-    *x = p.x();
-    *y = p.y();
-}
-
 ScriptObject* makeStageVideo(CorePlayer* player, const std::shared_ptr<StageVideoEntry>& entry)
 {
     CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
@@ -149,17 +140,7 @@ ScriptObject* StageVideoObject::getPan()
 
 void StageVideoObject::setPan(ScriptObject* point)
 {
-    double x = 0, y = 0;
-    readPoint(this, point, "pan", &x, &y);
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throwRangeOrArgumentError(kInvalidParameter);
-    if (!inRange(x, -kPanLimit, kPanLimit) || !inRange(y, -kPanLimit, kPanLimit))
-        throwRangeOrArgumentError(kOutOfBounds);
-    if (m_entry->pan[0] == x && m_entry->pan[1] == y)
-        return;
-    m_entry->pan[0] = x;
-    m_entry->pan[1] = y;
-    invalidate();
+    storePoint(m_entry->pan, point, "pan", -kPanLimit, kPanLimit);
 }
 
 ScriptObject* StageVideoObject::getZoom()
@@ -169,16 +150,23 @@ ScriptObject* StageVideoObject::getZoom()
 
 void StageVideoObject::setZoom(ScriptObject* point)
 {
-    double x = 0, y = 0;
-    readPoint(this, point, "zoom", &x, &y);
+    storePoint(m_entry->zoom, point, "zoom", kMinZoom, kMaxZoom);
+}
+
+void StageVideoObject::storePoint(
+    double stored[2], ScriptObject* point, const char* name, double low, double high)
+{
+    playerToplevelOf(this)->checkNull(point, name);
+    platformlib::PointSlotsAccess<> p(point);
+    const double x = p.x(), y = p.y();
     if (!std::isfinite(x) || !std::isfinite(y))
         throwRangeOrArgumentError(kInvalidParameter);
-    if (!inRange(x, kMinZoom, kMaxZoom) || !inRange(y, kMinZoom, kMaxZoom))
+    if (!inRange(x, low, high) || !inRange(y, low, high))
         throwRangeOrArgumentError(kOutOfBounds);
-    if (m_entry->zoom[0] == x && m_entry->zoom[1] == y)
+    if (stored[0] == x && stored[1] == y)
         return;
-    m_entry->zoom[0] = x;
-    m_entry->zoom[1] = y;
+    stored[0] = x;
+    stored[1] = y;
     invalidate();
 }
 

@@ -41,6 +41,10 @@ public:
 private:
     // The view redraws when the object has a placeholder on a display list.
     void invalidate();
+    // Stores point's (x, y) into stored when both lie in [low, high]; null
+    // raises TypeError 2007 naming name, values that are not finite 2004,
+    // values out of range 2006.
+    void storePoint(double stored[2], ScriptObject* point, const char* name, double low, double high);
     // RangeError for content of version 13 and later, ArgumentError before.
     [[noreturn]] void throwRangeOrArgumentError(int32_t id);
 
