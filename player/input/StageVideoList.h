@@ -17,6 +17,7 @@ class IVideoPlane;
 class SObject;
 
 namespace VHgc {
+class GC;
 class GCRoot;
 } // namespace VHgc
 
@@ -30,10 +31,13 @@ class ScriptObject;
 struct StageVideoEntry {
     StageVideoEntry();
     ~StageVideoEntry();
-    // Holds object (counted and rooted) while the view lists the entry.
-    void holdObject(tvmplus::ScriptObject* made, VHgc::GCRoot* root);
-    // Lets go of the script object: it may be collected once script code
-    // drops it too.
+    // While the view lists the entry its collected pointers (the script
+    // object, the placeholder node) are scanned as a root.
+    void keepAlive(VHgc::GC* gc);
+    // Holds object (counted) while the view lists the entry.
+    void holdObject(tvmplus::ScriptObject* made);
+    // Drops the root and lets go of the script object: it may be collected
+    // once script code drops it too.
     void releaseObject();
 
     StageVideoEntry* next = nullptr;
@@ -49,7 +53,7 @@ struct StageVideoEntry {
     SObject* placeholder = nullptr;
     // The script StageVideo on the stage; null without a script core.
     tvmplus::ScriptObject* object = nullptr;
-    std::unique_ptr<VHgc::GCRoot> objectRoot;
+    std::unique_ptr<VHgc::GCRoot> root;
 };
 
 struct StageVideoState {

@@ -42,18 +42,24 @@ StageVideoEntry::~StageVideoEntry()
     releaseObject();
 }
 
-void StageVideoEntry::holdObject(tvmplus::ScriptObject* made, VHgc::GCRoot* root)
+void StageVideoEntry::keepAlive(VHgc::GC* gc)
 {
-    releaseObject();
+    if (gc && !root)
+        root = std::make_unique<VHgc::GCRoot>(gc, this, sizeof(*this));
+}
+
+void StageVideoEntry::holdObject(tvmplus::ScriptObject* made)
+{
     tvmplus::retainCounted(made);
+    tvmplus::ScriptObject* old = object;
     object = made;
-    objectRoot.reset(root);
+    tvmplus::releaseCounted(old);
 }
 
 void StageVideoEntry::releaseObject()
 {
     // The root goes first: the object may hold the last share of this entry.
-    objectRoot.reset();
+    root.reset();
     tvmplus::ScriptObject* old = object;
     object = nullptr;
     tvmplus::releaseCounted(old);
@@ -66,9 +72,12 @@ StageVideoState::~StageVideoState()
 
 void StageVideoState::clear()
 {
-    // A script object may keep its entry: it must not reach the list.
+    // A script object may keep its entry: it must reach neither the list
+    // nor a node or plane that may go once the list lets go of them.
     for (const std::shared_ptr<StageVideoEntry>& entry : owned) {
         entry->next = nullptr;
+        entry->placeholder = nullptr;
+        entry->plane = nullptr;
         entry->releaseObject();
     }
     owned.clear();
@@ -170,9 +179,9 @@ bool View::syncStageVideos()
         const StageVideoScriptHooks& scripts = stageVideoScriptHooks();
         for (int32_t i = 0; i < n; ++i) {
             auto entry = std::make_shared<StageVideoEntry>();
+            entry->keepAlive(m_player->gc());
             if (tvmplus::ScriptObject* made = scripts.create ? scripts.create(m_player, entry) : nullptr)
-                entry->holdObject(
-                    made, new VHgc::GCRoot(m_player->gc(), &entry->object, sizeof(entry->object)));
+                entry->holdObject(made);
             state.addAtHead(std::move(entry));
         }
         state.stageVideoCount = n;

@@ -13,6 +13,7 @@
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <functional>
@@ -211,6 +212,35 @@ TEST_F(StageVideoObjectTest, TheStageListsTheViewsStageVideosInOneVector)
     EXPECT_EQ(videos->getUintProperty(0), listed(0)->toAtom());
     view().releaseStageVideos();
     EXPECT_EQ(static_cast<ObjectVectorObject*>(stage->getStageVideos())->getLength(), 0u);
+}
+
+TEST_F(StageVideoObjectTest, TheListKeepsItsStageVideosAndPlaceholdersAliveThroughCollections)
+{
+    VHgc::GCWeakRef* object = nullptr;
+    VHgc::GCWeakRef* node = nullptr;
+    // In a frame of their own, so that no stack word keeps them.
+    [&]() __attribute__((noinline))
+    {
+        ASSERT_TRUE(view().syncStageVideos());
+        object = VHgc::GC::getWeakRef(listed(0));
+        node = VHgc::GC::getWeakRef(view().stageVideo().at(0)->placeholder);
+    }
+    ();
+    keep(object);
+    keep(node);
+    core()->gc()->collect();
+    core()->gc()->collect();
+    ASSERT_NE(object->peek(), nullptr);
+    [&]() __attribute__((noinline))
+    {
+        EXPECT_EQ(listed(0), object->peek());
+        EXPECT_EQ(view().stageVideo().at(0)->placeholder, node->peek());
+    }
+    ();
+    // Dropping the list drops the root: what script code still holds keeps
+    // working without its placeholder.
+    view().releaseStageVideos();
+    EXPECT_EQ(view().stageVideo().count(), 0);
 }
 
 } // namespace
