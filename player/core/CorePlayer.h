@@ -796,6 +796,10 @@ public:
         virtual void announceStageResize() { }
         // The stage's deferred availability notices of the network step.
         virtual void dispatchPendingStageNotices() { }
+        // A view installed a display context: the stage tells its
+        // stage-video availability (unless the context was made for stage
+        // video) and its vsync availability.
+        virtual void announceDisplayContext(bool /*forStageVideo*/) { }
         // While an uncaught error is being reported.
         virtual bool reportingUncaughtError() const { return false; }
         // Runs work in an exception frame; a script error it throws goes no
@@ -1219,6 +1223,17 @@ public:
     // that needs the soft keyboard to one that does not; the release hides
     // the keyboard and clears it (player/input/ViewSoftKeyboard.cpp).
     bool softKeyboardHideDeferred = false;
+    // Stage video: whether this player offers it, and the notice that a
+    // view rebuilt its list of stage videos (player/input/CorePlayerStageVideo.cpp).
+    virtual bool supportsStageVideo() { return true; }
+    virtual void stageVideosRebuilt() { }
+    // The depth of the next stage-video placeholder at a display list's
+    // root: below the levels and every timeline depth (unloads park down to
+    // -16001), above the script depth, each placeholder its own.
+    int32_t nextStageVideoDepth();
+    // The video character every placeholder shows: id -9, kind 10, 320 x
+    // 240 pixels, marked for stage video; it lives as long as the player.
+    CharacterDefinition* stageVideoCharacter();
     // Hides or shows the cursor; the previous visibility.
     bool showMouse(bool show);
     // Whether the frame's buttons step counts the pointer as over the
@@ -1819,6 +1834,8 @@ private:
     int32_t m_frameCount = 0;
     int32_t m_skipCount = 0;
     int32_t m_playDepth = 0;
+    int32_t m_stageVideoDepths = 0;
+    std::shared_ptr<CharacterDefinition> m_stageVideoCharacter;
     bool m_movieReady = false;
     bool m_active = true;
     struct DeferredHostCommand {

@@ -27,10 +27,6 @@ SObjectAuxiliaryData* sharedAuxiliaryLink()
     return reinterpret_cast<SObjectAuxiliaryData*>(reinterpret_cast<uintptr_t>(&kSharedAuxiliaryData) | 1);
 }
 
-// A video character so marked is left out of the child list of older
-// content (version 12 and earlier) and of a parent without a timeline.
-constexpr uint8_t kHiddenVideoFlag = 0x40;
-
 } // namespace
 
 bool SObjectAuxiliaryData::gcTrace(VHgc::GC* gc, size_t)
@@ -189,6 +185,12 @@ bool SObject::contains(const SObject* node) const
     return false;
 }
 
+bool SObject::isStageVideoPlaceholder() const
+{
+    return m_characterType == CharacterDefinition::kVideo && m_character
+        && (m_character->flags & CharacterDefinition::kStageVideo) != 0;
+}
+
 std::vector<SObject*> SObject::childList()
 {
     if (hasFlag(kChildListStale))
@@ -224,7 +226,7 @@ void SObject::rebuildChildList()
     const bool olderVideoRules = !m_thread || getContentVersion() > 12;
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
         if (child->m_characterType == CharacterDefinition::kVideo && child->m_character
-            && (child->m_character->flags & kHiddenVideoFlag) && olderVideoRules)
+            && (child->m_character->flags & CharacterDefinition::kStageVideo) && olderVideoRules)
             continue;
         appendToChildList(child);
     }

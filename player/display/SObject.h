@@ -246,6 +246,9 @@ public:
 
     // --- Identity ---------------------------------------------------------------------
     CharacterDefinition* character() const { return m_character; }
+    // Shows a video character marked for stage video (a view's
+    // placeholder): hit tests pass it by.
+    bool isStageVideoPlaceholder() const;
     int32_t characterType() const { return m_characterType; }
     // Shows character from now on (a timeline move); the type follows.
     void setCharacter(CharacterDefinition* character);

@@ -143,7 +143,7 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
 {
     CorePlayer* player = nodePlayer(this);
     // 1.
-    if (!hasFlag(kVisible) && !forced)
+    if ((!hasFlag(kVisible) && !forced) || isStageVideoPlaceholder())
         return;
     // 2. Outside its mask the node and its children miss.
     if (SObject* mask = getActiveMask(); mask && !hasFlag(kMask)) {

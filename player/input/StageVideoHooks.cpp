@@ -4,6 +4,7 @@
 namespace {
 
 StageVideoHooks g_hooks;
+StageVideoScriptHooks g_scriptHooks;
 
 } // namespace
 
@@ -15,4 +16,14 @@ void setStageVideoHooks(const StageVideoHooks& hooks)
 const StageVideoHooks& stageVideoHooks()
 {
     return g_hooks;
+}
+
+void setStageVideoScriptHooks(const StageVideoScriptHooks& hooks)
+{
+    g_scriptHooks = hooks;
+}
+
+const StageVideoScriptHooks& stageVideoScriptHooks()
+{
+    return g_scriptHooks;
 }

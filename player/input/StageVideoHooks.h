@@ -5,17 +5,25 @@
 // attachment of a plane at an index, the context's own plane, a software
 // plane for the view, and the placement of a plane on the screen. The GL
 // device's display target registers the functions at start-up; until
-// then a context offers no plane, nothing is attached and the view makes
-// no software plane.
+// then a context offers no plane, nothing is attached, the view makes no
+// software plane and no context gives a decoder.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
+#include <memory>
 
+class CorePlayer;
 class DisplayContext;
 class IVideoPlane;
+class MediaDecoder;
 class View;
+struct StageVideoEntry;
+
+namespace tvmplus {
+class ScriptObject;
+} // namespace tvmplus
 
 // Where a plane goes: the viewport in view pixels and in stage pixels
 // (rounded), pan and zoom, and its index in depth order.
@@ -33,11 +41,29 @@ struct StageVideoHooks {
     bool (*attachPlane)(DisplayContext* context, IVideoPlane* plane, int32_t index) = nullptr;
     // The context's hardware plane, owned by the caller; null for none.
     IVideoPlane* (*hardwarePlane)(DisplayContext* context) = nullptr;
-    // A software plane for view, owned by the caller.
+    // A software plane for view, owned by the caller; softwareSetting is
+    // the platform's stage-video-in-software setting.
     IVideoPlane* (*softwarePlane)(View* view, bool softwareSetting) = nullptr;
     // Hands the plane its placement and updates its geometry.
     void (*placePlane)(IVideoPlane* plane, const StageVideoPlacement& placement) = nullptr;
+    // The context's hardware decoder of codec; null for none (the view
+    // then asks its client).
+    MediaDecoder* (*createDecoder)(DisplayContext* context, int32_t codec, bool preferHardware) = nullptr;
 };
 
 void setStageVideoHooks(const StageVideoHooks& hooks);
 const StageVideoHooks& stageVideoHooks();
+
+// What the view's stage video asks of the script side, which also sits
+// above this target: the script StageVideo of a new entry. The StageVideo
+// class registers it with the platform library; until then, and in a
+// player without a script core, entries have no script object.
+struct StageVideoScriptHooks {
+    // The StageVideo of entry on player's stage, made natively; null when
+    // the player has no script core or no stage.
+    tvmplus::ScriptObject* (*create)(CorePlayer* player, const std::shared_ptr<StageVideoEntry>& entry)
+        = nullptr;
+};
+
+void setStageVideoScriptHooks(const StageVideoScriptHooks& hooks);
+const StageVideoScriptHooks& stageVideoScriptHooks();

@@ -61,6 +61,7 @@ class GCRoot;
 class GCWeakRef;
 }
 struct DisplayContextEntry;
+class MediaDecoder;
 struct StageVideoEntry;
 struct StageVideoState;
 struct GestureEventData;
@@ -317,10 +318,21 @@ public:
     // The context's hardware plane, else a new software plane; the caller
     // owns it.
     IVideoPlane* getVideoPlane();
+    // A decoder of codec (7, H.264, is the one asked for): the context's
+    // hardware decoder unless stage video is held in software while
+    // hardware is preferred; without one, null when hardware is preferred,
+    // else the client's. The caller owns it.
+    MediaDecoder* createVideoDecoder(int32_t codec, bool preferHardware);
     void detachStageVideo(StageVideoEntry* entry);
     StageVideoState& stageVideo();
+    // The platform's setting: stage video always in software, without
+    // hardware planes or decoders.
+    bool softwareStageVideo() const;
 
 private:
+    // A placeholder node for a stage video at the list's root; null when
+    // the list has no root or the placement is refused.
+    SObject* placeStageVideoPlaceholder();
     const DisplayContextEntry& entry() const;
     bool surfaceValid() const;
     // Step 3 of ensureDisplay: checks, switches or resizes the context;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class DisplayContext;
+class MediaDecoder;
 class PixelSurface;
 class View;
 
@@ -82,6 +83,9 @@ public:
     // A pixel surface when the view has no display context; owned by the
     // caller.
     virtual PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
+    // A video decoder of codec when no display context gives one; null
+    // when the platform has none. Owned by the caller.
+    virtual MediaDecoder* createVideoDecoder(int32_t /*codec*/) { return nullptr; }
 
 private:
     SRECT m_clientRect;

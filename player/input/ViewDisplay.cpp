@@ -7,6 +7,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/cache/BitmapCache.h"
@@ -212,6 +213,9 @@ void View::installDisplayContext(DisplayContext* context)
     }
     View::resize(*m_list, kScheduleRedraw);
     m_list->invalidateAll();
+    CorePlayer::VMBinding* binding = m_player->vmBinding();
+    if (context && binding)
+        binding->announceDisplayContext(stageVideo().creatingForStageVideo);
 }
 
 void View::releaseDisplayContext(int32_t error)

@@ -2,12 +2,19 @@
 // many stage videos the stage offers, their list, the pixel rectangles of
 // their viewports and the planes attached in depth order.
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
+#include "player/display/SObject.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 #include <cmath>
 #include <vector>
@@ -28,6 +35,36 @@ int32_t roundToInt(double value)
 
 // --- The list -------------------------------------------------------------------------------
 
+StageVideoEntry::StageVideoEntry() = default;
+
+StageVideoEntry::~StageVideoEntry()
+{
+    releaseObject();
+}
+
+void StageVideoEntry::keepAlive(VHgc::GC* gc)
+{
+    if (gc && !root)
+        root = std::make_unique<VHgc::GCRoot>(gc, this, sizeof(*this));
+}
+
+void StageVideoEntry::holdObject(tvmplus::ScriptObject* made)
+{
+    tvmplus::retainCounted(made);
+    tvmplus::ScriptObject* old = object;
+    object = made;
+    tvmplus::releaseCounted(old);
+}
+
+void StageVideoEntry::releaseObject()
+{
+    // The root goes first: the object may hold the last share of this entry.
+    root.reset();
+    tvmplus::ScriptObject* old = object;
+    object = nullptr;
+    tvmplus::releaseCounted(old);
+}
+
 StageVideoState::~StageVideoState()
 {
     clear();
@@ -35,11 +72,16 @@ StageVideoState::~StageVideoState()
 
 void StageVideoState::clear()
 {
-    while (head) {
-        StageVideoEntry* next = head->next;
-        delete head;
-        head = next;
+    // A script object may keep its entry: it must reach neither the list
+    // nor a node or plane that may go once the list lets go of them.
+    for (const std::shared_ptr<StageVideoEntry>& entry : owned) {
+        entry->next = nullptr;
+        entry->placeholder = nullptr;
+        entry->plane = nullptr;
+        entry->releaseObject();
     }
+    owned.clear();
+    head = nullptr;
 }
 
 int32_t StageVideoState::count() const
@@ -67,10 +109,27 @@ int32_t StageVideoState::indexOf(const StageVideoEntry* entry) const
     return -1;
 }
 
-void StageVideoState::addAtHead(std::unique_ptr<StageVideoEntry> entry)
+StageVideoEntry* StageVideoState::findByPlaceholder(const SObject* node) const
+{
+    for (StageVideoEntry* e = head; e; e = e->next)
+        if (node && e->placeholder == node)
+            return e;
+    return nullptr;
+}
+
+StageVideoEntry* StageVideoState::findByPlane(const IVideoPlane* plane) const
+{
+    for (StageVideoEntry* e = head; e; e = e->next)
+        if (plane && e->plane == plane)
+            return e;
+    return nullptr;
+}
+
+void StageVideoState::addAtHead(std::shared_ptr<StageVideoEntry> entry)
 {
     entry->next = head;
-    head = entry.release();
+    head = entry.get();
+    owned.insert(owned.begin(), std::move(entry));
 }
 
 // --- The view -------------------------------------------------------------------------------
@@ -82,16 +141,24 @@ StageVideoState& View::stageVideo()
     return *m_stageVideo;
 }
 
+bool View::softwareStageVideo() const
+{
+    const CTGlobals* globals = m_player->globals();
+    return globals && globals->softwareStageVideo();
+}
+
 int32_t View::stageVideoCapacity()
 {
-    StageVideoState& state = stageVideo();
+    if (!m_player->supportsStageVideo())
+        return 0;
+    const bool software = softwareStageVideo();
     const StageVideoHooks& hooks = stageVideoHooks();
-    if (m_context && !state.softwareSetting && hooks.planeCount) {
+    if (m_context && !software && hooks.planeCount) {
         const int32_t planes = hooks.planeCount(m_context);
         if (planes != 0)
             return planes < 0 ? 0 : planes;
     }
-    return state.softwareSetting || m_player->currentQMVVersion() > kLastVersionWithoutStageVideo ? 1 : 0;
+    return software || m_player->currentQMVVersion() > kLastVersionWithoutStageVideo ? 1 : 0;
 }
 
 bool View::syncStageVideos()
@@ -107,18 +174,50 @@ bool View::syncStageVideos()
     if (n != state.stageVideoCount) {
         releaseStageVideos();
         state.dirty = true;
-        for (int32_t i = 0; i < n; ++i)
-            state.addAtHead(std::make_unique<StageVideoEntry>());
+        if (n > 0)
+            m_player->stageVideosRebuilt();
+        const StageVideoScriptHooks& scripts = stageVideoScriptHooks();
+        for (int32_t i = 0; i < n; ++i) {
+            auto entry = std::make_shared<StageVideoEntry>();
+            entry->keepAlive(m_player->gc());
+            if (tvmplus::ScriptObject* made = scripts.create ? scripts.create(m_player, entry) : nullptr)
+                entry->holdObject(made);
+            state.addAtHead(std::move(entry));
+        }
         state.stageVideoCount = n;
     }
+    for (StageVideoEntry* e = state.head; e; e = e->next)
+        if (!e->placeholder)
+            e->placeholder = placeStageVideoPlaceholder();
     // 3.
     state.creatingForStageVideo = false;
     return state.head != nullptr;
 }
 
+SObject* View::placeStageVideoPlaceholder()
+{
+    SObject* root = m_list->top();
+    if (!root)
+        return nullptr;
+    PlaceInfo info;
+    info.character = m_player->stageVideoCharacter();
+    info.depth = m_player->nextStageVideoDepth();
+    return m_player->placeObject(root, info);
+}
+
 void View::releaseStageVideos()
 {
     StageVideoState& state = stageVideo();
+    // A StageVideo script code still holds keeps working as a plain object:
+    // without plane and placeholder its setters only store. The view's own
+    // placeholder nodes leave the tree, so rebuilds do not pile them up.
+    for (StageVideoEntry* e = state.head; e; e = e->next) {
+        e->plane = nullptr;
+        SObject* node = e->placeholder;
+        e->placeholder = nullptr;
+        if (node && node->parent() && !node->isReleased())
+            m_player->removeChildNode(node);
+    }
     state.clear();
     state.stageVideoCount = 0;
 }
@@ -180,6 +279,7 @@ void View::updateStageVideoPlanes()
         if (index == 0)
             state.softwarePlane = nullptr;
     };
+    const bool software = softwareStageVideo();
     // 2.
     if (state.head && syncStageVideos()) {
         // 2.1.
@@ -207,7 +307,7 @@ void View::updateStageVideoPlanes()
         for (int32_t l = 0; l < int32_t(planes.size()); ++l) {
             StageVideoEntry* e = planes[size_t(l)].entry;
             bool taken = false;
-            if (!state.softwareSetting && m_context && hooks.attachPlane)
+            if (!software && m_context && hooks.attachPlane)
                 taken = hooks.attachPlane(m_context, e->plane, l);
             if (l == 0 && !taken)
                 state.softwarePlane = e->plane;
@@ -240,13 +340,27 @@ void View::updateStageVideoPlanes()
 
 IVideoPlane* View::getVideoPlane()
 {
-    StageVideoState& state = stageVideo();
+    const bool software = softwareStageVideo();
     const StageVideoHooks& hooks = stageVideoHooks();
     TMutex::Hold hold(m_mutex);
-    if (!state.softwareSetting && m_context && hooks.hardwarePlane)
+    if (!software && m_context && hooks.hardwarePlane)
         if (IVideoPlane* plane = hooks.hardwarePlane(m_context))
             return plane;
-    return hooks.softwarePlane ? hooks.softwarePlane(this, state.softwareSetting) : nullptr;
+    return hooks.softwarePlane ? hooks.softwarePlane(this, software) : nullptr;
+}
+
+MediaDecoder* View::createVideoDecoder(int32_t codec, bool preferHardware)
+{
+    MediaDecoder* decoder = nullptr;
+    if (!(softwareStageVideo() && preferHardware)) {
+        const StageVideoHooks& hooks = stageVideoHooks();
+        TMutex::Hold hold(m_mutex);
+        if (m_context && hooks.createDecoder)
+            decoder = hooks.createDecoder(m_context, codec, preferHardware);
+    }
+    if (decoder || preferHardware)
+        return decoder;
+    return m_client->createVideoDecoder(codec);
 }
 
 void View::detachStageVideo(StageVideoEntry* entry)

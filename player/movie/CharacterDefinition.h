@@ -53,6 +53,9 @@ struct CharacterDefinition {
     // Flag bits.
     static constexpr uint8_t kPrivateCopy = 0x1;
     static constexpr uint8_t kHasClass = 0x2;
+    // A video character shown through stage video: its nodes stay out of
+    // newer content's child lists and out of hit tests.
+    static constexpr uint8_t kStageVideo = 0x40;
 
     // Reserved ids.
     static constexpr uint16_t kMovieRootId = 0xFFFE;

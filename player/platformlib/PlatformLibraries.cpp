@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "media/video/natives/StageVideoObject.h"
 #include "platform/api/EditCommands.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
@@ -42,6 +43,7 @@ void installPlatformLibraries()
     TVM1MovieObject::installHooks();
     installBitmapData();
     installFilterObjects();
+    installStageVideoObjects();
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
 }

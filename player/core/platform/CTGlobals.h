@@ -92,6 +92,10 @@ public:
     void setGPUDisabled(bool flag) { m_gpuDisabled = flag; }
     bool autoPrefersGPU() const { return m_autoPrefersGPU; }
     void setAutoPrefersGPU(bool flag) { m_autoPrefersGPU = flag; }
+    // Stage video always in software: views offer no hardware planes or
+    // decoders, and software frames carry a marker.
+    bool softwareStageVideo() const { return m_softwareStageVideo; }
+    void setSoftwareStageVideo(bool flag) { m_softwareStageVideo = flag; }
     // The multitouch query of the input-mode operations (no platform sets
     // it, so the players' own operations answer) and the input-mode mask
     // the players write: bit 0 touchPoint, bit 1 gesture.
@@ -244,6 +248,7 @@ private:
     bool m_debuggingPlayer = false;
     bool m_gpuDisabled = false;
     bool m_autoPrefersGPU = false;
+    bool m_softwareStageVideo = false;
     int m_forcedTraceMode = 0;
     VexaFileString m_hostTracePath;
 

@@ -64,6 +64,13 @@ void PlayerVMBinding::dispatchPendingStageNotices()
         hooks->dispatchPendingNotices(m_core->stage());
 }
 
+void PlayerVMBinding::announceDisplayContext(bool forStageVideo)
+{
+    const StageHooks* hooks = registeredStageHooks();
+    if (hooks && hooks->announceDisplayContext && m_core->stage())
+        hooks->announceDisplayContext(m_core->stage(), forStageVideo);
+}
+
 void PlayerVMBinding::executeQueuedActions()
 {
     m_core->executeQueuedActions();

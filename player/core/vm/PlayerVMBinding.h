@@ -56,6 +56,7 @@ public:
     void resumeTimeout() override;
     void announceStageResize() override;
     void dispatchPendingStageNotices() override;
+    void announceDisplayContext(bool forStageVideo) override;
     bool reportingUncaughtError() const override;
     void runReportingErrors(const std::function<void()>& work, bool report) override;
     void enqueueConstruct(SObject* node) override;

@@ -22,6 +22,9 @@ struct StageHooks {
     // The network step's deferred stage notices: stage video availability,
     // then vsync availability.
     void (*dispatchPendingNotices)(ScriptObject* stage);
+    // A display context was installed: the availability reports, stage
+    // video's only when the context was not made for it.
+    void (*announceDisplayContext)(ScriptObject* stage, bool forStageVideo);
 };
 
 // Any thread; the last registration wins. Null withdraws the record.

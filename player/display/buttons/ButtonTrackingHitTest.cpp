@@ -93,7 +93,7 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     TouchSearch* nearest, bool clipShape, bool buttonOnly)
 {
     // 1.
-    if (!node->hasFlag(SObject::kVisible))
+    if (!node->hasFlag(SObject::kVisible) || node->isStageVideoPlaceholder())
         return;
     // 2. Outside its mask the node and its subtree miss.
     if (node->hasFlag(SObject::kMask)) {

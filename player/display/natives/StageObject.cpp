@@ -6,8 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/StageVideo.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -18,10 +20,13 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/SObject.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -127,12 +132,14 @@ StageObject::StageObject(VTable* vtable, ScriptObject* delegate)
 StageObject::~StageObject()
 {
     releaseFieldOfDying(this, &m_softKeyboardRect);
+    releaseFieldOfDying(this, &m_stageVideos);
 }
 
 bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     ContainerObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_softKeyboardRect);
+    gc->traceObjectPointer(m_stageVideos);
     return false;
 }
 
@@ -601,6 +608,24 @@ ScriptObject* StageObject::getSoftKeyboardRect()
     return m_softKeyboardRect;
 }
 
+ScriptObject* StageObject::getStageVideos()
+{
+    if (!m_stageVideos) {
+        auto* vectors = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
+        storeCountedField(gc(), this, &m_stageVideos,
+            vectors->newTypedVector(platformlib::StageVideo_class(toplevel()), 0));
+    }
+    auto* videos = static_cast<ObjectVectorObject*>(m_stageVideos);
+    videos->setLength(0);
+    if (m_list)
+        for (StageVideoEntry* e = m_list->view().stageVideo().head; e; e = e->next)
+            if (e->object) {
+                const Atom video = e->object->toAtom();
+                videos->push(&video, 1);
+            }
+    return videos;
+}
+
 void StageObject::setSoftKeyboardRect(double x, double y, double width, double height)
 {
     // The one Rectangle the stage hands out takes the new area.
@@ -754,9 +779,12 @@ void StageObject::addEventListener(
     ContainerObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
     if (!type)
         return;
-    if (type->equalsLatin1("stageVideoAvailability"))
+    if (type->equalsLatin1("stageVideoAvailability")) {
+        // The platform's stage videos exist before their availability is told.
+        if (m_list)
+            m_list->view().syncStageVideos();
         m_stageVideoPending = true;
-    else if (type->equalsLatin1("vSyncStateChangeAvailability"))
+    } else if (type->equalsLatin1("vSyncStateChangeAvailability"))
         m_vsyncPending = true;
 }
 
@@ -776,9 +804,36 @@ bool StageObject::willTrigger(String* type)
 
 void StageObject::dispatchPendingStageVideoAvailability()
 {
-    // The availability event itself belongs to stage video; until it
-    // exists the request is dropped once seen, so it is never re-sent.
+    if (!m_stageVideoPending)
+        return;
     m_stageVideoPending = false;
+    if (m_list && m_list->view().displayContext())
+        reportStageVideoAvailability();
+}
+
+void StageObject::reportStageVideoAvailability()
+{
+    View& view = m_list->view();
+    DisplayContext* context = view.displayContext();
+    if (!context)
+        return;
+    // The context decides when it answers; 0 leaves it to the view.
+    const int32_t answer = context->getStageVideoAvailability();
+    const bool available = answer > 0 || (answer == 0 && view.stageVideoCapacity() > 0);
+    const char* reason = "noError";
+    std::string driver = "unknown";
+    if (!available) {
+        // Nothing on this platform records a reason of its own: a view that
+        // may use the GPU reports the mode as incompatible.
+        reason = view.allowGPU ? "wModeIncompatible" : "userDisabled";
+    } else if (answer == 0 || m_list->player()->gpuCompositingDisabled()
+        || context->getContextKind() == DisplayContext::kSoftware) {
+        driver = "software";
+    } else if (!context->appendDriverInfo(driver = std::string())) {
+        driver = "hardware";
+    }
+    dispatchStageVideoAvailabilityEvent(text("stageVideoAvailability"), false, false,
+        text(available ? "available" : "unavailable"), text(reason), text(driver.c_str()));
 }
 
 void StageObject::dispatchPendingVSyncAvailability()
@@ -818,7 +873,19 @@ void dispatchPendingStageNotices(ScriptObject* stage)
     object->dispatchPendingVSyncAvailability();
 }
 
-constexpr StageHooks kStageHooks { createStage, dispatchPendingStageNotices };
+void announceDisplayContext(ScriptObject* stage, bool forStageVideo)
+{
+    auto* object = dynamic_cast<StageObject*>(stage);
+    DisplayContext* context
+        = object && object->displayList() ? object->displayList()->view().displayContext() : nullptr;
+    if (!context)
+        return;
+    if (!forStageVideo)
+        object->reportStageVideoAvailability();
+    object->reportVSyncAvailability(context->getVSyncAvailability() > 0, false);
+}
+
+constexpr StageHooks kStageHooks { createStage, dispatchPendingStageNotices, announceDisplayContext };
 
 } // namespace
 

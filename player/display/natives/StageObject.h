@@ -96,6 +96,8 @@ public:
     double getContentsScaleFactor();
     double getBrowserZoomFactor();
     ScriptObject* getSoftKeyboardRect();
+    // The view's StageVideos in list order, in the same Vector every time.
+    ScriptObject* getStageVideos();
     // The platform's keyboard covers this area (pixels; all 0: none).
     void setSoftKeyboardRect(double x, double y, double width, double height);
     bool getMouseLock();
@@ -159,6 +161,9 @@ public:
     // was added since the last step: the event goes out once, when the view
     // has a display context.
     void dispatchPendingStageVideoAvailability();
+    // "stageVideoAvailability" as the view and its display context tell it;
+    // nothing without a context.
+    void reportStageVideoAvailability();
     void dispatchPendingVSyncAvailability();
     // Reports the view's vsync availability: with force always, else only
     // when it differs from the last one reported.
@@ -178,6 +183,8 @@ private:
     DisplayList* m_list = nullptr;
     std::unique_ptr<StagePlatformServices> m_services;
     ScriptObject* m_softKeyboardRect = nullptr;
+    // Counted: the one Vector of the view's StageVideos the stage hands out.
+    ScriptObject* m_stageVideos = nullptr;
     bool m_stageVideoPending = false;
     bool m_vsyncPending = false;
     // Neither available (1) nor unavailable (0) until the first report.

@@ -5,6 +5,7 @@
 // the builder's own reference is the last one unless a listener kept the
 // event, and then the event is freed at once. The error builders report
 // an event nobody heard instead.
+#include "gen/platform/StageVideoAvailabilityEvent.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -545,6 +546,27 @@ bool EventDispatcherObject::dispatchVsyncAvailabilityEvent(
     return buildAndDeliver(type, [&](String* t) {
         return newEventOf(this, kVsyncStateChangeAvailabilityEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), boolAtom(available) });
+    });
+}
+
+bool EventDispatcherObject::dispatchStageVideoAvailabilityEvent(
+    String* type, bool bubbles, bool cancelable, String* availability, String* reason, String* driver)
+{
+    constexpr int kFirstVersionWithReason = 20;
+    constexpr int kFirstVersionWithDriver = 26;
+    return buildAndDeliver(type, [&](String* t) {
+        EventObject* event = newEventOf(this, kStageVideoAvailabilityEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), stringAtom(availability) });
+        const CorePlayer* player = playerCore()->player();
+        const int version = player ? player->rootMovieVersion() : 0;
+        if (event) {
+            platformlib::StageVideoAvailabilityEventSlotsAccess<> fields(event);
+            if (version >= kFirstVersionWithReason)
+                fields.setM_reason(reason);
+            if (version >= kFirstVersionWithDriver)
+                fields.setM_driver(driver);
+        }
+        return event;
     });
 }
 

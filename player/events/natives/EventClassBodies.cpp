@@ -25,6 +25,7 @@
 #include "gen/platform/SecurityErrorEvent.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/StageOrientationEvent.h"
+#include "gen/platform/StageVideoAvailabilityEvent.h"
 #include "gen/platform/StatusEvent.h"
 #include "gen/platform/TextEvent.h"
 #include "gen/platform/ThrottleEvent.h"
@@ -844,6 +845,17 @@ String* VsyncStateChangeAvailabilityEvent_toString(EventObject* self, MethodEnv*
     BodyScope s(env);
     return formatEvent(
         s, self, "VsyncStateChangeAvailabilityEvent", { "type", "bubbles", "cancelable", "available" });
+}
+
+// --- StageVideoAvailabilityEvent --------------------------------------------------------
+// Reason and driver are the player's to set (dispatchStageVideoAvailabilityEvent).
+
+void StageVideoAvailabilityEvent_construct(EventObject* self, String* p_type, bool p_bubbles,
+    bool p_cancelable, String* p_availability, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::StageVideoAvailabilityEventSlotsAccess<>(self).setM_availability(p_availability);
 }
 
 } // namespace tvmplus

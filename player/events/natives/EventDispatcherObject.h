@@ -161,6 +161,10 @@ public:
     // device: a GameInputDevice, or null.
     bool dispatchGameInputEvent(String* type, bool bubbles, bool cancelable, ScriptObject* device);
     bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);
+    // reason reaches the event for root movies of version 20 and later,
+    // driver from version 26 on.
+    bool dispatchStageVideoAvailabilityEvent(
+        String* type, bool bubbles, bool cancelable, String* availability, String* reason, String* driver);
     // Gated only by the player's state and delivered directly.
     bool dispatchStageOrientationEvent(
         String* type, bool bubbles, bool cancelable, String* beforeOrientation, String* afterOrientation);

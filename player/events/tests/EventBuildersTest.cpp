@@ -260,5 +260,35 @@ TEST_F(EventBuildersTest, AThrottleBroadcastIsAThrottleEvent)
     EXPECT_EQ(core()->atomToNumber(prop(heard, "targetFrameRate")), 2);
 }
 
+// Reason and driver reach the event only for root movies that know them;
+// an event script code makes has neither.
+TEST_F(EventBuildersTest, StageVideoAvailabilityTellsReasonAndDriverByRootMovieVersion)
+{
+    const struct {
+        int version;
+        bool reason;
+        bool driver;
+    } cases[] = { { 19, false, false }, { 20, true, false }, { 25, true, false }, { 26, true, true } };
+    EventDispatcherObject* d = newDispatcher();
+    EventObject* heard = nullptr;
+    add(d, "stageVideoAvailability", keeping(&heard));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        player()->setRootMovieVersion(c.version);
+        heard = nullptr;
+        d->dispatchStageVideoAvailabilityEvent(str("stageVideoAvailability"), false, false,
+            str("unavailable"), str("userDisabled"), str("unknown"));
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->getBubbles(), false);
+        EXPECT_EQ(text(prop(heard, "availability")), "unavailable");
+        EXPECT_EQ(prop(heard, "reason"), c.reason ? str("userDisabled")->toAtom() : kNullStringAtom);
+        EXPECT_EQ(prop(heard, "driver"), c.driver ? str("unknown")->toAtom() : kNullStringAtom);
+    }
+    EventObject* made = newEvent("stageVideoAvailability", false, false, kStageVideoAvailabilityEventClass);
+    EXPECT_EQ(prop(made, "availability"), kNullStringAtom);
+    EXPECT_EQ(prop(made, "reason"), kNullStringAtom);
+    EXPECT_EQ(prop(made, "driver"), kNullStringAtom);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

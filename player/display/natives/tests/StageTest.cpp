@@ -14,8 +14,10 @@
 #include "player/display/DisplayListEvents.h"
 #include "player/display/natives/StageObject.h"
 #include "player/events/tests/EventsFixture.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/software/surfaces/DisplayContext.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
@@ -408,6 +410,109 @@ TEST_F(StageTest, StageEventsTextAndClones)
     ASSERT_NE(turned, nullptr);
     EXPECT_EQ(text(prop(turned, "beforeOrientation")), "default");
     EXPECT_EQ(text(prop(turned, "afterOrientation")), "rotatedLeft");
+}
+
+// A context that answers a set stage-video availability.
+class AvailabilityContext final : public DisplayContext {
+public:
+    using DisplayContext::DisplayContext;
+    PixelSurface* getRootSurface() override { return nullptr; }
+    int32_t getContextKind() override { return kSoftware; }
+    bool resize(const int32_t[2], const int32_t[2]) override { return true; }
+    void invalidateRect(int32_t, int32_t, int32_t, int32_t) override { }
+    void present(int32_t) override { }
+    PixelSurface* createPixelSurface(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
+    int32_t getStageVideoAvailability() override { return answer; }
+    int32_t answer = 0;
+};
+
+TEST_F(StageTest, AStageVideoAvailabilityListenerHearsOnceWhatTheViewOffers)
+{
+    View& stageView = list->view();
+    EventObject* heard = nullptr;
+    TestListener* keeping = hold(listener([&](EventObject* e) { heard = hold(e); }));
+    player()->setRootMovieVersion(26);
+    {
+        CodeContextFrameGuard asOwner(core(), toplevel->codeContext());
+        stage->addEventListener(str("stageVideoAvailability"), keeping, false, 0, false);
+    }
+    EXPECT_EQ(stageView.stageVideo().count(), 1) << "the stage videos exist once someone asks";
+    // Without a display context the request is dropped.
+    stage->dispatchPendingStageVideoAvailability();
+    EXPECT_EQ(heard, nullptr);
+
+    AvailabilityContext context(&stageView);
+    stageView.installDisplayContext(&context);
+    const struct {
+        const char* name;
+        int32_t answer;
+        int version;
+        bool allowGPU;
+        const char* availability;
+        const char* reason;
+        const char* driver;
+    } cases[] = {
+        { "the context offers it", 1, 26, true, "available", "noError", "software" },
+        { "the view's rule: content 26", 0, 26, true, "available", "noError", "software" },
+        // Content of version 25 is not told the driver.
+        { "the view's rule: content 25", 0, 25, true, "unavailable", "wModeIncompatible", nullptr },
+        { "the context refuses", -1, 26, true, "unavailable", "wModeIncompatible", "unknown" },
+        { "the GPU is not allowed", -1, 26, false, "unavailable", "userDisabled", "unknown" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.answer = c.answer;
+        player()->setRootMovieVersion(c.version);
+        stageView.allowGPU = c.allowGPU;
+        heard = nullptr;
+        {
+            CodeContextFrameGuard asOwner(core(), toplevel->codeContext());
+            stage->addEventListener(str("stageVideoAvailability"), keeping, false, 0, false);
+        }
+        stage->dispatchPendingStageVideoAvailability();
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(text(prop(heard, "availability")), c.availability);
+        EXPECT_EQ(text(prop(heard, "reason")), c.reason);
+        if (c.driver) {
+            EXPECT_EQ(text(prop(heard, "driver")), c.driver);
+        } else {
+            EXPECT_EQ(prop(heard, "driver"), kNullStringAtom);
+        }
+        heard = nullptr;
+        stage->dispatchPendingStageVideoAvailability();
+        EXPECT_EQ(heard, nullptr) << "one request, one event";
+    }
+    stageView.allowGPU = true;
+    stageView.releaseStageVideos();
+    stageView.installDisplayContext(nullptr);
+}
+
+TEST_F(StageTest, InstallingADisplayContextTellsTheStageUnlessItIsMadeForStageVideo)
+{
+    View& stageView = list->view();
+    player()->setVMBinding(std::make_unique<PlayerVMBinding>(core()));
+    player()->setRootMovieVersion(26);
+    int heard = 0;
+    std::string availability;
+    TestListener* counting = hold(listener([&](EventObject* e) {
+        ++heard;
+        availability = text(prop(e, "availability"));
+    }));
+    {
+        CodeContextFrameGuard asOwner(core(), toplevel->codeContext());
+        stage->addEventListener(str("stageVideoAvailability"), counting, false, 0, false);
+    }
+    AvailabilityContext context(&stageView);
+    context.answer = 1;
+    stageView.installDisplayContext(&context);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(availability, "available");
+    stageView.stageVideo().creatingForStageVideo = true;
+    stageView.installDisplayContext(&context);
+    stageView.stageVideo().creatingForStageVideo = false;
+    EXPECT_EQ(heard, 1) << "a context made for stage video is not announced";
+    stageView.releaseStageVideos();
+    stageView.installDisplayContext(nullptr);
 }
 
 } // namespace

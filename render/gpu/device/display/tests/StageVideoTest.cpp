@@ -1,11 +1,14 @@
 // The view's stage video: how many the stage offers by content version,
 // the pixel rectangles of viewports, planes attached in depth order, and
 // the plane the view hands out.
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "player/input/ViewClient.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
@@ -17,8 +20,39 @@
 
 namespace {
 
+// A player that may refuse stage video and counts the rebuilt notices.
+class StageVideoPlayer final : public NoticePlayer {
+public:
+    using NoticePlayer::NoticePlayer;
+    bool supportsStageVideo() override { return supported; }
+    void stageVideosRebuilt() override { ++rebuilt; }
+    bool supported = true;
+    int rebuilt = 0;
+};
+
+// A client whose decoder factory answers a marker and counts its calls.
+MediaDecoder* const kClientDecoder = reinterpret_cast<MediaDecoder*>(uintptr_t(0x10));
+MediaDecoder* const kContextDecoder = reinterpret_cast<MediaDecoder*>(uintptr_t(0x20));
+int g_clientDecoders = 0;
+int g_contextDecoders = 0;
+
+class DecoderClient final : public ViewClient {
+public:
+    MediaDecoder* createVideoDecoder(int32_t) override
+    {
+        ++g_clientDecoders;
+        return kClientDecoder;
+    }
+};
+
 class StageVideoTest : public LegacyPlayerFixture {
 protected:
+    // The software-stage-video setting is the process globals'.
+    std::unique_ptr<NoticePlayer> makePlayer(VHgc::GC* gc) override
+    {
+        return std::make_unique<StageVideoPlayer>(&m_globals, gc);
+    }
+    StageVideoPlayer* stageVideoPlayer() { return static_cast<StageVideoPlayer*>(player()); }
     void SetUp() override
     {
         LegacyPlayerFixture::SetUp();
@@ -31,6 +65,9 @@ protected:
         LegacyPlayerFixture::TearDown();
     }
     View& view() { return player()->mainDisplayList()->view(); }
+    void setSoftwareStageVideo(bool on) { m_globals.setSoftwareStageVideo(on); }
+
+    CTGlobals m_globals;
 };
 
 TEST_F(StageVideoTest, WithoutHardwarePlanesOnlyVersion26ContentGetsAStageVideo)
@@ -43,7 +80,7 @@ TEST_F(StageVideoTest, WithoutHardwarePlanesOnlyVersion26ContentGetsAStageVideo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         player()->setRootMovieVersion(c.version);
-        view().stageVideo().softwareSetting = c.softwareSetting;
+        setSoftwareStageVideo(c.softwareSetting);
         EXPECT_EQ(view().stageVideoCapacity(), c.count);
         EXPECT_EQ(view().syncStageVideos(), c.count > 0);
         EXPECT_EQ(view().stageVideo().count(), c.count);
@@ -54,7 +91,7 @@ TEST_F(StageVideoTest, WithoutHardwarePlanesOnlyVersion26ContentGetsAStageVideo)
     EXPECT_EQ(StageVideoPlaceholder::kBounds.ymax - StageVideoPlaceholder::kBounds.ymin, 240 * 20);
     // The stage video's plane is a software one.
     player()->setRootMovieVersion(26);
-    view().stageVideo().softwareSetting = false;
+    setSoftwareStageVideo(false);
     std::unique_ptr<IVideoPlane> plane(view().getVideoPlane());
     EXPECT_NE(dynamic_cast<SoftwareVideoPlane*>(plane.get()), nullptr);
 }
@@ -156,7 +193,7 @@ TEST_F(StageVideoTest, AGLContextHandsOutItsOwnPlaneUnlessStageVideoIsForcedInto
     std::unique_ptr<IVideoPlane> hardware(view().getVideoPlane());
     EXPECT_EQ(dynamic_cast<SoftwareVideoPlane*>(hardware.get()), nullptr);
     EXPECT_NE(hardware, nullptr);
-    view().stageVideo().softwareSetting = true;
+    setSoftwareStageVideo(true);
     std::unique_ptr<IVideoPlane> software(view().getVideoPlane());
     EXPECT_NE(dynamic_cast<SoftwareVideoPlane*>(software.get()), nullptr);
     view().installDisplayContext(nullptr);
@@ -179,6 +216,121 @@ TEST_F(StageVideoTest, SoftwareFrameBitmapsCountAsNativeMemoryWhileTheirSurfaces
         surface->setSize(8, 8);
     }
     EXPECT_EQ(gc->externalBytes(1), before);
+}
+
+TEST_F(StageVideoTest, EachStageVideoGetsAPlaceholderVideoNodeAtTheRootThatLeavesWithIt)
+{
+    player()->setRootMovieVersion(26);
+    auto* platform = new gldisplaytest::TestPlatform;
+    gldisplaytest::TestContext context(&view(), platform);
+    view().installDisplayContext(&context);
+    StageVideoHooks hooks = stageVideoHooks();
+    hooks.planeCount = [](DisplayContext*) { return 2; };
+    setStageVideoHooks(hooks);
+    ASSERT_TRUE(view().syncStageVideos());
+    EXPECT_EQ(stageVideoPlayer()->rebuilt, 1);
+    SObject* root = player()->mainDisplayList()->top();
+    StageVideoState& state = view().stageVideo();
+    std::vector<SObject*> placeholders;
+    for (StageVideoEntry* e = state.head; e; e = e->next) {
+        SObject* node = e->placeholder;
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->parent(), root);
+        const CharacterDefinition* character = node->character();
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->kind, CharacterDefinition::kVideo);
+        EXPECT_EQ(int16_t(character->id), -9);
+        EXPECT_EQ(character->bounds.xmax - character->bounds.xmin, 320 * 20);
+        EXPECT_EQ(character->bounds.ymax - character->bounds.ymin, 240 * 20);
+        EXPECT_TRUE(node->isStageVideoPlaceholder());
+        // Below every level and timeline depth, above the script depth.
+        EXPECT_LT(node->depth, -16001);
+        EXPECT_GT(node->depth, SObject::kScriptDepth);
+        EXPECT_EQ(state.findByPlaceholder(node), e);
+        placeholders.push_back(node);
+    }
+    ASSERT_EQ(placeholders.size(), 2u);
+    EXPECT_NE(placeholders[0]->depth, placeholders[1]->depth);
+    // Script code does not see them among the root's children.
+    for (SObject* child : root->childList())
+        EXPECT_FALSE(child->isStageVideoPlaceholder());
+    // The same capacity keeps list and placeholders; a new one replaces
+    // both, and the old placeholders leave the tree.
+    EXPECT_TRUE(view().syncStageVideos());
+    EXPECT_EQ(state.head->placeholder, placeholders[0]);
+    EXPECT_EQ(stageVideoPlayer()->rebuilt, 1);
+    hooks.planeCount = [](DisplayContext*) { return 1; };
+    setStageVideoHooks(hooks);
+    EXPECT_TRUE(view().syncStageVideos());
+    EXPECT_EQ(stageVideoPlayer()->rebuilt, 2);
+    ASSERT_EQ(state.count(), 1);
+    for (SObject* old : placeholders) {
+        EXPECT_NE(state.head->placeholder, old);
+        EXPECT_NE(old->parent(), root);
+    }
+    view().releaseStageVideos();
+    EXPECT_EQ(state.count(), 0);
+    view().installDisplayContext(nullptr);
+}
+
+TEST_F(StageVideoTest, APlayerWithoutStageVideoOffersNone)
+{
+    player()->setRootMovieVersion(40);
+    const struct {
+        bool supported;
+        bool software;
+        int32_t count;
+    } cases[] = { { true, false, 1 }, { false, false, 0 }, { false, true, 0 }, { true, true, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.supported << c.software);
+        stageVideoPlayer()->supported = c.supported;
+        setSoftwareStageVideo(c.software);
+        EXPECT_EQ(view().stageVideoCapacity(), c.count);
+        EXPECT_EQ(view().syncStageVideos(), c.count > 0);
+    }
+}
+
+TEST_F(StageVideoTest, DecodersComeFromTheContextThenTheClientUnlessHardwareIsPreferred)
+{
+    auto* platform = new gldisplaytest::TestPlatform;
+    gldisplaytest::TestContext context(&view(), platform);
+    view().installDisplayContext(&context);
+    view().setClient(std::make_unique<DecoderClient>());
+    StageVideoHooks hooks = stageVideoHooks();
+    const struct {
+        const char* name;
+        bool contextGives;
+        bool software;
+        bool preferHardware;
+        MediaDecoder* expected;
+        int contextAsked;
+        int clientAsked;
+    } cases[] = {
+        { "the context's", true, false, false, kContextDecoder, 1, 0 },
+        { "the context's, hardware preferred", true, false, true, kContextDecoder, 1, 0 },
+        { "none from the context: the client's", false, false, false, kClientDecoder, 1, 1 },
+        { "none from the context, hardware preferred", false, false, true, nullptr, 1, 0 },
+        { "in software, hardware preferred: no one is asked", true, true, true, nullptr, 0, 0 },
+        { "in software: the context is still asked", true, true, false, kContextDecoder, 1, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.createDecoder = c.contextGives ? [](DisplayContext*, int32_t codec, bool) -> MediaDecoder* {
+            ++g_contextDecoders;
+            return codec == 7 ? kContextDecoder : nullptr;
+        }
+        : [](DisplayContext*, int32_t, bool) -> MediaDecoder* {
+              ++g_contextDecoders;
+              return nullptr;
+          };
+        setStageVideoHooks(hooks);
+        setSoftwareStageVideo(c.software);
+        g_contextDecoders = g_clientDecoders = 0;
+        EXPECT_EQ(view().createVideoDecoder(7, c.preferHardware), c.expected);
+        EXPECT_EQ(g_contextDecoders, c.contextAsked);
+        EXPECT_EQ(g_clientDecoders, c.clientAsked);
+    }
+    view().installDisplayContext(nullptr);
 }
 
 } // namespace
