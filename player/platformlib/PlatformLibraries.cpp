@@ -20,6 +20,7 @@
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/NativeClassEntry.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
+#include "text/classic/natives/FieldImageHost.h"
 
 namespace tvmplus {
 
@@ -44,6 +45,7 @@ void installPlatformLibraries()
     installFilterObjects();
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
+    installFieldImageHost();
 }
 
 } // namespace tvmplus

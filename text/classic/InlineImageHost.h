@@ -25,8 +25,10 @@ public:
     virtual ~InlineImageHost() = default;
 
     // The display object of a symbol or class image (src names it), or
-    // null when there is none by that name.
-    virtual SObject* createFromLibrary(RichEdit& field, const ImageTag& image) = 0;
+    // null when there is none by that name. A host whose making of it
+    // failed on an error sets image.loadFromUrl: the image then loads src
+    // as a file.
+    virtual SObject* createFromLibrary(RichEdit& field, ImageTag& image) = 0;
     // Starts loading src into a new holder clip and gives the holder (or
     // null when no load can start).
     virtual SObject* loadFromUrl(RichEdit& field, const ImageTag& image) = 0;

@@ -12,6 +12,7 @@
 #include "text/classic/ImageTag.h"
 #include "text/classic/InlineImageHost.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
 
 namespace {
 
@@ -86,8 +87,9 @@ void RichEdit::createImage(ImageTag* image)
     const SecurityContext* security = m_movie ? m_movie->securityContext() : nullptr;
     if (security && security->isApplicationSandbox())
         image->loadFromUrl = true;
-    SObject* clip
-        = image->loadFromUrl ? host->loadFromUrl(*this, *image) : host->createFromLibrary(*this, *image);
+    SObject* clip = image->loadFromUrl ? nullptr : host->createFromLibrary(*this, *image);
+    if (image->loadFromUrl)
+        clip = host->loadFromUrl(*this, *image);
     // Script code may have run (a class's constructor) and changed the
     // field's formats: the device selects its format again when it next
     // measures.
@@ -326,6 +328,14 @@ void RichEdit::onImageLoaded(SObject* clip, int32_t width, int32_t height)
     unplaceImages();
     relayoutFrom(0, 0);
     notifiedMaxScrollV = getMaxScrollV();
+    // The text's layout changed as an edit would change it.
+    const TextFieldHooks& hooks = textFieldHooks();
+    if (hooks.hasScriptObject && hooks.hasScriptObject(this)) {
+        if (hooks.dispatchScriptEvent)
+            hooks.dispatchScriptEvent(this, "change", "[textChangeEvent]");
+    } else if (hooks.queueLegacyNotification) {
+        hooks.queueLegacyNotification(this, "onChanged", 19);
+    }
     repositionImages();
     placeTrailingImages();
     if (m_node)
