@@ -333,10 +333,9 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         // has arrived that rectangle is unknown, and the root gets its
         // default on first need instead of one centred on nothing.
         if (!node->ownProjection() && movie && !movie->frameRect().isEmpty())
-            node->setOwnProjection(new PerspectiveProjection(
-                PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees,
-                    float(node->rasterFactor3D()), movie->frameRect(),
-                    list ? list->getStageMatrix() : MATRIX::identity())));
+            node->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+                PerspectiveProjection::kDefaultFieldOfViewDegrees, float(node->rasterFactor3D()),
+                movie->frameRect(), list ? list->getStageMatrix() : MATRIX::identity())));
         break;
     default:
         // Movie roots, fonts, bitmaps, sounds and binary data need nothing

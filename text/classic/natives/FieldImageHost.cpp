@@ -7,6 +7,7 @@
 #include <string>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/PlaceInfo.h"
@@ -17,7 +18,6 @@
 #include "player/movie/ScriptThread.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "runtime/vm/core/String.h"
-#include "player/core/legacy/StringRep16.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/InlineImageHost.h"
@@ -127,7 +127,8 @@ public:
             return nullptr;
         CharacterDefinition* holder = movie->character(CharacterDefinition::kPlaceholderId);
         if (!holder)
-            holder = movie->defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
+            holder
+                = movie->defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
         SObject* clip = placeLegacyClip(field, holder, image.id);
         if (!clip)
             return nullptr;
@@ -231,7 +232,8 @@ private:
             return;
         }
         const double twips = std::nearbyint(pixels * 20);
-        const int32_t value = std::isfinite(twips) ? int32_t(std::fmax(std::fmin(twips, INT32_MAX), INT32_MIN)) : 0;
+        const int32_t value
+            = std::isfinite(twips) ? int32_t(std::fmax(std::fmin(twips, INT32_MAX), INT32_MIN)) : 0;
         int32_t& slot = yAxis ? clip->matrix.ty : clip->matrix.tx;
         if (slot != value) {
             slot = value;

@@ -159,8 +159,8 @@ SObject* TextFieldObject::createImageMask(int32_t width, int32_t height)
     const Atom opaque = vm->doubleToAtom(100);
     callByDispatchId(top, graphics, GraphicsDispatch::beginFill, white, opaque);
     // Pixel hinting off, no scale mode, caps or joints, miter limit 0.
-    callByDispatchId(top, graphics, GraphicsDispatch::lineStyle, vm->doubleToAtom(0), white, opaque, kFalseAtom,
-        kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, vm->doubleToAtom(0));
+    callByDispatchId(top, graphics, GraphicsDispatch::lineStyle, vm->doubleToAtom(0), white, opaque,
+        kFalseAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, vm->doubleToAtom(0));
     callByDispatchId(top, graphics, GraphicsDispatch::drawRect, vm->doubleToAtom(0), vm->doubleToAtom(0),
         vm->doubleToAtom(width / 20.0), vm->doubleToAtom(height / 20.0));
     callByDispatchId(top, graphics, GraphicsDispatch::endFill);
@@ -192,7 +192,8 @@ SObject* TextFieldObject::loadImage(String* url, String* id, bool checkPolicyFil
     slots.setImageDecodingPolicy(top->core()->internStringLatin1("onDemand"));
     addImageChild(loader);
     runCatchingErrors(top->core(), [&] {
-        callByDispatchId(top, loader, platformlib::LoaderDispatch::load, request->toAtom(), context->toAtom());
+        callByDispatchId(
+            top, loader, platformlib::LoaderDispatch::load, request->toAtom(), context->toAtom());
     });
     return loader->node();
 }

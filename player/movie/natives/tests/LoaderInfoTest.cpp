@@ -11,11 +11,11 @@
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "player/display/natives/ContainerObject.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
-#include "player/movie/ScriptPlayer.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/MovieLoaderInfo.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -213,11 +213,12 @@ TEST_F(LoaderInfoTest, ADefinitionsLoaderInfoIsThatOfTheMovieThatDefinedIt)
 {
     std::unique_ptr<ScriptPlayer> movie = loadMovie(0);
     core()->setMovieToplevel(movie.get(), toplevel);
-    SObject* root = SObject::create(core()->gc(), movie->defineCharacter(
-        CharacterDefinition::kMovieRootId, CharacterDefinition::kMovieRoot));
+    SObject* root = SObject::create(core()->gc(),
+        movie->defineCharacter(CharacterDefinition::kMovieRootId, CharacterDefinition::kMovieRoot));
     keep(root);
     movie->setRootNode(root);
-    core()->executeBytecodeBlock(playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock, movie.get(), false);
+    core()->executeBytecodeBlock(
+        playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock, movie.get(), false);
     core()->runDeferredInitialisers();
     Atom plain = kUndefinedAtom;
     {
@@ -255,7 +256,6 @@ TEST_F(LoaderInfoTest, ADefinitionsLoaderInfoIsThatOfTheMovieThatDefinedIt)
     player()->debugger().setSessionActive(false);
 }
 
-
 // Without a Loader both sides are the caller's; only a preload movie of the
 // player (load flag bit 3) calling under the debugger sees the content
 // movie's context on both.
@@ -287,7 +287,8 @@ TEST_F(LoaderInfoTest, ADebuggedPreloadMovieSeesTheContentOnBothSides)
         { true, ScriptPlayer::kLoadPreloadMovie, "http://content.example/game.qmv" },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.debugger ? "debugger" : "no debugger") + ", flags " + std::to_string(c.loadFlags));
+        SCOPED_TRACE(
+            std::string(c.debugger ? "debugger" : "no debugger") + ", flags " + std::to_string(c.loadFlags));
         player()->debugger().setSessionActive(c.debugger);
         callerMovie.setLoadFlags(c.loadFlags);
         CodeContextFrameGuard running(core(), caller->codeContext());

@@ -180,7 +180,8 @@ TEST_F(ScriptFieldImagesTest, TheHooksReportTheirRefusalsAsUncaught)
         // A sprite holding the field cannot go below it.
         ClassClosure* spriteType = platformClass(classes::Sprite);
         Atom argv[1] = { spriteType->toAtom() };
-        auto* holder = hold(DisplayObjectObject::of(atomPointer<ScriptObject>(spriteType->construct(0, argv))));
+        auto* holder
+            = hold(DisplayObjectObject::of(atomPointer<ScriptObject>(spriteType->construct(0, argv))));
         player()->insertChild(field->node(), holder->node(), 0, false);
         struct Case {
             const char* what;
