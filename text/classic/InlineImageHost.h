@@ -45,6 +45,11 @@ public:
     virtual SObject* createMask(RichEdit& field, SObject* clip, int32_t width, int32_t height) = 0;
     // Takes clip (and its mask, when not null) out of the display list.
     virtual void remove(RichEdit& field, SObject* clip, SObject* mask) = 0;
+    // Whether clip (an address the field kept, compared and never read) is
+    // still where the host put it for field. The display list may since
+    // have removed and freed it (script took it away, the timeline replaced
+    // it): the field then leaves it alone.
+    virtual bool holds(RichEdit& field, SObject* clip) { return clip != nullptr; }
 
     static InlineImageHost* host();
     static void setHost(InlineImageHost* host);

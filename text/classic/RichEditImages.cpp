@@ -244,11 +244,12 @@ void RichEdit::placeTrailingImages()
     }
 }
 
-// Whether the image's clip can be placed: it exists, and a file load has
-// arrived or the tag gave its size.
-static bool positionable(const ImageTag& image)
+// Whether the image's clip can be placed: the host still holds it, and a
+// file load has arrived or the tag gave its size.
+static bool positionable(RichEdit& field, InlineImageHost& host, const ImageTag& image)
 {
-    return image.clip && (!image.loadFromUrl || image.loaded || (image.width && image.height));
+    return host.holds(field, image.clip)
+        && (!image.loadFromUrl || image.loaded || (image.width && image.height));
 }
 
 // Pixels per layout unit vertically (1 when the scale gives nothing).
@@ -261,7 +262,7 @@ static double pixelsPerUnit(RichEdit& field)
 void RichEdit::setImageX(ImageTag* image)
 {
     InlineImageHost* host = InlineImageHost::host();
-    if (!host || !positionable(*image))
+    if (!host || !positionable(*this, *host, *image))
         return;
     const SRECT b = bounds;
     const int version = movieVersion();
@@ -277,7 +278,7 @@ void RichEdit::setImageX(ImageTag* image)
 void RichEdit::setImageY(ImageTag* image, int32_t aboveScroll)
 {
     InlineImageHost* host = InlineImageHost::host();
-    if (!host || !positionable(*image))
+    if (!host || !positionable(*this, *host, *image))
         return;
     const double s = pixelsPerUnit(*this);
     double y = s * image->y + image->vspace - std::trunc(s * aboveScroll);
@@ -351,8 +352,12 @@ void RichEdit::removeImagesInRange(int64_t begin, int64_t end)
     while (ImageTag* image = *link) {
         if (image->charIndex >= begin && image->charIndex < end) {
             *link = image->next;
-            if (host && image->clip)
-                host->remove(*this, image->clip, image->mask);
+            if (host) {
+                SObject* clip = host->holds(*this, image->clip) ? image->clip : nullptr;
+                SObject* mask = host->holds(*this, image->mask) ? image->mask : nullptr;
+                if (clip || mask)
+                    host->remove(*this, clip ? clip : mask, clip ? mask : nullptr);
+            }
             delete image;
             continue;
         }

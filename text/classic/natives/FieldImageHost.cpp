@@ -217,6 +217,20 @@ public:
                 player->removeObjectAtDepth(each->parent(), each->depth, nullptr);
     }
 
+    bool holds(RichEdit& field, SObject* clip) override
+    {
+        SObject* node = field.node();
+        if (!clip || !node)
+            return false;
+        // A script field's images are its node's children, a legacy field's
+        // its siblings.
+        SObject* parent = scriptFieldOf(field) ? node : node->parent();
+        for (SObject* child = parent ? parent->firstChild() : nullptr; child; child = child->nextSibling())
+            if (child == clip)
+                return true;
+        return false;
+    }
+
 private:
     // A legacy clip is a sprite with its own timeline, which knows the
     // player; the last field's player serves a clip without one.

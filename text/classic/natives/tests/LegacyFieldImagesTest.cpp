@@ -135,4 +135,24 @@ TEST_F(LegacyFieldImagesTest, AMissingSymbolPlacesNothing)
     EXPECT_EQ(root()->firstChild()->nextSibling(), nullptr);
 }
 
+// A sprite the timeline removed is no longer the image's: deleting the
+// image's text leaves the node that took its depth since alone.
+TEST_F(LegacyFieldImagesTest, AClipTheTimelineRemovedIsLeftAlone)
+{
+    playFieldMovie();
+    RichEdit* field = fieldOfNode(child("field"), player());
+    ASSERT_NE(field, nullptr);
+    field->setHtmlText("<img src=\"Star\" id=\"star\" width=\"20\" height=\"10\">words", true);
+    ASSERT_NE(child("star"), nullptr);
+    player()->removeObjectAtDepth(root(), 2, nullptr);
+    ASSERT_EQ(child("star"), nullptr);
+    SObject* newcomer = addClip(root(), "newcomer");
+    newcomer->depth = 2;
+    field->repositionImages();
+    EXPECT_EQ(newcomer->matrix.tx, 0);
+    field->deleteText(0, 1);
+    EXPECT_EQ(child("newcomer"), newcomer);
+    EXPECT_EQ(field->getImageTags(), nullptr);
+}
+
 } // namespace

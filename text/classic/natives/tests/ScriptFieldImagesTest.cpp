@@ -208,5 +208,31 @@ TEST_F(ScriptFieldImagesTest, TheHooksReportTheirRefusalsAsUncaught)
     });
 }
 
+// A clip that script took away from the field is no longer the field's:
+// deleting its text leaves it alone (no 2025 reported), and the field
+// moves it no more.
+TEST_F(ScriptFieldImagesTest, AClipScriptTookAwayIsLeftAlone)
+{
+    asCallerAt("file:///app/game.qmv", 1, [&] {
+        TextFieldObject* field = newField();
+        setHtml(field, "<img src=\"vexa.display.MovieClip\" id=\"clip\" width=\"40\" height=\"30\">words");
+        ImageTag* image = field->field().getImageTags();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->clip, nullptr);
+        auto* clip = DisplayObjectObject::of(image->clip->scriptObject());
+        hold(clip);
+        field->removeImageChild(clip);
+        ASSERT_EQ(clip->node()->parent(), nullptr);
+        clip->setX(77);
+        field->field().repositionImages();
+        EXPECT_EQ(clip->getX(), 77);
+        const size_t before = consoleText().size();
+        field->field().deleteText(0, 1);
+        EXPECT_EQ(field->field().getImageTags(), nullptr);
+        EXPECT_EQ(consoleText().substr(before), "");
+        EXPECT_EQ(children(field), "") << "the mask went with its text";
+    });
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
