@@ -17,6 +17,7 @@
 #include "player/display/SObject.h"
 #include "player/display/natives/GraphicsObject.h"
 #include "player/display/natives/SpriteObject.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -37,24 +38,6 @@ constexpr int32_t kChildIsSelf = 2024;
 constexpr int32_t kNotAChild = 2025;
 constexpr int32_t kCyclicChild = 2150;
 constexpr int32_t kNotADisplayObject = 2022;
-
-// Runs work; a script error it raises is reported as uncaught with origin
-// and goes no further. Uncatchable errors (a timeout) still end the code
-// that made the field's images.
-template <class Work> void reportingErrors(PlayerTvmCore* core, ScriptObject* origin, Work&& work)
-{
-    ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
-    try {
-        work();
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        core->reportUncaughtError(e.exception(), origin);
-    }
-}
 
 // The field's images are made as code of its movie: the running code when
 // there is some, else a frame of the movie's own code context is entered
@@ -88,11 +71,13 @@ void nameObject(PlayerToplevel* top, DisplayObjectObject* object, String* id)
 
 } // namespace
 
+// The two child hooks report their errors as uncaught, as a listener's
+// are, and the field's layout goes on.
 bool TextFieldObject::addImageChild(DisplayObjectObject* child)
 {
     PlayerToplevel* top = toplevelOf();
     bool added = false;
-    reportingErrors(top->playerCore(), this, [&] {
+    reportingListenerErrors(top->playerCore(), this, [&] {
         top->checkNull(child, "child");
         if (child == this)
             top->throwArgumentError(kChildIsSelf);
@@ -110,7 +95,7 @@ bool TextFieldObject::addImageChild(DisplayObjectObject* child)
 void TextFieldObject::removeImageChild(DisplayObjectObject* child)
 {
     PlayerToplevel* top = toplevelOf();
-    reportingErrors(top->playerCore(), this, [&] {
+    reportingListenerErrors(top->playerCore(), this, [&] {
         top->checkNull(child, "child");
         if (child->node()->parent() != node())
             top->throwArgumentError(kNotAChild);

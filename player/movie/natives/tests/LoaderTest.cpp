@@ -240,6 +240,35 @@ protected:
         dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
     }
 
+    // The movie's loaded-movie root character, whose first instance is the
+    // movie's root.
+    CharacterDefinition* loadedRootCharacter(ScriptPlayer& movie)
+    {
+        core()->setMovieToplevel(&movie, toplevel);
+        CharacterDefinition* character = movie.defineCharacter(
+            CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+        if (character) {
+            SObject* first = SObject::create(core()->gc(), character);
+            keep(first);
+            movie.setRootNode(first);
+        }
+        return character;
+    }
+    // Another instance of character, placed at depth 1 as a root; null when
+    // refused.
+    SObject* placeInstance(CharacterDefinition* character)
+    {
+        PlaceInfo info;
+        info.character = character;
+        info.matrix.setIdentity(player());
+        info.depth = 1;
+        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+        SObject* placed = player()->placeObject(nullptr, info);
+        if (placed)
+            keep(placed);
+        return placed;
+    }
+
     SecurityContext* caller = nullptr;
     PlayerToplevel* callerToplevel = nullptr;
 };
@@ -891,24 +920,10 @@ TEST_F(LoaderTest, PlacingALoadedMovieRootNeverResetsTheMoviesOwnTimeline)
 {
     const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
     ScriptPlayer movie(player());
-    core()->setMovieToplevel(&movie, toplevel);
-    CharacterDefinition* character = movie.defineCharacter(
-        CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+    CharacterDefinition* character = loadedRootCharacter(movie);
     ASSERT_NE(character, nullptr);
-    SObject* first = SObject::create(core()->gc(), character);
-    keep(first);
-    movie.setRootNode(first);
-    auto place = [&] {
-        PlaceInfo info;
-        info.character = character;
-        info.matrix.setIdentity(player());
-        info.depth = 1;
-        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
-        SObject* placed = player()->placeObject(nullptr, info);
-        if (placed)
-            keep(placed);
-        return placed;
-    };
+    SObject* first = movie.rootObject();
+    auto place = [&] { return placeInstance(character); };
     const size_t half = bytes.size() / 2;
     movie.streamReceived(bytes.data(), int32_t(half), false);
     ASSERT_FALSE(movie.completelyLoaded());
@@ -954,13 +969,8 @@ TEST_F(LoaderTest, APlacedLoadedMovieRootProjectsAroundTheMoviesStage)
     header.frameCount = 20;
     const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
     ScriptPlayer movie(player());
-    core()->setMovieToplevel(&movie, toplevel);
-    CharacterDefinition* character = movie.defineCharacter(
-        CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+    CharacterDefinition* character = loadedRootCharacter(movie);
     ASSERT_NE(character, nullptr);
-    SObject* first = SObject::create(core()->gc(), character);
-    keep(first);
-    movie.setRootNode(first);
     struct Step {
         size_t upTo;
         const char* what;
@@ -974,14 +984,8 @@ TEST_F(LoaderTest, APlacedLoadedMovieRootProjectsAroundTheMoviesStage)
         movie.streamReceived(bytes.data() + received, int32_t(step.upTo - received), false);
         received = step.upTo;
         EXPECT_EQ(movie.completelyLoaded(), step.upTo == bytes.size());
-        PlaceInfo info;
-        info.character = character;
-        info.matrix.setIdentity(player());
-        info.depth = 1;
-        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
-        SObject* placed = player()->placeObject(nullptr, info);
+        SObject* placed = placeInstance(character);
         ASSERT_NE(placed, nullptr);
-        keep(placed);
         const PerspectiveProjection* own = placed->ownProjection();
         ASSERT_EQ(own != nullptr, step.projected);
         if (!own)
