@@ -28,6 +28,10 @@ protected:
     {
         LegacyPlayerFixture::SetUp();
         installFieldImageHost();
+        // The node owns the field fieldOfNode gives it; the player's field
+        // drawing installs this deleter with the rest of its hooks.
+        if (!SObjectAuxiliaryData::deleteEditText)
+            SObjectAuxiliaryData::deleteEditText = [](RichEdit* edit) { delete edit; };
     }
     void TearDown() override
     {
