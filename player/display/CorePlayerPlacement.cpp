@@ -12,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/FilterListHooks.h"
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -326,6 +327,15 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
                 movie->limit() - movie->startPosition(), movie->totalFrames(), movie->fileOffset());
             startOwnTimeline(node, thread);
         }
+        // Every instance of a loaded movie's root projects its 3D content
+        // as the movie's own stage would: the default field of view,
+        // centred on the movie's stage rectangle. Before the movie's header
+        // has arrived that rectangle is unknown, and the root gets its
+        // default on first need instead of one centred on nothing.
+        if (!node->ownProjection() && movie && !movie->frameRect().isEmpty())
+            node->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+                PerspectiveProjection::kDefaultFieldOfViewDegrees, float(node->rasterFactor3D()),
+                movie->frameRect(), list ? list->getStageMatrix() : MATRIX::identity())));
         break;
     default:
         // Movie roots, fonts, bitmaps, sounds and binary data need nothing

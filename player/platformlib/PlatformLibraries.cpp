@@ -21,6 +21,7 @@
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/NativeClassEntry.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
+#include "text/classic/natives/FieldImageHost.h"
 
 namespace tvmplus {
 
@@ -46,6 +47,7 @@ void installPlatformLibraries()
     installStageVideoObjects();
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
+    installFieldImageHost();
 }
 
 } // namespace tvmplus

@@ -25,8 +25,10 @@ public:
     virtual ~InlineImageHost() = default;
 
     // The display object of a symbol or class image (src names it), or
-    // null when there is none by that name.
-    virtual SObject* createFromLibrary(RichEdit& field, const ImageTag& image) = 0;
+    // null when there is none by that name. A host whose making of it
+    // failed on an error sets image.loadFromUrl: the image then loads src
+    // as a file.
+    virtual SObject* createFromLibrary(RichEdit& field, ImageTag& image) = 0;
     // Starts loading src into a new holder clip and gives the holder (or
     // null when no load can start).
     virtual SObject* loadFromUrl(RichEdit& field, const ImageTag& image) = 0;
@@ -43,6 +45,11 @@ public:
     virtual SObject* createMask(RichEdit& field, SObject* clip, int32_t width, int32_t height) = 0;
     // Takes clip (and its mask, when not null) out of the display list.
     virtual void remove(RichEdit& field, SObject* clip, SObject* mask) = 0;
+    // Whether clip (an address the field kept, compared and never read) is
+    // still where the host put it for field. The display list may since
+    // have removed and freed it (script took it away, the timeline replaced
+    // it): the field then leaves it alone.
+    virtual bool holds(RichEdit& field, SObject* clip) { return clip != nullptr; }
 
     static InlineImageHost* host();
     static void setHost(InlineImageHost* host);

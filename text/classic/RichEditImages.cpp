@@ -12,6 +12,7 @@
 #include "text/classic/ImageTag.h"
 #include "text/classic/InlineImageHost.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
 
 namespace {
 
@@ -86,8 +87,9 @@ void RichEdit::createImage(ImageTag* image)
     const SecurityContext* security = m_movie ? m_movie->securityContext() : nullptr;
     if (security && security->isApplicationSandbox())
         image->loadFromUrl = true;
-    SObject* clip
-        = image->loadFromUrl ? host->loadFromUrl(*this, *image) : host->createFromLibrary(*this, *image);
+    SObject* clip = image->loadFromUrl ? nullptr : host->createFromLibrary(*this, *image);
+    if (image->loadFromUrl)
+        clip = host->loadFromUrl(*this, *image);
     // Script code may have run (a class's constructor) and changed the
     // field's formats: the device selects its format again when it next
     // measures.
@@ -242,11 +244,12 @@ void RichEdit::placeTrailingImages()
     }
 }
 
-// Whether the image's clip can be placed: it exists, and a file load has
-// arrived or the tag gave its size.
-static bool positionable(const ImageTag& image)
+// Whether the image's clip can be placed: the host still holds it, and a
+// file load has arrived or the tag gave its size.
+static bool positionable(RichEdit& field, InlineImageHost& host, const ImageTag& image)
 {
-    return image.clip && (!image.loadFromUrl || image.loaded || (image.width && image.height));
+    return host.holds(field, image.clip)
+        && (!image.loadFromUrl || image.loaded || (image.width && image.height));
 }
 
 // Pixels per layout unit vertically (1 when the scale gives nothing).
@@ -259,7 +262,7 @@ static double pixelsPerUnit(RichEdit& field)
 void RichEdit::setImageX(ImageTag* image)
 {
     InlineImageHost* host = InlineImageHost::host();
-    if (!host || !positionable(*image))
+    if (!host || !positionable(*this, *host, *image))
         return;
     const SRECT b = bounds;
     const int version = movieVersion();
@@ -275,7 +278,7 @@ void RichEdit::setImageX(ImageTag* image)
 void RichEdit::setImageY(ImageTag* image, int32_t aboveScroll)
 {
     InlineImageHost* host = InlineImageHost::host();
-    if (!host || !positionable(*image))
+    if (!host || !positionable(*this, *host, *image))
         return;
     const double s = pixelsPerUnit(*this);
     double y = s * image->y + image->vspace - std::trunc(s * aboveScroll);
@@ -326,6 +329,14 @@ void RichEdit::onImageLoaded(SObject* clip, int32_t width, int32_t height)
     unplaceImages();
     relayoutFrom(0, 0);
     notifiedMaxScrollV = getMaxScrollV();
+    // The text's layout changed as an edit would change it.
+    const TextFieldHooks& hooks = textFieldHooks();
+    if (hooks.hasScriptObject && hooks.hasScriptObject(this)) {
+        if (hooks.dispatchScriptEvent)
+            hooks.dispatchScriptEvent(this, "change", "[textChangeEvent]");
+    } else if (hooks.queueLegacyNotification) {
+        hooks.queueLegacyNotification(this, "onChanged", 19);
+    }
     repositionImages();
     placeTrailingImages();
     if (m_node)
@@ -341,8 +352,12 @@ void RichEdit::removeImagesInRange(int64_t begin, int64_t end)
     while (ImageTag* image = *link) {
         if (image->charIndex >= begin && image->charIndex < end) {
             *link = image->next;
-            if (host && image->clip)
-                host->remove(*this, image->clip, image->mask);
+            if (host) {
+                SObject* clip = host->holds(*this, image->clip) ? image->clip : nullptr;
+                SObject* mask = host->holds(*this, image->mask) ? image->mask : nullptr;
+                if (clip || mask)
+                    host->remove(*this, clip ? clip : mask, clip ? mask : nullptr);
+            }
             delete image;
             continue;
         }

@@ -56,6 +56,7 @@ class PlayerCodeContext;
 class PlayerConsoleStream;
 class RuntimeServices;
 class PlayerToplevel;
+class PoolObject;
 class SymbolClassTable;
 class WorkerIsolate;
 struct PlatformLibrary;
@@ -196,6 +197,9 @@ public:
     // with InvalidQMVError 2136; a root class that is no Sprite stops it
     // with TypeError 2023. Errors are reported; answers whether it bound.
     bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, String* className);
+    // The movie whose bytecode block made pool (the pool of a class's
+    // traits), while the movie lives; null for a pool of no movie's block.
+    ScriptPlayer* definingMovie(const PoolObject* pool) const;
     // Set once an uncaught VerifyError was reported: queued frame work no
     // longer runs.
     bool verifyFailed() const { return m_verifyFailed; }
@@ -503,9 +507,14 @@ private:
     struct MovieRecord {
         MovieHandle movie;
         std::unique_ptr<SymbolClassTable> symbols;
+        // The pools of the bytecode blocks the movie registered, compared
+        // only (a pool's address is taken by its latest registration).
+        std::vector<const PoolObject*> pools;
     };
     int32_t movieIndex(ScriptPlayer* movie) const;
     void dropDeadMovies();
+    // Notes that movie's block made pool (see definingMovie).
+    void recordDefiningMovie(ScriptPlayer* movie, const PoolObject* pool);
     // The content environment of a new toplevel sits below this one.
     DomainEnv* contentParentEnv(DomainEnv* platformEnv);
 

@@ -3,6 +3,8 @@
 // bound to its characters.
 #include "player/core/vm/PlayerTvmCore.h"
 
+#include <algorithm>
+
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/BytecodeBlockDescriptors.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -20,7 +22,9 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/BlockBindings.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
@@ -71,7 +75,7 @@ void PlayerTvmCore::setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplev
         m_movieToplevels.set(uint32_t(index), toplevel);
         return;
     }
-    m_movies.push_back({ MovieHandle(movie), nullptr });
+    m_movies.push_back({ MovieHandle(movie), nullptr, {} });
     m_movieToplevels.add(toplevel);
 }
 
@@ -145,11 +149,36 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
             entry = handleActionBlock(
                 bytes, length, toplevel, context->domainEnv(), &bindings, context, getDefaultApiVersion());
         }
+        if (entry)
+            recordDefiningMovie(movie, entry->method()->pool());
         if (defer && entry) {
             m_deferredScripts.add(entry);
             m_deferredContexts.add(context);
         }
     });
+}
+
+void PlayerTvmCore::recordDefiningMovie(ScriptPlayer* movie, const PoolObject* pool)
+{
+    const int32_t index = movieIndex(movie);
+    if (index < 0 || !pool)
+        return;
+    // An address a collected pool left may serve a new one: only its latest
+    // registration names it.
+    for (MovieRecord& record : m_movies)
+        std::erase(record.pools, pool);
+    m_movies[size_t(index)].pools.push_back(pool);
+}
+
+ScriptPlayer* PlayerTvmCore::definingMovie(const PoolObject* pool) const
+{
+    if (!pool)
+        return nullptr;
+    for (const MovieRecord& record : m_movies)
+        if (ScriptPlayer* movie = record.movie.get())
+            if (std::find(record.pools.begin(), record.pools.end(), pool) != record.pools.end())
+                return movie;
+    return nullptr;
 }
 
 void PlayerTvmCore::runDeferredInitialisers()

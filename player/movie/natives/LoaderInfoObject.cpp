@@ -17,9 +17,11 @@
 #include "player/movie/domains/ApplicationDomainObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoadingErrorIds.h"
+#include "player/movie/natives/MovieLoaderInfo.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 
 #include <cstring>
@@ -268,10 +270,23 @@ SecurityContext* LoaderInfoObject::loadingSide()
 {
     if (m_loader)
         return m_loader->securityContext();
-    // Under the debugger a calling movie loaded with load flag bit 3 sees
-    // the content movie's context on both sides; that waits for the
-    // toplevel's current movie.
+    // Under the debugger the player's own preload movies (load flag bit 3)
+    // see the content movie's context on both sides.
+    ScriptPlayer* content = contentMovie();
+    if (content && callerIsDebuggedPreloadMovie())
+        return content->securityContext();
     return callerContext(core());
+}
+
+bool LoaderInfoObject::callerIsDebuggedPreloadMovie()
+{
+    auto* vm = static_cast<PlayerTvmCore*>(core());
+    CorePlayer* player = vm->player();
+    auto* code = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    if (!player || !player->debugger().isSessionActive() || !code)
+        return false;
+    ScriptPlayer* caller = vm->movieOf(static_cast<PlayerToplevel*>(code->toplevel()));
+    return caller && (caller->loadFlags() & ScriptPlayer::kLoadPreloadMovie);
 }
 
 SecurityContext* LoaderInfoObject::contentSide()
@@ -555,9 +570,16 @@ LoaderInfoObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object)
     if (!caller || caller->sandboxType() != kLocalTrustedSandbox)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kDomainNotAccessible,
             core()->newStringUTF8OrEmpty(caller ? caller->getUrl() : ""), core()->emptyString());
-    // The LoaderInfo of the movie that defined the object's class waits for
-    // the Loader and the per-movie LoaderInfo of DisplayObject.loaderInfo.
-    return nullptr;
+    // The movie whose block made the object's class: its Loader's
+    // contentLoaderInfo, else the LoaderInfo its root's objects answer.
+    const Traits* traits = atomPointer<ScriptObject>(object)->traits();
+    auto* vm = static_cast<PlayerTvmCore*>(core());
+    ScriptPlayer* movie = traits ? vm->definingMovie(traits->pool()) : nullptr;
+    if (!movie)
+        return nullptr;
+    if (LoaderObject* loader = LoaderObject::loaderOf(movie))
+        return loader->getContentLoaderInfo();
+    return movie->rootObject() ? loaderInfoOfMovie(vm, movie) : nullptr;
 }
 
 } // namespace tvmplus

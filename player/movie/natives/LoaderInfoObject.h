@@ -108,6 +108,9 @@ private:
     void dropMovie();
     SecurityContext* loadingSide();
     SecurityContext* contentSide();
+    // The running code is of a preload movie of the player (load flag bit
+    // 3) while a debugger session is active.
+    bool callerIsDebuggedPreloadMovie();
     // Error 2099 before the information is available.
     void requireReady();
     // requireReady, then Error 2098 for content that is no movie.

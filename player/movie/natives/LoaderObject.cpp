@@ -17,6 +17,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -320,7 +321,34 @@ void LoaderObject::init()
         dataComplete();
     } else if (m_loadState == kLoading)
         m_loadState = kInitialised;
+    tellInlineImageField();
     leavePendingLoads();
+}
+
+namespace {
+LoaderObject::InlineImageSized s_inlineImageSized = nullptr;
+} // namespace
+
+void LoaderObject::setInlineImageSized(InlineImageSized hook)
+{
+    s_inlineImageSized = hook;
+}
+
+void LoaderObject::tellInlineImageField()
+{
+    SObject* shown = node();
+    SObject* parent = shown ? shown->parent() : nullptr;
+    if (!s_inlineImageSized || !parent || parent->characterType() != CharacterDefinition::kEditText)
+        return;
+    // The size is the LoaderInfo's, which its own rules may refuse to the
+    // field's code: the field then keeps the size it has.
+    int32_t width = 0;
+    int32_t height = 0;
+    if (runCatchingErrors(core(), [&] {
+            width = info()->getWidth();
+            height = info()->getHeight();
+        }))
+        s_inlineImageSized(shown, width, height);
 }
 
 void LoaderObject::dataComplete()

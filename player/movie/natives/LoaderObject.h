@@ -110,6 +110,13 @@ public:
     // the calling thread's player).
     static std::vector<std::string>& reloadList();
 
+    // Told at init when the Loader's node is an inline image of a text
+    // field (a child of an edit-text node), with the content's size in
+    // pixels: the field lays its text out again around it. Installed by
+    // the text fields; none by default.
+    using InlineImageSized = void (*)(SObject* loaderNode, int32_t width, int32_t height);
+    static void setInlineImageSized(InlineImageSized hook);
+
     // --- Natives (declaration order) ----------------------------------------------
     DisplayObjectObject* getContent();
     LoaderInfoObject* getContentLoaderInfo();
@@ -149,6 +156,8 @@ private:
     void cancelDecodeJob();
     void mapDecodingPolicy(String* policy);
     void leavePendingLoads();
+    // The field whose inline image this Loader is lays itself out again.
+    void tellInlineImageField();
     // Streams that detached go once no call runs inside them.
     void disposeRetiredStreams();
     // Creating the content movie (for every kind of load): its URLs, its

@@ -68,7 +68,7 @@ private:
 // objects), so that sizing, placing and masking run too.
 class FuzzImageHost : public InlineImageHost {
 public:
-    SObject* createFromLibrary(RichEdit&, const ImageTag& image) override
+    SObject* createFromLibrary(RichEdit&, ImageTag& image) override
     {
         return image.src.empty() ? nullptr : token();
     }

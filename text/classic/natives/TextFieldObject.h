@@ -153,6 +153,22 @@ public:
     static bool insertIMETextInto(SObject* node, std::u16string_view text);
     static bool caretRectOf(SObject* node, SRECT* out);
 
+    // --- Inline images (TextFieldImages.cpp) ----------------------------------------
+    // The display objects of the field's img tags, made as children of its
+    // node; each runs as code of the field's movie. addImageChild and
+    // removeImageChild report their errors as uncaught and pass none on.
+    bool addImageChild(DisplayObjectObject* child);
+    void removeImageChild(DisplayObjectObject* child);
+    // The node of a new instance of the display object class named
+    // className, named id (when not empty); raises what the lookup or the
+    // construction raises.
+    SObject* createImageFromClass(String* className, String* id);
+    // The node of a white rectangle of width × height twips.
+    SObject* createImageMask(int32_t width, int32_t height);
+    // The node of a new Loader named id loading url, or null when there is
+    // no code to run it as; the load's own errors are swallowed.
+    SObject* loadImage(String* url, String* id, bool checkPolicyFile);
+
 private:
     PlayerToplevel* toplevelOf() const;
     // The node shows a change.

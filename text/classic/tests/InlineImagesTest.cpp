@@ -48,11 +48,16 @@ public:
     }
     static Clip& of(SObject* clip) { return *reinterpret_cast<Clip*>(clip); }
 
-    SObject* createFromLibrary(RichEdit&, const ImageTag& image) override
+    SObject* createFromLibrary(RichEdit&, ImageTag& image) override
     {
         libraryNames.push_back(image.src);
         if (image.src == "missing")
             return nullptr;
+        // A class whose construction raises.
+        if (image.src == "Throwing") {
+            image.loadFromUrl = true;
+            return nullptr;
+        }
         Clip* c = nullptr;
         SObject* clip = token(&c);
         c->name = "instance" + std::to_string(used);
@@ -227,6 +232,26 @@ TEST_F(InlineImagesTest, SourcesNameFilesOrLibrarySymbols)
         EXPECT_EQ(host.urls.size(), c.file ? 1u : 0u);
         EXPECT_EQ(host.libraryNames.size(), c.file ? 0u : 1u);
     }
+}
+
+// A symbol that is missing shows nothing; one whose making failed on an
+// error loads its src as a file instead, unmasked.
+TEST_F(InlineImagesTest, ALibraryImageThatFailsOnAnErrorLoadsAsAFile)
+{
+    Field field(10, kImageFields, kBounds);
+    field->setHtmlText("x<img src=\"missing\" width=\"5\" height=\"5\">"
+                       "y<img src=\"Throwing\" width=\"5\" height=\"5\">",
+        true);
+    const ImageTag* missing = field->getImageTags();
+    ASSERT_NE(missing, nullptr);
+    const ImageTag* throwing = missing->next;
+    ASSERT_NE(throwing, nullptr);
+    EXPECT_EQ(missing->clip, nullptr);
+    EXPECT_FALSE(missing->loadFromUrl);
+    EXPECT_TRUE(throwing->loadFromUrl);
+    ASSERT_NE(throwing->clip, nullptr);
+    EXPECT_EQ(throwing->mask, nullptr);
+    EXPECT_EQ(host.urls, std::vector<std::string> { "Throwing" });
 }
 
 TEST_F(InlineImagesTest, ALoadedImageWithoutASizeRewrapsTheField)

@@ -8,12 +8,16 @@
 
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/Sprite.h"
+#include "gen/playervm/PlayerTestBlocks.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/natives/LoaderInfoObject.h"
+#include "player/movie/natives/MovieLoaderInfo.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -30,6 +34,7 @@ constexpr uint32_t kTX3Attribute = 1u << 3;
 
 class LoaderInfoTest : public RaisingFixture {
 protected:
+    int contentSite = 0;
     LoaderInfoObject* newInfo() { return hold(LoaderInfoObject::create(toplevel)); }
     // A whole movie of version 10 whose frame runs from (100, 0) to
     // (12000, 8000) twips, with a FileAttributes tag of flags.
@@ -192,6 +197,105 @@ TEST_F(LoaderInfoTest, ScriptCannotMakeOrDispatchOnOne)
         2118);
     EXPECT_EQ(info->getSharedEvents(), info->getSharedEvents());
     EXPECT_NE(info->getSharedEvents(), nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// Under the debugger a local-trusted caller gets the LoaderInfo of the
+// movie whose bytecode block defined an object's class (here the movie's
+// own, as its root's objects answer it); a class no movie's block defined
+// gives null, as does every call without the debugger.
+TEST_F(LoaderInfoTest, ADefinitionsLoaderInfoIsThatOfTheMovieThatDefinedIt)
+{
+    std::unique_ptr<ScriptPlayer> movie = loadMovie(0);
+    core()->setMovieToplevel(movie.get(), toplevel);
+    SObject* root = SObject::create(core()->gc(),
+        movie->defineCharacter(CharacterDefinition::kMovieRootId, CharacterDefinition::kMovieRoot));
+    keep(root);
+    movie->setRootNode(root);
+    core()->executeBytecodeBlock(
+        playerblocks::kSymbolBlock, sizeof playerblocks::kSymbolBlock, movie.get(), false);
+    core()->runDeferredInitialisers();
+    Atom plain = kUndefinedAtom;
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        ClassClosure* type = toplevel->getClassByName(str("Plain"));
+        Atom argv[1] = { type->toAtom() };
+        plain = type->construct(0, argv);
+        keep(atomPointer<ScriptObject>(plain));
+    }
+    auto* type = platformlib::LoaderInfo_class<LoaderInfoClass>(toplevel);
+    Atom spriteArgs[1] = { kUndefinedAtom };
+    const Atom sprite = platformlib::Sprite_new(toplevel, 0, spriteArgs);
+    keep(atomPointer<ScriptObject>(sprite));
+    auto asCaller = [&](int32_t sandbox, const std::function<void()>& work) {
+        auto* context = SecurityContext::create(core()->gc(), this, 10);
+        context->setUrl("file:///tools/inspector.qmv");
+        context->setSandboxType(sandbox);
+        keep(context);
+        PlayerToplevel* caller = core()->newToplevel(context, 100);
+        keep(caller);
+        CodeContextFrameGuard running(core(), caller->codeContext());
+        work();
+    };
+
+    asCaller(3, [&] { EXPECT_EQ(type->getLoaderInfoByDefinition(plain), nullptr) << "no debugger"; });
+    player()->debugger().setSessionActive(true);
+    asCaller(3, [&] {
+        LoaderInfoObject* found = type->getLoaderInfoByDefinition(plain);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found, loaderInfoOfMovie(core(), movie.get()));
+        EXPECT_EQ(type->getLoaderInfoByDefinition(sprite), nullptr) << "a platform class";
+        EXPECT_EQ(raised([&] { type->getLoaderInfoByDefinition(intToAtom(5)); }), 1508);
+    });
+    asCaller(1, [&] { EXPECT_EQ(raised([&] { type->getLoaderInfoByDefinition(plain); }), 2119); });
+    player()->debugger().setSessionActive(false);
+}
+
+// Without a Loader both sides are the caller's; only a preload movie of the
+// player (load flag bit 3) calling under the debugger sees the content
+// movie's context on both.
+TEST_F(LoaderInfoTest, ADebuggedPreloadMovieSeesTheContentOnBothSides)
+{
+    auto* contentContext = SecurityContext::create(core()->gc(), &contentSite, 10);
+    contentContext->setUrl("http://content.example/game.qmv");
+    keep(contentContext);
+    ScriptPlayer content(player());
+    content.setSecurityContext(contentContext);
+    LoaderInfoObject* info = newInfo();
+    info->attach(&content, nullptr, nullptr, nullptr, true);
+
+    auto* callerContext = SecurityContext::create(core()->gc(), this, 10);
+    callerContext->setUrl("file:///player/preload.qmv");
+    keep(callerContext);
+    PlayerToplevel* caller = core()->newToplevel(callerContext, 100);
+    keep(caller);
+    ScriptPlayer callerMovie(player());
+    core()->setMovieToplevel(&callerMovie, caller);
+    const struct {
+        bool debugger;
+        uint32_t loadFlags;
+        const char* loaderURL;
+    } cases[] = {
+        { false, 0, "file:///player/preload.qmv" },
+        { false, ScriptPlayer::kLoadPreloadMovie, "file:///player/preload.qmv" },
+        { true, 0, "file:///player/preload.qmv" },
+        { true, ScriptPlayer::kLoadPreloadMovie, "http://content.example/game.qmv" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.debugger ? "debugger" : "no debugger") + ", flags " + std::to_string(c.loadFlags));
+        player()->debugger().setSessionActive(c.debugger);
+        callerMovie.setLoadFlags(c.loadFlags);
+        CodeContextFrameGuard running(core(), caller->codeContext());
+        EXPECT_EQ(textOf(info->getLoaderURL()), c.loaderURL);
+        EXPECT_EQ(textOf(info->getUrl()), c.loaderURL) << "the content side follows";
+    }
+    player()->debugger().setSessionActive(false);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // throws, and what unloadAndStop stops that unload leaves running.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen/builtin/ByteArray.h"
@@ -19,6 +20,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
 #include "player/display/ImageDecodeJob.h"
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/BitmapObject.h"
@@ -236,6 +238,35 @@ protected:
     void promiseEvent(ScriptObject* from, const char* type)
     {
         dispatchEvent(static_cast<EventDispatcherObject*>(from), newEvent(type));
+    }
+
+    // The movie's loaded-movie root character, whose first instance is the
+    // movie's root.
+    CharacterDefinition* loadedRootCharacter(ScriptPlayer& movie)
+    {
+        core()->setMovieToplevel(&movie, toplevel);
+        CharacterDefinition* character = movie.defineCharacter(
+            CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+        if (character) {
+            SObject* first = SObject::create(core()->gc(), character);
+            keep(first);
+            movie.setRootNode(first);
+        }
+        return character;
+    }
+    // Another instance of character, placed at depth 1 as a root; null when
+    // refused.
+    SObject* placeInstance(CharacterDefinition* character)
+    {
+        PlaceInfo info;
+        info.character = character;
+        info.matrix.setIdentity(player());
+        info.depth = 1;
+        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
+        SObject* placed = player()->placeObject(nullptr, info);
+        if (placed)
+            keep(placed);
+        return placed;
     }
 
     SecurityContext* caller = nullptr;
@@ -889,24 +920,10 @@ TEST_F(LoaderTest, PlacingALoadedMovieRootNeverResetsTheMoviesOwnTimeline)
 {
     const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
     ScriptPlayer movie(player());
-    core()->setMovieToplevel(&movie, toplevel);
-    CharacterDefinition* character = movie.defineCharacter(
-        CharacterDefinition::kLoadedMovieRootId, CharacterDefinition::kLoadedMovieRoot);
+    CharacterDefinition* character = loadedRootCharacter(movie);
     ASSERT_NE(character, nullptr);
-    SObject* first = SObject::create(core()->gc(), character);
-    keep(first);
-    movie.setRootNode(first);
-    auto place = [&] {
-        PlaceInfo info;
-        info.character = character;
-        info.matrix.setIdentity(player());
-        info.depth = 1;
-        info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasMatrix;
-        SObject* placed = player()->placeObject(nullptr, info);
-        if (placed)
-            keep(placed);
-        return placed;
-    };
+    SObject* first = movie.rootObject();
+    auto place = [&] { return placeInstance(character); };
     const size_t half = bytes.size() / 2;
     movie.streamReceived(bytes.data(), int32_t(half), false);
     ASSERT_FALSE(movie.completelyLoaded());
@@ -926,6 +943,57 @@ TEST_F(LoaderTest, PlacingALoadedMovieRootNeverResetsTheMoviesOwnTimeline)
     EXPECT_EQ(later->thread()->rootObject(), later);
     EXPECT_EQ(later->thread()->currentFrame(), 0) << "its first frame is shown at once";
     EXPECT_EQ(movie.rootObject(), first) << "the movie keeps its own root";
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// Each placed instance of a loaded movie's root gets a projection of its
+// own once the movie's stage is known, whether the rest is still arriving
+// or not: 55 degrees, centred on the movie's 100 by 50 pixel stage rather
+// than the default viewport. Before that nothing is fixed.
+TEST_F(LoaderTest, APlacedLoadedMovieRootProjectsAroundTheMoviesStage)
+{
+    // Twenty frames: 67 bytes, whose stage the intake reads once more than
+    // 34 have arrived.
+    qmvwriter::TagStream tags;
+    qmvwriter::appendFileAttributes(tags, ScriptPlayer::kAttributeTX3);
+    for (int i = 0; i < 20; ++i)
+        tags.showFrame();
+    tags.end();
+    qmvwriter::MovieHeader header;
+    header.frame = { 0, 2000, 0, 1000 };
+    header.frameCount = 20;
+    const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+    ScriptPlayer movie(player());
+    CharacterDefinition* character = loadedRootCharacter(movie);
+    ASSERT_NE(character, nullptr);
+    struct Step {
+        size_t upTo;
+        const char* what;
+        bool projected;
+    };
+    const Step steps[] = { { 30, "before the stage is read", false }, { 40, "arriving", true },
+        { bytes.size(), "whole", true } };
+    size_t received = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        movie.streamReceived(bytes.data() + received, int32_t(step.upTo - received), false);
+        received = step.upTo;
+        EXPECT_EQ(movie.completelyLoaded(), step.upTo == bytes.size());
+        SObject* placed = placeInstance(character);
+        ASSERT_NE(placed, nullptr);
+        const PerspectiveProjection* own = placed->ownProjection();
+        ASSERT_EQ(own != nullptr, step.projected);
+        if (!own)
+            continue;
+        EXPECT_DOUBLE_EQ(own->fieldOfView, 55 * PerspectiveProjection::kDegreesToRadians);
+        EXPECT_FLOAT_EQ(own->centreX, 50);
+        EXPECT_FLOAT_EQ(own->centreY, 25);
+    }
 }
 
 } // namespace
