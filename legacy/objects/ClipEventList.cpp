@@ -115,6 +115,48 @@ bool ClipEventList::queueEventActions(
     return matched;
 }
 
+bool ClipEventList::isLoadOrUnloadAction(CorePlayer* player, const uint8_t* code, int32_t handler) const
+{
+    constexpr uint32_t kLoadOrUnload = 0x5;
+    if (handler != -1)
+        return handler == 0 || handler == 2;
+    for (const Block& block : m_blocks) {
+        if (!(block.allEvents & kLoadOrUnload))
+            continue;
+        RecordReader r { block.records, block.length };
+        const int flagBytes = block.version < 6 ? 2 : 4;
+        while (true) {
+            const uint32_t flags = r.read(flagBytes);
+            if (r.failed || flags == 0)
+                break;
+            const int64_t size = int32_t(r.read(4));
+            if (r.failed || size < 0 || r.position + size > block.length) {
+                if (player)
+                    player->abortExecution();
+                break;
+            }
+            // The key byte of a key press is not read: the code a load or
+            // unload record queued starts right after its size field.
+            if ((flags & kLoadOrUnload) && code == block.records + r.position)
+                return true;
+            r.position += size;
+        }
+    }
+    return false;
+}
+
+int32_t ClipEventList::eventIndex(uint32_t event)
+{
+    if (event == 0 || (event & (event - 1)) != 0 || event > 0x200000)
+        return -1;
+    int32_t index = 0;
+    while (event > 1) {
+        event >>= 1;
+        ++index;
+    }
+    return index;
+}
+
 uint32_t ClipEventList::allEvents() const
 {
     uint32_t all = 0;
