@@ -103,8 +103,12 @@ bool SObject::actsAsButton(CorePlayer* player) const
     const ScriptPlayer* movie = m_thread->movie();
     if (hasFlag(kTX3Thread) || (movie && movie->isTX3()))
         return false;
-    LegacyScriptObject* legacy = player ? player->clipScriptObject(m_thread) : nullptr;
-    return legacy && (legacy->computeClipEventBits() & kPointerClipEvents) != 0;
+    // The clip actions its placements gave and the handlers of its legacy
+    // object.
+    uint32_t events = m_thread->clipEvents().allEvents();
+    if (LegacyScriptObject* legacy = player ? player->clipScriptObject(m_thread) : nullptr)
+        events |= legacy->computeClipEventBits();
+    return (events & kPointerClipEvents) != 0;
 }
 
 SRECT SObject::getScale9Bounds(CorePlayer* player) const
