@@ -272,9 +272,12 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
         return queued;
     ActionList* queue = m_player->actionList(
         kind == ClipEventList::kInitializeEvent ? CorePlayer::kConstructQueue : CorePlayer::kNormalQueue);
-    if (queue)
-        queue->queueAction(m_player, nullptr, 0, this, index, nullptr, nullptr, 0x7FFFFFFF, nullptr);
-    return true;
+    if (!queue)
+        return queued;
+    // The queue refuses a call it cannot run (no security context).
+    const ActionRecord* last = queue->tail();
+    queue->queueAction(m_player, nullptr, 0, this, index, nullptr, nullptr, 0x7FFFFFFF, nullptr);
+    return queue->tail() != last || queued;
 }
 
 namespace {

@@ -146,6 +146,14 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
         EXPECT_EQ(handlersQueuedFor(CorePlayer::kConstructQueue, clip), construct) << version;
         clip->displayList()->setFocus(nullptr, false);
     }
+    // A clip whose object has no security context cannot run the call:
+    // nothing is queued and the event answers so.
+    auto movie = movieWithLabelledClip(8);
+    SObject* node = childAtDepth(movie->rootObject(), 1);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(player()->clipObject(node)->getSecurityContextPtr(), nullptr);
+    EXPECT_FALSE(node->thread()->fireClipEvent(0x1));
+    EXPECT_TRUE(handlersQueuedFor(CorePlayer::kNormalQueue, node->thread()).empty());
 }
 
 // A clip with an onUnload handler waits at its unload depth like one with
