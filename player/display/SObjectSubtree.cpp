@@ -172,6 +172,9 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
         if (stays) {
             kept = true;
         } else {
+            // Its render data goes with it: the raster's records name the
+            // player, which a later sweep may outlive.
+            child->freeSubtreeEdges();
             endPlacedTimeline(player, child);
             child->release();
         }
@@ -230,6 +233,7 @@ void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited
             list->forgetNodesInside(node);
         if (visited)
             visited->push_back(node);
+        node->freeEdges();
         endPlacedTimeline(player, node);
         SObject* parent = node->m_parent;
         node->release();
