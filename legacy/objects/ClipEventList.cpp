@@ -50,6 +50,24 @@ int64_t endOfTagRun(const uint8_t* data, int64_t length)
     }
 }
 
+// Reads a record's event flags and size, leaving r after the size field.
+// False at the end of the block (flags 0, or cut short) and for a size
+// that is negative or runs past the block, which aborts the running
+// actions.
+bool nextRecord(RecordReader& r, int32_t version, CorePlayer* player, uint32_t& flags, int64_t& size)
+{
+    flags = r.read(version < 6 ? 2 : 4);
+    if (r.failed || flags == 0)
+        return false;
+    size = int32_t(r.read(4));
+    if (r.failed || size < 0 || r.position + size > r.length) {
+        if (player)
+            player->abortExecution();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position)
@@ -76,17 +94,9 @@ bool ClipEventList::queueEventActions(
         if (!(block.allEvents & event))
             continue;
         RecordReader r { block.records, block.length };
-        const int flagBytes = block.version < 6 ? 2 : 4;
-        while (true) {
-            uint32_t flags = r.read(flagBytes);
-            if (r.failed || flags == 0)
-                break;
-            int64_t size = int32_t(r.read(4));
-            if (r.failed || size < 0 || r.position + size > block.length) {
-                if (player)
-                    player->abortExecution();
-                break;
-            }
+        uint32_t flags = 0;
+        int64_t size = 0;
+        while (nextRecord(r, block.version, player, flags, size)) {
             if (flags & kKeyPressEvent) {
                 const uint32_t key = r.read(1);
                 if (r.failed || size < 1) {
@@ -113,6 +123,40 @@ bool ClipEventList::queueEventActions(
         }
     }
     return matched;
+}
+
+bool ClipEventList::isLoadOrUnloadAction(CorePlayer* player, const uint8_t* code, int32_t handler) const
+{
+    constexpr uint32_t kLoadOrUnload = 0x5;
+    if (handler != -1)
+        return handler == 0 || handler == 2;
+    for (const Block& block : m_blocks) {
+        if (!(block.allEvents & kLoadOrUnload))
+            continue;
+        RecordReader r { block.records, block.length };
+        uint32_t flags = 0;
+        int64_t size = 0;
+        while (nextRecord(r, block.version, player, flags, size)) {
+            // The key byte of a key press is not read: the code a load or
+            // unload record queued starts right after its size field.
+            if ((flags & kLoadOrUnload) && code == block.records + r.position)
+                return true;
+            r.position += size;
+        }
+    }
+    return false;
+}
+
+int32_t ClipEventList::eventIndex(uint32_t event)
+{
+    if (event == 0 || (event & (event - 1)) != 0 || event > 0x200000)
+        return -1;
+    int32_t index = 0;
+    while (event > 1) {
+        event >>= 1;
+        ++index;
+    }
+    return index;
 }
 
 uint32_t ClipEventList::allEvents() const

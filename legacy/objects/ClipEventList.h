@@ -36,6 +36,11 @@ public:
     // event. Whether any record matched, queued or not.
     bool queueEventActions(
         CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, ActionList* queue) const;
+    // Whether a queued record runs this clip's load or unload actions: a
+    // handler call of the load (0) or unload (2) index, or code that
+    // starts right after the size field of a load or unload record. A
+    // removed clip keeps such records queued and drops the others.
+    bool isLoadOrUnloadAction(CorePlayer* player, const uint8_t* code, int32_t handler) const;
     // The union of every block's events.
     uint32_t allEvents() const;
     bool isEmpty() const { return m_blocks.empty(); }
@@ -44,6 +49,10 @@ public:
     // The once-per-frame filter over a clip's fired mask.
     static bool isOnceEventFired(uint32_t fired, uint32_t event);
     static void markClipEventFired(uint32_t& fired, uint32_t event) { fired |= event; }
+
+    // The handler-name index of a one-bit event (its bit number, 0 to 21);
+    // -1 for no bit, several bits or a bit past the table.
+    static int32_t eventIndex(uint32_t event);
 
 private:
     struct Block {

@@ -1075,6 +1075,9 @@ public:
     // In each of the four action queues, every entry of the thread loses its
     // thread and code: it keeps its place but never runs.
     void clearThreadFromQueues(ScriptThread* thread);
+    // A removed clip: its entries in the normal and late queues are cleared
+    // the same way, except those that run its load and unload actions.
+    void dropRemovedClipActions(ScriptThread* thread);
     // A dying thread: out of the queues, the registry and the two thread
     // lists.
     void forgetThread(ScriptThread* thread);

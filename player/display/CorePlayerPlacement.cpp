@@ -471,6 +471,11 @@ bool CorePlayer::removeChildNode(SObject* child)
     }
     if (ownsTimeline)
         thread->setFlag(ScriptThread::kRemovingThread, true);
+    // What the clip queued no longer runs, unless its unload handling
+    // waits; its load and unload actions stay (a movie's own timeline
+    // outlives its root and runs them).
+    if (legacyClip && !unloadPending && thread && thread->rootObject() == child)
+        dropRemovedClipActions(thread);
     // Only a clip's own timeline can be found again to finish the removal;
     // a rebuild's leaving children sit in its holder, which lets them go:
     // neither can wait.

@@ -24,6 +24,15 @@ bool worthCompacting(size_t length, int32_t live)
     return length > 0 && (length - size_t(live)) * 10 / length > 2;
 }
 
+// An entry whose thread went or no longer wants it: it keeps its place in
+// its queue but never runs.
+void clearThreadOf(ActionRecord* record)
+{
+    record->thread = nullptr;
+    record->code = nullptr;
+    record->length = -1;
+}
+
 } // namespace
 
 void CorePlayer::verifyThreadLength() const
@@ -130,11 +139,21 @@ void CorePlayer::clearThreadFromQueues(ScriptThread* thread)
     for (int queue = kInitQueue; queue <= kLateQueue; ++queue) {
         ActionList* list = actionList(queue);
         for (ActionRecord* record = list ? list->head() : nullptr; record; record = record->next)
-            if (record->thread == thread) {
-                record->thread = nullptr;
-                record->code = nullptr;
-                record->length = -1;
-            }
+            if (record->thread == thread)
+                clearThreadOf(record);
+    }
+}
+
+void CorePlayer::dropRemovedClipActions(ScriptThread* thread)
+{
+    if (!thread)
+        return;
+    for (const int queue : { kNormalQueue, kLateQueue }) {
+        ActionList* list = actionList(queue);
+        for (ActionRecord* record = list ? list->head() : nullptr; record; record = record->next)
+            if (record->thread == thread
+                && !thread->clipEvents().isLoadOrUnloadAction(this, record->code, record->handler))
+                clearThreadOf(record);
     }
 }
 

@@ -103,8 +103,12 @@ bool SObject::actsAsButton(CorePlayer* player) const
     const ScriptPlayer* movie = m_thread->movie();
     if (hasFlag(kTX3Thread) || (movie && movie->isTX3()))
         return false;
-    LegacyScriptObject* legacy = player ? player->clipScriptObject(m_thread) : nullptr;
-    return legacy && (legacy->computeClipEventBits() & kPointerClipEvents) != 0;
+    // The clip actions its placements gave and the handlers of its legacy
+    // object.
+    uint32_t events = m_thread->clipEvents().allEvents();
+    if (LegacyScriptObject* legacy = player ? player->clipScriptObject(m_thread) : nullptr)
+        events |= legacy->computeClipEventBits();
+    return (events & kPointerClipEvents) != 0;
 }
 
 SRECT SObject::getScale9Bounds(CorePlayer* player) const
@@ -168,6 +172,9 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
         if (stays) {
             kept = true;
         } else {
+            // Its render data goes with it: the raster's records name the
+            // player, which a later sweep may outlive.
+            child->freeSubtreeEdges();
             endPlacedTimeline(player, child);
             child->release();
         }
@@ -226,6 +233,7 @@ void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited
             list->forgetNodesInside(node);
         if (visited)
             visited->push_back(node);
+        node->freeEdges();
         endPlacedTimeline(player, node);
         SObject* parent = node->m_parent;
         node->release();

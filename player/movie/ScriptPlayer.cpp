@@ -38,6 +38,7 @@ ScriptPlayer::~ScriptPlayer()
     // A root node the timeline made leaves the tree with its movie, and no
     // node keeps naming the movie's timeline; the timelines of its placed
     // sprites end with it.
+    unloadPlacedContent();
     removeMadeRoot();
     unlinkNodes();
     setRootNode(nullptr);
@@ -82,6 +83,22 @@ void ScriptPlayer::removeMadeRoot()
         player()->removeChildNode(made);
     else if (made->parent())
         made->parent()->removeChild(made);
+}
+
+void ScriptPlayer::unloadPlacedContent()
+{
+    // The characters of a TX3 movie's nodes belong to its script objects.
+    SObject* root = rootObject();
+    CorePlayer* core = player();
+    if (!root || root->isReleased() || !core || m_tx3)
+        return;
+    // Each legacy clip hears its unload event, children first. Nothing can
+    // wait for its actions: they lie in the movie's bytes, which go with
+    // it. What the walk keeps is released too, and the timelines that end
+    // clear their entries from the player's queues.
+    if (!core->isShuttingDown())
+        root->unloadChildren(core);
+    root->releaseChildren(core, nullptr);
 }
 
 SObject* ScriptPlayer::setRootNode(SObject* node)
@@ -295,6 +312,7 @@ void ScriptPlayer::reset()
     // name their records: the root the timeline made leaves the tree
     // before the records go.
     if (!m_tx3) {
+        unloadPlacedContent();
         removeMadeRoot();
         clearCharacters();
     }

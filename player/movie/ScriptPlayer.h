@@ -443,6 +443,9 @@ private:
     void clearCharacters();
     // Takes the root node this movie's timeline made out of the tree.
     void removeMadeRoot();
+    // Takes down what a legacy movie placed below its root, the clips
+    // hearing their unload event first.
+    void unloadPlacedContent();
     CharacterDefinition* m_buckets[128] = {};
     // Every record the movie made, listed or not (freed, unlisted copies).
     std::vector<std::unique_ptr<CharacterDefinition>> m_records;

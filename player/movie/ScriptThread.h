@@ -154,10 +154,13 @@ public:
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }
     // The legacy clip event of kind; true when one of the clip's actions
-    // matched it (its actions are queued). Events heard once a frame fire
-    // once between two enterFrame (2) events; keyCode picks the key-press
-    // records.
-    bool fireClipEvent(uint32_t kind, int32_t keyCode = 0);
+    // matched it or a handler call of its legacy object was queued.
+    // Events heard once a frame fire once between two enterFrame (2)
+    // events; keyCode picks the key-press records. From version 6 a
+    // button-like event also seeks the clip to its frame label ("_up",
+    // "_over", "_down"; menuForm is the drag-out of a menu, which leaves
+    // it up).
+    bool fireClipEvent(uint32_t kind, int32_t keyCode = 0, bool menuForm = false);
     // The clip actions its placements gave.
     ClipEventList& clipEvents() { return m_clipEvents; }
     const ClipEventList& clipEvents() const { return m_clipEvents; }

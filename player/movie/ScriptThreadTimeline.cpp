@@ -1,6 +1,9 @@
 // player/movie/ScriptThreadTimeline.cpp: playing, stopping, seeking and
 // advancing a timeline, its ShowFrame and its frame labels. Tags are
 // processed one at a time by processTag (ScriptThreadDispatch.cpp).
+#include "legacy/objects/ActionList.h"
+#include "legacy/objects/LegacyEventLabel.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
@@ -17,6 +20,11 @@
 #include <strings.h>
 
 namespace {
+
+// Clip events whose handler calls follow their own rules.
+constexpr uint32_t kLoadClipEvent = 0x1;
+constexpr uint32_t kKeyDownClipEvent = 0x40;
+constexpr uint32_t kKeyUpClipEvent = 0x80;
 
 bool aborting(const CorePlayer* player)
 {
@@ -233,7 +241,7 @@ void ScriptThread::showFrame()
     }
 }
 
-bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode)
+bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
 {
     // Newer content hears only the load-like kinds.
     if (runsTX3() && !(kind & 0x101))
@@ -243,9 +251,33 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode)
     if (ClipEventList::isOnceEventFired(m_firedClipEvents, kind))
         return false;
     ClipEventList::markClipEventFired(m_firedClipEvents, kind);
-    // The label seek and the legacy object's handler wait for the legacy
-    // clip-event layer; the clip's own actions are queued here.
-    return m_clipEvents.queueEventActions(m_player, this, kind, keyCode, nullptr);
+    bool queued = m_clipEvents.queueEventActions(m_player, this, kind, keyCode, nullptr);
+    // Clips of version 6 on also answer through their legacy object: a
+    // button-like event seeks the clip to its label, and a handler the
+    // object has for the event is called.
+    const int32_t index = ClipEventList::eventIndex(kind);
+    if (!m_player || index < 0 || m_player->clipMovieVersion(this) < 6)
+        return queued;
+    if (const char* label = legacyEventLabel(index, menuForm)) {
+        const int32_t frame = findLabel(label, 0, false);
+        if (frame >= 0)
+            seekToFrame(frame);
+    }
+    const LegacyScriptObject* object = m_player->clipScriptObject(this);
+    const bool handles = kind == kLoadClipEvent || (object && (object->clipEventBits() & kind));
+    // Keys go to the clip that has the focus.
+    const bool keyEvent = kind == kKeyDownClipEvent || kind == kKeyUpClipEvent;
+    if (!handles
+        || (keyEvent && !(m_rootObject && m_displayList && m_displayList->focusNode() == m_rootObject)))
+        return queued;
+    ActionList* queue = m_player->actionList(
+        kind == ClipEventList::kInitializeEvent ? CorePlayer::kConstructQueue : CorePlayer::kNormalQueue);
+    if (!queue)
+        return queued;
+    // The queue refuses a call it cannot run (no security context).
+    const ActionRecord* last = queue->tail();
+    queue->queueAction(m_player, nullptr, 0, this, index, nullptr, nullptr, 0x7FFFFFFF, nullptr);
+    return queue->tail() != last || queued;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // legacy/objects/tests/ClipEventListTest.cpp: a clip's action records are
 // found by event and queued in file order, the newest placement's first;
-// broken records stop their block and abort without reading past it; and
-// the once-per-frame filter.
+// broken records stop their block and abort without reading past it; the
+// records a removed clip keeps; and the once-per-frame filter.
 #include "legacy/objects/ClipEventList.h"
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/tests/LegacyFixture.h"
@@ -157,6 +157,73 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
     ClipEventList list;
     list.addClipActions(cut, int32_t(sizeof cut), 8, 0);
     EXPECT_TRUE(list.isEmpty());
+}
+
+// A removed clip keeps what runs its load and unload actions: handler
+// calls of those two events, and code that starts a load or unload record
+// of its own data; every other entry goes.
+TEST_F(ClipEventListTest, LoadAndUnloadActionsAreKnownByWhereTheyStart)
+{
+    const Actions mixed = Actions(0x1 | 0x4 | 0x8 | ClipEventList::kKeyPressEvent)
+                              .record(0x8, { 0xE1 })
+                              .record(0x1, { 0xE2, 0xE3 })
+                              .record(ClipEventList::kKeyPressEvent | 0x4, { 0xE4 }, 65)
+                              .end();
+    const Actions moves = Actions(0x8).record(0x8, { 0xF1 }).end();
+    ClipEventList list;
+    list.addClipActions(mixed.bytes.data(), int32_t(mixed.bytes.size()), 8, 0);
+    list.addClipActions(moves.bytes.data(), int32_t(moves.bytes.size()), 8, 0);
+    // Where each record's code starts: after the 6-byte header, each
+    // record's flags and size (8), and the sizes before it.
+    const uint8_t* records = mixed.bytes.data() + 6;
+    const uint8_t* mouseCode = records + 8;
+    const uint8_t* loadCode = mouseCode + 1 + 8;
+    const uint8_t* unloadCode = loadCode + 2 + 8; // the key byte is not skipped
+    struct Case {
+        const char* what;
+        const uint8_t* code;
+        int32_t handler;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "load handler", nullptr, 0, true },
+        { "unload handler", nullptr, 2, true },
+        { "mouse handler", nullptr, 3, false },
+        { "load record", loadCode, -1, true },
+        { "unload record (at its key byte)", unloadCode, -1, true },
+        { "mouse record", mouseCode, -1, false },
+        { "inside a load record", loadCode + 1, -1, false },
+        { "a block without load or unload", moves.bytes.data() + 6 + 8, -1, false },
+        { "other code", nullptr, -1, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.isLoadOrUnloadAction(player(), c.code, c.handler), c.kept) << c.what;
+    EXPECT_FALSE(player()->abortFlag());
+
+    // A size that lies ends the scan and aborts the running actions.
+    const Actions broken = Actions(0x4).record(0x4, { 0xD1 });
+    std::vector<uint8_t> exact(broken.bytes);
+    exact.insert(exact.end(), { 0x04, 0, 0, 0, 0x10, 0, 0, 0 });
+    ClipEventList cut;
+    cut.addClipActions(exact.data(), int32_t(exact.size()), 8, 0);
+    EXPECT_FALSE(cut.isLoadOrUnloadAction(player(), exact.data() + exact.size(), -1));
+    EXPECT_TRUE(player()->abortFlag());
+}
+
+TEST_F(ClipEventListTest, AnEventsHandlerIndexIsItsBitNumber)
+{
+    const std::pair<uint32_t, int32_t> cases[] = {
+        { 0x1, 0 },
+        { 0x4, 2 },
+        { 0x2000, 13 },
+        { 0x200000, 21 },
+        { 0, -1 },
+        { 0x5, -1 },
+        { 0x400000, -1 },
+        { 0x80000000, -1 },
+    };
+    for (const auto& [event, index] : cases)
+        EXPECT_EQ(ClipEventList::eventIndex(event), index) << std::hex << event;
 }
 
 TEST_F(ClipEventListTest, OnceEventsFireOnceAFrameOthersAlways)

@@ -9,6 +9,7 @@
 // the old state, then places those shown only in the new one, so a record
 // shown in both keeps its instance (and that instance's state).
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/ClipEventList.h"
 #include "legacy/objects/LegacyEventLabel.h"
 #include "media/sound/SoundMix.h"
 #include "player/core/CorePlayer.h"
@@ -65,17 +66,6 @@ int stateOf(const SObject* node)
 bool isSpriteKind(int32_t kind)
 {
     return kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot;
-}
-
-// The bit number of a single-bit mask.
-int clipEventKind(uint32_t mask)
-{
-    int kind = 0;
-    while (mask > 1) {
-        mask >>= 1;
-        ++kind;
-    }
-    return kind;
 }
 
 } // namespace
@@ -184,9 +174,9 @@ void DisplayList::runButtonAction(SObject* node, int event)
             return;
         ScriptPlayer* timelineMovie = thread->movie();
         if (!(timelineMovie && timelineMovie->isTX3())) {
-            thread->fireClipEvent(row.clipEventMask);
+            thread->fireClipEvent(row.clipEventMask, 0, row.menuForm);
         } else if (actsAsButton(node)) {
-            const char* label = legacyEventLabel(clipEventKind(row.clipEventMask), row.menuForm);
+            const char* label = legacyEventLabel(ClipEventList::eventIndex(row.clipEventMask), row.menuForm);
             const int32_t frame = label ? thread->findLabel(label, 0, false) : -1;
             if (frame >= 0)
                 thread->seek(frame, false);

@@ -54,8 +54,19 @@ TEST_F(SObjectSubtreeTest, LegacySpritesWithPointerEventsActAsButtons)
     EXPECT_FALSE(framed->actsAsButton(player()));
     SObject* shape = addClip(level0(), "shape", CharacterDefinition::kShape);
     EXPECT_FALSE(shape->actsAsButton(player()));
+    // A release clip action its placement gave makes one too, an unload
+    // action does not.
+    static const uint8_t onRelease[] = { 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    static const uint8_t onUnload[] = { 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    SObject* released = addClip(level0(), "released");
+    released->thread()->clipEvents().addClipActions(onRelease, int32_t(sizeof onRelease), 8, 0);
+    EXPECT_TRUE(released->actsAsButton(player()));
+    SObject* unloads = addClip(level0(), "unloads");
+    unloads->thread()->clipEvents().addClipActions(onUnload, int32_t(sizeof onUnload), 8, 0);
+    EXPECT_FALSE(unloads->actsAsButton(player()));
     player()->rootMovie()->setTX3(true);
     EXPECT_FALSE(pressed->actsAsButton(player()));
+    EXPECT_FALSE(released->actsAsButton(player()));
 }
 
 TEST_F(SObjectSubtreeTest, Scale9ChildrenOfVersion12ContentAddTheirMatrix)
