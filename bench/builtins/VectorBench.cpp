@@ -122,45 +122,13 @@ template <class Kind> void vectorPush(benchmark::State& state)
         });
 }
 
-// --- Vector.<int> ---------------------------------------------------------------------
-
-void BM_IntVectorRead(benchmark::State& state)
-{
-    vectorRead<IntElements>(state);
-}
-BENCHMARK(BM_IntVectorRead);
-
-void BM_IntVectorWrite(benchmark::State& state)
-{
-    vectorWrite<IntElements>(state);
-}
-BENCHMARK(BM_IntVectorWrite);
-
-void BM_IntVectorPush(benchmark::State& state)
-{
-    vectorPush<IntElements>(state);
-}
-BENCHMARK(BM_IntVectorPush);
-
-// --- Vector.<Number> ------------------------------------------------------------------
-
-void BM_DoubleVectorRead(benchmark::State& state)
-{
-    vectorRead<DoubleElements>(state);
-}
-BENCHMARK(BM_DoubleVectorRead);
-
-void BM_DoubleVectorWrite(benchmark::State& state)
-{
-    vectorWrite<DoubleElements>(state);
-}
-BENCHMARK(BM_DoubleVectorWrite);
-
-void BM_DoubleVectorPush(benchmark::State& state)
-{
-    vectorPush<DoubleElements>(state);
-}
-BENCHMARK(BM_DoubleVectorPush);
+// Registered under the names the runs have always reported.
+BENCHMARK_TEMPLATE(vectorRead, IntElements)->Name("BM_IntVectorRead");
+BENCHMARK_TEMPLATE(vectorWrite, IntElements)->Name("BM_IntVectorWrite");
+BENCHMARK_TEMPLATE(vectorPush, IntElements)->Name("BM_IntVectorPush");
+BENCHMARK_TEMPLATE(vectorRead, DoubleElements)->Name("BM_DoubleVectorRead");
+BENCHMARK_TEMPLATE(vectorWrite, DoubleElements)->Name("BM_DoubleVectorWrite");
+BENCHMARK_TEMPLATE(vectorPush, DoubleElements)->Name("BM_DoubleVectorPush");
 
 } // namespace
 } // namespace tvmplus
