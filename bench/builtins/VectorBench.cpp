@@ -30,140 +30,105 @@ template <class Obj> Obj* newVector(library_host::LibraryHost& host, uint32_t cl
     return static_cast<Obj*>(cls->newVectorObject(length, false));
 }
 
-// --- Vector.<int> ---------------------------------------------------------------------
+// --- The element kinds -----------------------------------------------------------------
 
-void BM_IntVectorRead(benchmark::State& state)
+// Vector.<int>: its compiled-code entries and the values the runs store.
+struct IntElements {
+    using Object = IntVectorObject;
+    using Element = int32_t;
+    static constexpr auto kClass = builtinlib::classes::Vector_int;
+    static Element get(int32_t i, Object* v) { return aotIntVectorGet(nullptr, i, v); }
+    static void set(int32_t i, Object* v, Element x) { aotIntVectorSet(nullptr, i, v, x); }
+    static void setAtLength(uint32_t i, Object* v, Element x) { aotIntVectorSetUint(nullptr, i, v, x); }
+    static Element written(int32_t i) { return i; }
+    static Element pushed(uint32_t i) { return int32_t(i); }
+};
+
+// Vector.<Number>: the same for doubles.
+struct DoubleElements {
+    using Object = DoubleVectorObject;
+    using Element = double;
+    static constexpr auto kClass = builtinlib::classes::Vector_double;
+    static Element get(int32_t i, Object* v) { return aotDoubleVectorGet(nullptr, i, v); }
+    static void set(int32_t i, Object* v, Element x) { aotDoubleVectorSet(nullptr, i, v, x); }
+    static void setAtLength(uint32_t i, Object* v, Element x) { aotDoubleVectorSetUint(nullptr, i, v, x); }
+    static Element written(int32_t i) { return double(i) * 0.5; }
+    static Element pushed(uint32_t i) { return double(i); }
+};
+
+// --- The runs, one body per kind --------------------------------------------------------
+
+template <class Kind> void vectorRead(benchmark::State& state)
 {
+    using Element = typename Kind::Element;
     library_host::LibraryHost host;
     const uint32_t n = count();
-    auto* v = newVector<IntVectorObject>(host, builtinlib::classes::Vector_int, n);
-    std::vector<int32_t> peer(n);
+    auto* v = newVector<typename Kind::Object>(host, Kind::kClass, n);
+    std::vector<Element> peer(n);
     vhbench::compareWithPeer(
         state, n,
         [&] {
-            int32_t sum = 0;
+            Element sum = 0;
             for (int32_t i = 0; i < int32_t(n); ++i)
-                sum += aotIntVectorGet(nullptr, i, v);
+                sum += Kind::get(i, v);
             benchmark::DoNotOptimize(sum);
         },
         [&] {
-            int32_t sum = 0;
+            Element sum = 0;
             for (int32_t i = 0; i < int32_t(n); ++i)
                 sum += peer.at(size_t(i));
             benchmark::DoNotOptimize(sum);
         });
 }
-BENCHMARK(BM_IntVectorRead);
 
-void BM_IntVectorWrite(benchmark::State& state)
+template <class Kind> void vectorWrite(benchmark::State& state)
 {
     library_host::LibraryHost host;
     const uint32_t n = count();
-    auto* v = newVector<IntVectorObject>(host, builtinlib::classes::Vector_int, n);
-    std::vector<int32_t> peer(n);
+    auto* v = newVector<typename Kind::Object>(host, Kind::kClass, n);
+    std::vector<typename Kind::Element> peer(n);
     vhbench::compareWithPeer(
         state, n,
         [&] {
             for (int32_t i = 0; i < int32_t(n); ++i)
-                aotIntVectorSet(nullptr, i, v, i);
+                Kind::set(i, v, Kind::written(i));
             benchmark::ClobberMemory();
         },
         [&] {
             for (int32_t i = 0; i < int32_t(n); ++i)
-                peer.at(size_t(i)) = i;
+                peer.at(size_t(i)) = Kind::written(i);
             benchmark::ClobberMemory();
         });
 }
-BENCHMARK(BM_IntVectorWrite);
 
 // Appending by a write at the length, as compiled code does v[v.length] = x.
-void BM_IntVectorPush(benchmark::State& state)
+template <class Kind> void vectorPush(benchmark::State& state)
 {
     library_host::LibraryHost host;
     const uint32_t n = count();
     vhbench::compareWithPeer(
         state, n,
         [&] {
-            auto* v = newVector<IntVectorObject>(host, builtinlib::classes::Vector_int, 0);
+            auto* v = newVector<typename Kind::Object>(host, Kind::kClass, 0);
             for (uint32_t i = 0; i < n; ++i)
-                aotIntVectorSetUint(nullptr, i, v, int32_t(i));
+                Kind::setAtLength(i, v, Kind::pushed(i));
             benchmark::DoNotOptimize(v);
         },
         [&] {
-            std::vector<int32_t> peer;
+            std::vector<typename Kind::Element> peer;
             for (uint32_t i = 0; i < n; ++i)
-                peer.push_back(int32_t(i));
+                peer.push_back(Kind::pushed(i));
             benchmark::DoNotOptimize(peer.data());
         });
 }
-BENCHMARK(BM_IntVectorPush);
 
-// --- Vector.<Number> ------------------------------------------------------------------
-
-void BM_DoubleVectorRead(benchmark::State& state)
-{
-    library_host::LibraryHost host;
-    const uint32_t n = count();
-    auto* v = newVector<DoubleVectorObject>(host, builtinlib::classes::Vector_double, n);
-    std::vector<double> peer(n);
-    vhbench::compareWithPeer(
-        state, n,
-        [&] {
-            double sum = 0;
-            for (int32_t i = 0; i < int32_t(n); ++i)
-                sum += aotDoubleVectorGet(nullptr, i, v);
-            benchmark::DoNotOptimize(sum);
-        },
-        [&] {
-            double sum = 0;
-            for (int32_t i = 0; i < int32_t(n); ++i)
-                sum += peer.at(size_t(i));
-            benchmark::DoNotOptimize(sum);
-        });
-}
-BENCHMARK(BM_DoubleVectorRead);
-
-void BM_DoubleVectorWrite(benchmark::State& state)
-{
-    library_host::LibraryHost host;
-    const uint32_t n = count();
-    auto* v = newVector<DoubleVectorObject>(host, builtinlib::classes::Vector_double, n);
-    std::vector<double> peer(n);
-    vhbench::compareWithPeer(
-        state, n,
-        [&] {
-            for (int32_t i = 0; i < int32_t(n); ++i)
-                aotDoubleVectorSet(nullptr, i, v, double(i) * 0.5);
-            benchmark::ClobberMemory();
-        },
-        [&] {
-            for (int32_t i = 0; i < int32_t(n); ++i)
-                peer.at(size_t(i)) = double(i) * 0.5;
-            benchmark::ClobberMemory();
-        });
-}
-BENCHMARK(BM_DoubleVectorWrite);
-
-void BM_DoubleVectorPush(benchmark::State& state)
-{
-    library_host::LibraryHost host;
-    const uint32_t n = count();
-    vhbench::compareWithPeer(
-        state, n,
-        [&] {
-            auto* v = newVector<DoubleVectorObject>(host, builtinlib::classes::Vector_double, 0);
-            for (uint32_t i = 0; i < n; ++i)
-                aotDoubleVectorSetUint(nullptr, i, v, double(i));
-            benchmark::DoNotOptimize(v);
-        },
-        [&] {
-            std::vector<double> peer;
-            for (uint32_t i = 0; i < n; ++i)
-                peer.push_back(double(i));
-            benchmark::DoNotOptimize(peer.data());
-        });
-}
-BENCHMARK(BM_DoubleVectorPush);
+// Registered under the names the runs have always reported.
+BENCHMARK_TEMPLATE(vectorRead, IntElements)->Name("BM_IntVectorRead");
+BENCHMARK_TEMPLATE(vectorWrite, IntElements)->Name("BM_IntVectorWrite");
+BENCHMARK_TEMPLATE(vectorPush, IntElements)->Name("BM_IntVectorPush");
+BENCHMARK_TEMPLATE(vectorRead, DoubleElements)->Name("BM_DoubleVectorRead");
+BENCHMARK_TEMPLATE(vectorWrite, DoubleElements)->Name("BM_DoubleVectorWrite");
+BENCHMARK_TEMPLATE(vectorPush, DoubleElements)->Name("BM_DoubleVectorPush");
 
 } // namespace
 } // namespace tvmplus

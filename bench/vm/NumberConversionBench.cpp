@@ -61,28 +61,54 @@ const std::vector<std::string>& texts(int64_t set)
     return sets[set];
 }
 
-void BM_NumberToText(benchmark::State& state)
+// One of our conversions to text a turn, through the set in order.
+template <bool (*Convert)(DtostrMode, int32_t, double, uint32_t, NumberText&)>
+void numberToTextTurns(
+    benchmark::State& state, const std::vector<double>& values, DtostrMode mode, int32_t precision)
 {
-    const std::vector<double>& values = doubles(state.range(0));
     NumberText text;
     size_t i = 0;
     for (auto _ : state) {
-        numberToText(DTOSTR_NORMAL, 15, values[i++ % kSetSize], kCompatibility, text);
+        Convert(mode, precision, values[i++ % kSetSize], kCompatibility, text);
         benchmark::DoNotOptimize(text.length);
     }
+}
+
+// std::to_chars in a given form and precision, a value a turn.
+void toCharsTurns(
+    benchmark::State& state, const std::vector<double>& values, std::chars_format format, int precision)
+{
+    char buffer[64];
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto end
+            = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ % kSetSize], format, precision);
+        benchmark::DoNotOptimize(end.ptr);
+    }
+}
+
+// One of our conversions to a number a turn, through the set's texts.
+template <bool (*Parse)(std::string_view, double&, bool, uint32_t)>
+void parseDecimalTurns(benchmark::State& state, const std::vector<std::string>& values)
+{
+    size_t i = 0;
+    for (auto _ : state) {
+        double out = 0;
+        Parse(std::string_view(values[i++ % kSetSize]), out, true, kCompatibility);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void BM_NumberToText(benchmark::State& state)
+{
+    numberToTextTurns<numberToText>(state, doubles(state.range(0)), DTOSTR_NORMAL, 15);
 }
 BENCHMARK(BM_NumberToText)->Arg(0)->Arg(1)->Arg(2);
 
 // The exact generator alone, as numberToText was before its fast path.
 void BM_NumberToTextExact(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(state.range(0));
-    NumberText text;
-    size_t i = 0;
-    for (auto _ : state) {
-        numberToTextExact(DTOSTR_NORMAL, 15, values[i++ % kSetSize], kCompatibility, text);
-        benchmark::DoNotOptimize(text.length);
-    }
+    numberToTextTurns<numberToTextExact>(state, doubles(state.range(0)), DTOSTR_NORMAL, 15);
 }
 BENCHMARK(BM_NumberToTextExact)->Arg(0)->Arg(1)->Arg(2);
 
@@ -100,101 +126,50 @@ BENCHMARK(BM_ToCharsShortest)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_NumberToTextFixed(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    NumberText text;
-    size_t i = 0;
-    for (auto _ : state) {
-        numberToText(DTOSTR_FIXED, 2, values[i++ % kSetSize], kCompatibility, text);
-        benchmark::DoNotOptimize(text.length);
-    }
+    numberToTextTurns<numberToText>(state, doubles(1), DTOSTR_FIXED, 2);
 }
 BENCHMARK(BM_NumberToTextFixed);
 
 void BM_ToCharsFixed(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    char buffer[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        const auto end = std::to_chars(
-            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::fixed, 2);
-        benchmark::DoNotOptimize(end.ptr);
-    }
+    toCharsTurns(state, doubles(1), std::chars_format::fixed, 2);
 }
 BENCHMARK(BM_ToCharsFixed);
 
 void BM_NumberToTextPrecision(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    NumberText text;
-    size_t i = 0;
-    for (auto _ : state) {
-        numberToText(DTOSTR_PRECISION, 6, values[i++ % kSetSize], kCompatibility, text);
-        benchmark::DoNotOptimize(text.length);
-    }
+    numberToTextTurns<numberToText>(state, doubles(1), DTOSTR_PRECISION, 6);
 }
 BENCHMARK(BM_NumberToTextPrecision);
 
 void BM_ToCharsPrecision(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    char buffer[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        const auto end = std::to_chars(
-            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::general, 6);
-        benchmark::DoNotOptimize(end.ptr);
-    }
+    toCharsTurns(state, doubles(1), std::chars_format::general, 6);
 }
 BENCHMARK(BM_ToCharsPrecision);
 
 void BM_NumberToTextExponential(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    NumberText text;
-    size_t i = 0;
-    for (auto _ : state) {
-        numberToText(DTOSTR_EXPONENTIAL, 5, values[i++ % kSetSize], kCompatibility, text);
-        benchmark::DoNotOptimize(text.length);
-    }
+    numberToTextTurns<numberToText>(state, doubles(1), DTOSTR_EXPONENTIAL, 5);
 }
 BENCHMARK(BM_NumberToTextExponential);
 
 void BM_ToCharsExponential(benchmark::State& state)
 {
-    const std::vector<double>& values = doubles(1);
-    char buffer[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        const auto end = std::to_chars(
-            buffer, buffer + sizeof(buffer), values[i++ % kSetSize], std::chars_format::scientific, 5);
-        benchmark::DoNotOptimize(end.ptr);
-    }
+    toCharsTurns(state, doubles(1), std::chars_format::scientific, 5);
 }
 BENCHMARK(BM_ToCharsExponential);
 
 void BM_ParseDecimal(benchmark::State& state)
 {
-    const std::vector<std::string>& values = texts(state.range(0));
-    size_t i = 0;
-    for (auto _ : state) {
-        double out = 0;
-        parseDecimal(std::string_view(values[i++ % kSetSize]), out, true, kCompatibility);
-        benchmark::DoNotOptimize(out);
-    }
+    parseDecimalTurns<parseDecimal>(state, texts(state.range(0)));
 }
 BENCHMARK(BM_ParseDecimal)->Arg(0)->Arg(1)->Arg(2);
 
 // decimalToDouble alone, as parseDecimal was before its fast path.
 void BM_ParseDecimalExact(benchmark::State& state)
 {
-    const std::vector<std::string>& values = texts(state.range(0));
-    size_t i = 0;
-    for (auto _ : state) {
-        double out = 0;
-        parseDecimalExact(std::string_view(values[i++ % kSetSize]), out, true, kCompatibility);
-        benchmark::DoNotOptimize(out);
-    }
+    parseDecimalTurns<parseDecimalExact>(state, texts(state.range(0)));
 }
 BENCHMARK(BM_ParseDecimalExact)->Arg(0)->Arg(1)->Arg(2);
 

@@ -72,6 +72,20 @@ float det3(float a, float b, float c, float d, float e, float f, float g, float 
     return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
 }
 
+// The right-handed rotation in the plane of axes a and b that turns a
+// toward b: about x it is (y, z), about y (z, x), about z (x, y).
+Matrix3D planeRotation(float radians, int32_t a, int32_t b)
+{
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    Matrix3D r;
+    r.at(a, a) = c;
+    r.at(b, a) = s;
+    r.at(a, b) = -s;
+    r.at(b, b) = c;
+    return r;
+}
+
 } // namespace
 
 // --- Construction ------------------------------------------------------------------------
@@ -109,38 +123,17 @@ Matrix3D Matrix3D::scaling(float x, float y, float z)
 
 Matrix3D Matrix3D::rotationX(float radians)
 {
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    Matrix3D r;
-    r.m[5] = c;
-    r.m[6] = s;
-    r.m[9] = -s;
-    r.m[10] = c;
-    return r;
+    return planeRotation(radians, 1, 2);
 }
 
 Matrix3D Matrix3D::rotationY(float radians)
 {
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    Matrix3D r;
-    r.m[0] = c;
-    r.m[2] = -s;
-    r.m[8] = s;
-    r.m[10] = c;
-    return r;
+    return planeRotation(radians, 2, 0);
 }
 
 Matrix3D Matrix3D::rotationZ(float radians)
 {
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    Matrix3D r;
-    r.m[0] = c;
-    r.m[1] = s;
-    r.m[4] = -s;
-    r.m[5] = c;
-    return r;
+    return planeRotation(radians, 0, 1);
 }
 
 Matrix3D Matrix3D::axisRotation(float radians, float x, float y, float z)

@@ -60,18 +60,8 @@ public:
 
     int attribute(const char* name, const char* nameEnd, const char* value, const char* valueEnd)
     {
-        auto* attribute = static_cast<XMLTagAttribute*>(xmlAllocate(sizeof(XMLTagAttribute)));
-        if (!attribute)
-            return kXMLOutOfMemory;
-        attribute->name = decodedCopy(name, nameEnd);
-        attribute->value = attribute->name ? decodedCopy(value, valueEnd) : nullptr;
-        if (!attribute->value) {
-            xmlFree(attribute->name);
-            xmlFree(attribute);
-            return kXMLOutOfMemory;
-        }
-        m_tag.pushAttribute(attribute);
-        return kXMLToken;
+        return pushAttributeCopy<XMLTagAttribute>(m_tag, name, nameEnd, value, valueEnd,
+            [this](const char* begin, const char* end) { return decodedCopy(begin, end); });
     }
 
 private:
@@ -169,54 +159,7 @@ int XMLParser::writeCharacterReference(int32_t value, char* out) const
 
 int XMLParser::decodeEntities(char* text, const XMLEntityTable& entities) const
 {
-    // Writing never overtakes reading: w <= r throughout. The next ";" is
-    // looked for again only once reading has passed the one found, so a
-    // text of many "&" stays linear.
-    const char* const end = text + std::strlen(text);
-    const void* first = std::memchr(text, '&', size_t(end - text));
-    if (!first)
-        return kXMLToken; // most texts: nothing to replace
-    const char* semicolon = text;
-    char* w = text + (static_cast<const char*>(first) - text);
-    for (const char* r = w; r < end;) {
-        if (*r != '&') {
-            *w++ = *r++;
-            continue;
-        }
-        const char* body = r + 1;
-        if (semicolon < body) {
-            const void* found = std::memchr(body, ';', size_t(end - body));
-            semicolon = found ? static_cast<const char*>(found) : end;
-        }
-        if (semicolon == end) {
-            *w++ = *r++;
-            continue;
-        }
-        const size_t bodyLength = size_t(semicolon - body);
-        char replacement[8];
-        int length = -1; // no reference: the "&" stays
-        int32_t value = 0;
-        if (*body != '#') {
-            const int byte = entities.valueOf(body, bodyLength);
-            if (byte >= 0) {
-                replacement[0] = char(byte);
-                length = 1;
-            }
-        } else if (xmlscan::readCharacterReference(body, bodyLength, &value)) {
-            length = writeCharacterReference(value, replacement);
-            if (length < 0) {
-                *w = 0;
-                return kXMLOutOfMemory;
-            }
-        }
-        if (length < 0 || length > semicolon + 1 - r) {
-            *w++ = *r++;
-            continue;
-        }
-        std::memcpy(w, replacement, size_t(length));
-        w += length;
-        r = semicolon + 1;
-    }
-    *w = 0;
-    return kXMLToken;
+    return xmlscan::decodeReferences(
+        text, [&](const char* body, size_t length) { return entities.valueOf(body, length); },
+        [this](int32_t value, char* out) { return writeCharacterReference(value, out); });
 }

@@ -104,18 +104,8 @@ public:
     int attribute(
         const char16_t* name, const char16_t* nameEnd, const char16_t* value, const char16_t* valueEnd)
     {
-        auto* attribute = static_cast<XMLTag16Attribute*>(xmlAllocate(sizeof(XMLTag16Attribute)));
-        if (!attribute)
-            return kXMLOutOfMemory;
-        attribute->name = decodedCopy(name, nameEnd);
-        attribute->value = attribute->name ? decodedCopy(value, valueEnd) : nullptr;
-        if (!attribute->value) {
-            xmlFree(attribute->name);
-            xmlFree(attribute);
-            return kXMLOutOfMemory;
-        }
-        m_tag.pushAttribute(attribute);
-        return kXMLToken;
+        return pushAttributeCopy<XMLTag16Attribute>(m_tag, name, nameEnd, value, valueEnd,
+            [this](const char16_t* begin, const char16_t* end) { return decodedCopy(begin, end); });
     }
 
 private:
@@ -185,54 +175,6 @@ int XMLParser16::writeCharacterReference(int32_t value, char16_t* out) const
 
 int XMLParser16::decodeEntities(char16_t* text) const
 {
-    // Writing never overtakes reading: w <= r throughout. The next ";" is
-    // looked for again only once reading has passed the one found, so a
-    // text of many "&" stays linear.
-    const char16_t* const end = text + std::char_traits<char16_t>::length(text);
-    const char16_t* first = std::char_traits<char16_t>::find(text, size_t(end - text), u'&');
-    if (!first)
-        return kXMLToken;
-    const char16_t* semicolon = text;
-    char16_t* w = text + (first - text);
-    for (const char16_t* r = w; r < end;) {
-        if (*r != u'&') {
-            *w++ = *r++;
-            continue;
-        }
-        const char16_t* body = r + 1;
-        if (semicolon < body) {
-            const char16_t* found = std::char_traits<char16_t>::find(body, size_t(end - body), u';');
-            semicolon = found ? found : end;
-        }
-        if (semicolon == end) {
-            *w++ = *r++;
-            continue;
-        }
-        const size_t bodyLength = size_t(semicolon - body);
-        char16_t replacement[4];
-        int length = -1; // no reference: the "&" stays
-        int32_t value = 0;
-        if (*body != u'#') {
-            const int unit = fixedEntityValue(body, bodyLength);
-            if (unit >= 0) {
-                replacement[0] = char16_t(unit);
-                length = 1;
-            }
-        } else if (xmlscan::readCharacterReference(body, bodyLength, &value)) {
-            length = writeCharacterReference(value, replacement);
-            if (length < 0) {
-                *w = 0;
-                return kXMLOutOfMemory;
-            }
-        }
-        if (length < 0 || length > semicolon + 1 - r) {
-            *w++ = *r++;
-            continue;
-        }
-        std::memcpy(w, replacement, size_t(length) * sizeof(char16_t));
-        w += length;
-        r = semicolon + 1;
-    }
-    *w = 0;
-    return kXMLToken;
+    return xmlscan::decodeReferences(text, fixedEntityValue,
+        [this](int32_t value, char16_t* out) { return writeCharacterReference(value, out); });
 }

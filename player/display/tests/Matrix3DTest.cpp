@@ -54,6 +54,28 @@ TEST(Matrix3DTest, ProductsApplyTheRightOperandFirst)
     EXPECT_NEAR(p.y, 1, 1e-6);
 }
 
+// Each axis rotation, element for element: cosines on the plane's
+// diagonal, +sin below it and -sin above it (right-handed).
+TEST(Matrix3DTest, AxisRotationsPlaceSinesRightHanded)
+{
+    const float angle = 0.3f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const struct {
+        const char* axis;
+        Matrix3D rotation;
+        Matrix3D expected;
+    } cases[] = {
+        { "x", Matrix3D::rotationX(angle),
+            fromRows({ { 1, 0, 0, 0 }, { 0, c, -s, 0 }, { 0, s, c, 0 }, { 0, 0, 0, 1 } }) },
+        { "y", Matrix3D::rotationY(angle),
+            fromRows({ { c, 0, s, 0 }, { 0, 1, 0, 0 }, { -s, 0, c, 0 }, { 0, 0, 0, 1 } }) },
+        { "z", Matrix3D::rotationZ(angle),
+            fromRows({ { c, -s, 0, 0 }, { s, c, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } }) },
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.rotation, k.expected) << "about " << k.axis;
+}
+
 TEST(Matrix3DTest, InversionUndoesAndRefusesSingularMatrices)
 {
     Matrix3D m = Matrix3D::translation(5, -7, 11);

@@ -72,9 +72,9 @@ template <class Object> Object* newInternal(Toplevel* toplevel, Atom (*make)(Top
     return static_cast<Object*>(atomPointer<ScriptObject>(make(toplevel, 0, argv)));
 }
 
-// The first step of parseXML: no children (the former ones keep their own
-// links), the list emptied, no attributes, no declarations.
-void resetTree(BodyScope& s, XMLNodeObject* self)
+// No children (the former ones keep their own links), the child list
+// emptied, no attributes.
+void dropChildrenAndAttributes(BodyScope& s, XMLNodeObject* self)
 {
     XMLNodeFields fields(self);
     fields.setFirstChild(nullptr);
@@ -83,6 +83,13 @@ void resetTree(BodyScope& s, XMLNodeObject* self)
     if (atomIsObject(list))
         static_cast<ArrayObject*>(atomPointer<ScriptObject>(list))->setLength(0);
     callByDispatchId(s.toplevel(), self, XMLNodeDispatch::attributes_set, kNullObjectAtom);
+}
+
+// The first step of parseXML: no children (the former ones keep their own
+// links), the list emptied, no attributes, no declarations.
+void resetTree(BodyScope& s, XMLNodeObject* self)
+{
+    dropChildrenAndAttributes(s, self);
     XMLDocumentFields document(self);
     document.setXmlDecl(kNullObjectAtom);
     document.setDocTypeDecl(kNullObjectAtom);
@@ -96,12 +103,7 @@ void resetToEmptyElement(BodyScope& s, XMLNodeObject* self)
     fields.setNextSibling(nullptr);
     fields.setPreviousSibling(nullptr);
     fields.setParentNode(nullptr);
-    fields.setFirstChild(nullptr);
-    fields.setLastChild(nullptr);
-    const Atom list = callByDispatchId(s.toplevel(), self, XMLNodeDispatch::childNodes_get);
-    if (atomIsObject(list))
-        static_cast<ArrayObject*>(atomPointer<ScriptObject>(list))->setLength(0);
-    callByDispatchId(s.toplevel(), self, XMLNodeDispatch::attributes_set, kNullObjectAtom);
+    dropChildrenAndAttributes(s, self);
     fields.setNodeName(s.core()->emptyString());
     fields.setNodeValue(nullptr);
 }

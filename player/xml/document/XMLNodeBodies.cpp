@@ -78,6 +78,16 @@ bool isPrefixedXmlns(String* name)
     return name->length() >= 6 && name->charCodeAt(5) == ':';
 }
 
+// What the parent answers to the method dispatchId with argument; null
+// without a parent. The lookups that find nothing on a node go up this way.
+String* askParent(BodyScope& s, XMLNodeObject* self, uint32_t dispatchId, String* argument)
+{
+    XMLNodeObject* parent = XMLNodeFields(self).parentNode();
+    if (!parent)
+        return nullptr;
+    return s.to<String*>(callByDispatchId(s.toplevel(), parent, dispatchId, s.atom(argument)));
+}
+
 } // namespace
 
 void XMLNode_construct(XMLNodeObject* self, uint32_t p_type, String* p_value, MethodEnv* env)
@@ -302,13 +312,7 @@ String* XMLNode_getNamespaceForPrefix(XMLNodeObject* self, String* p_prefix, Met
         answer = s.to<String*>(value);
         return false;
     });
-    if (found)
-        return answer;
-    XMLNodeObject* parent = XMLNodeFields(self).parentNode();
-    if (!parent)
-        return nullptr;
-    return s.to<String*>(
-        callByDispatchId(s.toplevel(), parent, XMLNodeDispatch::getNamespaceForPrefix, s.atom(p_prefix)));
+    return found ? answer : askParent(s, self, XMLNodeDispatch::getNamespaceForPrefix, p_prefix);
 }
 
 String* XMLNode_getPrefixForNamespace(XMLNodeObject* self, String* p_ns, MethodEnv* env)
@@ -323,13 +327,7 @@ String* XMLNode_getPrefixForNamespace(XMLNodeObject* self, String* p_ns, MethodE
         answer = isPrefixedXmlns(name) ? name->substring(6, name->length()) : s.core()->emptyString();
         return false;
     });
-    if (found)
-        return answer;
-    XMLNodeObject* parent = XMLNodeFields(self).parentNode();
-    if (!parent)
-        return nullptr;
-    return s.to<String*>(
-        callByDispatchId(s.toplevel(), parent, XMLNodeDispatch::getPrefixForNamespace, s.atom(p_ns)));
+    return found ? answer : askParent(s, self, XMLNodeDispatch::getPrefixForNamespace, p_ns);
 }
 
 String* XMLNode_get_localName(XMLNodeObject* self, MethodEnv*)

@@ -154,16 +154,8 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
         src->unlock();
         return false;
     }
-    FilterBandJob job;
-    job.filter = this;
-    job.src = src;
-    job.srcBand = sClipped;
-    job.dst = dst;
-    job.dstBand = c;
-    job.srcBounds = srcBounds;
-    job.scale = &scale;
+    FilterBandJob job = filterBandJob(this, src, sClipped, dst, c, srcBounds, scale, environment);
     job.extraBand = positions;
-    job.environment = &environment;
     const bool result = runFilterBands(job, filterWantsWorkers(rectWidth(c), rectHeight(c)));
     dst->unlock();
     src->unlock();

@@ -135,44 +135,46 @@ double MathClass::random()
 
 // --- Shared algorithms ----------------------------------------------------------------
 
-double MathClass::minOf(TvmCore* core, double x, double y, const Atom* rest, uint32_t restCount)
+namespace {
+
+// The extreme of x, y and the rest, where beats(v, current) says v replaces
+// current; it also settles which of two equal zeros wins.
+template <class Beats>
+double extremeOf(TvmCore* core, double x, double y, const Atom* rest, uint32_t restCount, Beats beats)
 {
     // 1. A NaN among the declared arguments is the result.
     if (isNaNDouble(x))
         return x;
     if (isNaNDouble(y))
         return y;
-    // 2. -0 wins over an equal +0.
-    double current = (y < x || (isNegativeZero(y) && y == x)) ? y : x;
-    // 3. Each rest argument is converted only when no NaN came before it:
+    double current = beats(y, x) ? y : x;
+    // 2. Each rest argument is converted only when no NaN came before it:
     //    a conversion may run script code (valueOf).
     for (uint32_t i = 0; i < restCount; ++i) {
         const double v = core->atomToNumber(rest[i]);
         if (isNaNDouble(v))
             return v;
-        if (v < current || (isNegativeZero(v) && v == current))
+        if (beats(v, current))
             current = v;
     }
     return current;
 }
 
+} // namespace
+
+double MathClass::minOf(TvmCore* core, double x, double y, const Atom* rest, uint32_t restCount)
+{
+    // -0 wins over an equal +0.
+    return extremeOf(core, x, y, rest, restCount,
+        [](double v, double current) { return v < current || (isNegativeZero(v) && v == current); });
+}
+
 double MathClass::maxOf(TvmCore* core, double x, double y, const Atom* rest, uint32_t restCount)
 {
-    if (isNaNDouble(x))
-        return x;
-    if (isNaNDouble(y))
-        return y;
     // +0 wins over an equal -0.
-    const auto isPositiveZero = [](double v) { return v == 0 && !isNegativeZero(v); };
-    double current = (y > x || (isPositiveZero(y) && y == x)) ? y : x;
-    for (uint32_t i = 0; i < restCount; ++i) {
-        const double v = core->atomToNumber(rest[i]);
-        if (isNaNDouble(v))
-            return v;
-        if (v > current || (isPositiveZero(v) && v == current))
-            current = v;
-    }
-    return current;
+    return extremeOf(core, x, y, rest, restCount, [](double v, double current) {
+        return v > current || (v == 0 && !isNegativeZero(v) && v == current);
+    });
 }
 
 double MathClass::minPair(double x, double y, uint32_t compatibility)

@@ -1,6 +1,7 @@
 // runtime/builtins/xml/E4XParser.cpp
 #include "runtime/builtins/xml/E4XParser.h"
 
+#include <cstring>
 #include <string>
 
 #include "runtime/builtins/xml/E4XTag.h"
@@ -136,15 +137,8 @@ int32_t E4XParser::nextToken(E4XTag& tag)
         return kToken;
     }
 
-    if (matchesAt(start, "<?xml ", true)) {
-        const int32_t close = find("?>", start + 6);
-        if (close < 0)
-            return kUnterminatedXmlDeclaration;
-        tag.text = m_input->substring(start + 2, close);
-        tag.type = kXmlDeclaration;
-        m_position = close + 2;
-        return kToken;
-    }
+    if (matchesAt(start, "<?xml ", true))
+        return readDelimited(tag, start + 2, start + 6, "?>", kXmlDeclaration, kUnterminatedXmlDeclaration);
     if (matchesAt(start, "<!doctyp", true)) {
         // Nested brackets of an internal subset count; the ">" at level 0
         // ends the declaration.
@@ -165,35 +159,28 @@ int32_t E4XParser::nextToken(E4XTag& tag)
         }
         return kUnterminatedDoctype;
     }
-    if (matchesAt(start, "<![cdata[", true)) {
-        const int32_t close = find("]]>", start + 9);
-        if (close < 0)
-            return kUnterminatedCData;
-        tag.text = m_input->substring(start + 9, close);
-        tag.type = kCDataSection;
-        m_position = close + 3;
-        return kToken;
-    }
+    if (matchesAt(start, "<![cdata[", true))
+        return readDelimited(tag, start + 9, start + 9, "]]>", kCDataSection, kUnterminatedCData);
     if (matchesAt(start, "<?", false)) {
-        const int32_t close = find("?>", start + 2);
-        if (close < 0)
-            return kUnterminatedProcessingInstruction;
-        tag.text = m_input->substring(start + 2, close);
-        tag.type = kProcessingInstruction;
-        m_position = close + 2;
-        return kToken;
+        return readDelimited(
+            tag, start + 2, start + 2, "?>", kProcessingInstruction, kUnterminatedProcessingInstruction);
     }
     m_position = start + 1;
-    if (matchesAt(m_position, "!--", false)) {
-        const int32_t close = find("-->", start + 4);
-        if (close < 0)
-            return kUnterminatedComment;
-        tag.text = m_input->substring(start + 4, close);
-        tag.type = kCommentToken;
-        m_position = close + 3;
-        return kToken;
-    }
+    if (matchesAt(m_position, "!--", false))
+        return readDelimited(tag, start + 4, start + 4, "-->", kCommentToken, kUnterminatedComment);
     return readElement(tag);
+}
+
+int32_t E4XParser::readDelimited(E4XTag& tag, int32_t textStart, int32_t searchFrom, const char* close,
+    TokenType type, Result unterminated)
+{
+    const int32_t end = find(close, searchFrom);
+    if (end < 0)
+        return unterminated;
+    tag.text = m_input->substring(textStart, end);
+    tag.type = type;
+    m_position = end + int32_t(std::strlen(close));
+    return kToken;
 }
 
 int32_t E4XParser::readElement(E4XTag& tag)

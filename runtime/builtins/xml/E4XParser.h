@@ -72,6 +72,11 @@ private:
     // Index of text at or after from, or -1.
     int32_t find(const char* text, int32_t from) const;
     int32_t readElement(E4XTag& tag);
+    // A construct whose text runs from textStart to the first close at or
+    // after searchFrom: kToken with the position past close, else
+    // unterminated with the position left as it is.
+    int32_t readDelimited(E4XTag& tag, int32_t textStart, int32_t searchFrom, const char* close,
+        TokenType type, Result unterminated);
     // The character a reference body [start, end) stands for, or -1.
     int32_t referenceValue(int32_t start, int32_t end) const;
 

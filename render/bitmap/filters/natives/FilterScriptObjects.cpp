@@ -36,19 +36,11 @@ template <class Object> typename Object::Record& recordOf(ScriptObject* object)
     return *static_cast<Object*>(object)->record();
 }
 
-void copyDropShadow(const SBitmapFilter& from, ScriptObject* to)
+// Drop shadow, glow and bevel share the shadow record; Object says which
+// script class holds it.
+template <class Object> void copyShadowRecord(const SBitmapFilter& from, ScriptObject* to)
 {
-    copyShadow(static_cast<const SDropShadowFilter&>(from), recordOf<DropShadowFilterObject>(to));
-}
-
-void copyGlow(const SBitmapFilter& from, ScriptObject* to)
-{
-    copyShadow(static_cast<const SDropShadowFilter&>(from), recordOf<GlowFilterObject>(to));
-}
-
-void copyBevel(const SBitmapFilter& from, ScriptObject* to)
-{
-    copyShadow(static_cast<const SDropShadowFilter&>(from), recordOf<BevelFilterObject>(to));
+    copyShadow(static_cast<const SDropShadowFilter&>(from), recordOf<Object>(to));
 }
 
 void copyGradient(const SBitmapFilter& from, ScriptObject* to)
@@ -135,10 +127,10 @@ struct ScriptFilterClass {
 };
 
 constexpr ScriptFilterClass kScriptClasses[] = {
-    { kDropShadowFilter, platformlib::classes::DropShadowFilter, copyDropShadow },
+    { kDropShadowFilter, platformlib::classes::DropShadowFilter, copyShadowRecord<DropShadowFilterObject> },
     { kBlurFilter, platformlib::classes::BlurFilter, copyBlur },
-    { kGlowFilter, platformlib::classes::GlowFilter, copyGlow },
-    { kBevelFilter, platformlib::classes::BevelFilter, copyBevel },
+    { kGlowFilter, platformlib::classes::GlowFilter, copyShadowRecord<GlowFilterObject> },
+    { kBevelFilter, platformlib::classes::BevelFilter, copyShadowRecord<BevelFilterObject> },
     { kGradientGlowFilter, platformlib::classes::GradientGlowFilter, copyGradient },
     { kConvolutionFilter, platformlib::classes::ConvolutionFilter, copyConvolution },
     { kColorMatrixFilter, platformlib::classes::ColorMatrixFilter, copyColorMatrix },
