@@ -194,5 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     player->reapRetiredTimelines();
     processSoundMix().clear();
+    // The movie's nodes die with the next collection; run it now, so what
+    // they hold outside the collected heap is freed within this input and
+    // the leak check sees only what truly has no owner.
+    host->gc->collect(false);
     return 0;
 }
