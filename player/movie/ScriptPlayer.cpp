@@ -296,6 +296,10 @@ void ScriptPlayer::reset()
     // before the records go.
     if (!m_tx3) {
         removeMadeRoot();
+        // What was drawn from the records goes before them too: a bitmap
+        // fill's edges hold its bitmap locked and unlock it when freed.
+        if (m_rootNode)
+            m_rootNode->freeSubtreeEdges();
         clearCharacters();
     }
     releaseBuffer();
