@@ -452,6 +452,90 @@ TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUR
     EXPECT_FALSE(drawing->hasGpuGeometry());
 }
 
+TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fills;
+    fills.movie = VH_GPU_FILLS_MOVIE;
+    // Points where each fill is flat: a gradient's stops are doubled
+    // around them, a bitmap's texels are 10 or 20 pixels wide.
+    fills.inside = {
+        { "a radial gradient's centre (DefineShape)", 25, 25, 0xFFFFFF },
+        { "its corner, padded past the radius", 6, 6, 0x2040A0 },
+        { "a reflected linear gradient's first stop (DefineShape2)", 58, 25, 0xF0C000 },
+        { "its last stop", 78, 25, 0x004080 },
+        { "a focal gradient at its focal point (DefineShape4)", 166, 25, 0xFFFF00 },
+        { "its corner, padded past the radius", 135, 6, 0x008040 },
+        { "a linear-light gradient padded before its start", 179, 25, 0xFF0000 },
+        { "and after its end", 215, 25, 0x0000FF },
+        { "a clipped bitmap fill's first texel (DefineShape)", 15, 65, 0xE02020 },
+        { "its last texel", 35, 85, 0xE0E020 },
+        { "a repeated bitmap fill's second texel (DefineShape2)", 63, 60, 0x20E020 },
+        { "its third texel, repeated", 73, 90, 0x2020E0 },
+        { "a solid fill (DefineShape)", 154, 75, 0xC04020 },
+        { "its outline", 134, 75, 0x202020 },
+        { "a solid fill within curves (DefineShape2)", 197, 75, 0x30A060 },
+        { "an elliptic radial gradient's middle", 68, 107, 0xFFFFFF },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fills);
+}
+
+// The strokes movie's sprites masked by script: the diamond masks the
+// outer sprite, the triangle the sprite inside it.
+void maskTheSpritesTwoDeep(HostSession& session)
+{
+    std::vector<SObject*> sprites;
+    ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kSprite, &sprites);
+    ASSERT_FALSE(sprites.empty());
+    SObject* timeline = sprites[0]->parent();
+    SObject* outer = atDepth(timeline, 30);
+    SObject* diamond = atDepth(timeline, 31);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(diamond, nullptr);
+    SObject* inner = atDepth(outer, 2);
+    SObject* triangle = atDepth(outer, 3);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(triangle, nullptr);
+    EXPECT_EQ(outer->setMask(diamond), 1);
+    EXPECT_EQ(inner->setMask(triangle), 1);
+}
+
+TEST(GPUModeFramesTest, StrokesMorphsAndNestedMasksDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement strokes;
+    strokes.movie = VH_GPU_STROKES_MOVIE;
+    strokes.prepare = maskTheSpritesTwoDeep;
+    // Each 10-pixel stroke turns 20 pixels right of its shape's left and
+    // 35 down; its ends start 5 pixels in.
+    strokes.inside = {
+        { "a round join, 3.5 pixels below its corner", 25, 41, 0x2050A0 },
+        { "a bevel join cuts that far below its corner away", 80, 42, 0xF0E8D8 },
+        { "a mitre reaches 7.5 pixels below its corner", 135, 45, 0x2050A0 },
+        { "a round cap, 3.8 pixels past its end", 8, 4, 0x2050A0 },
+        { "no cap: nothing past the end", 63, 4, 0xF0E8D8 },
+        { "a square cap, as far past its end", 118, 4, 0x2050A0 },
+        { "a morph at ratio 0: the start's red", 15, 68, 0xFF0000 },
+        { "and the start square's lower part", 15, 76, 0xFF0000 },
+        { "a morph at ratio 0.5, halfway to blue", 55, 68, 0x800080 },
+        { "a morph at ratio 1: the end's blue", 95, 68, 0x0000FF },
+        { "as wide as the end rectangle", 109, 68, 0x0000FF },
+        { "and no lower than it", 95, 76, 0xF0E8D8 },
+        { "three clip layers deep: the blue inside all three", 55, 113, 0x3040C0 },
+        { "two deep: the green outside the triangle", 30, 103, 0x20A050 },
+        { "one deep: the orange outside the rectangle", 15, 103, 0xF09020 },
+        { "outside the diamond", 10, 91, 0xF0E8D8 },
+        { "two script masks deep: the green inside the triangle", 165, 113, 0x20A050 },
+        { "one deep: the orange outside the triangle", 140, 103, 0xF09020 },
+        { "outside the diamond mask", 120, 91, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(strokes);
+}
+
 TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
