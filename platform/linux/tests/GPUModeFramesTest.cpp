@@ -452,12 +452,51 @@ TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUR
     EXPECT_FALSE(drawing->hasGpuGeometry());
 }
 
+// The fills movie's sprite gets, through the drawing API, a 30 by 20 pixel
+// rectangle of a reflected focal gradient (yellow within 0.3 of the way from
+// its focus, at 115, 108) and three zigzags of 4-pixel
+// strokes: round joins and caps, bevel joins and no caps, mitred joins and
+// square caps. Each zigzag's first corner lies 45 pixels right of the
+// previous one's, 16 down from the sprite's top.
+void drawGradientAndJoins(HostSession& session)
+{
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    VectorDrawing* drawing = sprite->ensureVectorDrawing();
+    const uint32_t colors[3] = { 0xFFE000, 0xFFE000, 0x8020C0 };
+    const float alphas[3] = { 100, 100, 100 };
+    const int32_t ratios[3] = { 0, 80, 255 };
+    // A radius of 200 twips about the rectangle's middle, focus halfway out.
+    MATRIX box;
+    box.a = box.d = 800;
+    box.tx = 300;
+    box.ty = 200;
+    ASSERT_TRUE(drawing->beginGradientFill(
+        sprite, false, 3, colors, alphas, ratios, box, GradientFlags::kReflect | 128, false));
+    drawing->moveTo(sprite, 0, 0);
+    drawing->lineTo(sprite, 600, 0);
+    drawing->lineTo(sprite, 600, 400);
+    drawing->lineTo(sprite, 0, 400);
+    drawing->lineTo(sprite, 0, 0);
+    drawing->endFill(sprite);
+    const uint16_t styles[3]
+        = { 0, LineFlags::kBevel | LineFlags::kCapsNone, LineFlags::kMiter | LineFlags::kCapsSquare };
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t x = 650 + 600 * i;
+        drawing->lineStyle(sprite, 4, 0x2050A0, false, styles[i], 768, 100);
+        drawing->moveTo(sprite, x + 50, 80);
+        drawing->lineTo(sprite, x + 250, 320);
+        drawing->lineTo(sprite, x + 450, 80);
+    }
+}
+
 TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fills;
     fills.movie = VH_GPU_FILLS_MOVIE;
+    fills.prepare = drawGradientAndJoins;
     // Points where each fill is flat: a gradient's stops are doubled
     // around them, a bitmap's texels are 10 or 20 pixels wide.
     fills.inside = {
@@ -477,8 +516,18 @@ TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
         { "its outline", 134, 75, 0x202020 },
         { "a solid fill within curves (DefineShape2)", 197, 75, 0x30A060 },
         { "an elliptic radial gradient's middle", 68, 107, 0xFFFFFF },
-        { "the background", 200, 110, 0xF0E8D8 },
+        { "a drawn round join", 140, 114, 0x2050A0 },
+        { "a drawn bevel join", 170, 114, 0x2050A0 },
+        { "a drawn mitred join", 200, 114, 0x2050A0 },
+        { "the background", 200, 50, 0xF0E8D8 },
     };
+    // The software walk of a drawing misplaces its gradients: the same
+    // gradient padded shows only its last colour there (179 per channel
+    // from the GPU's at the focus), at every raster scale. The GPU draws it
+    // as a shape record's gradient draws, so the rectangle is the GPU's
+    // alone until software mends it.
+    fills.gpuOnly = { { "a drawn focal gradient at its focus", 115, 108, 0xFFE000 } };
+    fills.gpuOnlyAreas = { { 94, 126, 97, 119 } };
     expectAgreementAtEveryQuality(fills);
 }
 
