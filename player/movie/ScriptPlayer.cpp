@@ -314,6 +314,10 @@ void ScriptPlayer::reset()
     if (!m_tx3) {
         unloadPlacedContent();
         removeMadeRoot();
+        // What was drawn from the records goes before them too: a bitmap
+        // fill's edges hold its bitmap locked and unlock it when freed.
+        if (m_rootNode)
+            m_rootNode->freeSubtreeEdges();
         clearCharacters();
     }
     releaseBuffer();

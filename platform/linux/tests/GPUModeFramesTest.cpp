@@ -452,6 +452,139 @@ TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUR
     EXPECT_FALSE(drawing->hasGpuGeometry());
 }
 
+// The fills movie's sprite gets, through the drawing API, a 30 by 20 pixel
+// rectangle of a reflected focal gradient (yellow within 0.3 of the way from
+// its focus, at 115, 108) and three zigzags of 4-pixel
+// strokes: round joins and caps, bevel joins and no caps, mitred joins and
+// square caps. Each zigzag's first corner lies 45 pixels right of the
+// previous one's, 16 down from the sprite's top.
+void drawGradientAndJoins(HostSession& session)
+{
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    VectorDrawing* drawing = sprite->ensureVectorDrawing();
+    const uint32_t colors[3] = { 0xFFE000, 0xFFE000, 0x8020C0 };
+    const float alphas[3] = { 100, 100, 100 };
+    const int32_t ratios[3] = { 0, 80, 255 };
+    // A radius of 200 twips about the rectangle's middle, focus halfway out.
+    MATRIX box;
+    box.a = box.d = 800;
+    box.tx = 300;
+    box.ty = 200;
+    ASSERT_TRUE(drawing->beginGradientFill(
+        sprite, false, 3, colors, alphas, ratios, box, GradientFlags::kReflect | 128, false));
+    drawing->moveTo(sprite, 0, 0);
+    drawing->lineTo(sprite, 600, 0);
+    drawing->lineTo(sprite, 600, 400);
+    drawing->lineTo(sprite, 0, 400);
+    drawing->lineTo(sprite, 0, 0);
+    drawing->endFill(sprite);
+    const uint16_t styles[3]
+        = { 0, LineFlags::kBevel | LineFlags::kCapsNone, LineFlags::kMiter | LineFlags::kCapsSquare };
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t x = 650 + 600 * i;
+        drawing->lineStyle(sprite, 4, 0x2050A0, false, styles[i], 768, 100);
+        drawing->moveTo(sprite, x + 50, 80);
+        drawing->lineTo(sprite, x + 250, 320);
+        drawing->lineTo(sprite, x + 450, 80);
+    }
+}
+
+TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fills;
+    fills.movie = VH_GPU_FILLS_MOVIE;
+    fills.prepare = drawGradientAndJoins;
+    // Points where each fill is flat: a gradient's stops are doubled
+    // around them, a bitmap's texels are 10 or 20 pixels wide.
+    fills.inside = {
+        { "a radial gradient's centre (DefineShape)", 25, 25, 0xFFFFFF },
+        { "its corner, padded past the radius", 6, 6, 0x2040A0 },
+        { "a reflected linear gradient's first stop (DefineShape2)", 58, 25, 0xF0C000 },
+        { "its last stop", 78, 25, 0x004080 },
+        { "a focal gradient at its focal point (DefineShape4)", 166, 25, 0xFFFF00 },
+        { "its corner, padded past the radius", 135, 6, 0x008040 },
+        { "a linear-light gradient padded before its start", 179, 25, 0xFF0000 },
+        { "and after its end", 215, 25, 0x0000FF },
+        { "a clipped bitmap fill's first texel (DefineShape)", 15, 65, 0xE02020 },
+        { "its last texel", 35, 85, 0xE0E020 },
+        { "a repeated bitmap fill's second texel (DefineShape2)", 63, 60, 0x20E020 },
+        { "its third texel, repeated", 73, 90, 0x2020E0 },
+        { "a solid fill (DefineShape)", 154, 75, 0xC04020 },
+        { "its outline", 134, 75, 0x202020 },
+        { "a solid fill within curves (DefineShape2)", 197, 75, 0x30A060 },
+        { "an elliptic radial gradient's middle", 68, 107, 0xFFFFFF },
+        { "a drawn round join", 140, 114, 0x2050A0 },
+        { "a drawn bevel join", 170, 114, 0x2050A0 },
+        { "a drawn mitred join", 200, 114, 0x2050A0 },
+        { "the background", 200, 50, 0xF0E8D8 },
+    };
+    // The software walk of a drawing misplaces its gradients: the same
+    // gradient padded shows only its last colour there (179 per channel
+    // from the GPU's at the focus), at every raster scale. The GPU draws it
+    // as a shape record's gradient draws, so the rectangle is the GPU's
+    // alone until software mends it.
+    fills.gpuOnly = { { "a drawn focal gradient at its focus", 115, 108, 0xFFE000 } };
+    fills.gpuOnlyAreas = { { 94, 126, 97, 119 } };
+    expectAgreementAtEveryQuality(fills);
+}
+
+// The strokes movie's sprites masked by script: the diamond masks the
+// outer sprite, the triangle the sprite inside it.
+void maskTheSpritesTwoDeep(HostSession& session)
+{
+    std::vector<SObject*> sprites;
+    ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kSprite, &sprites);
+    ASSERT_FALSE(sprites.empty());
+    SObject* timeline = sprites[0]->parent();
+    SObject* outer = atDepth(timeline, 30);
+    SObject* diamond = atDepth(timeline, 31);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(diamond, nullptr);
+    SObject* inner = atDepth(outer, 2);
+    SObject* triangle = atDepth(outer, 3);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(triangle, nullptr);
+    EXPECT_EQ(outer->setMask(diamond), 1);
+    EXPECT_EQ(inner->setMask(triangle), 1);
+}
+
+TEST(GPUModeFramesTest, StrokesMorphsAndNestedMasksDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement strokes;
+    strokes.movie = VH_GPU_STROKES_MOVIE;
+    strokes.prepare = maskTheSpritesTwoDeep;
+    // Each 10-pixel stroke turns 20 pixels right of its shape's left and
+    // 35 down; its ends start 5 pixels in.
+    strokes.inside = {
+        { "a round join, 3.5 pixels below its corner", 25, 41, 0x2050A0 },
+        { "a bevel join cuts that far below its corner away", 80, 42, 0xF0E8D8 },
+        { "a mitre reaches 7.5 pixels below its corner", 135, 45, 0x2050A0 },
+        { "a round cap, 3.8 pixels past its end", 8, 4, 0x2050A0 },
+        { "no cap: nothing past the end", 63, 4, 0xF0E8D8 },
+        { "a square cap, as far past its end", 118, 4, 0x2050A0 },
+        { "a morph at ratio 0: the start's red", 15, 68, 0xFF0000 },
+        { "and the start square's lower part", 15, 76, 0xFF0000 },
+        { "a morph at ratio 0.5, halfway to blue", 55, 68, 0x800080 },
+        { "a morph at ratio 1: the end's blue", 95, 68, 0x0000FF },
+        { "as wide as the end rectangle", 109, 68, 0x0000FF },
+        { "and no lower than it", 95, 76, 0xF0E8D8 },
+        { "three clip layers deep: the blue inside all three", 55, 113, 0x3040C0 },
+        { "two deep: the green outside the triangle", 30, 103, 0x20A050 },
+        { "one deep: the orange outside the rectangle", 15, 103, 0xF09020 },
+        { "outside the diamond", 10, 91, 0xF0E8D8 },
+        { "two script masks deep: the green inside the triangle", 165, 113, 0x20A050 },
+        { "one deep: the orange outside the triangle", 140, 103, 0xF09020 },
+        { "outside the diamond mask", 120, 91, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(strokes);
+}
+
 TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
