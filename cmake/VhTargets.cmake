@@ -114,6 +114,7 @@ if(VH_SANITIZE)
     set(VH_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/gen/test/SanitizerDefaults.cpp)
     file(CONFIGURE OUTPUT ${VH_SANITIZER_DEFAULTS} @ONLY CONTENT [==[
 // Written by cmake/VhTargets.cmake from scripts/lsan-driver.supp.
+#include <cstdlib>
 extern "C" const char* __lsan_default_suppressions()
 {
     return R"suppressions(@vh_lsan_suppressions@)suppressions";
@@ -121,6 +122,14 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+// The GL driver's shader cache writes its entries from a thread of its own;
+// one still at work when the leak checker stopped the threads at exit made
+// the checker's tracer crash (a test that passed then failed). No test needs
+// the cache, so test programs start with it off.
+__attribute__((constructor)) static void disableDriverShaderCache()
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 }
 ]==])
 endif()
