@@ -3,7 +3,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/BitmapNodeEdges.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
 #include "player/display/StrokeSink.h"
@@ -87,6 +89,9 @@ void SObject::buildRenderData(
         walk.colorTransform = state.colorTransform;
         walk.clip = clip;
         walk.version = getContentVersion();
+        // The raster's sub-pixel scale, as shape records read it.
+        if (DisplayList* list = displayList(); list && list->rootTarget())
+            walk.rasterScale = list->rootTarget()->rasterScale();
         walk.strokes = stroker.get();
         drawing->buildSoftwareEdges(this, walk);
         return;

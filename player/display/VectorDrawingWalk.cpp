@@ -498,8 +498,11 @@ private:
             g.colors[i] = ramp->colors[i];
             translucent |= (ramp->colors[i] >> 24) < 255;
         }
+        // As a shape record's gradient: from version 7 sampled in the
+        // raster's sub-pixels, before it in pixels.
+        const bool inPixels = m_walk.version < 7;
         MATRIX shape = m_walk.matrix;
-        if (m_raster)
+        if (m_raster && inPixels)
             m_hooks->unscaleMatrix(m_raster, shape, &shape);
         MATRIX fill = g.matrix;
         shape.tx = scaledWord(shape.tx, 256);
@@ -522,7 +525,7 @@ private:
             }
             product.invert(&g.sampling, m_walk.player);
         }
-        g.pixelScale = std::max(1, m_walk.rasterScale);
+        g.pixelScale = inPixels ? 1 : std::max(1, m_walk.rasterScale);
         m_hooks->setGradient(color, g, translucent);
     }
 

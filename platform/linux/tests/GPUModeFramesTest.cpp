@@ -521,13 +521,9 @@ TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
         { "a drawn mitred join", 200, 114, 0x2050A0 },
         { "the background", 200, 50, 0xF0E8D8 },
     };
-    // The software walk of a drawing misplaces its gradients: the same
-    // gradient padded shows only its last colour there (179 per channel
-    // from the GPU's at the focus), at every raster scale. The GPU draws it
-    // as a shape record's gradient draws, so the rectangle is the GPU's
-    // alone until software mends it.
-    fills.gpuOnly = { { "a drawn focal gradient at its focus", 115, 108, 0xFFE000 } };
-    fills.gpuOnlyAreas = { { 94, 126, 97, 119 } };
+    // A drawing's focal gradient, padded: software once sampled it in
+    // pixels scaled again by the raster (179 per channel off at the focus).
+    fills.inside.push_back({ "a drawn focal gradient at its focus", 115, 108, 0xFFE000 });
     expectAgreementAtEveryQuality(fills);
 }
 
