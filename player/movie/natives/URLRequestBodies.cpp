@@ -71,11 +71,12 @@ void requireHttpAll(MethodEnv* env, ScriptObject* self)
 }
 
 // Whether the calling code holds the "httpAll" application privilege. The
-// runtime's policy answers; without one nothing grants it.
+// runtime's policy answers; without a policy or calling code to ask about
+// nothing grants it (the policy check itself lets such a request pass).
 bool callerHoldsHttpAll(BodyScope& s)
 {
     PlayerTvmCore* vm = playerToplevel(s.env())->playerCore();
-    if (!vm || !vm->runtimeServices())
+    if (!vm || !vm->runtimeServices() || !vm->currentCodeContext())
         return false;
     const Atom caught = s.tryCatch([&] { vm->enforceRequestPolicy(s.atom("httpAll")); });
     return caught == kUndefinedAtom;

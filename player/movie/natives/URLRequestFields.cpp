@@ -88,7 +88,8 @@ std::string requestBody(Toplevel* toplevel, ScriptObject* request)
 {
     platformlib::URLRequestSlotsAccess<> slots(request);
     const Atom data = slots.m_data();
-    if (!hasData(data) || !isMethod(slots.m_method(), "POST", "post"))
+    // Code holding httpAll sends a body with any method.
+    if (!hasData(data) || (!slots.m_httpAll() && !isMethod(slots.m_method(), "POST", "post")))
         return std::string();
     if (atomIsObject(data)) {
         if (auto* bytes = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(data))) {

@@ -46,8 +46,9 @@ void recordResponseURL(Toplevel* toplevel, ScriptObject* request, const std::str
 // the method "GET" (or "get") the data's text is appended as the query:
 // after a "?" when the URL has none, else directly.
 std::string requestUrlWithQuery(Toplevel* toplevel, ScriptObject* request);
-// The body of a "POST" (or "post") request with data: a ByteArray's bytes,
-// else the data's text; empty otherwise.
+// The body of a "POST" (or "post") request with data, or of any request
+// with data made by code holding httpAll: a ByteArray's bytes, else the
+// data's text; empty otherwise.
 std::string requestBody(Toplevel* toplevel, ScriptObject* request);
 std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* request);
 // The header text the stream sends: the request's content type, then its
