@@ -10,6 +10,8 @@
 #include "gen/platform/URLRequestDefaults.h"
 #include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/URLStream.h"
+#include "player/core/vm/RuntimeServices.h"
+#include "player/movie/natives/URLRequestFields.h"
 #include "player/movie/natives/URLStreamObject.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -25,6 +27,16 @@ using platformlib::URLStreamDispatch;
 
 constexpr int32_t kApplicationSandbox = 5;
 constexpr int32_t kLocalSandbox = 1;
+
+// A runtime policy that grants every request, or refuses each with the
+// object it is given.
+class Policy final : public RuntimeServices {
+public:
+    ScriptObject* checkRequest(Atom, ClassClosure*) override { return refusal; }
+    String* mapUrl(String*) override { return nullptr; }
+    String* resolveUrl(String*, String*) override { return nullptr; }
+    ScriptObject* refusal = nullptr;
+};
 
 class URLRequestTest : public LoadTestFixture {
 protected:
@@ -185,6 +197,34 @@ TEST_F(URLRequestTest, TheNativesRefuseBadValuesAndGiveTheirForms)
                 continue;
             const std::string expected = c.reads ? c.reads : hex('A', 62) + "0F"; // upper case
             EXPECT_EQ(text(read), expected);
+        }
+    });
+}
+
+TEST_F(URLRequestTest, OnlyCodeTheRuntimeGrantsHttpAllGetsThePrivilegedForms)
+{
+    Policy policy;
+    asCaller(kApplicationSandbox, [&] {
+        for (const bool granted : { true, false }) {
+            SCOPED_TRACE(granted ? "granted" : "refused");
+            policy.refusal = granted ? nullptr : arrayClassOf(toplevel)->newArray(0);
+            core()->setRuntimeServices(&policy);
+            ScriptObject* request = newRequest("http://h.example/put");
+            core()->setRuntimeServices(nullptr);
+            policy.refusal = nullptr;
+            const int32_t privileged = granted ? 0 : 3205;
+            EXPECT_EQ(
+                raised([&] { call(request, URLRequestDispatch::method_set, { str("PUT")->toAtom() }); }),
+                granted ? 0 : 2008);
+            EXPECT_EQ(raised([&] { call(request, URLRequestDispatch::followRedirects_get); }), privileged);
+            EXPECT_EQ(raised([&] { call(request, URLRequestDispatch::userAgent_set, { kNullStringAtom }); }),
+                privileged);
+            call(request, URLRequestDispatch::data_set, { str("a=1")->toAtom() });
+            EXPECT_EQ(requestBody(toplevel, request), granted ? "a=1" : "") << "a PUT body needs httpAll";
+            if (granted) {
+                const std::string agent = text(call(request, URLRequestDispatch::userAgent_get));
+                EXPECT_EQ(agent.rfind("Mozilla/5.0", 0), 0u) << "null gives the default user agent";
+            }
         }
     });
 }
