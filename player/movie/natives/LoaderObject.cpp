@@ -682,6 +682,9 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_stream->request.url = url;
     m_stream->request.requesterRecord = caller;
     m_stream->request.requesterIdentityUrl = caller->getUrl();
+    LoginCredentials login = requestLoginCredentials(pt, url);
+    m_stream->request.loginUser = std::move(login.user);
+    m_stream->request.loginPassword = std::move(login.password);
     m_stream->customHeaderNames = requestHeaderNames(toplevel(), request);
     m_stream->loadMode = loadMode;
     m_stream->version = version;
