@@ -52,6 +52,10 @@ public:
         bool responseStatusListener = false;
         // The URLRequest was made by application-sandbox content.
         bool applicationContent = false;
+        // The login the player keeps for the URL's host; the user is empty
+        // when there is none. The password is a secret: never logged.
+        std::string loginUser;
+        std::string loginPassword;
     } request;
     // Set while the stream is inside its own completion or failure.
     bool busy = false;

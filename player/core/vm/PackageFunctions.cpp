@@ -71,21 +71,21 @@ struct RequestFields {
 RequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request)
 {
     platformlib::URLRequestSlotsAccess<> fields(request);
-    if (fields.digest())
+    if (fields.m_digest())
         toplevel->raiseBuiltinError(kClassIOError, kDigestUnsupported);
     RequestFields read;
-    read.url = utf8Of(fields.url());
-    const Atom data = fields.data();
+    read.url = utf8Of(fields.m_url());
+    const Atom data = fields.m_data();
     if (!atomIsNullOrUndefined(data)) {
         read.body = utf8Of(toplevel->core()->atomToString(data));
         read.hasBody = true;
     }
     // Only the content type is a simple header here: every header of the
     // request's list is a custom one.
-    ArrayObject* custom = fields.requestHeaders();
+    ArrayObject* custom = fields.m_requestHeaders();
     if (custom && custom->getLength() > 0)
         toplevel->raiseBuiltinError(kSecurityErrorClass, kOnlySimpleHeaders);
-    if (String* type = fields.contentType())
+    if (String* type = fields.m_contentType())
         read.headers = "Content-Type: " + utf8Of(type);
     else if (read.hasBody)
         read.headers = "Content-Type: application/x-www-form-urlencoded";

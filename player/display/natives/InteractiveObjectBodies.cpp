@@ -225,7 +225,7 @@ void InteractiveObject_onContextMenuEvent(InteractiveObject* self, MouseEventObj
             if (!atomIsNullOrUndefined(link) && atomPointer<String>(link)->length() > 0) {
                 request = platformlib::URLRequest_new(toplevel, 0, std::array<Atom, 1> {}.data());
                 platformlib::URLRequestSlotsAccess<>(atomPointer<ScriptObject>(request))
-                    .setUrl(atomPointer<String>(link));
+                    .setM_url(atomPointer<String>(link));
             }
             callByDispatchId(toplevel, own, platformlib::ContextMenuDispatch::link_set, request);
         } else {

@@ -613,7 +613,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     // 1. The request.
     pt->checkNull(request, "request");
     platformlib::URLRequestSlotsAccess<> requestSlots(request);
-    if (String* digest = requestSlots.digest(); digest && digest->length() > 0)
+    if (String* digest = requestSlots.m_digest(); digest && digest->length() > 0)
         pt->throwIOError(kDigestUnsupported);
     // 2. A pending decode goes; the decoding policy.
     cancelDecodeJob();
@@ -630,7 +630,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     SecurityContext* caller = pt->currentSecurityContext();
     if (!caller)
         pt->throwError(kNoCallerContext);
-    const std::string url = utf8Of(requestSlots.url());
+    const std::string url = utf8Of(requestSlots.m_url());
     if (PlayerTvmCore* vm = playerCore(); vm && vm->player()) {
         const int32_t scheme = vm->player()->checkURLScheme(url.c_str(), caller, 1, false);
         if (scheme != kAccessAllowed)
@@ -682,6 +682,9 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_stream->request.url = url;
     m_stream->request.requesterRecord = caller;
     m_stream->request.requesterIdentityUrl = caller->getUrl();
+    LoginCredentials login = requestLoginCredentials(pt, url);
+    m_stream->request.loginUser = std::move(login.user);
+    m_stream->request.loginPassword = std::move(login.password);
     m_stream->customHeaderNames = requestHeaderNames(toplevel(), request);
     m_stream->loadMode = loadMode;
     m_stream->version = version;
@@ -692,7 +695,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_loadState = kLoading;
     m_bytesLoaded = m_bytesTotal = 0;
     m_deblockingFilter = deblockingFilter;
-    gc()->writeBarrier(this, &m_url, requestSlots.url());
+    gc()->writeBarrier(this, &m_url, requestSlots.m_url());
     // 14. The policy-file check's verdict comes before the stream is
     // queued for the player's network pump; without the check, the
     // cross-domain permission (no policy file is fetched: allowed).

@@ -3,9 +3,14 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestDefaults.h"
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/RequestHeaderText.h"
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/base/NumberText.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -41,7 +46,7 @@ std::string textOfAtom(Toplevel* toplevel, Atom value)
 std::vector<std::pair<std::string, std::string>> headers(Toplevel* toplevel, ScriptObject* request)
 {
     std::vector<std::pair<std::string, std::string>> found;
-    ArrayObject* list = platformlib::URLRequestSlotsAccess<>(request).requestHeaders();
+    ArrayObject* list = platformlib::URLRequestSlotsAccess<>(request).m_requestHeaders();
     if (!list)
         return found;
     ClassClosure* headerClass = platformlib::URLRequestHeader_class(toplevel);
@@ -67,13 +72,14 @@ std::vector<std::pair<std::string, std::string>> headers(Toplevel* toplevel, Scr
 std::string requestUrlWithQuery(Toplevel* toplevel, ScriptObject* request)
 {
     platformlib::URLRequestSlotsAccess<> slots(request);
-    if (!slots.url())
+    if (!slots.m_url())
         static_cast<PlayerToplevel*>(toplevel)->checkNull(nullptr, "url");
-    std::string url = textOf(slots.url());
-    if (hasData(slots.data()) && isMethod(slots.method(), "GET", "get")) {
+    String* redirected = slots.m_redirectedURL();
+    std::string url = textOf(redirected && redirected->length() > 0 ? redirected : slots.m_url());
+    if (hasData(slots.m_data()) && isMethod(slots.m_method(), "GET", "get")) {
         if (url.find('?') == std::string::npos)
             url += '?';
-        url += textOfAtom(toplevel, slots.data());
+        url += textOfAtom(toplevel, slots.m_data());
     }
     return url;
 }
@@ -81,8 +87,9 @@ std::string requestUrlWithQuery(Toplevel* toplevel, ScriptObject* request)
 std::string requestBody(Toplevel* toplevel, ScriptObject* request)
 {
     platformlib::URLRequestSlotsAccess<> slots(request);
-    const Atom data = slots.data();
-    if (!hasData(data) || !isMethod(slots.method(), "POST", "post"))
+    const Atom data = slots.m_data();
+    // Code holding httpAll sends a body with any method.
+    if (!hasData(data) || (!slots.m_httpAll() && !isMethod(slots.m_method(), "POST", "post")))
         return std::string();
     if (atomIsObject(data)) {
         if (auto* bytes = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(data))) {
@@ -103,7 +110,7 @@ std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* re
 
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request)
 {
-    String* type = platformlib::URLRequestSlotsAccess<>(request).contentType();
+    String* type = platformlib::URLRequestSlotsAccess<>(request).m_contentType();
     const RequestHeaderText built = buildRequestHeaderText(
         type ? textOf(type) : std::string(), headers(toplevel, request), HeaderRefusal::Stop);
     if (built.refused)
@@ -111,6 +118,81 @@ std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request)
     if (built.text.size() > kLongestHeaderText)
         toplevel->throwArgumentError(kHeadersTooLong);
     return built.text;
+}
+
+bool parseRequestDigest(const std::string& text, uint8_t out[kRequestDigestSize])
+{
+    if (text.size() != 2 * kRequestDigestSize)
+        return false;
+    for (size_t i = 0; i < kRequestDigestSize; ++i) {
+        const int high = hexDigitValue(static_cast<unsigned char>(text[2 * i]));
+        const int low = hexDigitValue(static_cast<unsigned char>(text[2 * i + 1]));
+        if (high < 0 || low < 0)
+            return false;
+        out[i] = uint8_t(high << 4 | low);
+    }
+    return true;
+}
+
+std::string requestDigestText(const uint8_t digest[kRequestDigestSize])
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < kRequestDigestSize; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 0xF];
+    }
+    return text;
+}
+
+std::string resolveForCaller(PlayerToplevel* toplevel, const std::string& text)
+{
+    PlayerTvmCore* vm = toplevel->playerCore();
+    CorePlayer* player = vm ? vm->player() : nullptr;
+    SecurityContext* caller = toplevel->currentSecurityContext();
+    if (!player || !caller)
+        return text;
+    const UrlResolution resolved = player->resolveURLForContext(text.c_str(), caller);
+    return resolved.isValid() ? resolved.text() : text;
+}
+
+LoginCredentials requestLoginCredentials(Toplevel* toplevel, const std::string& resolvedUrl)
+{
+    LoginCredentials found;
+    const UrlResolution url(resolvedUrl.c_str());
+    if (!url.isValid() || url.host().empty())
+        return found;
+    const Atom table
+        = platformlib::URLRequestDefaultsClassSlotsAccess<>(platformlib::URLRequestDefaults_class(toplevel))
+              .loginCredentials_();
+    if (!atomIsObject(table))
+        return found;
+    int32_t port = url.port();
+    if (port < 0)
+        port = url.scheme() == "https" ? 443 : url.scheme() == "http" ? 80 : -1;
+    TvmCore* core = toplevel->core();
+    const std::string withPort = url.host() + ":" + std::to_string(port);
+    Atom entry = toplevel->getPublicProperty(
+        table, core->internString(core->newStringUTF8OrEmpty(withPort.c_str())));
+    if (atomIsNullOrUndefined(entry) && (port == 80 || port == 443))
+        entry = toplevel->getPublicProperty(
+            table, core->internString(core->newStringUTF8OrEmpty(url.host().c_str())));
+    if (!atomIsObject(entry))
+        return found;
+    const auto field = [&](const char* name) {
+        const Atom value = toplevel->getPublicProperty(entry, core->internStringLatin1(name));
+        return atomIsNullOrUndefined(value) ? std::string() : textOfAtom(toplevel, value);
+    };
+    found.user = field("user");
+    if (!found.user.empty())
+        found.password = field("pw");
+    return found;
+}
+
+void recordResponseURL(Toplevel* toplevel, ScriptObject* request, const std::string& url)
+{
+    platformlib::URLRequestSlotsAccess<>(request).setM_responseURL(
+        toplevel->core()->newStringUTF8OrEmpty(url.c_str()));
 }
 
 } // namespace tvmplus

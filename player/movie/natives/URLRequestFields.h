@@ -3,23 +3,52 @@
 // What a load reads of a script URLRequest: the URL text with a GET
 // request's data as its query, the body of a POST, and the request's
 // custom headers (the URLRequestHeader elements of requestHeaders) as
-// names and as the header text of the stream.
+// names and as the header text of the stream; the digest's form, the login
+// credentials the player keeps for the request's host, and the response URL
+// a load leaves in its request.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tvmplus {
 
+class PlayerToplevel;
 class ScriptObject;
 class Toplevel;
 
-// TypeError 2007 naming "url" when the request has no URL. With data and
+// A signed library's digest: SHA-256, 32 bytes, written as 64 hexadecimal
+// digits (a high and a low digit per byte).
+constexpr size_t kRequestDigestSize = 32;
+bool parseRequestDigest(const std::string& text, uint8_t out[kRequestDigestSize]);
+std::string requestDigestText(const uint8_t digest[kRequestDigestSize]); // upper case
+
+// text resolved by the player for the calling content; text itself when it
+// does not resolve.
+std::string resolveForCaller(PlayerToplevel* toplevel, const std::string& text);
+
+// The user name and password stored for a URL's host ("host:port", or the
+// host alone for ports 80 and 443) in the player's login-credential table;
+// an empty user when none.
+struct LoginCredentials {
+    std::string user;
+    std::string password;
+};
+LoginCredentials requestLoginCredentials(Toplevel* toplevel, const std::string& resolvedUrl);
+
+// The final URL of the request's last load, which useRedirectedURL reads.
+void recordResponseURL(Toplevel* toplevel, ScriptObject* request, const std::string& url);
+
+// TypeError 2007 naming "url" when the request has no URL. A URL made by
+// useRedirectedURL stands for the request's own. With data and
 // the method "GET" (or "get") the data's text is appended as the query:
 // after a "?" when the URL has none, else directly.
 std::string requestUrlWithQuery(Toplevel* toplevel, ScriptObject* request);
-// The body of a "POST" (or "post") request with data: a ByteArray's bytes,
-// else the data's text; empty otherwise.
+// The body of a "POST" (or "post") request with data, or of any request
+// with data made by code holding httpAll: a ByteArray's bytes, else the
+// data's text; empty otherwise.
 std::string requestBody(Toplevel* toplevel, ScriptObject* request);
 std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* request);
 // The header text the stream sends: the request's content type, then its

@@ -50,28 +50,13 @@ bool redirectedBetween(const std::string& from, const std::string& to)
     return !from.empty() && !to.empty() && withoutQuery(from) != withoutQuery(to);
 }
 
-// 64 hexadecimal digits as the 32 bytes of a SHA-256 digest.
-bool parseDigest(const std::string& text, uint8_t out[32])
-{
-    if (text.size() != 64)
-        return false;
-    for (size_t i = 0; i < 32; ++i) {
-        const int high = hexDigitValue(static_cast<unsigned char>(text[2 * i]));
-        const int low = hexDigitValue(static_cast<unsigned char>(text[2 * i + 1]));
-        if (high < 0 || low < 0)
-            return false;
-        out[i] = uint8_t(high << 4 | low);
-    }
-    return true;
-}
-
 // A signed library already in the player's cache loads from there: the
 // stream reads the cached file and keeps the requested URL beside it.
 void useCachedLibrary(CorePlayer* player, ScriptURLStream& stream)
 {
     SignedLibraryCache* cache = player ? player->signedLibraryCache() : nullptr;
-    uint8_t digest[32];
-    if (!cache || !parseDigest(stream.digest, digest))
+    uint8_t digest[kRequestDigestSize];
+    if (!cache || !parseRequestDigest(stream.digest, digest))
         return;
     const UrlResolution resolved(stream.url.c_str());
     char* path = cache->lookup(digest, resolved.host().c_str());
@@ -198,6 +183,7 @@ void URLStreamObject::onComplete()
         }
         return; // releaseHeldData dispatches it
     }
+    recordResponseURL();
     CallStackEntry io(core(), core()->internStringLatin1("[io]"));
     dispatchHttpStatus();
     dispatchEventOfType(core()->internStringLatin1("complete"), false, false);
@@ -211,6 +197,18 @@ void URLStreamObject::onFailed()
     String* url = m_stream ? core()->newStringUTF8OrEmpty(m_stream->request.url.c_str()) : nullptr;
     dispatchHttpStatus();
     dispatchIOErrorEvent(core()->internStringLatin1("ioError"), false, false, kStreamError, url);
+}
+
+void URLStreamObject::recordResponseURL()
+{
+    if (!m_request)
+        return;
+    // A transport that followed no redirect reports no response URL: the
+    // load ended where it was sent.
+    std::string url = m_stream ? m_stream->request.responseUrl : m_savedResponseUrl;
+    if (url.empty())
+        url = m_stream ? m_stream->request.url : m_savedRequestUrl;
+    ::tvmplus::recordResponseURL(toplevel(), m_request, url);
 }
 
 void URLStreamObject::holdData()
@@ -319,12 +317,15 @@ void URLStreamObject::load(ScriptObject* request)
     stream->data = requestBody(pt, request);
     stream->headers = std::move(headers);
     platformlib::URLRequestSlotsAccess<> slots(request);
-    if (String* digest = slots.digest(); digest && digest->length() > 0) {
+    if (String* digest = slots.m_digest(); digest && digest->length() > 0) {
         stream->digest = textOf(digest);
         useCachedLibrary(player, *stream);
     }
     stream->request.url = url;
     stream->request.headerText = stream->headers;
+    LoginCredentials login = requestLoginCredentials(pt, url);
+    stream->request.loginUser = std::move(login.user);
+    stream->request.loginPassword = std::move(login.password);
     stream->request.requesterRecord = caller;
     stream->request.requesterIdentityUrl = caller->getUrl();
     stream->request.applicationContent = caller->isApplicationSandbox();

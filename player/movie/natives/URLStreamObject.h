@@ -63,6 +63,8 @@ public:
     // The held bytes are offered: one "progress" for them, then the
     // completion that waited.
     void releaseHeldData();
+    // The request keeps the URL its load ended at.
+    void recordResponseURL();
     // Unlinks and closes the stream, deletes the data buffer and drops the
     // request.
     void detachStream();

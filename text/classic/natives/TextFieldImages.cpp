@@ -163,7 +163,7 @@ SObject* TextFieldObject::loadImage(String* url, String* id, bool checkPolicyFil
         return nullptr;
     Atom argv[1] = { kUndefinedAtom };
     ScriptObject* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(top, 0, argv));
-    platformlib::URLRequestSlotsAccess<>(request).setUrl(url);
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(url);
     auto* loader = DisplayObjectObject::of(atomPointer<ScriptObject>(platformlib::Loader_new(top, 0, argv)));
     nameObject(top, loader, id);
     const Atom current = callByDispatchId(top, platformlib::ApplicationDomain_class(top),

@@ -69,7 +69,7 @@ protected:
         Atom argv[1] = { kUndefinedAtom };
         ScriptObject* request = atomPointer<ScriptObject>(toplevel->platformClass(245)->construct(0, argv));
         keep(request);
-        platformlib::URLRequestSlotsAccess<>(request).setUrl(str(url));
+        platformlib::URLRequestSlotsAccess<>(request).setM_url(str(url));
         return request;
     }
     std::string call(String* (*function)(Toplevel*, String*), const char* text)
@@ -201,7 +201,7 @@ TEST_F(PackageFunctionsTest, NavigationErrors)
     EXPECT_EQ(noRequest.id, 2007);
     callerContext()->setSandboxType(5);
     ScriptObject* digested = newRequest("http://h.example/");
-    platformlib::URLRequestSlotsAccess<>(digested).setDigest(str("abc"));
+    platformlib::URLRequestSlotsAccess<>(digested).setM_digest(str("abc"));
     EXPECT_EQ(raised([&] { PackageFunctions::navigateToURL(toplevel, digested, nullptr); }).id, 2042);
     player()->doURLRequests(false);
     EXPECT_TRUE(navigator()->navigations.empty());
@@ -211,7 +211,7 @@ TEST_F(PackageFunctionsTest, SendingOpensASendOnlyStream)
 {
     callerContext()->setUrl("http://h.example/m.qmv");
     ScriptObject* request = newRequest("ping?x=1");
-    platformlib::URLRequestSlotsAccess<>(request).setData(str("a=1")->toAtom());
+    platformlib::URLRequestSlotsAccess<>(request).setM_data(str("a=1")->toAtom());
     EXPECT_EQ(raised([&] { PackageFunctions::sendToURL(toplevel, request); }).id, 0);
     ASSERT_EQ(player()->urlStreams().size(), 1u);
     const URLStream& stream = *player()->urlStreams()[0];

@@ -105,7 +105,7 @@ protected:
     {
         Atom argv[1] = { kUndefinedAtom };
         auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
-        platformlib::URLRequestSlotsAccess<>(made).setUrl(str(url));
+        platformlib::URLRequestSlotsAccess<>(made).setM_url(str(url));
         return hold(made);
     }
     // A context of the caller's current domain (or a child domain) with

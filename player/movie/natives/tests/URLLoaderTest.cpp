@@ -29,7 +29,7 @@ protected:
     {
         Atom argv[1] = { kUndefinedAtom };
         auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
-        platformlib::URLRequestSlotsAccess<>(made).setUrl(core()->newStringUTF8OrEmpty(url.c_str()));
+        platformlib::URLRequestSlotsAccess<>(made).setM_url(core()->newStringUTF8OrEmpty(url.c_str()));
         return hold(made);
     }
     // A loader whose events the log records; with a request it loads at

@@ -48,14 +48,14 @@ protected:
         Atom argv[1] = { kUndefinedAtom };
         auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
         platformlib::URLRequestSlotsAccess<> slots(made);
-        slots.setUrl(core()->newStringUTF8OrEmpty(url.c_str()));
+        slots.setM_url(core()->newStringUTF8OrEmpty(url.c_str()));
         if (!headers.empty()) {
             ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
             for (auto& [name, value] : headers) {
                 Atom args[3] = { kUndefinedAtom, str(name)->toAtom(), str(value)->toAtom() };
                 list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
             }
-            slots.setRequestHeaders(list);
+            slots.setM_requestHeaders(list);
         }
         return hold(made);
     }
@@ -212,7 +212,7 @@ TEST_F(URLStreamTest, ASignedLibraryInTheCacheLoadsFromThereUnchecked)
             "http://a.example/game.qmv", 0, [&] {
                 URLStreamObject* stream = newStream();
                 ScriptObject* req = request("http://b.example/lib.qmz");
-                platformlib::URLRequestSlotsAccess<>(req).setDigest(str(c.digest.c_str()));
+                platformlib::URLRequestSlotsAccess<>(req).setM_digest(str(c.digest.c_str()));
                 load(stream, req);
                 pump();
                 EXPECT_EQ(log, c.heard)
