@@ -110,7 +110,6 @@ bool holdsHitTestState(SObject* node)
 SimpleButtonObject::SimpleButtonObject(VTable* vtable, ScriptObject* delegate)
     : InteractiveObject(vtable, delegate)
 {
-    CachedSurfaceHooks::setHitTestStateQuery(holdsHitTestState);
 }
 
 SimpleButtonObject::~SimpleButtonObject()
@@ -426,6 +425,9 @@ void SimpleButtonObject::installHooks()
 {
     static const ScriptButtonHooks hooks { showState };
     setScriptButtonHooks(&hooks);
+    // The cached surfaces ask whether a button holds a hit-test state
+    // without linking the script classes.
+    CachedSurfaceHooks::setHitTestStateQuery(holdsHitTestState);
 }
 
 // --- Compiled members ----------------------------------------------------------------
