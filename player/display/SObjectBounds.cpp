@@ -3,6 +3,7 @@
 // that keeps line widths right under uneven scaling.
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/display/VectorDrawing.h"
 
 #include "player/movie/CharacterDefinition.h"
@@ -94,6 +95,13 @@ SRECT SObject::getLocalBounds(int kind) const
             drawing->refreshExactBounds(const_cast<SObject*>(this));
             return kind != 0 || getContentVersion() < 8 ? drawing->bounds() : drawing->edgeBounds();
         }
+    }
+    // A text field's box is its field's, as auto-sizing leaves it.
+    if (type == CharacterDefinition::kEditText) {
+        SRECT box;
+        if (const auto fieldBounds = textFieldNodeHooks().fieldBounds;
+            fieldBounds && fieldBounds(const_cast<SObject*>(this), &box))
+            return box;
     }
     // Content below version 8 knows only the shape bounds.
     const bool shapeBoundsOnly = m_thread && m_thread->movie() && m_thread->movie()->version() < 8;

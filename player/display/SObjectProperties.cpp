@@ -5,6 +5,7 @@
 #include "player/core/base/FixedPointTrig.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 
 #include <cmath>
@@ -157,10 +158,14 @@ void SObject::setTransformProperty(CorePlayer* player, int kind, double value)
         if (!(value >= 0) || bounds.isEmpty())
             return;
         const int32_t twips = saturateDoubleToInt32(value * 20);
+        // The node's own bounds stand for the box until its field exists,
+        // which then starts from them.
         if (kind == kWidthProperty)
             bounds.xmax = saturateInt32(int64_t(bounds.xmin) + twips);
         else
             bounds.ymax = saturateInt32(int64_t(bounds.ymin) + twips);
+        if (const auto setFieldSize = textFieldNodeHooks().setFieldSize)
+            setFieldSize(this, kind == kHeightProperty, twips);
         invalidate();
         return;
     }

@@ -43,6 +43,12 @@ struct TextFieldNodeHooks {
     void (*pointerAt)(SObject* node, SPOINT local) = nullptr;
     // A render pass of the field's display list.
     void (*reportEditBounds)(SObject* node) = nullptr;
+    // The field's box in the node's twips, as auto-sizing leaves it; false
+    // for a node without a field (its own bounds stand in).
+    bool (*fieldBounds)(SObject* node, SRECT* out) = nullptr;
+    // Gives the field's box a new width (or, vertical, height) of twips
+    // from its left (top) edge and lays the field out again.
+    void (*setFieldSize)(SObject* node, bool vertical, int32_t twips) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

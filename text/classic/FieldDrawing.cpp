@@ -225,7 +225,8 @@ RichEdit* fieldOfNode(SObject* node, CorePlayer* player)
         return nullptr;
     EditTextCharacter definition;
     definition.id = character->id;
-    definition.bounds = character->bounds;
+    // The node's bounds hold any size given before the field was made.
+    definition.bounds = node->bounds.isEmpty() ? character->bounds : node->bounds;
     definition.data = character->data;
     definition.length = character->length;
     definition.movie = character->movie;

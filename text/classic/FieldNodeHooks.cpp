@@ -123,6 +123,29 @@ void reportEditBounds(SObject* node)
         field->reportEditBounds();
 }
 
+bool fieldBounds(SObject* node, SRECT* out)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    *out = field->applyAutoSize();
+    return true;
+}
+
+void setFieldSize(SObject* node, bool vertical, int32_t twips)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return;
+    SRECT& box = field->bounds;
+    if (vertical)
+        box.ymax = saturateInt32(int64_t(box.ymin) + twips);
+    else
+        box.xmax = saturateInt32(int64_t(box.xmin) + twips);
+    // The next device-matrix update lays the lines out in the new box.
+    field->boundsChanged = true;
+}
+
 } // namespace
 
 void installFieldNodeHooks()
@@ -139,5 +162,7 @@ void installFieldNodeHooks()
     hooks.setFocus = &setFocus;
     hooks.pointerAt = &pointerAt;
     hooks.reportEditBounds = &reportEditBounds;
+    hooks.fieldBounds = &fieldBounds;
+    hooks.setFieldSize = &setFieldSize;
     setTextFieldNodeHooks(hooks);
 }

@@ -219,12 +219,14 @@ RichEdit& TextFieldObject::field()
     EditTextCharacter character;
     if (defined) {
         character.id = placed->id;
-        character.bounds = placed->bounds;
+        // The node's bounds hold any size given before the field was made.
+        character.bounds = shown->bounds.isEmpty() ? placed->bounds : shown->bounds;
         character.data = placed->data;
         character.length = placed->length;
         character.movie = placed->movie;
     } else {
-        character.bounds = SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips };
+        character.bounds
+            = shown->bounds.isEmpty() ? SRECT { 0, kScriptFieldTwips, 0, kScriptFieldTwips } : shown->bounds;
         character.movie = player ? player->rootMovie() : nullptr;
     }
     auto* made = new RichEdit(player, shown, character);

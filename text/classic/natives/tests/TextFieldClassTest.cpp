@@ -67,6 +67,29 @@ TEST_F(TextFieldClassTest, AScriptFieldShowsItsMoviesEditTextCharacter)
     EXPECT_EQ(text(get(first, "type")), "dynamic");
 }
 
+// Sizing a field moves its edges, not its scale: the field lays out again
+// in the new box and reads back the size it was given.
+TEST_F(TextFieldClassTest, WidthAndHeightResizeTheFieldsBox)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    const Atom field = newField();
+    set(field, "width", number(250));
+    set(field, "height", number(40));
+    EXPECT_EQ(numberOf(get(field, "width")), 250);
+    EXPECT_EQ(numberOf(get(field, "height")), 40);
+    EXPECT_EQ(numberOf(get(field, "scaleX")), 1);
+    const RichEdit& edit = fieldOf(field);
+    EXPECT_EQ(edit.bounds.xmax - edit.bounds.xmin, 5000);
+    EXPECT_EQ(edit.bounds.ymax - edit.bounds.ymin, 800);
+    // An auto-sized field reports the box that fits its text.
+    set(field, "autoSize", string("left"));
+    set(field, "text", string("Hi"));
+    const double fitted = numberOf(get(field, "width"));
+    EXPECT_GT(fitted, 0);
+    EXPECT_LT(fitted, 250);
+}
+
 TEST_F(TextFieldClassTest, TextShowsLineBreaksAsReturnsAndRawTextKeepsThem)
 {
     const Atom field = newField();
