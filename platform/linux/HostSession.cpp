@@ -157,6 +157,14 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
+    // The client is in place before the movie runs its first frame, so that
+    // what script makes there (a BitmapData in a document class's
+    // constructor) gets its memory surfaces; it takes the stage's size once
+    // the header is read.
+    auto client = std::make_unique<HostViewClient>(
+        kDefaultWidth, kDefaultHeight, m_player, window ? window->x11Window() : 0);
+    m_client = client.get();
+    view().setClient(std::move(client));
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -169,10 +177,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     }
     m_width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
     m_height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
-    auto client
-        = std::make_unique<HostViewClient>(m_width, m_height, m_player, window ? window->x11Window() : 0);
-    m_client = client.get();
-    view().setClient(std::move(client));
+    m_client->setStageSize(m_width, m_height);
     return true;
 }
 

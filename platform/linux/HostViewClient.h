@@ -30,6 +30,10 @@ public:
     // Memory surfaces for what asks before the first display context
     // exists (a BitmapData made by a document class's constructor).
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
+    // The window and screen take the stage's size (known once the movie's
+    // header is read).
+    void setStageSize(int32_t width, int32_t height);
+    SRECT getFitRect() const override { return m_fitRect; }
     bool canDraw() override { return m_visible; }
     // A hidden or minimised window shows nothing: the player skips it.
     void setVisible(bool visible) { m_visible = visible; }
@@ -49,5 +53,6 @@ private:
     CTPlayer* m_player;
     EAGLLayer m_layer;
     std::shared_ptr<EAGLContext> m_ownContext;
+    SRECT m_fitRect;
     bool m_visible = true;
 };

@@ -2,6 +2,7 @@
 // test script (HostScript.decl), written as its compiled code would run:
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
+#include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostscriptEntries.h"
@@ -349,8 +350,7 @@ ScriptObject* newBitmapData(ScriptObject* self, const ShownBitmap& shown)
 void HostBitmaps_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    callByDispatchId(
-        self->toplevel(), self, MovieClipDispatch::addFrameScript, intToAtom(1), method(self, "showBitmaps"));
+    HostBitmaps_showBitmaps(self, env);
 }
 
 // public function showBitmaps():void
