@@ -668,16 +668,19 @@ bool drawCachedSurface(
         return true;
     // 2.
     updateCachedSurface(node, raster, ts, clipChain ? *clipChain : 0);
-    // 5. Without a surface the vectors are drawn, with the background and
-    // the window a surface would have had.
-    if (!target->active() || !target->pixelSurface())
+    // 5. Without a surface in use the vectors are drawn, with the
+    // background and the window a surface would have had. A surface in use
+    // that this update did not reach has no pixels yet: its children's
+    // bounds and render data are the surface's, not the parent's, so
+    // nothing is drawn here (step 6).
+    if (!target->active())
         return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 3.
     if (!node->hasFlag(SObject::kVisible) || node->hasFlag(SObject::kMask))
         return true;
     // 6.
     if (!raster || !raster->touchesClipRects(state->previousSurfaceRectInParent) || state->width <= 0
-        || state->height <= 0)
+        || state->height <= 0 || !target->pixelSurface())
         return true;
     CorePlayer* player = target->player();
     if (player && player->abortFlag())
