@@ -2,6 +2,7 @@
 // the raster's fills and edges, the measuring walk behind exact bounds, and
 // the cubic approximation both walks share.
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/RasterRecordHooks.h"
@@ -537,16 +538,17 @@ private:
         b.core = reference ? reference->core : nullptr;
         b.matrix = *c.pointer<MATRIX>(8);
         b.colorTransform = m_walk.colorTransform;
+        // As a shape record's bitmap: from version 7 sampled in the raster's
+        // sub-pixels, before it in pixels; with float matrices from 8 on
+        // inverted in double precision.
+        const bool inPixels = m_walk.version < 7;
+        const int32_t scale = std::max(1, m_walk.rasterScale);
         MATRIX shape = m_walk.matrix;
-        if (m_raster)
+        if (m_raster && inPixels)
             m_hooks->unscaleMatrix(m_raster, shape, &shape);
-        MATRIX fill = b.matrix;
-        MATRIX product;
-        MATRIX::concat(fill, shape, &product);
-        product.invert(&b.sampling, m_walk.player);
-        b.sampling.tx = scaledWord(b.sampling.tx, MATRIX::kOne);
-        b.sampling.ty = scaledWord(b.sampling.ty, MATRIX::kOne);
-        b.pixelScale = std::max(1, m_walk.rasterScale);
+        CorePlayer* player = m_walk.player;
+        const bool inDouble = m_walk.version >= 8 && player && player->isVersion8Context();
+        bitmapStyleSampling(b.matrix, shape, scale, inPixels ? 1 : scale, inDouble, player, &b);
         m_hooks->setBitmap(color, b, false);
     }
 

@@ -7,7 +7,8 @@
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
-// static text and edit-text fields.
+// static text and edit-text fields, and a drawing's bitmap fills and bitmap
+// triangles.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -35,8 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -776,3 +779,105 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPU)
 }
 
 } // namespace
+
+namespace {
+
+// The drawn movie's sixteen-colour bitmap and its sprite at the stage's
+// corner, where one pixel is 20 twips of the drawing.
+struct DrawnMovie {
+    SObject* sprite = nullptr;
+    VectorDrawing* drawing = nullptr;
+    SBitmapCore* bitmap = nullptr;
+};
+
+DrawnMovie drawnMovie(HostSession& session)
+{
+    DrawnMovie movie;
+    CharacterDefinition* bitmap = session.player()->rootMovie()->findCharacter(1);
+    movie.sprite = firstSprite(session.player()->mainDisplayList()->top());
+    if (!bitmap || !bitmap->bitmapCore || !movie.sprite)
+        return movie;
+    movie.bitmap = bitmap->bitmapCore.get();
+    movie.drawing = movie.sprite->ensureVectorDrawing();
+    return movie;
+}
+
+void beginDrawnBitmapFill(const DrawnMovie& movie, const MATRIX& matrix, bool clip, bool smooth)
+{
+    auto reference = std::make_unique<BitmapReference>();
+    reference->core = movie.bitmap;
+    reference->node = movie.sprite;
+    movie.drawing->beginBitmapFill(movie.sprite, std::move(reference), matrix, clip, smooth, false);
+}
+
+// A bitmap fill as the drawing API makes it: bitmap pixels to twips.
+MATRIX bitmapMatrix(double x, double y, double a, double b, double c, double d)
+{
+    MATRIX m;
+    m.set(int32_t(x * 20), int32_t(y * 20), a * 20, b * 20, c * 20, d * 20);
+    return m;
+}
+
+// Five rectangles of the top row filled with the bitmap, 40 pixels high
+// from y = 5: clipped with texels of 8 pixels (its last texels clamped
+// past the bitmap), repeated at 5, clipped and smoothed at 9, turned by 45
+// degrees and repeated at 6, and repeated and smoothed at 9 from 18 pixels
+// above and left of its rectangle.
+void drawBitmapFills(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    const double turn = 6 * std::sqrt(0.5);
+    struct Rectangle {
+        int32_t x, width;
+        MATRIX matrix;
+        bool clip, smooth;
+    } const rectangles[] = {
+        { 5, 40, bitmapMatrix(5, 5, 8, 0, 0, 8), true, false },
+        { 50, 40, bitmapMatrix(50, 5, 5, 0, 0, 5), false, false },
+        { 95, 40, bitmapMatrix(95, 5, 9, 0, 0, 9), true, true },
+        { 140, 40, bitmapMatrix(160, 25, turn, turn, -turn, turn), false, false },
+        { 185, 30, bitmapMatrix(167, -13, 9, 0, 0, 9), false, true },
+    };
+    for (const Rectangle& r : rectangles) {
+        beginDrawnBitmapFill(movie, r.matrix, r.clip, r.smooth);
+        movie.drawing->moveTo(movie.sprite, r.x * 20, 100);
+        movie.drawing->lineTo(movie.sprite, (r.x + r.width) * 20, 100);
+        movie.drawing->lineTo(movie.sprite, (r.x + r.width) * 20, 900);
+        movie.drawing->lineTo(movie.sprite, r.x * 20, 900);
+        movie.drawing->lineTo(movie.sprite, r.x * 20, 100);
+        movie.drawing->endFill(movie.sprite);
+    }
+}
+
+} // namespace
+
+TEST(GPUModeFramesTest, ADrawingsBitmapFillsDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fills;
+    fills.movie = VH_GPU_DRAWN_MOVIE;
+    fills.prepare = drawBitmapFills;
+    // Points well inside a texel; the smoothed fills' at a texel's centre,
+    // where smoothing gives the texel's own colour. A fill sampled at the
+    // wrong scale shows other texels at most of them.
+    fills.inside = {
+        { "a clipped drawn fill's first texel", 9, 9, 0xFF0000 },
+        { "its last texel of the second row", 33, 17, 0xFF00FF },
+        { "its last texel clamped past the bitmap", 42, 42, 0x80E080 },
+        { "a repeated drawn fill's first texel", 52, 7, 0xFF0000 },
+        { "its second texel of the second row, repeated", 77, 12, 0xFFFF00 },
+        { "its last texel, repeated", 87, 42, 0x80E080 },
+        { "a smoothed clipped fill at its second texel's centre", 108, 18, 0xFFFF00 },
+        { "at its third texel's centre", 117, 9, 0x0000FF },
+        { "a turned repeated fill's second texel", 164, 33, 0x00FF00 },
+        { "its last texel of the second row, wrapped", 151, 29, 0xFF00FF },
+        { "a smoothed repeated fill at a texel's centre", 189, 9, 0x004080 },
+        { "repeated across", 207, 9, 0x804000 },
+        { "repeated across and down", 207, 36, 0x202020 },
+        { "the movie's own bitmap-filled shape", 192, 92, 0xFF0000 },
+        { "the background", 100, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fills);
+}
