@@ -227,8 +227,8 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
             MATRIX cellCopy = *cell;
             MATRIX::concat(fill, cellCopy, &fill);
         }
-        bitmapStyleSampling(fill, shape, rasterScale, pixelScale, movieVersion >= 8 && !cell && floatMatrices,
-            player, &b);
+        bitmapStyleSampling(
+            fill, shape, rasterScale, pixelScale, movieVersion >= 8 && !cell && floatMatrices, player, &b);
         const bool translucent
             = core->isTransparent() || colorTransform.alphaMultiplier < 256 || colorTransform.alphaOffset < 0;
         pattern.translucent = translucent;

@@ -765,16 +765,14 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPU)
         drawing->drawTriangles(timeline, vertices, 8, indices, 6, uv, 8, 0);
         drawing->endFill(timeline);
     };
-    // The software raster has no textured triangles yet: the square is the
-    // GPU's alone.
-    triangles.gpuOnly = {
+    // Software draws them as textured triangles of its own.
+    triangles.inside = {
         { "the first texel", 184, 66, 0xFF0000 },
         { "the fourth texel of the first row", 208, 66, 0xFFFFFF },
         { "the second texel of the second row", 192, 74, 0xFFFF00 },
         { "the last texel", 208, 90, 0x80E080 },
+        { "the background", 200, 110, 0xF0E8D8 },
     };
-    triangles.gpuOnlyAreas = { { 178, 214, 60, 96 } };
-    triangles.inside = { { "the background", 200, 110, 0xF0E8D8 } };
     expectAgreement(triangles, CorePlayer::kQualityHigh);
 }
 
@@ -880,4 +878,96 @@ TEST(GPUModeFramesTest, ADrawingsBitmapFillsDrawOnTheGPUAsInSoftware)
         { "the background", 100, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(fills);
+}
+
+namespace {
+
+// A square of two triangles, corners clockwise on the screen from the top
+// left, drawn with the bitmap's (u, v, t) at each corner.
+struct TexturedSquare {
+    double x, y, size;
+    bool clip;
+    double uvt[4][3];
+    int32_t culling = 0;
+    bool stroked = false;
+    // 0, 1, 2 and 0, 2, 3 both turn one way (positive area); 0, 3, 2 the
+    // other way.
+    bool mixedTurns = false;
+};
+
+// The second row: four squares of 32 pixels from y = 55 (clipped u, v
+// from 0 to 1; repeated twice across and down; clipped in perspective, the
+// right side twice as far as the left, t = 0.5 there; clipped under a
+// 3-pixel stroke), then three 20-pixel squares from y = 95 whose upper
+// right triangle turns the other way from the lower left one, drawn without
+// culling, culling positive areas and culling negative ones.
+void drawBitmapTriangles(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    const TexturedSquare squares[] = {
+        { 5, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } } },
+        { 45, 55, 32, false, { { 0, 0, 1 }, { 2, 0, 1 }, { 2, 2, 1 }, { 0, 2, 1 } } },
+        { 85, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 0.5 }, { 1, 1, 0.5 }, { 0, 1, 1 } } },
+        { 125, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 0, true },
+        { 5, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 0, false, true },
+        { 30, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 1, false, true },
+        { 55, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, -1, false, true },
+    };
+    for (const TexturedSquare& s : squares) {
+        const bool perspective = s.uvt[1][2] != 1;
+        const double vertices[8]
+            = { s.x, s.y, s.x + s.size, s.y, s.x + s.size, s.y + s.size, s.x, s.y + s.size };
+        const int32_t sameTurns[6] = { 0, 1, 2, 0, 2, 3 };
+        const int32_t mixed[6] = { 0, 1, 2, 0, 3, 2 };
+        double uvt[12];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j)
+                uvt[perspective ? 3 * k + j : 2 * k + j] = s.uvt[k][j];
+        if (s.stroked)
+            movie.drawing->lineStyle(movie.sprite, 3, 0x202020, false, 0, 3, 100);
+        beginDrawnBitmapFill(movie, MATRIX {}, s.clip, false);
+        movie.drawing->drawTriangles(movie.sprite, vertices, 8, s.mixedTurns ? mixed : sameTurns, 6, uvt,
+            perspective ? 12 : 8, s.culling);
+        movie.drawing->endFill(movie.sprite);
+        if (s.stroked)
+            movie.drawing->lineStyle(movie.sprite, 0, 0, true, 0, 3, 100);
+    }
+}
+
+} // namespace
+
+TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement triangles;
+    triangles.movie = VH_GPU_DRAWN_MOVIE;
+    triangles.prepare = drawBitmapTriangles;
+    triangles.inside = {
+        { "a clipped textured square's first texel", 9, 59, 0xFF0000 },
+        { "its last texel of the first row", 33, 59, 0xFFFFFF },
+        { "its second texel of the second row", 17, 67, 0xFFFF00 },
+        { "its last texel", 33, 83, 0x80E080 },
+        { "a repeated textured square's first texel", 47, 57, 0xFF0000 },
+        { "its second texel of the second row, repeated", 67, 61, 0xFFFF00 },
+        { "its last texel, repeated", 75, 85, 0x80E080 },
+        // Texel columns of 12.8, 8.5, 6.1 and 4.6 pixels across the top;
+        // an affine map would show the third and fourth texels here.
+        { "a square in perspective: its second texel, 17 pixels in", 102, 58, 0x00FF00 },
+        { "its third texel, 24 pixels in", 109, 60, 0x0000FF },
+        { "its last row's first texel", 91, 83, 0xC0C0C0 },
+        { "a stroked textured square's second texel", 133, 59, 0x00FF00 },
+        { "its lower triangle's texel", 135, 79, 0x606060 },
+        { "its upper triangle's texel", 153, 63, 0xFF00FF },
+        { "its stroke", 141, 55, 0x202020 },
+        { "without culling: the triangle turning one way", 20, 99, 0xFFFFFF },
+        { "and the one turning the other way", 9, 110, 0xC0C0C0 },
+        { "culling positive areas: the positive triangle gone", 45, 99, 0xF0E8D8 },
+        { "the negative one kept", 34, 110, 0xC0C0C0 },
+        { "culling negative areas: the positive triangle kept", 70, 99, 0xFFFFFF },
+        { "the negative one gone", 59, 110, 0xF0E8D8 },
+        { "the background", 100, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(triangles);
 }
