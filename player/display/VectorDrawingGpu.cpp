@@ -38,6 +38,12 @@ GpuFillStyle gpuFillStyle(const DrawingCommand& c)
     }
     case kDrawBitmapFill: {
         const BitmapReference* reference = c.pointer<BitmapReference>(16);
+        // A script bitmap still showing another's pixels gets its own
+        // first, as the GPU reads the core's.
+        const BitmapUserHooks* users = BitmapUserHooks::get();
+        if (reference && reference->core && users && users->commitChanges
+            && users->countsUsers(reference->core))
+            users->commitChanges(reference->core);
         style.kind = GpuFillStyle::kBitmap;
         style.bitmap = reference ? reference->core : nullptr;
         style.matrix = *c.pointer<MATRIX>(8);
