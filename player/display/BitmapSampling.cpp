@@ -84,14 +84,14 @@ bool invertBitmapMatrixInDouble(const MATRIX& fill, const MATRIX& shape, int32_t
     return true;
 }
 
-bool computeBitmapSamplingMatrix(
-    const MATRIX& fill, const MATRIX& shape, int32_t scale, CorePlayer* player, BitmapFill* out)
+void bitmapStyleSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterScale, int32_t pixelScale,
+    bool inDouble, CorePlayer* player, BitmapFill* out)
 {
-    if (player && player->isVersion8Context()) {
-        if (!invertBitmapMatrixInDouble(fill, shape, scale, &out->sampling))
+    if (inDouble) {
+        if (!invertBitmapMatrixInDouble(fill, shape, rasterScale, &out->sampling))
             out->sampling = MATRIX::identity();
         out->pixelScale = 1;
-        return true;
+        return;
     }
     MATRIX product;
     MATRIX fillCopy = fill; // concat may change its operands' form
@@ -100,6 +100,13 @@ bool computeBitmapSamplingMatrix(
     product.invert(&out->sampling, player);
     out->sampling.tx = saturateInt32(int64_t(out->sampling.tx) * MATRIX::kOne);
     out->sampling.ty = saturateInt32(int64_t(out->sampling.ty) * MATRIX::kOne);
-    out->pixelScale = scale > 0 ? scale : 1;
-    return false;
+    out->pixelScale = pixelScale > 0 ? pixelScale : 1;
+}
+
+bool computeBitmapSamplingMatrix(
+    const MATRIX& fill, const MATRIX& shape, int32_t scale, CorePlayer* player, BitmapFill* out)
+{
+    const bool inDouble = player && player->isVersion8Context();
+    bitmapStyleSampling(fill, shape, scale, scale, inDouble, player, out);
+    return inDouble;
 }

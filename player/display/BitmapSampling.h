@@ -31,6 +31,18 @@ bool snapBitmapTranslation(MATRIX* m, int32_t scale, int32_t pixelSnapping);
 // 16.16. False when the map is singular or an element does not fit 16.16.
 bool invertBitmapMatrixInDouble(const MATRIX& fill, const MATRIX& shape, int32_t scale, MATRIX* out);
 
+// The sampling matrix of a bitmap fill style (fill: bitmap pixels to
+// twips) drawn by a shape record or a drawing under shape (twips to device
+// units, pixelScale of them to a pixel side: raster units at rasterScale
+// from version 7, pixels before), into out's sampling and pixelScale. With
+// inDouble (float matrices from version 8, no scale-9 cell) the inverse is
+// taken in double precision from pixels, and a singular map samples through
+// the identity; otherwise the fixed product is inverted and its
+// translation carried 16 bits up, losing what the inverse held below a
+// bitmap pixel.
+void bitmapStyleSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterScale, int32_t pixelScale,
+    bool inDouble, CorePlayer* player, BitmapFill* out);
+
 // The sampling matrix of a bitmap drawn by fill (bitmap pixels to the
 // node's twips) under shape (twips to raster units), into out's sampling
 // and pixelScale. A player of floating-point matrices inverts in double

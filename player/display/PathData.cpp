@@ -372,6 +372,18 @@ SPOINTF PathData::vertex(const TriangleCommandRef& t, uint32_t index) const
     return SPOINTF { coordinates[at], coordinates[at + 1] };
 }
 
+void PathData::textureOf(const TriangleCommandRef& t, uint32_t index, float out[3]) const
+{
+    const uint32_t stride = textureStride(t);
+    out[0] = out[1] = 0;
+    out[2] = 1;
+    const uint64_t at = uint64_t(t.textures.first) + uint64_t(stride) * index;
+    if (stride == 0 || at + stride > textures.length())
+        return;
+    for (uint32_t k = 0; k < stride; ++k)
+        out[k] = textures[uint32_t(at + k)];
+}
+
 bool PathData::culled(int32_t culling, SPOINTF p0, SPOINTF p1, SPOINTF p2)
 {
     if (culling == 0)

@@ -145,6 +145,9 @@ public:
     // Whether culling drops the triangle of these device points.
     static bool culled(int32_t culling, SPOINTF p0, SPOINTF p1, SPOINTF p2);
     SPOINTF vertex(const TriangleCommandRef& t, uint32_t index) const;
+    // The texture values (u, v, t) of vertex index; t is 1 without a third
+    // value per vertex, and all are 0 past the store's end.
+    void textureOf(const TriangleCommandRef& t, uint32_t index, float out[3]) const;
 };
 
 // The bounds of a quadratic and of a cubic (float evaluation at the roots of

@@ -82,6 +82,20 @@ struct BitmapFill {
     ColorTransform colorTransform;
 };
 
+// A textured triangle's map from device pixels to its bitmap, as the
+// perspective kind samples it: the rows give (u, v, w) of (x + xOffset,
+// y + yOffset, 1) for pixel (x, y) and the texel is at (u / w, v / w). Both
+// sizes below 0x7FFF: the bitmap's width and height, and (u / w, v / w) are
+// 16.16 texture coordinates that repeat; otherwise 16.16 limits that
+// clamp 16.16 source pixels. Texel centres lie on whole source pixels.
+struct PerspectiveMapping {
+    float rows[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+    float xOffset = 0;
+    float yOffset = 0;
+    int32_t sizeU = 0;
+    int32_t sizeV = 0;
+};
+
 // A fill as read back: its kind, layer order, solid colour (premultiplied
 // when translucent) and translucency, and the next fill of its list.
 struct ColorFields {
@@ -130,6 +144,10 @@ struct RasterRecordHooks {
     void (*unscaleMatrix)(const ScanlineRasterizer* raster, const MATRIX& in, MATRIX* out);
     // Submits edges with their fills (none for mask edges) to raster.
     bool (*addShape)(ScanlineRasterizer* raster, REdge* edges, RColor* fills);
+    // The perspective kind made from a bitmap fill (its bitmap, flags,
+    // colour transform and compositing) and sampled through mapping; a
+    // source that is no bitmap fill makes a transparent solid fill.
+    void (*setPerspective)(RColor* color, const RColor* bitmapFill, const PerspectiveMapping& mapping);
 };
 
 void setRasterRecordHooks(const RasterRecordHooks* hooks);

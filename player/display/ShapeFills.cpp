@@ -227,19 +227,8 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
             MATRIX cellCopy = *cell;
             MATRIX::concat(fill, cellCopy, &fill);
         }
-        if (movieVersion >= 8 && !cell && floatMatrices) {
-            // Pixels to bitmap pixels, the translation in 16.16.
-            if (!invertBitmapMatrixInDouble(fill, shape, rasterScale, &b.sampling))
-                b.sampling = MATRIX::identity();
-            b.pixelScale = 1;
-        } else {
-            MATRIX product;
-            MATRIX::concat(fill, shape, &product);
-            product.invert(&b.sampling, player);
-            b.sampling.tx = saturateInt32(int64_t(b.sampling.tx) * MATRIX::kOne);
-            b.sampling.ty = saturateInt32(int64_t(b.sampling.ty) * MATRIX::kOne);
-            b.pixelScale = pixelScale;
-        }
+        bitmapStyleSampling(
+            fill, shape, rasterScale, pixelScale, movieVersion >= 8 && !cell && floatMatrices, player, &b);
         const bool translucent
             = core->isTransparent() || colorTransform.alphaMultiplier < 256 || colorTransform.alphaOffset < 0;
         pattern.translucent = translucent;

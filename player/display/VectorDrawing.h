@@ -103,6 +103,9 @@ struct BitmapUserHooks {
     bool (*countsUsers)(SBitmapCore* core);
     void (*addUser)(SBitmapCore* core, SObject* node, BitmapReference* reference);
     void (*removeUser)(SBitmapCore* core, SObject* node);
+    // Gives a counted core that still shows another bitmap's pixels (its
+    // pending changes) pixels of its own; may be null.
+    void (*commitChanges)(SBitmapCore* core);
 
     static const BitmapUserHooks* get();
     static void install(const BitmapUserHooks* hooks);

@@ -2,6 +2,9 @@
 // of the GPU path builder with per-batch fill and stroke style tables.
 #include "player/display/VectorDrawing.h"
 
+#include "player/display/TriangleTexture.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
 #include <cmath>
 
 namespace {
@@ -35,6 +38,12 @@ GpuFillStyle gpuFillStyle(const DrawingCommand& c)
     }
     case kDrawBitmapFill: {
         const BitmapReference* reference = c.pointer<BitmapReference>(16);
+        // A script bitmap still showing another's pixels gets its own
+        // first, as the GPU reads the core's.
+        const BitmapUserHooks* users = BitmapUserHooks::get();
+        if (reference && reference->core && users && users->commitChanges
+            && users->countsUsers(reference->core))
+            users->commitChanges(reference->core);
         style.kind = GpuFillStyle::kBitmap;
         style.bitmap = reference ? reference->core : nullptr;
         style.matrix = *c.pointer<MATRIX>(8);
@@ -311,21 +320,51 @@ private:
                 stride ? store->textures.data() + t.textures.first : nullptr, stride, t.culling);
             return;
         }
+        // Textured triangles each get their own fill, the bitmap mapped
+        // onto them, appended to the batch's fills; the open fill is the
+        // command's own again after them.
+        const bool textured = stride && m_fillIndex && bitmapFill;
+        const int32_t openFill = m_fillIndex;
         const uint32_t count = PathData::triangleCount(t);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t index[3];
             if (!store->triangleIndices(t, i, index))
-                return;
+                break;
             const SPOINTF p0 = store->vertex(t, index[0]);
             const SPOINTF p1 = store->vertex(t, index[1]);
             const SPOINTF p2 = store->vertex(t, index[2]);
             if (PathData::culled(t.culling, p0, p1, p2))
                 continue;
+            if (textured)
+                selectTriangleFill(*store, t, index);
             m_builder.moveTo(p0.x, p0.y);
             m_builder.lineTo(p1.x, p1.y);
             m_builder.lineTo(p2.x, p2.y);
             m_builder.lineTo(p0.x, p0.y);
         }
+        if (textured) {
+            m_fillIndex = openFill;
+            m_builder.setFillStyle(openFill);
+        }
+    }
+
+    // The open bitmap fill mapped onto one triangle; the fill's own matrix
+    // when its texture coordinates span no area.
+    void selectTriangleFill(const PathData& store, const TriangleCommandRef& t, const uint32_t index[3])
+    {
+        GpuFillStyle style = gpuFillStyle(*m_fillCommand);
+        TriangleTexture texture;
+        for (int k = 0; k < 3; ++k) {
+            texture.corners[k] = store.vertex(t, index[k]);
+            store.textureOf(t, index[k], texture.uvt[k]);
+        }
+        MATRIX mapped;
+        if (style.bitmap
+            && bitmapToCorners(texture, style.bitmap->getWidth(), style.bitmap->getHeight(), &mapped))
+            style.matrix = mapped;
+        m_batch.fills.push_back(style);
+        m_fillIndex = int32_t(m_batch.fills.size());
+        m_builder.setFillStyle(m_fillIndex);
     }
 
     const VectorDrawing& m_drawing;

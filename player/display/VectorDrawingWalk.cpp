@@ -2,6 +2,7 @@
 // the raster's fills and edges, the measuring walk behind exact bounds, and
 // the cubic approximation both walks share.
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapSampling.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/RasterRecordHooks.h"
@@ -9,7 +10,9 @@
 #include "player/display/SObject.h"
 #include "player/display/StrokeSink.h"
 #include "player/display/StrokerHook.h"
+#include "player/display/TriangleTexture.h"
 #include "player/display/VectorDrawing.h"
+#include "render/bitmap/core/SBitmapCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +90,9 @@ public:
     virtual void setFillRule(uint32_t winding) = 0;
     // A fresh copy of the open fill after a path or triangles command.
     virtual void renewFill() = 0;
-    virtual void triangleFill(bool textured) = 0;
+    // A kept triangle's own fill: a copy of the open fill, or for a
+    // textured one the bitmap mapped onto it.
+    virtual void triangleFill(const TriangleTexture* texture) = 0;
 };
 
 // The walk over the commands, shared by drawing and measuring.
@@ -327,7 +332,12 @@ private:
             if (PathData::culled(t.culling, pf[0], pf[1], pf[2]))
                 continue;
             if (filling) {
-                m_target.triangleFill(textured);
+                TriangleTexture texture;
+                for (int k = 0; k < 3 && textured; ++k) {
+                    texture.corners[k] = pf[k];
+                    store->textureOf(t, index[k], texture.uvt[k]);
+                }
+                m_target.triangleFill(textured ? &texture : nullptr);
                 for (int k = 0; k < 3; ++k)
                     m_target.fillCurve(ShapeCurve::line(p[k], p[(k + 1) % 3]));
             }
@@ -416,6 +426,7 @@ public:
         m_hasFill = command != nullptr;
         (*m_walker)->m_fillKind = command ? command->kind() : 0;
         m_builder.fill0 = command ? makeFill(*command) : nullptr;
+        m_openFill = m_builder.fill0;
     }
     bool fillOpen() const override { return m_hasFill; }
     void setFillRule(uint32_t winding) override { m_builder.fillMode = uint8_t(winding); }
@@ -423,12 +434,14 @@ public:
     {
         if (m_hasFill)
             m_builder.fill0 = makeFill(m_fill);
+        m_openFill = m_builder.fill0;
     }
-    void triangleFill(bool) override
+    void triangleFill(const TriangleTexture* texture) override
     {
         // Each kept triangle is its own layer, over the triangles before it.
-        if (m_hasFill)
-            m_builder.fill0 = makeFill(m_fill);
+        if (!m_hasFill)
+            return;
+        m_builder.fill0 = texture ? makeTexturedTriangle(*texture) : makeFill(m_fill);
     }
 
 private:
@@ -456,6 +469,31 @@ private:
         else
             out = width * std::max(1, m_walk.rasterScale) / 20;
         return std::max(out, 1);
+    }
+
+    // The perspective kind made from the open bitmap fill and mapped onto
+    // the triangle; transparent when the map cannot be made.
+    RColor* makeTexturedTriangle(const TriangleTexture& texture)
+    {
+        if (!m_hooks)
+            return nullptr;
+        RColor* source = m_openFill;
+        RColor* color = m_hooks->newColor(m_raster, m_node->colors);
+        m_node->colors = color;
+        m_hooks->setLayerOrder(color, m_layer++);
+        BitmapFill bitmap;
+        PerspectiveMapping mapping;
+        const bool mapped = source && m_hooks->setPerspective && m_hooks->readBitmap(source, &bitmap)
+            && bitmap.core
+            && perspectiveMapping(texture, m_walk.rasterScale, bitmap.core->getWidth(),
+                bitmap.core->getHeight(), !(bitmap.type & 1), &mapping);
+        if (mapped)
+            m_hooks->setPerspective(color, source, mapping);
+        else
+            m_hooks->setSolid(color, nullptr, ColorChannels { 0, 0, 0, 0 });
+        if (m_raster)
+            m_hooks->buildCache(color, m_raster);
+        return color;
     }
 
     RColor* makeFill(const DrawingCommand& c)
@@ -537,16 +575,17 @@ private:
         b.core = reference ? reference->core : nullptr;
         b.matrix = *c.pointer<MATRIX>(8);
         b.colorTransform = m_walk.colorTransform;
+        // As a shape record's bitmap: from version 7 sampled in the raster's
+        // sub-pixels, before it in pixels; with float matrices from 8 on
+        // inverted in double precision.
+        const bool inPixels = m_walk.version < 7;
+        const int32_t scale = std::max(1, m_walk.rasterScale);
         MATRIX shape = m_walk.matrix;
-        if (m_raster)
+        if (m_raster && inPixels)
             m_hooks->unscaleMatrix(m_raster, shape, &shape);
-        MATRIX fill = b.matrix;
-        MATRIX product;
-        MATRIX::concat(fill, shape, &product);
-        product.invert(&b.sampling, m_walk.player);
-        b.sampling.tx = scaledWord(b.sampling.tx, MATRIX::kOne);
-        b.sampling.ty = scaledWord(b.sampling.ty, MATRIX::kOne);
-        b.pixelScale = std::max(1, m_walk.rasterScale);
+        CorePlayer* player = m_walk.player;
+        const bool inDouble = m_walk.version >= 8 && player && player->isVersion8Context();
+        bitmapStyleSampling(b.matrix, shape, scale, inPixels ? 1 : scale, inDouble, player, &b);
         m_hooks->setBitmap(color, b, false);
     }
 
@@ -558,6 +597,9 @@ private:
     TransformState m_state;
     ScanlineRasterizer* m_raster = nullptr;
     DrawingCommand m_fill { nullptr };
+    // The open fill as its command made it (the triangles' own fills
+    // aside): what textured triangles copy.
+    RColor* m_openFill = nullptr;
     bool m_hasFill = false;
     uint32_t m_layer = 0;
 };
@@ -604,7 +646,7 @@ public:
     bool fillOpen() const override { return m_open; }
     void setFillRule(uint32_t) override { }
     void renewFill() override { }
-    void triangleFill(bool) override { }
+    void triangleFill(const TriangleTexture*) override { }
 
     SRECT bounds;
 

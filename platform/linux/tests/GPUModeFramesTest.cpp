@@ -7,7 +7,8 @@
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
-// static text and edit-text fields.
+// static text and edit-text fields, and a drawing's bitmap fills and bitmap
+// triangles.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -35,8 +36,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -762,17 +765,209 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPU)
         drawing->drawTriangles(timeline, vertices, 8, indices, 6, uv, 8, 0);
         drawing->endFill(timeline);
     };
-    // The software raster has no textured triangles yet: the square is the
-    // GPU's alone.
-    triangles.gpuOnly = {
+    // Software draws them as textured triangles of its own.
+    triangles.inside = {
         { "the first texel", 184, 66, 0xFF0000 },
         { "the fourth texel of the first row", 208, 66, 0xFFFFFF },
         { "the second texel of the second row", 192, 74, 0xFFFF00 },
         { "the last texel", 208, 90, 0x80E080 },
+        { "the background", 200, 110, 0xF0E8D8 },
     };
-    triangles.gpuOnlyAreas = { { 178, 214, 60, 96 } };
-    triangles.inside = { { "the background", 200, 110, 0xF0E8D8 } };
     expectAgreement(triangles, CorePlayer::kQualityHigh);
 }
 
 } // namespace
+
+namespace {
+
+// The drawn movie's sixteen-colour bitmap and its sprite at the stage's
+// corner, where one pixel is 20 twips of the drawing.
+struct DrawnMovie {
+    SObject* sprite = nullptr;
+    VectorDrawing* drawing = nullptr;
+    SBitmapCore* bitmap = nullptr;
+};
+
+DrawnMovie drawnMovie(HostSession& session)
+{
+    DrawnMovie movie;
+    CharacterDefinition* bitmap = session.player()->rootMovie()->findCharacter(1);
+    movie.sprite = firstSprite(session.player()->mainDisplayList()->top());
+    if (!bitmap || !bitmap->bitmapCore || !movie.sprite)
+        return movie;
+    movie.bitmap = bitmap->bitmapCore.get();
+    movie.drawing = movie.sprite->ensureVectorDrawing();
+    return movie;
+}
+
+void beginDrawnBitmapFill(const DrawnMovie& movie, const MATRIX& matrix, bool clip, bool smooth)
+{
+    auto reference = std::make_unique<BitmapReference>();
+    reference->core = movie.bitmap;
+    reference->node = movie.sprite;
+    movie.drawing->beginBitmapFill(movie.sprite, std::move(reference), matrix, clip, smooth, false);
+}
+
+// A bitmap fill as the drawing API makes it: bitmap pixels to twips.
+MATRIX bitmapMatrix(double x, double y, double a, double b, double c, double d)
+{
+    MATRIX m;
+    m.set(int32_t(x * 20), int32_t(y * 20), a * 20, b * 20, c * 20, d * 20);
+    return m;
+}
+
+// Five rectangles of the top row filled with the bitmap, 40 pixels high
+// from y = 5: clipped with texels of 8 pixels (its last texels clamped
+// past the bitmap), repeated at 5, clipped and smoothed at 9, turned by 45
+// degrees and repeated at 6, and repeated and smoothed at 9 from 18 pixels
+// above and left of its rectangle.
+void drawBitmapFills(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    const double turn = 6 * std::sqrt(0.5);
+    struct Rectangle {
+        int32_t x, width;
+        MATRIX matrix;
+        bool clip, smooth;
+    } const rectangles[] = {
+        { 5, 40, bitmapMatrix(5, 5, 8, 0, 0, 8), true, false },
+        { 50, 40, bitmapMatrix(50, 5, 5, 0, 0, 5), false, false },
+        { 95, 40, bitmapMatrix(95, 5, 9, 0, 0, 9), true, true },
+        { 140, 40, bitmapMatrix(160, 25, turn, turn, -turn, turn), false, false },
+        { 185, 30, bitmapMatrix(167, -13, 9, 0, 0, 9), false, true },
+    };
+    for (const Rectangle& r : rectangles) {
+        beginDrawnBitmapFill(movie, r.matrix, r.clip, r.smooth);
+        movie.drawing->moveTo(movie.sprite, r.x * 20, 100);
+        movie.drawing->lineTo(movie.sprite, (r.x + r.width) * 20, 100);
+        movie.drawing->lineTo(movie.sprite, (r.x + r.width) * 20, 900);
+        movie.drawing->lineTo(movie.sprite, r.x * 20, 900);
+        movie.drawing->lineTo(movie.sprite, r.x * 20, 100);
+        movie.drawing->endFill(movie.sprite);
+    }
+}
+
+} // namespace
+
+TEST(GPUModeFramesTest, ADrawingsBitmapFillsDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement fills;
+    fills.movie = VH_GPU_DRAWN_MOVIE;
+    fills.prepare = drawBitmapFills;
+    // Points well inside a texel; the smoothed fills' at a texel's centre,
+    // where smoothing gives the texel's own colour. A fill sampled at the
+    // wrong scale shows other texels at most of them.
+    fills.inside = {
+        { "a clipped drawn fill's first texel", 9, 9, 0xFF0000 },
+        { "its last texel of the second row", 33, 17, 0xFF00FF },
+        { "its last texel clamped past the bitmap", 42, 42, 0x80E080 },
+        { "a repeated drawn fill's first texel", 52, 7, 0xFF0000 },
+        { "its second texel of the second row, repeated", 77, 12, 0xFFFF00 },
+        { "its last texel, repeated", 87, 42, 0x80E080 },
+        { "a smoothed clipped fill at its second texel's centre", 108, 18, 0xFFFF00 },
+        { "at its third texel's centre", 117, 9, 0x0000FF },
+        { "a turned repeated fill's second texel", 164, 33, 0x00FF00 },
+        { "its last texel of the second row, wrapped", 151, 29, 0xFF00FF },
+        { "a smoothed repeated fill at a texel's centre", 189, 9, 0x004080 },
+        { "repeated across", 207, 9, 0x804000 },
+        { "repeated across and down", 207, 36, 0x202020 },
+        { "the movie's own bitmap-filled shape", 192, 92, 0xFF0000 },
+        { "the background", 100, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(fills);
+}
+
+namespace {
+
+// A square of two triangles, corners clockwise on the screen from the top
+// left, drawn with the bitmap's (u, v, t) at each corner.
+struct TexturedSquare {
+    double x, y, size;
+    bool clip;
+    double uvt[4][3];
+    int32_t culling = 0;
+    bool stroked = false;
+    // 0, 1, 2 and 0, 2, 3 both turn one way (positive area); 0, 3, 2 the
+    // other way.
+    bool mixedTurns = false;
+};
+
+// The second row: four squares of 32 pixels from y = 55 (clipped u, v
+// from 0 to 1; repeated twice across and down; clipped in perspective, the
+// right side twice as far as the left, t = 0.5 there; clipped under a
+// 3-pixel stroke), then three 20-pixel squares from y = 95 whose upper
+// right triangle turns the other way from the lower left one, drawn without
+// culling, culling positive areas and culling negative ones.
+void drawBitmapTriangles(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    const TexturedSquare squares[] = {
+        { 5, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } } },
+        { 45, 55, 32, false, { { 0, 0, 1 }, { 2, 0, 1 }, { 2, 2, 1 }, { 0, 2, 1 } } },
+        { 85, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 0.5 }, { 1, 1, 0.5 }, { 0, 1, 1 } } },
+        { 125, 55, 32, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 0, true },
+        { 5, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 0, false, true },
+        { 30, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, 1, false, true },
+        { 55, 95, 20, true, { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } }, -1, false, true },
+    };
+    for (const TexturedSquare& s : squares) {
+        const bool perspective = s.uvt[1][2] != 1;
+        const double vertices[8]
+            = { s.x, s.y, s.x + s.size, s.y, s.x + s.size, s.y + s.size, s.x, s.y + s.size };
+        const int32_t sameTurns[6] = { 0, 1, 2, 0, 2, 3 };
+        const int32_t mixed[6] = { 0, 1, 2, 0, 3, 2 };
+        double uvt[12];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 3; ++j)
+                uvt[perspective ? 3 * k + j : 2 * k + j] = s.uvt[k][j];
+        if (s.stroked)
+            movie.drawing->lineStyle(movie.sprite, 3, 0x202020, false, 0, 3, 100);
+        beginDrawnBitmapFill(movie, MATRIX {}, s.clip, false);
+        movie.drawing->drawTriangles(movie.sprite, vertices, 8, s.mixedTurns ? mixed : sameTurns, 6, uvt,
+            perspective ? 12 : 8, s.culling);
+        movie.drawing->endFill(movie.sprite);
+        if (s.stroked)
+            movie.drawing->lineStyle(movie.sprite, 0, 0, true, 0, 3, 100);
+    }
+}
+
+} // namespace
+
+TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement triangles;
+    triangles.movie = VH_GPU_DRAWN_MOVIE;
+    triangles.prepare = drawBitmapTriangles;
+    triangles.inside = {
+        { "a clipped textured square's first texel", 9, 59, 0xFF0000 },
+        { "its last texel of the first row", 33, 59, 0xFFFFFF },
+        { "its second texel of the second row", 17, 67, 0xFFFF00 },
+        { "its last texel", 33, 83, 0x80E080 },
+        { "a repeated textured square's first texel", 47, 57, 0xFF0000 },
+        { "its second texel of the second row, repeated", 67, 61, 0xFFFF00 },
+        { "its last texel, repeated", 75, 85, 0x80E080 },
+        // Texel columns of 12.8, 8.5, 6.1 and 4.6 pixels across the top;
+        // an affine map would show the third and fourth texels here.
+        { "a square in perspective: its second texel, 17 pixels in", 102, 58, 0x00FF00 },
+        { "its third texel, 24 pixels in", 109, 60, 0x0000FF },
+        { "its last row's first texel", 91, 83, 0xC0C0C0 },
+        { "a stroked textured square's second texel", 133, 59, 0x00FF00 },
+        { "its lower triangle's texel", 135, 79, 0x606060 },
+        { "its upper triangle's texel", 153, 63, 0xFF00FF },
+        { "its stroke", 141, 55, 0x202020 },
+        { "without culling: the triangle turning one way", 20, 99, 0xFFFFFF },
+        { "and the one turning the other way", 9, 110, 0xC0C0C0 },
+        { "culling positive areas: the positive triangle gone", 45, 99, 0xF0E8D8 },
+        { "the negative one kept", 34, 110, 0xC0C0C0 },
+        { "culling negative areas: the positive triangle kept", 70, 99, 0xFFFFFF },
+        { "the negative one gone", 59, 110, 0xF0E8D8 },
+        { "the background", 100, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(triangles);
+}

@@ -5,8 +5,10 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/PathData.h"
 #include "player/display/SObject.h"
+#include "player/display/TriangleTexture.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -458,6 +460,73 @@ TEST(PathStore, TrianglesCheckIndicesAndCull)
         3u);
     EXPECT_EQ(
         PathData::textureStride(TriangleCommandRef { t.vertices, {}, store.textures.append(uvt, 5), 0 }), 0u);
+}
+
+// A textured triangle's map, read back at pixel centres: the texel is the
+// quotient of the rows, half a texel back so texel centres lie on whole
+// source pixels; t gives the perspective. A triangle without area, or
+// texture coordinates without area, make no map.
+TEST(TriangleTextureMap, RowsGiveTexelsAtPixelCentres)
+{
+    // Corners at (0, 0), (16, 0) and (0, 16) pixels, in device units of a
+    // raster scale of 4.
+    TriangleTexture triangle;
+    triangle.corners[0] = SPOINTF { 0, 0 };
+    triangle.corners[1] = SPOINTF { 64, 0 };
+    triangle.corners[2] = SPOINTF { 0, 64 };
+    const float plain[3][3] = { { 0, 0, 1 }, { 1, 0, 1 }, { 0, 1, 1 } };
+    // The far side at t = 0.5: perspective.
+    const float deep[3][3] = { { 0, 0, 1 }, { 1, 0, 0.5f }, { 0, 1, 1 } };
+    auto texel = [](const PerspectiveMapping& m, float x, float y, int axis) {
+        const float px = x + m.xOffset, py = y + m.yOffset;
+        auto row = [&](int r) { return m.rows[r][0] * px + m.rows[r][1] * py + m.rows[r][2]; };
+        return row(axis) / row(2) / 65536.0f;
+    };
+    struct Case {
+        const char* name;
+        const float (*uvt)[3];
+        bool repeat;
+        float x, y;
+        float u, v; // expected: repeating in texture units, clamped in source pixels
+        int32_t sizeU, sizeV;
+    };
+    const Case kCases[] = {
+        // Pixel 4's centre is 4.5 / 16 of the way: texel 1.125 of 4, less
+        // half a texel.
+        { "clamped", plain, false, 4, 0, 4.5f / 16 * 4 - 0.5f, 0.5f / 16 * 8 - 0.5f, 3 << 16, 7 << 16 },
+        { "repeated", plain, true, 4, 0, 4.5f / 16 - 0.125f, 0.5f / 16 - 0.0625f, 4, 8 },
+        // Halfway across the top at t = 0.5 on the right: u = 0.25 t / t.
+        { "in perspective", deep, false, 7.5f, -0.5f, 0.5f / 1.5f * 4 - 0.5f, -0.5f, 3 << 16, 7 << 16 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 3; ++k)
+            std::copy(c.uvt[k], c.uvt[k] + 3, triangle.uvt[k]);
+        PerspectiveMapping m;
+        ASSERT_TRUE(perspectiveMapping(triangle, 4, 4, 8, c.repeat, &m));
+        EXPECT_NEAR(texel(m, c.x, c.y, 0), c.u, 1e-4);
+        EXPECT_NEAR(texel(m, c.x, c.y, 1), c.v, 1e-4);
+        EXPECT_EQ(m.sizeU, c.sizeU);
+        EXPECT_EQ(m.sizeV, c.sizeV);
+    }
+
+    // On the GPU: bitmap pixels to the corners' own space, t left out.
+    std::copy(&plain[0][0], &plain[0][0] + 9, &triangle.uvt[0][0]);
+    MATRIX toCorners;
+    ASSERT_TRUE(bitmapToCorners(triangle, 4, 8, &toCorners));
+    EXPECT_FLOAT_EQ(float(toCorners.getA()), 16);
+    EXPECT_FLOAT_EQ(float(toCorners.getD()), 8);
+    EXPECT_EQ(toCorners.tx, 0);
+
+    TriangleTexture flat = triangle;
+    flat.corners[2] = SPOINTF { 128, 0 };
+    PerspectiveMapping unused;
+    EXPECT_FALSE(perspectiveMapping(flat, 4, 4, 8, false, &unused));
+    EXPECT_FALSE(perspectiveMapping(triangle, 4, 0, 8, false, &unused));
+    TriangleTexture sameTexel = triangle;
+    for (auto& uvt : sameTexel.uvt)
+        uvt[0] = uvt[1] = 0.5f;
+    EXPECT_FALSE(bitmapToCorners(sameTexel, 4, 8, &toCorners));
 }
 
 TEST(VectorDrawingBuffer, CubicsBecomeEqualParameterQuadratics)

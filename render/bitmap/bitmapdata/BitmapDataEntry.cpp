@@ -35,6 +35,11 @@ void removeUser(SBitmapCore* core, SObject* node)
     static_cast<BitmapDataCore*>(core)->removeUser(node);
 }
 
+void commitChanges(SBitmapCore* core)
+{
+    static_cast<BitmapDataCore*>(core)->commitChanges();
+}
+
 tvmplus::BitmapDataObject* asBitmapData(tvmplus::ScriptObject* object)
 {
     return dynamic_cast<tvmplus::BitmapDataObject*>(object);
@@ -179,7 +184,7 @@ bool storeShaderTarget(tvmplus::ScriptObject* object, const uint8_t* rows, int32
 
 void installBitmapData()
 {
-    static const BitmapUserHooks users { countsUsers, addUser, removeUser };
+    static const BitmapUserHooks users { countsUsers, addUser, removeUser, commitChanges };
     BitmapUserHooks::install(&users);
     static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver };
     tvmplus::BitmapDataHooks::install(&objects);

@@ -138,6 +138,12 @@ GraphicsError bitmapStyle(
         return {};
     if (!bitmap)
         return GraphicsError { kNullParameter, "bitmap" };
+    // Bitmap data still showing a library bitmap gets pixels of its own
+    // first: without them neither raster could draw it, and it is no
+    // disposed one to refuse.
+    const BitmapUserHooks* users = BitmapUserHooks::get();
+    if (users && users->commitChanges && users->countsUsers(bitmap))
+        users->commitChanges(bitmap);
     if (!bitmap->hasBits() && !bitmap->isSurfaceBacked())
         return GraphicsError { kInvalidBitmapData, nullptr };
     MATRIX m;
@@ -146,9 +152,9 @@ GraphicsError bitmapStyle(
             matrix->c * 20, matrix->d * 20);
     else
         m.set(0, 0, 20, 0, 0, 20);
-    auto reference = std::make_unique<BitmapReference>();
-    reference->core = bitmap;
-    reference->node = node;
+    // Registered with the core: it holds the bitmap data's pixels while the
+    // drawing shows them, and tells the node when they change.
+    auto reference = std::make_unique<BitmapReference>(bitmap, node, nullptr);
     drawingOf(node)->beginBitmapFill(node, std::move(reference), m, !repeat, smooth, isLine);
     return {};
 }

@@ -396,6 +396,29 @@ uint32_t texel(const SBitmapCore* bitmap, int32_t column, int32_t row)
     return reinterpret_cast<const uint32_t*>(line)[column];
 }
 
+// The 2 x 2 texels around (fu, fv) (16.16 source pixels, texel centres on
+// whole values) blended with 8-bit weights from the fractions; the
+// neighbours wrap when the fill repeats, else stay on the last texel.
+IPixel blendTexels(const SBitmapCore* bitmap, int64_t fu, int64_t fv, bool wraps)
+{
+    const int32_t w = bitmap->getWidth(), h = bitmap->getHeight();
+    const int32_t column = int32_t(fu >> 16), row = int32_t(fv >> 16);
+    const int32_t nc = wraps ? (column + 1) % w : std::min(column + 1, w - 1);
+    const int32_t nr = wraps ? (row + 1) % h : std::min(row + 1, h - 1);
+    const uint32_t fx = uint32_t(fu >> 8) & 0xFF, fy = uint32_t(fv >> 8) & 0xFF;
+    const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8;
+    const uint32_t w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
+    const uint32_t a = texel(bitmap, column, row), b = texel(bitmap, nc, row);
+    const uint32_t c = texel(bitmap, column, nr), d = texel(bitmap, nc, nr);
+    const uint32_t low
+        = (((a & 0xFF00FF) * w00 + (b & 0xFF00FF) * w10 + (c & 0xFF00FF) * w01 + (d & 0xFF00FF) * w11) >> 8)
+        & 0xFF00FF;
+    const uint32_t high = (((a >> 8) & 0xFF00FF) * w00 + ((b >> 8) & 0xFF00FF) * w10
+                              + ((c >> 8) & 0xFF00FF) * w01 + ((d >> 8) & 0xFF00FF) * w11)
+        & 0xFF00FF00;
+    return unpackPixel(low | high);
+}
+
 void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
 {
     PerspectiveFillData& data = perspectiveOf(fill);
@@ -414,49 +437,52 @@ void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
     float V = p[1][0] * px + p[1][1] * py + p[1][2];
     float W = p[2][0] * px + p[2][1] * py + p[2][2];
     const bool normalised = data.sizeU < 0x7FFF && data.sizeV < 0x7FFF;
+    const bool smooth = data.smoothing && (format == SBitmapCore::kFormat32 || !direct);
     for (int32_t i = 0; i < n; ++i, U += p[0][0], V += p[1][0], W += p[2][0]) {
         const float iw = W != 0.0f ? 1.0f / W : 0.0f;
         const int32_t u = int32_t(std::clamp(std::nearbyint(double(U) * iw), -2147483648.0, 2147483647.0));
         const int32_t v = int32_t(std::clamp(std::nearbyint(double(V) * iw), -2147483648.0, 2147483647.0));
-        if (!direct) {
-            // One row high, or an indexed source: the general sampler.
-            IPixel one = 0;
-            BitmapSamplerView view;
-            view.bitmap = bitmap;
-            sampleBitmap(bitmap, u, v, &one, view);
-            out[i] = one;
-            continue;
-        }
-        int64_t fu, fv; // 16.16 source pixels
+        // 16.16 source pixels with texel centres on whole values: the
+        // fraction of a repeating coordinate across the texture, or the
+        // clamped coordinate itself.
+        int64_t fu, fv;
         if (normalised) {
-            // Texture coordinates that repeat: the fraction of u picks the
-            // texel.
-            fu = (int64_t(w) * (uint32_t(u) & 0xFFFF) + 0x7FFF);
-            fv = (int64_t(h) * (uint32_t(v) & 0xFFFF) + 0x7FFF);
+            fu = int64_t(w) * (uint32_t(u) & 0xFFFF);
+            fv = int64_t(h) * (uint32_t(v) & 0xFFFF);
         } else {
             fu = std::clamp<int64_t>(u, 0, data.sizeU);
             fv = std::clamp<int64_t>(v, 0, data.sizeV);
         }
-        const int32_t column = int32_t(std::clamp<int64_t>(fu >> 16, 0, w - 1));
-        const int32_t row = int32_t(std::clamp<int64_t>(fv >> 16, 0, h - 1));
-        if (data.smoothing && format == SBitmapCore::kFormat32) {
-            const int32_t nc = normalised ? (column + 1) % w : std::min(column + 1, w - 1);
-            const int32_t nr = normalised ? (row + 1) % h : std::min(row + 1, h - 1);
-            const uint32_t fx = uint32_t(fu >> 8) & 0xFF, fy = uint32_t(fv >> 8) & 0xFF;
-            const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8;
-            const uint32_t w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
-            const uint32_t a = texel(bitmap, column, row), b = texel(bitmap, nc, row);
-            const uint32_t c = texel(bitmap, column, nr), d = texel(bitmap, nc, nr);
-            const uint32_t low
-                = (((a & 0xFF00FF) * w00 + (b & 0xFF00FF) * w10 + (c & 0xFF00FF) * w01 + (d & 0xFF00FF) * w11)
-                      >> 8)
-                & 0xFF00FF;
-            const uint32_t high = (((a >> 8) & 0xFF00FF) * w00 + ((b >> 8) & 0xFF00FF) * w10
-                                      + ((c >> 8) & 0xFF00FF) * w01 + ((d >> 8) & 0xFF00FF) * w11)
-                & 0xFF00FF00;
-            out[i] = unpackPixel(low | high);
+        if (smooth) {
+            // Blending needs the neighbours on the same side of the wrap.
+            if (!direct) {
+                IPixel one = 0;
+                BitmapSamplerView view;
+                view.bitmap = bitmap;
+                sampleBitmap(bitmap, int32_t(std::min<int64_t>(fu, INT32_MAX)),
+                    int32_t(std::min<int64_t>(fv, INT32_MAX)), &one, view);
+                out[i] = one;
+            } else {
+                out[i] = blendTexels(bitmap, fu, fv, normalised);
+            }
+            continue;
+        }
+        // Nearest: rounded to the nearest texel, wrapped or clamped.
+        const int64_t half = normalised ? 0x7FFF : 0x8000;
+        int64_t column = (fu + half) >> 16, row = (fv + half) >> 16;
+        if (normalised) {
+            column %= w;
+            row %= h;
+        }
+        column = std::clamp<int64_t>(column, 0, w - 1);
+        row = std::clamp<int64_t>(row, 0, h - 1);
+        if (direct) {
+            out[i] = unpackPixel(texel(bitmap, int32_t(column), int32_t(row)));
         } else {
-            out[i] = unpackPixel(texel(bitmap, column, row));
+            // One row high, or an indexed source: the core's own fetcher.
+            IPixel one = 0;
+            bitmap->fetchPixel()(bitmap, int32_t(column), int32_t(row), &one);
+            out[i] = one;
         }
     }
     if (data.colourTable)
@@ -472,6 +498,32 @@ void perspectiveFetchPixel(RColor* fill, int32_t x)
 
 } // namespace
 
+void RColor::setPerspectiveFrom(const RColor* bitmapFill, const float (&projective)[3][3], float xOffset,
+    float yOffset, int32_t sizeU, int32_t sizeV)
+{
+    freeCache();
+    flags &= uint8_t(~kCacheBuilt);
+    colour = 0;
+    const BitmapFillData* source = bitmapFill ? bitmapFill->bitmapData() : nullptr;
+    if (!source || !source->original) {
+        compositing = 1;
+        setSolid(nullptr, 0, 0, 0, 0);
+        return;
+    }
+    setType(kPerspectiveBitmap);
+    PerspectiveFillData& data = *perspectiveData();
+    data.bitmap = source->original;
+    data.flags = source->flags;
+    data.hasColourTransform = source->hasColourTransform;
+    data.colourTransform = source->colourTransform;
+    std::copy(&projective[0][0], &projective[0][0] + 9, &data.projective[0][0]);
+    data.xOffset = xOffset;
+    data.yOffset = yOffset;
+    data.sizeU = sizeU;
+    data.sizeV = sizeV;
+    compositing = bitmapFill->compositing;
+}
+
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
 {
     PerspectiveFillData& data = perspectiveOf(fill);
@@ -481,7 +533,10 @@ void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
     }
     data.raster = raster;
     data.prepareColourTable(raster, fill->compositing != 0);
-    data.smoothing = (raster->qualityFlags() & 1) != 0;
+    // As a bitmap fill chooses: the raster's smoothing quality unless the
+    // fill forbids it; frame sources are never smoothed.
+    data.smoothing = (raster->qualityFlags() & 1) != 0 && !(data.flags & BitmapFillData::kNeverSmooth)
+        && data.bitmap->format() != SBitmapCore::kFormatFrameSource;
     fill->paintSpan = paintInChunks<perspectiveFetch>;
     fill->compositeSpan = compositeInChunks<perspectiveFetch>;
     fill->fetchPixel = perspectiveFetchPixel;

@@ -83,11 +83,15 @@ struct BitmapFillData : BitmapFillSource {
 };
 
 // A perspective bitmap fill: u, v, w = rows of `projective` applied to
-// (x + xOffset, y + yOffset, 1). Both size values below 0x7fff are the
-// source's width and height and (u, v) normalised 16.16 texture
-// coordinates that repeat; otherwise they are 16.16 limits and (u, v)
-// source pixels clamped to them.
+// (x + xOffset, y + yOffset, 1), then (u, v) = (u / w, v / w). Both size
+// values below 0x7fff are the source's width and height and (u, v)
+// normalised 16.16 texture coordinates that repeat; otherwise they are
+// 16.16 limits and (u, v) source pixels clamped to them. Either way texel
+// centres lie on whole source pixels: nearest sampling rounds, smoothing
+// blends the texel at or below with the next. flags are the bitmap fill's
+// it was made from (BitmapFillData::kNeverSmooth forbids smoothing).
 struct PerspectiveFillData : BitmapFillSource {
+    uint8_t flags = 0;
     bool smoothing = false;
     float projective[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     float xOffset = 0, yOffset = 0;

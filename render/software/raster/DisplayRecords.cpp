@@ -283,12 +283,17 @@ bool addShape(ScanlineRasterizer* raster, REdge* edges, RColor* fills)
     return raster->addShape(edges, fills, 0, nullptr);
 }
 
+void setPerspective(RColor* color, const RColor* bitmapFill, const PerspectiveMapping& m)
+{
+    color->setPerspectiveFrom(bitmapFill, m.rows, m.xOffset, m.yOffset, m.sizeU, m.sizeV);
+}
+
 } // namespace
 
 void installDisplayRecords()
 {
     static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
         freeColors, setLayerOrder, setSolid, setGradient, setBitmap, readGradient, readBitmap, setMask,
-        buildCache, fillBounds, unscaleMatrix, addShape };
+        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective };
     setRasterRecordHooks(&hooks);
 }

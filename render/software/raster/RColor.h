@@ -80,6 +80,13 @@ public:
     // A missing or empty bitmap makes a transparent solid fill.
     void setBitmap(const ColorTransform* cx, SBitmapCore* bitmap, const MATRIX& matrix, uint8_t callerFlags,
         bool smoothing);
+    // A perspective bitmap (BitmapFill.h) made from a bitmap fill: its
+    // bitmap, flags, colour transform and compositing, sampled through the
+    // projective rows (u, v, w of (x + xOffset, y + yOffset, 1)) and the
+    // two size values. A source that is no bitmap fill makes a transparent
+    // solid fill.
+    void setPerspectiveFrom(const RColor* bitmapFill, const float (&projective)[3][3], float xOffset,
+        float yOffset, int32_t sizeU, int32_t sizeV);
     // A shader (ShaderFill.h): the program instance (not owned) run for
     // every pixel, at coordinates mapped by matrix (16.16, destination
     // pixels to the shader's space), the colour transform (may be null)

@@ -4,8 +4,11 @@
 
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/GpuPathBuilder.h"
+#include "player/display/VectorDrawing.h"
 #include "player/display/natives/BitmapObject.h"
 #include "render/software/drawing/BitmapSource.h"
+#include "render/software/drawing/GraphicsNatives.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -230,6 +233,78 @@ TEST_F(BitmapDataObjectTest, FillReferenceHoldsTheCore)
         plain.core = b->bitmapCore();
     }
     EXPECT_EQ(b->bitmapCore()->refCount(), 1);
+}
+
+// What the GPU walk of a drawing hands its builder: nothing is kept.
+class DiscardingPathBuilder final : public GpuPathBuilder {
+public:
+    void beginBatch() override { }
+    void setFillStyle(int32_t) override { }
+    void setStrokeStyle(int32_t) override { }
+    void moveTo(float, float) override { }
+    void lineTo(float, float) override { }
+    void quadTo(float, float, float, float) override { }
+    void triangles(const float*, uint32_t, const int32_t*, uint32_t, const float*, uint32_t, int32_t) override
+    {
+    }
+    bool finishBatch() override { return false; }
+};
+
+// A drawing's bitmap fill of a BitmapData holds its core while the drawing
+// shows it and hears of its changes. Bitmap data still showing a library
+// bitmap gets pixels of its own when a fill takes it, and a fill's core that
+// still has such pending changes gets them before the GPU walk reads it.
+TEST_F(BitmapDataObjectTest, ADrawingsBitmapFillHoldsItsBitmapDataAndCommitsItsPendingChanges)
+{
+    SBitmapCore library;
+    ASSERT_TRUE(library.setup(SBitmapCore::kFormat32, 2, 2));
+    library.lockBits(true);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            reinterpret_cast<uint32_t*>(library.getPixelBuffer() + y * library.rowBytes())[x] = 0xFF00FF00u;
+    library.unlockBits();
+    const auto showingTheLibraryBitmap = [&] {
+        auto* backed = new BitmapDataCore(player(), &library);
+        hold(BitmapDataObject::wrapCore(toplevel, backed));
+        backed->removeUser(nullptr);
+        EXPECT_EQ(backed->refCount(), 1);
+        EXPECT_NE(backed->backing(), nullptr);
+        return backed;
+    };
+    const auto newNode = [&] {
+        SObject* node = SObject::create(core()->gc(), nullptr);
+        keep(node);
+        return node;
+    };
+
+    // Through the drawing API.
+    BitmapDataCore* filled = showingTheLibraryBitmap();
+    SObject* node = newNode();
+    EXPECT_FALSE(graphics::bitmapStyle(node, false, filled, nullptr, true, false).failed());
+    EXPECT_EQ(filled->refCount(), 2);
+    EXPECT_EQ(filled->backing(), nullptr);
+    EXPECT_EQ(filled->getPixel32(1, 1), 0xFF00FF00u);
+    node->setFlag(SObject::kContentChanged, false);
+    filled->setPixel32(0, 0, 0xFF0000FF);
+    EXPECT_TRUE(node->hasFlag(SObject::kContentChanged));
+    // Cleared, the drawing lets go of the core.
+    node->vectorDrawing()->clear(node);
+    EXPECT_EQ(filled->refCount(), 1);
+
+    // A fill whose core still has pending changes, before the GPU walk.
+    BitmapDataCore* pending = showingTheLibraryBitmap();
+    SObject* drawn = newNode();
+    drawn->ensureVectorDrawing()->beginBitmapFill(
+        drawn, std::make_unique<BitmapReference>(pending, drawn, nullptr), MATRIX {}, false, false, false);
+    EXPECT_NE(pending->backing(), nullptr);
+    drawn->setFlag(SObject::kContentChanged, false);
+    DiscardingPathBuilder builder;
+    drawn->vectorDrawing()->buildGpuPaths(builder);
+    EXPECT_EQ(pending->backing(), nullptr);
+    EXPECT_TRUE(drawn->hasFlag(SObject::kContentChanged));
+    EXPECT_EQ(pending->getPixel32(1, 1), 0xFF00FF00u);
+    drawn->vectorDrawing()->clear(drawn);
+    EXPECT_EQ(pending->refCount(), 1);
 }
 
 TEST_F(BitmapDataObjectTest, ABitmapShowsABitmapDataAndHearsOfItsChanges)

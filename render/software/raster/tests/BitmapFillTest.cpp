@@ -325,6 +325,88 @@ TEST(PerspectiveFill, NormalisedCoordinatesRepeat)
     EXPECT_EQ(limited[4], row[1]);
 }
 
+// Made from a bitmap fill, the perspective kind samples texel centres on
+// whole source pixels: nearest rounds, smoothing blends from the texel at
+// or below, and the bitmap fill's flags and colour transform come along.
+TEST(PerspectiveFill, MadeFromABitmapFillSamplesTexelCentres)
+{
+    initRasterTables();
+    SBitmapCore core;
+    ASSERT_TRUE(core.setup(SBitmapCore::kFormat32, 4, 2));
+    core.lockBits(true);
+    for (int32_t y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer() + y * core.rowBytes());
+        for (uint32_t x = 0; x < 4; ++x)
+            row[x] = 0xFF000000u | (x + 1) * 40;
+    }
+    core.unlockBits();
+    const uint32_t texel[4] = { 0xFF000028u, 0xFF000050u, 0xFF000078u, 0xFF0000A0u };
+    struct Case {
+        const char* name;
+        bool smooth;
+        bool neverSmooth;
+        float step, start; // u per pixel and at pixel 0, 16.16
+        int32_t size;
+        // Pixels 0 to 3.
+        uint32_t expected[4];
+    };
+    const Case kCases[] = {
+        // 0.6 of a source pixel on: the second texel is nearer.
+        { "clamped, nearest", false, false, 39322, 0, 0x30000, { texel[0], texel[1], texel[1], texel[2] } },
+        // A whole texel a pixel, starting on texel centres: smoothing gives
+        // each texel's own colour, and repeats past the last.
+        { "repeated, smoothed at the centres", true, false, 16384, 0, 4,
+            { texel[0], texel[1], texel[2], texel[3] } },
+        { "repeated, smoothed, wrapping", true, false, 16384, 3 * 16384, 4,
+            { texel[3], texel[0], texel[1], texel[2] } },
+        // Halfway between two centres: an even blend (0x28 and 0x50).
+        { "clamped, smoothed halfway", true, false, 65536, 32768, 0x30000,
+            { 0xFF00003Cu, 0xFF000064u, 0xFF00008Cu, texel[3] } },
+        { "a fill that forbids smoothing", true, true, 65536, 32768, 0x30000,
+            { texel[1], texel[2], texel[3], texel[3] } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(4, 1, 1);
+        canvas.raster.setQualityFlags(c.smooth ? 1 : 0);
+        RColor bitmap;
+        bitmap.setBitmap(
+            nullptr, &core, fixedMatrix(1, 0, 0, 1, 0, 0), BitmapFillData::kClamp, !c.neverSmooth);
+        const float rows[3][3] = { { c.step, 0, c.start }, { 0, 0, 0 }, { 0, 0, 1 } };
+        RColor fill;
+        fill.setPerspectiveFrom(&bitmap, rows, 0, 0, c.size, c.size);
+        ASSERT_EQ(fill.kind, RColor::kPerspectiveBitmap);
+        EXPECT_EQ(fill.perspectiveData()->bitmap, &core);
+        EXPECT_EQ(fill.compositing, bitmap.compositing);
+        const std::vector<uint32_t> out = paintFill(canvas, fill);
+        EXPECT_EQ(fill.perspectiveData()->smoothing, c.smooth && !c.neverSmooth);
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(out[size_t(x)], c.expected[x]) << "pixel " << x;
+        fill.freeCache();
+    }
+
+    // A colour transform comes along; a source that is no bitmap fill
+    // gives a transparent solid fill.
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    half.updateFlags();
+    RColor translucent;
+    translucent.setBitmap(&half, &core, fixedMatrix(1, 0, 0, 1, 0, 0), 0, false);
+    const float identity[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+    RColor copied;
+    copied.setPerspectiveFrom(&translucent, identity, 0, 0, 4, 2);
+    ASSERT_NE(copied.perspectiveData(), nullptr);
+    EXPECT_TRUE(copied.perspectiveData()->hasColourTransform);
+    EXPECT_EQ(copied.perspectiveData()->colourTransform.alphaMultiplier, 128);
+    EXPECT_EQ(copied.compositing, 1);
+    RColor solid;
+    solid.setSolid(nullptr, 10, 20, 30, 255);
+    RColor none;
+    none.setPerspectiveFrom(&solid, identity, 0, 0, 4, 2);
+    EXPECT_EQ(none.kind, RColor::kSolid);
+    EXPECT_EQ(none.compositing, 1);
+}
+
 } // namespace
 
 namespace {
