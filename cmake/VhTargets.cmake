@@ -123,13 +123,16 @@ extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
 }
-// The GL driver's shader cache writes its entries from a thread of its own;
-// one still at work when the leak checker stopped the threads at exit made
-// the checker's tracer crash (a test that passed then failed). No test needs
-// the cache, so test programs start with it off.
-__attribute__((constructor)) static void disableDriverShaderCache()
+// The GL driver's shader cache writes its entries from a thread of its own,
+// and its software rasteriser keeps a pool of render threads; one still at
+// work when the leak checker stopped the threads at exit made the checker's
+// tracer crash (a test that passed then failed). No test needs the cache or
+// more than one render thread, so test programs start with one and without
+// the other.
+__attribute__((constructor)) static void quietDriverThreads()
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("LP_NUM_THREADS", "1", 0);
 }
 ]==])
 endif()
