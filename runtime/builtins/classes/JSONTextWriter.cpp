@@ -447,14 +447,19 @@ void JSONTextWriter::writeNumber(Atom number)
     append(text.chars + text.start, size_t(text.length));
 }
 
-bool JSONTextWriter::isVector(const Traits* traits) const
+bool JSONTextWriter::isVector(const Traits* traits)
 {
+    // Subtyping is fixed once a class is built: the last class asked is
+    // most often the next one.
+    if (traits == m_lastNonVector)
+        return false;
     for (const BuiltinType t :
         { kBuiltinVectorInt, kBuiltinVectorUint, kBuiltinVectorDouble, kBuiltinVectorAny }) {
         const Traits* vector = m_core->builtinTraits(t);
         if (vector && traits->isSubtype(vector))
             return true;
     }
+    m_lastNonVector = traits;
     return false;
 }
 
@@ -480,6 +485,57 @@ void JSONTextWriter::leave(ScriptObject* object)
 }
 
 // --- Containers -----------------------------------------------------------------------
+
+namespace {
+
+// ScriptObject's enumeration of a table (AtomHashtable::nextIndex, then
+// keyAt and valueAt of the same index), giving each pair to visit, which
+// may run code that changes the table. A table that has no enumeration
+// cache yet is walked without growing one: this walk keeps the index and
+// position the cache would hold, which is what nextIndex would read back,
+// even after code changed the table (growth and removal keep the cache's
+// words as they are). Once code has given the table a cache (by enumerating
+// it), the cache is the one nextIndex would have left, and the table's own
+// steps take over.
+template <class Visit> void enumerateTable(AtomHashtable& table, Visit&& visit)
+{
+    uint32_t index = 0; // the enumeration index of the last pair given
+    uint32_t position = 0; // its position, pass flag included
+    bool walking = !table.hasCache();
+    for (;;) {
+        Atom key;
+        Atom value;
+        if (!walking) {
+            const int32_t next = int32_t(table.nextIndex(index));
+            if (next <= 0)
+                return;
+            index = uint32_t(next);
+            key = table.keyAt(index);
+            value = table.valueAt(index);
+        } else {
+            const AtomSlotView v = table.view();
+            uint32_t next;
+            if (index == 0)
+                next = v.firstEnumerable();
+            else if (index > table.capacity())
+                return;
+            else
+                next = v.nextEnumerable(position);
+            if (next == AtomSlotView::kNoPosition)
+                return;
+            ++index;
+            position = next;
+            const uint32_t at = next & ~AtomSlotView::kIntegerPass;
+            key = v.keyAt(at) & v.keyMask();
+            value = v.valueAt(at);
+        }
+        visit(key, value);
+        if (walking && table.hasCache())
+            walking = false;
+    }
+}
+
+} // namespace
 
 void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
 {
@@ -545,13 +601,13 @@ void JSONTextWriter::writeObject(ScriptObject* object)
                 // stored, so the read finds its own pair. Code a member's
                 // value runs may change the table; each step asks the table
                 // again, as nextNameIndex does.
-                AtomHashtable* table = object->isDynamic() ? object->getTable() : nullptr;
-                for (int32_t i = table ? int32_t(table->nextIndex(0)) : 0; i > 0;
-                     i = int32_t(table->nextIndex(uint32_t(i)))) {
-                    const Atom name = table->keyAt(uint32_t(i));
-                    if ((atomKind(name) == kStringKind && !atomIsNull(name))
-                        || (atomIsInt(name) && atomIntValue(name) >= 0 && atomIntValue(name) <= 0xFFFFFFFFll))
-                        member(name, table->valueAt(uint32_t(i)));
+                if (AtomHashtable* table = object->isDynamic() ? object->getTable() : nullptr) {
+                    enumerateTable(*table, [&](Atom name, Atom value) {
+                        if ((atomKind(name) == kStringKind && !atomIsNull(name))
+                            || (atomIsInt(name) && atomIntValue(name) >= 0
+                                && atomIntValue(name) <= 0xFFFFFFFFll))
+                            member(name, value);
+                    });
                 }
             } else {
                 for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
@@ -630,10 +686,44 @@ ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
 
 // --- Text -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a unit below 0x100 is written as it stands inside quotes.
+constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
+    std::array<bool, 256> plain {};
+    for (size_t b = 0x20; b < plain.size(); ++b)
+        plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
+
+} // namespace
+
 void JSONTextWriter::quote(String* text)
 {
-    append('"');
     const TextView v = text->view();
+    // Most texts are short, 8-bit and need no escape: quoted in one copy
+    // into the last block, as the general path would write them.
+    if (!v.wide && !m_wide && m_last && uint64_t(v.length) + 2 <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + uint64_t(v.length) + 2 < kOutputLimit) {
+        const uint8_t* units = v.narrowUnits();
+        char* out = m_last->text + m_last->used;
+        uint32_t seen = 0;
+        int32_t i = 0;
+        for (; i < v.length && kUnescapedInQuotes[units[i]]; ++i) {
+            seen |= units[i];
+            out[i + 1] = char(units[i]);
+        }
+        if (i == v.length) {
+            out[0] = '"';
+            out[i + 1] = '"';
+            m_last->used += uint32_t(i) + 2;
+            m_total += uint32_t(i) + 2;
+            if (seen >= 0x80)
+                m_allAscii = false;
+            return;
+        }
+    }
+    append('"');
     if (v.wide)
         quoteUnits(v.wideUnits(), v.length);
     else

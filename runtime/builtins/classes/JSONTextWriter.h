@@ -120,7 +120,7 @@ private:
     // The names of the readable members of object's class, in description
     // order.
     ArrayObject* readableMembers(ScriptObject* object);
-    bool isVector(const Traits* traits) const;
+    bool isVector(const Traits* traits);
     void enter(ScriptObject* object);
     void leave(ScriptObject* object);
 
@@ -156,6 +156,7 @@ private:
     Multiname m_toJSONPublic;
     std::array<ClassToJSON, 16> m_classToJSON {};
     Atom m_toJSONKey; // the interned "toJSON": its key in every table
+    const Traits* m_lastNonVector = nullptr;
     uint64_t m_epoch = 1; // 0 marks an answer never proven
     // Strings, Booleans and numbers: the epoch their kind was proven in.
     std::array<uint64_t, 3> m_primitiveProven {};

@@ -6,6 +6,7 @@
 // every later value must see the change, as a fresh look-up would.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -182,6 +183,74 @@ TEST_F(JSONStringifyLookupTest, MembersRemovedWhileTheObjectIsWritten)
         }
         expected += "}";
         EXPECT_EQ(written(o->toAtom()), expected);
+    }
+}
+
+// A table enumerated before (it keeps an enumeration cache) and its twin
+// that never was are written alike, whatever a member's toJSON does to the
+// object in the middle of the walk.
+TEST_F(JSONStringifyLookupTest, TablesWithAndWithoutAnEnumerationCacheAgree)
+{
+    const char* names[] = { "a", "b", "c", "d", "e", "f", "g", "h" };
+    using Effect = std::function<void(ScriptObject*)>;
+    auto enumerate = [](ScriptObject* o, int steps) {
+        for (int32_t i = o->nextNameIndex(0); i > 0 && steps-- > 0; i = o->nextNameIndex(i))
+            o->nextName(i);
+    };
+    const struct {
+        const char* name;
+        Effect effect;
+    } cases[] = {
+        { "removes every member",
+            [&](ScriptObject* o) {
+                for (const char* n : names)
+                    o->deleteAtomProperty(str(n));
+            } },
+        { "adds members until the table grows",
+            [&](ScriptObject* o) {
+                for (int i = 0; i < 40; ++i)
+                    o->setAtomProperty(str(("m" + std::to_string(i)).c_str()), intToAtom(i));
+            } },
+        { "enumerates it, then adds",
+            [&](ScriptObject* o) {
+                enumerate(o, 100);
+                for (int i = 0; i < 40; ++i)
+                    o->setAtomProperty(str(("n" + std::to_string(i)).c_str()), intToAtom(i));
+            } },
+        { "enumerates part of it, then removes",
+            [&](ScriptObject* o) {
+                enumerate(o, 3);
+                for (const char* n : names)
+                    o->deleteAtomProperty(str(n));
+            } },
+        { "hides every member",
+            [&](ScriptObject* o) {
+                for (const char* n : names)
+                    o->setPropertyIsEnumerable(str(n), false);
+            } },
+        { "adds integer keys",
+            [&](ScriptObject* o) {
+                for (uint32_t i = 0; i < 20; ++i)
+                    o->setUintProperty(i, intToAtom(int32_t(i)));
+            } },
+    };
+    for (const auto& c : cases) {
+        for (const char* at : names) {
+            SCOPED_TRACE(std::string(c.name) + " at " + at);
+            auto twin = [&] {
+                ScriptObject* o = plainObject();
+                for (const char* name : names)
+                    o->setAtomProperty(str(name), name == at ? kNullObjectAtom : str(name));
+                o->setAtomProperty(
+                    str(at), withMember("toJSON", answering("x", [o, &c] { c.effect(o); }))->toAtom());
+                return o;
+            };
+            ScriptObject* cached = twin();
+            enumerate(cached, 100);
+            const std::string withCache = written(cached->toAtom());
+            EXPECT_NE(withCache.find(R"(:"x")"), std::string::npos) << withCache;
+            EXPECT_EQ(written(twin()->toAtom()), withCache);
+        }
     }
 }
 
