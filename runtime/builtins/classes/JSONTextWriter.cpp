@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <typeinfo>
 
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -13,7 +15,9 @@
 #include "runtime/builtins/classes/TypeDescription.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -54,6 +58,38 @@ struct JSONTextWriter::Block {
 
 // One container level: the indentation grows by the gap for its members
 // and returns to the step back when the level ends.
+// Most pieces are a few units and fit the last block.
+__attribute__((always_inline)) inline void JSONTextWriter::appendUnits(const uint8_t* latin1, size_t length)
+{
+    if (!m_wide && m_last && length <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + length < kOutputLimit) [[likely]] {
+        char* out = m_last->text + m_last->used;
+        if (length <= 8) {
+            for (size_t i = 0; i < length; ++i)
+                out[i] = char(latin1[i]);
+        } else {
+            std::memcpy(out, latin1, length);
+        }
+        m_last->used += uint32_t(length);
+        m_total += uint32_t(length);
+        return;
+    }
+    appendUnitsSlow(latin1, length);
+}
+
+JSONTextWriter::TextPiece::TextPiece(std::u16string text)
+    : units(std::move(text))
+{
+    for (const char16_t u : units) {
+        latin1Only = latin1Only && u <= 0xFF;
+        asciiOnly = asciiOnly && u < 0x80;
+    }
+    if (latin1Only)
+        latin1.assign(units.begin(), units.end());
+}
+
+// One container level: the indentation grows by the gap for its members
+// and returns to the step back when the level ends.
 class JSONTextWriter::Indentation {
 public:
     explicit Indentation(JSONTextWriter& w)
@@ -61,14 +97,17 @@ public:
     {
         // Without a gap nothing indents: the level only separates.
         if (w.m_gap.empty()) {
-            m_later = u",";
+            m_firstText = &w.m_noText;
+            m_laterText = &w.m_comma;
             return;
         }
         m_stepBack = w.m_indent;
         w.m_indent += w.m_gap;
-        m_first = u"\n" + w.m_indent;
-        m_later = u",\n" + w.m_indent;
-        m_closing = u"\n" + m_stepBack;
+        m_first.emplace(u"\n" + w.m_indent);
+        m_later.emplace(u",\n" + w.m_indent);
+        m_closing.emplace(u"\n" + m_stepBack);
+        m_firstText = &*m_first;
+        m_laterText = &*m_later;
     }
     ~Indentation()
     {
@@ -80,21 +119,24 @@ public:
 
     // The separator before the next member: the first form until a member
     // has been written.
-    const std::u16string* separator() const { return m_anyWritten ? &m_later : &m_first; }
+    const TextPiece* separator() const { return m_anyWritten ? m_laterText : m_firstText; }
     void written() { m_anyWritten = true; }
-    // The closing text, written only when some member was.
+    // The closing text, written only when some member was (and empty
+    // without a gap).
     void close()
     {
-        if (m_anyWritten)
-            m_w.append(m_closing);
+        if (m_anyWritten && m_closing)
+            m_w.append(*m_closing);
     }
 
 private:
     JSONTextWriter& m_w;
     std::u16string m_stepBack;
-    std::u16string m_first;
-    std::u16string m_later;
-    std::u16string m_closing;
+    std::optional<TextPiece> m_first;
+    std::optional<TextPiece> m_later;
+    std::optional<TextPiece> m_closing;
+    const TextPiece* m_firstText;
+    const TextPiece* m_laterText;
     bool m_anyWritten = false;
 };
 
@@ -105,6 +147,8 @@ JSONTextWriter::JSONTextWriter(
     , m_tx3(tx3)
     , m_propertyList(propertyList)
     , m_replacer(replacer)
+    , m_toJSONKey(m_core->internStringLatin1("toJSON")->toAtom())
+    , m_chainRoot(m_core->gc(), m_chainStart.data(), sizeof m_chainStart)
 {
     if (gap) {
         // Surrogate pairs as they stand, a lone surrogate as U+FFFD.
@@ -123,7 +167,7 @@ JSONTextWriter::JSONTextWriter(
     }
     // The TX3 namespace as the calling code's API version sees it, so that
     // a toJSON a class of that version declares in it is found.
-    String* toJSON = m_core->internStringLatin1("toJSON");
+    String* toJSON = String::fromAtom(m_toJSONKey);
     m_toJSONTx3 = Multiname(namespaceAtVersion(m_core, tx3, m_core->currentApiVersion()), toJSON);
     m_toJSONPublic = Multiname(toplevel->publicNamespace(), toJSON);
     m_keepAlive = arrayClassOf(toplevel)->newArray();
@@ -188,9 +232,130 @@ bool JSONTextWriter::hasToJSON(Atom value, const Multiname* name, FixedMember fi
     return m_toplevel->hasDynamicProperty(value, name);
 }
 
+namespace {
+
+// Whether the object's dynamic properties read as ScriptObject's own
+// protocol reads them (a plain table, no override that could differ or run
+// code, as a Proxy's traps do): exactly a ScriptObject, or exactly an
+// ArrayObject (whose overrides differ only for index names), without a
+// table keyed by objects.
+bool readsAsBase(const ScriptObject* object)
+{
+    const std::type_info& type = typeid(*object);
+    if (type != typeid(ScriptObject) && type != typeid(ArrayObject))
+        return false;
+    const Traits* traits = object->traits();
+    return traits && !traits->hasFlag(Traits::kSeparateTable);
+}
+
+// What the fixed members of a class leave to the dynamic properties.
+enum class FixedVerdict { NoToJSON, AskChain, Unknown };
+
+} // namespace
+
+// The base object's hasAtomProperty for the interned "toJSON" (a name no
+// index override treats apart), without making a table where there is none.
+bool JSONTextWriter::hasOwnToJSON(ScriptObject* object) const
+{
+    Atom ignored;
+    return object->ScriptObject::getOwnDynamicProperty(m_toJSONKey, ignored);
+}
+
+bool JSONTextWriter::chainWithoutToJSON(ScriptObject* start)
+{
+    if (!start)
+        return true;
+    const size_t slot = (reinterpret_cast<uintptr_t>(start) >> 4) % kChainAnswers;
+    if (m_chainStart[slot] == start && m_chainProven[slot] == m_epoch)
+        return true;
+    // hasMultinameProperty of the base object for a public "toJSON":
+    // a dynamic object's table holds the interned name as its key.
+    for (ScriptObject* o = start; o; o = o->getDelegate()) {
+        if (!readsAsBase(o))
+            return false;
+        if (hasOwnToJSON(o))
+            return false;
+    }
+    m_chainStart[slot] = start;
+    m_chainProven[slot] = m_epoch;
+    return true;
+}
+
+bool JSONTextWriter::provablyWithoutToJSON(Atom value)
+{
+    auto verdict = [](const ClassToJSON& c) {
+        if (c.tx3 == FixedMember::Readable || c.publicName == FixedMember::Readable)
+            return FixedVerdict::Unknown;
+        if (c.tx3 == FixedMember::Dynamic || c.publicName == FixedMember::Dynamic)
+            return FixedVerdict::AskChain;
+        return FixedVerdict::NoToJSON;
+    };
+    if (atomIsObject(value)) {
+        ScriptObject* object = objectOf(value);
+        VTable* vtable = object->vtable();
+        if (!vtable || !readsAsBase(object))
+            return false;
+        switch (verdict(classToJSON(vtable->traits()))) {
+        case FixedVerdict::NoToJSON:
+            return true;
+        case FixedVerdict::Unknown:
+            return false;
+        case FixedVerdict::AskChain:
+            // The object itself first, as Toplevel::hasDynamicProperty
+            // walks, then its delegates.
+            if (hasOwnToJSON(object))
+                return false;
+            return chainWithoutToJSON(object->getDelegate());
+        }
+        return false;
+    }
+    // Every value of a primitive kind has the same class and prototype.
+    size_t kind;
+    switch (atomKind(value)) {
+    case kStringKind:
+        kind = 0;
+        break;
+    case kBooleanKind:
+        kind = 1;
+        break;
+    case kIntegerKind:
+    case kNumberKind:
+        kind = 2;
+        break;
+    default:
+        return false;
+    }
+    if (m_primitiveProven[kind] == m_epoch)
+        return true;
+    VTable* vtable = vtableOfAtom(m_toplevel, value);
+    if (!vtable)
+        return false;
+    switch (verdict(classToJSON(vtable->traits()))) {
+    case FixedVerdict::NoToJSON:
+        break;
+    case FixedVerdict::Unknown:
+        return false;
+    case FixedVerdict::AskChain:
+        if (!chainWithoutToJSON(m_toplevel->toPrototype(value)))
+            return false;
+        break;
+    }
+    m_primitiveProven[kind] = m_epoch;
+    return true;
+}
+
+Atom JSONTextWriter::applyToJSON(Atom value, Atom key)
+{
+    if (provablyWithoutToJSON(value))
+        return value;
+    const Atom result = lookUpAndCallToJSON(value, key);
+    codeMayHaveRun();
+    return result;
+}
+
 // value.toJSON(key) when value has a toJSON that is a function (the TX3
 // one first), else value.
-Atom JSONTextWriter::applyToJSON(Atom value, Atom key)
+Atom JSONTextWriter::lookUpAndCallToJSON(Atom value, Atom key)
 {
     VTable* vtable = vtableOfAtom(m_toplevel, value);
     const Traits* traits = vtable ? vtable->traits() : nullptr;
@@ -212,7 +377,7 @@ Atom JSONTextWriter::applyToJSON(Atom value, Atom key)
 }
 
 JSONTextWriter::Result JSONTextWriter::writeValue(
-    Atom value, Atom key, Atom holder, const std::u16string* separator, bool writeKey)
+    Atom value, Atom key, Atom holder, const TextPiece* separator, bool writeKey)
 {
     m_core->stackCheck(nullptr);
     if (!atomIsNull(value) && value != kUndefinedAtom)
@@ -220,6 +385,7 @@ JSONTextWriter::Result JSONTextWriter::writeValue(
     if (m_replacer) {
         Atom argv[3] = { holder, m_core->atomToString(key)->toAtom(), value };
         value = m_replacer->call(2, argv);
+        codeMayHaveRun();
     }
     if (value == kUndefinedAtom || (atomKind(value) == kNamespaceKind && !atomIsNull(value)))
         return Result::Nothing;
@@ -274,23 +440,26 @@ void JSONTextWriter::writeNumber(Atom number)
         append("null", 4);
         return;
     }
-    // ToString of a finite number is ASCII, normally in an 8-bit String.
-    String* text = m_core->numberToString(value);
-    const TextView v = text->view();
-    if (v.wide)
-        appendUnits(v.wideUnits(), size_t(v.length));
-    else
-        append(reinterpret_cast<const char*>(v.narrowUnits()), size_t(v.length));
+    // The text TvmCore::numberToString makes (ToString's), written
+    // without the String.
+    NumberText text;
+    numberToText(DTOSTR_NORMAL, 15, value, m_core->currentCompatibilityFlags(), text);
+    append(text.chars + text.start, size_t(text.length));
 }
 
-bool JSONTextWriter::isVector(const Traits* traits) const
+bool JSONTextWriter::isVector(const Traits* traits)
 {
+    // Subtyping is fixed once a class is built: the last class asked is
+    // most often the next one.
+    if (traits == m_lastNonVector)
+        return false;
     for (const BuiltinType t :
         { kBuiltinVectorInt, kBuiltinVectorUint, kBuiltinVectorDouble, kBuiltinVectorAny }) {
         const Traits* vector = m_core->builtinTraits(t);
         if (vector && traits->isSubtype(vector))
             return true;
     }
+    m_lastNonVector = traits;
     return false;
 }
 
@@ -317,16 +486,73 @@ void JSONTextWriter::leave(ScriptObject* object)
 
 // --- Containers -----------------------------------------------------------------------
 
+namespace {
+
+// ScriptObject's enumeration of a table (AtomHashtable::nextIndex, then
+// keyAt and valueAt of the same index), giving each pair to visit, which
+// may run code that changes the table. A table that has no enumeration
+// cache yet is walked without growing one: this walk keeps the index and
+// position the cache would hold, which is what nextIndex would read back,
+// even after code changed the table (growth and removal keep the cache's
+// words as they are). Once code has given the table a cache (by enumerating
+// it), the cache is the one nextIndex would have left, and the table's own
+// steps take over.
+template <class Visit> void enumerateTable(AtomHashtable& table, Visit&& visit)
+{
+    uint32_t index = 0; // the enumeration index of the last pair given
+    uint32_t position = 0; // its position, pass flag included
+    bool walking = !table.hasCache();
+    for (;;) {
+        Atom key;
+        Atom value;
+        if (!walking) {
+            const int32_t next = int32_t(table.nextIndex(index));
+            if (next <= 0)
+                return;
+            index = uint32_t(next);
+            key = table.keyAt(index);
+            value = table.valueAt(index);
+        } else {
+            const AtomSlotView v = table.view();
+            uint32_t next;
+            if (index == 0)
+                next = v.firstEnumerable();
+            else if (index > table.capacity())
+                return;
+            else
+                next = v.nextEnumerable(position);
+            if (next == AtomSlotView::kNoPosition)
+                return;
+            ++index;
+            position = next;
+            const uint32_t at = next & ~AtomSlotView::kIntegerPass;
+            key = v.keyAt(at) & v.keyMask();
+            value = v.valueAt(at);
+        }
+        visit(key, value);
+        if (walking && table.hasCache())
+            walking = false;
+    }
+}
+
+} // namespace
+
 void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
 {
     enter(array);
     append('[');
     {
         Indentation level(*this);
+        // An Array's dense storage, its tables and its delegates' tables, or
+        // a vector's storage: reading an element runs no code. Any other
+        // array-like may override the read.
+        const bool readsStorage = typeid(*array) == typeid(ArrayObject) || isVector(array->traits());
         for (uint32_t i = 0; i < length; ++i) {
-            const std::u16string* separator = level.separator();
-            if (writeValue(array->getUintProperty(i), uintToAtom(i), array->toAtom(), separator, false)
-                == Result::Nothing) {
+            const TextPiece* separator = level.separator();
+            const Atom element = array->getUintProperty(i);
+            if (!readsStorage)
+                codeMayHaveRun();
+            if (writeValue(element, uintToAtom(i), array->toAtom(), separator, false) == Result::Nothing) {
                 append(*separator);
                 append("null", 4);
             }
@@ -351,8 +577,11 @@ void JSONTextWriter::writeObject(ScriptObject* object)
                 level.written();
         };
         auto publicValue = [&](String* name) {
+            // A getter, or a Proxy's trap, may run code.
             const Multiname m(m_toplevel->publicNamespace(), name);
-            return m_toplevel->getProperty(me, &m, vtable);
+            const Atom value = m_toplevel->getProperty(me, &m, vtable);
+            codeMayHaveRun();
+            return value;
         };
         if (m_propertyList) {
             for (uint32_t i = 0; i < m_propertyList->getLength(); ++i) {
@@ -365,14 +594,40 @@ void JSONTextWriter::writeObject(ScriptObject* object)
                 String* name = String::fromAtom(names->getUintProperty(i));
                 member(name->toAtom(), publicValue(name));
             }
-            for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
-                const Atom name = object->nextName(i);
-                if (atomKind(name) == kStringKind && !atomIsNull(name)) {
-                    if (object->getPropertyIsEnumerable(name))
-                        member(name, object->getAtomProperty(name));
-                } else if (atomIsInt(name) && atomIntValue(name) >= 0 && atomIntValue(name) <= 0xFFFFFFFFll) {
-                    member(name, object->getAtomProperty(name));
+            if (readsAsBase(object)) {
+                // ScriptObject's enumeration, enumerability test and read,
+                // taken from the table at once: a name it enumerates is an
+                // unmarked (enumerable) key of this table, canonical as
+                // stored, so the read finds its own pair. Code a member's
+                // value runs may change the table; each step asks the table
+                // again, as nextNameIndex does.
+                if (AtomHashtable* table = object->isDynamic() ? object->getTable() : nullptr) {
+                    enumerateTable(*table, [&](Atom name, Atom value) {
+                        if ((atomKind(name) == kStringKind && !atomIsNull(name))
+                            || (atomIsInt(name) && atomIntValue(name) >= 0
+                                && atomIntValue(name) <= 0xFFFFFFFFll))
+                            member(name, value);
+                    });
                 }
+            } else {
+                for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+                    const Atom name = object->nextName(i);
+                    if (atomKind(name) == kStringKind && !atomIsNull(name)) {
+                        const bool enumerable = object->getPropertyIsEnumerable(name);
+                        const Atom value = enumerable ? object->getAtomProperty(name) : kUndefinedAtom;
+                        codeMayHaveRun();
+                        if (enumerable)
+                            member(name, value);
+                    } else if (atomIsInt(name) && atomIntValue(name) >= 0
+                        && atomIntValue(name) <= 0xFFFFFFFFll) {
+                        const Atom value = object->getAtomProperty(name);
+                        codeMayHaveRun();
+                        member(name, value);
+                    } else {
+                        codeMayHaveRun();
+                    }
+                }
+                codeMayHaveRun(); // the last nextNameIndex
             }
         }
         level.close();
@@ -425,15 +680,50 @@ ArrayObject* JSONTextWriter::readableMembers(ScriptObject* object)
         }
     }
     m_membersByClass.emplace(traits, names);
+    codeMayHaveRun(); // only table reads, but a once-per-class step need not prove it
     return names;
 }
 
 // --- Text -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a unit below 0x100 is written as it stands inside quotes.
+constexpr std::array<bool, 256> kUnescapedInQuotes = [] {
+    std::array<bool, 256> plain {};
+    for (size_t b = 0x20; b < plain.size(); ++b)
+        plain[b] = b != '"' && b != '\\';
+    return plain;
+}();
+
+} // namespace
+
 void JSONTextWriter::quote(String* text)
 {
-    append('"');
     const TextView v = text->view();
+    // Most texts are short, 8-bit and need no escape: quoted in one copy
+    // into the last block, as the general path would write them.
+    if (!v.wide && !m_wide && m_last && uint64_t(v.length) + 2 <= Block::kCapacity - m_last->used
+        && uint64_t(m_total) + uint64_t(v.length) + 2 < kOutputLimit) {
+        const uint8_t* units = v.narrowUnits();
+        char* out = m_last->text + m_last->used;
+        uint32_t seen = 0;
+        int32_t i = 0;
+        for (; i < v.length && kUnescapedInQuotes[units[i]]; ++i) {
+            seen |= units[i];
+            out[i + 1] = char(units[i]);
+        }
+        if (i == v.length) {
+            out[0] = '"';
+            out[i + 1] = '"';
+            m_last->used += uint32_t(i) + 2;
+            m_total += uint32_t(i) + 2;
+            if (seen >= 0x80)
+                m_allAscii = false;
+            return;
+        }
+    }
+    append('"');
     if (v.wide)
         quoteUnits(v.wideUnits(), v.length);
     else
@@ -505,24 +795,18 @@ void JSONTextWriter::append(const char* ascii, size_t length)
     appendUnits(reinterpret_cast<const uint8_t*>(ascii), length);
 }
 
-void JSONTextWriter::append(const std::u16string& text)
+void JSONTextWriter::append(const TextPiece& text)
 {
-    for (const char16_t u : text)
-        if (u >= 0x80)
-            m_allAscii = false;
-    appendUnits(text.data(), text.size());
+    if (!text.asciiOnly)
+        m_allAscii = false;
+    if (text.latin1Only)
+        appendUnits(reinterpret_cast<const uint8_t*>(text.latin1.data()), text.latin1.size());
+    else
+        appendUnits(text.units.data(), text.units.size());
 }
 
-void JSONTextWriter::appendUnits(const uint8_t* latin1, size_t length)
+void JSONTextWriter::appendUnitsSlow(const uint8_t* latin1, size_t length)
 {
-    // Most pieces are a few units and fit the last block.
-    if (!m_wide && m_last && length <= Block::kCapacity - m_last->used
-        && uint64_t(m_total) + length < kOutputLimit) {
-        std::memcpy(m_last->text + m_last->used, latin1, length);
-        m_last->used += uint32_t(length);
-        m_total += uint32_t(length);
-        return;
-    }
     countUnits(length);
     copyUnits(latin1, length);
 }

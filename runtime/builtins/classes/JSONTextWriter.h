@@ -25,6 +25,17 @@
 // reaches is held by that path (or by the stack), so the collector keeps
 // it; the per-class member lists are kept alive by m_keepAlive, an array
 // referenced from this object's frame.
+//
+// Most values have no toJSON anywhere: the writer proves that once and
+// keeps the answer (per primitive kind, per first prototype) for as long as
+// no code outside the writer can have run. m_epoch advances after every
+// step that may run such code (a toJSON or replacer call, a getter, any
+// look-up or read through an object that is not read as the base object
+// reads, such as a Proxy); every other step reads tables and storage only,
+// and nothing but code changes a table or a delegate link. An answer is
+// used only within the epoch it was proven in. The prototypes those answers
+// name are held by a stack-memory root, so none is freed and its address
+// reused while an answer names it.
 #pragma once
 
 #include <array>
@@ -34,6 +45,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/Multiname.h"
 
@@ -76,9 +88,28 @@ private:
 
     struct Block;
     class Indentation;
+    // Text made from the gap (any units), kept also as 8-bit units when
+    // every unit fits, so the common separators are copied as bytes.
+    struct TextPiece {
+        explicit TextPiece(std::u16string text);
+        std::u16string units;
+        std::string latin1; // the same units, when latin1Only
+        bool latin1Only = true;
+        bool asciiOnly = true;
+    };
 
-    Result writeValue(Atom value, Atom key, Atom holder, const std::u16string* separator, bool writeKey);
+    Result writeValue(Atom value, Atom key, Atom holder, const TextPiece* separator, bool writeKey);
     Atom applyToJSON(Atom value, Atom key);
+    // The general toJSON look-up and call (value when there is none).
+    Atom lookUpAndCallToJSON(Atom value, Atom key);
+    // True only when value certainly has no toJSON in either namespace;
+    // false says "ask the general look-up".
+    bool provablyWithoutToJSON(Atom value);
+    // Whether no object from start up its delegates has a dynamic toJSON,
+    // each read as the base object reads (false: unknown or found).
+    bool chainWithoutToJSON(ScriptObject* start);
+    bool hasOwnToJSON(ScriptObject* object) const;
+    void codeMayHaveRun() { ++m_epoch; }
     const ClassToJSON& classToJSON(const Traits* traits);
     FixedMember fixedMember(const Traits* traits, const Multiname* name);
     // Toplevel::hasProperty with the class's answer taken from the cache.
@@ -89,7 +120,7 @@ private:
     // The names of the readable members of object's class, in description
     // order.
     ArrayObject* readableMembers(ScriptObject* object);
-    bool isVector(const Traits* traits) const;
+    bool isVector(const Traits* traits);
     void enter(ScriptObject* object);
     void leave(ScriptObject* object);
 
@@ -99,10 +130,10 @@ private:
     // ASCII text of the writer's own (punctuation, literals, digits).
     void append(const char* ascii, size_t length);
     void append(char c) { append(&c, 1); }
-    // Text made from the gap: any units, checked for ASCII.
-    void append(const std::u16string& text);
+    void append(const TextPiece& text);
     // Units of a String (the caller tracks whether they are ASCII).
-    void appendUnits(const uint8_t* latin1, size_t length);
+    inline void appendUnits(const uint8_t* latin1, size_t length);
+    void appendUnitsSlow(const uint8_t* latin1, size_t length);
     void appendUnits(const char16_t* units, size_t length);
     void countUnits(size_t length);
     template <class Unit> void copyUnits(const Unit* units, size_t length);
@@ -118,9 +149,21 @@ private:
     FunctionObject* m_replacer;
     std::u16string m_gap;
     std::u16string m_indent;
+    // The separators of a level without a gap: none first, then ",".
+    TextPiece m_noText { u"" };
+    TextPiece m_comma { u"," };
     Multiname m_toJSONTx3;
     Multiname m_toJSONPublic;
     std::array<ClassToJSON, 16> m_classToJSON {};
+    Atom m_toJSONKey; // the interned "toJSON": its key in every table
+    const Traits* m_lastNonVector = nullptr;
+    uint64_t m_epoch = 1; // 0 marks an answer never proven
+    // Strings, Booleans and numbers: the epoch their kind was proven in.
+    std::array<uint64_t, 3> m_primitiveProven {};
+    static constexpr size_t kChainAnswers = 8;
+    std::array<ScriptObject*, kChainAnswers> m_chainStart {};
+    std::array<uint64_t, kChainAnswers> m_chainProven {};
+    VHgc::GCStackMemoryRoot m_chainRoot;
     ArrayObject* m_keepAlive = nullptr;
     static constexpr size_t kShallowPath = 32;
     std::vector<const ScriptObject*> m_path;
