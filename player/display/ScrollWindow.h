@@ -16,4 +16,4 @@ SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX&
 // under the node's matrix m: always without a scroll window; otherwise by
 // the window's edges, a point counting as inside when an odd number of
 // them lie at or right of it on its row.
-bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point);
+bool insideScrollWindow(const RenderTarget* target, const MATRIX& m, SPOINT point);

@@ -9,6 +9,8 @@
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
+#include "render/software/surfaces/cached/SurfaceHitMapping.h"
+#include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include <vector>
@@ -98,6 +100,18 @@ void releaseSubtree(SObject* node)
     }
 }
 
+// A node whose cacheAsBitmapMatrix changed: its surface is measured and
+// calculated under state and painted now, through the matrix.
+void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
+{
+    if (!node->ownTarget() || !node->getCacheAsBitmapMatrix() || node->is3DActive())
+        return;
+    TransformState ts = state;
+    if (calcNode(node, ts, node->hasFlag(SObject::kVisible)) == CachedSurfaceHooks::kNoSurface)
+        return;
+    updateCachedSurface(node, raster, state, 0);
+}
+
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
@@ -107,6 +121,9 @@ const CachedSurfaceHooks kHooks {
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
     .releaseSubtree = releaseSubtree,
+    .mapHitPoint = mapHitPoint,
+    .rectThroughCaches = rectThroughCaches,
+    .refreshCachedSurface = refreshCachedSurface,
 };
 
 } // namespace

@@ -3,7 +3,6 @@
 // invalidated inside cached surfaces lands in the innermost one and is
 // painted there.
 #include "player/display/ScrollWindow.h"
-#include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +55,11 @@ TEST_F(ScrollWindowTest, TheWindowsEdgesDecideUnderARotation)
     quarter.a = quarter.d = 0;
     quarter.b = 0x10000;
     quarter.c = -0x10000;
-    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { -50, 50 }));
-    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { 50, 50 }));
-    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { -50, 150 }));
+    EXPECT_TRUE(insideScrollWindow(&target, quarter, SPOINT { -50, 50 }));
+    EXPECT_FALSE(insideScrollWindow(&target, quarter, SPOINT { 50, 50 }));
+    EXPECT_FALSE(insideScrollWindow(&target, quarter, SPOINT { -50, 150 }));
     target.requestedReasons = 0;
-    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
+    EXPECT_TRUE(insideScrollWindow(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
     RenderTarget::assign(held, nullptr);
 }
 
@@ -77,7 +76,7 @@ TEST_F(ScrollWindowTest, ARectangleInvalidatedThroughCachesIsPaintedInTheInnermo
     const CachedSurfaceState& i = stateOf(inner);
     const uint64_t outerPainted = o.paintedRects, innerPainted = i.paintedRects;
     // Pixels 20..24 x 10..14 of the stage.
-    invalidateRectThroughCaches(leaf, SRECT { 20, 24, 10, 14 });
+    leaf->invalidateRectThroughCaches(SRECT { 20, 24, 10, 14 });
     ASSERT_EQ(inner->ownTarget()->dirtyCount(), 1);
     const SRECT& r = inner->ownTarget()->dirtyRect(0);
     EXPECT_EQ(r.xmin, 20 - o.surfaceOffsetX - i.surfaceOffsetX);
