@@ -158,27 +158,9 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     SPOINT at = point;
     if (m_ownTarget && !m_ownTarget->hitTestScrollClip(this, &state.matrix, &at, false))
         return;
-    // A touch search follows a move of the point; through a change of
-    // scale its distances would not compare, and the surface's content
-    // offers no candidates.
-    TouchSearch moved;
-    TouchSearch* search = nearest;
-    const int32_t dx = at.x - point.x, dy = at.y - point.y;
-    if (nearest && (dx != 0 || dy != 0)) {
-        search = nullptr;
-        if (incoming.a == state.matrix.a && incoming.b == state.matrix.b && incoming.c == state.matrix.c
-            && incoming.d == state.matrix.d && incoming.form == state.matrix.form) {
-            moved = *nearest;
-            moved.point = at;
-            moved.rect = SRECT { saturateInt32(int64_t(nearest->rect.xmin) + dx),
-                saturateInt32(int64_t(nearest->rect.xmax) + dx),
-                saturateInt32(int64_t(nearest->rect.ymin) + dy),
-                saturateInt32(int64_t(nearest->rect.ymax) + dy) };
-            moved.bestPoint = SPOINT { saturateInt32(int64_t(nearest->bestPoint.x) + dx),
-                saturateInt32(int64_t(nearest->bestPoint.y) + dy) };
-            search = &moved;
-        }
-    }
+    // A touch search follows the point into the surface's units.
+    MovedTouchSearch moved;
+    TouchSearch* search = moved.begin(nearest, point, at, incoming, state.matrix);
     const SRECT keptBounds = deviceBounds;
     const int32_t scale = renderTarget() ? renderTarget()->rasterScale() : 1;
     deviceBounds = getTransformedBounds(state.matrix, scale, player ? player->currentQMVVersion() : 43);
@@ -212,13 +194,7 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
         if (child->clipDepth() != 0)
             child->hitTestShape(hit, state, at, search, false, true, touchList, &maskPoint);
-    // What the moved search found is handed back in the caller's units.
-    if (search == &moved && moved.best != nearest->best) {
-        nearest->best = moved.best;
-        nearest->bestDistance = moved.bestDistance;
-        nearest->bestPoint = SPOINT { saturateInt32(int64_t(moved.bestPoint.x) - dx),
-            saturateInt32(int64_t(moved.bestPoint.y) - dy) };
-    }
+    moved.end();
 }
 
 SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits)

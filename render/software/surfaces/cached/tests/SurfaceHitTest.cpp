@@ -117,6 +117,78 @@ TEST_F(SurfaceHitTest, ATurnedScrollWindowClipsByItsEdges)
     }
 }
 
+// The pointer's search finds a button inside a cached or scrolled node
+// where it shows, and not where it would stand without the surface or the
+// scroll.
+TEST_F(SurfaceHitTest, ThePointerFindsAButtonWhereTheSurfaceShowsIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        MATRIX node;
+        bool cacheMatrix;
+        int32_t scrollX;
+        int32_t onX, onY, offX, offY;
+    };
+    const uint32_t cached = RenderTarget::kCacheAsBitmap;
+    const uint32_t scrolled = RenderTarget::kScrollRect;
+    const Case cases[] = {
+        { "cached", cached, matrixOf(1, 0, 0, 1, 10, 10), false, 0, 15, 15, 21, 15 },
+        { "cached, turned a quarter", cached, matrixOf(0, 1, -1, 0, 60, 10), false, 0, 55, 15, 55, 21 },
+        { "through a cacheAsBitmapMatrix", cached, matrixOf(1, 0, 0, 1, 10, 10), true, 0, 15, 15, 21, 15 },
+        { "scrolled, without a surface", scrolled, matrixOf(1, 0, 0, 1, 10, 10), false, 2, 13, 15, 16, 15 },
+        { "scrolled and cached", scrolled | cached, matrixOf(1, 0, 0, 1, 10, 10), false, 2, 13, 15, 16, 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = sprite(c.reasons);
+        node->matrix = c.node;
+        node->ownTarget()->scrollRect = RenderTarget::ScrollRect { c.scrollX * 20, 0, 20 * 20, 20 * 20 };
+        box(node, 0, 20, 0, 14, kBlue, 1);
+        SObject* button = shapeNode(CharacterDefinition::kButton);
+        level0()->removeChild(button);
+        button->setFlag(SObject::kVisible, true);
+        button->depth = 2;
+        node->appendChild(button);
+        box(button, 4, 7, 4, 7, kRed);
+        const MATRIX twice = matrixOf(2, 0, 0, 2, 0, 0);
+        if (c.cacheMatrix)
+            node->setBitmapCacheMatrix(&twice);
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(pixel(c.onX, c.onY), kRed);
+        EXPECT_EQ(list->hitTestMouse(SPOINT { c.onX, c.onY }, 0), button);
+        EXPECT_EQ(list->hitTestMouse(SPOINT { c.offX, c.offY }, 0), nullptr);
+        node->removeChild(button);
+        remove(node);
+    }
+}
+
+// A rectangle of the stage invalidated inside a surface painted through a
+// cacheAsBitmapMatrix lands where that surface's own space has it.
+TEST_F(SurfaceHitTest, ARectangleThroughACacheMatrixLandsInTheSurfacesSpace)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    node->matrix = matrixOf(1, 0, 0, 1, 10, 10);
+    SObject* leaf = box(node, 0, 30, 0, 30, kRed);
+    const MATRIX twice = matrixOf(2, 0, 0, 2, 0, 0);
+    node->setBitmapCacheMatrix(&twice);
+    list->render();
+    const uint64_t before = stateOf(node).paintedRects;
+    // Stage pixels 20..24 x 10..14: node pixels 10..14 x 0..4, twice as
+    // large in the surface, whose content starts 2 pixels in.
+    leaf->invalidateRectThroughCaches(SRECT { 20, 24, 10, 14 });
+    ASSERT_EQ(node->ownTarget()->dirtyCount(), 1);
+    const SRECT& r = node->ownTarget()->dirtyRect(0);
+    EXPECT_EQ(r.xmin, 22);
+    EXPECT_EQ(r.xmax, 30);
+    EXPECT_EQ(r.ymin, 2);
+    EXPECT_EQ(r.ymax, 10);
+    list->render();
+    EXPECT_EQ(stateOf(node).paintedRects, before + 1);
+    remove(node);
+}
+
 // A node joining a list with a cacheAsBitmapMatrix is registered once; a
 // new matrix puts it on the list of those waiting for a refresh, which the
 // next frame paints even while the node is hidden; leaving the tree or
