@@ -87,6 +87,10 @@ struct CachedSurfaceHooks {
     // carried into the target node draws into through the surfaces of its
     // ancestors (SObject::invalidateRectThroughCaches).
     SRECT (*rectThroughCaches)(SObject* node, const SRECT& rect) = nullptr;
+    // The node's cache suspend count left 0 (suspended) or came back to 0:
+    // what its surface drew in the parent, or will draw there, is
+    // invalidated, and a resumed surface is painted whole again.
+    void (*suspendChanged)(SObject* node, bool suspended) = nullptr;
     // A node with a cacheAsBitmapMatrix whose record asks for a refresh:
     // its surface is measured, calculated and painted now, under state
     // (its world transform into its parent target).

@@ -133,6 +133,9 @@ public:
     // Script's cacheAsBitmapMatrix: the matrix the node's cached surface
     // is painted through in place of the node's own, or none.
     std::optional<MATRIX> cacheAsBitmapMatrix;
+    // While not 0 the node's own surface is ignored: it is calculated,
+    // drawn and hit-tested from its vectors as a node without one.
+    uint16_t cacheSuspendCount = 0;
     // Selects the node's cache-matrix list (DisplayList::cacheMatrixNodes):
     // the matrix changed and the surface waits to be painted through it.
     bool cacheMatrixRefresh = false;
@@ -377,6 +380,13 @@ public:
     RenderTarget* ensureOwnTarget(CorePlayer* player);
     // Whether the node draws through its own surface.
     bool rendersThroughOwnSurface() const;
+
+    // The cache suspend count (SObjectCacheMatrix.cpp): while it is not 0
+    // the node draws from its vectors, its children into its parent's
+    // target; the surface is kept and painted whole again on resuming.
+    uint16_t cacheSuspendCount() const { return aux().cacheSuspendCount; }
+    void suspendCache();
+    void resumeCache();
 
     // --- Three-dimensional transform (SObject3D.cpp) ---------------------------------
     // The 3D record of the node's own surface, or none.

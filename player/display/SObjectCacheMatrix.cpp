@@ -62,3 +62,27 @@ void SObject::invalidateRectThroughCaches(const SRECT& rect)
     markAncestorsDirty();
     addFlags(kDescendantChanged);
 }
+
+void SObject::suspendCache()
+{
+    SObjectAuxiliaryData* aux = ensureAux();
+    if (aux->cacheSuspendCount == UINT16_MAX)
+        return;
+    if (aux->cacheSuspendCount++ != 0)
+        return;
+    if (const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed(); hooks && hooks->suspendChanged)
+        hooks->suspendChanged(this, true);
+    // The subtree is calculated again into the parent's target.
+    invalidate(kContentChanged);
+}
+
+void SObject::resumeCache()
+{
+    if (cacheSuspendCount() == 0)
+        return;
+    if (--ensureAux()->cacheSuspendCount != 0)
+        return;
+    if (const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed(); hooks && hooks->suspendChanged)
+        hooks->suspendChanged(this, false);
+    invalidate(kContentChanged);
+}

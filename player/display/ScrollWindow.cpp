@@ -2,6 +2,7 @@
 #include "player/display/ScrollWindow.h"
 
 #include "player/display/CachedSurfaceHooks.h"
+#include "player/display/SObject.h"
 
 #include <algorithm>
 
@@ -50,7 +51,8 @@ bool RenderTarget::hitTestScrollClip(SObject* node, MATRIX* matrix, SPOINT* poin
         case CachedSurfaceHooks::kNoSurfaceMapping:
             break;
         }
-    if (!(requestedReasons & kScrollRect))
+    // A suspended cache ignores the window too: drawn as a plain node.
+    if (!(requestedReasons & kScrollRect) || node->cacheSuspendCount() != 0)
         return true;
     if (!insideScrollWindow(this, *matrix, *point))
         return false;

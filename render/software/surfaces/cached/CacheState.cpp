@@ -241,7 +241,8 @@ bool isOnScreen(RenderTarget* target, SObject* node, int32_t shift)
     // its parent surface's units.
     SRECT rect = cachedState(target).surfaceRectInParent;
     for (SObject* at = node->parent(); at; at = at->parent())
-        if (CachedSurfaceState* outer = findCachedState(at->ownTarget()); outer && at->ownTarget()->active())
+        if (CachedSurfaceState* outer = findCachedState(at->ownTarget());
+            outer && at->ownTarget()->active() && at->cacheSuspendCount() == 0)
             rect = outer->surfaceRectInParent;
     if (rect.isEmpty())
         return true;

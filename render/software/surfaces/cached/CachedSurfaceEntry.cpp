@@ -100,6 +100,27 @@ void releaseSubtree(SObject* node)
     }
 }
 
+// Suspended, the node's vectors draw where its surface did (filters
+// reach further): that area is drawn again. Resumed, the surface is
+// painted whole, its content having changed unseen, and drawn where it
+// lies as if it had just become visible.
+void suspendChanged(SObject* node, bool suspended)
+{
+    RenderTarget* own = node->ownTarget();
+    CachedSurfaceState* state = findCachedState(own);
+    if (!state)
+        return;
+    if (suspended) {
+        RenderTarget* parent
+            = state->previousParentTarget ? state->previousParentTarget : node->renderTarget();
+        if (own->active() && parent && !state->previousSurfaceRectInParent.isEmpty())
+            parent->invalidateRect(state->previousSurfaceRectInParent, true);
+        return;
+    }
+    state->stateFlags |= CachedSurfaceState::kRedrawForced;
+    state->stateFlags &= ~CachedSurfaceState::kWasVisible;
+}
+
 // A node whose cacheAsBitmapMatrix changed: its surface is measured and
 // calculated under state and painted now, through the matrix.
 void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
@@ -123,6 +144,7 @@ const CachedSurfaceHooks kHooks {
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
     .rectThroughCaches = rectThroughCaches,
+    .suspendChanged = suspendChanged,
     .refreshCachedSurface = refreshCachedSurface,
 };
 
