@@ -61,3 +61,17 @@ bool RenderTarget::hitTestScrollClip(SObject* node, MATRIX* matrix, SPOINT* poin
     matrix->ty = saturateInt32(int64_t(matrix->ty) - scroll.y);
     return true;
 }
+
+MATRIX contentToParentMatrix(const SObject* node, CorePlayer* player)
+{
+    MATRIX own = node->matrix; // concat may change its operands' form
+    const RenderTarget* target = node->ownTarget();
+    if (!target || !(target->requestedReasons & RenderTarget::kScrollRect) || node->cacheSuspendCount() != 0)
+        return own;
+    MATRIX scroll;
+    scroll.setTranslate(
+        saturateInt32(-int64_t(target->scrollRect.x)), saturateInt32(-int64_t(target->scrollRect.y)), player);
+    MATRIX out;
+    MATRIX::concat(scroll, own, &out);
+    return out;
+}
