@@ -122,15 +122,25 @@ void suspendChanged(SObject* node, bool suspended)
 }
 
 // A node whose cacheAsBitmapMatrix changed: its surface is measured and
-// calculated under state and painted now, through the matrix.
+// calculated and painted now, through the matrix. Once the calc pass has
+// reached the node, the transform it gave it (through the surfaces of its
+// ancestors, with the colour transform) and its visibility stand for state:
+// a second calc step under another transform would store a place the
+// node's parent does not draw it at, and the next frame would paint again.
 void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
 {
-    if (!node->ownTarget() || !node->getCacheAsBitmapMatrix() || node->is3DActive())
+    RenderTarget* own = node->ownTarget();
+    if (!own || !node->getCacheAsBitmapMatrix() || node->is3DActive())
         return;
-    TransformState ts = state;
-    if (calcNode(node, ts, node->hasFlag(SObject::kVisible)) == CachedSurfaceHooks::kNoSurface)
+    const CachedSurfaceState* calculated = findCachedState(own);
+    const bool reached = calculated && calculated->previousParentTarget;
+    const TransformState incoming = reached ? calculated->calcState : state;
+    const bool visible = reached ? (calculated->stateFlags & CachedSurfaceState::kWasVisible) != 0
+                                 : node->hasFlag(SObject::kVisible);
+    TransformState ts = incoming;
+    if (calcNode(node, ts, visible) == CachedSurfaceHooks::kNoSurface)
         return;
-    updateCachedSurface(node, raster, state, 0);
+    updateCachedSurface(node, raster, incoming, 0);
 }
 
 const CachedSurfaceHooks kHooks {

@@ -14,12 +14,6 @@ namespace {
 
 class SurfaceHitTest : public CachedFixture {
 protected:
-    static MATRIX matrixOf(double a, double b, double c, double d, double txPixels, double tyPixels)
-    {
-        MATRIX m;
-        m.set(int32_t(txPixels * 20), int32_t(tyPixels * 20), a, b, c, d);
-        return m;
-    }
     // What the shape test finds at the middle of stage pixel (x, y).
     SObject* shapeAt(int32_t x, int32_t y)
     {
@@ -243,6 +237,41 @@ TEST_F(SurfaceHitTest, TheCacheMatrixListsFollowTheNode)
     top->removeChild(node);
     released->release();
     EXPECT_EQ(listed(released, 0) + listed(released, 1), 0);
+}
+
+// A refresh inside a cached parent takes the transform the calc pass gave
+// the node (in the parent's surface, under the parent's tint): the node is
+// drawn where it shows, and the next frame paints nothing again.
+TEST_F(SurfaceHitTest, ARefreshInsideACachedParentKeepsTheCalculatedPlace)
+{
+    SObject* outer = sprite(RenderTarget::kCacheAsBitmap);
+    outer->matrix = matrixOf(1, 0, 0, 1, 10, 10);
+    ColorTransform tint;
+    tint.setIdentity();
+    tint.greenMultiplier = 128;
+    tint.updateFlags();
+    outer->setColorTransform(tint);
+    SObject* inner = sprite(RenderTarget::kCacheAsBitmap, outer);
+    inner->matrix = matrixOf(1, 0, 0, 1, 5, 5);
+    box(inner, 0, 10, 0, 10, kRed);
+    const MATRIX identity = matrixOf(1, 0, 0, 1);
+    inner->setBitmapCacheMatrix(&identity);
+    list->addBitmapCacheObject(inner);
+    list->render();
+    EXPECT_EQ(list->cacheMatrixNodes(0).size(), 1u) << "refreshed";
+    EXPECT_EQ(pixel(16, 16), kRed);
+    EXPECT_EQ(pixel(14, 16), 0xFFFFFFFFu);
+    const uint64_t innerPainted = stateOf(inner).paintedRects, outerPainted = stateOf(outer).paintedRects;
+    list->render();
+    list->render();
+    EXPECT_EQ(stateOf(inner).paintedRects, innerPainted);
+    EXPECT_EQ(stateOf(outer).paintedRects, outerPainted);
+    list->invalidateAll();
+    list->render();
+    EXPECT_EQ(pixel(16, 16), kRed);
+    top->removeChild(outer);
+    list->invalidateAll();
+    list->render();
 }
 
 } // namespace
