@@ -71,6 +71,32 @@ struct CachedSurfaceHooks {
     // subtree shown again makes its surfaces afresh).
     void (*releaseSubtree)(SObject* node) = nullptr;
 
+    // What a hit test meets at a node whose calc step ran through its own
+    // surface: the point must lie where the surface is (unless skipped),
+    // and the point and the matrix the children are tested with are
+    // mapped as the calc step mapped them for drawing, so that render
+    // data built for a frame and for a hit test agree.
+    enum HitMapping : int {
+        // No surface state in force: only a scroll window clips and moves.
+        kNoSurfaceMapping = 0,
+        kHitOutside = 1,
+        kHitInside = 2,
+    };
+    HitMapping (*mapHitPoint)(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest) = nullptr;
+    // A rectangle given in the raster units of the list's root target,
+    // carried into the target node draws into through the surfaces of its
+    // ancestors (SObject::invalidateRectThroughCaches).
+    SRECT (*rectThroughCaches)(SObject* node, const SRECT& rect) = nullptr;
+    // The node's cache suspend count left 0 (suspended) or came back to 0:
+    // what its surface drew in the parent, or will draw there, is
+    // invalidated, and a resumed surface is painted whole again.
+    void (*suspendChanged)(SObject* node, bool suspended) = nullptr;
+    // A node with a cacheAsBitmapMatrix whose record asks for a refresh:
+    // its surface is measured, calculated and painted now, under state
+    // (its world transform into its parent target).
+    void (*refreshCachedSurface)(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
+        = nullptr;
+
     // Whether a button node's script object holds a hit-test state (such
     // a button is never a mask a surface takes over). The script side sets
     // it when it makes its first button: without it no button holds one.

@@ -96,7 +96,10 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
     const bool listWasCurrent = !parent->hasFlag(SObject::kChildListStale);
     parent->linkChildAfter(child, after);
     child->depth = SObject::kScriptDepth;
-    // 4.
+    // 4. A child that joins a list with a cacheAsBitmapMatrix is
+    // registered with it.
+    if (!oldList && newList)
+        newList->addBitmapCacheObject(child);
     if (oldList != newList)
         adjustTallies(newList, tallies, +1);
     // 5.

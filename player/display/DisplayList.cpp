@@ -38,6 +38,9 @@ DisplayList::~DisplayList()
     // Nodes may outlive the list: the targets they hold forget it, and
     // their render data, drawn for this list, goes now.
     m_rootTarget->setOwner(nullptr);
+    for (const std::vector<SObject*>& nodes : m_cacheMatrixNodes)
+        for (SObject* node : nodes)
+            node->setCacheMatrixList(nullptr);
     if (m_top) {
         forgetOwnTargets(m_top);
         m_top->freeSubtreeEdges();
@@ -128,6 +131,14 @@ void DisplayList::forgetNodesInside(SObject* subtree)
         focusRect = SRECT();
     // Nor does the pointer keep tracking a button that left.
     forgetButtonNode(subtree);
+    for (int which = 0; which < 2; ++which) {
+        std::vector<SObject*> inside;
+        for (SObject* node : m_cacheMatrixNodes[which])
+            if (node->isDescendantOf(subtree))
+                inside.push_back(node);
+        for (SObject* node : inside)
+            removeBitmapCacheObject(node);
+    }
 }
 
 SObject* DisplayList::weakTarget(VHgc::GCWeakRef* ref)

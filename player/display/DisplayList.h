@@ -382,8 +382,24 @@ public:
     bool showsDeviceText = false;
     int32_t gestureListeners = 0;
     // A subtree leaving the tree: the node that drew the focus rectangle or
-    // a focused node inside it stops being one.
+    // a focused node inside it stops being one, and its nodes leave the
+    // cache-matrix lists.
     void forgetNodesInside(SObject* subtree);
+
+    // --- Nodes with a cacheAsBitmapMatrix (DisplayListCacheMatrix.cpp) --------------
+    // Two lists, the node's record selecting one: nodes whose surface waits
+    // to be painted through a new matrix (1), and the others (0). A node is
+    // on at most one list of one display list, which its record names.
+    // Registers node (with a cacheAsBitmapMatrix, on no list yet).
+    void addBitmapCacheObject(SObject* node);
+    // Takes node off its list.
+    void removeBitmapCacheObject(SObject* node);
+    // The node's record now selects the other list.
+    void moveBitmapCacheObject(SObject* node, bool refresh);
+    // Paints the surface of each node that waits for it, in this list's
+    // tree, at once (SObject::refreshCachedSurface); each then joins list 0.
+    void refreshCacheMatrixSurfaces();
+    const std::vector<SObject*>& cacheMatrixNodes(int which) const { return m_cacheMatrixNodes[which & 1]; }
 
 private:
     static SObject* weakTarget(VHgc::GCWeakRef* ref);
@@ -438,6 +454,9 @@ private:
     } m_hitCache;
     std::unique_ptr<DisplayListEvents> m_events;
     std::unique_ptr<View> m_view;
+    // Not traced: every node on them is in the list's tree, and leaves them
+    // when it leaves the tree or dies.
+    std::vector<SObject*> m_cacheMatrixNodes[2];
     // Last: it covers the fields above.
     std::unique_ptr<VHgc::GCRoot> m_root;
 };

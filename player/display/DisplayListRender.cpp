@@ -156,8 +156,10 @@ void DisplayList::render()
     RenderTarget& target = *m_rootTarget;
     // 1.
     m_rendering = true;
-    // 2.
+    // 2. Surfaces waiting for a new cacheAsBitmapMatrix are painted
+    // through it once the tree is calculated.
     calculate();
+    refreshCacheMatrixSurfaces();
     // The platform's text input follows where the edited field now lies.
     reportTextFieldEditBounds();
     // 3. A refused frame draws nothing; the next draws everything.

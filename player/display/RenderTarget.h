@@ -31,6 +31,7 @@ class DisplayList;
 class FilterList;
 class PixelSurface;
 class ScanlineRasterizer;
+class SObject;
 class SurfaceTransform3D;
 
 // What the cached-surface passes keep on a target beyond the base part
@@ -162,6 +163,14 @@ public:
     SurfaceTransform3D* transform3D() const { return m_transform3D; }
     SurfaceTransform3D* ensureTransform3D();
     void destroyTransform3D();
+
+    // The hit test's step through node, whose own target this is: false
+    // when point lies outside what the node shows (its surface, its scroll
+    // window); otherwise *matrix (the node's world matrix on entry) and
+    // *point become what the node's content and children are tested with,
+    // as the calc step handed them to drawing. Without cached-surface state
+    // only a scroll window clips and moves the children (ScrollWindow.cpp).
+    bool hitTestScrollClip(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest) const;
 
     RenderTargetExtension* extension() const { return m_extension.get(); }
     void setExtension(std::unique_ptr<RenderTargetExtension> extension)

@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/SetAtomWithBarrier.h"
+#include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -62,6 +63,8 @@ SObject::~SObject()
     if (m_thread && m_thread->rootObject() == this)
         m_thread->setRootObject(nullptr);
     freeEdges();
+    if (DisplayList* list = cacheMatrixList())
+        list->removeBitmapCacheObject(this);
     RenderTarget::assign(m_renderTarget, nullptr);
     RenderTarget::assign(m_ownTarget, nullptr);
     releaseWordOfDying(this, m_name.word);
@@ -116,6 +119,8 @@ void SObject::release()
     setName(ScriptAtom::undefined());
     RenderTarget::assign(m_renderTarget, nullptr);
     RenderTarget::assign(m_ownTarget, nullptr);
+    if (DisplayList* list = cacheMatrixList())
+        list->removeBitmapCacheObject(this);
     dropPrivateAux();
     setScriptObject(nullptr);
     // Unlinked from the parent's chain, not only cut off from it: a released

@@ -133,6 +133,12 @@ public:
     // Script's cacheAsBitmapMatrix: the matrix the node's cached surface
     // is painted through in place of the node's own, or none.
     std::optional<MATRIX> cacheAsBitmapMatrix;
+    // While not 0 the node's own surface is ignored: it is calculated,
+    // drawn and hit-tested from its vectors as a node without one.
+    uint16_t cacheSuspendCount = 0;
+    // Selects the node's cache-matrix list (DisplayList::cacheMatrixNodes):
+    // the matrix changed and the surface waits to be painted through it.
+    bool cacheMatrixRefresh = false;
     // The text-block engine's record of a node it lays out. Neither owned
     // nor traced: the engine that stores it keeps and frees it.
     TextFieldAuxData* auxData = nullptr;
@@ -375,6 +381,13 @@ public:
     // Whether the node draws through its own surface.
     bool rendersThroughOwnSurface() const;
 
+    // The cache suspend count (SObjectCacheMatrix.cpp): while it is not 0
+    // the node draws from its vectors, its children into its parent's
+    // target; the surface is kept and painted whole again on resuming.
+    uint16_t cacheSuspendCount() const { return aux().cacheSuspendCount; }
+    void suspendCache();
+    void resumeCache();
+
     // --- Three-dimensional transform (SObject3D.cpp) ---------------------------------
     // The 3D record of the node's own surface, or none.
     SurfaceTransform3D* transform3D() const;
@@ -523,8 +536,11 @@ public:
     // (children after their parent), each hit also appended to touchList;
     // nearest collects the closest miss of a touch. Invisible nodes take
     // part only when forced; a mask's outside misses the masked subtree.
+    // Below a node drawn through its own surface the point is in that
+    // surface's units; masks, drawn where they stand, are tested at
+    // stagePoint (the point in the root target's units; null: point).
     void hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
-        bool forced, bool clipShape, std::vector<SObject*>* touchList);
+        bool forced, bool clipShape, std::vector<SObject*>* touchList, const SPOINT* stagePoint = nullptr);
     // The shape test of the subtree at a stage point in twips: the last node
     // hit (null for none), each hit appended to hits when given.
     SObject* hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits);
@@ -611,6 +627,20 @@ public:
     // The cacheAsBitmapMatrix in effect: set, cacheAsBitmap asked for, the
     // node no mask and not 3D; else null.
     const MATRIX* getCacheAsBitmapMatrix() const;
+    // A node with a cacheAsBitmapMatrix whose record asks for it: its
+    // surface is measured, calculated and painted at once, under state
+    // (its world transform into its parent target).
+    void refreshCachedSurface(ScanlineRasterizer* raster, const TransformState& state);
+    // The display list whose cache-matrix lists hold the node (not owned),
+    // or none. Kept on the node, not its auxiliary record, so that a dying
+    // node can still unlink itself: the list and the node each unlink the
+    // other when they go.
+    DisplayList* cacheMatrixList() const { return m_cacheMatrixList; }
+    void setCacheMatrixList(DisplayList* list) { m_cacheMatrixList = list; }
+    // rect (raster units of the list's root target) is invalidated where it
+    // lands in the surface the node draws into, passing its cached
+    // ancestors' surfaces, and the node is marked changed.
+    void invalidateRectThroughCaches(const SRECT& rect);
     uint16_t clipDepth() const { return aux().clipDepth; }
     void setClipDepth(uint16_t depth);
     uint8_t blendMode() const { return aux().blendMode; }
@@ -731,4 +761,5 @@ private:
     void appendToChildList(SObject* child);
     // Zero-terminated texts; null when not cached.
     char* m_paths[2] = { nullptr, nullptr };
+    DisplayList* m_cacheMatrixList = nullptr;
 };

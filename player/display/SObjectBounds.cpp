@@ -1,6 +1,8 @@
 // player/display/SObjectBounds.cpp: how a change is recorded on a node and
 // its ancestors, and a node's bounds under a matrix with the stroke rule
 // that keeps line widths right under uneven scaling.
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/display/TextFieldNodeHooks.h"
@@ -70,6 +72,10 @@ void rectOutset(SRECT& r, int32_t n)
 
 void SObject::invalidate(uint32_t bits)
 {
+    // The display list has something to calculate again.
+    if (m_renderTarget)
+        if (DisplayList* list = m_renderTarget->owner())
+            list->needsCalc = true;
     m_flags |= bits;
     markAncestorsDirty();
     // Again: the walk may change flags through mask partners.
@@ -79,9 +85,21 @@ void SObject::invalidate(uint32_t bits)
 void SObject::markAncestorsDirty()
 {
     // A node that already has the bit has marked its ancestors before.
-    for (SObject* node = this; node && !node->hasFlag(kDescendantChanged); node = node->m_parent)
+    for (SObject* node = this; node && !node->hasFlag(kDescendantChanged); node = node->m_parent) {
         if (node != this)
             node->m_flags |= kDescendantChanged;
+        // A mask painted into its partner's surface: the partner changed
+        // too, wherever the mask lies (a mask on no list is never
+        // calculated, and the partner would not be reached). A partner
+        // already changed has been marked: partners that mask each other
+        // end the walk there.
+        if (node->hasFlag(kMask))
+            if (SObject* partner = node->maskLink(); partner && !partner->hasFlag(kContentChanged)
+                && partner->rendersThroughOwnSurface() && partner->clipDepth() == 0) {
+                partner->m_flags |= kContentChanged;
+                partner->markAncestorsDirty();
+            }
+    }
 }
 
 SRECT SObject::getLocalBounds(int kind) const

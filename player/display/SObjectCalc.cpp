@@ -79,7 +79,8 @@ RenderTarget* SObject::ensureOwnTarget(CorePlayer* player)
 
 bool SObject::rendersThroughOwnSurface() const
 {
-    return m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0;
+    return m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0
+        && cacheSuspendCount() == 0;
 }
 
 RenderTarget* SObject::effectiveTarget() const
@@ -149,7 +150,7 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     // A node drawn through its own surface: its children draw into the
     // surface, and what changed above it reaches them only when the
     // surface must be painted again (a fade or a whole-pixel move does not).
-    const bool cachedNode = cached && m_ownTarget && !is3DActive()
+    const bool cachedNode = cached && m_ownTarget && !is3DActive() && cacheSuspendCount() == 0
         && ((m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) || m_ownTarget->extension());
     if (cachedNode) {
         const bool visible = hasFlag(kVisible) && !(inherited & kInheritHidden);

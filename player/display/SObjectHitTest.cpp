@@ -139,61 +139,62 @@ bool SObject::hitTestNode(const TransformState& state, Scale9Mapping* scale9, SP
 }
 
 void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
-    bool forced, bool clipShape, std::vector<SObject*>* touchList)
+    bool forced, bool clipShape, std::vector<SObject*>* touchList, const SPOINT* stagePoint)
 {
     CorePlayer* player = nodePlayer(this);
+    const SPOINT maskPoint = stagePoint ? *stagePoint : point;
     // 1.
     if ((!hasFlag(kVisible) && !forced) || isStageVideoPlaceholder())
         return;
     // 2. Outside its mask the node and its children miss.
     if (SObject* mask = getActiveMask(); mask && !hasFlag(kMask)) {
-        if (!mask->hitTestSubtree(parentStateOf(mask), nullptr, point, true, nullptr))
+        if (!mask->hitTestSubtree(parentStateOf(mask), nullptr, maskPoint, true, nullptr))
             return;
     }
-    // 3. and 4. A scroll window clips the node and its children and moves
-    // them by its scroll position.
+    // 3. and 4. A surface or a scroll window clips the node and its
+    // children, and the point and matrix move where drawing put them.
     TransformState state = nodeStateUnder(this, parent);
-    if (m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kScrollRect)) {
-        if (!hitTestScrollClip(m_ownTarget, state.matrix, point))
-            return;
-        const SPOINT scroll
-            = scrollOffsetInUnits(m_ownTarget->scrollRect, state.matrix, m_ownTarget->rasterScale());
-        state.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - scroll.x);
-        state.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - scroll.y);
-    }
+    const MATRIX incoming = state.matrix;
+    SPOINT at = point;
+    if (m_ownTarget && !m_ownTarget->hitTestScrollClip(this, &state.matrix, &at, false))
+        return;
+    // A touch search follows the point into the surface's units.
+    MovedTouchSearch moved;
+    TouchSearch* search = moved.begin(nearest, point, at, incoming, state.matrix);
     const SRECT keptBounds = deviceBounds;
     const int32_t scale = renderTarget() ? renderTarget()->rasterScale() : 1;
     deviceBounds = getTransformedBounds(state.matrix, scale, player ? player->currentQMVVersion() : 43);
     TouchCandidate candidate;
-    if (nearest)
-        candidate.reset(nearest->point, nearest->radius);
+    if (search)
+        candidate.reset(search->point, search->radius);
     bool own = false;
     if (clipShape || clipDepth() != 0 || hasFlag(kMask)) {
         TransformState copy = parent;
         own = hitTestSubtree(copy, nullptr, point, true, nullptr) == this;
     } else {
-        own = hitTestNode(state, nullptr, point, nearest ? &candidate : nullptr, false);
+        own = hitTestNode(state, nullptr, at, search ? &candidate : nullptr, false);
     }
     if (own) {
         *hit = this;
         if (touchList)
             touchList->push_back(this);
     }
-    if (nearest && candidate.found())
-        TouchSearch::offer(nearest, this, candidate);
+    if (search && candidate.found())
+        TouchSearch::offer(search, this, candidate);
     deviceBounds = keptBounds;
     // 5. Children in order; a clip layer that misses skips what it clips.
     for (SObject* child = m_firstChild; child;) {
         if (child->clipDepth() != 0) {
-            child = child->hitTestSubtree(state, nullptr, point, false, nullptr);
+            child = child->hitTestSubtree(state, nullptr, at, false, nullptr);
             continue;
         }
-        child->hitTestShape(hit, state, point, nearest, forced, false, touchList);
+        child->hitTestShape(hit, state, at, search, forced, false, touchList, &maskPoint);
         child = child->m_nextSibling;
     }
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
         if (child->clipDepth() != 0)
-            child->hitTestShape(hit, state, point, nearest, false, true, touchList);
+            child->hitTestShape(hit, state, at, search, false, true, touchList, &maskPoint);
+    moved.end();
 }
 
 SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits)

@@ -64,7 +64,7 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     // cached surface masks its surface's pixels itself, and files the mask
     // when it draws without one.
     const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
-    const bool cachedNode = cached && m_ownTarget && m_ownTarget->extension();
+    const bool cachedNode = cached && m_ownTarget && m_ownTarget->extension() && cacheSuspendCount() == 0;
     if (!cachedOnly && !cachedNode)
         if (SObject* mask = getActiveMask())
             pushMask(raster, mask, &clipChain, nullptr);

@@ -1,6 +1,9 @@
 // player/display/ScrollWindow.cpp
 #include "player/display/ScrollWindow.h"
 
+#include "player/display/CachedSurfaceHooks.h"
+#include "player/display/SObject.h"
+
 #include <algorithm>
 
 SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t scale)
@@ -13,7 +16,7 @@ SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX&
     return out;
 }
 
-bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point)
+bool insideScrollWindow(const RenderTarget* target, const MATRIX& m, SPOINT point)
 {
     if (!target || !(target->requestedReasons & RenderTarget::kScrollRect))
         return true;
@@ -35,4 +38,40 @@ bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point
             inside = !inside;
     }
     return inside;
+}
+
+bool RenderTarget::hitTestScrollClip(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest) const
+{
+    if (const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed(); hooks && hooks->mapHitPoint)
+        switch (hooks->mapHitPoint(node, matrix, point, skipBoundsTest)) {
+        case CachedSurfaceHooks::kHitOutside:
+            return false;
+        case CachedSurfaceHooks::kHitInside:
+            return true;
+        case CachedSurfaceHooks::kNoSurfaceMapping:
+            break;
+        }
+    // A suspended cache ignores the window too: drawn as a plain node.
+    if (!(requestedReasons & kScrollRect) || node->cacheSuspendCount() != 0)
+        return true;
+    if (!insideScrollWindow(this, *matrix, *point))
+        return false;
+    const SPOINT scroll = scrollOffsetInUnits(scrollRect, *matrix, rasterScale());
+    matrix->tx = saturateInt32(int64_t(matrix->tx) - scroll.x);
+    matrix->ty = saturateInt32(int64_t(matrix->ty) - scroll.y);
+    return true;
+}
+
+MATRIX contentToParentMatrix(const SObject* node, CorePlayer* player)
+{
+    MATRIX own = node->matrix; // concat may change its operands' form
+    const RenderTarget* target = node->ownTarget();
+    if (!target || !(target->requestedReasons & RenderTarget::kScrollRect) || node->cacheSuspendCount() != 0)
+        return own;
+    MATRIX scroll;
+    scroll.setTranslate(
+        saturateInt32(-int64_t(target->scrollRect.x)), saturateInt32(-int64_t(target->scrollRect.y)), player);
+    MATRIX out;
+    MATRIX::concat(scroll, own, &out);
+    return out;
 }

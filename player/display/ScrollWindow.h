@@ -8,6 +8,9 @@
 
 #include "player/display/RenderTarget.h"
 
+class CorePlayer;
+class SObject;
+
 // The scroll position mapped through m's linear part into raster units,
 // each component truncated toward zero to a multiple of scale.
 SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX& m, int32_t scale);
@@ -16,4 +19,10 @@ SPOINT scrollOffsetInUnits(const RenderTarget::ScrollRect& scroll, const MATRIX&
 // under the node's matrix m: always without a scroll window; otherwise by
 // the window's edges, a point counting as inside when an odd number of
 // them lie at or right of it on its row.
-bool hitTestScrollClip(const RenderTarget* target, const MATRIX& m, SPOINT point);
+bool insideScrollWindow(const RenderTarget* target, const MATRIX& m, SPOINT point);
+
+// The matrix from node's content space into its parent's: the node's own
+// matrix, preceded while a scroll window is in force (not suspended) by
+// the window's move of the content by minus its scroll position (twips),
+// as the content is drawn. In the player's matrix form.
+MATRIX contentToParentMatrix(const SObject* node, CorePlayer* player);

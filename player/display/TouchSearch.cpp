@@ -38,6 +38,45 @@ void TouchSearch::offer(TouchSearch* s, SObject* node, const TouchCandidate& can
     s->bestDistance = candidate.distance;
 }
 
+namespace {
+
+SPOINT movedPoint(SPOINT p, int32_t dx, int32_t dy)
+{
+    return SPOINT { saturateInt32(int64_t(p.x) + dx), saturateInt32(int64_t(p.y) + dy) };
+}
+
+} // namespace
+
+TouchSearch* MovedTouchSearch::begin(
+    TouchSearch* nearest, SPOINT from, SPOINT to, const MATRIX& before, const MATRIX& after)
+{
+    m_outer = nullptr;
+    m_dx = to.x - from.x;
+    m_dy = to.y - from.y;
+    if (!nearest || (m_dx == 0 && m_dy == 0))
+        return nearest;
+    if (before.a != after.a || before.b != after.b || before.c != after.c || before.d != after.d
+        || before.form != after.form)
+        return nullptr;
+    m_outer = nearest;
+    m_moved = *nearest;
+    m_moved.point = to;
+    const SPOINT low = movedPoint(SPOINT { nearest->rect.xmin, nearest->rect.ymin }, m_dx, m_dy);
+    const SPOINT high = movedPoint(SPOINT { nearest->rect.xmax, nearest->rect.ymax }, m_dx, m_dy);
+    m_moved.rect = SRECT { low.x, high.x, low.y, high.y };
+    m_moved.bestPoint = movedPoint(nearest->bestPoint, m_dx, m_dy);
+    return &m_moved;
+}
+
+void MovedTouchSearch::end()
+{
+    if (!m_outer || m_moved.best == m_outer->best)
+        return;
+    m_outer->best = m_moved.best;
+    m_outer->bestDistance = m_moved.bestDistance;
+    m_outer->bestPoint = movedPoint(m_moved.bestPoint, -m_dx, -m_dy);
+}
+
 void nodeScale(const MATRIX& m, int32_t* scaleX, int32_t* scaleY)
 {
     auto length = [](double x, double y) {

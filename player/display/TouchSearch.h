@@ -46,6 +46,23 @@ struct TouchSearch {
     static void offer(TouchSearch* search, SObject* node, const TouchCandidate& candidate);
 };
 
+// A touch search seen from the units of a cached surface, which differ
+// from the caller's by a move of the point: begin gives the search to use
+// there (the caller's without a move, none when the units differ by more
+// than a move, as distances would not compare), end hands what it found
+// back in the caller's units.
+struct MovedTouchSearch {
+    TouchSearch* begin(
+        TouchSearch* nearest, SPOINT from, SPOINT to, const MATRIX& before, const MATRIX& after);
+    void end();
+
+private:
+    TouchSearch m_moved;
+    TouchSearch* m_outer = nullptr;
+    int32_t m_dx = 0;
+    int32_t m_dy = 0;
+};
+
 // The lengths of the matrix's column vectors (a, b) and (c, d), 16.16.
 void nodeScale(const MATRIX& m, int32_t* scaleX, int32_t* scaleY);
 // Whether local lies within bounds grown so that a radius in device units

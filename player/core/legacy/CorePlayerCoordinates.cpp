@@ -3,7 +3,8 @@
 // their setter.
 //
 // A node's composed matrix takes a point from its space to its display
-// list's: its own matrix, then each parent's up to the list's top node. A
+// list's: its own matrix, then each parent's up to the list's top node,
+// each preceded by the node's scroll window's move of its content. A
 // node on no display list composes its parents only from API level 9 on.
 // The chain starts from the identity in the player's matrix form, so while
 // the player renders with float matrices the whole chain composes in float.
@@ -14,6 +15,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/movie/CharacterDefinition.h"
 
@@ -118,16 +120,16 @@ MATRIX CorePlayer::composedMatrix(SObject* node)
 {
     MATRIX composed;
     composed.setIdentity(this);
-    // concat may change its operands' form: the nodes' matrices go in as
-    // copies.
-    MATRIX own = node->matrix;
+    // Each node's matrix is preceded by its scroll window's move of the
+    // content; a cached surface's own offset cancels where it is drawn.
+    MATRIX own = contentToParentMatrix(node, this);
     MATRIX::concat(composed, own, &composed);
     // The walk stops below the display list's top node.
     SObject* stop = node->top() == m_displayTop ? m_displayTop : nullptr;
     if (!stop && m_apiLevel < 9)
         return composed;
     for (SObject* parent = node->parent(); parent && parent != stop; parent = parent->parent()) {
-        MATRIX outer = parent->matrix;
+        MATRIX outer = contentToParentMatrix(parent, this);
         MATRIX::concat(composed, outer, &composed);
     }
     return composed;

@@ -38,6 +38,9 @@ struct Search {
     DisplayList* list = nullptr;
     InputScriptHooks* hooks = nullptr;
     SObject* root = nullptr;
+    // The point in the root target's units, where masks are tested: below a
+    // cached node the search's point is in its surface's units.
+    SPOINT stagePoint { 0, 0 };
 
     Interactive interactiveOf(SObject* node) const
     {
@@ -59,16 +62,19 @@ bool scripted(const SObject* node)
 }
 
 // Whether the shape test of node's subtree hits point.
-bool shapeHits(
-    SObject* node, const TransformState& parent, SPOINT point, TouchSearch* nearest, bool clipShape)
+bool shapeHits(const Search& s, SObject* node, const TransformState& parent, SPOINT point,
+    TouchSearch* nearest, bool clipShape)
 {
     SObject* hit = nullptr;
-    node->hitTestShape(&hit, parent, point, nearest, false, clipShape, nullptr);
+    node->hitTestShape(&hit, parent, point, nearest, false, clipShape, nullptr, &s.stagePoint);
     return hit != nullptr;
 }
 
 void search(const Search& s, SObject* node, SObject** result, const TransformState& parent, SPOINT point,
     TouchSearch* nearest, bool clipShape, bool buttonOnly);
+void searchNode(const Search& s, SObject* node, SObject** result, const TransformState& parent,
+    const TransformState& state, SPOINT outer, SPOINT point, TouchSearch* nearest, TouchSearch* inner,
+    bool clipShape, bool buttonOnly);
 
 // Children in order into result, a later hit replacing an earlier one;
 // a clip layer that misses skips the siblings it clips, and then each clip
@@ -99,11 +105,30 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     if (node->hasFlag(SObject::kMask)) {
         clipShape = true;
     } else if (SObject* mask = node->getActiveMask()) {
-        if (!mask->hitTestSubtree(stateUpToStage(MATRIX(), mask), nullptr, point, true, nullptr))
+        if (!mask->hitTestSubtree(stateUpToStage(MATRIX(), mask), nullptr, s.stagePoint, true, nullptr))
             return;
     }
-    // 3.
-    const TransformState state = nodeStateUnder(node, parent);
+    // 3. A surface or a scroll window clips the node, and its content and
+    // children are searched where drawing put them (the shape test maps
+    // from the parent's units itself).
+    TransformState state = nodeStateUnder(node, parent);
+    const MATRIX incoming = state.matrix;
+    const SPOINT outer = point;
+    if (RenderTarget* own = node->ownTarget();
+        own && !own->hitTestScrollClip(node, &state.matrix, &point, false))
+        return;
+    MovedTouchSearch moved;
+    TouchSearch* inner = moved.begin(nearest, outer, point, incoming, state.matrix);
+    searchNode(s, node, result, parent, state, outer, point, nearest, inner, clipShape, buttonOnly);
+    moved.end();
+}
+
+// search after the node's own step: state and point in the units its
+// content was drawn in, outer the point in its parent's.
+void searchNode(const Search& s, SObject* node, SObject** result, const TransformState& parent,
+    const TransformState& state, SPOINT outer, SPOINT point, TouchSearch* nearest, TouchSearch* inner,
+    bool clipShape, bool buttonOnly)
+{
     const int32_t type = node->characterType();
     // 4. Text fields are hit inside their bounds; one that cannot be
     // selected, only over a link when it was static text or belongs to
@@ -133,7 +158,7 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     if (scripted(node)) {
         // 5.
         if (type == CharacterDefinition::kTextLine) {
-            if (shapeHits(node, parent, point, nearest, clipShape))
+            if (shapeHits(s, node, parent, outer, nearest, clipShape))
                 *result = node;
             return;
         }
@@ -143,7 +168,7 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
             const Interactive own = s.interactiveOf(node);
             if (own.mouseChildren) {
                 SObject* child = nullptr;
-                searchChildren(s, node, &child, state, point, nearest, buttonOnly);
+                searchChildren(s, node, &child, state, point, inner, buttonOnly);
                 if (child) {
                     *result = child;
                     return;
@@ -153,14 +178,14 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
                 return;
             if (type == CharacterDefinition::kLoadedMovieRoot && node->scriptObject())
                 return;
-            if (shapeHits(node, parent, point, nearest, clipShape))
+            if (shapeHits(s, node, parent, outer, nearest, clipShape))
                 *result = node;
             return;
         }
     } else if (isSprite(type) && s.actsAsButton(node)) {
         // 9. An older clip that handles the pointer takes what its shape
         // covers, children included.
-        if (shapeHits(node, parent, point, nearest, clipShape))
+        if (shapeHits(s, node, parent, outer, nearest, clipShape))
             *result = node;
         return;
     }
@@ -168,12 +193,12 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     if (type == CharacterDefinition::kButton) {
         const bool refused
             = scripted(node) && (!s.interactiveOf(node).mouseEnabled || !s.childrenReachable(node));
-        if (!refused && shapeHits(node, parent, point, nearest, clipShape))
+        if (!refused && shapeHits(s, node, parent, outer, nearest, clipShape))
             *result = node;
         return;
     }
     // 7.
-    searchChildren(s, node, result, state, point, nearest, buttonOnly);
+    searchChildren(s, node, result, state, point, inner, buttonOnly);
 }
 
 // The node a touch candidate stands for: itself or the nearest ancestor that
@@ -211,6 +236,7 @@ void SObject::findInteractiveAt(SObject** result, const TransformState& parent, 
         s.hooks = s.list->player()->inputScriptHooks();
         s.root = s.list->top();
     }
+    s.stagePoint = point;
     search(s, this, result, parent, point, nearest, clipShape, buttonOnly);
 }
 

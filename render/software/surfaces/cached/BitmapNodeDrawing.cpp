@@ -52,7 +52,7 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
     if (!bitmapUnscaledBoth(m, scale) || noDirect)
         return false;
     if ((m.tx & (scale - 1)) != 0 || (m.ty & (scale - 1)) != 0 || state.colorTransform.flags != 0
-        || (node && node->blendMode() > 1))
+        || (node && (node->blendMode() > 1 || node->cacheSuspendCount() != 0)))
         return false;
     // 10.
     const int32_t shift = rasterShift(scale);

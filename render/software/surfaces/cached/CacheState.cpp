@@ -241,7 +241,8 @@ bool isOnScreen(RenderTarget* target, SObject* node, int32_t shift)
     // its parent surface's units.
     SRECT rect = cachedState(target).surfaceRectInParent;
     for (SObject* at = node->parent(); at; at = at->parent())
-        if (CachedSurfaceState* outer = findCachedState(at->ownTarget()); outer && at->ownTarget()->active())
+        if (CachedSurfaceState* outer = findCachedState(at->ownTarget());
+            outer && at->ownTarget()->active() && at->cacheSuspendCount() == 0)
             rect = outer->surfaceRectInParent;
     if (rect.isEmpty())
         return true;
@@ -675,23 +676,32 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     target->stateFlags &= ~RenderTarget::kTargetChanged;
     if (repaint)
         state.evicted = false;
-    // Children draw into the surface: moved onto its origin, the drawn
-    // colour transform left for the surface's own draw.
-    if (inUse && throughCacheMatrix) {
-        ts.matrix = state.cacheChildMatrix;
+    // Children draw into the surface with the drawn colour transform left
+    // for the surface's own draw.
+    ts.matrix = surfaceChildMatrix(state, ts.matrix);
+    if (inUse)
         ts.colorTransform = state.bakedColourTransform;
-    } else if (inUse) {
-        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state.childMatrix.tx);
-        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state.childMatrix.ty);
-        ts.colorTransform = state.bakedColourTransform;
-    } else {
-        // Drawn from vectors: only the scroll position moves the children,
-        // in the node's own matrix whatever the surface's space.
-        const SPOINT moved = throughCacheMatrix ? scrollOffsetOf(target, ts.matrix) : scroll;
-        ts.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) - moved.x);
-        ts.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) - moved.y);
-    }
     return repaint || reallocated || !inUse;
+}
+
+MATRIX surfaceChildMatrix(const CachedSurfaceState& state, const MATRIX& incoming)
+{
+    const RenderTarget* target = state.target();
+    if (target->active() && state.throughCacheMatrix)
+        return state.cacheChildMatrix;
+    MATRIX m = incoming;
+    if (target->active()) {
+        // Moved onto the surface's origin (and by the scroll position).
+        m.tx = saturateInt32(int64_t(m.tx) + state.childMatrix.tx);
+        m.ty = saturateInt32(int64_t(m.ty) + state.childMatrix.ty);
+        return m;
+    }
+    // Drawn from vectors: only the scroll position moves the children, in
+    // the node's own matrix whatever the surface's space.
+    const SPOINT moved = scrollOffsetOf(target, incoming);
+    m.tx = saturateInt32(int64_t(m.tx) - moved.x);
+    m.ty = saturateInt32(int64_t(m.ty) - moved.y);
+    return m;
 }
 
 void propagateDirtyRects(RenderTarget* target, RenderTarget* parentTarget)

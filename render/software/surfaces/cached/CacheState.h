@@ -44,6 +44,14 @@ bool maskChanged(RenderTarget* target, SObject* node);
 // must be treated as changed.
 bool updateCacheState(RenderTarget* target, SObject* node, TransformState& state, bool visible);
 
+// The matrix the node's own content and its children draw with after its
+// calc step, given its world matrix into the parent target: the surface's
+// content matrix (moved by the scroll position) under a cacheAsBitmapMatrix,
+// the matrix moved onto the surface's origin while the surface is in use,
+// else moved by the scroll position alone. Drawing and hit tests both
+// take it, so render data built for either serves the other.
+MATRIX surfaceChildMatrix(const CachedSurfaceState& state, const MATRIX& incoming);
+
 // The surface may not be cached: no reason that needs pixels, a failed
 // allocation, a size above the content version's bitmap limit or below 1.
 bool cannotCache(RenderTarget* target);

@@ -9,6 +9,8 @@
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
+#include "render/software/surfaces/cached/SurfaceHitMapping.h"
+#include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include <vector>
@@ -98,6 +100,49 @@ void releaseSubtree(SObject* node)
     }
 }
 
+// Suspended, the node's vectors draw where its surface did (filters
+// reach further): that area is drawn again. Resumed, the surface is
+// painted whole, its content having changed unseen, and drawn where it
+// lies as if it had just become visible.
+void suspendChanged(SObject* node, bool suspended)
+{
+    RenderTarget* own = node->ownTarget();
+    CachedSurfaceState* state = findCachedState(own);
+    if (!state)
+        return;
+    if (suspended) {
+        RenderTarget* parent
+            = state->previousParentTarget ? state->previousParentTarget : node->renderTarget();
+        if (own->active() && parent && !state->previousSurfaceRectInParent.isEmpty())
+            parent->invalidateRect(state->previousSurfaceRectInParent, true);
+        return;
+    }
+    state->stateFlags |= CachedSurfaceState::kRedrawForced;
+    state->stateFlags &= ~CachedSurfaceState::kWasVisible;
+}
+
+// A node whose cacheAsBitmapMatrix changed: its surface is measured and
+// calculated and painted now, through the matrix. Once the calc pass has
+// reached the node, the transform it gave it (through the surfaces of its
+// ancestors, with the colour transform) and its visibility stand for state:
+// a second calc step under another transform would store a place the
+// node's parent does not draw it at, and the next frame would paint again.
+void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
+{
+    RenderTarget* own = node->ownTarget();
+    if (!own || !node->getCacheAsBitmapMatrix() || node->is3DActive())
+        return;
+    const CachedSurfaceState* calculated = findCachedState(own);
+    const bool reached = calculated && calculated->previousParentTarget;
+    const TransformState incoming = reached ? calculated->calcState : state;
+    const bool visible = reached ? (calculated->stateFlags & CachedSurfaceState::kWasVisible) != 0
+                                 : node->hasFlag(SObject::kVisible);
+    TransformState ts = incoming;
+    if (calcNode(node, ts, visible) == CachedSurfaceHooks::kNoSurface)
+        return;
+    updateCachedSurface(node, raster, incoming, 0);
+}
+
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
@@ -107,6 +152,10 @@ const CachedSurfaceHooks kHooks {
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
     .releaseSubtree = releaseSubtree,
+    .mapHitPoint = mapHitPoint,
+    .rectThroughCaches = rectThroughCaches,
+    .suspendChanged = suspendChanged,
+    .refreshCachedSurface = refreshCachedSurface,
 };
 
 } // namespace

@@ -111,11 +111,13 @@ CachedSurfaceState* findCachedState(const RenderTarget* target)
 bool hasRequestedCacheFlags(const SObject* node)
 {
     const RenderTarget* own = node->ownTarget();
-    return own && (own->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0;
+    return own && (own->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0
+        && node->cacheSuspendCount() == 0;
 }
 
 bool hasActiveCacheFlags(const SObject* node)
 {
     const CachedSurfaceState* state = findCachedState(node->ownTarget());
-    return state && (state->flagsInForce.reasons & RenderTarget::kOwnSurfaceReasons) != 0;
+    return state && (state->flagsInForce.reasons & RenderTarget::kOwnSurfaceReasons) != 0
+        && node->cacheSuspendCount() == 0;
 }

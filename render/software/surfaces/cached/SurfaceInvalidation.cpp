@@ -6,8 +6,10 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -38,32 +40,51 @@ SRECT throughThreeD(SObject* node, const SRECT& rect, int32_t scale)
     return out;
 }
 
+// rect from node's parent target into its surface.
+SRECT intoSurface(const CachedSurfaceState& state, const SRECT& rect)
+{
+    if (state.throughCacheMatrix) {
+        MATRIX back;
+        if (!invertInDouble(state.drawMatrix, &back))
+            return SRECT();
+        SRECT out;
+        back.transformRect(rect, &out);
+        return out;
+    }
+    return SRECT { saturateInt32(int64_t(rect.xmin) - state.surfaceOffsetX),
+        saturateInt32(int64_t(rect.xmax) - state.surfaceOffsetX),
+        saturateInt32(int64_t(rect.ymin) - state.surfaceOffsetY),
+        saturateInt32(int64_t(rect.ymax) - state.surfaceOffsetY) };
+}
+
 } // namespace
 
-void invalidateRectThroughCaches(SObject* node, SRECT rect)
+SRECT rectThroughCaches(SObject* node, const SRECT& rect)
 {
     if (rect.isEmpty())
-        return;
+        return rect;
+    // The ancestors up to the list's root, or to the first 3D one.
     DisplayList* list = node->displayList();
     SObject* root = list ? list->getRoot() : nullptr;
+    std::vector<SObject*> chain;
+    SObject* threeD = nullptr;
     for (SObject* at = node->parent(); at; at = at->parent()) {
-        RenderTarget* own = at->ownTarget();
-        if (const CachedSurfaceState* state = findCachedState(own);
-            state && own->active() && hasActiveCacheFlags(at)) {
-            rect.xmin = saturateInt32(int64_t(rect.xmin) - state->surfaceOffsetX);
-            rect.xmax = saturateInt32(int64_t(rect.xmax) - state->surfaceOffsetX);
-            rect.ymin = saturateInt32(int64_t(rect.ymin) - state->surfaceOffsetY);
-            rect.ymax = saturateInt32(int64_t(rect.ymax) - state->surfaceOffsetY);
-        }
-        if (own && own->transform3D()) {
-            rect = throughThreeD(at, rect, std::max(own->rasterScale(), 1));
+        if (at->ownTarget() && at->ownTarget()->transform3D()) {
+            threeD = at;
             break;
         }
+        chain.push_back(at);
         if (at == root)
             break;
     }
-    if (RenderTarget* target = node->renderTarget())
-        target->invalidateRect(rect, false);
-    node->markAncestorsDirty();
-    node->addFlags(SObject::kDescendantChanged);
+    SRECT out = rect;
+    if (threeD)
+        out = throughThreeD(threeD, out, std::max(threeD->ownTarget()->rasterScale(), 1));
+    for (auto it = chain.rbegin(); it != chain.rend() && !out.isEmpty(); ++it) {
+        RenderTarget* own = (*it)->ownTarget();
+        if (const CachedSurfaceState* state = findCachedState(own);
+            state && own->active() && hasActiveCacheFlags(*it))
+            out = intoSurface(*state, out);
+    }
+    return out;
 }

@@ -1,17 +1,18 @@
 // render/software/surfaces/cached/SurfaceInvalidation.h
 //
-// Invalidating a rectangle of a node that may lie inside cached surfaces:
-// the rectangle is given where the outermost target would see it and lands
-// in the surface the node draws into.
+// A rectangle of a node that may lie inside cached surfaces: given where
+// the list's root target sees it, it is carried into the surface the node
+// draws into (SObject::invalidateRectThroughCaches invalidates it there).
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
 
 class SObject;
 
-// rect (raster units of the display list's root target) moved into the
-// node's render target by the surface offsets of its cached ancestors up
-// to the list's root; the first 3D ancestor maps it into its own space and
-// ends the walk. The result is invalidated there and the node marked
-// changed, so the calc pass carries it out through the surfaces.
-void invalidateRectThroughCaches(SObject* node, SRECT rect);
+// rect (raster units of the display list's root target) carried into the
+// node's render target through the surfaces of its ancestors, outermost
+// first: a surface in its parent's units takes off its offset, one in a
+// space of its own (cacheAsBitmapMatrix) maps the rectangle back through
+// its draw matrix. The first 3D ancestor maps it into its own space and
+// the surfaces above it are passed by.
+SRECT rectThroughCaches(SObject* node, const SRECT& rect);

@@ -13,12 +13,6 @@ namespace {
 class CacheMatrixTest : public CachedFixture {
 protected:
     uint64_t painted(SObject* node) { return stateOf(node).paintedRects; }
-    static MATRIX matrixOf(double a, double b, double c, double d, double txPixels = 0, double tyPixels = 0)
-    {
-        MATRIX m;
-        m.set(int32_t(txPixels * 20), int32_t(tyPixels * 20), a, b, c, d);
-        return m;
-    }
     static MATRIX turned(double degrees, double scale, double txPixels, double tyPixels)
     {
         const double r = degrees * M_PI / 180;

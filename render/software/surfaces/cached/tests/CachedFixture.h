@@ -55,6 +55,13 @@ protected:
         return place(rectangle(x0 * 20, x1 * 20, y0 * 20, y1 * 20, argb), depth,
             SRECT { x0 * 20, x1 * 20, y0 * 20, y1 * 20 }, parent);
     }
+    // A matrix of the linear part (a, b, c, d) and a translation in pixels.
+    static MATRIX matrixOf(double a, double b, double c, double d, double txPixels = 0, double tyPixels = 0)
+    {
+        MATRIX m;
+        m.set(int32_t(txPixels * 20), int32_t(tyPixels * 20), a, b, c, d);
+        return m;
+    }
     static CachedSurfaceState& stateOf(SObject* node) { return cachedState(node->ownTarget()); }
     // The largest difference of two frames' bytes.
     static int32_t largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

@@ -113,6 +113,32 @@ TEST_F(MaskedSurfaceTest, MovingTheMaskPaintsTheMaskedSurfaceAgain)
     }
 }
 
+// A mask on no list is never calculated; a change inside it still reaches
+// the cached node it is painted into, which is painted again. A masked
+// node drawn from its vectors is left alone.
+TEST_F(MaskedSurfaceTest, AChangeInsideAMaskOnNoListReachesTheMaskedSurface)
+{
+    for (const uint32_t reasons : { 0u, uint32_t(RenderTarget::kCacheAsBitmap) }) {
+        SCOPED_TRACE(reasons ? "cached" : "drawn from vectors");
+        Scene s = scene(reasons, 0, 0xFF000000, false);
+        top->removeChild(s.mask);
+        list->render();
+        top->clearFlags(SObject::kDescendantChanged);
+        const uint64_t before = reasons ? stateOf(s.node).paintedRects : 0;
+        s.mask->firstChild()->invalidate(SObject::kContentChanged);
+        EXPECT_EQ(s.node->hasFlag(SObject::kContentChanged), reasons != 0);
+        EXPECT_EQ(top->hasFlag(SObject::kDescendantChanged), reasons != 0);
+        list->render();
+        if (reasons) {
+            EXPECT_GT(stateOf(s.node).paintedRects, before);
+        }
+        s.node->setMask(nullptr);
+        top->removeChild(s.node);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 } // namespace
 
 namespace {

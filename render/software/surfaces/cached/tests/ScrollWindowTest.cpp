@@ -1,9 +1,9 @@
 // render/software/surfaces/cached/tests/ScrollWindowTest.cpp: a scroll
-// window clips and moves what hit tests find under it, and a rectangle
+// window clips and moves what hit tests find under it and where its
+// children's points reach the stage, and a rectangle
 // invalidated inside cached surfaces lands in the innermost one and is
 // painted there.
 #include "player/display/ScrollWindow.h"
-#include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,54 @@ TEST_F(ScrollWindowTest, HitTestsSeeOnlyTheWindowAndFollowTheScroll)
     }
 }
 
+// A point of a child of a scrolled node reaches the stage where the child
+// shows: moved by minus the scroll position, cached or not; a suspended
+// cache applies no scroll.
+TEST_F(ScrollWindowTest, StagePointsPassTheScrollPosition)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        bool suspended;
+        int32_t stageX; // pixels, of the child's origin
+    };
+    const Case cases[] = {
+        { "drawn without a surface", RenderTarget::kScrollRect, false, 9 },
+        { "cached", RenderTarget::kScrollRect | RenderTarget::kCacheAsBitmap, false, 9 },
+        { "cached, suspended", RenderTarget::kScrollRect | RenderTarget::kCacheAsBitmap, true, 14 },
+        { "no window", RenderTarget::kCacheAsBitmap, false, 14 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The node at 10, scrolled right by 5; the child at 4 in it.
+        SObject* node = sprite(c.reasons);
+        node->matrix.tx = node->matrix.ty = 10 * 20;
+        node->ownTarget()->scrollRect = RenderTarget::ScrollRect { 5 * 20, 0, 40 * 20, 40 * 20 };
+        SObject* child = box(node, 0, 6, 0, 6, kRed);
+        child->matrix.tx = 4 * 20;
+        if (c.suspended)
+            node->suspendCache();
+        list->render();
+        // The child's right edge (its left one may lie outside the window).
+        EXPECT_EQ(pixel(c.stageX + 5, 12), kRed);
+        EXPECT_NE(pixel(c.stageX + 6, 12), kRed);
+        SPOINT p { 0, 0 };
+        player()->localToGlobal(child, p, false);
+        EXPECT_EQ(p.x, c.stageX * 20);
+        EXPECT_EQ(p.y, 10 * 20);
+        player()->globalToLocal(child, p, false);
+        EXPECT_EQ(p.x, 0);
+        const SRECT onStage = player()->getBoundsOnStage(child);
+        EXPECT_EQ(onStage.xmin, c.stageX * 20);
+        EXPECT_EQ(onStage.xmax, (c.stageX + 6) * 20);
+        if (c.suspended)
+            node->resumeCache();
+        top->removeChild(node);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 TEST_F(ScrollWindowTest, TheWindowsEdgesDecideUnderARotation)
 {
     RenderTarget* held = nullptr;
@@ -56,11 +104,11 @@ TEST_F(ScrollWindowTest, TheWindowsEdgesDecideUnderARotation)
     quarter.a = quarter.d = 0;
     quarter.b = 0x10000;
     quarter.c = -0x10000;
-    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { -50, 50 }));
-    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { 50, 50 }));
-    EXPECT_FALSE(hitTestScrollClip(&target, quarter, SPOINT { -50, 150 }));
+    EXPECT_TRUE(insideScrollWindow(&target, quarter, SPOINT { -50, 50 }));
+    EXPECT_FALSE(insideScrollWindow(&target, quarter, SPOINT { 50, 50 }));
+    EXPECT_FALSE(insideScrollWindow(&target, quarter, SPOINT { -50, 150 }));
     target.requestedReasons = 0;
-    EXPECT_TRUE(hitTestScrollClip(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
+    EXPECT_TRUE(insideScrollWindow(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
     RenderTarget::assign(held, nullptr);
 }
 
@@ -77,7 +125,7 @@ TEST_F(ScrollWindowTest, ARectangleInvalidatedThroughCachesIsPaintedInTheInnermo
     const CachedSurfaceState& i = stateOf(inner);
     const uint64_t outerPainted = o.paintedRects, innerPainted = i.paintedRects;
     // Pixels 20..24 x 10..14 of the stage.
-    invalidateRectThroughCaches(leaf, SRECT { 20, 24, 10, 14 });
+    leaf->invalidateRectThroughCaches(SRECT { 20, 24, 10, 14 });
     ASSERT_EQ(inner->ownTarget()->dirtyCount(), 1);
     const SRECT& r = inner->ownTarget()->dirtyRect(0);
     EXPECT_EQ(r.xmin, 20 - o.surfaceOffsetX - i.surfaceOffsetX);
