@@ -798,6 +798,67 @@ TEST_F(LoaderTest, RefusedHeadersSend2170NamingTheHeader)
     });
 }
 
+TEST_F(LoaderTest, AURLLoadSendsItsCheckedHeaderTextAndACheckWithItsNames)
+{
+    asCallerAt("http://a.example/game.qmv", 0, [&] {
+        LoaderObject* loader = newLoader();
+        callByDispatchId(toplevel, loader, LoaderDispatch::load,
+            scriptRequest("http://a.example/m.qmv", { { "X-B", "2" }, { "X-A", "1" } })->toAtom(),
+            kNullObjectAtom);
+        LoaderStream* stream = loader->loadStream();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->request.headerText, "application/x-www-form-urlencoded\r\nX-A: 1\r\nX-B: 2");
+        EXPECT_EQ(stream->customHeaderNames, (std::vector<std::string> { "X-A", "X-B" }));
+        // A header script code may not send refuses the load before it starts.
+        EXPECT_EQ(raised([&] {
+            callByDispatchId(toplevel, loader, LoaderDispatch::load,
+                scriptRequest("http://a.example/m.qmv", { { "Content-Length", "3" } })->toAtom(),
+                kNullObjectAtom);
+        }),
+            2096);
+        EXPECT_EQ(loader->loadStream(), nullptr);
+    });
+}
+
+TEST_F(LoaderTest, HttpStatusCarriesTheResponseURLTheRequestsOwnWhenNoneWasReported)
+{
+    struct Case {
+        const char* name;
+        std::string reported;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "none reported", "", "http://a.example/m.qmv?v=1 false;" },
+        { "moved", "http://a.example/moved/m.qmv", "http://a.example/moved/m.qmv true;" },
+        { "only the query differs", "http://a.example/m.qmv?v=2", "http://a.example/m.qmv?v=2 false;" },
+    };
+    const std::vector<uint8_t> bytes = movieBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            std::string heard;
+            auto* status = hold(listener([&](EventObject* e) {
+                const Atom url = toplevel->getPublicProperty(e->toAtom(), str("responseURL"));
+                const Atom redirected = toplevel->getPublicProperty(e->toAtom(), str("redirected"));
+                heard += (atomIsNullOrUndefined(url) ? std::string("null") : textOf(core()->atomToString(url)))
+                    + (redirected == kTrueAtom ? " true;" : " false;");
+            }));
+            loader->getContentLoaderInfo()->addEventListener(str("httpStatus"), status, false, 0, false);
+            load(loader, "http://a.example/m.qmv?v=1");
+            LoaderStream* stream = loader->loadStream();
+            ASSERT_NE(stream, nullptr);
+            stream->opened();
+            stream->request.status = 200;
+            stream->request.responseUrl = c.reported;
+            stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+            stream->completed(10);
+            showFirstFrame(loader);
+            EXPECT_EQ(heard, c.heard) << "the stream had detached: the Loader kept what it reported";
+        });
+    }
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
 
