@@ -44,6 +44,7 @@ void playEventSound(ScriptThread& thread, CharacterDefinition* sound)
     auto channel = std::make_unique<SoundChannel>();
     channel->sound = sound;
     channel->securityContext = movie->securityContext();
+    channel->movie = movie;
     // A short record sets the reader's error; the dispatcher aborts.
     if (!readSoundInfo(thread.reader(), channel.get()))
         return;
@@ -147,6 +148,7 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
         return;
     auto channel = std::make_unique<SoundChannel>();
     channel->securityContext = movie->securityContext();
+    channel->movie = movie;
     const int shift = state.rateShift();
     // Before the first ShowFrame the timeline stands at -1; its sound
     // starts at the stream's beginning.
@@ -236,6 +238,10 @@ bool ScriptThread::streamSoundAllowsAdvance() const
 {
     const StreamSoundState* state = m_streamSound.get();
     if (!state || !state->channel || state->ended)
+        return true;
+    // A stream the mixer no longer plays (its movie's sounds were stopped)
+    // reaches no frame: it holds nothing back.
+    if (!processSoundMix().isStreaming(state->channel.get()))
         return true;
     // A sound loaded as a movie plays on without pacing frames.
     if (state->loadedAsMovie || state->channel->samplesPerFrame44 == 0)

@@ -10,6 +10,7 @@
 #include "gen/platform/JPEGLoaderContext.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
+#include "media/sound/SoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/MovieHandle.h"
@@ -496,8 +497,10 @@ void LoaderObject::stopSubtree(SObject* node)
         // The first node of each movie stops that movie's stream sound.
         SObject* parent = node->parent();
         ScriptThread* parentThread = parent ? parent->thread() : nullptr;
-        if (!parentThread || parentThread->movie() != thread->movie())
+        if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
+            processSoundMix().stopSoundsOfMovie(thread->movie());
+        }
         thread->stop();
         thread->stopStreamSound();
     }

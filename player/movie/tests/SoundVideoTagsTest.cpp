@@ -127,6 +127,9 @@ TEST_F(SoundVideoTagsTest, StartSoundPlaysOnlySoundsOfAnUnmutedMovie)
         movie->setSoundsMuted(c.muted);
         movie->advanceFrame();
         EXPECT_EQ(processSoundMix().playingCount(), c.playing);
+        if (c.playing) {
+            EXPECT_EQ(processSoundMix().playing(0)->movie, movie.get()) << "the channel knows its movie";
+        }
         EXPECT_FALSE(player()->abortFlag());
     }
 }

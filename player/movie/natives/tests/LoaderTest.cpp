@@ -2,7 +2,8 @@
 // contentLoaderInfo reports them: the event order of URL and bytes loads,
 // failures by stage, close after completion, the refused child methods,
 // the domain, reload and code-import rules, a requested parent that
-// throws, and what unloadAndStop stops that unload leaves running.
+// throws, and what unloadAndStop stops that unload leaves running (the
+// content's timelines and sounds).
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
+#include "media/sound/SoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
@@ -529,6 +531,15 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             ASSERT_EQ(raised([&] { loader->contentReady(content); }, &message), 0) << message;
             ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
             ASSERT_TRUE(movie->isPlaying());
+            // An event sound of the content and one of another movie.
+            processSoundMix().clear();
+            const int sound = 0, otherMovie = 0;
+            for (const void* owner : { static_cast<const void*>(movie), static_cast<const void*>(&otherMovie) }) {
+                auto channel = std::make_unique<SoundChannel>();
+                channel->sound = &sound;
+                channel->movie = owner;
+                ASSERT_TRUE(processSoundMix().start(std::move(channel), 10));
+            }
             log.clear();
             ASSERT_EQ(raised(
                           [&] {
@@ -543,6 +554,9 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
                 << message;
             EXPECT_EQ(log, "unload;");
             EXPECT_EQ(movie->isPlaying(), !stop);
+            ASSERT_EQ(processSoundMix().playingCount(), stop ? 1u : 2u);
+            EXPECT_EQ(processSoundMix().playing(0)->movie == movie, !stop) << "only the content's sounds stop";
+            processSoundMix().clear();
             EXPECT_EQ(loader->getNumChildren(), 0);
             EXPECT_EQ(loader->getContent(), nullptr);
         });
