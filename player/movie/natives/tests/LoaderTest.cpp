@@ -534,7 +534,8 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             // An event sound of the content and one of another movie.
             processSoundMix().clear();
             const int sound = 0, otherMovie = 0;
-            for (const void* owner : { static_cast<const void*>(movie), static_cast<const void*>(&otherMovie) }) {
+            for (const void* owner :
+                { static_cast<const void*>(movie), static_cast<const void*>(&otherMovie) }) {
                 auto channel = std::make_unique<SoundChannel>();
                 channel->sound = &sound;
                 channel->movie = owner;
@@ -555,7 +556,8 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             EXPECT_EQ(log, "unload;");
             EXPECT_EQ(movie->isPlaying(), !stop);
             ASSERT_EQ(processSoundMix().playingCount(), stop ? 1u : 2u);
-            EXPECT_EQ(processSoundMix().playing(0)->movie == movie, !stop) << "only the content's sounds stop";
+            EXPECT_EQ(processSoundMix().playing(0)->movie == movie, !stop)
+                << "only the content's sounds stop";
             processSoundMix().clear();
             EXPECT_EQ(loader->getNumChildren(), 0);
             EXPECT_EQ(loader->getContent(), nullptr);
@@ -855,7 +857,8 @@ TEST_F(LoaderTest, HttpStatusCarriesTheResponseURLTheRequestsOwnWhenNoneWasRepor
             auto* status = hold(listener([&](EventObject* e) {
                 const Atom url = toplevel->getPublicProperty(e->toAtom(), str("responseURL"));
                 const Atom redirected = toplevel->getPublicProperty(e->toAtom(), str("redirected"));
-                heard += (atomIsNullOrUndefined(url) ? std::string("null") : textOf(core()->atomToString(url)))
+                heard
+                    += (atomIsNullOrUndefined(url) ? std::string("null") : textOf(core()->atomToString(url)))
                     + (redirected == kTrueAtom ? " true;" : " false;");
             }));
             loader->getContentLoaderInfo()->addEventListener(str("httpStatus"), status, false, 0, false);

@@ -190,7 +190,8 @@ TEST_F(URLStreamTest, CodeHoldingHttpAllIsHeldToItsRequestsFilterNotToTheRefused
             if (c.error == 0) {
                 ASSERT_NE(stream->stream(), nullptr);
                 EXPECT_EQ(stream->stream()->request.headerText,
-                    std::string("application/x-www-form-urlencoded\r\n") + c.header.first + ": " + c.header.second);
+                    std::string("application/x-www-form-urlencoded\r\n") + c.header.first + ": "
+                        + c.header.second);
             }
         });
     }
