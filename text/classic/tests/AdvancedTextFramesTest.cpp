@@ -135,6 +135,18 @@ protected:
         TextSnapshotRecord::setWasStaticTextReader(nullptr);
         FrameFixture::TearDown();
     }
+    // The advanced field movie's field, placed at depth 1 of the top.
+    void placeAdvancedField()
+    {
+        const TagStream tags = advancedFieldMovie();
+        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+        m_movie->advanceFrame();
+        m_node = SObject::create(gc(), m_movie->character(kFieldId));
+        m_node->depth = 1;
+        m_node->bounds = { 0, 1600, 0, 1200 };
+        m_node->setFlag(SObject::kVisible, true);
+        top->appendChild(m_node);
+    }
     SObject* showText(const TagStream& definitions)
     {
         m_node = showMovieCharacter(m_movie, definitions, kTextId);
@@ -240,14 +252,7 @@ TEST_F(AdvancedTextFramesTest, OtherTextIsDrawnAsOutlines)
 // field's own renderer, not into outlines.
 TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
 {
-    const TagStream tags = advancedFieldMovie();
-    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
-    m_movie->advanceFrame();
-    m_node = SObject::create(gc(), m_movie->character(kFieldId));
-    m_node->depth = 1;
-    m_node->bounds = { 0, 1600, 0, 1200 };
-    m_node->setFlag(SObject::kVisible, true);
-    top->appendChild(m_node);
+    placeAdvancedField();
     m_node->invalidate();
     list->render();
     EXPECT_FALSE(player()->abortFlag());
@@ -268,14 +273,7 @@ TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
 // A field's raster shift is the sub-pixel scale its node draws with.
 TEST_F(AdvancedTextFramesTest, AFieldsRasterShiftIsItsNodesSubPixelScale)
 {
-    const TagStream tags = advancedFieldMovie();
-    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
-    m_movie->advanceFrame();
-    m_node = SObject::create(gc(), m_movie->character(kFieldId));
-    m_node->depth = 1;
-    m_node->bounds = { 0, 1600, 0, 1200 };
-    m_node->setFlag(SObject::kVisible, true);
-    top->appendChild(m_node);
+    placeAdvancedField();
     const auto shift = textFieldHooks().rasterSupersampleShift;
     ASSERT_NE(shift, nullptr) << "installed with the field drawing";
     for (const auto& [scale, expected] : { std::pair { 1, 0 }, std::pair { 4, 2 }, std::pair { 16, 4 } }) {
