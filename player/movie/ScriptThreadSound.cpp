@@ -8,7 +8,6 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
-#include "player/movie/SoundClassLookup.h"
 #include "player/movie/SoundInfoReader.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/TagCodes.h"
@@ -25,8 +24,6 @@ constexpr uint16_t kTagStartSound2 = 89;
 constexpr int kCompressionMp3 = 2;
 // The load-request bit of a sound loaded as a movie.
 constexpr uint32_t kLoadedAsSound = 1u << 11;
-
-SoundClassLookup g_soundClassLookup = nullptr;
 
 bool soundsMuted(const ScriptThread& thread)
 {
@@ -51,22 +48,22 @@ void playEventSound(ScriptThread& thread, CharacterDefinition* sound)
     processSoundMix().start(std::move(channel), movie->version());
 }
 
+// The sound bound to className, or to one of its bases, in the domain of
+// the thread's movie, as the VM binding finds it; null without a binding.
+CharacterDefinition* soundOfClass(ScriptThread& thread, const char* className)
+{
+    CorePlayer* player = thread.player();
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    ScriptPlayer* movie = thread.movie();
+    return binding && movie && className ? binding->findCharacterForClass(movie, className) : nullptr;
+}
+
 bool feedThread(void* context)
 {
     return static_cast<ScriptThread*>(context)->feedStreamSound();
 }
 
 } // namespace
-
-void setSoundClassLookup(SoundClassLookup lookup)
-{
-    g_soundClassLookup = lookup;
-}
-
-SoundClassLookup soundClassLookup()
-{
-    return g_soundClassLookup;
-}
 
 void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
 {
@@ -117,8 +114,7 @@ void ThreadTagHandlers::startSound2(ScriptThread& thread, uint16_t)
         r.setError();
         return;
     }
-    CharacterDefinition* sound = g_soundClassLookup ? g_soundClassLookup(thread, name) : nullptr;
-    playEventSound(thread, sound);
+    playEventSound(thread, soundOfClass(thread, name));
 }
 
 void ThreadTagHandlers::soundStreamHead(ScriptThread& thread, uint16_t)
@@ -327,8 +323,8 @@ bool ScriptThread::feedStreamSound()
                     playEventSound(*this, owner->findCharacter(id));
             } else if (movie() && movie()->isTX3()) {
                 const char* name = r.readString();
-                if (name && r.position() <= tagEnd && g_soundClassLookup)
-                    playEventSound(*this, g_soundClassLookup(*this, name));
+                if (name && r.position() <= tagEnd)
+                    playEventSound(*this, soundOfClass(*this, name));
             }
             break;
         }
