@@ -27,6 +27,9 @@ struct SoundChannel {
 
     const void* sound = nullptr;
     const void* securityContext = nullptr;
+    // The movie whose timeline or button started the channel: stopping a
+    // movie stops its channels.
+    const void* movie = nullptr;
     uint8_t syncFlags = 0;
     bool hasInPoint = false;
     bool hasOutPoint = false;

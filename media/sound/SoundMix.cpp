@@ -26,6 +26,14 @@ void SoundMix::stopSound(const void* sound)
     std::erase_if(m_playing, [sound](const auto& playing) { return playing->sound == sound; });
 }
 
+void SoundMix::stopSoundsOfMovie(const void* movie)
+{
+    if (!movie)
+        return;
+    std::erase_if(m_playing, [movie](const auto& playing) { return playing->movie == movie; });
+    std::erase_if(m_streams, [movie](const SoundChannel* stream) { return stream->movie == movie; });
+}
+
 bool SoundMix::startStream(SoundChannel* channel)
 {
     if (!channel || !channel->feed)

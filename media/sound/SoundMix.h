@@ -20,6 +20,9 @@ public:
     bool start(std::unique_ptr<SoundChannel> channel, int32_t version);
     // Ends every channel playing sound.
     void stopSound(const void* sound);
+    // Ends every event sound of movie and stops its streams (their
+    // timelines keep the stream channels).
+    void stopSoundsOfMovie(const void* movie);
     size_t playingCount() const { return m_playing.size(); }
     const SoundChannel* playing(size_t index) const
     {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class URLStream;
 
@@ -40,4 +41,7 @@ public:
     virtual void streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count) = 0;
     virtual void streamCompleted(URLStream* stream, bool success) = 0;
     virtual void streamFailed(URLStream* stream, int32_t httpStatus) = 0;
+    // The transport was sent on to newUrl: whether to follow (a refusal
+    // ends the load). Loads that check no redirects follow every one.
+    virtual bool streamRedirected(URLStream* /*stream*/, const std::string& /*newUrl*/) { return true; }
 };

@@ -12,6 +12,7 @@
 #include "runtime/gc/GCRoot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -28,12 +29,22 @@ std::string instanceName(const SObject* node)
     return node->hasTextName() ? std::string(node->name().stringValue()->utf8()) : std::string();
 }
 
+// From this version on edit-text fields that were static text count.
+constexpr int kWasStaticFieldsVersion = 10;
+
+std::atomic<TextSnapshotRecord::WasStaticTextReader> g_wasStaticText { nullptr };
+
 char16_t foldCase(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
 }
 
 } // namespace
+
+void TextSnapshotRecord::setWasStaticTextReader(WasStaticTextReader reader)
+{
+    g_wasStaticText.store(reader);
+}
 
 std::unique_ptr<TextSnapshotRecord> TextSnapshotRecord::create(
     CorePlayer* player, SObject* container, bool byName, SObject* root)
@@ -58,14 +69,21 @@ std::unique_ptr<TextSnapshotRecord> TextSnapshotRecord::create(
         record->m_levelDepths.push_back((*at)->depth);
         record->m_levelNames.push_back(byName ? instanceName(*at) : std::string());
     }
-    // 3, 4. Static-text children in child order. Edit-text fields that were
-    // static text join once the text fields tell it (docs/waits.md).
+    // 3, 4. Static-text children in child order, and from version 10 the
+    // edit-text fields that were static text (their text only: the glyph
+    // operations find static-text items alone).
+    const ScriptPlayer* movie = container->thread()->movie();
+    const bool withFields = movie && movie->version() >= kWasStaticFieldsVersion;
+    const WasStaticTextReader fieldText = g_wasStaticText.load();
     for (SObject* child = container->firstChild(); child; child = child->nextSibling()) {
-        if (child->characterType() != CharacterDefinition::kStaticText)
-            continue;
         std::u16string piece;
-        if (!SObject::getStaticText(child, 0, INT32_MAX, std::u16string(), &piece, nullptr))
-            return nullptr;
+        if (child->characterType() == CharacterDefinition::kStaticText) {
+            if (!SObject::getStaticText(child, 0, INT32_MAX, std::u16string(), &piece, nullptr))
+                return nullptr;
+        } else if (child->characterType() != CharacterDefinition::kEditText || !withFields || !fieldText
+            || !fieldText(child, player, &piece)) {
+            continue;
+        }
         Item item;
         item.characterCount = int32_t(piece.size());
         item.depth = child->depth;

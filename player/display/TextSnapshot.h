@@ -60,6 +60,13 @@ public:
     // False when a node's run information failed; out holds what came.
     bool getTextRunInfo(int32_t begin, int32_t last, std::vector<StaticGlyphRunInfo>* out);
 
+    // The whole text of an edit-text node whose field was static text in
+    // the authoring tool, "\r" between paragraphs; false for any other
+    // node. The text fields install it (they sit above the display list);
+    // without one no edit-text node is an item.
+    using WasStaticTextReader = bool (*)(SObject* node, CorePlayer* player, std::u16string* text);
+    static void setWasStaticTextReader(WasStaticTextReader reader);
+
     const std::vector<Item>& items() const { return m_items; }
     const std::u16string& text() const { return m_text; }
     int levelCount() const { return int(m_levelDepths.size()); }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CorePlayer;
 class SecurityContext;
@@ -69,6 +70,9 @@ public:
     std::string resolvedUrl;
 
     CorePlayer* player() const { return m_player; }
+    // The names of the custom header lines of the request's header text
+    // ("Name: value" lines; the first line may be the content type).
+    std::vector<std::string> headerNames() const;
 
     virtual bool isTargetMovieStream() const { return false; }
     virtual void securityAnswer(UrlStreamSecurity* /*check*/, int32_t /*verdict*/) { }
@@ -79,6 +83,8 @@ public:
     virtual void completed() = 0;
     virtual void failed() = 0;
     virtual void contentLengthKnown(int64_t length) = 0;
+    // A redirect the transport met: whether to follow it.
+    virtual bool redirect(const std::string& /*newUrl*/) { return true; }
 
     // Waits for the player's network pump, which starts it on a later frame.
     void queueForPump();
@@ -99,6 +105,7 @@ public:
     void streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count) override;
     void streamCompleted(URLStream* stream, bool success) override;
     void streamFailed(URLStream* stream, int32_t httpStatus) override;
+    bool streamRedirected(URLStream*, const std::string& newUrl) override { return redirect(newUrl); }
 
     // Held while a call runs inside the stream.
     class Pin {

@@ -8,7 +8,6 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
-#include "player/movie/SoundClassLookup.h"
 #include "player/movie/SoundInfoReader.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/TagCodes.h"
@@ -26,8 +25,6 @@ constexpr int kCompressionMp3 = 2;
 // The load-request bit of a sound loaded as a movie.
 constexpr uint32_t kLoadedAsSound = 1u << 11;
 
-SoundClassLookup g_soundClassLookup = nullptr;
-
 bool soundsMuted(const ScriptThread& thread)
 {
     const ScriptPlayer* movie = thread.movie();
@@ -44,10 +41,21 @@ void playEventSound(ScriptThread& thread, CharacterDefinition* sound)
     auto channel = std::make_unique<SoundChannel>();
     channel->sound = sound;
     channel->securityContext = movie->securityContext();
+    channel->movie = movie;
     // A short record sets the reader's error; the dispatcher aborts.
     if (!readSoundInfo(thread.reader(), channel.get()))
         return;
     processSoundMix().start(std::move(channel), movie->version());
+}
+
+// The sound bound to className, or to one of its bases, in the domain of
+// the thread's movie, as the VM binding finds it; null without a binding.
+CharacterDefinition* soundOfClass(ScriptThread& thread, const char* className)
+{
+    CorePlayer* player = thread.player();
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    ScriptPlayer* movie = thread.movie();
+    return binding && movie && className ? binding->findCharacterForClass(movie, className) : nullptr;
 }
 
 bool feedThread(void* context)
@@ -56,16 +64,6 @@ bool feedThread(void* context)
 }
 
 } // namespace
-
-void setSoundClassLookup(SoundClassLookup lookup)
-{
-    g_soundClassLookup = lookup;
-}
-
-SoundClassLookup soundClassLookup()
-{
-    return g_soundClassLookup;
-}
 
 void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
 {
@@ -116,8 +114,7 @@ void ThreadTagHandlers::startSound2(ScriptThread& thread, uint16_t)
         r.setError();
         return;
     }
-    CharacterDefinition* sound = g_soundClassLookup ? g_soundClassLookup(thread, name) : nullptr;
-    playEventSound(thread, sound);
+    playEventSound(thread, soundOfClass(thread, name));
 }
 
 void ThreadTagHandlers::soundStreamHead(ScriptThread& thread, uint16_t)
@@ -147,6 +144,7 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
         return;
     auto channel = std::make_unique<SoundChannel>();
     channel->securityContext = movie->securityContext();
+    channel->movie = movie;
     const int shift = state.rateShift();
     // Before the first ShowFrame the timeline stands at -1; its sound
     // starts at the stream's beginning.
@@ -237,6 +235,10 @@ bool ScriptThread::streamSoundAllowsAdvance() const
     const StreamSoundState* state = m_streamSound.get();
     if (!state || !state->channel || state->ended)
         return true;
+    // A stream the mixer no longer plays (its movie's sounds were stopped)
+    // reaches no frame: it holds nothing back.
+    if (!processSoundMix().isStreaming(state->channel.get()))
+        return true;
     // A sound loaded as a movie plays on without pacing frames.
     if (state->loadedAsMovie || state->channel->samplesPerFrame44 == 0)
         return true;
@@ -321,8 +323,8 @@ bool ScriptThread::feedStreamSound()
                     playEventSound(*this, owner->findCharacter(id));
             } else if (movie() && movie()->isTX3()) {
                 const char* name = r.readString();
-                if (name && r.position() <= tagEnd && g_soundClassLookup)
-                    playEventSound(*this, g_soundClassLookup(*this, name));
+                if (name && r.position() <= tagEnd)
+                    playEventSound(*this, soundOfClass(*this, name));
             }
             break;
         }

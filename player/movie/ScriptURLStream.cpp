@@ -30,25 +30,6 @@ bool readWholeFile(const std::string& path)
     return read;
 }
 
-std::string trimmed(const std::string& text)
-{
-    size_t from = 0, to = text.size();
-    while (from < to && std::isspace(static_cast<unsigned char>(text[from])))
-        ++from;
-    while (to > from && std::isspace(static_cast<unsigned char>(text[to - 1])))
-        --to;
-    return text.substr(from, to - from);
-}
-
-bool equalsNoCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
-
 // The text before the first "?" (all of it without one).
 std::string withoutQuery(const std::string& url)
 {
@@ -86,27 +67,6 @@ ScriptURLStream::~ScriptURLStream()
     *m_self = nullptr;
     cachedPath.clear();
     unlink();
-}
-
-std::vector<std::string> ScriptURLStream::headerNames() const
-{
-    std::vector<std::string> names;
-    size_t at = 0;
-    const std::string& text = request.headerText;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue; // the content type line
-        const std::string name = trimmed(line.substr(0, colon));
-        if (!name.empty() && !equalsNoCase(name, "Content-Type"))
-            names.push_back(name);
-    }
-    return names;
 }
 
 std::unique_ptr<UrlStreamSecurity> ScriptURLStream::newCheck(

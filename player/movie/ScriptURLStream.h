@@ -78,16 +78,13 @@ public:
     void dataReceived(const uint8_t* bytes, int32_t length) override;
     void completed() override;
     void failed() override;
-    bool redirect(const std::string& newUrl);
+    bool redirect(const std::string& newUrl) override;
     void contentLengthKnown(int64_t length) override;
     void headersRefused(const std::string& headerName);
     // The pump's start: a cached copy of a digest load completes at once;
     // otherwise the request-policy check runs and the owner hears its
     // answer (and sends the request when allowed).
     bool startLoad() override;
-    // The names of the custom header lines of the request's header text
-    // ("Name: value" lines; the first line may be the content type).
-    std::vector<std::string> headerNames() const;
     // The test and second URLs a redirect is checked with (Algorithm of
     // redirect, steps 2 to 4): the target with the request's query, the
     // target without a query, an "mhtml:" target cut at "!".

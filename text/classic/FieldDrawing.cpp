@@ -6,6 +6,7 @@
 #include "player/display/EditTextEdges.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextSnapshot.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
@@ -22,6 +23,7 @@
 #include "text/classic/TextRenderSettings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -130,6 +132,30 @@ bool fieldAllowsAdvancedText(RichEdit* field)
     return scale[0] != 0 && scale[1] != 0 && skew == 0;
 }
 
+// The sub-pixel shift of the raster the field's node draws with: its own
+// surface's while it draws through one, else its render target's; a node
+// the calc pass has not linked yet would get a target of the player's main
+// list, whose scale it takes.
+int fieldRasterShift(RichEdit* field)
+{
+    SObject* node = field ? field->node() : nullptr;
+    const RenderTarget* target = node ? node->effectiveTarget() : nullptr;
+    if (!target && field && field->player() && field->player()->mainDisplayList())
+        target = field->player()->mainDisplayList()->rootTarget();
+    const int32_t scale = target ? std::clamp(target->rasterScale(), 1, 16) : 1;
+    return std::countr_zero(uint32_t(scale));
+}
+
+// What a text snapshot reads of a field that was static text.
+bool wasStaticFieldText(SObject* node, CorePlayer* player, std::u16string* text)
+{
+    RichEdit* field = fieldOfNode(node, player);
+    if (!field || !(field->flags & RichEdit::kWasStatic))
+        return false;
+    *text = field->getText(0, field->textLength, u'\r');
+    return true;
+}
+
 } // namespace
 
 void installFieldDrawing()
@@ -140,16 +166,18 @@ void installFieldDrawing()
     setEditTextEdgeBuilder(&buildFieldEdges);
     setEditTextGPUDrawer(&drawFieldThroughTexture);
     installStaticTextGlyphs();
+    TextSnapshotRecord::setWasStaticTextReader(&wasStaticFieldText);
     // The advanced renderer draws the same fonts, through their glyph
     // renderer's view, for nodes whose settings ask for it.
     EDevice::setGlyphFontLookup([](RichEdit* field, const ECharFormat& format) {
         return glyphFontOf(fontCharacterFor(field, format));
     });
     TextFieldHooks hooks = textFieldHooks();
-    if (!hooks.nodeAllowsAdvancedText) {
+    if (!hooks.nodeAllowsAdvancedText)
         hooks.nodeAllowsAdvancedText = &fieldAllowsAdvancedText;
-        setTextFieldHooks(hooks);
-    }
+    if (!hooks.rasterSupersampleShift)
+        hooks.rasterSupersampleShift = &fieldRasterShift;
+    setTextFieldHooks(hooks);
 }
 
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font)

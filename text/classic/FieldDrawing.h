@@ -13,8 +13,9 @@ struct CharacterDefinition;
 struct EmbeddedFont;
 struct ECharFormat;
 
-// Registers the font lookup, the edit-text edge builder and static text's
-// glyph runs (idempotent).
+// Registers the font lookup, the edit-text edge builder, static text's
+// glyph runs, the fields' raster sub-pixel shift and what text snapshots
+// read of fields that were static text (idempotent).
 void installFieldDrawing();
 
 // The font character that format names for field (exports first, then by

@@ -31,4 +31,30 @@ TEST(SoundMix, SyncFlagsDecideWhetherAChannelPlays)
     EXPECT_FALSE(mix.start(nullptr, 10));
 }
 
+// Stopping a movie ends its event sounds and its streams, no other's.
+TEST(SoundMix, StoppingAMovieStopsOnlyItsChannels)
+{
+    SoundMix mix;
+    const int sound = 0, movieA = 0, movieB = 0;
+    for (const int* movie : { &movieA, &movieB, &movieA }) {
+        auto channel = channelOf(&sound);
+        channel->movie = movie;
+        ASSERT_TRUE(mix.start(std::move(channel), 10));
+    }
+    auto feed = [](void*) { return false; };
+    SoundChannel streamA, streamB;
+    streamA.movie = &movieA;
+    streamB.movie = &movieB;
+    streamA.feed = streamB.feed = feed;
+    ASSERT_TRUE(mix.startStream(&streamA));
+    ASSERT_TRUE(mix.startStream(&streamB));
+    mix.stopSoundsOfMovie(&movieA);
+    ASSERT_EQ(mix.playingCount(), 1u);
+    EXPECT_EQ(mix.playing(0)->movie, &movieB);
+    EXPECT_FALSE(mix.isStreaming(&streamA));
+    EXPECT_TRUE(mix.isStreaming(&streamB));
+    mix.stopSoundsOfMovie(nullptr);
+    EXPECT_EQ(mix.playingCount(), 1u) << "channels of no movie are not every movie's";
+}
+
 } // namespace

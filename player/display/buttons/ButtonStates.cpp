@@ -220,6 +220,7 @@ void DisplayList::runButtonAction(SObject* node, int event)
     auto channel = std::make_unique<SoundChannel>();
     channel->sound = sound;
     channel->securityContext = movie->securityContext();
+    channel->movie = movie;
     if (!readSoundInfo(sounds, channel.get()))
         return;
     processSoundMix().start(std::move(channel), movie->version());

@@ -10,6 +10,7 @@
 #include "gen/platform/JPEGLoaderContext.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
+#include "media/sound/SoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/MovieHandle.h"
@@ -213,12 +214,16 @@ void LoaderObject::dispatchHttpStatus()
     if (status < 0)
         return;
     const std::string request = m_url ? utf8Of(m_url) : std::string();
-    const std::string& response = attached ? m_stream->request.responseUrl : m_responseUrl;
+    std::string response = attached ? m_stream->request.responseUrl : m_responseUrl;
+    if (response.empty() && attached)
+        response = m_stream->request.url;
     const bool redirected = !response.empty() && withoutQuery(request) != withoutQuery(response);
     Toplevel* top = toplevel();
     Atom argv[6] = { kUndefinedAtom, core()->internStringLatin1("httpStatus")->toAtom(), kFalseAtom,
         kFalseAtom, intToAtom(status), redirected ? kTrueAtom : kFalseAtom };
     auto* event = atomPointer<EventObject>(platformlib::HTTPStatusEvent_new(top, 5, argv));
+    platformlib::HTTPStatusEventSlotsAccess<>(event).setResponseURL(
+        response.empty() ? nullptr : core()->newStringUTF8OrEmpty(response.c_str()));
     info()->dispatchEventFunction(event);
 }
 
@@ -286,7 +291,9 @@ void LoaderObject::detachStream()
     LoaderStream* stream = m_stream.get();
     if (stream->request.status >= 0)
         m_httpStatus = stream->request.status;
-    m_responseUrl = stream->request.responseUrl;
+    // A transport that followed no redirect reports no response URL: the
+    // load ended where it was sent.
+    m_responseUrl = stream->request.responseUrl.empty() ? stream->request.url : stream->request.responseUrl;
     stream->detach();
     // The stream may be the caller: it goes once its call returns.
     m_retiredStreams.push_back(std::move(m_stream));
@@ -490,8 +497,10 @@ void LoaderObject::stopSubtree(SObject* node)
         // The first node of each movie stops that movie's stream sound.
         SObject* parent = node->parent();
         ScriptThread* parentThread = parent ? parent->thread() : nullptr;
-        if (!parentThread || parentThread->movie() != thread->movie())
+        if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
+            processSoundMix().stopSoundsOfMovie(thread->movie());
+        }
         thread->stop();
         thread->stopStreamSound();
     }
@@ -636,6 +645,9 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
         if (scheme != kAccessAllowed)
             pt->throwSandboxViolation(scheme, "Loader.load", caller->getUrl(), url.c_str());
     }
+    // The header text, checked as every script load's is: a refused header
+    // raises here, before the load changes anything more.
+    const std::string headerText = requestHeaderText(pt, request);
     // 6. Fresh load flags.
     m_loadingFromBytes = false;
     m_allowCodeImport = true;
@@ -685,7 +697,9 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     LoginCredentials login = requestLoginCredentials(pt, url);
     m_stream->request.loginUser = std::move(login.user);
     m_stream->request.loginPassword = std::move(login.password);
-    m_stream->customHeaderNames = requestHeaderNames(toplevel(), request);
+    m_stream->headers = headerText;
+    m_stream->request.headerText = headerText;
+    m_stream->customHeaderNames = m_stream->headerNames();
     m_stream->loadMode = loadMode;
     m_stream->version = version;
     m_stream->open();

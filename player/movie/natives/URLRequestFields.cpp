@@ -11,8 +11,10 @@
 #include "player/core/base/NumberText.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -100,19 +102,30 @@ std::string requestBody(Toplevel* toplevel, ScriptObject* request)
     return textOfAtom(toplevel, data);
 }
 
-std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* request)
-{
-    std::vector<std::string> names;
-    for (auto& header : headers(toplevel, request))
-        names.push_back(header.first);
-    return names;
-}
-
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request)
 {
-    String* type = platformlib::URLRequestSlotsAccess<>(request).m_contentType();
+    platformlib::URLRequestSlotsAccess<> slots(request);
+    String* type = slots.m_contentType();
+    // Code holding httpAll is not held to the built-in list of refused
+    // names: the request's own shouldFilterHTTPHeader decides (a subclass
+    // may refuse), and a filter that throws accepts the header. Names and
+    // values are checked all the same.
+    HeaderNameFilter filter;
+    if (slots.m_httpAll()) {
+        filter = [toplevel, request](const std::string& name) {
+            TvmCore* core = toplevel->core();
+            bool refuse = false;
+            runCatchingErrors(core, [&] {
+                const Atom answer = callByDispatchId(toplevel, request,
+                    platformlib::URLRequestDispatch::shouldFilterHTTPHeader,
+                    core->newStringUTF8OrEmpty(name.c_str())->toAtom());
+                refuse = core->atomToBoolean(answer);
+            });
+            return refuse;
+        };
+    }
     const RequestHeaderText built = buildRequestHeaderText(
-        type ? textOf(type) : std::string(), headers(toplevel, request), HeaderRefusal::Stop);
+        type ? textOf(type) : std::string(), headers(toplevel, request), HeaderRefusal::Stop, filter);
     if (built.refused)
         toplevel->throwArgumentErrorName(kHeaderRefused, built.offending.c_str());
     if (built.text.size() > kLongestHeaderText)

@@ -3,7 +3,7 @@
 // What a load reads of a script URLRequest: the URL text with a GET
 // request's data as its query, the body of a POST, and the request's
 // custom headers (the URLRequestHeader elements of requestHeaders) as
-// names and as the header text of the stream; the digest's form, the login
+// the header text of the stream; the digest's form, the login
 // credentials the player keeps for the request's host, and the response URL
 // a load leaves in its request.
 #pragma once
@@ -50,11 +50,12 @@ std::string requestUrlWithQuery(Toplevel* toplevel, ScriptObject* request);
 // with data made by code holding httpAll: a ByteArray's bytes, else the
 // data's text; empty otherwise.
 std::string requestBody(Toplevel* toplevel, ScriptObject* request);
-std::vector<std::string> requestHeaderNames(Toplevel* toplevel, ScriptObject* request);
 // The header text the stream sends: the request's content type, then its
 // custom headers (an empty value is sent as ""). A header script code may
-// not set, or a bad value or content type, raises ArgumentError 2096 naming
-// it; a text of 8192 characters or more raises 2145.
+// not set (for a request made by code holding httpAll: one its
+// shouldFilterHTTPHeader refuses), or a bad value or content type, raises
+// ArgumentError 2096 naming it; a text of 8192 characters or more raises
+// 2145.
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request);
 
 } // namespace tvmplus

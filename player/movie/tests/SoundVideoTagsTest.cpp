@@ -127,6 +127,43 @@ TEST_F(SoundVideoTagsTest, StartSoundPlaysOnlySoundsOfAnUnmutedMovie)
         movie->setSoundsMuted(c.muted);
         movie->advanceFrame();
         EXPECT_EQ(processSoundMix().playingCount(), c.playing);
+        if (c.playing) {
+            EXPECT_EQ(processSoundMix().playing(0)->movie, movie.get()) << "the channel knows its movie";
+        }
+        EXPECT_FALSE(player()->abortFlag());
+    }
+}
+
+// StartSound2 plays the sound bound to its class name in the movie's domain,
+// as the VM binding answers; an unbound name or a legacy movie plays nothing.
+class SoundClassBinding final : public QuietBinding {
+public:
+    CharacterDefinition* findCharacterForClass(ScriptPlayer* movie, const char* className) override
+    {
+        return std::string(className) == "Chime" ? movie->findCharacter(1) : nullptr;
+    }
+};
+
+TEST_F(SoundVideoTagsTest, StartSound2PlaysTheSoundBoundToItsClass)
+{
+    player()->setVMBinding(std::make_unique<SoundClassBinding>());
+    const struct {
+        const char* className;
+        bool tx3;
+        size_t playing;
+    } cases[] = { { "Chime", true, 1 }, { "Unbound", true, 0 }, { "Chime", false, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + (c.tx3 ? " tx3" : " legacy"));
+        processSoundMix().clear();
+        TagStream tags;
+        defineSound(tags, 1);
+        tags.showFrame();
+        qmvwriter::appendStartSound2(tags, c.className, {});
+        tags.showFrame();
+        auto movie = loadMovie(player(), movieBytes(tags, 10, c.tx3));
+        movie->advanceFrame();
+        movie->advanceFrame();
+        EXPECT_EQ(processSoundMix().playingCount(), c.playing);
         EXPECT_FALSE(player()->abortFlag());
     }
 }

@@ -9,6 +9,7 @@
 #include "player/display/EditTextEdges.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/StaticTextGlyphRun.h"
+#include "player/display/TextSnapshot.h"
 #include "player/display/tests/records/CairoReference.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -131,7 +132,20 @@ protected:
         setEditTextEdgeBuilder(nullptr);
         EDevice::setGlyphFontLookup(nullptr);
         setTextFieldHooks(TextFieldHooks {});
+        TextSnapshotRecord::setWasStaticTextReader(nullptr);
         FrameFixture::TearDown();
+    }
+    // The advanced field movie's field, placed at depth 1 of the top.
+    void placeAdvancedField()
+    {
+        const TagStream tags = advancedFieldMovie();
+        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+        m_movie->advanceFrame();
+        m_node = SObject::create(gc(), m_movie->character(kFieldId));
+        m_node->depth = 1;
+        m_node->bounds = { 0, 1600, 0, 1200 };
+        m_node->setFlag(SObject::kVisible, true);
+        top->appendChild(m_node);
     }
     SObject* showText(const TagStream& definitions)
     {
@@ -238,14 +252,7 @@ TEST_F(AdvancedTextFramesTest, OtherTextIsDrawnAsOutlines)
 // field's own renderer, not into outlines.
 TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
 {
-    const TagStream tags = advancedFieldMovie();
-    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
-    m_movie->advanceFrame();
-    m_node = SObject::create(gc(), m_movie->character(kFieldId));
-    m_node->depth = 1;
-    m_node->bounds = { 0, 1600, 0, 1200 };
-    m_node->setFlag(SObject::kVisible, true);
-    top->appendChild(m_node);
+    placeAdvancedField();
     m_node->invalidate();
     list->render();
     EXPECT_FALSE(player()->abortFlag());
@@ -261,6 +268,66 @@ TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedFromTheGlyphRenderer)
     const GlyphDrawItem& glyph = run->glyph(0);
     EXPECT_GE(glyph.originX, 2.0f);
     expectSquareAt(int32_t(glyph.originX), int32_t(-glyph.originY) - 30);
+}
+
+// A field's raster shift is the sub-pixel scale its node draws with.
+TEST_F(AdvancedTextFramesTest, AFieldsRasterShiftIsItsNodesSubPixelScale)
+{
+    placeAdvancedField();
+    const auto shift = textFieldHooks().rasterSupersampleShift;
+    ASSERT_NE(shift, nullptr) << "installed with the field drawing";
+    for (const auto& [scale, expected] : { std::pair { 1, 0 }, std::pair { 4, 2 }, std::pair { 16, 4 } }) {
+        SCOPED_TRACE(scale);
+        setRasterScale(scale);
+        m_node->invalidate();
+        list->render();
+        RichEdit* field = m_node->editText();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(shift(field), expected);
+    }
+}
+
+// From version 10 a snapshot takes the text of fields that were static
+// text, paragraphs ended by "\r", after the static texts before them in
+// child order.
+TEST_F(AdvancedTextFramesTest, ASnapshotReadsFieldsThatWereStaticTextFromVersion10)
+{
+    const struct {
+        const char* name;
+        int version;
+        bool wasStatic;
+        std::u16string text;
+    } cases[] = {
+        { "a field that was static text", 10, true, u"ABC\rD" },
+        { "a field that was not", 10, false, u"A" },
+        { "an older movie", 9, true, u"A" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagStream tags = textMovie(400, false);
+        qmvwriter::EditTextDefinition field;
+        field.id = kFieldId;
+        field.bounds = { 0, 1600, 0, 1200 };
+        field.fontId = kFontId;
+        field.height = 400;
+        field.initialText = std::string("BC\rD");
+        field.readOnly = field.useOutlines = true;
+        field.wasStatic = c.wasStatic;
+        qmvwriter::appendDefineEditText(tags, field);
+        timelinetest::place(tags, kTextId, 1);
+        timelinetest::place(tags, kFieldId, 2);
+        tags.showFrame();
+        m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, c.version));
+        m_movie->advanceFrame();
+        SObject* root = m_movie->rootObject();
+        ASSERT_NE(root, nullptr);
+        auto snapshot = TextSnapshotRecord::create(player(), root, false, root->parent());
+        ASSERT_NE(snapshot, nullptr);
+        EXPECT_EQ(snapshot->text(), c.text);
+        EXPECT_EQ(snapshot->charCount(), int32_t(c.text.size()));
+        EXPECT_EQ(snapshot->items().size(), c.text.size() > 1 ? 2u : 1u);
+        m_movie.reset();
+    }
 }
 
 // The same field under what keeps the advanced renderer away: a filter on

@@ -7,12 +7,17 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +47,25 @@ protected:
         } catch (const ScriptException& e) {
             ADD_FAILURE() << "the work raised " << messageOf(e);
         }
+    }
+    // A script URLRequest of url carrying headers as URLRequestHeader
+    // elements, kept alive for the test.
+    ScriptObject* scriptRequest(
+        const std::string& url, const std::vector<std::pair<const char*, const char*>>& headers = {})
+    {
+        Atom argv[1] = { kUndefinedAtom };
+        auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
+        platformlib::URLRequestSlotsAccess<> slots(made);
+        slots.setM_url(core()->newStringUTF8OrEmpty(url.c_str()));
+        if (!headers.empty()) {
+            ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
+            for (auto& [name, value] : headers) {
+                Atom args[3] = { kUndefinedAtom, str(name)->toAtom(), str(value)->toAtom() };
+                list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
+            }
+            slots.setM_requestHeaders(list);
+        }
+        return hold(made);
     }
     // The frame step of the player's network pump.
     void pump() { player()->dispatchURLStreams(false); }

@@ -2,7 +2,8 @@
 // contentLoaderInfo reports them: the event order of URL and bytes loads,
 // failures by stage, close after completion, the refused child methods,
 // the domain, reload and code-import rules, a requested parent that
-// throws, and what unloadAndStop stops that unload leaves running.
+// throws, and what unloadAndStop stops that unload leaves running (the
+// content's timelines and sounds).
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
+#include "media/sound/SoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
@@ -529,6 +531,16 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             ASSERT_EQ(raised([&] { loader->contentReady(content); }, &message), 0) << message;
             ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
             ASSERT_TRUE(movie->isPlaying());
+            // An event sound of the content and one of another movie.
+            processSoundMix().clear();
+            const int sound = 0, otherMovie = 0;
+            for (const void* owner :
+                { static_cast<const void*>(movie), static_cast<const void*>(&otherMovie) }) {
+                auto channel = std::make_unique<SoundChannel>();
+                channel->sound = &sound;
+                channel->movie = owner;
+                ASSERT_TRUE(processSoundMix().start(std::move(channel), 10));
+            }
             log.clear();
             ASSERT_EQ(raised(
                           [&] {
@@ -543,6 +555,10 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
                 << message;
             EXPECT_EQ(log, "unload;");
             EXPECT_EQ(movie->isPlaying(), !stop);
+            ASSERT_EQ(processSoundMix().playingCount(), stop ? 1u : 2u);
+            EXPECT_EQ(processSoundMix().playing(0)->movie == movie, !stop)
+                << "only the content's sounds stop";
+            processSoundMix().clear();
             EXPECT_EQ(loader->getNumChildren(), 0);
             EXPECT_EQ(loader->getContent(), nullptr);
         });
@@ -796,6 +812,68 @@ TEST_F(LoaderTest, RefusedHeadersSend2170NamingTheHeader)
         EXPECT_EQ(log, "httpStatus;securityError 2170;");
         EXPECT_EQ(loader->loadStream(), nullptr);
     });
+}
+
+TEST_F(LoaderTest, AURLLoadSendsItsCheckedHeaderTextAndACheckWithItsNames)
+{
+    asCallerAt("http://a.example/game.qmv", 0, [&] {
+        LoaderObject* loader = newLoader();
+        callByDispatchId(toplevel, loader, LoaderDispatch::load,
+            scriptRequest("http://a.example/m.qmv", { { "X-B", "2" }, { "X-A", "1" } })->toAtom(),
+            kNullObjectAtom);
+        LoaderStream* stream = loader->loadStream();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->request.headerText, "application/x-www-form-urlencoded\r\nX-A: 1\r\nX-B: 2");
+        EXPECT_EQ(stream->customHeaderNames, (std::vector<std::string> { "X-A", "X-B" }));
+        // A header script code may not send refuses the load before it starts.
+        EXPECT_EQ(raised([&] {
+            callByDispatchId(toplevel, loader, LoaderDispatch::load,
+                scriptRequest("http://a.example/m.qmv", { { "Content-Length", "3" } })->toAtom(),
+                kNullObjectAtom);
+        }),
+            2096);
+        EXPECT_EQ(loader->loadStream(), nullptr);
+    });
+}
+
+TEST_F(LoaderTest, HttpStatusCarriesTheResponseURLTheRequestsOwnWhenNoneWasReported)
+{
+    struct Case {
+        const char* name;
+        std::string reported;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "none reported", "", "http://a.example/m.qmv?v=1 false;" },
+        { "moved", "http://a.example/moved/m.qmv", "http://a.example/moved/m.qmv true;" },
+        { "only the query differs", "http://a.example/m.qmv?v=2", "http://a.example/m.qmv?v=2 false;" },
+    };
+    const std::vector<uint8_t> bytes = movieBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller(10, [&] {
+            LoaderObject* loader = newLoader();
+            std::string heard;
+            auto* status = hold(listener([&](EventObject* e) {
+                const Atom url = toplevel->getPublicProperty(e->toAtom(), str("responseURL"));
+                const Atom redirected = toplevel->getPublicProperty(e->toAtom(), str("redirected"));
+                heard
+                    += (atomIsNullOrUndefined(url) ? std::string("null") : textOf(core()->atomToString(url)))
+                    + (redirected == kTrueAtom ? " true;" : " false;");
+            }));
+            loader->getContentLoaderInfo()->addEventListener(str("httpStatus"), status, false, 0, false);
+            load(loader, "http://a.example/m.qmv?v=1");
+            LoaderStream* stream = loader->loadStream();
+            ASSERT_NE(stream, nullptr);
+            stream->opened();
+            stream->request.status = 200;
+            stream->request.responseUrl = c.reported;
+            stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+            stream->completed(10);
+            showFirstFrame(loader);
+            EXPECT_EQ(heard, c.heard) << "the stream had detached: the Loader kept what it reported";
+        });
+    }
 }
 
 } // namespace

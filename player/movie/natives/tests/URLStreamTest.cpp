@@ -43,21 +43,9 @@ protected:
         return made;
     }
     ScriptObject* request(
-        const std::string& url, std::vector<std::pair<const char*, const char*>> headers = {})
+        const std::string& url, const std::vector<std::pair<const char*, const char*>>& headers = {})
     {
-        Atom argv[1] = { kUndefinedAtom };
-        auto* made = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, argv));
-        platformlib::URLRequestSlotsAccess<> slots(made);
-        slots.setM_url(core()->newStringUTF8OrEmpty(url.c_str()));
-        if (!headers.empty()) {
-            ArrayObject* list = arrayClassOf(toplevel)->newArray(0);
-            for (auto& [name, value] : headers) {
-                Atom args[3] = { kUndefinedAtom, str(name)->toAtom(), str(value)->toAtom() };
-                list->push(platformlib::URLRequestHeader_new(toplevel, 2, args));
-            }
-            slots.setM_requestHeaders(list);
-        }
-        return hold(made);
+        return scriptRequest(url, headers);
     }
     void load(URLStreamObject* stream, ScriptObject* with)
     {
@@ -176,6 +164,37 @@ TEST_F(URLStreamTest, RefusedHeadersRaiseAtLoadAndLeaveTheObjectIdle)
         EXPECT_EQ(
             stream->stream()->request.headerText, "application/x-www-form-urlencoded\r\nX-A: 1\r\nX-B: 2");
     });
+}
+
+TEST_F(URLStreamTest, CodeHoldingHttpAllIsHeldToItsRequestsFilterNotToTheRefusedNames)
+{
+    struct Case {
+        const char* name;
+        bool httpAll;
+        std::pair<const char*, const char*> header;
+        int32_t error;
+    };
+    const Case cases[] = {
+        { "a refused name without httpAll", false, { "Referer", "http://a.example/" }, 2096 },
+        { "the same name with httpAll", true, { "Referer", "http://a.example/" }, 0 },
+        { "a Sec- header with httpAll", true, { "Sec-Fetch-Site", "none" }, 0 },
+        { "a value that would start a new line, even with httpAll", true, { "X-A", "1\r\nHost: b" }, 2096 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asCaller("file:///app/game.qmv", 1, [&] {
+            URLStreamObject* stream = newStream();
+            ScriptObject* req = request("file:///app/data.bin", { c.header });
+            platformlib::URLRequestSlotsAccess<>(req).setM_httpAll(c.httpAll);
+            EXPECT_EQ(raised([&] { load(stream, req); }), c.error);
+            if (c.error == 0) {
+                ASSERT_NE(stream->stream(), nullptr);
+                EXPECT_EQ(stream->stream()->request.headerText,
+                    std::string("application/x-www-form-urlencoded\r\n") + c.header.first + ": "
+                        + c.header.second);
+            }
+        });
+    }
 }
 
 TEST_F(URLStreamTest, ASignedLibraryInTheCacheLoadsFromThereUnchecked)
@@ -312,6 +331,40 @@ TEST_F(URLStreamTest, TheRequestPolicyCheckDecidesARedirectBySite)
             log.clear();
             stream->redirect(c.target);
             EXPECT_EQ(log, c.heard);
+        });
+    }
+}
+
+TEST_F(URLStreamTest, ARedirectATransportMeetsIsRefusedWith2170OnlyWithCustomHeaders)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> headers;
+        std::string heard;
+    };
+    const Case cases[] = {
+        { "a plain load", {}, "open;httpStatus 302;securityError 2048;" },
+        { "a load with a custom header", { { "X-Token", "7" } }, "open;httpStatus 302;securityError 2170;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        asCaller("http://a.example/game.qmv", 0, [&] {
+            URLStreamObject* object = newStream();
+            load(object, request("http://a.example/data", c.headers));
+            // The load's own site passes its check; then a transport answers
+            // with a redirect to another site.
+            pump();
+            ScriptURLStream* stream = object->stream();
+            ASSERT_NE(stream, nullptr);
+            ASSERT_TRUE(stream->sent());
+            URLStreamHooks& transport = *stream;
+            stream->bytesTotal = -1;
+            ASSERT_TRUE(transport.streamHeadersReceived(stream));
+            stream->request.status = 302;
+            EXPECT_FALSE(transport.streamRedirected(stream, "http://b.example/moved"));
+            EXPECT_EQ(log, c.heard);
+            EXPECT_EQ(object->stream(), nullptr) << "a refused redirect closes the load";
         });
     }
 }
