@@ -374,6 +374,10 @@ public:
     RenderTarget* ensureOwnTarget(CorePlayer* player);
     // Whether the node draws through its own surface.
     bool rendersThroughOwnSurface() const;
+    // The node's own surface, when it draws through one, is painted whole
+    // at the next frame (its content changed in a way no dirty rectangle
+    // of its subtree describes).
+    void markSurfaceForRedraw();
 
     // --- Three-dimensional transform (SObject3D.cpp) ---------------------------------
     // The 3D record of the node's own surface, or none.

@@ -82,6 +82,15 @@ bool SObject::rendersThroughOwnSurface() const
     return m_ownTarget && (m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) != 0;
 }
 
+void SObject::markSurfaceForRedraw()
+{
+    if (!rendersThroughOwnSurface())
+        return;
+    m_ownTarget->fullRedraw = true;
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->redrawSurface)
+        cached->redrawSurface(this);
+}
+
 RenderTarget* SObject::effectiveTarget() const
 {
     // Only a surface in use takes what the children invalidate; the

@@ -69,8 +69,10 @@ void filtersChanged(SObject* node, CorePlayer* player)
         setNodeFilters(node, player, FilterList());
 }
 
-// Painted whole again where it lies now: the mask is in its pixels.
-void maskChanged(SObject* masked)
+// Painted whole again where it lies now: a changed mask is in its pixels,
+// and content appended to the node's own drawing has no dirty rectangle
+// of its own.
+void redrawWhole(SObject* masked)
 {
     RenderTarget* own = masked->ownTarget();
     CachedSurfaceState* state = findCachedState(own);
@@ -97,15 +99,26 @@ void releaseSubtree(SObject* node)
             pending.push_back(child);
     }
 }
+bool surfaceRectInParent(SObject* node, SRECT* out)
+{
+    RenderTarget* own = node->ownTarget();
+    const CachedSurfaceState* state = own ? findCachedState(own) : nullptr;
+    if (!state || !own->active() || !(own->requestedReasons & kReasonsWithPixels))
+        return false;
+    *out = state->surfaceRectInParent;
+    return true;
+}
 
 const CachedSurfaceHooks kHooks {
     .calcNode = calcNode,
     .afterChildren = afterChildren,
     .drawNode = drawCachedSurface,
     .filtersChanged = filtersChanged,
-    .maskChanged = maskChanged,
+    .maskChanged = redrawWhole,
+    .redrawSurface = redrawWhole,
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
+    .surfaceRectInParent = surfaceRectInParent,
     .releaseSubtree = releaseSubtree,
 };
 
