@@ -364,6 +364,8 @@ public:
     // The raster flag word: 1 anti-aliased without the first quality flag,
     // plus 4 with the second.
     uint32_t rasterFlags = 0;
+    // The player's linear-light setting as last copied into the raster.
+    bool rasterLinearLight = false;
     // The graphics-extraction bytes: horizontal edges kept, curves not
     // split, and the 3D and cached-surface shortcuts off while set.
     bool graphicsExtraction[3] = { false, false, false };

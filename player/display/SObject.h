@@ -57,6 +57,7 @@ class ScriptThread;
 class SObject;
 class TextureInterface;
 struct DeviceTextTarget;
+struct BlendEntry;
 struct StaticGlyphInfo;
 struct StaticGlyphRunInfo;
 struct TextFieldAuxData;
@@ -73,11 +74,13 @@ class RCObject;
 } // namespace VHgc
 
 // What the calc pass hands down the tree: the world matrix, the world
-// colour transform and a word carried along unchanged.
+// colour transform and a word carried along unchanged; the render passes
+// add the blend groups the node is drawn in (innermost, or none).
 struct TransformState {
     MATRIX matrix;
     ColorTransform colorTransform;
     uint32_t word = 0;
+    const BlendEntry* blend = nullptr;
 };
 
 // Combines a parent's colour transform with a node's: multiplier p x n >> 8,
@@ -682,6 +685,12 @@ public:
     // code without a name.
     void getLegacyBlendMode(CorePlayer* player, ScriptAtom* out) const;
     void setLegacyBlendMode(CorePlayer* player, const ScriptAtom* args, int argc);
+    // A new legacy Array of filter objects made from the node's filters
+    // (empty without an own target or the filter lists registered).
+    void getLegacyFilters(CorePlayer* player, ScriptAtom* out) const;
+    // The node's filters from now on: those of the filter objects in the
+    // legacy array (other elements skipped; a non-object clears them).
+    void setLegacyFilters(CorePlayer* player, const ScriptAtom* args, int argc);
 
     // --- Cached target paths ('/' form in 0, '.' form in 1) ---------------------------
     // Kept in collector memory, traced, so a node holds no memory of its own.
