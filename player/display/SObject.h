@@ -224,6 +224,16 @@ public:
 
     // --- Tree -------------------------------------------------------------------------
     SObject* parent() const { return m_parent; }
+    // A subtree drawn into a bitmap is drawn as if it had no parent: the
+    // link up alone is cut for the duration (the parent still lists the
+    // node) and put back after.
+    SObject* cutParentLink()
+    {
+        SObject* parent = m_parent;
+        m_parent = nullptr;
+        return parent;
+    }
+    void restoreParentLink(SObject* parent) { m_parent = parent; }
     SObject* firstChild() const { return m_firstChild; }
     SObject* nextSibling() const { return m_nextSibling; }
     // Appends child (not in a tree) as the last child.

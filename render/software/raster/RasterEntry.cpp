@@ -112,10 +112,7 @@ void setLinearLight(ScanlineRasterizer* raster, bool on)
 
 uint16_t newLayer(ScanlineRasterizer* raster)
 {
-    BlendStack one;
-    one.depth = 1;
-    raster->stampLayer(&one);
-    return one.layerNumbers[0];
+    return newBlendLayer(raster);
 }
 
 } // namespace
@@ -130,6 +127,14 @@ void installSoftwareRaster()
     setRasterFrameHooks(&frame);
     installDisplayRecords();
     installLineStroker();
+}
+
+uint16_t newBlendLayer(ScanlineRasterizer* raster)
+{
+    BlendStack one;
+    one.depth = 1;
+    raster->stampLayer(&one);
+    return one.layerNumbers[0];
 }
 
 bool addShapeInGroups(

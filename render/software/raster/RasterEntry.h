@@ -39,6 +39,9 @@ struct RasterEntry {
 
 const RasterEntry& softwareRasterEntry();
 
+// A layer number no shape filed so far has: what a new blend group's fills
+// share at its level.
+uint16_t newBlendLayer(ScanlineRasterizer* raster);
 // Prepares the fills for this raster and files the shape inside the blend
 // groups of innermost (none: as addShape without a stack).
 bool addShapeInGroups(
