@@ -300,7 +300,8 @@ void DisplayList::updateStageMatrix(
     if (const RasterFrameHooks* frame = rasterFrameHooks();
         frame && frame->setLinearLight && m_rootTarget->raster())
         frame->setLinearLight(m_rootTarget->raster(), linear);
-    if (next == m_stageMatrix && s == m_rootTarget->rasterScale() && nextFlags == rasterFlags && !linearChanged)
+    if (next == m_stageMatrix && s == m_rootTarget->rasterScale() && nextFlags == rasterFlags
+        && !linearChanged)
         return;
     if (s != m_rootTarget->rasterScale()) {
         m_rootTarget->setRasterScale(s);

@@ -51,7 +51,8 @@ struct RasterFrameHooks {
     uint16_t (*newLayer)(ScanlineRasterizer* raster) = nullptr;
     // addShape for a shape drawn inside the blend groups of innermost.
     bool (*addShapeInGroups)(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain,
-        const BlendEntry* innermost) = nullptr;
+        const BlendEntry* innermost)
+        = nullptr;
 };
 
 void setRasterFrameHooks(const RasterFrameHooks* hooks);

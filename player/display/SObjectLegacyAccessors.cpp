@@ -4,8 +4,8 @@
 // over by script.
 #include "legacy/objects/LegacyBlendMode.h"
 #include "player/core/CorePlayer.h"
-#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/BlendMode.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"

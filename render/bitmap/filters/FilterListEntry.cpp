@@ -72,8 +72,7 @@ void installFilterListReader()
 {
     static const FilterRecordReaders readers { readRecord };
     setFilterRecordReaders(&readers);
-    static const FilterListHooks hooks {
-        create, destroy, readFromTag, clone, equals, count, first, toLegacyArray, fromLegacyArray
-    };
+    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count, first,
+        toLegacyArray, fromLegacyArray };
     setFilterListHooks(&hooks);
 }

@@ -5,9 +5,9 @@
 #include "player/display/BlendEntry.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
+#include "render/software/raster/Compositing.h"
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/LineStrokeSink.h"
-#include "render/software/raster/Compositing.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>

@@ -44,8 +44,8 @@ const RasterEntry& softwareRasterEntry();
 uint16_t newBlendLayer(ScanlineRasterizer* raster);
 // Prepares the fills for this raster and files the shape inside the blend
 // groups of innermost (none: as addShape without a stack).
-bool addShapeInGroups(
-    ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain, const BlendEntry* innermost);
+bool addShapeInGroups(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain,
+    const BlendEntry* innermost);
 
 // Gives every render target made from now on a raster of its own, kept at
 // the target's scale (the display list's raster hooks), and lets the

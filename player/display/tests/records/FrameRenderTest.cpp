@@ -346,8 +346,8 @@ TEST_F(FramePassTest, TheLinearLightSettingReachesTheRasterAndRepaintsTheStage)
         bool linear;
         bool repaints;
     };
-    const Step steps[] = { { "8x8linear", true, true }, { "16x16linear", true, false }, { "high", false, true },
-        { "low", false, false } };
+    const Step steps[] = { { "8x8linear", true, true }, { "16x16linear", true, false },
+        { "high", false, true }, { "low", false, false } };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.quality);
         ASSERT_TRUE(player()->setQualityByName(step.quality));
