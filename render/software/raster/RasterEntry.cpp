@@ -154,6 +154,13 @@ bool addShapeInGroups(
         stack.colourTransforms[level] = entry->colour;
         stack.shaders[level] = entry->shader;
     }
+    // The raster numbers the top level after the shape; a group's own
+    // shape sits in a normal level above it, so that the group's level
+    // keeps the number every shape of the group shares.
+    if (innermost->mode != kBlendNormal && depth < BlendStack::kMaxDepth) {
+        stack.modes[depth] = kBlendNormal;
+        stack.depth = uint8_t(depth + 1);
+    }
     return addShape(raster, edges, fills, clipChain, &stack);
 }
 

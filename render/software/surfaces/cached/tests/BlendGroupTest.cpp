@@ -5,6 +5,7 @@
 // a cached node with a mode is drawn through its group, never copied past
 // it.
 #include "player/display/BlendMode.h"
+#include "player/display/VectorDrawing.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,32 @@ TEST_F(BlendGroupTest, ALayerTakesItsColourTransformOverForTheWholeGroup)
     EXPECT_NEAR(int32_t(layer.second), 127, 2);
     const auto plain = overlapAndSingle(kBlendNormal);
     EXPECT_LT(plain.first + 20, plain.second) << "each box half transparent on its own";
+}
+
+TEST_F(BlendGroupTest, AGroupsOwnContentIsInTheGroupWithItsChildren)
+{
+    // A half-transparent layer drawing a black box of its own under a
+    // black child box: the overlap is as light as either alone.
+    SObject* group = sprite(0);
+    group->setBlendMode(kBlendLayer);
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    half.flags = 1;
+    group->setColorTransform(half);
+    VectorDrawing* drawing = group->ensureVectorDrawing();
+    drawing->beginFill(group, 0x000000, false, 100);
+    drawing->moveTo(group, 10 * 20, 10 * 20);
+    drawing->lineTo(group, 30 * 20, 10 * 20);
+    drawing->lineTo(group, 30 * 20, 30 * 20);
+    drawing->lineTo(group, 10 * 20, 30 * 20);
+    drawing->lineTo(group, 10 * 20, 10 * 20);
+    box(group, 20, 40, 10, 30, 0xFF000000);
+    list->render();
+    EXPECT_EQ(pixel(25, 20), pixel(15, 20));
+    EXPECT_EQ(pixel(25, 20), pixel(35, 20));
+    EXPECT_NEAR(int32_t(pixel(15, 20) & 0xFF), 127, 2);
+    drawing->clear(group);
+    group->freeEdges();
 }
 
 TEST_F(BlendGroupTest, ACachedNodeInAGroupIsDrawnThroughIt)
