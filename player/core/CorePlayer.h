@@ -903,6 +903,8 @@ public:
     // calc pass handles surfaces.
     bool cachedSurfaces() const { return m_cachedSurfaces; }
     void raiseCachedSurfaces() { m_cachedSurfaces = true; }
+    // How many BitmapData draws of display objects are rendering right now.
+    int32_t drawIntoBitmapNesting = 0;
     CorePlayer* primordialPlayer() const { return m_primordialPlayer; }
     void setPrimordialPlayer(CorePlayer* player) { m_primordialPlayer = player ? player : this; }
 

@@ -56,6 +56,9 @@ struct CachedSurfaceHooks {
     // The mask of masked changed (the calc pass reached it changed): a
     // surface masked with it is painted again.
     void (*maskChanged)(SObject* masked) = nullptr;
+    // node's own surface is painted whole at the next frame, and its place
+    // in the parent with it.
+    void (*redrawSurface)(SObject* node) = nullptr;
     // Copies a Bitmap node's pixels straight into the raster's surface;
     // false when it is drawn the ordinary way.
     bool (*drawBitmapNode)(
@@ -66,6 +69,10 @@ struct CachedSurfaceHooks {
     // date in software, as a software frame would, and says how it lies
     // in its parent; false when the node is drawn from its vectors.
     bool (*surfaceForGPU)(SObject* node, const TransformState& state, CachedSurfaceDraw* out) = nullptr;
+
+    // Whether node draws from a surface of its own this frame, and where
+    // that (filtered) surface lands in its parent target (raster units).
+    bool (*surfaceRectInParent)(SObject* node, SRECT* out) = nullptr;
 
     // A subtree left the display list: every surface in it is freed (a
     // subtree shown again makes its surfaces afresh).

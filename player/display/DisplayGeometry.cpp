@@ -1014,3 +1014,27 @@ double degreesToRadians(double degrees)
 {
     return std::fmod(degrees, 360.0) * M_PI / 180.0;
 }
+
+SRECT rectDivideByScale(const SRECT& r, int32_t scale)
+{
+    int shift = 0;
+    switch (scale) {
+    case 2:
+        shift = 1;
+        break;
+    case 4:
+        shift = 2;
+        break;
+    case 8:
+        shift = 3;
+        break;
+    case 16:
+        shift = 4;
+        break;
+    default:
+        return r;
+    }
+    if (r.isEmpty())
+        return r;
+    return SRECT { r.xmin >> shift, r.xmax >> shift, r.ymin >> shift, r.ymax >> shift };
+}

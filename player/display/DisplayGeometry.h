@@ -68,6 +68,9 @@ SPOINT rectCornerPoint(const SRECT& rect, int k);
 void rectSetLargest(SRECT* rect);
 // dst may alias r1 or r2.
 void rectUnion(SRECT* dst, const SRECT& r1, const SRECT& r2);
+// Raster units to pixels: an arithmetic shift for the scales 2, 4, 8 and
+// 16; other scales are pixels already. The empty rectangle stays empty.
+SRECT rectDivideByScale(const SRECT& rect, int32_t scale);
 // Moves every side in (inset) or out (outset) by n; an empty rect stays, an
 // inverted result becomes the empty marker.
 void rectInset(SRECT* rect, int32_t n);

@@ -317,6 +317,13 @@ public:
     const SRECT& presentRect(int32_t i) const { return m_presentRects[i]; }
     // Set only inside render.
     bool rendering() const { return m_rendering; }
+    // --- Covered areas (DisplayListCoveredRects.cpp) ----------------------------------
+    // Rebuilt at the end of every calc pass: where the tree draws, in
+    // pixels, as few rectangles as touch none of the others; one empty
+    // rectangle when nothing draws. Empty when the list is abandoned (a
+    // video plane, more than 256 pieces) or the context is not a view's.
+    void collectCoveredRects();
+    const std::vector<SRECT>& coveredRects() const { return m_coveredRects; }
     ViewClient* viewClient() const { return m_viewClient; }
     void setViewClient(ViewClient* client) { m_viewClient = client; }
     // None when the player disabled GPU compositing or there is no context.
@@ -357,6 +364,8 @@ public:
     // The raster flag word: 1 anti-aliased without the first quality flag,
     // plus 4 with the second.
     uint32_t rasterFlags = 0;
+    // The player's linear-light setting as last copied into the raster.
+    bool rasterLinearLight = false;
     // The graphics-extraction bytes: horizontal edges kept, curves not
     // split, and the 3D and cached-surface shortcuts off while set.
     bool graphicsExtraction[3] = { false, false, false };
@@ -444,6 +453,7 @@ private:
     int32_t m_presentCount = 0;
     SRECT m_presentRects[4];
     int64_t m_presentAreas[4] = {};
+    std::vector<SRECT> m_coveredRects;
     ButtonTrack m_buttonTracks[2];
     // findButtonAt's last answer.
     struct HitCache {

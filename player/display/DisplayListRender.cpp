@@ -25,30 +25,6 @@
 
 namespace {
 
-// Raster units to pixels: an arithmetic shift by log2 of scales 2 to 16;
-// other scales are pixels already.
-SRECT toPixels(const SRECT& r, int32_t scale)
-{
-    int shift = 0;
-    switch (scale) {
-    case 2:
-        shift = 1;
-        break;
-    case 4:
-        shift = 2;
-        break;
-    case 8:
-        shift = 3;
-        break;
-    case 16:
-        shift = 4;
-        break;
-    default:
-        return r;
-    }
-    return SRECT { r.xmin >> shift, r.xmax >> shift, r.ymin >> shift, r.ymax >> shift };
-}
-
 // DisplayGPULock use while a frame is painted.
 constexpr int32_t kPaintFrame = 1;
 
@@ -73,7 +49,7 @@ int32_t keptDirtyRects(const RenderTarget& target, SRECT out[RenderTarget::kMaxD
     for (int32_t i = 0; i < count && kept < RenderTarget::kMaxDirtyRects; ++i) {
         if (rects[i].isEmpty())
             continue;
-        const SRECT r = scale != 1 ? toPixels(rects[i], scale) : rects[i];
+        const SRECT r = scale != 1 ? rectDivideByScale(rects[i], scale) : rects[i];
         if (r.xmin < r.xmax && r.ymin < r.ymax)
             out[kept++] = r;
     }
@@ -148,6 +124,8 @@ void DisplayList::calculate()
         m_top->calcTree(stage, 0);
     }
     needsCalc = false;
+    // 5.
+    collectCoveredRects();
 }
 
 void DisplayList::render()
@@ -329,7 +307,7 @@ int32_t DisplayList::getPresentRects(SRECT out[4])
     const RenderTarget& target = *m_rootTarget;
     for (int32_t i = 0; i < target.dirtyCount(); ++i)
         if (!target.dirtyRect(i).isEmpty())
-            addPresentRect(toPixels(target.dirtyRect(i), target.rasterScale()));
+            addPresentRect(rectDivideByScale(target.dirtyRect(i), target.rasterScale()));
     normaliseDirtyRects(m_presentCount, m_presentRects, m_presentAreas);
     std::copy(m_presentRects, m_presentRects + m_presentCount, out);
     return m_presentCount;

@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/input/View.h"
@@ -291,7 +292,16 @@ void DisplayList::updateStageMatrix(
     next.ty = int32_t(uint32_t(saturateDoubleToInt32(std::floor(ty))) & uint32_t(-s));
 
     const uint32_t nextFlags = ((shift != 0 && !qualityFlags[0]) ? 1u : 0u) | (qualityFlags[1] ? 4u : 0u);
-    if (next == m_stageMatrix && s == m_rootTarget->rasterScale() && nextFlags == rasterFlags)
+    // 8. The player's linear-light setting goes to the raster; a change
+    // repaints the stage like a new matrix.
+    const bool linear = m_player && m_player->linearQuality();
+    const bool linearChanged = linear != rasterLinearLight;
+    rasterLinearLight = linear;
+    if (const RasterFrameHooks* frame = rasterFrameHooks();
+        frame && frame->setLinearLight && m_rootTarget->raster())
+        frame->setLinearLight(m_rootTarget->raster(), linear);
+    if (next == m_stageMatrix && s == m_rootTarget->rasterScale() && nextFlags == rasterFlags
+        && !linearChanged)
         return;
     if (s != m_rootTarget->rasterScale()) {
         m_rootTarget->setRasterScale(s);

@@ -9,9 +9,12 @@
 // placement keeps a clone of the tag's list on the node's own target.
 #pragma once
 
+#include "legacy/objects/ScriptAtom.h"
+
 #include <cstdint>
 
 class BitReader;
+class CorePlayer;
 class FilterList;
 class ListedFilter;
 
@@ -30,6 +33,11 @@ struct FilterListHooks {
     // The list's first filter (the others follow through its links), or
     // null for an empty or missing list.
     ListedFilter* (*first)(const FilterList* list) = nullptr;
+    // The older script generation's view of a list: a new Array holding
+    // one filter object per filter (list may be null: an empty Array), and
+    // list's filters replaced by clones of those of value's filter objects.
+    ScriptAtom (*toLegacyArray)(const FilterList* list, CorePlayer* player) = nullptr;
+    void (*fromLegacyArray)(FilterList* list, ScriptAtom value) = nullptr;
 };
 
 void setFilterListHooks(const FilterListHooks* hooks);

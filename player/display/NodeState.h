@@ -18,6 +18,7 @@ inline TransformState nodeStateUnder(const SObject* node, const TransformState& 
     MATRIX::concat(own, outer, &state.matrix);
     state.colorTransform = combineColorTransforms(parent.colorTransform, node->colorTransform());
     state.word = parent.word;
+    state.blend = parent.blend;
     return state;
 }
 

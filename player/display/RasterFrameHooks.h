@@ -15,6 +15,7 @@
 
 class PixelSurface;
 class RColor;
+struct BlendEntry;
 class ScanlineRasterizer;
 struct REdge;
 struct SPOINT;
@@ -42,6 +43,16 @@ struct RasterFrameHooks {
     // bit 2 box-filtered sampling), which the fills read when they are
     // prepared for the raster.
     void (*setQualityFlags)(ScanlineRasterizer* raster, uint32_t flags);
+    // The player's linear-light setting: samples of the finest raster
+    // scales are averaged in linear light.
+    void (*setLinearLight)(ScanlineRasterizer* raster, bool on) = nullptr;
+    // A layer number no shape filed so far has: what the fills of a new
+    // blend group share.
+    uint16_t (*newLayer)(ScanlineRasterizer* raster) = nullptr;
+    // addShape for a shape drawn inside the blend groups of innermost.
+    bool (*addShapeInGroups)(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain,
+        const BlendEntry* innermost)
+        = nullptr;
 };
 
 void setRasterFrameHooks(const RasterFrameHooks* hooks);

@@ -159,7 +159,7 @@ void RenderTarget::invalidateAll()
 
 void RenderTarget::invalidateRect(const SRECT& rect, bool expand)
 {
-    if (!m_active || m_frozen)
+    if (!m_active || m_frozen || noDirtyTracking)
         return;
     SRECT r = rect;
     if (expand) {

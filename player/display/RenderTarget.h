@@ -112,6 +112,12 @@ public:
     void setActive(bool active) { m_active = active; }
     bool frozen() const { return m_frozen; }
     void setFrozen(bool frozen) { m_frozen = frozen; }
+    // Set while a display list draws a subtree into a bitmap: its root
+    // target records no dirty rectangles (what is drawn is not the stage).
+    bool noDirtyTracking = false;
+    // The format the target reports for the duration of such a draw: that
+    // of the bitmap drawn into (surfaces under it choose theirs from it).
+    void setSurfaceFormat(uint32_t format) { m_surfaceFormat = format; }
     // Asked at construction, cleared by the calc pass after a surface was
     // handled.
     bool fullRedraw = true;

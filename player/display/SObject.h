@@ -57,6 +57,7 @@ class ScriptThread;
 class SObject;
 class TextureInterface;
 struct DeviceTextTarget;
+struct BlendEntry;
 struct StaticGlyphInfo;
 struct StaticGlyphRunInfo;
 struct TextFieldAuxData;
@@ -73,11 +74,13 @@ class RCObject;
 } // namespace VHgc
 
 // What the calc pass hands down the tree: the world matrix, the world
-// colour transform and a word carried along unchanged.
+// colour transform and a word carried along unchanged; the render passes
+// add the blend groups the node is drawn in (innermost, or none).
 struct TransformState {
     MATRIX matrix;
     ColorTransform colorTransform;
     uint32_t word = 0;
+    const BlendEntry* blend = nullptr;
 };
 
 // Combines a parent's colour transform with a node's: multiplier p x n >> 8,
@@ -227,6 +230,16 @@ public:
 
     // --- Tree -------------------------------------------------------------------------
     SObject* parent() const { return m_parent; }
+    // A subtree drawn into a bitmap is drawn as if it had no parent: the
+    // link up alone is cut for the duration (the parent still lists the
+    // node) and put back after.
+    SObject* cutParentLink()
+    {
+        SObject* parent = m_parent;
+        m_parent = nullptr;
+        return parent;
+    }
+    void restoreParentLink(SObject* parent) { m_parent = parent; }
     SObject* firstChild() const { return m_firstChild; }
     SObject* nextSibling() const { return m_nextSibling; }
     // Appends child (not in a tree) as the last child.
@@ -380,6 +393,10 @@ public:
     RenderTarget* ensureOwnTarget(CorePlayer* player);
     // Whether the node draws through its own surface.
     bool rendersThroughOwnSurface() const;
+    // The node's own surface, when it draws through one, is painted whole
+    // at the next frame (its content changed in a way no dirty rectangle
+    // of its subtree describes).
+    void markSurfaceForRedraw();
 
     // The cache suspend count (SObjectCacheMatrix.cpp): while it is not 0
     // the node draws from its vectors, its children into its parent's
@@ -708,6 +725,12 @@ public:
     // code without a name.
     void getLegacyBlendMode(CorePlayer* player, ScriptAtom* out) const;
     void setLegacyBlendMode(CorePlayer* player, const ScriptAtom* args, int argc);
+    // A new legacy Array of filter objects made from the node's filters
+    // (empty without an own target or the filter lists registered).
+    void getLegacyFilters(CorePlayer* player, ScriptAtom* out) const;
+    // The node's filters from now on: those of the filter objects in the
+    // legacy array (other elements skipped; a non-object clears them).
+    void setLegacyFilters(CorePlayer* player, const ScriptAtom* args, int argc);
 
     // --- Cached target paths ('/' form in 0, '.' form in 1) ---------------------------
     // Kept in collector memory, traced, so a node holds no memory of its own.

@@ -83,6 +83,15 @@ bool SObject::rendersThroughOwnSurface() const
         && cacheSuspendCount() == 0;
 }
 
+void SObject::markSurfaceForRedraw()
+{
+    if (!rendersThroughOwnSurface())
+        return;
+    m_ownTarget->fullRedraw = true;
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->redrawSurface)
+        cached->redrawSurface(this);
+}
+
 RenderTarget* SObject::effectiveTarget() const
 {
     // Only a surface in use takes what the children invalidate; the

@@ -210,15 +210,13 @@ int SObject::setMask(SObject* mask)
 {
     if (mask == this)
         return 0;
-    if (rendersThroughOwnSurface())
-        m_ownTarget->fullRedraw = true;
+    markSurfaceForRedraw();
     // The node's previous mask is free again.
     if (SObject* previous = maskLink()) {
         previous->setMaskLink(nullptr);
         previous->setFlag(kMask, false);
         previous->invalidate(kContentChanged | kForceCalc);
-        if (previous->rendersThroughOwnSurface())
-            previous->m_ownTarget->fullRedraw = true;
+        previous->markSurfaceForRedraw();
     }
     setMaskLink(nullptr);
     setFlag(kMask, false);

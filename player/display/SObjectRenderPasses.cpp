@@ -3,6 +3,8 @@
 // display order, clip layers bracketing the siblings they clip, and masks
 // filed as clip fills under which the masked node draws.
 #include "player/core/CorePlayer.h"
+#include "player/display/BlendEntry.h"
+#include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
@@ -47,6 +49,45 @@ void collectMaskEdges(SObject* owner, SObject* node, const TransformState& state
         collectMaskEdges(owner, child, nodeStateUnder(child, state), clipFill);
 }
 
+// Opens node's blend group when it has a mode above normal or is drawn in
+// a group already, while the chain has room: state then names the group.
+// An uncached node with children hands its colour transform to the group,
+// which applies it once to the composited subtree (overlapping children
+// of a half-transparent group do not show through each other).
+void openBlendGroup(SObject* node, ScanlineRasterizer* raster, bool cachedNode, TransformState& state,
+    BlendEntry& entry, ColorTransform& colour)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    if (!frame || !raster || !frame->newLayer || !frame->addShapeInGroups)
+        return;
+    const BlendEntry* outer = state.blend;
+    const uint8_t mode = node->blendMode() > kBlendNormal ? node->blendMode() : uint8_t(kBlendNormal);
+    if ((mode == kBlendNormal && !outer) || (outer && outer->depth >= BlendEntry::kMaxDepth))
+        return;
+    entry.outer = outer;
+    entry.depth = uint8_t(outer ? outer->depth + 1 : 1);
+    entry.mode = mode;
+    entry.layer = frame->newLayer(raster);
+    if (!cachedNode && mode > kBlendNormal && node->firstChild() && state.colorTransform.flags != 0) {
+        colour = state.colorTransform;
+        entry.colour = &colour;
+        state.colorTransform.setIdentity();
+    }
+    state.blend = &entry;
+}
+
+// Files a node's shape in the blend groups state names, if any.
+bool fileShape(ScanlineRasterizer* raster, REdge* shapeEdges, RColor* fills, uintptr_t clipChain,
+    const TransformState& state)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    if (!frame || !raster)
+        return false;
+    if (state.blend && frame->addShapeInGroups)
+        return frame->addShapeInGroups(raster, shapeEdges, fills, clipChain, state.blend);
+    return frame->addShape(raster, shapeEdges, fills, clipChain);
+}
+
 } // namespace
 
 void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain,
@@ -69,7 +110,11 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
         if (SObject* mask = getActiveMask())
             pushMask(raster, mask, &clipChain, nullptr);
     // 6.
-    const TransformState state = nodeStateUnder(this, parent);
+    TransformState state = nodeStateUnder(this, parent);
+    BlendEntry group;
+    ColorTransform groupColour;
+    if (!cachedOnly)
+        openBlendGroup(this, raster, cachedNode, state, group, groupColour);
     if (cachedNode) {
         if (cached->drawNode(this, raster, state, &clipChain))
             return;
@@ -101,13 +146,13 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
             // fully transparent (marked by the check).
         } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached
                    && cached->drawBitmapNode && characterType() == CharacterDefinition::kBitmapShape
-                   && cached->drawBitmapNode(this, raster, state, false)) {
+                   && cached->drawBitmapNode(this, raster, state, state.blend != nullptr)) {
             addFlags(kDrawn);
         } else {
             buildRenderData(player, state, scale9, false, false);
             if (player && player->abortFlag())
                 return;
-            if (edges && (!frame || !raster || !frame->addShape(raster, edges, colors, clipChain)))
+            if (edges && !fileShape(raster, edges, colors, clipChain, state))
                 drawnState |= kNotDrawn;
             addFlags(kDrawn);
         }

@@ -247,6 +247,7 @@ void VectorDrawing::finishAppend(SObject* node)
     if (m_refreshOnAppend && node) {
         node->invalidate(SObject::kContentChanged);
         node->freeEdges();
+        node->markSurfaceForRedraw();
     }
     if (versionOf(node) <= 7)
         m_edgeBounds = m_bounds;

@@ -2,12 +2,16 @@
 #include "render/bitmap/bitmapdata/BitmapDataDraw.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BlendEntry.h"
+#include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/filters/FilterList.h"
+#include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "runtime/gc/FatalErrors.h"
 
@@ -176,15 +180,44 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         const uint32_t mode = rasterScale < 0 ? list->rasterFlags : scale == 1 ? 0 : best ? 5 : 1;
         raster.setQualityFlags(mode);
         raster.setLinearLight(linear);
+        // 8. The subtree draws into the list's root target, which records
+        // nothing of it and reports the bitmap's format for the duration.
+        RenderTarget* root = list->rootTarget();
+        const bool rootTracked = !root->noDirtyTracking;
+        const uint32_t rootFormat = root->surfaceFormat();
+        root->noDirtyTracking = true;
+        root->setSurfaceFormat(receiver->surface()->format());
+        RenderTarget* ownTarget = nullptr;
+        RenderTarget::assign(ownTarget, node->renderTarget());
+        node->setRenderTarget(root);
         // 10. The subtree is drawn from the drawing matrix instead of its
-        // parent's; every node is recomputed for it.
+        // parent's, as if it had none; every node is recomputed for it.
+        SObject* parent = node->cutParentLink();
         TransformState top;
         top.matrix = drawing;
         top.colorTransform = state.colorTransform;
         node->calcTree(top, SObject::kContentChanged);
-        node->renderTree(&raster, top, 0, nullptr, false);
+        if (player)
+            ++player->drawIntoBitmapNesting;
+        // The drawing's blend mode is a group around the whole subtree.
+        TransformState drawn = top;
+        BlendEntry group;
+        if (state.blendMode > kBlendNormal) {
+            group.mode = uint8_t(state.blendMode);
+            group.layer = newBlendLayer(&raster);
+            drawn.blend = &group;
+        }
+        node->renderTree(&raster, drawn, 0, nullptr, false);
+        if (player)
+            --player->drawIntoBitmapNesting;
         raster.paint();
         raster.attach(nullptr, nullptr, 0);
+        // 11.
+        node->restoreParentLink(parent);
+        node->setRenderTarget(ownTarget);
+        RenderTarget::assign(ownTarget, nullptr);
+        root->noDirtyTracking = !rootTracked;
+        root->setSurfaceFormat(rootFormat);
         // 11. Render data built here is in the bitmap's units: the stage
         // builds its own afresh.
         restoreDrawState(node, records.data());

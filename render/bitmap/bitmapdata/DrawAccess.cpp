@@ -2,6 +2,7 @@
 #include "render/bitmap/bitmapdata/DrawAccess.h"
 
 #include "net/access/SecurityContext.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/DisplayObjectObject.h"
 
@@ -59,6 +60,8 @@ SavedDrawState* saveDrawState(SObject* node, SavedDrawState* records)
     records->bounds = node->deviceBounds;
     records->flags = node->flags();
     saveSurfaceDrawState(node, &records->surface);
+    records->target = nullptr;
+    RenderTarget::assign(records->target, node->renderTarget());
     ++records;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         records = saveDrawState(child, records);
@@ -71,6 +74,8 @@ SavedDrawState* restoreDrawState(SObject* node, SavedDrawState* records)
     node->clearFlags(~0u);
     node->addFlags(records->flags);
     restoreSurfaceDrawState(node, records->surface);
+    node->setRenderTarget(records->target);
+    RenderTarget::assign(records->target, nullptr);
     ++records;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         records = restoreDrawState(child, records);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class RenderTarget;
+
 class SecurityContext;
 class SObject;
 
@@ -31,6 +33,9 @@ struct SavedDrawState {
     SRECT bounds;
     uint32_t flags = 0;
     SurfaceDrawState surface;
+    // The target the node drew into (counted while saved): the draw links
+    // the subtree to the display list's root target.
+    RenderTarget* target = nullptr;
 };
 // Both return the record after the subtree's last one.
 SavedDrawState* saveDrawState(SObject* node, SavedDrawState* records);

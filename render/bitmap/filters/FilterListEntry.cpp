@@ -49,6 +49,18 @@ ListedFilter* first(const FilterList* list)
     return list ? list->first() : nullptr;
 }
 
+ScriptAtom toLegacyArray(const FilterList* list, CorePlayer* player)
+{
+    if (list)
+        return list->toLegacyArray(player);
+    return FilterList().toLegacyArray(player);
+}
+
+void fromLegacyArray(FilterList* list, ScriptAtom value)
+{
+    list->fromLegacyArray(value);
+}
+
 ListedFilter* readRecord(uint32_t type, FilterRecordBytes& bytes)
 {
     return readFilterRecord(type, bytes);
@@ -60,6 +72,7 @@ void installFilterListReader()
 {
     static const FilterRecordReaders readers { readRecord };
     setFilterRecordReaders(&readers);
-    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count, first };
+    static const FilterListHooks hooks { create, destroy, readFromTag, clone, equals, count, first,
+        toLegacyArray, fromLegacyArray };
     setFilterListHooks(&hooks);
 }

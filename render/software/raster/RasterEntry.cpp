@@ -2,11 +2,15 @@
 #include "render/software/raster/RasterEntry.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/BlendEntry.h"
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
+#include "render/software/raster/Compositing.h"
 #include "render/software/raster/DisplayRecords.h"
 #include "render/software/raster/LineStrokeSink.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +105,16 @@ void setQualityFlags(ScanlineRasterizer* raster, uint32_t flags)
     raster->setQualityFlags(flags);
 }
 
+void setLinearLight(ScanlineRasterizer* raster, bool on)
+{
+    raster->setLinearLight(on);
+}
+
+uint16_t newLayer(ScanlineRasterizer* raster)
+{
+    return newBlendLayer(raster);
+}
+
 } // namespace
 
 void installSoftwareRaster()
@@ -108,10 +122,46 @@ void installSoftwareRaster()
     static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
     RenderTarget::setRasterHooks(&hooks);
     static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
-        addShapeUnderClip, paint, clipOf, hitTestEdges, setQualityFlags };
+        addShapeUnderClip, paint, clipOf, hitTestEdges, setQualityFlags, setLinearLight, newLayer,
+        addShapeInGroups };
     setRasterFrameHooks(&frame);
     installDisplayRecords();
     installLineStroker();
+}
+
+uint16_t newBlendLayer(ScanlineRasterizer* raster)
+{
+    BlendStack one;
+    one.depth = 1;
+    raster->stampLayer(&one);
+    return one.layerNumbers[0];
+}
+
+bool addShapeInGroups(
+    ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain, const BlendEntry* innermost)
+{
+    if (!innermost)
+        return addShape(raster, edges, fills, clipChain, nullptr);
+    // The chain runs innermost first; the stack outermost first. addShape
+    // may add a level for the shape itself, so the stack is this call's.
+    BlendStack stack;
+    const int32_t depth = std::min<int32_t>(innermost->depth, BlendStack::kMaxDepth);
+    stack.depth = uint8_t(depth);
+    int32_t level = depth - 1;
+    for (const BlendEntry* entry = innermost; entry && level >= 0; entry = entry->outer, --level) {
+        stack.modes[level] = entry->mode;
+        stack.layerNumbers[level] = entry->layer;
+        stack.colourTransforms[level] = entry->colour;
+        stack.shaders[level] = entry->shader;
+    }
+    // The raster numbers the top level after the shape; a group's own
+    // shape sits in a normal level above it, so that the group's level
+    // keeps the number every shape of the group shares.
+    if (innermost->mode != kBlendNormal && depth < BlendStack::kMaxDepth) {
+        stack.modes[depth] = kBlendNormal;
+        stack.depth = uint8_t(depth + 1);
+    }
+    return addShape(raster, edges, fills, clipChain, &stack);
 }
 
 const RasterEntry& softwareRasterEntry()

@@ -14,6 +14,7 @@ class CTGlobals;
 class PixelSurface;
 class RColor;
 class ScanlineRasterizer;
+struct BlendEntry;
 struct BlendStack;
 struct REdge;
 struct SRECT;
@@ -37,6 +38,14 @@ struct RasterEntry {
 };
 
 const RasterEntry& softwareRasterEntry();
+
+// A layer number no shape filed so far has: what a new blend group's fills
+// share at its level.
+uint16_t newBlendLayer(ScanlineRasterizer* raster);
+// Prepares the fills for this raster and files the shape inside the blend
+// groups of innermost (none: as addShape without a stack).
+bool addShapeInGroups(ScanlineRasterizer* raster, REdge* edges, RColor* fills, uintptr_t clipChain,
+    const BlendEntry* innermost);
 
 // Gives every render target made from now on a raster of its own, kept at
 // the target's scale (the display list's raster hooks), and lets the

@@ -4,6 +4,7 @@
 // refused frames, redraw regions), over the real raster and a surface.
 #include "player/core/CorePlayer.h"
 #include "player/display/tests/records/FrameFixture.h"
+#include "render/software/raster/ScanlineRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,31 @@ TEST_F(FramePassTest, RedrawRegionsAreOutlinedInRed)
     EXPECT_EQ(pixel(10, 20), kWhite);
     shown->setDisplayContext(nullptr);
     player()->displayListManager().removeDisplayList(shown);
+}
+
+// The player's linear-light quality reaches the stage's raster with the
+// stage matrix, and a change of it repaints the stage as a new matrix does.
+TEST_F(FramePassTest, TheLinearLightSettingReachesTheRasterAndRepaintsTheStage)
+{
+    list->render();
+    ScanlineRasterizer* raster = list->rootTarget()->raster();
+    ASSERT_NE(raster, nullptr);
+    EXPECT_FALSE(raster->linearLight());
+    struct Step {
+        const char* quality;
+        bool linear;
+        bool repaints;
+    };
+    const Step steps[] = { { "8x8linear", true, true }, { "16x16linear", true, false },
+        { "high", false, true }, { "low", false, false } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.quality);
+        ASSERT_TRUE(player()->setQualityByName(step.quality));
+        list->rootTarget()->clearDirty();
+        setRasterScale(1);
+        EXPECT_EQ(raster->linearLight(), step.linear);
+        EXPECT_EQ(list->rootTarget()->dirtyCount() > 0, step.repaints);
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "gen/platform/Shape.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/drawing/GraphicsNatives.h"
 #include "render/software/filters/FilterList.h"
@@ -139,6 +141,67 @@ TEST_F(DrawTest, ABlendModeGoesToTheRaster)
         b->draw(source, nullptr, nullptr, str(c.mode), nullptr, false);
         EXPECT_EQ(b->getPixel32(2, 2), c.expected) << c.mode;
     }
+}
+
+TEST_F(DrawTest, ADisplayObjectsBlendModeIsAGroupAroundItsSubtree)
+{
+    struct Case {
+        const char* mode;
+        uint32_t expected;
+    };
+    // Green over blue.
+    const Case cases[] = {
+        { "normal", 0xFF00FF00 },
+        { "multiply", 0xFF000000 },
+        { "screen", 0xFF00FFFF },
+        { "difference", 0xFF00FFFF },
+    };
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    for (const Case& c : cases) {
+        DisplayObjectObject* square = shape(0x00FF00, 0, 0, 4, 4);
+        BitmapDataObject* b = bitmap(4, 4, false, 0xFF0000FF);
+        b->draw(square, nullptr, nullptr, str(c.mode), nullptr, false);
+        EXPECT_EQ(b->getPixel32(2, 2), c.expected) << c.mode;
+        EXPECT_EQ(square->node()->blendMode(), 1) << "the node's own mode is untouched";
+    }
+}
+
+// What is drawn into a bitmap is not the stage: the list's root target
+// records none of it, and the node is linked back to its parent and its
+// target afterwards.
+TEST_F(DrawTest, DrawingANodeOfTheStageLeavesTheStagesDirtyListAlone)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayList* list = player()->mainDisplayList();
+    MemoryPixelSurface stage(nullptr, nullptr, 64, 48, kSurface32Opaque);
+    list->rootTarget()->setPixelSurface(&stage);
+    DisplayObjectObject* holder = shape(0x0000FF, 0, 0, 2, 2);
+    DisplayObjectObject* square = shape(0xFF0000, 0, 0, 4, 4);
+    SObject* parent = holder->node();
+    SObject* node = square->node();
+    list->getRoot()->appendChild(parent);
+    parent->appendChild(node);
+    parent->setFlag(SObject::kVisible, true);
+    node->setFlag(SObject::kVisible, true);
+    parent->invalidate();
+    list->calculate();
+    RenderTarget* target = node->renderTarget();
+    ASSERT_EQ(target, list->rootTarget());
+    list->rootTarget()->clearDirty();
+
+    BitmapDataObject* b = bitmap(8, 8, true, 0);
+    b->draw(square, matrix(1, 0, 0, 1, 3, 3), nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(b->getPixel32(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(list->rootTarget()->dirtyCount(), 0);
+    EXPECT_FALSE(list->rootTarget()->noDirtyTracking);
+    EXPECT_EQ(list->rootTarget()->surfaceFormat(), uint32_t(kSurface32Opaque));
+    EXPECT_EQ(node->parent(), parent);
+    EXPECT_EQ(node->renderTarget(), target);
+    EXPECT_EQ(player()->drawIntoBitmapNesting, 0);
+
+    parent->removeChild(node);
+    list->getRoot()->removeChild(parent);
+    list->rootTarget()->setPixelSurface(nullptr);
 }
 
 TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)

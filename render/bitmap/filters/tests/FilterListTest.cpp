@@ -3,6 +3,8 @@
 #include "render/software/filters/FilterList.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/FilterListHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "render/bitmap/filters/FilterListEntry.h"
@@ -291,7 +293,23 @@ TEST(FilterListTest, WithoutRecordReadersNothingIsRead)
     installFilterListReader();
 }
 
-class LegacyFilterArrayTest : public LegacyPlayerFixture { };
+class LegacyFilterArrayTest : public LegacyPlayerFixture {
+protected:
+    // vexa.filters.BlurFilter and GlowFilter with prototypes.
+    void defineFilterClasses()
+    {
+        LegacyScriptObject* global = player()->getGlobalObject(true);
+        LegacyScriptObject* vexa = newObject();
+        LegacyScriptObject* filters = newObject();
+        global->setMemberByName("vexa", object(vexa), 0);
+        vexa->setMemberByName("filters", object(filters), 0);
+        for (const char* name : { "BlurFilter", "GlowFilter" }) {
+            LegacyScriptObject* classObject = newObject();
+            classObject->setMemberByName("prototype", object(newObject()), 0);
+            filters->setMemberByName(name, object(classObject), 0);
+        }
+    }
+};
 
 // Filters wrapped as legacy objects come back as equal clones; without the
 // script classes in the global object the wrappers are plain objects,
@@ -308,17 +326,7 @@ TEST_F(LegacyFilterArrayTest, ArraysRoundTripThroughFilterClasses)
     back.fromLegacyArray(plain);
     EXPECT_EQ(back.count(), 0);
 
-    // vexa.filters.BlurFilter and GlowFilter with prototypes.
-    LegacyScriptObject* global = player()->getGlobalObject(true);
-    LegacyScriptObject* vexa = newObject();
-    LegacyScriptObject* filters = newObject();
-    global->setMemberByName("vexa", object(vexa), 0);
-    vexa->setMemberByName("filters", object(filters), 0);
-    for (const char* name : { "BlurFilter", "GlowFilter" }) {
-        LegacyScriptObject* classObject = newObject();
-        classObject->setMemberByName("prototype", object(newObject()), 0);
-        filters->setMemberByName(name, object(classObject), 0);
-    }
+    defineFilterClasses();
     const ScriptAtom wrapped = list.toLegacyArray(player());
     ScriptAtom first;
     wrapped.objectValue()->getElementAt(0, &first);
@@ -330,6 +338,50 @@ TEST_F(LegacyFilterArrayTest, ArraysRoundTripThroughFilterClasses)
     EXPECT_TRUE(back.equals(list));
     back.fromLegacyArray(number(1));
     EXPECT_EQ(back.count(), 0);
+}
+
+// The node's legacy filters accessor: the list lives on the node's own
+// target, asks for a surface while it holds a filter, and reads back as
+// new filter objects.
+TEST_F(LegacyFilterArrayTest, ANodesFiltersAccessorKeepsTheListOnItsOwnTarget)
+{
+    installFilterListReader();
+    defineFilterClasses();
+    SObject* node = SObject::create(gc(), nullptr);
+    ScriptAtom read;
+    node->getLegacyFilters(player(), &read);
+    ASSERT_TRUE(read.isObject());
+    EXPECT_EQ(read.objectValue()->getLength(), 0);
+    EXPECT_EQ(node->ownTarget(), nullptr) << "reading makes no target";
+
+    FilterList list;
+    list.append(blurOf(6));
+    list.append(glowOf(0xFF123456));
+    const ScriptAtom wrapped = list.toLegacyArray(player());
+    node->setLegacyFilters(player(), &wrapped, 0);
+    EXPECT_EQ(node->ownTarget(), nullptr) << "no argument: nothing happens";
+    node->setLegacyFilters(player(), &wrapped, 1);
+    RenderTarget* own = node->ownTarget();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->filters, nullptr);
+    EXPECT_TRUE(own->filters->equals(list));
+    EXPECT_TRUE(own->requestedReasons & RenderTarget::kHasFilters);
+    EXPECT_TRUE(own->stateFlags & RenderTarget::kTargetChanged);
+    EXPECT_TRUE(player()->cachedSurfaces());
+    EXPECT_TRUE(node->getLegacyCacheAsBitmap()) << "filters force caching";
+
+    node->getLegacyFilters(player(), &read);
+    ASSERT_EQ(read.objectValue()->getLength(), 2);
+    ScriptAtom first;
+    read.objectValue()->getElementAt(0, &first);
+    EXPECT_EQ(first.objectValue()->kind(), 29);
+    EXPECT_NE(legacyNativeFilter(first), own->filters->first()) << "a new object with its own clone";
+
+    const ScriptAtom none = number(3);
+    node->setLegacyFilters(player(), &none, 1);
+    EXPECT_EQ(own->filters->count(), 0);
+    EXPECT_FALSE(own->requestedReasons & RenderTarget::kHasFilters);
+    EXPECT_FALSE(node->getLegacyCacheAsBitmap());
 }
 
 // Placement tags of writer movies through the registered reader; the

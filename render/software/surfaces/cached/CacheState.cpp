@@ -464,6 +464,8 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     const bool scrolls = (requested & RenderTarget::kScrollRect) != 0;
     const bool isMask = node->hasFlag(SObject::kMask);
     state.calcState = ts;
+    // Kept past this pass: it must not name a render pass's blend groups.
+    state.calcState.blend = nullptr;
 
     // Bounds: the content matrix and bounds, grown by the filters.
     SRECT measured;

@@ -71,8 +71,10 @@ void filtersChanged(SObject* node, CorePlayer* player)
         setNodeFilters(node, player, FilterList());
 }
 
-// Painted whole again where it lies now: the mask is in its pixels.
-void maskChanged(SObject* masked)
+// Painted whole again where it lies now: a changed mask is in its pixels,
+// and content appended to the node's own drawing has no dirty rectangle
+// of its own.
+void redrawWhole(SObject* masked)
 {
     RenderTarget* own = masked->ownTarget();
     CachedSurfaceState* state = findCachedState(own);
@@ -98,6 +100,15 @@ void releaseSubtree(SObject* node)
         for (SObject* child = at->firstChild(); child; child = child->nextSibling())
             pending.push_back(child);
     }
+}
+bool surfaceRectInParent(SObject* node, SRECT* out)
+{
+    RenderTarget* own = node->ownTarget();
+    const CachedSurfaceState* state = own ? findCachedState(own) : nullptr;
+    if (!state || !own->active() || !(own->requestedReasons & kReasonsWithPixels))
+        return false;
+    *out = state->surfaceRectInParent;
+    return true;
 }
 
 // Suspended, the node's vectors draw where its surface did (filters
@@ -148,9 +159,11 @@ const CachedSurfaceHooks kHooks {
     .afterChildren = afterChildren,
     .drawNode = drawCachedSurface,
     .filtersChanged = filtersChanged,
-    .maskChanged = maskChanged,
+    .maskChanged = redrawWhole,
+    .redrawSurface = redrawWhole,
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
+    .surfaceRectInParent = surfaceRectInParent,
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
     .rectThroughCaches = rectThroughCaches,

@@ -13,6 +13,7 @@
 #include "render/software/raster/Blit.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
+#include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/BitmapNodeDrawing.h"
@@ -126,18 +127,28 @@ void cornersUnder(const MATRIX& m, const SRECT& rect, SPOINT out[4])
         m.transformPoint(local[i], &out[i]);
 }
 
-void fileQuad(
-    ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4], uintptr_t clipChain)
+// A shape of the node's own, inside the blend groups it is drawn in.
+void fileInGroups(
+    ScanlineRasterizer* raster, REdge* edges, RColor* colour, uintptr_t clipChain, const BlendEntry* blend)
+{
+    if (blend)
+        addShapeInGroups(raster, edges, colour, clipChain, blend);
+    else
+        raster->addShape(edges, colour, clipChain, nullptr);
+}
+
+void fileQuad(ScanlineRasterizer* raster, RColor*& colour, REdge*& edges, const SPOINT corners[4],
+    uintptr_t clipChain, const BlendEntry* blend = nullptr)
 {
     if (!edges)
         edges = new REdge[4];
     if (buildQuadEdges(corners, colour, edges) > 0)
-        raster->addShape(edges, colour, clipChain, nullptr);
+        fileInGroups(raster, edges, colour, clipChain, blend);
 }
 
 // The opaque background over the quadrilateral, under clipChain.
 void fileBackground(CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer* raster,
-    const SPOINT corners[4], uintptr_t clipChain)
+    const SPOINT corners[4], uintptr_t clipChain, const BlendEntry* blend = nullptr)
 {
     if (!state.backgroundColour)
         state.backgroundColour = new RColor();
@@ -146,7 +157,7 @@ void fileBackground(CachedSurfaceState& state, uint32_t rgb, ScanlineRasterizer*
     fill->setSolid(nullptr, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
     fill->layerOrder = 0;
     fill->buildCache(raster);
-    fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, clipChain);
+    fileQuad(raster, state.backgroundColour, state.backgroundEdges, corners, clipChain, blend);
 }
 
 // A clip fill over the scroll window's quadrilateral: what is filed under
@@ -388,6 +399,9 @@ bool updateCachedSurface(
         // 10.
         touch(state->mainItem());
         TransformState surface = ts;
+        // The surface's own raster starts outside any blend group: the
+        // groups the node is drawn in apply where the surface is drawn.
+        surface.blend = nullptr;
         surface.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state->childMatrix.tx);
         surface.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state->childMatrix.ty);
         if (state->throughCacheMatrix)
@@ -430,8 +444,10 @@ bool updateCachedSurface(
                 continue;
             const SRECT clip = toSRECT(area);
             raster->attach(main, &clip, parentScale);
-            if (parentRaster)
+            if (parentRaster) {
                 raster->setQualityFlags(parentRaster->qualityFlags());
+                raster->setLinearLight(parentRaster->linearLight());
+            }
             raster->reset();
             raster->setKeepDestination(false);
             // 15. The opaque colour, or transparent black, under everything;
@@ -512,7 +528,7 @@ bool drawWithoutSurface(
     if (SObject* mask = node->getActiveMask())
         node->pushMask(raster, mask, &chain, nullptr);
     if (opaque && node->hasFlag(SObject::kVisible)) {
-        fileBackground(state, own->opaqueColor, raster, corners, chain);
+        fileBackground(state, own->opaqueColor, raster, corners, chain, ts.blend);
         node->addFlags(SObject::kDrawn);
     }
     TransformState inner = ts;
@@ -540,7 +556,7 @@ bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* ras
     // A 16-bit parent has no alpha to blend a transparent surface with.
     if (parent && parent->format() == kSurface16Opaque && !opaque)
         return false;
-    if (node->blendMode() > 1)
+    if (node->blendMode() > 1 || ts.blend)
         return false;
     // Rendered at this very scale and rotation; the translation is whole
     // pixels by construction.
@@ -592,7 +608,8 @@ bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT&
     return true;
 }
 
-bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain)
+bool drawSurfaceAsBitmap(
+    RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain, const BlendEntry* blend)
 {
     CachedSurfaceState& state = cachedState(target);
     // 1.
@@ -648,7 +665,7 @@ bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintp
     state.fillColour->buildCache(raster);
     if (buildQuadEdges(corners, state.fillColour, state.fillEdges) == 0)
         return true;
-    raster->addShape(state.fillEdges, state.fillColour, clipChain, nullptr);
+    fileInGroups(raster, state.fillEdges, state.fillColour, clipChain, blend);
     ++state.quadDraws;
     return true;
 }
@@ -700,6 +717,6 @@ bool drawCachedSurface(
         if (blitToParent(target, raster, raster->clip()))
             return true;
     }
-    drawSurfaceAsBitmap(target, raster, clip);
+    drawSurfaceAsBitmap(target, raster, clip, ts.blend);
     return true;
 }

@@ -13,6 +13,7 @@
 
 class RColor;
 class RenderTarget;
+struct BlendEntry;
 class ScanlineRasterizer;
 struct REdge;
 
@@ -38,8 +39,10 @@ bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* ras
 // Copies the surface into the parent raster's surface within clip (raster
 // units); true when finished.
 bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT& clip);
-// Files the surface as a bitmap-filled quadrilateral in the parent raster.
-bool drawSurfaceAsBitmap(RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain);
+// Files the surface as a bitmap-filled quadrilateral in the parent raster,
+// inside the blend groups of blend (none: outside any).
+bool drawSurfaceAsBitmap(
+    RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain, const BlendEntry* blend = nullptr);
 // The whole filter list over the main surface into the filter surface,
 // through intermediate surfaces between filters.
 void applyFilterChain(RenderTarget* target, const double viewScale[2]);

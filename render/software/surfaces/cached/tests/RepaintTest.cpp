@@ -2,6 +2,7 @@
 // paint a cached surface again, counted in rectangles painted into it:
 // fades and whole-pixel moves never do, tints do, a scroll repaints only
 // the uncovered strip, and a surface off the view is dropped and rebuilt.
+#include "player/display/VectorDrawing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
@@ -121,6 +122,64 @@ TEST_F(RepaintTest, ClearingFiltersAndCacheAsBitmapFreesBothSurfaces)
     EXPECT_GE(dirty.ymax, last.ymax);
     list->render();
     EXPECT_EQ(pixel(20, 20), kRed) << "drawn from vectors again";
+}
+
+TEST_F(RepaintTest, AppendingToTheNodesOwnDrawingRepaintsTheWholeSurface)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 16, 4, 16, kRed);
+    VectorDrawing* drawing = node->ensureVectorDrawing();
+    drawing->beginFill(node, 0x0000FF, false, 100);
+    drawing->moveTo(node, 20 * 20, 20 * 20);
+    drawing->lineTo(node, 24 * 20, 20 * 20);
+    drawing->lineTo(node, 24 * 20, 24 * 20);
+    drawing->lineTo(node, 20 * 20, 24 * 20);
+    list->render();
+    const uint64_t first = painted(node);
+    const CachedSurfaceState& state = stateOf(node);
+    const SRECT whole { 0, state.width, 0, state.height };
+
+    stateOf(node).lastPaintedArea.setEmpty();
+    drawing->lineTo(node, 20 * 20, 20 * 20);
+    list->render();
+    EXPECT_GT(painted(node), first);
+    EXPECT_EQ(stateOf(node).lastPaintedArea, whole);
+    EXPECT_EQ(pixel(22, 22), kBlue);
+    EXPECT_EQ(pixel(5, 5), kRed);
+    node->ensureVectorDrawing()->clear(node);
+    node->freeEdges();
+}
+
+TEST_F(RepaintTest, ANewMaskRepaintsTheWholeSurface)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 40, 4, 40, kRed);
+    list->render();
+    const CachedSurfaceState& state = stateOf(node);
+    const SRECT whole { 0, state.width, 0, state.height };
+    SObject* mask = box(top, 10, 20, 10, 20, kBlue, 5);
+    stateOf(node).lastPaintedArea.setEmpty();
+    node->setMask(mask);
+    list->render();
+    EXPECT_EQ(stateOf(node).lastPaintedArea, whole);
+    EXPECT_EQ(pixel(15, 15), kRed);
+    EXPECT_EQ(pixel(30, 30), 0xFFFFFFFFu) << "outside the mask";
+}
+
+TEST_F(RepaintTest, ANewRasterScalePaintsTheSurfaceAgainAtThatScale)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 30, 4, 30, kRed);
+    list->render();
+    const uint64_t first = painted(node);
+    ASSERT_EQ(node->ownTarget()->rasterScale(), 1);
+    setRasterScale(4);
+    list->render();
+    EXPECT_GT(painted(node), first);
+    EXPECT_EQ(node->ownTarget()->rasterScale(), 4);
+    EXPECT_EQ(stateOf(node).width, 26) << "pixels, whatever the scale";
+    EXPECT_EQ(pixel(10, 10), kRed);
+    EXPECT_EQ(pixel(31, 31), 0xFFFFFFFFu);
 }
 
 } // namespace
