@@ -24,6 +24,7 @@
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/filters/FilterList.h"
@@ -353,7 +354,7 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     }
 }
 
-TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
+TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
@@ -372,8 +373,8 @@ TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
     cached.gpuOnlyAreas = { { 80, 150, 10, 60 } };
     expectAgreementAtEveryQuality(cached);
 
-    // In GPU mode the surfaces were painted in software, and a frame that
-    // changes nothing paints nothing again.
+    // In GPU mode the surfaces are GPU surfaces rendered by the renderer,
+    // and a frame that changes nothing paints nothing again.
     HostSession session;
     ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     session.runFrame();
@@ -385,8 +386,90 @@ TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
     ASSERT_NE(state, nullptr);
     const uint64_t painted = state->paintedRects;
     EXPECT_GT(painted, 0u);
+    ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_NE(sprite->ownTarget()->pixelSurface()->gpuCompositing(), nullptr);
+    EXPECT_FALSE(state->gpuFailed);
     redrawAll(session);
     EXPECT_EQ(state->paintedRects, painted);
+}
+
+// The shapes movie's drawn sprite cached and masked by its mask, itself
+// cached: the mask's surface multiplies the sprite's by its alpha.
+void cacheTheSpriteAndItsMask(HostSession& session)
+{
+    drawAndMaskTheSprite(session);
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    cacheAsBitmap(sprite, player);
+    cacheAsBitmap(atDepth(sprite->parent(), 8), player);
+}
+
+// The square cached behind a scroll window of 30 x 25 pixels scrolled by
+// (12, 8).
+void scrollTheCachedSquare(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    RenderTarget* own = square->ensureOwnTarget(player);
+    own->scrollRect = RenderTarget::ScrollRect { 12 * 20, 8 * 20, 30 * 20, 25 * 20 };
+    own->requestedReasons |= RenderTarget::kScrollRect;
+    cacheAsBitmap(square, player);
+}
+
+TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement masked;
+    masked.movie = VH_GPU_SHAPES_MOVIE;
+    masked.prepare = cacheTheSpriteAndItsMask;
+    masked.inside = {
+        { "the cached drawing's fill inside its cached mask", 185, 50, 0xC03070 },
+        { "the cached drawing's fill outside its cached mask", 170, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(masked);
+
+    Agreement scrolled;
+    scrolled.movie = VH_GPU_SHAPES_MOVIE;
+    scrolled.prepare = scrollTheCachedSquare;
+    scrolled.inside = {
+        { "the square's fill inside its window", 24, 24, 0x2080F0 },
+        { "the square's fill, cut off by its window", 44, 34, 0xF0E8D8 },
+        { "the square's outline, scrolled out of its window", 46, 44, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(scrolled);
+}
+
+TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (const bool gpu : { false, true }) {
+        SCOPED_TRACE(gpu);
+        HostSession session;
+        ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, gpu)) << session.error();
+        session.runFrame();
+        DisplayList* list = session.player()->mainDisplayList();
+        DisplayContext* context = session.view().displayContext();
+        ASSERT_NE(context, nullptr);
+        IGPUCompositing* g = list->getGPUCompositing();
+        if (!gpu) {
+            EXPECT_EQ(g, nullptr);
+            EXPECT_EQ(context->currentTarget().target, nullptr);
+            continue;
+        }
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g, context->getRootSurface()->gpuCompositing());
+        // The frame told the context what it composited into.
+        EXPECT_EQ(context->currentTarget().target, g);
+        EXPECT_EQ(context->currentTarget().scale, list->rootTarget()->rasterScale());
+        EXPECT_TRUE(context->currentTarget().hasRect);
+    }
 }
 
 TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)

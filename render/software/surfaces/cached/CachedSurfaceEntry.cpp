@@ -8,6 +8,7 @@
 #include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
@@ -106,6 +107,8 @@ const CachedSurfaceHooks kHooks {
     .maskChanged = maskChanged,
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
+    .updateNodeGPU = updateCachedSurfaceGPU,
+    .drawNodeGPU = drawCachedSurfaceGPU,
     .releaseSubtree = releaseSubtree,
 };
 
