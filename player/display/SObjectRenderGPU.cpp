@@ -16,6 +16,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
+#include "player/display/ScrollWindow.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 
@@ -162,7 +163,39 @@ void SObject::renderTreeGPU(
         masked = true;
     }
     const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, true);
-    renderContentGPU(renderer, state, scale, parentScale9);
+    // Drawn without a surface, an opaque background fills the node's
+    // window (or its subtree's bounds) and a scroll window clips the node's
+    // content, moved by the scroll position.
+    const DisplayList* list = displayList();
+    IGPUCompositing* g = m_ownTarget && list ? list->getGPUCompositing() : nullptr;
+    const uint32_t reasons = g ? m_ownTarget->requestedReasons : 0;
+    TransformState inner = state;
+    bool windowed = false;
+    if (reasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect)) {
+        const bool scrolls = (reasons & RenderTarget::kScrollRect) != 0;
+        const RenderTarget::ScrollRect& scroll = m_ownTarget->scrollRect;
+        const SRECT window
+            = scrolls ? SRECT { 0, scroll.width, 0, scroll.height } : getTreeBounds(MATRIX::identity(), true);
+        if (!window.isEmpty() && window.xmin < window.xmax && window.ymin < window.ymax) {
+            const SurfaceRect area { window.xmin, window.xmax, window.ymin, window.ymax };
+            if (reasons & RenderTarget::kOpaqueBackground) {
+                g->fillRect(area, &state.matrix, 0xFF000000u | (m_ownTarget->opaqueColor & 0xFFFFFFu));
+                addFlags(kDrawn);
+            }
+            if (scrolls) {
+                g->pushClip(area, &state.matrix);
+                windowed = true;
+            }
+        }
+        if (scrolls) {
+            const SPOINT by = scrollOffsetInUnits(scroll, state.matrix, scale);
+            inner.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - by.x);
+            inner.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - by.y);
+        }
+    }
+    renderContentGPU(renderer, inner, scale, parentScale9);
+    if (windowed)
+        g->popClip();
     closeNodeLayer(*hooks, renderer, this, layer);
     if (masked)
         hooks->popMask(renderer);

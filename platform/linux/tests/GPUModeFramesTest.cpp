@@ -445,6 +445,44 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     expectAgreementAtEveryQuality(scrolled);
 }
 
+// Without surfaces: the square gets an opaque background, the drawn
+// sprite a scroll window of 40 x 30 pixels scrolled by (10, 6).
+void backAndScrollWithoutSurfaces(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    RenderTarget* back = square->ensureOwnTarget(player);
+    back->opaqueColor = 0x55AA33;
+    back->requestedReasons |= RenderTarget::kOpaqueBackground;
+    back->stateFlags |= RenderTarget::kTargetChanged;
+    square->invalidate(SObject::kContentChanged);
+    RenderTarget* window = sprite->ensureOwnTarget(player);
+    window->scrollRect = RenderTarget::ScrollRect { 10 * 20, 6 * 20, 40 * 20, 30 * 20 };
+    window->requestedReasons |= RenderTarget::kScrollRect;
+    window->stateFlags |= RenderTarget::kTargetChanged;
+    sprite->invalidate(SObject::kContentChanged);
+    player->raiseCachedSurfaces();
+}
+
+TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement plain;
+    plain.movie = VH_GPU_SHAPES_MOVIE;
+    plain.prepare = backAndScrollWithoutSurfaces;
+    plain.inside = {
+        { "the square's opaque background", 30, 5, 0x55AA33 },
+        { "the drawing's fill inside its scroll window", 175, 25, 0xC03070 },
+        { "the drawing's fill, cut off below its scroll window", 170, 60, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(plain);
+}
+
 TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

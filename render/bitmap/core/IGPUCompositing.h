@@ -69,9 +69,13 @@ public:
     virtual void popLayer() = 0;
     // Replaces pixels of the current target with colour.
     virtual void clearRect(const SurfaceRect& pixels, uint32_t colour) = 0;
-    // A clip to pixels of the current target, until popClip.
-    virtual void pushClip(const SurfaceRect& pixels) = 0;
+    // A clip to rect under matrix (rect in the matrix's space, mapped into
+    // units; none: rect is pixels of the current target), until popClip.
+    virtual void pushClip(const SurfaceRect& rect, const MATRIX* matrix) = 0;
     virtual void popClip() = 0;
+    // A solid fill of colour 0xAARRGGBB over rect under matrix, blended
+    // over what lies below (none: rect is pixels of the current target).
+    virtual void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) = 0;
 
     // Drawing goes into surface (one this face's context made), clipped to
     // pixels of it; keepContents false lets the rest be undefined. False:

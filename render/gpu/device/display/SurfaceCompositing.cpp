@@ -8,6 +8,7 @@
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/renderer/GPUTargetState.h"
 #include "render/gpu/renderer/RendererDisplayContext.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
 
 namespace {
 
@@ -106,16 +107,36 @@ void SurfaceCompositing::clearRect(const SurfaceRect& pixels, uint32_t colour)
         renderer->fillSolidRect(asSRECT(pixels), colour);
 }
 
-void SurfaceCompositing::pushClip(const SurfaceRect& pixels)
+void SurfaceCompositing::pushClip(const SurfaceRect& rect, const MATRIX* matrix)
 {
+    // A rectangle mask: the scissor where it is axis-aligned, a stencil
+    // level otherwise; popMask ends either.
     if (GPURenderer2D* renderer = getState())
-        renderer->pushClip(asSRECT(pixels));
+        renderer->pushRectMask(asSRECT(rect), matrix);
 }
 
 void SurfaceCompositing::popClip()
 {
     if (GPURenderer2D* renderer = getState())
-        renderer->popClip();
+        renderer->popMask();
+}
+
+void SurfaceCompositing::fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour)
+{
+    GPURenderer2D* renderer = getState();
+    if (!renderer || rect.isEmpty())
+        return;
+    if (!matrix) {
+        renderer->fillSolidRect(asSRECT(rect), colour);
+        return;
+    }
+    GPUSolidFill fill;
+    fill.setColour(colour);
+    TransformState state;
+    state.matrix = *matrix;
+    if (renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr)
+        && !renderer->drawsSkipped())
+        renderer->fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
 }
 
 bool SurfaceCompositing::beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents)

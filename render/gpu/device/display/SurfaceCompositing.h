@@ -39,8 +39,9 @@ public:
     void closeStencilLayer() override;
     void popLayer() override;
     void clearRect(const SurfaceRect& pixels, uint32_t colour) override;
-    void pushClip(const SurfaceRect& pixels) override;
+    void pushClip(const SurfaceRect& rect, const MATRIX* matrix) override;
     void popClip() override;
+    void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) override;
 
     bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents) override;
     void endSurface(PixelSurface* surface) override;

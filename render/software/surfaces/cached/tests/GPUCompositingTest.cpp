@@ -65,8 +65,9 @@ public:
         snprintf(hex, sizeof hex, "%08x", colour);
         record("clear " + rect(pixels) + " " + hex);
     }
-    void pushClip(const SurfaceRect& pixels) override { record("clip " + rect(pixels)); }
+    void pushClip(const SurfaceRect& r, const MATRIX*) override { record("clip " + rect(r)); }
     void popClip() override { record("unclip"); }
+    void fillRect(const SurfaceRect& r, const MATRIX*, uint32_t) override { record("fill " + rect(r)); }
     bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool) override
     {
         record("begin " + size(surface) + " " + rect(pixels));
