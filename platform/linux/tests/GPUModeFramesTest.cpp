@@ -9,11 +9,13 @@
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
 // static text and edit-text fields.
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/platform/LogFiles.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
@@ -37,7 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -507,6 +511,25 @@ TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
         EXPECT_EQ(context->currentTarget().target, g);
         EXPECT_EQ(context->currentTarget().scale, list->rootTarget()->rasterScale());
         EXPECT_TRUE(context->currentTarget().hasRect);
+    }
+}
+
+TEST(GPUModeFramesTest, TheRunSummaryNamesTheModeTheFramesWereCompositedIn)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (const bool gpu : { false, true }) {
+        SCOPED_TRACE(gpu);
+        HostSession session;
+        ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, gpu)) << session.error();
+        session.runFrame();
+        const uint32_t mask = logCategoryMask();
+        setLogCategoryMask(1);
+        session.player()->reportRunStatistics(1);
+        setLogCategoryMask(mask);
+        std::ifstream file(CTFileManager::hostRoot() + "/Documents/Logs/playerstats.txt");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(gpu ? ",mode=gpu," : ",mode=cpu,"), std::string::npos) << text;
     }
 }
 
