@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -485,6 +486,52 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
         { "the drawing's fill, cut off below its scroll window", 170, 60, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(plain);
+}
+
+// node turned by degrees about its origin, its translation kept.
+void turn(SObject* node, double degrees)
+{
+    const double r = degrees * 3.14159265358979323846 / 180.0;
+    node->matrix.set(node->matrix.tx, node->matrix.ty, std::cos(r), std::sin(r), -std::sin(r), std::cos(r));
+    node->invalidate(SObject::kPositionChanged);
+}
+
+// Cached and turned: the square with an opaque background, the drawn
+// sprite behind a scroll window of 40 x 30 pixels scrolled by (10, 6).
+void turnTheCachedNodes(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    RenderTarget* back = square->ensureOwnTarget(player);
+    back->opaqueColor = 0x55AA33;
+    back->requestedReasons |= RenderTarget::kOpaqueBackground;
+    cacheAsBitmap(square, player);
+    turn(square, 20);
+    RenderTarget* window = sprite->ensureOwnTarget(player);
+    window->scrollRect = RenderTarget::ScrollRect { 10 * 20, 6 * 20, 40 * 20, 30 * 20 };
+    window->requestedReasons |= RenderTarget::kScrollRect;
+    cacheAsBitmap(sprite, player);
+    turn(sprite, -15);
+}
+
+TEST(GPUModeFramesTest, TurnedCachedBackgroundsAndWindowsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement turned;
+    turned.movie = VH_GPU_SHAPES_MOVIE;
+    turned.prepare = turnTheCachedNodes;
+    turned.inside = {
+        { "the turned square's background beside its outline", 26, 9, 0x55AA33 },
+        { "the turned square's background below its outline", 6, 60, 0x55AA33 },
+        { "the drawing's fill inside its turned window", 180, 28, 0xC03070 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(turned);
 }
 
 TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)

@@ -201,10 +201,28 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
                 target->clearDirty();
                 return false;
             }
-            // The opaque colour under everything; a turned background is a
-            // quadrilateral the GPU surface does not draw yet (transparent).
-            const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0 && !rotated;
-            g->clearRect(area, opaque ? 0xFF000000u | (target->opaqueColor & 0xFFFFFFu) : 0u);
+            // The opaque colour under everything; under a rotation or skew
+            // the background and the window are the node's quadrilaterals,
+            // placed without the scroll, and the rest stays transparent.
+            const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+            const bool scrolls = (target->requestedReasons & RenderTarget::kScrollRect) != 0;
+            const bool turned = rotated && !state->throughCacheMatrix && (opaque || scrolls);
+            const uint32_t colour = 0xFF000000u | (target->opaqueColor & 0xFFFFFFu);
+            g->clearRect(area, opaque && !turned ? colour : 0u);
+            bool windowed = false;
+            if (turned && !state->scrollWindow.isEmpty()) {
+                MATRIX placed = surface.matrix;
+                placed.tx = saturateInt32(int64_t(placed.tx) + state->scrollMatrix.tx);
+                placed.ty = saturateInt32(int64_t(placed.ty) + state->scrollMatrix.ty);
+                const SRECT& w = state->scrollWindow;
+                const SurfaceRect window { w.xmin, w.xmax, w.ymin, w.ymax };
+                if (scrolls) {
+                    g->pushClip(window, &placed);
+                    windowed = true;
+                }
+                if (opaque)
+                    g->fillRect(window, &placed, colour);
+            }
             const bool vectorMask = masking.mask && !maskFromSurface;
             if (vectorMask) {
                 g->openStencilLayer(area);
@@ -215,6 +233,8 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
             node->renderContentGPU(g->getState(), surface, scale, nullptr);
             if (vectorMask)
                 g->popLayer();
+            if (windowed)
+                g->popClip();
             if (maskFromSurface) {
                 const bool inside = masking.inside && contentVersionOf(target) >= 10;
                 combineMaskSurface(g, target, masking.mask->ownTarget(), inside);
