@@ -561,6 +561,35 @@ TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
     }
 }
 
+TEST(GPUModeFramesTest, TheRedrawRegionIsOutlinedOnTheGPU)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement outlined;
+    outlined.movie = VH_GPU_SHAPES_MOVIE;
+    // Software paints only 100..140 x 60..90 in the last frame (its own
+    // frame tests hold that outline); a GPU frame paints the whole view,
+    // which it outlines.
+    outlined.prepare = [](HostSession& session) {
+        session.player()->setRedrawRegionsShown(true);
+        RenderTarget* root = session.player()->mainDisplayList()->rootTarget();
+        const int32_t s = root->rasterScale();
+        root->invalidateRect(SRECT { 100 * s, 140 * s, 60 * s, 90 * s }, false);
+    };
+    outlined.inside = {
+        { "the background inside the painted area", 120, 75, 0xF0E8D8 },
+        { "the background beside it", 98, 75, 0xF0E8D8 },
+    };
+    outlined.gpuOnly = {
+        { "the outline's top edge", 110, 0, 0xFF0000 },
+        { "the outline's left edge", 0, 100, 0xFF0000 },
+        { "the outline's right edge", kGPUMoviesWidth - 1, 110, 0xFF0000 },
+        { "the outline's bottom edge", 200, kGPUMoviesHeight - 1, 0xFF0000 },
+        { "inside the outline", 1, 100, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(outlined);
+}
+
 TEST(GPUModeFramesTest, TheRunSummaryNamesTheModeTheFramesWereCompositedIn)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

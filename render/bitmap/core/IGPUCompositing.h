@@ -76,6 +76,9 @@ public:
     // A solid fill of colour 0xAARRGGBB over rect under matrix, blended
     // over what lies below (none: rect is pixels of the current target).
     virtual void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) = 0;
+    // An outline width pixels wide along the inside of pixels of the
+    // current target, in colour, blended.
+    virtual void drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width) = 0;
 
     // Drawing goes into surface (one this face's context made), clipped to
     // pixels of it; keepContents false lets the rest be undefined. False:

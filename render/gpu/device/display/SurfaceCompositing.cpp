@@ -10,6 +10,8 @@
 #include "render/gpu/renderer/RendererDisplayContext.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
 
+#include <algorithm>
+
 namespace {
 
 SRECT asSRECT(const SurfaceRect& r)
@@ -137,6 +139,26 @@ void SurfaceCompositing::fillRect(const SurfaceRect& rect, const MATRIX* matrix,
     if (renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr)
         && !renderer->drawsSkipped())
         renderer->fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
+}
+
+void SurfaceCompositing::drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width)
+{
+    GPURenderer2D* renderer = getState();
+    if (!renderer || pixels.isEmpty() || width <= 0)
+        return;
+    // Pixels onto the renderer's units.
+    const int32_t factor = std::max(renderer->getAntialiasFactor(), 1);
+    MATRIX units = MATRIX::identity();
+    units.a = units.d = factor * MATRIX::kOne;
+    const SurfaceRect& r = pixels;
+    const SurfaceRect bars[4] = {
+        { r.xmin, r.xmax, r.ymin, std::min(r.ymin + width, r.ymax) },
+        { r.xmin, r.xmax, std::max(r.ymax - width, r.ymin), r.ymax },
+        { r.xmin, std::min(r.xmin + width, r.xmax), r.ymin, r.ymax },
+        { std::max(r.xmax - width, r.xmin), r.xmax, r.ymin, r.ymax },
+    };
+    for (const SurfaceRect& bar : bars)
+        fillRect(bar, &units, colour);
 }
 
 bool SurfaceCompositing::beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents)

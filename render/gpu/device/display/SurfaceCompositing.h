@@ -42,6 +42,7 @@ public:
     void pushClip(const SurfaceRect& rect, const MATRIX* matrix) override;
     void popClip() override;
     void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) override;
+    void drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width) override;
 
     bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents) override;
     void endSurface(PixelSurface* surface) override;

@@ -68,6 +68,7 @@ public:
     void pushClip(const SurfaceRect& r, const MATRIX*) override { record("clip " + rect(r)); }
     void popClip() override { record("unclip"); }
     void fillRect(const SurfaceRect& r, const MATRIX*, uint32_t) override { record("fill " + rect(r)); }
+    void drawRectOutline(const SurfaceRect& r, uint32_t, int32_t) override { record("outline " + rect(r)); }
     bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool) override
     {
         record("begin " + size(surface) + " " + rect(pixels));
