@@ -185,14 +185,35 @@ void drawAndMaskTheSprite(HostSession& session)
     }
 }
 
-// cacheAsBitmap on node, as its script setter turns it on.
-void cacheAsBitmap(SObject* node, CorePlayer* player)
+// A cached-surface reason on node, as its script setter asks for it.
+void askFor(SObject* node, CorePlayer* player, uint32_t reason)
 {
     RenderTarget* own = node->ensureOwnTarget(player);
-    own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+    own->requestedReasons |= reason;
     own->stateFlags |= RenderTarget::kTargetChanged;
     player->raiseCachedSurfaces();
     node->invalidate(SObject::kContentChanged);
+}
+
+// cacheAsBitmap on node, as its script setter turns it on.
+void cacheAsBitmap(SObject* node, CorePlayer* player)
+{
+    askFor(node, player, RenderTarget::kCacheAsBitmap);
+}
+
+// opaqueBackground = rgb.
+void backWith(SObject* node, CorePlayer* player, uint32_t rgb)
+{
+    node->ensureOwnTarget(player)->opaqueColor = rgb;
+    askFor(node, player, RenderTarget::kOpaqueBackground);
+}
+
+// scrollRect = (x, y, width, height) pixels.
+void scrollBy(SObject* node, CorePlayer* player, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    node->ensureOwnTarget(player)->scrollRect
+        = RenderTarget::ScrollRect { x * 20, y * 20, width * 20, height * 20 };
+    askFor(node, player, RenderTarget::kScrollRect);
 }
 
 // The square cached and filtered (red and blue exchanged, in its surface),
@@ -419,9 +440,7 @@ void scrollTheCachedSquare(HostSession& session)
     ASSERT_NE(sprite, nullptr);
     SObject* square = atDepth(sprite->parent(), 1);
     ASSERT_NE(square, nullptr);
-    RenderTarget* own = square->ensureOwnTarget(player);
-    own->scrollRect = RenderTarget::ScrollRect { 12 * 20, 8 * 20, 30 * 20, 25 * 20 };
-    own->requestedReasons |= RenderTarget::kScrollRect;
+    scrollBy(square, player, 12, 8, 30, 25);
     cacheAsBitmap(square, player);
 }
 
@@ -460,17 +479,8 @@ void backAndScrollWithoutSurfaces(HostSession& session)
     drawInto(sprite);
     SObject* square = atDepth(sprite->parent(), 1);
     ASSERT_NE(square, nullptr);
-    RenderTarget* back = square->ensureOwnTarget(player);
-    back->opaqueColor = 0x55AA33;
-    back->requestedReasons |= RenderTarget::kOpaqueBackground;
-    back->stateFlags |= RenderTarget::kTargetChanged;
-    square->invalidate(SObject::kContentChanged);
-    RenderTarget* window = sprite->ensureOwnTarget(player);
-    window->scrollRect = RenderTarget::ScrollRect { 10 * 20, 6 * 20, 40 * 20, 30 * 20 };
-    window->requestedReasons |= RenderTarget::kScrollRect;
-    window->stateFlags |= RenderTarget::kTargetChanged;
-    sprite->invalidate(SObject::kContentChanged);
-    player->raiseCachedSurfaces();
+    backWith(square, player, 0x55AA33);
+    scrollBy(sprite, player, 10, 6, 40, 30);
 }
 
 TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSoftwareFrame)
@@ -506,14 +516,10 @@ void turnTheCachedNodes(HostSession& session)
     drawInto(sprite);
     SObject* square = atDepth(sprite->parent(), 1);
     ASSERT_NE(square, nullptr);
-    RenderTarget* back = square->ensureOwnTarget(player);
-    back->opaqueColor = 0x55AA33;
-    back->requestedReasons |= RenderTarget::kOpaqueBackground;
+    backWith(square, player, 0x55AA33);
     cacheAsBitmap(square, player);
     turn(square, 20);
-    RenderTarget* window = sprite->ensureOwnTarget(player);
-    window->scrollRect = RenderTarget::ScrollRect { 10 * 20, 6 * 20, 40 * 20, 30 * 20 };
-    window->requestedReasons |= RenderTarget::kScrollRect;
+    scrollBy(sprite, player, 10, 6, 40, 30);
     cacheAsBitmap(sprite, player);
     turn(sprite, -15);
 }
@@ -534,7 +540,9 @@ TEST(GPUModeFramesTest, TurnedCachedBackgroundsAndWindowsAgreeWithTheSoftwareFra
     expectAgreementAtEveryQuality(turned);
 }
 
-TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
+// Software frames have no compositing interface; GPU frames composite
+// through the root surface's face, and the run summary names the mode.
+TEST(GPUModeFramesTest, GPUFramesCompositeThroughTheRootSurfacesFace)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
@@ -547,17 +555,24 @@ TEST(GPUModeFramesTest, TheDisplayListCompositesThroughTheRootSurfacesFace)
         DisplayContext* context = session.view().displayContext();
         ASSERT_NE(context, nullptr);
         IGPUCompositing* g = list->getGPUCompositing();
-        if (!gpu) {
+        if (gpu) {
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g, context->getRootSurface()->gpuCompositing());
+            // The frame told the context what it composited into.
+            EXPECT_EQ(context->currentTarget().target, g);
+            EXPECT_EQ(context->currentTarget().scale, list->rootTarget()->rasterScale());
+            EXPECT_TRUE(context->currentTarget().hasRect);
+        } else {
             EXPECT_EQ(g, nullptr);
             EXPECT_EQ(context->currentTarget().target, nullptr);
-            continue;
         }
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g, context->getRootSurface()->gpuCompositing());
-        // The frame told the context what it composited into.
-        EXPECT_EQ(context->currentTarget().target, g);
-        EXPECT_EQ(context->currentTarget().scale, list->rootTarget()->rasterScale());
-        EXPECT_TRUE(context->currentTarget().hasRect);
+        const uint32_t mask = logCategoryMask();
+        setLogCategoryMask(1);
+        session.player()->reportRunStatistics(1);
+        setLogCategoryMask(mask);
+        std::ifstream file(CTFileManager::hostRoot() + "/Documents/Logs/playerstats.txt");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(gpu ? ",mode=gpu," : ",mode=cpu,"), std::string::npos) << text;
     }
 }
 
@@ -588,25 +603,6 @@ TEST(GPUModeFramesTest, TheRedrawRegionIsOutlinedOnTheGPU)
         { "inside the outline", 1, 100, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(outlined);
-}
-
-TEST(GPUModeFramesTest, TheRunSummaryNamesTheModeTheFramesWereCompositedIn)
-{
-    if (!EAGLContext::create(EAGLContext::kAPI2))
-        GTEST_SKIP() << "no headless GL ES 2 context on this host";
-    for (const bool gpu : { false, true }) {
-        SCOPED_TRACE(gpu);
-        HostSession session;
-        ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, gpu)) << session.error();
-        session.runFrame();
-        const uint32_t mask = logCategoryMask();
-        setLogCategoryMask(1);
-        session.player()->reportRunStatistics(1);
-        setLogCategoryMask(mask);
-        std::ifstream file(CTFileManager::hostRoot() + "/Documents/Logs/playerstats.txt");
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(gpu ? ",mode=gpu," : ",mode=cpu,"), std::string::npos) << text;
-    }
 }
 
 TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)

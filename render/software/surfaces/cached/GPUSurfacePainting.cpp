@@ -10,7 +10,9 @@
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/MaskSurface.h"
+#include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -18,34 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-class PaintingScope {
-public:
-    explicit PaintingScope(CachedSurfaceState& state)
-        : m_state(state)
-        , m_was(state.painting)
-    {
-        state.painting = true;
-    }
-    ~PaintingScope() { m_state.painting = m_was; }
-    PaintingScope(const PaintingScope&) = delete;
-    PaintingScope& operator=(const PaintingScope&) = delete;
-
-private:
-    CachedSurfaceState& m_state;
-    bool m_was;
-};
-
-void touch(RenderTargetCacheItem* item)
-{
-    if (item)
-        item->touch();
-}
-
-int contentVersionOf(const RenderTarget* target)
-{
-    return target->player() ? target->player()->currentQMVVersion() : 43;
-}
 
 // The mask's own state inside the node's surface: carried by the same
 // outer surfaces as the node and moved onto the surface's origin, as the
@@ -162,21 +136,11 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
     const bool dirty = target->dirtyCount() > 0;
     if (dirty && main->hasPixels()) {
         touch(state->mainItem());
+        // The baked colour is drawn into the content on the GPU, filters
+        // or not; the sub-pixel phase is kept over an eviction.
         TransformState surface = ts;
-        surface.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state->childMatrix.tx);
-        surface.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state->childMatrix.ty);
-        if (state->throughCacheMatrix)
-            surface.matrix = state->cacheChildMatrix;
-        // On the GPU the filters take the baked colour as drawn.
+        surface.matrix = surfaceMatrix(*state, ts.matrix, scale);
         surface.colorTransform = state->bakedColourTransform;
-        const int32_t phase = ~(scale - 1);
-        if (!state->throughCacheMatrix && state->evicted) {
-            surface.matrix.tx = (surface.matrix.tx & phase) + state->subpixelPhase[0];
-            surface.matrix.ty = (surface.matrix.ty & phase) + state->subpixelPhase[1];
-        } else if (!state->throughCacheMatrix) {
-            state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
-            state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
-        }
         // The GPU renders the union of the dirty rectangles once.
         const SurfaceRect content { 0, state->width, 0, state->height };
         SurfaceRect area;
@@ -280,19 +244,7 @@ bool drawCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformStat
         return false;
     touch(hasFilters ? state->filterItem() : state->mainItem());
     const int32_t scale = std::max(target->rasterScale(), 1);
-    MATRIX placed = MATRIX::identity();
-    if (state->throughCacheMatrix) {
-        // Surface pixels onto the surface's raster units, then into the
-        // parent through drawMatrix.
-        const SRECT area = filteredRectInSurface(*state);
-        placed.tx = area.xmin;
-        placed.ty = area.ymin;
-        MATRIX draw = state->drawMatrix;
-        MATRIX::concat(placed, draw, &placed);
-    } else {
-        placed.tx = state->surfaceRectInParent.xmin;
-        placed.ty = state->surfaceRectInParent.ymin;
-    }
+    const MATRIX placed = surfacePlacement(*state);
     return g->drawSurface(source, SurfaceRect { 0, width, 0, height }, placed, &state->drawColourTransform,
         scale, kBlendNormal);
 }

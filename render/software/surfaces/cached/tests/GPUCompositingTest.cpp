@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,7 @@ protected:
         CachedFixture::SetUp();
         g_calls.clear();
         RecordedSurface::face = &compositor;
+        // The maker in force, read and put back.
         m_previousMaker = setCachedSurfaceMaker(nullptr);
         setCachedSurfaceMaker(m_previousMaker);
         setGPUNodeHooks(&kRecordingHooks);
