@@ -13,6 +13,7 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,11 @@ void CorePlayer::doPlay(bool pacedByClock)
         // main view shows nothing that could be drawn.
         const bool mayRun = keepsRunningWhileInactive() || (m_apiLevel >= 32 && allowsBackgroundExecution())
             || !mainSurfaceBlocked();
+        // The GPU compositor is made current before the tick's script
+        // can touch GPU objects.
+        if (DisplayList* main = mainDisplayList())
+            if (IGPUCompositing* g = main->getGPUCompositing())
+                g->makeCurrent();
         if (mayRun && enterFrameGate()) {
             const bool due = pumpNetwork(pacedByClock);
             if (due)

@@ -11,6 +11,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <algorithm>
@@ -173,11 +174,13 @@ void CorePlayer::writeRunSummary()
     const double averageRate = time != 0
         ? std::floor((double(m_frameCount) * 1000.0 / double(time) + 0.005) * 100.0) / 100.0
         : 0.0;
+    const DisplayList* main = mainDisplayList();
+    const char* mode = main && main->getGPUCompositing() ? "gpu" : "cpu";
     char line[2048];
     std::snprintf(line, sizeof line,
         "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,"
         "render=%d,url=\"%s\"\r\n",
-        currentQMVVersion(), "cpu", movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
+        currentQMVVersion(), mode, movie && movie->isTX3() ? 3 : 2, movie ? movie->stageWidth() : 0,
         movie ? movie->stageHeight() : 0, frameRate(), averageRate, time, m_frameCount, m_skipCount,
         int32_t(m_maxHeapBytes >> 10), m_scriptTimeTotal, m_renderTimeTotal,
         movie ? movie->url().c_str() : "");

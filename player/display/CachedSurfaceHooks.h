@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CorePlayer;
+class IGPUCompositing;
 class SBitmapCore;
 class ScanlineRasterizer;
 class SObject;
@@ -73,6 +74,14 @@ struct CachedSurfaceHooks {
     // Whether node draws from a surface of its own this frame, and where
     // that (filtered) surface lands in its parent target (raster units).
     bool (*surfaceRectInParent)(SObject* node, SRECT* out) = nullptr;
+    // Under the GPU compositing interface g: brings node's GPU surface up
+    // to date, rendered on the GPU (its subtree, mask and filters); false
+    // when the node is drawn from its vectors (no surface in use, or a
+    // surface the GPU refused, which stays so). state is the node's own.
+    bool (*updateNodeGPU)(SObject* node, IGPUCompositing* g, const TransformState& state) = nullptr;
+    // Draws node's finished GPU surface into g's current target; false
+    // when it cannot (the node is then drawn from its vectors).
+    bool (*drawNodeGPU)(SObject* node, IGPUCompositing* g, const TransformState& state) = nullptr;
 
     // A subtree left the display list: every surface in it is freed (a
     // subtree shown again makes its surfaces afresh).

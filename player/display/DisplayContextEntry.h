@@ -14,6 +14,7 @@
 
 class DisplayContext;
 class GPURenderer2D;
+class IGPUCompositing;
 class PixelSurface;
 struct SRECT;
 
@@ -48,6 +49,11 @@ struct DisplayContextEntry {
     // held, so not to be left) when it is held too deeply.
     bool (*enterGPULock)(DisplayContext* context, int32_t use);
     void (*leaveGPULock)(DisplayContext* context);
+    // The compositing face display code is about to draw into on the GPU,
+    // with the raster scale and the rectangle concerned (null: none).
+    void (*setCompositingTarget)(
+        DisplayContext* context, IGPUCompositing* target, int32_t rasterScale, const SRECT* rect)
+        = nullptr;
 
     // The table, or null before a renderer installed it.
     static const DisplayContextEntry* get();

@@ -328,6 +328,9 @@ public:
     void setViewClient(ViewClient* client) { m_viewClient = client; }
     // None when the player disabled GPU compositing or there is no context.
     IGPUCompositing* getGPUCompositing() const;
+    // Tells the display context which compositing face the display code
+    // draws into next, at this list's raster scale (rect: the area).
+    void setCompositingTarget(IGPUCompositing* target, const SRECT* rect) const;
     // The raster scale of list, else of the player's main list; 2 without
     // either. The node form takes the node's list through its target.
     static int32_t getRasterScale(const DisplayList* list, CorePlayer* player);

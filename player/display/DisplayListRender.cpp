@@ -19,6 +19,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
@@ -267,6 +268,15 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     // The clear colour as in software; a refused frame draws nothing.
     const uint32_t word = transparent ? 0u : uint32_t(m_backgroundColor);
     const uint32_t clearColor = word != 0 ? 0xFF000000u | (word & 0xFFFFFFu) : 0u;
+    // The root surface's compositing face is what the frame draws into.
+    IGPUCompositing* g = getGPUCompositing();
+    SRECT update = count > 0 ? rects[0] : SRECT {};
+    for (int32_t i = 1; i < count; ++i)
+        rectUnion(&update, update, rects[i]);
+    if (g) {
+        g->makeCurrent();
+        setCompositingTarget(g, count > 0 ? &update : nullptr);
+    }
     if (!hooks->beginFrame(renderer, surface, rects, count, clearColor, scale))
         return;
     if (m_top) {
@@ -275,6 +285,12 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
         stage.colorTransform = rootColorTransform;
         m_top->renderTreeGPU(renderer, stage, scale);
     }
+    // The painted area outlined a pixel wide inside its edges, as the
+    // software frame outlines its raster's clip.
+    if (g && count > 0 && !update.isEmpty() && m_player && m_player->redrawRegionsShown()
+        && !m_player->abortFlag())
+        g->drawRectOutline(
+            SurfaceRect { update.xmin, update.xmax, update.ymin, update.ymax }, redrawRegionColor, 1);
     hooks->endFrame(renderer, surface);
 }
 

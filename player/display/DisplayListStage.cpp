@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
@@ -115,9 +116,21 @@ void DisplayList::setDisplayContext(DisplayContext* context)
 
 IGPUCompositing* DisplayList::getGPUCompositing() const
 {
-    // The compositing face of a GPU context's root surface comes with the
-    // GPU renderer; a software context has none.
-    return nullptr;
+    // The compositing face of a GPU context's root surface, which comes
+    // with the GPU renderer; a software context has neither.
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    if (!entry || !m_displayContext || !entry->getGPURenderer || !entry->getRootSurface
+        || !entry->getGPURenderer(m_displayContext))
+        return nullptr;
+    PixelSurface* root = entry->getRootSurface(m_displayContext);
+    return root ? root->gpuCompositing() : nullptr;
+}
+
+void DisplayList::setCompositingTarget(IGPUCompositing* target, const SRECT* rect) const
+{
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    if (entry && entry->setCompositingTarget && m_displayContext)
+        entry->setCompositingTarget(m_displayContext, target, m_rootTarget->rasterScale(), rect);
 }
 
 int32_t DisplayList::getRasterScale(const DisplayList* list, CorePlayer* player)

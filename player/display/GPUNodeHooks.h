@@ -60,3 +60,7 @@ struct GPUNodeHooks {
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);
 const GPUNodeHooks* gpuNodeHooks();
+
+// A mask's subtree drawn as stencil coverage (between beginMask and
+// endMaskContent), each node under its own state from state, the mask's.
+void drawGPUMaskCoverage(GPURenderer2D* renderer, SObject* mask, const TransformState& state);

@@ -535,6 +535,11 @@ public:
         Scale9Mapping* parentScale9 = nullptr);
     SObject* renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale,
         Scale9Mapping* parentScale9 = nullptr);
+    // The node's own content and its children under state (the node's
+    // own), without its mask, filters or blend layer: what a GPU surface
+    // of the node holds.
+    void renderContentGPU(
+        GPURenderer2D* renderer, const TransformState& state, int32_t scale, Scale9Mapping* parentScale9);
 
     // --- Hit tests (SObjectHitTest.cpp) ----------------------------------------------------
     // Points are in the raster units of the node's render target; parent is

@@ -16,7 +16,9 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
+#include "player/display/ScrollWindow.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +107,12 @@ const GPUNodeHooks* gpuNodeHooks()
     return g_hooks.load();
 }
 
+void drawGPUMaskCoverage(GPURenderer2D* renderer, SObject* mask, const TransformState& state)
+{
+    if (const GPUNodeHooks* hooks = gpuNodeHooks())
+        drawMaskContent(*hooks, renderer, mask, state);
+}
+
 void SObject::renderTreeGPU(
     GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {
@@ -115,20 +123,36 @@ void SObject::renderTreeGPU(
     if (!hooks || (m_flags & (kVisible | kMask)) != kVisible || aborted(this))
         return;
     const TransformState state = nodeStateUnder(this, parent);
-    // A cached node is painted into its surface in software, mask and
-    // filters included, and its surface drawn as one quad; its subtree is
-    // in the surface.
-    CachedSurfaceDraw cached;
     const CachedSurfaceHooks* surfaces = CachedSurfaceHooks::installed();
-    if (m_ownTarget && m_ownTarget->extension() && surfaces && surfaces->surfaceForGPU
-        && hooks->drawCachedSurface && surfaces->surfaceForGPU(this, state, &cached)) {
-        if (m_flags & kMask)
-            return;
-        const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, false);
-        hooks->drawCachedSurface(renderer, cached);
-        addFlags(kDrawn);
-        closeNodeLayer(*hooks, renderer, this, layer);
-        return;
+    if (m_ownTarget && m_ownTarget->extension() && surfaces) {
+        // Under the compositing interface a cached node's surface is a GPU
+        // surface its subtree, mask and filters are rendered into; a
+        // surface the GPU refused leaves the node to its vectors.
+        const DisplayList* list = displayList();
+        IGPUCompositing* g = list ? list->getGPUCompositing() : nullptr;
+        if (g && surfaces->updateNodeGPU && surfaces->drawNodeGPU) {
+            if (surfaces->updateNodeGPU(this, g, state)) {
+                const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, false);
+                const bool drawn = surfaces->drawNodeGPU(this, g, state);
+                closeNodeLayer(*hooks, renderer, this, layer);
+                if (drawn) {
+                    addFlags(kDrawn);
+                    return;
+                }
+            }
+        } else if (!g && surfaces->surfaceForGPU && hooks->drawCachedSurface) {
+            // Without the interface (a renderer whose context offers no
+            // compositing face) the surface is painted in software and
+            // drawn as one textured quad.
+            CachedSurfaceDraw cached;
+            if (surfaces->surfaceForGPU(this, state, &cached)) {
+                const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, false);
+                hooks->drawCachedSurface(renderer, cached);
+                addFlags(kDrawn);
+                closeNodeLayer(*hooks, renderer, this, layer);
+                return;
+            }
+        }
     }
     // The mask first: its coverage bounds what this node shows.
     bool masked = false;
@@ -139,6 +163,50 @@ void SObject::renderTreeGPU(
         masked = true;
     }
     const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, true);
+    // Drawn without a surface, an opaque background fills the node's
+    // window (or its subtree's bounds) and a scroll window clips the node's
+    // content, moved by the scroll position.
+    const DisplayList* list = displayList();
+    IGPUCompositing* g = m_ownTarget && list ? list->getGPUCompositing() : nullptr;
+    const uint32_t reasons = g ? m_ownTarget->requestedReasons : 0;
+    TransformState inner = state;
+    bool windowed = false;
+    if (reasons & (RenderTarget::kOpaqueBackground | RenderTarget::kScrollRect)) {
+        const bool scrolls = (reasons & RenderTarget::kScrollRect) != 0;
+        const RenderTarget::ScrollRect& scroll = m_ownTarget->scrollRect;
+        const SRECT window
+            = scrolls ? SRECT { 0, scroll.width, 0, scroll.height } : getTreeBounds(MATRIX::identity(), true);
+        if (!window.isEmpty() && window.xmin < window.xmax && window.ymin < window.ymax) {
+            const SurfaceRect area { window.xmin, window.xmax, window.ymin, window.ymax };
+            if (reasons & RenderTarget::kOpaqueBackground) {
+                g->fillRect(area, &state.matrix, 0xFF000000u | (m_ownTarget->opaqueColor & 0xFFFFFFu));
+                addFlags(kDrawn);
+            }
+            if (scrolls) {
+                g->pushClip(area, &state.matrix);
+                windowed = true;
+            }
+        }
+        if (scrolls) {
+            const SPOINT by = scrollOffsetInUnits(scroll, state.matrix, scale);
+            inner.matrix.tx = saturateInt32(int64_t(state.matrix.tx) - by.x);
+            inner.matrix.ty = saturateInt32(int64_t(state.matrix.ty) - by.y);
+        }
+    }
+    renderContentGPU(renderer, inner, scale, parentScale9);
+    if (windowed)
+        g->popClip();
+    closeNodeLayer(*hooks, renderer, this, layer);
+    if (masked)
+        hooks->popMask(renderer);
+}
+
+void SObject::renderContentGPU(
+    GPURenderer2D* renderer, const TransformState& state, int32_t scale, Scale9Mapping* parentScale9)
+{
+    const GPUNodeHooks* hooks = gpuNodeHooks();
+    if (!hooks)
+        return;
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     if (drawsOwnContent(this, state)) {
@@ -156,9 +224,6 @@ void SObject::renderTreeGPU(
             child = child->m_nextSibling;
         }
     }
-    closeNodeLayer(*hooks, renderer, this, layer);
-    if (masked)
-        hooks->popMask(renderer);
 }
 
 SObject* SObject::renderClipBracketGPU(

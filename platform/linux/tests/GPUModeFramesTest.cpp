@@ -10,11 +10,13 @@
 // static text and edit-text fields, and a drawing's bitmap fills and bitmap
 // triangles.
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/platform/LogFiles.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
@@ -25,6 +27,7 @@
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/software/filters/FilterList.h"
@@ -38,7 +41,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -182,14 +187,35 @@ void drawAndMaskTheSprite(HostSession& session)
     }
 }
 
-// cacheAsBitmap on node, as its script setter turns it on.
-void cacheAsBitmap(SObject* node, CorePlayer* player)
+// A cached-surface reason on node, as its script setter asks for it.
+void askFor(SObject* node, CorePlayer* player, uint32_t reason)
 {
     RenderTarget* own = node->ensureOwnTarget(player);
-    own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+    own->requestedReasons |= reason;
     own->stateFlags |= RenderTarget::kTargetChanged;
     player->raiseCachedSurfaces();
     node->invalidate(SObject::kContentChanged);
+}
+
+// cacheAsBitmap on node, as its script setter turns it on.
+void cacheAsBitmap(SObject* node, CorePlayer* player)
+{
+    askFor(node, player, RenderTarget::kCacheAsBitmap);
+}
+
+// opaqueBackground = rgb.
+void backWith(SObject* node, CorePlayer* player, uint32_t rgb)
+{
+    node->ensureOwnTarget(player)->opaqueColor = rgb;
+    askFor(node, player, RenderTarget::kOpaqueBackground);
+}
+
+// scrollRect = (x, y, width, height) pixels.
+void scrollBy(SObject* node, CorePlayer* player, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    node->ensureOwnTarget(player)->scrollRect
+        = RenderTarget::ScrollRect { x * 20, y * 20, width * 20, height * 20 };
+    askFor(node, player, RenderTarget::kScrollRect);
 }
 
 // The square cached and filtered (red and blue exchanged, in its surface),
@@ -356,7 +382,7 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     }
 }
 
-TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
+TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
@@ -375,8 +401,8 @@ TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
     cached.gpuOnlyAreas = { { 80, 150, 10, 60 } };
     expectAgreementAtEveryQuality(cached);
 
-    // In GPU mode the surfaces were painted in software, and a frame that
-    // changes nothing paints nothing again.
+    // In GPU mode the surfaces are GPU surfaces rendered by the renderer,
+    // and a frame that changes nothing paints nothing again.
     HostSession session;
     ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
     session.runFrame();
@@ -388,8 +414,197 @@ TEST(GPUModeFramesTest, CachedNodesDrawTheirSoftwareSurfacesOnTheGPU)
     ASSERT_NE(state, nullptr);
     const uint64_t painted = state->paintedRects;
     EXPECT_GT(painted, 0u);
+    ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_NE(sprite->ownTarget()->pixelSurface()->gpuCompositing(), nullptr);
+    EXPECT_FALSE(state->gpuFailed);
     redrawAll(session);
     EXPECT_EQ(state->paintedRects, painted);
+}
+
+// The shapes movie's drawn sprite cached and masked by its mask, itself
+// cached: the mask's surface multiplies the sprite's by its alpha.
+void cacheTheSpriteAndItsMask(HostSession& session)
+{
+    drawAndMaskTheSprite(session);
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    cacheAsBitmap(sprite, player);
+    cacheAsBitmap(atDepth(sprite->parent(), 8), player);
+}
+
+// The square cached behind a scroll window of 30 x 25 pixels scrolled by
+// (12, 8).
+void scrollTheCachedSquare(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    scrollBy(square, player, 12, 8, 30, 25);
+    cacheAsBitmap(square, player);
+}
+
+TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement masked;
+    masked.movie = VH_GPU_SHAPES_MOVIE;
+    masked.prepare = cacheTheSpriteAndItsMask;
+    masked.inside = {
+        { "the cached drawing's fill inside its cached mask", 185, 50, 0xC03070 },
+        { "the cached drawing's fill outside its cached mask", 170, 30, 0xF0E8D8 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(masked);
+
+    Agreement scrolled;
+    scrolled.movie = VH_GPU_SHAPES_MOVIE;
+    scrolled.prepare = scrollTheCachedSquare;
+    scrolled.inside = {
+        { "the square's fill inside its window", 24, 24, 0x2080F0 },
+        { "the square's fill, cut off by its window", 44, 34, 0xF0E8D8 },
+        { "the square's outline, scrolled out of its window", 46, 44, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(scrolled);
+}
+
+// Without surfaces: the square gets an opaque background, the drawn
+// sprite a scroll window of 40 x 30 pixels scrolled by (10, 6).
+void backAndScrollWithoutSurfaces(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    backWith(square, player, 0x55AA33);
+    scrollBy(sprite, player, 10, 6, 40, 30);
+}
+
+TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement plain;
+    plain.movie = VH_GPU_SHAPES_MOVIE;
+    plain.prepare = backAndScrollWithoutSurfaces;
+    plain.inside = {
+        { "the square's opaque background", 30, 5, 0x55AA33 },
+        { "the drawing's fill inside its scroll window", 175, 25, 0xC03070 },
+        { "the drawing's fill, cut off below its scroll window", 170, 60, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(plain);
+}
+
+// node turned by degrees about its origin, its translation kept.
+void turn(SObject* node, double degrees)
+{
+    const double r = degrees * 3.14159265358979323846 / 180.0;
+    node->matrix.set(node->matrix.tx, node->matrix.ty, std::cos(r), std::sin(r), -std::sin(r), std::cos(r));
+    node->invalidate(SObject::kPositionChanged);
+}
+
+// Cached and turned: the square with an opaque background, the drawn
+// sprite behind a scroll window of 40 x 30 pixels scrolled by (10, 6).
+void turnTheCachedNodes(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    drawInto(sprite);
+    SObject* square = atDepth(sprite->parent(), 1);
+    ASSERT_NE(square, nullptr);
+    backWith(square, player, 0x55AA33);
+    cacheAsBitmap(square, player);
+    turn(square, 20);
+    scrollBy(sprite, player, 10, 6, 40, 30);
+    cacheAsBitmap(sprite, player);
+    turn(sprite, -15);
+}
+
+TEST(GPUModeFramesTest, TurnedCachedBackgroundsAndWindowsAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement turned;
+    turned.movie = VH_GPU_SHAPES_MOVIE;
+    turned.prepare = turnTheCachedNodes;
+    turned.inside = {
+        { "the turned square's background beside its outline", 26, 9, 0x55AA33 },
+        { "the turned square's background below its outline", 6, 60, 0x55AA33 },
+        { "the drawing's fill inside its turned window", 180, 28, 0xC03070 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(turned);
+}
+
+// Software frames have no compositing interface; GPU frames composite
+// through the root surface's face, and the run summary names the mode.
+TEST(GPUModeFramesTest, GPUFramesCompositeThroughTheRootSurfacesFace)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (const bool gpu : { false, true }) {
+        SCOPED_TRACE(gpu);
+        HostSession session;
+        ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, gpu)) << session.error();
+        session.runFrame();
+        DisplayList* list = session.player()->mainDisplayList();
+        DisplayContext* context = session.view().displayContext();
+        ASSERT_NE(context, nullptr);
+        IGPUCompositing* g = list->getGPUCompositing();
+        if (gpu) {
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g, context->getRootSurface()->gpuCompositing());
+            // The frame told the context what it composited into.
+            EXPECT_EQ(context->currentTarget().target, g);
+            EXPECT_EQ(context->currentTarget().scale, list->rootTarget()->rasterScale());
+            EXPECT_TRUE(context->currentTarget().hasRect);
+        } else {
+            EXPECT_EQ(g, nullptr);
+            EXPECT_EQ(context->currentTarget().target, nullptr);
+        }
+        const uint32_t mask = logCategoryMask();
+        setLogCategoryMask(1);
+        session.player()->reportRunStatistics(1);
+        setLogCategoryMask(mask);
+        std::ifstream file(CTFileManager::hostRoot() + "/Documents/Logs/playerstats.txt");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(gpu ? ",mode=gpu," : ",mode=cpu,"), std::string::npos) << text;
+    }
+}
+
+TEST(GPUModeFramesTest, TheRedrawRegionIsOutlinedOnTheGPU)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement outlined;
+    outlined.movie = VH_GPU_SHAPES_MOVIE;
+    // Software paints only 100..140 x 60..90 in the last frame (its own
+    // frame tests hold that outline); a GPU frame paints the whole view,
+    // which it outlines.
+    outlined.prepare = [](HostSession& session) {
+        session.player()->setRedrawRegionsShown(true);
+        RenderTarget* root = session.player()->mainDisplayList()->rootTarget();
+        const int32_t s = root->rasterScale();
+        root->invalidateRect(SRECT { 100 * s, 140 * s, 60 * s, 90 * s }, false);
+    };
+    outlined.inside = {
+        { "the background inside the painted area", 120, 75, 0xF0E8D8 },
+        { "the background beside it", 98, 75, 0xF0E8D8 },
+    };
+    outlined.gpuOnly = {
+        { "the outline's top edge", 110, 0, 0xFF0000 },
+        { "the outline's left edge", 0, 100, 0xFF0000 },
+        { "the outline's right edge", kGPUMoviesWidth - 1, 110, 0xFF0000 },
+        { "the outline's bottom edge", 200, kGPUMoviesHeight - 1, 0xFF0000 },
+        { "inside the outline", 1, 100, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(outlined);
 }
 
 TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)

@@ -14,6 +14,7 @@
 #include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/OOMListener.h"
 
@@ -76,9 +77,12 @@ void CorePlayer::resetPlayer(bool quit)
     const bool wasResetting = m_resetting;
     m_resetting = true;
     const bool live = !m_closing && !m_abort;
-    // 1. The call jitter is read again.
+    // 1. The call jitter is read again; a GPU-composited main list paints
+    // its whole area at its next frame.
     m_jitterRead = false;
     m_eventJitter = 0;
+    if (DisplayList* main = mainDisplayList(); main && main->getGPUCompositing())
+        main->invalidateAll();
     // 2. The pointer forgets what it pressed, clicked, rolled over or
     // dragged, and every view lets go of the mouse; so do the fingers.
     m_mouse->reset();
@@ -126,8 +130,13 @@ void CorePlayer::resetPlayer(bool quit)
     // and level 0 leaves the main display list until step 13.
     {
         DisplayListIterator lists(m_displayLists);
-        while (DisplayList* list = lists.next())
+        while (DisplayList* list = lists.next()) {
+            // The nodes' GPU objects are released with the GL context
+            // current, unless the heap aborts (nothing is released then).
+            if (IGPUCompositing* g = heapIsAborting() ? nullptr : list->getGPUCompositing())
+                g->makeCurrent();
             list->reset();
+        }
     }
     releaseMovies();
     if (m_rootMovie) {

@@ -41,6 +41,7 @@ struct SurfaceRect {
 
 // Records of the display list that a texture interface is shown; the
 // interface reads them only through its own operations.
+class IGPUCompositing;
 class SObject;
 struct ColorTransform;
 
@@ -106,6 +107,9 @@ public:
     virtual bool describeInto(SBitmapCore& core);
     // The surface's drawing interface; none for memory surfaces.
     virtual TextureInterface* getTextureInterface() { return nullptr; }
+    // The surface's GPU compositing face (IGPUCompositing.h); none for
+    // surfaces whose pixels live in CPU memory.
+    virtual IGPUCompositing* gpuCompositing() { return nullptr; }
 
     // Records the dirty rectangle (clamped to the surface; the whole
     // surface without one) and maps the pixels on the first lock; nested

@@ -39,6 +39,8 @@ const DisplayContextEntry kEntry {
     .isBlocked = [](DisplayContext* c) { return c->isBlocked(); },
     .enterGPULock = [](DisplayContext* c, int32_t use) { return c->gpuLock().enter(use, nullptr); },
     .leaveGPULock = [](DisplayContext* c) { c->gpuLock().leave(); },
+    .setCompositingTarget = [](DisplayContext* c, IGPUCompositing* target, int32_t scale,
+                                const SRECT* rect) { c->setCompositingTarget(target, scale, rect); },
 };
 
 } // namespace

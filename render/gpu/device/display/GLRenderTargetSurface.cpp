@@ -78,7 +78,7 @@ bool GLRenderTargetSurface::createTexture()
 {
     if (width() == 0 || height() == 0)
         return true;
-    m_needsReadback = true;
+    m_compositing.setReadbackNeeded(true);
     if (!GLTextureSurface::createTexture())
         return false;
     // Renderable and directly sampled surfaces alike sample the main
@@ -174,7 +174,7 @@ bool GLRenderTargetSurface::describeInto(SBitmapCore& core)
     if (!core.hasBits()) {
         if (!core.setup(5, width(), height()))
             return false;
-    } else if (!m_needsReadback) {
+    } else if (!m_compositing.needsReadback()) {
         return true;
     }
     core.lockBits(true);
@@ -183,7 +183,7 @@ bool GLRenderTargetSurface::describeInto(SBitmapCore& core)
     core.unlockBits();
     if (!read)
         return false;
-    m_needsReadback = false;
+    m_compositing.setReadbackNeeded(false);
     return true;
 }
 
@@ -216,7 +216,7 @@ bool GLRenderTargetSurface::fill(const SRECT* rect, uint32_t colour)
         else
             renderer->clearRect(nullptr, colour);
     });
-    m_needsReadback = true;
+    m_compositing.setReadbackNeeded(true);
     return true;
 }
 
@@ -251,7 +251,7 @@ bool GLRenderTargetSurface::copyShifted(int32_t dx, int32_t dy, int32_t height, 
         if (renderer->drawTexture(&source, s, r, nullptr, nullptr, kBlendOpaque))
             renderer->drawUnitQuad();
     });
-    m_needsReadback = true;
+    m_compositing.setReadbackNeeded(true);
     return true;
 }
 

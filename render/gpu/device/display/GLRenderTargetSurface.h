@@ -22,6 +22,7 @@
 #pragma once
 
 #include "render/gpu/device/display/GLTextureSurface.h"
+#include "render/gpu/device/display/SurfaceCompositing.h"
 #include "render/gpu/device/display/TextureProvider.h"
 
 #include <cstdint>
@@ -50,8 +51,11 @@ public:
     GLFramebufferChain* heldTarget() const { return m_target; }
 
     // The compositing operations the display code reaches the surface by.
-    bool needsReadback() const { return m_needsReadback; }
-    void markCPUCopyCurrent() { m_needsReadback = false; }
+    bool needsReadback() const { return m_compositing.needsReadback(); }
+    void markCPUCopyCurrent() { m_compositing.markCPUCopyCurrent(); }
+    // The face the display list composites through (its needs-readback
+    // flag is the surface's).
+    IGPUCompositing* gpuCompositing() override { return &m_compositing; }
     // Copies the surface's framebuffer in rect (clipped to the surface)
     // into the same place of the context's scratch texture.
     void copyToScratch(const SRECT& rect);
@@ -99,7 +103,7 @@ private:
     };
 
     GPUDisplayContext* m_gpuContext;
-    bool m_needsReadback = true;
+    SurfaceCompositing m_compositing { *this };
     float m_texelScale[2] = { 0, 0 };
     int32_t m_targetKind = 0;
     GLFramebufferChain* m_target = nullptr;

@@ -273,12 +273,19 @@ uint32_t wantedSurfaceFormat(RenderTarget* target, RenderTarget* parentTarget, b
 namespace {
 
 bool needsRealloc(
-    PixelSurface* surface, int32_t w, int32_t h, uint32_t format, int32_t* allocW, int32_t* allocH)
+    PixelSurface* surface, int32_t w, int32_t h, uint32_t format, int32_t* allocW, int32_t* allocH, bool gpu)
 {
     if (w <= 0 || h <= 0)
         return false;
     if (!surface || !surface->hasPixels())
         return true;
+    // GPU surfaces are exact, and made for the GPU: one left from a frame
+    // painted in software is made again.
+    if (gpu && (surface->width() != w || surface->height() != h || !surface->gpuCompositing())) {
+        *allocW = 0;
+        *allocH = 0;
+        return true;
+    }
     if (surface->width() < w || surface->height() < h)
         return true;
     // Much larger than needed: made again at the exact size.
@@ -292,33 +299,33 @@ bool needsRealloc(
 
 } // namespace
 
-bool surfaceNeedsRealloc(RenderTarget* target, RenderTarget* parentTarget, bool rotated)
+bool surfaceNeedsRealloc(RenderTarget* target, RenderTarget* parentTarget, bool rotated, bool gpu)
 {
     CachedSurfaceState& state = cachedState(target);
     return needsRealloc(target->pixelSurface(), state.width, state.height,
-        wantedSurfaceFormat(target, parentTarget, rotated), &state.allocWidth, &state.allocHeight);
+        wantedSurfaceFormat(target, parentTarget, rotated), &state.allocWidth, &state.allocHeight, gpu);
 }
 
-bool filterSurfaceNeedsRealloc(RenderTarget* target)
+bool filterSurfaceNeedsRealloc(RenderTarget* target, bool gpu)
 {
     CachedSurfaceState& state = cachedState(target);
     return needsRealloc(state.filterSurface(), state.filterWidth, state.filterHeight, kSurface32Premultiplied,
-        &state.filterAllocWidth, &state.filterAllocHeight);
+        &state.filterAllocWidth, &state.filterAllocHeight, gpu);
 }
 
 bool allocateSurfaces(RenderTarget* target, RenderTarget* parentTarget, int32_t characterKind, bool rotated,
-    bool wantMain, bool wantFilter)
+    bool wantMain, bool wantFilter, IGPUCompositing* gpu)
 {
     CachedSurfaceState& state = cachedState(target);
     state.usageCode = characterKind;
-    if (wantMain && surfaceNeedsRealloc(target, parentTarget, rotated)) {
+    if (wantMain && surfaceNeedsRealloc(target, parentTarget, rotated, gpu != nullptr)) {
         const uint32_t format = wantedSurfaceFormat(target, parentTarget, rotated);
         state.surfaceFormat = format;
         state.allocWidth = std::max(state.allocWidth, state.width);
         state.allocHeight = std::max(state.allocHeight, state.height);
         state.setMainSurface(nullptr);
         PixelSurface* surface = createCachedSurface(
-            target, state.allocWidth, state.allocHeight, format, surfaceCreationFlags(target, false));
+            target, state.allocWidth, state.allocHeight, format, surfaceCreationFlags(false, gpu != nullptr));
         if (!surface) {
             state.stateFlags |= CachedSurfaceState::kAllocationFailed;
             return false;
@@ -327,12 +334,12 @@ bool allocateSurfaces(RenderTarget* target, RenderTarget* parentTarget, int32_t 
         target->clearDirty();
         target->invalidateAll();
     }
-    if (wantFilter && state.filterCount() > 0 && filterSurfaceNeedsRealloc(target)) {
+    if (wantFilter && state.filterCount() > 0 && filterSurfaceNeedsRealloc(target, gpu != nullptr)) {
         state.filterAllocWidth = std::max(state.filterAllocWidth, state.filterWidth);
         state.filterAllocHeight = std::max(state.filterAllocHeight, state.filterHeight);
         state.setFilterSurface(nullptr);
         PixelSurface* surface = createCachedSurface(target, state.filterAllocWidth, state.filterAllocHeight,
-            kSurface32Premultiplied, surfaceCreationFlags(target, true));
+            kSurface32Premultiplied, surfaceCreationFlags(true, gpu != nullptr));
         if (!surface) {
             state.stateFlags |= CachedSurfaceState::kAllocationFailed;
             return false;
@@ -348,15 +355,16 @@ bool trimSurfaces(RenderTarget* target, RenderTarget* parentTarget, bool rotated
     CachedSurfaceState& state = cachedState(target);
     if (state.width <= 0 || state.height <= 0)
         return false;
+    const bool gpu = compositingOf(target) != nullptr;
     bool dropped = false;
-    if (surfaceNeedsRealloc(target, parentTarget, rotated)) {
+    if (surfaceNeedsRealloc(target, parentTarget, rotated, gpu)) {
         state.setMainSurface(nullptr);
         state.surfaceFormat = wantedSurfaceFormat(target, parentTarget, rotated);
         state.allocWidth = std::max(state.allocWidth, state.width);
         state.allocHeight = std::max(state.allocHeight, state.height);
         dropped = true;
     }
-    if (state.filterCount() > 0 ? filterSurfaceNeedsRealloc(target) : state.filterSurface() != nullptr) {
+    if (state.filterCount() > 0 ? filterSurfaceNeedsRealloc(target, gpu) : state.filterSurface() != nullptr) {
         state.setFilterSurface(nullptr);
         state.filterAllocWidth = std::max(state.filterAllocWidth, state.filterWidth);
         state.filterAllocHeight = std::max(state.filterAllocHeight, state.filterHeight);

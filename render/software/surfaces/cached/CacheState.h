@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CachedSurfaceState;
+class IGPUCompositing;
 class RenderTarget;
 
 // The node's bounds under matrix (raster units of its parent target),
@@ -61,12 +62,14 @@ bool isOnScreen(RenderTarget* target, SObject* node, int32_t shift);
 // The format the main surface is wanted in (0 16-bit, 1 32-bit opaque, 2
 // 32-bit with alpha).
 uint32_t wantedSurfaceFormat(RenderTarget* target, RenderTarget* parentTarget, bool rotated);
-bool surfaceNeedsRealloc(RenderTarget* target, RenderTarget* parentTarget, bool rotated);
-bool filterSurfaceNeedsRealloc(RenderTarget* target);
-// Makes the surfaces asked for (software: the allocation only grows). A
-// failed allocation sets kAllocationFailed for good; false then.
+// gpu: the surfaces are GPU surfaces, made at exactly their size.
+bool surfaceNeedsRealloc(RenderTarget* target, RenderTarget* parentTarget, bool rotated, bool gpu = false);
+bool filterSurfaceNeedsRealloc(RenderTarget* target, bool gpu = false);
+// Makes the surfaces asked for (software: the allocation only grows; under
+// the GPU compositing interface gpu, exactly the size). A failed
+// allocation sets kAllocationFailed for good; false then.
 bool allocateSurfaces(RenderTarget* target, RenderTarget* parentTarget, int32_t characterKind, bool rotated,
-    bool wantMain, bool wantFilter);
+    bool wantMain, bool wantFilter, IGPUCompositing* gpu = nullptr);
 // Drops the surfaces whose size or format no longer fits; true when the
 // main surface was dropped.
 bool trimSurfaces(RenderTarget* target, RenderTarget* parentTarget, bool rotated);

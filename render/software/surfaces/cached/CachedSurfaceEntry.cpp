@@ -8,6 +8,7 @@
 #include "render/software/surfaces/cached/BitmapNodeDrawing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/SurfaceHitMapping.h"
 #include "render/software/surfaces/cached/SurfaceInvalidation.h"
@@ -164,6 +165,8 @@ const CachedSurfaceHooks kHooks {
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
     .surfaceRectInParent = surfaceRectInParent,
+    .updateNodeGPU = updateCachedSurfaceGPU,
+    .drawNodeGPU = drawCachedSurfaceGPU,
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
     .rectThroughCaches = rectThroughCaches,

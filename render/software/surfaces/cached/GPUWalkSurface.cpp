@@ -55,19 +55,24 @@ bool surfaceForGPU(SObject* node, const TransformState& ts, CachedSurfaceDraw* o
     out->pixels = core;
     out->scale = scale;
     out->colour = state->drawColourTransform;
+    out->matrix = surfacePlacement(*state);
+    return true;
+}
+
+MATRIX surfacePlacement(const CachedSurfaceState& state)
+{
     MATRIX placed = MATRIX::identity();
-    if (state->throughCacheMatrix) {
+    if (state.throughCacheMatrix) {
         // Surface pixels onto the surface's raster units, then into the
         // parent through drawMatrix.
-        const SRECT source = filteredRectInSurface(*state);
+        const SRECT source = filteredRectInSurface(state);
         placed.tx = source.xmin;
         placed.ty = source.ymin;
-        MATRIX draw = state->drawMatrix;
+        MATRIX draw = state.drawMatrix;
         MATRIX::concat(placed, draw, &placed);
     } else {
-        placed.tx = state->surfaceRectInParent.xmin;
-        placed.ty = state->surfaceRectInParent.ymin;
+        placed.tx = state.surfaceRectInParent.xmin;
+        placed.ty = state.surfaceRectInParent.ymin;
     }
-    out->matrix = placed;
-    return true;
+    return placed;
 }

@@ -7,6 +7,9 @@
 // where the software frame would copy or resample it.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
+class CachedSurfaceState;
 struct CachedSurfaceDraw;
 class SObject;
 struct TransformState;
@@ -14,3 +17,8 @@ struct TransformState;
 // False when the node is drawn from its vectors (no surface in use, or
 // one that could not be made).
 bool surfaceForGPU(SObject* node, const TransformState& state, CachedSurfaceDraw* out);
+
+// Where a finished surface's pixels go in its parent, in the parent's
+// raster units: at its rectangle there, or through drawMatrix from the
+// surface's own space under a cacheAsBitmapMatrix.
+MATRIX surfacePlacement(const CachedSurfaceState& state);

@@ -4,6 +4,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/input/View.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <limits>
@@ -27,11 +28,21 @@ PixelSurface* fromView(RenderTarget* target, int32_t width, int32_t height, uint
 
 } // namespace
 
-uint32_t surfaceCreationFlags(RenderTarget*, bool filterSurface)
+IGPUCompositing* compositingOf(const RenderTarget* target)
 {
-    // Software surfaces are plain CPU memory: no GPU compositing and no
-    // platform backing of the parent, so every case of the platform
-    // interface's table gives these two.
+    const DisplayList* list = target ? target->owner() : nullptr;
+    return list ? list->getGPUCompositing() : nullptr;
+}
+
+uint32_t surfaceCreationFlags(bool filterSurface, bool gpu)
+{
+    // Under GPU compositing both surfaces are GPU render targets, never
+    // CPU memory.
+    if (gpu)
+        return 0x4010;
+    // Software surfaces are plain CPU memory: no platform backing of the
+    // parent, so every other case of the platform interface's table gives
+    // these two.
     return filterSurface ? 0x2101 : 0x4101;
 }
 

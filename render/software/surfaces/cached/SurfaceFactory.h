@@ -7,12 +7,16 @@
 
 #include <cstdint>
 
+class IGPUCompositing;
 class PixelSurface;
 class RenderTarget;
 
+// The GPU compositing interface of the target's display list: null in
+// software, and for a target without a list.
+IGPUCompositing* compositingOf(const RenderTarget* target);
 // Creation flags of the platform surface interface for a node's main or
-// filter surface in software.
-uint32_t surfaceCreationFlags(RenderTarget* target, bool filterSurface);
+// filter surface, under GPU compositing (gpu) or in software.
+uint32_t surfaceCreationFlags(bool filterSurface, bool gpu);
 // A surface of width x height (checked in 64 bits) in format; null when
 // the size is refused or the allocation fails.
 PixelSurface* createCachedSurface(

@@ -20,6 +20,7 @@
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/MaskSurface.h"
+#include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -28,30 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Sets painting for a scope: the bitmap cache keeps the surfaces.
-class PaintingScope {
-public:
-    explicit PaintingScope(CachedSurfaceState& state)
-        : m_state(state)
-        , m_was(state.painting)
-    {
-        state.painting = true;
-    }
-    ~PaintingScope() { m_state.painting = m_was; }
-    PaintingScope(const PaintingScope&) = delete;
-    PaintingScope& operator=(const PaintingScope&) = delete;
-
-private:
-    CachedSurfaceState& m_state;
-    bool m_was;
-};
-
-void touch(RenderTargetCacheItem* item)
-{
-    if (item)
-        item->touch();
-}
 
 // The filters' reach left of and above the content at scale 1 (pixels, at
 // least 0), and the most they grow any side.
@@ -71,11 +48,6 @@ FilterReach filterReach(const CachedSurfaceState& state, const double viewScale[
     reach.top = std::max(0, -probe.ymin);
     reach.most = std::max({ reach.left, reach.top, probe.xmax - 100, probe.ymax - 100, 0 });
     return reach;
-}
-
-int contentVersionOf(const RenderTarget* target)
-{
-    return target->player() ? target->player()->currentQMVVersion() : 43;
 }
 
 FilterEnvironment environmentOf(RenderTarget* target)
@@ -398,25 +370,13 @@ bool updateCachedSurface(
     if (target->dirtyCount() > 0 && raster && main->hasPixels()) {
         // 10.
         touch(state->mainItem());
+        // 11. The sub-pixel phase kept over an eviction.
         TransformState surface = ts;
         // The surface's own raster starts outside any blend group: the
         // groups the node is drawn in apply where the surface is drawn.
         surface.blend = nullptr;
-        surface.matrix.tx = saturateInt32(int64_t(ts.matrix.tx) + state->childMatrix.tx);
-        surface.matrix.ty = saturateInt32(int64_t(ts.matrix.ty) + state->childMatrix.ty);
-        if (state->throughCacheMatrix)
-            surface.matrix = state->cacheChildMatrix;
+        surface.matrix = surfaceMatrix(*state, ts.matrix, scale);
         surface.colorTransform = hasFilters ? ColorTransform {} : state->bakedColourTransform;
-        // 11. A surface rebuilt after an eviction keeps the phase it had
-        // (one in a space of its own has none: its matrix stays).
-        const int32_t mask = ~(scale - 1);
-        if (!state->throughCacheMatrix && state->evicted) {
-            surface.matrix.tx = (surface.matrix.tx & mask) + state->subpixelPhase[0];
-            surface.matrix.ty = (surface.matrix.ty & mask) + state->subpixelPhase[1];
-        } else if (!state->throughCacheMatrix) {
-            state->subpixelPhase[0] = surface.matrix.tx & (scale - 1);
-            state->subpixelPhase[1] = surface.matrix.ty & (scale - 1);
-        }
         // 13. A rotated or skewed node's background and window are
         // quadrilaterals in the surface, placed without the scroll.
         const bool scrolls = (target->requestedReasons & RenderTarget::kScrollRect) != 0;

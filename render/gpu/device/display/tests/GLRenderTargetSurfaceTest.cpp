@@ -5,9 +5,11 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/GLTestTables.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/View.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
@@ -255,6 +257,70 @@ TEST(GPUOffscreenTargetTest, EndingWithASubRectangleClipResolvesOnlyThatRectangl
         EXPECT_EQ(g_blits[0].sy1, c.expected.sy1);
     }
     setGLEntryPoints(previous);
+}
+
+// The compositing face: the surface's own operations, and drawing into
+// surfaces through the renderer inside a frame.
+TEST_F(GLRenderTargetSurfaceTest, TheCompositingFaceDrawsIntoSurfacesInsideAFrame)
+{
+    auto small = surfaceWith(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0));
+    auto large = surfaceWith(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0));
+    IGPUCompositing* g = large->gpuCompositing();
+    ASSERT_NE(g, nullptr);
+    // Memory pixels have no face.
+    MemoryPixelSurface memory(nullptr, nullptr, 4, 4, kSurface32Premultiplied);
+    EXPECT_EQ(memory.gpuCompositing(), nullptr);
+    // The face's readback flag is the surface's.
+    EXPECT_TRUE(g->needsReadback());
+    large->markCPUCopyCurrent();
+    EXPECT_FALSE(g->needsReadback());
+    // Outside a frame nothing is pushed: the surface refuses.
+    EXPECT_FALSE(g->beginSurface(small.get(), SurfaceRect { 0, 4, 0, 4 }, true));
+    EXPECT_FALSE(g->beginSurface(&memory, SurfaceRect { 0, 4, 0, 4 }, true));
+
+    GPURenderer2D* renderer = g->getState();
+    ASSERT_NE(renderer, nullptr);
+    const SRECT frame { 0, 64, 0, 32 };
+    ASSERT_TRUE(renderer->beginFrame(context->getRootSurface(), &frame, 1, 0xFF000000u));
+    const GPUTargetState* window = renderer->currentTarget();
+    ASSERT_TRUE(g->beginSurface(small.get(), SurfaceRect { 0, 4, 0, 4 }, true));
+    g->clearRect(SurfaceRect { 0, 4, 0, 4 }, 0xFF00FF00u);
+    g->endSurface(small.get());
+    ASSERT_TRUE(g->beginSurface(large.get(), SurfaceRect { 0, 8, 0, 8 }, true));
+    g->clearRect(SurfaceRect { 0, 8, 0, 8 }, 0xFF0000FFu);
+    MATRIX at = MATRIX::identity();
+    at.tx = 2;
+    at.ty = 3;
+    EXPECT_TRUE(g->drawSurface(small.get(), SurfaceRect { 0, 4, 0, 4 }, at, nullptr, 1, kBlendNormal));
+    // Half of it again, multiplied by its alpha (opaque: nothing changes).
+    at.tx = 0;
+    at.ty = 0;
+    EXPECT_TRUE(g->drawSurface(small.get(), SurfaceRect { 0, 2, 0, 2 }, at, nullptr, 1, kBlendAlpha));
+    g->endSurface(large.get());
+    // The frame's own target is back on top, and the surface is the GPU's.
+    EXPECT_EQ(renderer->currentTarget(), window);
+    EXPECT_TRUE(large->needsReadback());
+    renderer->endFrame(context->getRootSurface());
+
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
+    const auto at32 = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &pixels[size_t(y * 8 + x) * 4];
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    const struct {
+        int32_t x, y;
+        uint32_t argb;
+    } expected[] = {
+        { 0, 0, 0xFF0000FFu },
+        { 1, 2, 0xFF0000FFu },
+        { 2, 3, 0xFF00FF00u },
+        { 5, 6, 0xFF00FF00u },
+        { 6, 3, 0xFF0000FFu },
+        { 5, 7, 0xFF0000FFu },
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(at32(e.x, e.y), e.argb) << e.x << "," << e.y;
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+// render/bitmap/core/IGPUCompositing.h
+//
+// IGPUCompositing: the GPU compositing face of a pixel surface. A GL
+// render-target surface (render/gpu) offers it through
+// PixelSurface::gpuCompositing(); every other surface answers none. It
+// has two sides:
+//
+//  - the surface's own operations on the GPU (fill, read back, scroll,
+//    copy into the scratch texture, the needs-readback flag), which the
+//    bitmap code and the display list use in place of CPU pixel work;
+//  - the compositor's operations: the face of the display framebuffer is
+//    what the display list composites through, and the cached surfaces
+//    render into their own GPU surfaces through it (begin and end
+//    rendering into a surface, filter lists from one surface into
+//    another, a surface drawn as a texture, stencil layers, clips).
+//
+// The display list and the cached surfaces sit below the GPU renderer, so
+// they reach it only through this face; getState() hands the walk the
+// renderer its own GPU hooks draw with.
+//
+// Rectangles are SurfaceRects {xmin, xmax, ymin, ymax} in the pixels of
+// the surface concerned, unless an operation says "units": pixels times
+// the raster scale set by setRasterScale. Matrices map into units.
+#pragma once
+
+#include "render/bitmap/core/PixelSurface.h"
+
+#include <cstdint>
+
+class GPURenderer2D;
+class ListedFilter;
+struct MATRIX;
+
+class IGPUCompositing {
+public:
+    IGPUCompositing() = default;
+    virtual ~IGPUCompositing() = default;
+    IGPUCompositing(const IGPUCompositing&) = delete;
+    IGPUCompositing& operator=(const IGPUCompositing&) = delete;
+
+    // --- The surface's own operations ---------------------------------------------------------
+    // The CPU copy of the pixels may be older than the GPU's: set when the
+    // face is made and whenever the texture is made anew.
+    bool needsReadback() const { return m_needsReadback; }
+    virtual void markCPUCopyCurrent() { m_needsReadback = false; }
+    // Replaces rect (null: the whole surface) with colour 0xAARRGGBB.
+    virtual bool fill(const SurfaceRect* rect, uint32_t colour) = 0;
+    // Moves the content by (dx, dy) over width x height on the GPU; true
+    // when done (the CPU row moves are then skipped).
+    virtual bool copyShifted(int32_t dx, int32_t dy, int32_t height, int32_t width) = 0;
+    // width x height pixels at (x, y) into destination, rows top-down,
+    // bytes B, G, R, A.
+    virtual bool readPixels(
+        uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height)
+        = 0;
+    virtual void copyToScratch(const SurfaceRect& rect) = 0;
+
+    // --- The compositor -----------------------------------------------------------------------
+    // The renderer the GPU walk draws with; null when the context has none.
+    virtual GPURenderer2D* getState() = 0;
+    virtual void makeCurrent() = 0;
+    virtual void setRasterScale(int32_t scale) = 0;
+    virtual int32_t getLayerDepth() = 0;
+    // A stencil layer over pixels of the current target: what is drawn
+    // until closeStencilLayer is its coverage, what follows until
+    // popLayer is clipped to it.
+    virtual void openStencilLayer(const SurfaceRect& pixels) = 0;
+    virtual void closeStencilLayer() = 0;
+    virtual void popLayer() = 0;
+    // Replaces pixels of the current target with colour.
+    virtual void clearRect(const SurfaceRect& pixels, uint32_t colour) = 0;
+    // A clip to rect under matrix (rect in the matrix's space, mapped into
+    // units; none: rect is pixels of the current target), until popClip.
+    virtual void pushClip(const SurfaceRect& rect, const MATRIX* matrix) = 0;
+    virtual void popClip() = 0;
+    // A solid fill of colour 0xAARRGGBB over rect under matrix, blended
+    // over what lies below (none: rect is pixels of the current target).
+    virtual void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) = 0;
+    // An outline width pixels wide along the inside of pixels of the
+    // current target, in colour, blended.
+    virtual void drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width) = 0;
+
+    // Drawing goes into surface (one this face's context made), clipped to
+    // pixels of it; keepContents false lets the rest be undefined. False:
+    // the surface refuses (nothing is pushed, endSurface is not called).
+    virtual bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents) = 0;
+    virtual void endSurface(PixelSurface* surface) = 0;
+    // Runs the filters from first on source's sourceRect into
+    // destination's destinationRect at the view's scale. False when a
+    // filter cannot run on the GPU or a surface cannot be used.
+    virtual bool renderFilters(PixelSurface* source, const SurfaceRect& sourceRect, PixelSurface* destination,
+        const SurfaceRect& destinationRect, ListedFilter* first, double scaleX, double scaleY)
+        = 0;
+    // source's rectangle as a quad into the current target: one texel per
+    // scale units, placed by placement (units), under colour, composited
+    // with blendMode. False when the surface has no texture.
+    virtual bool drawSurface(PixelSurface* source, const SurfaceRect& sourceRect, const MATRIX& placement,
+        const ColorTransform* colour, int32_t scale, int32_t blendMode)
+        = 0;
+
+protected:
+    void setNeedsReadback(bool value) { m_needsReadback = value; }
+
+private:
+    bool m_needsReadback = true;
+};

@@ -1,0 +1,245 @@
+// render/gpu/device/display/SurfaceCompositing.cpp
+#include "render/gpu/device/display/SurfaceCompositing.h"
+
+#include "player/display/BlendMode.h"
+#include "player/display/SObject.h"
+#include "render/gpu/device/display/GLRenderTargetSurface.h"
+#include "render/gpu/device/display/GPUDisplayContext.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/renderer/GPUTargetState.h"
+#include "render/gpu/renderer/RendererDisplayContext.h"
+#include "render/gpu/shapes/GPUFillStyles.h"
+
+#include <algorithm>
+
+namespace {
+
+SRECT asSRECT(const SurfaceRect& r)
+{
+    return SRECT { r.xmin, r.xmax, r.ymin, r.ymax };
+}
+
+// The renderer's target of a surface of this face's context; null for a
+// surface the renderer cannot draw into (one in CPU memory).
+GPUTargetState* targetOf(GPUDisplayContext& context, PixelSurface* surface)
+{
+    return surface && surface->gpuCompositing() ? context.rendererFace()->targetOfSurface(surface) : nullptr;
+}
+
+GLTextureSurface* textureOf(PixelSurface* surface)
+{
+    auto* texture = dynamic_cast<GLTextureSurface*>(surface);
+    return texture && texture->texture() != 0 ? texture : nullptr;
+}
+
+} // namespace
+
+// --- The surface's own operations ----------------------------------------------------------
+
+bool SurfaceCompositing::fill(const SurfaceRect* rect, uint32_t colour)
+{
+    if (!rect)
+        return m_surface.fill(nullptr, colour);
+    const SRECT r = asSRECT(*rect);
+    return m_surface.fill(&r, colour);
+}
+
+bool SurfaceCompositing::copyShifted(int32_t dx, int32_t dy, int32_t height, int32_t width)
+{
+    return m_surface.copyShifted(dx, dy, height, width);
+}
+
+bool SurfaceCompositing::readPixels(
+    uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return m_surface.readPixels(destination, stride, x, y, width, height);
+}
+
+void SurfaceCompositing::copyToScratch(const SurfaceRect& rect)
+{
+    m_surface.copyToScratch(asSRECT(rect));
+}
+
+// --- The compositor ------------------------------------------------------------------------
+
+GPURenderer2D* SurfaceCompositing::getState()
+{
+    return m_surface.gpuContext()->getGPURenderer();
+}
+
+void SurfaceCompositing::makeCurrent()
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->activate();
+}
+
+void SurfaceCompositing::setRasterScale(int32_t scale)
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->setAntialiasFactor(scale > 0 ? scale : 1);
+}
+
+int32_t SurfaceCompositing::getLayerDepth()
+{
+    GPURenderer2D* renderer = getState();
+    return renderer ? renderer->getMaskDepth() : 0;
+}
+
+void SurfaceCompositing::openStencilLayer(const SurfaceRect& pixels)
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->beginMask(asSRECT(pixels));
+}
+
+void SurfaceCompositing::closeStencilLayer()
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->endMaskContent();
+}
+
+void SurfaceCompositing::popLayer()
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->popMask();
+}
+
+void SurfaceCompositing::clearRect(const SurfaceRect& pixels, uint32_t colour)
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->fillSolidRect(asSRECT(pixels), colour);
+}
+
+void SurfaceCompositing::pushClip(const SurfaceRect& rect, const MATRIX* matrix)
+{
+    // A rectangle mask: the scissor where it is axis-aligned, a stencil
+    // level otherwise; popMask ends either.
+    if (GPURenderer2D* renderer = getState())
+        renderer->pushRectMask(asSRECT(rect), matrix);
+}
+
+void SurfaceCompositing::popClip()
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->popMask();
+}
+
+void SurfaceCompositing::fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour)
+{
+    GPURenderer2D* renderer = getState();
+    if (!renderer || rect.isEmpty())
+        return;
+    if (!matrix) {
+        renderer->fillSolidRect(asSRECT(rect), colour);
+        return;
+    }
+    GPUSolidFill fill;
+    fill.setColour(colour);
+    TransformState state;
+    state.matrix = *matrix;
+    if (renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr)
+        && !renderer->drawsSkipped())
+        renderer->fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
+}
+
+void SurfaceCompositing::drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width)
+{
+    GPURenderer2D* renderer = getState();
+    if (!renderer || pixels.isEmpty() || width <= 0)
+        return;
+    // Pixels onto the renderer's units.
+    const int32_t factor = std::max(renderer->getAntialiasFactor(), 1);
+    MATRIX units = MATRIX::identity();
+    units.a = units.d = factor * MATRIX::kOne;
+    const SurfaceRect& r = pixels;
+    const SurfaceRect bars[4] = {
+        { r.xmin, r.xmax, r.ymin, std::min(r.ymin + width, r.ymax) },
+        { r.xmin, r.xmax, std::max(r.ymax - width, r.ymin), r.ymax },
+        { r.xmin, std::min(r.xmin + width, r.xmax), r.ymin, r.ymax },
+        { std::max(r.xmax - width, r.xmin), r.xmax, r.ymin, r.ymax },
+    };
+    for (const SurfaceRect& bar : bars)
+        fillRect(bar, &units, colour);
+}
+
+bool SurfaceCompositing::beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents)
+{
+    GPURenderer2D* renderer = getState();
+    GPUDisplayContext& context = *m_surface.gpuContext();
+    GPUTargetState* target = targetOf(context, surface);
+    // Only inside a frame: the frame holds the GPU lock the target's
+    // drawing needs.
+    if (!renderer || !target || !renderer->isInFrame() || pixels.isEmpty())
+        return false;
+    if (!target->begin(*renderer, keepContents) || !renderer->pushTarget(target))
+        return false;
+    renderer->pushClip(asSRECT(pixels));
+    return true;
+}
+
+void SurfaceCompositing::endSurface(PixelSurface* surface)
+{
+    GPURenderer2D* renderer = getState();
+    GPUTargetState* target = targetOf(*m_surface.gpuContext(), surface);
+    if (!renderer || !target || renderer->currentTarget() != target)
+        return;
+    renderer->popClip();
+    renderer->popTarget();
+    target->end(*renderer);
+    // Ending resolves through the surface's own framebuffers: the target
+    // below is bound again.
+    if (GPUTargetState* below = renderer->currentTarget())
+        below->bind(*renderer);
+    // The surface's pixels are the GPU's now.
+    if (IGPUCompositing* face = surface->gpuCompositing())
+        static_cast<SurfaceCompositing*>(face)->setReadbackNeeded(true);
+}
+
+bool SurfaceCompositing::renderFilters(PixelSurface* source, const SurfaceRect& sourceRect,
+    PixelSurface* destination, const SurfaceRect& destinationRect, ListedFilter* first, double scaleX,
+    double scaleY)
+{
+    GPURenderer2D* renderer = getState();
+    GLTextureSurface* texture = textureOf(source);
+    if (!renderer || !texture || !first)
+        return false;
+    if (!beginSurface(destination, destinationRect, false))
+        return false;
+    // Transparent first: the filters write only where their output reaches.
+    renderer->clearRect(nullptr, 0);
+    const bool filtered = renderer->applyFilterChain(texture->textureSource(), asSRECT(sourceRect),
+        asSRECT(destinationRect), first, nullptr, float(scaleX), float(scaleY));
+    endSurface(destination);
+    return filtered;
+}
+
+bool SurfaceCompositing::drawSurface(PixelSurface* source, const SurfaceRect& sourceRect,
+    const MATRIX& placement, const ColorTransform* colour, int32_t scale, int32_t blendMode)
+{
+    GPURenderer2D* renderer = getState();
+    GLTextureSurface* texture = textureOf(source);
+    if (!renderer || !texture || sourceRect.isEmpty())
+        return false;
+    const int32_t n = scale > 0 ? scale : 1;
+    const bool whole = sourceRect.xmin == 0 && sourceRect.ymin == 0 && sourceRect.xmax == source->width()
+        && sourceRect.ymax == source->height();
+    TransformState state;
+    if (colour)
+        state.colorTransform = *colour;
+    // The whole surface in the normal mode: a quad of n units per texel
+    // under any placement, its rows sampled as GL stored them, bottom-up.
+    if (whole && (blendMode == kBlendNormal || blendMode == kBlendOpaque)) {
+        state.matrix = placement;
+        return renderer->drawTextureQuad(texture->textureSource(), state, n, true, true);
+    }
+    // A part, or another blend mode: a rectangle onto whole target pixels.
+    const int32_t x = placement.tx / n;
+    const int32_t y = placement.ty / n;
+    const SRECT to { x, x + (sourceRect.xmax - sourceRect.xmin), y, y + (sourceRect.ymax - sourceRect.ymin) };
+    if (!renderer->drawTexture(
+            texture->textureSource(), asSRECT(sourceRect), to, colour ? &state : nullptr, nullptr, blendMode))
+        return false;
+    if (!renderer->drawsSkipped())
+        renderer->drawUnitQuad();
+    texture->textureSource()->unbindTexture(*renderer, 0);
+    return true;
+}

@@ -1,0 +1,348 @@
+// render/software/surfaces/cached/tests/GPUCompositingTest.cpp: a cached
+// node under the GPU compositing interface, against a compositor that
+// records every call: the subtree goes into a GPU surface over the union
+// of the dirty rectangles, masks and filters are rendered into the
+// surfaces, and a surface the GPU refuses leaves the node to its vectors
+// for good.
+#include "player/display/BlendMode.h"
+#include "player/display/GPUNodeHooks.h"
+#include "player/display/NodeState.h"
+#include "render/bitmap/core/IGPUCompositing.h"
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/surfaces/cached/SurfaceFactory.h"
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+void record(const std::string& call)
+{
+    g_calls.push_back(call);
+}
+
+std::string size(const PixelSurface* s)
+{
+    return s ? std::to_string(s->width()) + "x" + std::to_string(s->height()) : "none";
+}
+
+std::string rect(const SurfaceRect& r)
+{
+    return std::to_string(r.xmin) + "," + std::to_string(r.xmax) + "," + std::to_string(r.ymin) + ","
+        + std::to_string(r.ymax);
+}
+
+class RecordingCompositor final : public IGPUCompositing {
+public:
+    bool fill(const SurfaceRect*, uint32_t) override { return true; }
+    bool copyShifted(int32_t, int32_t, int32_t, int32_t) override { return true; }
+    bool readPixels(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    void copyToScratch(const SurfaceRect&) override { }
+
+    GPURenderer2D* getState() override { return nullptr; }
+    void makeCurrent() override { record("current"); }
+    void setRasterScale(int32_t scale) override { record("scale " + std::to_string(scale)); }
+    int32_t getLayerDepth() override { return depth; }
+    void openStencilLayer(const SurfaceRect& pixels) override
+    {
+        ++depth;
+        record("open " + rect(pixels));
+    }
+    void closeStencilLayer() override { record("close"); }
+    void popLayer() override
+    {
+        --depth;
+        record("pop");
+    }
+    void clearRect(const SurfaceRect& pixels, uint32_t colour) override
+    {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%08x", colour);
+        record("clear " + rect(pixels) + " " + hex);
+    }
+    void pushClip(const SurfaceRect& r, const MATRIX*) override { record("clip " + rect(r)); }
+    void popClip() override { record("unclip"); }
+    void fillRect(const SurfaceRect& r, const MATRIX*, uint32_t) override { record("fill " + rect(r)); }
+    void drawRectOutline(const SurfaceRect& r, uint32_t, int32_t) override { record("outline " + rect(r)); }
+    bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool) override
+    {
+        record("begin " + size(surface) + " " + rect(pixels));
+        return !refuse;
+    }
+    void endSurface(PixelSurface* surface) override { record("end " + size(surface)); }
+    bool renderFilters(PixelSurface* source, const SurfaceRect& sourceRect, PixelSurface* destination,
+        const SurfaceRect& destinationRect, ListedFilter*, double, double) override
+    {
+        record("filters " + size(source) + " " + rect(sourceRect) + " -> " + size(destination) + " "
+            + rect(destinationRect));
+        return true;
+    }
+    bool drawSurface(PixelSurface* source, const SurfaceRect& sourceRect, const MATRIX& placement,
+        const ColorTransform*, int32_t scale, int32_t blendMode) override
+    {
+        record("surface " + size(source) + " " + rect(sourceRect) + " at " + std::to_string(placement.tx)
+            + "," + std::to_string(placement.ty) + " /" + std::to_string(scale) + " mode "
+            + std::to_string(blendMode));
+        return true;
+    }
+
+    bool refuse = false;
+    int32_t depth = 0;
+};
+
+// A GPU surface as the compositor's context would make it: no CPU pixels,
+// the recorder as its face.
+class RecordedSurface final : public PixelSurface {
+public:
+    RecordedSurface(int32_t width, int32_t height, uint32_t format, uint32_t flags)
+        : PixelSurface(nullptr, nullptr, width, height, format, flags)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return face; }
+
+    static inline IGPUCompositing* face = nullptr;
+};
+
+PixelSurface* makeRecordedSurface(
+    RenderTarget*, int32_t width, int32_t height, uint32_t format, uint32_t flags)
+{
+    record(
+        "make " + std::to_string(width) + "x" + std::to_string(height) + " flags " + std::to_string(flags));
+    return new RecordedSurface(width, height, format, flags);
+}
+
+// The walk's node drawing, recorded by the depth of the node drawn.
+bool recordNode(SObject* node, GPURenderer2D*, const TransformState& state, const Scale9Mapping*)
+{
+    record("draw " + std::to_string(node->depth) + " at " + std::to_string(state.matrix.tx) + ","
+        + std::to_string(state.matrix.ty));
+    return true;
+}
+
+const GPUNodeHooks kRecordingHooks {
+    .beginFrame
+    = [](GPURenderer2D*, PixelSurface*, const SRECT*, int32_t, uint32_t, int32_t) { return true; },
+    .endFrame = [](GPURenderer2D*, PixelSurface*) {},
+    .drawNode = recordNode,
+    .beginMask = [](GPURenderer2D*, const SRECT&) {},
+    .endMaskContent = [](GPURenderer2D*) {},
+    .popMask = [](GPURenderer2D*) {},
+};
+
+class GPUCompositingTest : public CachedFixture {
+protected:
+    void SetUp() override
+    {
+        CachedFixture::SetUp();
+        g_calls.clear();
+        RecordedSurface::face = &compositor;
+        // The maker in force, read and put back.
+        m_previousMaker = setCachedSurfaceMaker(nullptr);
+        setCachedSurfaceMaker(m_previousMaker);
+        setGPUNodeHooks(&kRecordingHooks);
+    }
+    void TearDown() override
+    {
+        setGPUNodeHooks(nullptr);
+        setCachedSurfaceMaker(m_previousMaker);
+        RecordedSurface::face = nullptr;
+        CachedFixture::TearDown();
+    }
+    // The calc pass in software places the surface (in memory pixels);
+    // then the GPU branches run as the GPU walk calls them, recorded.
+    std::vector<std::string> update(SObject* node)
+    {
+        setCachedSurfaceMaker(m_previousMaker);
+        list->render();
+        setCachedSurfaceMaker(makeRecordedSurface);
+        node->ownTarget()->invalidateAll();
+        if (SObject* mask = node->getActiveMask(); mask && mask->ownTarget())
+            mask->ownTarget()->invalidateAll();
+        g_calls.clear();
+        const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+        const TransformState state = stateUpToStage(node->matrix, node);
+        updated = hooks->updateNodeGPU(node, &compositor, state);
+        if (updated)
+            drawn = hooks->drawNodeGPU(node, &compositor, state);
+        return g_calls;
+    }
+
+    RecordingCompositor compositor;
+    bool updated = false;
+    bool drawn = false;
+
+private:
+    CachedSurfaceMaker m_previousMaker = nullptr;
+};
+
+TEST_F(GPUCompositingTest, TheSubtreeIsRenderedIntoAGPUSurfaceAndDrawnWhereItLies)
+{
+    // A red box over 10..50 x 20..40 pixels at raster scale 4.
+    setRasterScale(4);
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 10, 50, 20, 40, kRed);
+    const std::vector<std::string> calls = update(node);
+    EXPECT_TRUE(updated);
+    EXPECT_TRUE(drawn);
+    const std::vector<std::string> expected {
+        // The memory surface of the software frame is made again for the
+        // GPU (flags 0x4010), exactly the content's size.
+        "make 40x20 flags 16400",
+        "scale 4",
+        "begin 40x20 0,40,0,20",
+        "clear 0,40,0,20 00000000",
+        // The node and its child in surface units: the node's origin moved
+        // onto the surface's.
+        "draw 0 at -40,-80",
+        "draw 1 at -40,-80",
+        "end 40x20",
+        "surface 40x20 0,40,0,20 at 40,80 /4 mode 1",
+    };
+    EXPECT_EQ(calls, expected);
+    // Painted once in the software frame and once, as one union, on the GPU.
+    const CachedSurfaceState& state = stateOf(node);
+    EXPECT_EQ(state.paintedRects, 2u);
+    ASSERT_NE(node->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_EQ(node->ownTarget()->pixelSurface()->gpuCompositing(), &compositor);
+    EXPECT_FALSE(state.gpuFailed);
+}
+
+TEST_F(GPUCompositingTest, BackgroundsFiltersAndMasksGoIntoTheSurface)
+{
+    const struct {
+        const char* name;
+        bool opaque;
+        bool filter;
+        bool vectorMask;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "an opaque background fills the rendered area", true, false, false,
+            { "make 40x20 flags 16400", "scale 1", "begin 40x20 0,40,0,20", "clear 0,40,0,20 ff336699",
+                "draw 0 at -10,-20", "draw 1 at -10,-20", "end 40x20",
+                "surface 40x20 0,40,0,20 at 10,20 /1 mode 1" } },
+        // Spreading 10 pixels: the content lies 10 in from the output's
+        // corner, and the output 10 left of and above the content.
+        { "a filter list runs from the main surface into the filter surface", false, true, false,
+            { "make 40x20 flags 16400", "make 60x40 flags 16400", "scale 1", "begin 40x20 0,40,0,20",
+                "clear 0,40,0,20 00000000", "draw 0 at -10,-20", "draw 1 at -10,-20", "end 40x20",
+                "filters 40x20 0,40,0,20 -> 60x40 10,50,10,30",
+                "surface 60x40 0,60,0,40 at 0,10 /1 mode 1" } },
+        // The mask (a sprite at the stage's origin holding a box over
+        // 20..30) is drawn in the surface's space as coverage first.
+        { "a vector mask is a stencil layer around the subtree", false, false, true,
+            { "make 40x20 flags 16400", "scale 1", "begin 40x20 0,40,0,20", "clear 0,40,0,20 00000000",
+                "open 0,40,0,20", "draw 3 at -10,-20", "draw 1 at -10,-20", "close", "draw 0 at -10,-20",
+                "draw 1 at -10,-20", "pop", "end 40x20", "surface 40x20 0,40,0,20 at 10,20 /1 mode 1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node
+            = sprite(RenderTarget::kCacheAsBitmap | (c.opaque ? RenderTarget::kOpaqueBackground : 0));
+        node->ownTarget()->opaqueColor = 0x336699;
+        box(node, 10, 50, 20, 40, kRed);
+        if (c.filter) {
+            FilterList filters;
+            auto* spread = new SConvolutionFilter();
+            spread->resizeConvolutionMatrix(21, 21);
+            spread->matrixX = spread->matrixY = 21;
+            filters.append(spread);
+            setNodeFilters(node, player(), filters);
+        }
+        SObject* mask = nullptr;
+        if (c.vectorMask) {
+            mask = sprite(0);
+            mask->depth = 3;
+            box(mask, 20, 30, 20, 30, kBlue);
+            node->setMask(mask);
+        }
+        EXPECT_EQ(update(node), c.expected);
+        EXPECT_EQ(compositor.depth, 0);
+        if (mask)
+            node->setMask(nullptr);
+        node->setFlag(SObject::kVisible, false);
+        if (mask)
+            mask->setFlag(SObject::kVisible, false);
+        list->render();
+    }
+}
+
+TEST_F(GPUCompositingTest, ACachedMaskIsRenderedFirstAndMultipliedInByItsAlpha)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 10, 50, 20, 40, kRed);
+    SObject* mask = sprite(RenderTarget::kCacheAsBitmap);
+    box(mask, 20, 30, 20, 30, kBlue);
+    node->setMask(mask);
+    const std::vector<std::string> calls = update(node);
+    const std::vector<std::string> expected {
+        "make 40x20 flags 16400",
+        // The mask's own surface, 10 x 10 pixels at (20, 20).
+        "make 10x10 flags 16400",
+        "scale 1",
+        "begin 10x10 0,10,0,10",
+        "clear 0,10,0,10 00000000",
+        "draw 0 at -20,-20",
+        "draw 1 at -20,-20",
+        "end 10x10",
+        "scale 1",
+        "begin 40x20 0,40,0,20",
+        "clear 0,40,0,20 00000000",
+        "draw 0 at -10,-20",
+        "draw 1 at -10,-20",
+        // Its alpha where the two overlap (10..20 x 0..10 of the node's
+        // surface), the rest cleared.
+        "surface 10x10 0,10,0,10 at 10,0 /1 mode 11",
+        "clear 0,40,10,20 00000000",
+        "clear 0,10,0,10 00000000",
+        "clear 20,40,0,10 00000000",
+        "end 40x20",
+        "surface 40x20 0,40,0,20 at 10,20 /1 mode 1",
+    };
+    EXPECT_EQ(calls, expected);
+    node->setMask(nullptr);
+}
+
+TEST_F(GPUCompositingTest, ASurfaceTheGPURefusesLeavesTheNodeToItsVectorsForGood)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 10, 50, 20, 40, kRed);
+    compositor.refuse = true;
+    EXPECT_EQ(update(node),
+        (std::vector<std::string> { "make 40x20 flags 16400", "scale 1", "begin 40x20 0,40,0,20" }));
+    EXPECT_FALSE(updated);
+    EXPECT_TRUE(stateOf(node).gpuFailed);
+    // Not tried again, even once the GPU would take it.
+    compositor.refuse = false;
+    EXPECT_TRUE(update(node).empty());
+    EXPECT_FALSE(updated);
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    EXPECT_FALSE(hooks->drawNodeGPU(node, &compositor, stateUpToStage(node->matrix, node)));
+}
+
+TEST_F(GPUCompositingTest, AScrollRendersTheWholeSurfaceAgain)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 10, 50, 20, 40, kRed);
+    update(node);
+    // Only part dirty, but a scroll pending: the GPU does not move pixels.
+    CachedSurfaceState& state = stateOf(node);
+    list->render();
+    node->ownTarget()->clearDirty();
+    node->ownTarget()->invalidateRect(SRECT { 0, 16, 0, 16 }, false);
+    state.pendingScrollX = -3;
+    g_calls.clear();
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    ASSERT_TRUE(hooks->updateNodeGPU(node, &compositor, stateUpToStage(node->matrix, node)));
+    ASSERT_GE(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1], "begin 40x20 0,40,0,20");
+    EXPECT_EQ(state.pendingScrollX, 0);
+}
+
+} // namespace
