@@ -93,6 +93,7 @@ void SObject::buildRenderData(
         if (DisplayList* list = displayList(); list && list->rootTarget())
             walk.rasterScale = list->rootTarget()->rasterScale();
         walk.strokes = stroker.get();
+        walk.scale9 = scale9;
         drawing->buildSoftwareEdges(this, walk);
         return;
     }

@@ -32,6 +32,7 @@ class RColor;
 class SBitmapCore;
 class SObject;
 class StrokeSink;
+struct Scale9Mapping;
 
 enum DrawingCommandKind : uint8_t {
     kDrawSolidFill = 0,
@@ -213,6 +214,9 @@ public:
         int32_t version = 43;
         // Raster units per pixel side (the raster's sub-pixel scale).
         int32_t rasterScale = 4;
+        // A scale-9 grid to draw through: the edges and strokes come from
+        // the mapped points, and the pattern fills are refitted per cell.
+        const Scale9Mapping* scale9 = nullptr;
     };
     // Fills and edges into node->colors and node->edges.
     void buildSoftwareEdges(SObject* node, const SoftwareWalk& walk);

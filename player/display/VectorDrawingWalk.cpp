@@ -8,6 +8,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Mapping.h"
 #include "player/display/StrokeSink.h"
 #include "player/display/StrokerHook.h"
 #include "player/display/TriangleTexture.h"
@@ -75,12 +76,35 @@ ColorChannels solidChannels(const DrawingCommand& c)
     return out;
 }
 
+// A point of the drawing in device units, twice: under the node's matrix
+// and through the scale-9 mapping (the same point when there is none).
+struct DevicePoint {
+    SPOINT plain;
+    SPOINT mapped;
+};
+
+// A segment in both point sets.
+struct CurvePair {
+    ShapeCurve plain;
+    ShapeCurve mapped;
+
+    static CurvePair line(const DevicePoint& a, const DevicePoint& b)
+    {
+        return CurvePair { ShapeCurve::line(a.plain, b.plain), ShapeCurve::line(a.mapped, b.mapped) };
+    }
+    static CurvePair curve(const DevicePoint& a, const DevicePoint& c, const DevicePoint& b)
+    {
+        return CurvePair { ShapeCurve { a.plain, c.plain, b.plain, false },
+            ShapeCurve { a.mapped, c.mapped, b.mapped, false } };
+    }
+};
+
 // Where a segment goes: the fill's edges and the stroke, in device units.
 class SegmentTarget {
 public:
     virtual ~SegmentTarget() = default;
-    virtual void fillCurve(const ShapeCurve& curve) = 0;
-    virtual void strokeCurve(const ShapeCurve& curve) = 0;
+    virtual void fillCurve(const CurvePair& curve) = 0;
+    virtual void strokeCurve(const CurvePair& curve) = 0;
     // A stroke run begins; false when none can be made.
     virtual bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) = 0;
     virtual void endStroke() = 0;
@@ -93,17 +117,20 @@ public:
     // A kept triangle's own fill: a copy of the open fill, or for a
     // textured one the bitmap mapped onto it.
     virtual void triangleFill(const TriangleTexture* texture) = 0;
+    // The walk has ended.
+    virtual void finish() { }
 };
 
 // The walk over the commands, shared by drawing and measuring.
 class CommandWalk final : public PathSink {
 public:
-    CommandWalk(
-        const VectorDrawing& drawing, SegmentTarget& target, const MATRIX& matrix, bool clip, int32_t version)
+    CommandWalk(const VectorDrawing& drawing, SegmentTarget& target, const MATRIX& matrix, bool clip,
+        int32_t version, const Scale9Mapping* scale9 = nullptr)
         : m_drawing(drawing)
         , m_target(target)
         , m_matrix(matrix)
         , m_floats(matrix)
+        , m_scale9(scale9)
         , m_clip(clip)
         , m_version(version)
     {
@@ -120,6 +147,7 @@ public:
             closed = true;
         }
         endStroke();
+        m_target.finish();
         return closed;
     }
 
@@ -128,12 +156,11 @@ public:
     void beginStroke() override { m_pathStroke = m_lineActive && !m_clip && startStroke(); }
     void line(SPOINTF from, SPOINTF to, bool fill, bool stroke) override
     {
-        piece(ShapeCurve::line(m_floats.device(from), m_floats.device(to)), fill, stroke);
+        piece(CurvePair::line(device(from), device(to)), fill, stroke);
     }
     void curve(SPOINTF from, SPOINTF control, SPOINTF to, bool fill, bool stroke) override
     {
-        piece(ShapeCurve { m_floats.device(from), m_floats.device(control), m_floats.device(to), false },
-            fill, stroke);
+        piece(CurvePair::curve(device(from), device(control), device(to)), fill, stroke);
     }
     void cubic(SPOINTF from, SPOINTF c1, SPOINTF c2, SPOINTF to, bool fill, bool stroke) override
     {
@@ -147,7 +174,7 @@ public:
     }
     void closeFill(SPOINTF from, SPOINTF start) override
     {
-        m_target.fillCurve(ShapeCurve::line(m_floats.device(from), m_floats.device(start)));
+        m_target.fillCurve(CurvePair::line(device(from), device(start)));
     }
     void endFill() override { }
     void endStroke() override
@@ -159,7 +186,19 @@ public:
     }
 
 private:
-    void piece(const ShapeCurve& curve, bool fill, bool)
+    // Shapes map their whole twips through the grid; so does a drawing, its
+    // float points rounded to whole twips first.
+    DevicePoint device(SPOINTF p) const
+    {
+        DevicePoint out;
+        out.plain = m_floats.device(p);
+        out.mapped = out.plain;
+        if (m_scale9)
+            m_scale9->mapPoint(SPOINT { nearestTwip(p.x), nearestTwip(p.y) }, &out.mapped);
+        return out;
+    }
+
+    void piece(const CurvePair& curve, bool fill, bool)
     {
         if (fill && m_target.fillOpen())
             m_target.fillCurve(curve);
@@ -178,17 +217,16 @@ private:
     void closePath()
     {
         if (m_target.fillOpen())
-            m_target.fillCurve(ShapeCurve::line(m_current, m_floats.device(floatPoint(m_figureStart))));
+            m_target.fillCurve(CurvePair::line(m_current, device(floatPoint(m_figureStart))));
         m_endedAtStart = true;
     }
 
     // A segment in the drawing's twips (kind 3 or 4).
     void addSegment(bool isCurve, SPOINT control, SPOINT to, bool advance)
     {
-        const SPOINT deviceTo = m_floats.device(floatPoint(to));
-        ShapeCurve curve = isCurve
-            ? ShapeCurve { m_current, m_floats.device(floatPoint(control)), deviceTo, false }
-            : ShapeCurve::line(m_current, deviceTo);
+        const DevicePoint deviceTo = device(floatPoint(to));
+        const CurvePair curve = isCurve ? CurvePair::curve(m_current, device(floatPoint(control)), deviceTo)
+                                        : CurvePair::line(m_current, deviceTo);
         m_endedAtStart = to.x == m_figureStart.x && to.y == m_figureStart.y;
         if (m_lineActive && !m_clip && startStroke())
             m_target.strokeCurve(curve);
@@ -247,7 +285,7 @@ private:
             endStroke();
             if (!c.byte(2)) {
                 m_pen = SPOINT { c.i32(4), c.i32(8) };
-                m_current = m_floats.device(floatPoint(m_pen));
+                m_current = device(floatPoint(m_pen));
             }
             m_figureStart = m_pen;
             m_endedAtStart = true;
@@ -291,7 +329,7 @@ private:
                 m_target.setFillRule(kWindingEvenOdd);
                 m_target.renewFill();
             }
-            m_current = m_floats.device(floatPoint(m_pen));
+            m_current = device(floatPoint(m_pen));
             break;
         }
         case kDrawTriangles:
@@ -323,28 +361,33 @@ private:
             uint32_t index[3];
             if (!store->triangleIndices(t, i, index))
                 return;
-            SPOINT p[3];
+            DevicePoint p[3];
             SPOINTF pf[3];
             for (int k = 0; k < 3; ++k) {
-                pf[k] = m_floats.apply(store->vertex(t, index[k]));
-                p[k] = SPOINT { nearestTwip(pf[k].x), nearestTwip(pf[k].y) };
+                const SPOINTF v = store->vertex(t, index[k]);
+                pf[k] = m_floats.apply(v);
+                p[k] = device(v);
+                p[k].plain = SPOINT { nearestTwip(pf[k].x), nearestTwip(pf[k].y) };
+                if (!m_scale9)
+                    p[k].mapped = p[k].plain;
             }
             if (PathData::culled(t.culling, pf[0], pf[1], pf[2]))
                 continue;
             if (filling) {
                 TriangleTexture texture;
                 for (int k = 0; k < 3 && textured; ++k) {
-                    texture.corners[k] = pf[k];
+                    // The bitmap follows the triangle where it is drawn.
+                    texture.corners[k] = m_scale9 ? floatPoint(p[k].mapped) : pf[k];
                     store->textureOf(t, index[k], texture.uvt[k]);
                 }
                 m_target.triangleFill(textured ? &texture : nullptr);
                 for (int k = 0; k < 3; ++k)
-                    m_target.fillCurve(ShapeCurve::line(p[k], p[(k + 1) % 3]));
+                    m_target.fillCurve(CurvePair::line(p[k], p[(k + 1) % 3]));
             }
             if (m_lineActive && !m_clip
                 && m_target.beginStroke(m_lineWidth, uint16_t(m_lineFlags & ~0x8u), m_lineMiter)) {
                 for (int k = 0; k < 3; ++k)
-                    m_target.strokeCurve(ShapeCurve::line(p[k], p[(k + 1) % 3]));
+                    m_target.strokeCurve(CurvePair::line(p[k], p[(k + 1) % 3]));
                 m_target.endStroke();
             }
         }
@@ -360,10 +403,11 @@ private:
     SegmentTarget& m_target;
     MATRIX m_matrix;
     FloatMatrix m_floats;
+    const Scale9Mapping* m_scale9;
     bool m_clip;
     int32_t m_version;
     SPOINT m_pen;
-    SPOINT m_current;
+    DevicePoint m_current {};
     SPOINT m_figureStart;
     bool m_hasSegments = false;
     bool m_endedAtStart = true;
@@ -387,21 +431,40 @@ public:
         m_builder.init(walk.player, node->renderTarget(), &node->edges);
         m_builder.contentLevel = walk.version;
         m_builder.fillMode = kWindingEvenOdd;
+        if (walk.scale9) {
+            // As a shape record's: the plain points only measure what each
+            // pattern fill covers; the mapped ones make the edges.
+            m_mapped = m_builder;
+            m_builder.flags = EdgeBuilder::kTrackOnly | EdgeBuilder::kTrackPatternBounds;
+            m_mapped.flags = EdgeBuilder::kTrackStrokeBounds;
+        }
         m_state.matrix = walk.matrix;
         m_state.colorTransform = walk.colorTransform;
         RenderTarget* target = node->renderTarget();
         m_raster = target && target->pixelSurface() ? target->raster() : nullptr;
     }
 
-    void fillCurve(const ShapeCurve& curve) override
+    void fillCurve(const CurvePair& curve) override
     {
-        if (m_builder.fill0)
-            m_builder.addCurve(curve);
+        if (!m_builder.fill0)
+            return;
+        m_builder.addCurve(curve.plain);
+        if (m_walk.scale9)
+            m_mapped.addCurve(curve.mapped);
     }
-    void strokeCurve(const ShapeCurve& curve) override
+    void strokeCurve(const CurvePair& curve) override
     {
-        if (m_walk.strokes)
-            m_walk.strokes->addCurve(curve);
+        if (!m_walk.strokes)
+            return;
+        // Only the mapped set is stroked; a pattern painting the stroke
+        // measures both sets itself, the stroker keeping no bounds.
+        if (m_walk.scale9 && m_strokePattern) {
+            if (SRECT* pair = m_hooks->fillBounds(m_strokePattern)) {
+                rectUnion(&pair[0], pair[0], curveBounds(curve.plain));
+                rectUnion(&pair[1], pair[1], curveBounds(curve.mapped));
+            }
+        }
+        m_walk.strokes->addCurve(m_walk.scale9 ? curve.mapped : curve.plain);
     }
     bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) override
     {
@@ -412,6 +475,7 @@ public:
             = lineFill.raw() ? makeFill(lineFill) : m_node->addSolidColor(lineColor(), m_state, &m_layer);
         if (!color)
             return false;
+        m_strokePattern = lineFill.raw() && lineFill.kind() != kDrawSolidFill ? color : nullptr;
         m_walk.strokes->beginStroke(strokeWidth(width, flags), color, flags, miter);
         return true;
     }
@@ -425,15 +489,19 @@ public:
         m_fill = command ? *command : DrawingCommand(nullptr);
         m_hasFill = command != nullptr;
         (*m_walker)->m_fillKind = command ? command->kind() : 0;
-        m_builder.fill0 = command ? makeFill(*command) : nullptr;
+        useFill(command ? makeFill(*command) : nullptr);
         m_openFill = m_builder.fill0;
     }
     bool fillOpen() const override { return m_hasFill; }
-    void setFillRule(uint32_t winding) override { m_builder.fillMode = uint8_t(winding); }
+    void setFillRule(uint32_t winding) override
+    {
+        m_builder.fillMode = uint8_t(winding);
+        m_mapped.fillMode = uint8_t(winding);
+    }
     void renewFill() override
     {
         if (m_hasFill)
-            m_builder.fill0 = makeFill(m_fill);
+            useFill(makeFill(m_fill));
         m_openFill = m_builder.fill0;
     }
     void triangleFill(const TriangleTexture* texture) override
@@ -441,10 +509,42 @@ public:
         // Each kept triangle is its own layer, over the triangles before it.
         if (!m_hasFill)
             return;
-        m_builder.fill0 = texture ? makeTexturedTriangle(*texture) : makeFill(m_fill);
+        useFill(texture ? makeTexturedTriangle(*texture) : makeFill(m_fill));
+    }
+    void finish() override
+    {
+        if (m_walk.scale9)
+            refitFillMatrices();
     }
 
 private:
+    void useFill(RColor* fill)
+    {
+        m_builder.fill0 = fill;
+        m_mapped.fill0 = fill;
+    }
+
+    // The pattern fills of a walk under a scale-9 mapping: each fill's
+    // sampling matrix again, with the cell that maps the device rectangle
+    // its plain points cover onto the one its mapped points cover, and
+    // then its span cache, which was held back until now.
+    void refitFillMatrices()
+    {
+        for (const MadePattern& made : m_patterns) {
+            const SRECT* pair = m_hooks->fillBounds(made.color);
+            if (pair && !pair[0].isEmpty() && !pair[1].isEmpty()) {
+                MATRIX cell;
+                cell.setRectToRect(pair[0], pair[1], m_walk.player);
+                if (made.command.kind() == kDrawGradientFill)
+                    setGradient(made.color, made.command, &cell);
+                else
+                    setBitmap(made.color, made.command, &cell);
+            }
+            if (m_raster)
+                m_hooks->buildCache(made.color, m_raster);
+        }
+    }
+
     ColorChannels lineColor() const
     {
         const DrawingCommand& line = (*m_walker)->m_lineCommand;
@@ -453,6 +553,10 @@ private:
 
     int32_t strokeWidth(int32_t width, uint16_t flags) const
     {
+        // Under a grid the strokes are drawn from the mapped points, as wide
+        // as the grid's whole matrix makes them; the scale mode has no say.
+        if (m_walk.scale9)
+            return m_walk.scale9->mapThickness(width);
         const MATRIX& m = m_walk.matrix;
         DisplayList* list = m_node->displayList();
         const bool extracting = list && list->graphicsExtraction[1];
@@ -505,18 +609,36 @@ private:
         RColor* color = m_hooks->newColor(m_raster, m_node->colors);
         m_node->colors = color;
         m_hooks->setLayerOrder(color, m_layer++);
+        const bool pattern = c.kind() == kDrawGradientFill || c.kind() == kDrawBitmapFill;
         if (c.kind() == kDrawGradientFill)
-            setGradient(color, c);
+            setGradient(color, c, nullptr);
         else if (c.kind() == kDrawBitmapFill)
-            setBitmap(color, c);
+            setBitmap(color, c, nullptr);
         else
             m_hooks->setSolid(color, nullptr, ColorChannels { 255, 0, 255, 255 });
-        if (m_raster)
+        // Under a grid a pattern's cache waits for its refitted matrix.
+        if (pattern && m_walk.scale9)
+            m_patterns.push_back(MadePattern { color, c });
+        else if (m_raster)
             m_hooks->buildCache(color, m_raster);
         return color;
     }
 
-    void setGradient(RColor* color, const DrawingCommand& c)
+    // The node's matrix, then the cell of a refit (device units to device
+    // units), then for content before version 7 down to pixels.
+    MATRIX deviceMatrix(const MATRIX* cell, bool inPixels) const
+    {
+        MATRIX shape = m_walk.matrix;
+        if (cell) {
+            MATRIX cellCopy = *cell;
+            MATRIX::concat(shape, cellCopy, &shape);
+        }
+        if (m_raster && inPixels)
+            m_hooks->unscaleMatrix(m_raster, shape, &shape);
+        return shape;
+    }
+
+    void setGradient(RColor* color, const DrawingCommand& c, const MATRIX* cell)
     {
         const GradientRamp* ramp = c.pointer<GradientRamp>(16);
         const uint32_t flags = c.u32(24);
@@ -539,9 +661,7 @@ private:
         // As a shape record's gradient: from version 7 sampled in the
         // raster's sub-pixels, before it in pixels.
         const bool inPixels = m_walk.version < 7;
-        MATRIX shape = m_walk.matrix;
-        if (m_raster && inPixels)
-            m_hooks->unscaleMatrix(m_raster, shape, &shape);
+        MATRIX shape = deviceMatrix(cell, inPixels);
         MATRIX fill = g.matrix;
         shape.tx = scaledWord(shape.tx, 256);
         shape.ty = scaledWord(shape.ty, 256);
@@ -567,7 +687,7 @@ private:
         m_hooks->setGradient(color, g, translucent);
     }
 
-    void setBitmap(RColor* color, const DrawingCommand& c)
+    void setBitmap(RColor* color, const DrawingCommand& c, const MATRIX* cell)
     {
         const BitmapReference* reference = c.pointer<BitmapReference>(16);
         BitmapFill b;
@@ -580,9 +700,7 @@ private:
         // inverted in double precision.
         const bool inPixels = m_walk.version < 7;
         const int32_t scale = std::max(1, m_walk.rasterScale);
-        MATRIX shape = m_walk.matrix;
-        if (m_raster && inPixels)
-            m_hooks->unscaleMatrix(m_raster, shape, &shape);
+        const MATRIX shape = deviceMatrix(cell, inPixels);
         CorePlayer* player = m_walk.player;
         const bool inDouble = m_walk.version >= 8 && player && player->isVersion8Context();
         bitmapStyleSampling(b.matrix, shape, scale, inPixels ? 1 : scale, inDouble, player, &b);
@@ -593,7 +711,17 @@ private:
     const VectorDrawing::SoftwareWalk& m_walk;
     const RasterRecordHooks* m_hooks;
     CommandWalk** m_walker;
+    struct MadePattern {
+        RColor* color;
+        DrawingCommand command;
+    };
+
     EdgeBuilder m_builder;
+    // The builder of the mapped points under a scale-9 mapping.
+    EdgeBuilder m_mapped;
+    std::vector<MadePattern> m_patterns;
+    // The pattern record painting the stroke in progress, if any.
+    RColor* m_strokePattern = nullptr;
     TransformState m_state;
     ScanlineRasterizer* m_raster = nullptr;
     DrawingCommand m_fill { nullptr };
@@ -620,13 +748,13 @@ public:
     MeasureTarget(const MeasureTarget&) = delete;
     MeasureTarget& operator=(const MeasureTarget&) = delete;
 
-    void fillCurve(const ShapeCurve& curve) override { rectUnion(&bounds, bounds, curveBounds(curve)); }
-    void strokeCurve(const ShapeCurve& curve) override
+    void fillCurve(const CurvePair& curve) override { rectUnion(&bounds, bounds, curveBounds(curve.plain)); }
+    void strokeCurve(const CurvePair& curve) override
     {
         if (m_stroker)
-            m_stroker->addCurve(curve);
+            m_stroker->addCurve(curve.plain);
         else
-            rectUnion(&bounds, bounds, inflatedRect(curveBounds(curve), (m_width + 1) / 2));
+            rectUnion(&bounds, bounds, inflatedRect(curveBounds(curve.plain), (m_width + 1) / 2));
     }
     bool beginStroke(int32_t width, uint16_t flags, uint16_t miter) override
     {
@@ -772,7 +900,7 @@ void VectorDrawing::buildSoftwareEdges(SObject* node, const SoftwareWalk& walk)
 {
     CommandWalk* walker = nullptr;
     RasterTarget target(node, walk, &walker);
-    CommandWalk commandWalk(*this, target, walk.matrix, walk.clip, walk.version);
+    CommandWalk commandWalk(*this, target, walk.matrix, walk.clip, walk.version, walk.scale9);
     walker = &commandWalk;
     // A fill left open is closed as if it had been ended, and the node is
     // drawn again on every append from then on.

@@ -7,8 +7,8 @@
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
-// static text and edit-text fields, and a drawing's bitmap fills and bitmap
-// triangles.
+// static text and edit-text fields, and a drawing's bitmap fills, bitmap
+// triangles and scale-9 grid.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -1185,4 +1185,84 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
         { "the background", 100, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(triangles);
+}
+
+namespace {
+
+// A drawing in the spirit of the grids movie's first sprite: a stroked
+// square of 40 pixels, a small square in its top-right corner cell and a
+// gradient bar across its middle, with a grid 10 pixels in from each side,
+// stretched four times across at (10, 10).
+void drawGridSprite(HostSession& session)
+{
+    const DrawnMovie movie = drawnMovie(session);
+    ASSERT_NE(movie.drawing, nullptr);
+    SObject* node = movie.sprite;
+    VectorDrawing* d = movie.drawing;
+    // Round joins: a miter's allowance would widen the drawing's bounds,
+    // and with them the grid's margins, past the grids movie's.
+    d->lineStyle(node, 2, 0x202020, false, LineFlags::kCapsNone, 0, 100);
+    d->beginFill(node, 0x3070C0, false, 100);
+    d->moveTo(node, 0, 0);
+    d->lineTo(node, 800, 0);
+    d->lineTo(node, 800, 800);
+    d->lineTo(node, 0, 800);
+    d->lineTo(node, 0, 0);
+    d->endFill(node);
+    d->lineStyle(node, 0, 0, true, 0, 0, 100);
+    // A square in the top-right corner cell.
+    d->beginFill(node, 0xC03020, false, 100);
+    d->moveTo(node, 600, 100);
+    d->lineTo(node, 700, 100);
+    d->lineTo(node, 700, 180);
+    d->lineTo(node, 600, 180);
+    d->lineTo(node, 600, 100);
+    d->endFill(node);
+    const uint32_t colors[2] = { 0xFFE000, 0xE02000 };
+    const float alphas[2] = { 100, 100 };
+    const int32_t ratios[2] = { 0, 255 };
+    MATRIX bar;
+    bar.set(400, 400, 0.0366, 0, 0, 0.0366);
+    d->beginGradientFill(node, true, 2, colors, alphas, ratios, bar, 0, false);
+    d->moveTo(node, 100, 300);
+    d->lineTo(node, 700, 300);
+    d->lineTo(node, 700, 500);
+    d->lineTo(node, 100, 500);
+    d->lineTo(node, 100, 300);
+    d->endFill(node);
+    node->matrix.set(200, 200, 4.0, 0, 0, 1.0);
+    node->setScale9Grid(SRECT { 200, 600, 200, 600 });
+    node->invalidate();
+}
+
+} // namespace
+
+TEST(GPUModeFramesTest, ADrawingUnderAScaleNineGridDrawsOnTheGPUAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement grid;
+    grid.movie = VH_GPU_DRAWN_MOVIE;
+    grid.prepare = drawGridSprite;
+    // The grid's margins are measured from the drawing's edge bounds, so
+    // the square's outline runs along 10 and 170 pixels across and 10 and
+    // 50 down, about 6 pixels wide (the grid's whole matrix widens it); the
+    // corner's square keeps its size and its distance from the right side
+    // (160..165 across, where the plain matrix would put it at 130..150);
+    // the bar, sliced, spans 15..165 across with its gradient spread over
+    // it, halfway along at its middle.
+    grid.inside = {
+        { "a stretched drawing's fill", 90, 20, 0x3070C0 },
+        { "the fill in a corner, past its outline", 20, 20, 0x3070C0 },
+        { "its left outline", 10, 30, 0x202020 },
+        { "its right outline", 170, 30, 0x202020 },
+        { "its top outline", 90, 10, 0x202020 },
+        { "the corner's square, kept beside the right outline", 162, 17, 0xC03020 },
+        { "where the plain matrix would have put it", 140, 17, 0x3070C0 },
+        { "left of the drawing", 2, 30, 0xF0E8D8 },
+        { "beyond the stretched drawing", 180, 30, 0xF0E8D8 },
+        { "the bar's middle, halfway along its gradient", 90, 30, 0xEF8000 },
+        { "the background", 100, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(grid);
 }
