@@ -183,18 +183,19 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
 {
     MethodFrameGuard frame(entry());
     constexpr int kStrings = 300;
-    std::vector<Atom> values;
     std::vector<int> order;
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < kStrings; ++i)
             order.push_back(round == 1 ? kStrings - 1 - i : (i * 7 + round) % kStrings);
+    // Each string goes into the array as it is made: the array's count holds
+    // it (a native vector would not).
+    ArrayObject* values = newArray();
     for (const int i : order) {
         // Copied into the string: a Latin-1 literal would be borrowed.
         const std::string text = "s" + std::to_string(i);
-        values.push_back(
-            core()
-                ->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))
-                ->toAtom());
+        values->push(core()
+                         ->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))
+                         ->toAtom());
     }
 
     auto u29 = [](Bytes& out, uint32_t v) {
@@ -218,7 +219,7 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
         u29(expected, uint32_t(text.size()) << 1 | 1);
         expected.insert(expected.end(), text.begin(), text.end());
     }
-    EXPECT_EQ(encode(newArray(values)->toAtom()), expected);
+    EXPECT_EQ(encode(values->toAtom()), expected);
 }
 
 TEST_F(Zmf3Test, WriterRefusals)
