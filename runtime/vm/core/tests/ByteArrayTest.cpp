@@ -45,6 +45,14 @@ protected:
         store.setPosition(0);
         store.write(bytes.data(), count);
     }
+    // fill(count) into the fixture's store and the same bytes into copies,
+    // a second store that takes the plain write path to compare against.
+    void fillBoth(ByteArray& copies, uint32_t count)
+    {
+        fill(count);
+        copies.setPosition(0);
+        copies.write(store.readableBuffer(), count);
+    }
     void expectRaised(const error_test::RaisedScriptError& raised, uint32_t classNumber, int32_t id)
     {
         EXPECT_TRUE(raised.raised);
@@ -245,9 +253,7 @@ TEST_F(ByteArrayTest, OneByteWritesMatchOneByteCopies)
 {
     ScannedStore other(errors.get());
     ByteArray& copies = other.store;
-    fill(100);
-    copies.setPosition(0);
-    copies.write(store.readableBuffer(), 100);
+    fillBoth(copies, 100);
     ASSERT_EQ(store.getCapacity(), copies.getCapacity());
     const uint32_t capacity = store.getCapacity();
     const uint32_t kPositions[] = { 0, 50, 99, 100, 101, 120, capacity - 1, capacity, capacity + 5 };
@@ -292,9 +298,7 @@ TEST_F(ByteArrayTest, ClaimedRoomMatchesWrites)
 {
     ScannedStore other(errors.get());
     ByteArray& copies = other.store;
-    fill(100);
-    copies.setPosition(0);
-    copies.write(store.readableBuffer(), 100);
+    fillBoth(copies, 100);
     const uint32_t capacity = store.getCapacity();
     const uint8_t value[9] = { 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99 };
     const struct {
