@@ -163,10 +163,14 @@ void BM_PageHeapGrowth(benchmark::State& state)
     for (void* run : held)
         heap->freeBlocks(run);
 }
+// A fixed count of growths: each iteration keeps what it grew, and with the
+// manual time (a growth takes milliseconds) the default rule would grow the
+// heap until the iterations added up to the minimum time, many gigabytes.
 BENCHMARK(BM_PageHeapGrowth)
     ->Arg(vhbench::smokeOr(64, 1))
     ->Arg(vhbench::smokeOr(256, 2))
     ->UseManualTime()
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MmapMunmap(benchmark::State& state)

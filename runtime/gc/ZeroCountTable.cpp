@@ -68,6 +68,16 @@ void ZeroCountTable::append(RCObject* object, Segment& top, uint32_t& count)
 
 void ZeroCountTable::remove(RCObject* object, uint32_t position)
 {
+    // The entry made last leaves by shrinking the table: an object that is
+    // stored as soon as it is made (the common case) leaves no hole for the
+    // next reap to walk, and the segment fills only with objects that stay
+    // at zero. (Sweep mode appends elsewhere, and a reap owns the slots.)
+    if (!m_reaping && !m_sweepMode && position + 1 == m_count && m_top > m_segmentStart
+        && m_top[-1] == object) [[likely]] {
+        *--m_top = nullptr;
+        --m_count;
+        return;
+    }
     Segment slot = m_reaping ? slotWhileReaping(object, position) : slotAt(position);
     if (slot)
         *slot = nullptr;

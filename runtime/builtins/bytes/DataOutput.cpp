@@ -19,42 +19,40 @@ constexpr uint32_t kMaxUTFLength = 65535;
 
 void DataOutput::writeBoolean(bool value)
 {
-    const uint8_t b = value ? 1 : 0;
-    put(&b, 1);
+    putByte(value ? 1 : 0);
 }
 
 void DataOutput::writeByte(int32_t value)
 {
-    const auto b = uint8_t(uint32_t(value));
-    put(&b, 1);
+    putByte(uint8_t(uint32_t(value)));
 }
 
 void DataOutput::writeShort(int32_t value)
 {
     uint8_t bytes[2];
     byteorder::store(bytes, uint16_t(uint32_t(value)), isLittleEndian());
-    put(bytes, 2);
+    putValue(bytes, 2);
 }
 
 void DataOutput::writeInt(int32_t value)
 {
     uint8_t bytes[4];
     byteorder::store(bytes, uint32_t(value), isLittleEndian());
-    put(bytes, 4);
+    putValue(bytes, 4);
 }
 
 void DataOutput::writeFloat(double value)
 {
     uint8_t bytes[4];
     byteorder::store(bytes, byteorder::floatBits(value), isLittleEndian());
-    put(bytes, 4);
+    putValue(bytes, 4);
 }
 
 void DataOutput::writeDouble(double value)
 {
     uint8_t bytes[8];
     byteorder::store(bytes, std::bit_cast<uint64_t>(value), isLittleEndian());
-    put(bytes, 8);
+    putValue(bytes, 8);
 }
 
 void DataOutput::writeUTF(String* value)

@@ -39,6 +39,20 @@ public:
         else
             write(&byte, 1);
     }
+    // put of one encoded value (a few bytes, 1 to 16): its room in the
+    // direct store is claimed and checked once for the whole value, and the
+    // bytes are copied without a general copy.
+    void putValue(const uint8_t* bytes, uint32_t count)
+    {
+        if (m_directTarget) [[likely]] {
+            if (uint8_t* at = m_directTarget->claimInPlace(count)) [[likely]] {
+                for (uint32_t i = 0; i < count; ++i)
+                    at[i] = bytes[i];
+                return;
+            }
+        }
+        put(bytes, count);
+    }
 
     void writeBoolean(bool value);
     // The low 8, 16 or 32 bits.

@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/bytes/ByteOrder.h"
 #include "runtime/builtins/bytes/ObjectEncodingClass.h"
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
 #include "runtime/builtins/bytes/SerialisedMembers.h"
@@ -21,6 +22,8 @@
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakAtoms.h"
+
+#include <bit>
 
 namespace tvmplus {
 
@@ -53,34 +56,42 @@ bool Zmf3Writer::writeExtension(Atom)
     return false;
 }
 
+namespace {
+
+// The U29 form of value (at most 0x1FFFFFFF) at out: 1 to 4 bytes, seven
+// bits each, the fourth byte carrying 8; answers the count.
+uint32_t encodeU29(uint8_t* out, uint32_t value)
+{
+    if (value < 0x80) {
+        out[0] = uint8_t(value);
+        return 1;
+    }
+    if (value < 0x4000) {
+        out[0] = uint8_t((value >> 7) | 0x80);
+        out[1] = uint8_t(value & 0x7F);
+        return 2;
+    }
+    if (value < 0x200000) {
+        out[0] = uint8_t((value >> 14) | 0x80);
+        out[1] = uint8_t(((value >> 7) & 0x7F) | 0x80);
+        out[2] = uint8_t(value & 0x7F);
+        return 3;
+    }
+    out[0] = uint8_t((value >> 22) | 0x80);
+    out[1] = uint8_t(((value >> 15) & 0x7F) | 0x80);
+    out[2] = uint8_t(((value >> 8) & 0x7F) | 0x80);
+    out[3] = uint8_t(value);
+    return 4;
+}
+
+} // namespace
+
 void Zmf3Writer::writeU29(uint32_t value)
 {
     if (value > kMaxU29)
         m_toplevel->throwRangeError(2006);
     uint8_t bytes[4];
-    uint32_t n;
-    if (value < 0x80) {
-        putByte(uint8_t(value));
-        return;
-    }
-    if (value < 0x4000) {
-        bytes[0] = uint8_t((value >> 7) | 0x80);
-        bytes[1] = uint8_t(value & 0x7F);
-        n = 2;
-    } else if (value < 0x200000) {
-        bytes[0] = uint8_t((value >> 14) | 0x80);
-        bytes[1] = uint8_t(((value >> 7) & 0x7F) | 0x80);
-        bytes[2] = uint8_t(value & 0x7F);
-        n = 3;
-    } else {
-        // The fourth byte carries 8 bits.
-        bytes[0] = uint8_t((value >> 22) | 0x80);
-        bytes[1] = uint8_t(((value >> 15) & 0x7F) | 0x80);
-        bytes[2] = uint8_t(((value >> 8) & 0x7F) | 0x80);
-        bytes[3] = uint8_t(value);
-        n = 4;
-    }
-    put(bytes, n);
+    putValue(bytes, encodeU29(bytes, value));
 }
 
 // Lengths and indexes shifted left with a flag bit: computed in 64 bits so
@@ -101,13 +112,45 @@ void Zmf3Writer::writeString(String* text)
         return;
     }
     String* interned = m_toplevel->core()->internString(text);
-    const Atom known = m_strings->get(interned->toAtom());
-    if (atomIsInt(known)) {
-        writeU29(shiftedU29(m_toplevel, uint64_t(atomIntValue(known)), 1, 0));
+    RecentString& recent = m_recentStrings[(reinterpret_cast<uintptr_t>(interned) >> 4) % kRecentStrings];
+    if (recent.string == interned) {
+        writeU29(shiftedU29(m_toplevel, recent.index, 1, 0));
         return;
     }
-    m_strings->add(interned->toAtom(), intToAtom(int32_t(m_strings->table().count())), m_toplevel);
-    writeStringBytes(interned);
+    const Atom known = m_strings->get(interned->toAtom());
+    if (atomIsInt(known)) {
+        recent = { interned, uint32_t(atomIntValue(known)) };
+        writeU29(shiftedU29(m_toplevel, recent.index, 1, 0));
+        return;
+    }
+    const uint32_t index = m_strings->table().count();
+    m_strings->add(interned->toAtom(), intToAtom(int32_t(index)), m_toplevel);
+    recent = { interned, index };
+    writeTableStringBytes(interned);
+}
+
+void Zmf3Writer::writeTableStringBytes(String* text)
+{
+    // 8-bit text of ASCII units is its own UTF-8: written from where it
+    // is. (The string table holds the string, so its text stays while a
+    // growing output allocates.)
+    if (!text->isWide()) {
+        const TextView view = text->view();
+        const uint8_t* units = view.narrowUnits();
+        bool ascii = text->isSevenBit();
+        if (!ascii) {
+            uint8_t any = 0;
+            for (int32_t i = 0; i < view.length; ++i)
+                any |= units[i];
+            ascii = any < 0x80;
+        }
+        if (ascii) {
+            writeU29(shiftedU29(m_toplevel, uint64_t(view.length), 1, 1));
+            put(units, uint32_t(view.length));
+            return;
+        }
+    }
+    writeStringBytes(text);
 }
 
 void Zmf3Writer::writeStringBytes(String* text)
@@ -180,20 +223,16 @@ void Zmf3Writer::writeAtom(Atom value)
         putByte(marker);
         return;
     case kNumberKind:
-        marker = kDouble;
-        putByte(marker);
-        writeDouble(atomDoubleValue(value));
+        writeMarkedDouble(atomDoubleValue(value));
         return;
     case kIntegerKind: {
         const int64_t v = atomIntValue(value);
         if (v >= kMinInteger && v <= kMaxInteger) {
-            marker = kInteger;
-            putByte(marker);
-            writeU29(uint32_t(uint64_t(v)) & kMaxU29);
+            // The marker and the U29 (which always fits) as one value.
+            uint8_t bytes[5] = { kInteger };
+            putValue(bytes, 1 + encodeU29(bytes + 1, uint32_t(uint64_t(v)) & kMaxU29));
         } else {
-            marker = kDouble;
-            putByte(marker);
-            writeDouble(double(v));
+            writeMarkedDouble(double(v));
         }
         return;
     }
@@ -228,6 +267,13 @@ void Zmf3Writer::writeAtom(Atom value)
         return;
     }
     writeValueObject(object, form);
+}
+
+void Zmf3Writer::writeMarkedDouble(double value)
+{
+    uint8_t bytes[9] = { kDouble };
+    byteorder::store(bytes + 1, std::bit_cast<uint64_t>(value), isLittleEndian());
+    putValue(bytes, 9);
 }
 
 void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)

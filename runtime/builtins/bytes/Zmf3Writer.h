@@ -140,6 +140,21 @@ private:
     ClassEntry describeClass(Traits* traits, String*& alias);
     bool isFunction(Atom value);
     void writeStringBytes(String* text);
+    // writeStringBytes of a string the string table holds.
+    void writeTableStringBytes(String* text);
+    // Marker 5 and the 8-byte double as one value.
+    void writeMarkedDouble(double value);
+
+    // The strings last found in or entered into m_strings, by address:
+    // most strings of a graph are its few member names written again and
+    // again. An entry stays true for the writer's life, because m_strings
+    // holds its string (no other string can take the address) and an
+    // index never changes.
+    struct RecentString {
+        const String* string = nullptr;
+        uint32_t index = 0;
+    };
+    static constexpr size_t kRecentStrings = 64;
 
     Toplevel* m_toplevel;
     DataOutput& m_target;
@@ -149,6 +164,7 @@ private:
     std::vector<ClassEntry> m_classes;
     AtomList m_classNames; // every description's sealed member names, in order
     uint32_t m_objectCount = 0;
+    RecentString m_recentStrings[kRecentStrings];
     KnownForm m_knownForms[8];
     uint32_t m_nextKnownForm = 0;
 };

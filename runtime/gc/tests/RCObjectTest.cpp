@@ -145,6 +145,46 @@ TEST_F(RCObjectTest, RetainTakesTheObjectOutOfTheTable)
     EXPECT_TRUE(table().checkInvariants());
 }
 
+// An object stored as soon as it is made takes its entry back (the table
+// shrinks); one stored later leaves a null slot. Either way the table stays
+// sound, what stays at zero still dies at the reap, and a released object
+// enters again.
+TEST_F(RCObjectTest, LastEntryStoredAtOnceShrinksTheTable)
+{
+    makeGC();
+    RootSlots<1> roots(gc());
+    auto* holder = new (gc(), AllocHasPointers) Holder;
+    roots.slots[0] = holder;
+    // (Twice: the second round finds the table the first one left.)
+    for (const int forgotten : { 3, 40 }) {
+        SCOPED_TRACE(forgotten);
+        makeAndForget(forgotten);
+        const uint32_t before = table().positions();
+        CountedProbe* earlier = make();
+        makeAndForget(1);
+        CountedProbe* last = make();
+        ASSERT_EQ(table().positions(), before + 3);
+        gc()->writeBarrierRC(holder, &holder->fields[0], last);
+        EXPECT_EQ(table().positions(), before + 2) << "the last entry went back";
+        EXPECT_TRUE(table().checkInvariants());
+        gc()->writeBarrierRC(holder, &holder->fields[1], earlier);
+        EXPECT_EQ(table().positions(), before + 2) << "an earlier entry leaves a hole";
+        EXPECT_FALSE(earlier->isInTable());
+        EXPECT_TRUE(table().checkInvariants());
+        RCObject::releaseField(&holder->fields[0]);
+        EXPECT_TRUE(last->isInTable()) << "back at zero, back in the table";
+        EXPECT_TRUE(table().checkInvariants());
+        reapWithoutStack();
+        EXPECT_TRUE(deaths.contains(last));
+        EXPECT_FALSE(deaths.contains(earlier));
+        EXPECT_EQ(deaths.died.size(), size_t(forgotten) + 2) << "every forgotten object died too";
+        EXPECT_TRUE(table().checkInvariants());
+        RCObject::releaseField(&holder->fields[1]);
+        reapWithoutStack();
+        deaths.died.clear();
+    }
+}
+
 // Released fields of a reaped object enter the table at the walk's
 // position and die in the same reap.
 TEST_F(RCObjectTest, ReapFollowsChainsOfReleasedObjects)

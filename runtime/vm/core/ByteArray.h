@@ -129,33 +129,44 @@ public:
     // needs no resize transaction.
     void write(const void* src, uint32_t count)
     {
-        ByteArrayBuffer* own = buffer();
-        const uint64_t end = uint64_t(m_position) + count;
-        if (end <= own->capacity() && !own->copyOnWrite()) [[likely]] {
-            const uint32_t length = own->length();
-            if (end <= length || (m_position <= length && !isShared() && m_subscribers.isEmpty())) {
-                if (count)
-                    std::memmove(own->array() + m_position, src, count);
-                if (end > length)
-                    own->setLength(uint32_t(end));
-                m_position = uint32_t(end);
-                return;
-            }
+        if (count == 0) [[unlikely]] {
+            uint32_t length;
+            if (!goesInPlace(buffer(), m_position, length))
+                writeOutOfPlace(src, 0);
+            return;
+        }
+        // The storage does not change in place, so src (even inside it)
+        // is still intact when it is copied.
+        if (uint8_t* at = claimInPlace(count)) [[likely]] {
+            std::memmove(at, src, count);
+            return;
         }
         writeOutOfPlace(src, count);
+    }
+    // The inline cases of write for a writer that fills the bytes itself:
+    // where the count (at least 1) bytes at the position go, the position
+    // and length already advanced as write advances them; the caller
+    // stores exactly count bytes there before anything else touches the
+    // store. Null (the store unchanged) when write would take its general
+    // path. One check then covers a whole value instead of each byte.
+    [[gnu::always_inline]] uint8_t* claimInPlace(uint32_t count)
+    {
+        ByteArrayBuffer* own = buffer();
+        const uint64_t end = uint64_t(m_position) + count;
+        uint32_t length;
+        if (!goesInPlace(own, end, length)) [[unlikely]]
+            return nullptr;
+        uint8_t* at = own->array() + m_position;
+        if (end > length)
+            own->setLength(uint32_t(end));
+        m_position = uint32_t(end);
+        return at;
     }
     // write of one byte: the same cases inline, without a copy call.
     void writeOneByte(uint8_t byte)
     {
-        ByteArrayBuffer* own = buffer();
-        const uint32_t length = own->length();
-        if (m_position < own->capacity() && !own->copyOnWrite()
-            && (m_position < length || (m_position == length && !isShared() && m_subscribers.isEmpty())))
-            [[likely]] {
-            own->array()[m_position] = byte;
-            if (m_position == length)
-                own->setLength(length + 1);
-            ++m_position;
+        if (uint8_t* at = claimInPlace(1)) [[likely]] {
+            *at = byte;
             return;
         }
         writeOutOfPlace(&byte, 1);
@@ -228,6 +239,20 @@ public:
 
 private:
     friend class ByteArrayGrower;
+
+    // Whether a write from the position to end changes no storage: it lies
+    // within the capacity of bytes that are the store's own, and either
+    // stays within the length or appends to bytes no one else holds or
+    // watches (an append to shared or watched bytes takes the general path,
+    // which runs it as a storage change and tells the subscribers). length
+    // is set to the length read when the answer is true.
+    bool goesInPlace(const ByteArrayBuffer* own, uint64_t end, uint32_t& length) const
+    {
+        if (end > own->capacity() || own->copyOnWrite())
+            return false;
+        length = own->length();
+        return end <= length || (m_position <= length && !isShared() && m_subscribers.isEmpty());
+    }
 
     ByteArrayBuffer* buffer() const
     {

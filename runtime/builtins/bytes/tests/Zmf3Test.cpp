@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "runtime/builtins/bytes/ByteArrayStream.h"
 #include "runtime/builtins/bytes/Zmf3Reader.h"
@@ -149,6 +150,76 @@ TEST_F(Zmf3Test, RepeatedStringIsAReference)
     writer.writeAtom(str("xyz"));
     writer.writeAtom(core()->newStringLatin1("xyz")->toAtom());
     EXPECT_EQ(contents(ba), (Bytes { 0x06, 0x07, 0x78, 0x79, 0x7A, 0x06, 0x00 }));
+}
+
+// A string's body is its UTF-8 bytes whatever its width and however it was
+// made (7-bit text is written from where it is, other text converted).
+TEST_F(Zmf3Test, StringBodiesAreUtf8OfEveryWidth)
+{
+    MethodFrameGuard frame(entry());
+    const char16_t wide[] = { u'a', 0x00E9, 0x65E5, 0xD83D, 0xDE00 };
+    String* whole = core()->newStringLatin1("xx-plain-xx");
+    const struct {
+        const char* name;
+        String* text;
+        Bytes bytes;
+    } kCases[] = {
+        { "interned ASCII", string("abc"), { 0x06, 0x07, 'a', 'b', 'c' } },
+        { "8-bit ASCII made from bytes", core()->newStringLatin1Len("Zq~\x7F", 4),
+            { 0x06, 0x09, 'Z', 'q', '~', 0x7F } },
+        { "ASCII part of a longer text", whole->substring(3, 8), { 0x06, 0x0B, 'p', 'l', 'a', 'i', 'n' } },
+        { "Latin-1 above 0x7F", core()->newStringLatin1("caf\xE9"),
+            { 0x06, 0x0B, 'c', 'a', 'f', 0xC3, 0xA9 } },
+        { "16-bit units and a surrogate pair", core()->newStringUTF16(wide, 5),
+            { 0x06, 0x15, 'a', 0xC3, 0xA9, 0xE6, 0x97, 0xA5, 0xF0, 0x9F, 0x98, 0x80 } },
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(encode(c.text->toAtom()), c.bytes) << c.name;
+}
+
+// More strings than the writer keeps at hand, repeated in another order:
+// each first time is its text, each later one the index it was given.
+TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
+{
+    MethodFrameGuard frame(entry());
+    constexpr int kStrings = 300;
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kStrings; ++i)
+            order.push_back(round == 1 ? kStrings - 1 - i : (i * 7 + round) % kStrings);
+    // Each string goes into the array as it is made: the array's count holds
+    // it (a native vector would not).
+    ArrayObject* values = newArray();
+    for (const int i : order) {
+        // Copied into the string: a Latin-1 literal would be borrowed.
+        const std::string text = "s" + std::to_string(i);
+        values->push(core()
+                         ->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))
+                         ->toAtom());
+    }
+
+    auto u29 = [](Bytes& out, uint32_t v) {
+        if (v >= 0x80)
+            out.push_back(uint8_t((v >> 7) | 0x80));
+        out.push_back(uint8_t(v & 0x7F));
+    };
+    Bytes expected = { 0x09 };
+    u29(expected, uint32_t(order.size()) << 1 | 1);
+    expected.push_back(0x01);
+    std::vector<int> indexOf(kStrings, -1);
+    int next = 0;
+    for (const int i : order) {
+        expected.push_back(0x06);
+        if (indexOf[size_t(i)] >= 0) {
+            u29(expected, uint32_t(indexOf[size_t(i)]) << 1);
+            continue;
+        }
+        indexOf[size_t(i)] = next++;
+        const std::string text = "s" + std::to_string(i);
+        u29(expected, uint32_t(text.size()) << 1 | 1);
+        expected.insert(expected.end(), text.begin(), text.end());
+    }
+    EXPECT_EQ(encode(values->toAtom()), expected);
 }
 
 TEST_F(Zmf3Test, WriterRefusals)

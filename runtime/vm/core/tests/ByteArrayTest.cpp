@@ -45,6 +45,14 @@ protected:
         store.setPosition(0);
         store.write(bytes.data(), count);
     }
+    // fill(count) into the fixture's store and the same bytes into copies,
+    // a second store that takes the plain write path to compare against.
+    void fillBoth(ByteArray& copies, uint32_t count)
+    {
+        fill(count);
+        copies.setPosition(0);
+        copies.write(store.readableBuffer(), count);
+    }
     void expectRaised(const error_test::RaisedScriptError& raised, uint32_t classNumber, int32_t id)
     {
         EXPECT_TRUE(raised.raised);
@@ -245,9 +253,7 @@ TEST_F(ByteArrayTest, OneByteWritesMatchOneByteCopies)
 {
     ScannedStore other(errors.get());
     ByteArray& copies = other.store;
-    fill(100);
-    copies.setPosition(0);
-    copies.write(store.readableBuffer(), 100);
+    fillBoth(copies, 100);
     ASSERT_EQ(store.getCapacity(), copies.getCapacity());
     const uint32_t capacity = store.getCapacity();
     const uint32_t kPositions[] = { 0, 50, 99, 100, 101, 120, capacity - 1, capacity, capacity + 5 };
@@ -281,6 +287,72 @@ TEST_F(ByteArrayTest, OneByteWritesMatchOneByteCopies)
     store.setPosition(2000);
     store.writeOneByte(1);
     EXPECT_EQ(env->memorySize(), 2001u) << "the environment is told the longer length";
+    ASSERT_TRUE(env->setDomainMemory(nullptr));
+}
+
+// Room claimed for a value and filled leaves the store as writing the value
+// does; where the write needs its general path (growth, a gap, bytes that
+// are not the store's own, an append to watched memory) nothing is claimed
+// and the store is unchanged.
+TEST_F(ByteArrayTest, ClaimedRoomMatchesWrites)
+{
+    ScannedStore other(errors.get());
+    ByteArray& copies = other.store;
+    fillBoth(copies, 100);
+    const uint32_t capacity = store.getCapacity();
+    const uint8_t value[9] = { 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99 };
+    const struct {
+        uint32_t position;
+        uint32_t count;
+        bool inPlace;
+    } kCases[] = {
+        { 0, 4, true }, // within the length
+        { 96, 8, true }, // across the end
+        { 104, 9, true }, // an append
+        { 113, 1, true }, { 120, 2, false }, // past the end: the gap is the general path's
+        { 122, capacity - 122, true }, // an append up to the capacity
+        { capacity - 4, 4, true }, // within the length again
+        { capacity - 2, 4, false }, // across the capacity: growth
+        { capacity + 2, 8, true }, // an append within the grown capacity
+        { capacity + 20, 2, false }, // a gap within it
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.position);
+        std::vector<uint8_t> bytes(c.count);
+        for (uint32_t i = 0; i < c.count; ++i)
+            bytes[i] = value[i % 9];
+        const uint32_t lengthBefore = store.getLength();
+        store.setPosition(c.position);
+        uint8_t* room = store.claimInPlace(c.count);
+        ASSERT_EQ(room != nullptr, c.inPlace);
+        if (room) {
+            std::memcpy(room, bytes.data(), c.count);
+        } else {
+            EXPECT_EQ(store.getLength(), lengthBefore) << "nothing claimed, nothing changed";
+            EXPECT_EQ(store.getPosition(), c.position);
+            store.write(bytes.data(), c.count);
+        }
+        copies.setPosition(c.position);
+        copies.write(bytes.data(), c.count);
+        ASSERT_EQ(store.getLength(), copies.getLength());
+        EXPECT_EQ(store.getPosition(), c.position + c.count);
+        EXPECT_EQ(store.getCapacity(), copies.getCapacity());
+        EXPECT_EQ(0, std::memcmp(store.readableBuffer(), copies.readableBuffer(), store.getLength()));
+    }
+
+    auto* owner = static_cast<uint8_t*>(gc()->alloc(64));
+    store.setCopyOnWriteData(owner, owner, 64);
+    store.setPosition(0);
+    EXPECT_EQ(store.claimInPlace(4), nullptr) << "copy-on-write bytes are made the store's own first";
+    EXPECT_TRUE(store.isCopyOnWrite());
+
+    store.setLength(2000);
+    DomainEnv* env = newEnv(domains[kRoot], nullptr);
+    ASSERT_TRUE(env->setDomainMemory(&store));
+    store.setPosition(1990);
+    EXPECT_NE(store.claimInPlace(8), nullptr) << "within domain memory nothing moves";
+    EXPECT_EQ(store.claimInPlace(4), nullptr) << "an append to domain memory tells its environment";
+    EXPECT_EQ(store.getLength(), 2000u);
     ASSERT_TRUE(env->setDomainMemory(nullptr));
 }
 
