@@ -179,24 +179,27 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
         return;
     // Movies before version 7 sample in pixels, later ones in sub-pixels.
     const int32_t pixelScale = movieVersion < 7 ? 1 : std::max(rasterScale, 1);
-    MATRIX shape = matrix;
+    // The node's matrix, then the cell of a refit: the cell maps the fill's
+    // device rectangle under the plain matrix onto its sliced one.
+    MATRIX placed = matrix;
+    if (cell) {
+        MATRIX cellCopy = *cell;
+        MATRIX::concat(matrix, cellCopy, &placed);
+    }
+    MATRIX shape = placed;
     if (movieVersion < 7) {
         if (raster)
-            hooks->unscaleMatrix(raster, matrix, &shape);
+            hooks->unscaleMatrix(raster, placed, &shape);
         else if (rasterScale > 1) {
             MATRIX down;
             down.setScaleFixed(MATRIX::kOne / rasterScale, MATRIX::kOne / rasterScale);
-            MATRIX copy = matrix;
+            MATRIX copy = placed;
             MATRIX::concat(copy, down, &shape);
         }
     }
     if (pattern.gradient) {
         GradientFill& g = pattern.gradientFill;
         MATRIX fill = g.matrix;
-        if (cell) {
-            MATRIX cellCopy = *cell;
-            MATRIX::concat(fill, cellCopy, &fill);
-        }
         // The gradient square is sampled in 1/256 units; a reflected or
         // repeated one wraps at 255.
         shape.tx = times(shape.tx, 256);
@@ -223,10 +226,6 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
             return;
         }
         MATRIX fill = b.matrix;
-        if (cell) {
-            MATRIX cellCopy = *cell;
-            MATRIX::concat(fill, cellCopy, &fill);
-        }
         bitmapStyleSampling(
             fill, shape, rasterScale, pixelScale, movieVersion >= 8 && !cell && floatMatrices, player, &b);
         const bool translucent

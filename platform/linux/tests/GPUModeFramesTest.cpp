@@ -817,15 +817,11 @@ TEST(GPUModeFramesTest, ScaleNineGridsDrawOnTheGPUAsTheyDrawInSoftware)
         { "beyond the stretched sprite", 182, 30, 0xF0E8D8 },
         { "the second sprite's fill", 50, 70, 0x3070C0 },
         { "the background", 200, 110, 0xF0E8D8 },
-    };
-    // A fill keeps the place it has under the node's plain matrix, spread
-    // over the sliced shape; software fits its gradients over other bounds
-    // yet, so the bars are compared at their middles on the GPU only.
-    grids.gpuOnly = {
+        // A fill keeps the place it has under the node's plain matrix,
+        // spread over the sliced shape.
         { "the first bar's middle, halfway along its gradient", 90, 30, 0xEF8000 },
         { "the second bar's middle", 50, 84, 0xEF8000 },
     };
-    grids.gpuOnlyAreas = { { 8, 173, 24, 36 }, { 12, 88, 76, 92 } };
     expectAgreementAtEveryQuality(grids);
 }
 
