@@ -12,6 +12,7 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/tests/FrameComparison.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -130,27 +131,11 @@ Frame play(bool cached, int32_t quality)
     return frame;
 }
 
-int32_t channelDistance(uint32_t a, uint32_t b)
-{
-    int32_t most = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        most = std::max(most, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
-    return most;
-}
-
 // A pixel next to a colour change in image: resampling a surface moves
 // outlines by a fraction of a pixel.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    const uint32_t centre = image[size_t(y) * kWidth + size_t(x)];
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight
-                && channelDistance(image[size_t(ny) * kWidth + size_t(nx)], centre) > 8)
-                return true;
-        }
-    return false;
+    return ::nearOutline(image, kWidth, kHeight, x, y, 8);
 }
 
 // The top row, where every node stands on whole pixels without a

@@ -16,6 +16,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/FrameComparison.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
@@ -231,30 +232,13 @@ void cacheTheShapes(HostSession& session)
     cacheAsBitmap(atDepth(sprite->parent(), 1), player);
 }
 
-int32_t channelDistance(uint32_t a, uint32_t b)
-{
-    int32_t most = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        most = std::max(most, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
-    return most;
-}
-
-// A pixel within one pixel of an outline in image: its neighbourhood is
-// not of one colour. Sampling rules differ at outlines (the software raster
-// without anti-aliasing samples pixel centres, the GPU covers what its
-// triangles touch), so an outline in either frame counts.
+// A pixel within one pixel of an outline in image. Sampling rules differ
+// at outlines (the software raster without anti-aliasing samples pixel
+// centres, the GPU covers what its triangles touch), so an outline in
+// either frame counts.
 bool nearOutline(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    const uint32_t centre = image[size_t(y) * kGPUMoviesWidth + size_t(x)];
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= kGPUMoviesWidth || ny >= kGPUMoviesHeight)
-                continue;
-            if (channelDistance(image[size_t(ny) * kGPUMoviesWidth + size_t(nx)], centre) > 2)
-                return true;
-        }
-    return false;
+    return ::nearOutline(image, kGPUMoviesWidth, kGPUMoviesHeight, x, y, 2);
 }
 
 // A colour a frame shows at a named point.

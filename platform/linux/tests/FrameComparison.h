@@ -1,0 +1,36 @@
+// platform/linux/tests/FrameComparison.h
+//
+// What the host's frame tests compare two frames by: the largest difference
+// of two pixels' colour channels, and whether a pixel lies next to an
+// outline, where two ways of drawing round apart.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+inline int32_t channelDistance(uint32_t a, uint32_t b)
+{
+    int32_t most = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
+    return most;
+}
+
+// A pixel of a width × height image whose neighbourhood is not of one
+// colour: a neighbour differs from it by more than tolerance.
+inline bool nearOutline(const std::vector<uint32_t>& image, int32_t width, int32_t height, int32_t x,
+    int32_t y, int32_t tolerance)
+{
+    const uint32_t centre = image[size_t(y) * size_t(width) + size_t(x)];
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < width && ny < height
+                && channelDistance(image[size_t(ny) * size_t(width) + size_t(nx)], centre) > tolerance)
+                return true;
+        }
+    return false;
+}
