@@ -12,7 +12,6 @@ HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, 
     : ViewClient(width, height)
     , m_player(player)
     , m_layer(width, height)
-    , m_fitRect { 0, width, 0, height }
 {
     m_layer.setNativeWindow(window);
 }
@@ -20,7 +19,7 @@ HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, 
 void HostViewClient::setStageSize(int32_t width, int32_t height)
 {
     setClientRect(SRECT { 0, width, 0, height });
-    m_fitRect = SRECT { 0, width, 0, height };
+    setFitRect(SRECT { 0, width, 0, height });
     m_layer.setPixelSize(width, height);
 }
 

@@ -33,7 +33,6 @@ public:
     // The window and screen take the stage's size (known once the movie's
     // header is read).
     void setStageSize(int32_t width, int32_t height);
-    SRECT getFitRect() const override { return m_fitRect; }
     bool canDraw() override { return m_visible; }
     // A hidden or minimised window shows nothing: the player skips it.
     void setVisible(bool visible) { m_visible = visible; }
@@ -53,6 +52,5 @@ private:
     CTPlayer* m_player;
     EAGLLayer m_layer;
     std::shared_ptr<EAGLContext> m_ownContext;
-    SRECT m_fitRect;
     bool m_visible = true;
 };

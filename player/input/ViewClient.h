@@ -62,6 +62,7 @@ public:
     virtual SRECT getWindowRect() const { return m_clientRect; }
     // The host's window changed size (a resize or a rotation).
     void setClientRect(const SRECT& rect) { m_clientRect = rect; }
+    void setFitRect(const SRECT& rect) { m_fitRect = rect; }
 
     // Whether the window can show a frame now (false while hidden or
     // minimised: the frame driver skips the view).
