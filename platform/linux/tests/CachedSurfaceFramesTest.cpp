@@ -12,7 +12,7 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
-#include "platform/linux/tests/FrameComparison.h"
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -37,14 +37,6 @@ SObject* timelineRoot(CorePlayer* player)
 {
     for (SObject* child = player->mainDisplayList()->top()->firstChild(); child; child = child->nextSibling())
         if (child->firstChild())
-            return child;
-    return nullptr;
-}
-
-SObject* atDepth(SObject* parent, int32_t depth)
-{
-    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
-        if (child->depth == depth)
             return child;
     return nullptr;
 }

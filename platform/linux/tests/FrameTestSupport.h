@@ -1,15 +1,27 @@
-// platform/linux/tests/FrameComparison.h
+// platform/linux/tests/FrameTestSupport.h
 //
-// What the host's frame tests compare two frames by: the largest difference
-// of two pixels' colour channels, and whether a pixel lies next to an
-// outline, where two ways of drawing round apart.
+// What the host's frame tests share: the node a movie placed at a depth,
+// and what they compare two frames by — the largest difference of two
+// pixels' colour channels, and whether a pixel lies next to an outline,
+// where two ways of drawing round apart.
 #pragma once
+
+#include "player/display/SObject.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+// parent's child at depth; null when there is none.
+inline SObject* atDepth(SObject* parent, int32_t depth)
+{
+    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
+        if (child->depth == depth)
+            return child;
+    return nullptr;
+}
 
 inline int32_t channelDistance(uint32_t a, uint32_t b)
 {

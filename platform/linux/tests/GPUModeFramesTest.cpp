@@ -16,7 +16,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/app/ProgramBlocks.h"
-#include "platform/linux/tests/FrameComparison.h"
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
@@ -60,14 +60,6 @@ SObject* firstSprite(SObject* node)
         if (SObject* found = firstSprite(child))
             return found;
     }
-    return nullptr;
-}
-
-SObject* atDepth(SObject* parent, int32_t depth)
-{
-    for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
-        if (child->depth == depth)
-            return child;
     return nullptr;
 }
 
