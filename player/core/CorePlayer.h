@@ -903,6 +903,14 @@ public:
     // calc pass handles surfaces.
     bool cachedSurfaces() const { return m_cachedSurfaces; }
     void raiseCachedSurfaces() { m_cachedSurfaces = true; }
+    // Raised when a node first becomes three-dimensional (its surface is a
+    // cached one too).
+    bool has3DContent() const { return m_has3DContent; }
+    void note3DContent()
+    {
+        m_has3DContent = true;
+        m_cachedSurfaces = true;
+    }
     // How many BitmapData draws of display objects are rendering right now.
     int32_t drawIntoBitmapNesting = 0;
     CorePlayer* primordialPlayer() const { return m_primordialPlayer; }
@@ -1789,6 +1797,7 @@ private:
     bool m_renderModeRead = false;
     bool m_gpuCompositingDisabled = false;
     bool m_cachedSurfaces = false;
+    bool m_has3DContent = false;
     std::vector<GPUListener*> m_gpuListeners;
     bool m_depthAndStencil = false;
     bool m_depthAndStencilSet = false;

@@ -15,8 +15,11 @@
 class CorePlayer;
 class IGPUCompositing;
 class SBitmapCore;
+class PixelSurface;
 class ScanlineRasterizer;
 class SObject;
+class SurfaceTransform3D;
+struct BlendEntry;
 struct TransformState;
 
 // A cached node's finished surface as a walk that draws it as a texture
@@ -111,6 +114,24 @@ struct CachedSurfaceHooks {
     // its surface is measured, calculated and painted now, under state
     // (its world transform into its parent target).
     void (*refreshCachedSurface)(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
+        = nullptr;
+
+    // A three-dimensional node laid out this frame: its surface is
+    // painted again, and where its projected polygon was and is now is
+    // invalidated in the target its 3D chain draws into. state becomes
+    // what its children draw into the surface with (the node's space in
+    // the surface's raster units).
+    CalcResult (*calc3DNode)(SObject* node, TransformState& state, bool visible) = nullptr;
+    // Draws a laid-out 3D node: its surface painted when it changed, its
+    // projected polygon filed in raster, then its 3D children's polygons.
+    // False when it is drawn as a flat node.
+    bool (*draw3DNode)(
+        SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain)
+        = nullptr;
+    // The software side of SurfaceTransform3D::draw: the perspective fill
+    // of pixels over the record's polygon, filed in raster.
+    bool (*fillProjected)(SurfaceTransform3D* record, ScanlineRasterizer* raster,
+        const ColorTransform& colour, PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend)
         = nullptr;
 
     // Whether a button node's script object holds a hit-test state (such

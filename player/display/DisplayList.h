@@ -373,6 +373,9 @@ public:
     // split, and the 3D and cached-surface shortcuts off while set.
     bool graphicsExtraction[3] = { false, false, false };
     bool needsCalc = false;
+    // Set once a node shown by the list became three-dimensional: from
+    // then on each calc pass is preceded by the 3D layout pass.
+    bool holds3DContent = false;
     uint32_t redrawRegionColor = 0xFFFF0000;
     float baseStageScale = 1;
     // Used by the view's resize in place of the movie rectangle (except in

@@ -116,6 +116,10 @@ int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 
 void DisplayList::calculate()
 {
+    // The cached-surface pre-pass: projections set up and 3D nodes laid
+    // out, so that the calc pass knows where their surfaces are drawn.
+    if (m_top && m_player && (holds3DContent || m_player->has3DContent()) && m_player->cachedSurfaces())
+        m_top->prepareCachedSurfaces(m_stageMatrix);
     // calcTree returns at once for an unchanged tree.
     if (m_top) {
         TransformState stage;

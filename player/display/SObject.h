@@ -442,6 +442,19 @@ public:
     // The stage rectangle of the node's movie (twips): its timeline's movie,
     // else its parent's, else 0 to 10000 in both directions.
     SRECT movieStageRect() const;
+
+    // --- The 3D layout pass (SObject3DLayout.cpp) ------------------------------------
+    // The cached-surface pre-pass over the subtree, before the calc pass:
+    // each node that owns a projection (a movie root with 3D content below
+    // it gets its default) has it serve the display list's raster, its
+    // raster centre derived from its pixel centre in the node's place, and
+    // lays out the 3D nodes below it.
+    void prepareCachedSurfaces(const MATRIX& stageMatrix);
+    // The 3D layout below this node under projection: the projection
+    // recomputed for the stage rectangle, then each 3D node's world matrix,
+    // surface rectangle, projected polygon, bounds and mapping.
+    void layout3DChildren(
+        PerspectiveProjection* projection, const SRECT& stageRect, const MATRIX& stageMatrix);
     // What the node's children draw into: its own surface when that has
     // pixels to draw into, else its render target.
     RenderTarget* effectiveTarget() const;

@@ -10,6 +10,7 @@
 #include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 namespace {
@@ -159,6 +160,15 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     // A node drawn through its own surface: its children draw into the
     // surface, and what changed above it reaches them only when the
     // surface must be painted again (a fade or a whole-pixel move does not).
+    // A 3D node laid out this frame: its children draw into its surface in
+    // its own space, and what it covers is its projected polygon.
+    const bool laidOut3D
+        = cached && cached->calc3DNode && is3DActive() && cacheSuspendCount() == 0 && transform3D()->laidOut;
+    if (laidOut3D) {
+        const bool visible = hasFlag(kVisible) && !(inherited & kInheritHidden);
+        if (cached->calc3DNode(this, world, visible) == CachedSurfaceHooks::kChildrenChanged)
+            childFlags |= kContentChanged;
+    }
     const bool cachedNode = cached && m_ownTarget && !is3DActive() && cacheSuspendCount() == 0
         && ((m_ownTarget->requestedReasons & RenderTarget::kOwnSurfaceReasons) || m_ownTarget->extension());
     if (cachedNode) {

@@ -13,6 +13,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/movie/CharacterDefinition.h"
 
 namespace {
@@ -115,6 +116,11 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     ColorTransform groupColour;
     if (!cachedOnly)
         openBlendGroup(this, raster, cachedNode, state, group, groupColour);
+    // A laid-out 3D node draws its surface as its projected polygon, then
+    // its 3D children theirs.
+    if (!cachedOnly && cached && cached->draw3DNode && is3DActive() && cacheSuspendCount() == 0
+        && transform3D()->laidOut && cached->draw3DNode(this, raster, state, clipChain))
+        return;
     if (cachedNode) {
         if (cached->drawNode(this, raster, state, &clipChain))
             return;

@@ -67,10 +67,20 @@ int32_t roundToGrid(float value, int32_t factor, bool up)
     return int32_t(up ? (whole + factor - 1) & mask : whole & mask);
 }
 
-// A texel scale: a dimension below 2 or above 32767 uses 1.
+// A texel scale: the surface's pixels across, in 16.16, so that s from 0
+// to 1 across the surface rectangle runs over all its texels, texel i
+// starting at s = i / pixels: a surface at depth 0 is drawn texel for
+// pixel where its rectangle lies. A dimension below 2 or above 32767
+// uses 1.
 float texelScale(int64_t pixels)
 {
-    return pixels < 2 || pixels > 32767 ? 1.0f : float(pixels - 1) * 65536.0f;
+    return pixels < 2 || pixels > 32767 ? 1.0f : float(pixels) * 65536.0f;
+}
+
+// The largest texel coordinate of a texel scale.
+int32_t largestTexel(float scale)
+{
+    return scale > 1 ? int32_t(scale / 65536.0f) - 1 : 0;
 }
 
 } // namespace
@@ -244,20 +254,13 @@ bool SurfaceTransform3D::projectBounds(
     return true;
 }
 
-void SurfaceTransform3D::computeMapping(const PerspectiveProjection& proj, const SRECT& surface,
-    const Vector4& origin, const Vector4& u, const Vector4& v)
+void SurfaceTransform3D::mappingRows(const Vector4& origin, const Vector4& u, const Vector4& v, float q,
+    float q2, float cx, float cy, float scaleS, float scaleT, float* rows, bool* degenerate)
 {
     const Vector4 n = cross(u, v);
     const Vector4 vn = cross(v, n);
     const Vector4 nu = cross(n, u);
     const float d = dot3(u, vn);
-    // The eye ray through raster position (X, Y) is ((X - cx) q, (Y - cy) q', 1).
-    const float factor = proj.rasterFactor;
-    const float* p = proj.projection.m.data();
-    const float q = p[0] != 0 ? factor / p[0] : 0;
-    const float q2 = p[5] != 0 ? factor / p[5] : 0;
-    const float cx = p[8] / factor;
-    const float cy = p[9] / factor;
     // A row over the ray's direction becomes a row over (X, Y, 1).
     const auto overRaster = [&](const Vector4& w, float* row) {
         row[0] = w.x * q;
@@ -270,29 +273,44 @@ void SurfaceTransform3D::computeMapping(const PerspectiveProjection& proj, const
         const float ao = dot3(a, origin);
         return Vector4 { on * a.x - ao * n.x, on * a.y - ao * n.y, on * a.z - ao * n.z, 0 };
     };
+    *degenerate = d == 0;
+    if (d == 0) {
+        overRaster(numerator(vn), rows);
+        overRaster(numerator(nu), rows + 3);
+        overRaster(n, rows + 6);
+        return;
+    }
+    // Rows (V x N) / D and (N x U) / D over the denominator row N / D:
+    // the numerators carry one more 1 / D so that the ratio is s.
+    const auto overD = [d](const Vector4& w) { return Vector4 { w.x / d, w.y / d, w.z / d, 0 }; };
+    overRaster(overD(numerator(overD(vn))), rows);
+    overRaster(overD(numerator(overD(nu))), rows + 3);
+    overRaster(overD(n), rows + 6);
+    for (int32_t i = 0; i < 3; ++i) {
+        rows[i] *= scaleS;
+        rows[3 + i] *= scaleT;
+    }
+}
+
+void SurfaceTransform3D::computeMapping(const PerspectiveProjection& proj, const SRECT& surface,
+    const Vector4& origin, const Vector4& u, const Vector4& v)
+{
+    // The eye ray through raster position (X, Y) is ((X - cx) q, (Y - cy) q', 1):
+    // in software X is in pixels, for the GPU in raster units.
+    const float factor = proj.rasterFactor;
+    const float* p = proj.projection.m.data();
     const int64_t width = int64_t(surface.xmax) - surface.xmin;
     const int64_t height = int64_t(surface.ymax) - surface.ymin;
-    float scaleS = texelScale(width / 20);
-    float scaleT = texelScale(height / 20);
-    if (d == 0) {
-        overRaster(numerator(vn), mapping);
-        overRaster(numerator(nu), mapping + 3);
-        overRaster(n, mapping + 6);
-        scaleS = scaleT = 1;
-    } else {
-        // Rows (V x N) / D and (N x U) / D over the denominator row N / D:
-        // the numerators carry one more 1 / D so that the ratio is s.
-        const auto overD = [d](const Vector4& w) { return Vector4 { w.x / d, w.y / d, w.z / d, 0 }; };
-        overRaster(overD(numerator(overD(vn))), mapping);
-        overRaster(overD(numerator(overD(nu))), mapping + 3);
-        overRaster(overD(n), mapping + 6);
-    }
-    for (int32_t i = 0; i < 3; ++i) {
-        mapping[i] *= scaleS;
-        mapping[3 + i] *= scaleT;
-    }
-    texelMax[0] = int32_t(scaleS / 65536.0f);
-    texelMax[1] = int32_t(scaleT / 65536.0f);
+    const float scaleS = texelScale(width / 20);
+    const float scaleT = texelScale(height / 20);
+    bool degenerate = false;
+    mappingRows(origin, u, v, p[0] != 0 ? factor / p[0] : 0, p[5] != 0 ? factor / p[5] : 0, p[8] / factor,
+        p[9] / factor, scaleS, scaleT, mapping, &degenerate);
+    mappingRows(origin, u, v, p[0] != 0 ? 1 / p[0] : 0, p[5] != 0 ? 1 / p[5] : 0, p[8], p[9], 1, 1,
+        gpuMapping, &degenerate);
+    // Unscaled rows: both texel scales count as 1.
+    texelMax[0] = degenerate ? 0 : largestTexel(scaleS);
+    texelMax[1] = degenerate ? 0 : largestTexel(scaleT);
     texelOffset[0] = texelOffset[1] = 0;
 }
 

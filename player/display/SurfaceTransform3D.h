@@ -16,12 +16,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "player/display/DisplayGeometry.h"
 #include "player/display/Matrix3D.h"
 #include "player/display/PerspectiveProjection.h"
 
+class IGPUCompositing;
+class PixelSurface;
 class RenderTarget;
+class ScanlineRasterizer;
+struct BlendEntry;
 
 class SurfaceTransform3D {
 public:
@@ -103,11 +108,41 @@ public:
     bool projectBounds(PerspectiveProjection* projection, const SRECT& surface, SRECT& out, bool draw);
     void offsetVertices(float dx, float dy);
 
+    // --- Drawing --------------------------------------------------------------------------
+    // What the renderer keeps to paint and draw the surface (its pixels, its
+    // perspective fill and the polygon's edges); freed with the record.
+    struct Rendering {
+        virtual ~Rendering() = default;
+    };
+    std::unique_ptr<Rendering> rendering;
+    // The surface rectangle of the last layout (twips, the node's space):
+    // what the surface's pixels cover, one pixel per 20 twips.
+    SRECT surfaceRect;
+    // Set by the layout of the current frame: the world matrix, the
+    // polygon and the mapping are those of surfaceRect.
+    bool laidOut = false;
+    // The mapping for the GPU compositor: normalised texture coordinates
+    // over raster units (not scaled to texels).
+    float gpuMapping[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    // The GPU rows: the t row becomes r2 - r1 (t' = 1 - t) for textures
+    // stored upside down.
+    void gpuRows(bool upsideDown, float out[9]) const;
+    // Draws the projected polygon filled with pixels (the owner's surface,
+    // whose pixels cover surfaceRect), under colour: through g when given,
+    // else as the software renderer's perspective fill filed in raster
+    // under clipChain and the blend groups of blend. False when nothing
+    // was drawn (no polygon, no pixels, or no renderer).
+    bool draw(ScanlineRasterizer* raster, const ColorTransform& colour, PixelSurface* pixels,
+        IGPUCompositing* g, uintptr_t clipChain = 0, const BlendEntry* blend = nullptr);
+
 private:
     bool refillDecomposition();
     void rebuildFromComponents();
     void computeMapping(const PerspectiveProjection& projection, const SRECT& surface, const Vector4& origin,
         const Vector4& u, const Vector4& v);
+    // One set of rows: ray terms q, q2 and centre (cx, cy), texel scales.
+    static void mappingRows(const Vector4& origin, const Vector4& u, const Vector4& v, float q, float q2,
+        float cx, float cy, float scaleS, float scaleT, float* rows, bool* degenerate);
 };
 
 // P . world . (x, y, z, 1), divided by w when w is not 0, each coordinate

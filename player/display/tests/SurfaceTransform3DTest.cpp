@@ -179,7 +179,8 @@ TEST(SurfaceTransform3DTest, TurnedCardCornersLandWhereTheyProject)
     EXPECT_EQ(bounds.xmax % 4, 0);
 
     // The mapping sends the projected (xmin, ymin) corner to texel (0, 0)
-    // and the (xmax, ymin) corner to the last texel column.
+    // and the (xmax, ymin) corner past the last texel column, to where a
+    // 101st would start: texel for pixel at depth 0.
     const float* r = card.record.mapping;
     const auto texel = [r](const SurfaceTransform3D::ProjectedVertex& v, int32_t row) {
         const float X = v.x / kFactor, Y = v.y / kFactor;
@@ -187,8 +188,10 @@ TEST(SurfaceTransform3DTest, TurnedCardCornersLandWhereTheyProject)
     };
     EXPECT_NEAR(texel(card.record.vertices[3], 0) / 65536, 0, 0.01);
     EXPECT_NEAR(texel(card.record.vertices[3], 1) / 65536, 0, 0.01);
-    EXPECT_NEAR(texel(card.record.vertices[2], 0) / 65536, 99, 0.01);
-    EXPECT_NEAR(texel(card.record.vertices[0], 1) / 65536, 49, 0.01);
+    EXPECT_NEAR(texel(card.record.vertices[2], 0) / 65536, 100, 0.01);
+    EXPECT_NEAR(texel(card.record.vertices[0], 1) / 65536, 50, 0.01);
+    EXPECT_EQ(card.record.texelMax[0], 99);
+    EXPECT_EQ(card.record.texelMax[1], 49);
 
     // The inverse projection finds the local point behind a raster point.
     const RasterPoint p = projectPointToRaster(card.record.world, 600, 400, 0, &card.projection);

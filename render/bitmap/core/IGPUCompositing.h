@@ -98,6 +98,22 @@ public:
         const ColorTransform* colour, int32_t scale, int32_t blendMode)
         = 0;
 
+    // A projected surface: the polygon of count vertices (xy, raster
+    // units) filled with texture sampled in perspective, s = (rows[0..2] .
+    // (X, Y, 1)) / (rows[6..8] . (X, Y, 1)) and t likewise with rows[3..5],
+    // (s, t) normalised over the texture and (X, Y) moved by offset first;
+    // under colour. False when it was not drawn (a compositor without the
+    // operation draws none).
+    virtual bool drawProjectedSurface(PixelSurface* texture, const float rows[9], const float offset[2],
+        const ColorTransform& colour, const float* xy, int32_t count)
+    {
+        (void)texture, (void)rows, (void)offset, (void)colour, (void)xy, (void)count;
+        return false;
+    }
+    // Whether the compositor's textures are stored upside down (their t
+    // runs from the bottom).
+    virtual bool texturesUpsideDown() const { return false; }
+
 protected:
     void setNeedsReadback(bool value) { m_needsReadback = value; }
 

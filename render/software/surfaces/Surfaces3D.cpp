@@ -1,10 +1,12 @@
 // render/software/surfaces/Surfaces3D.cpp: the least form of the 3D surface
 // helpers: enough for nodes to become three-dimensional, for the chains
 // between 3D nodes to stay unbroken and for world matrices to be computed
-// headless. The 3D layout pass and the drawing of projected surfaces into
-// the raster wait for the cached-surface passes (docs/waits.md).
+// headless. The 3D layout pass is the display list's (SObject3DLayout.cpp)
+// and the drawing of projected surfaces the cached surfaces'
+// (Surface3DDrawing.cpp).
 #include "render/software/surfaces/Surfaces3D.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
@@ -19,6 +21,11 @@ void ensure3DSurface(SObject* node, CorePlayer* player)
     if (node->is3DActive())
         return;
     RenderTarget* target = node->ensureOwnTarget(player);
+    if (player)
+        player->note3DContent();
+    // The list's calc passes lay out its 3D nodes from now on.
+    if (DisplayList* list = node->displayList() ? node->displayList() : target->owner())
+        list->holds3DContent = true;
     SurfaceTransform3D* record = target->ensureTransform3D();
     target->requestedReasons |= RenderTarget::k3DMode;
     target->stateFlags |= RenderTarget::kTargetChanged;

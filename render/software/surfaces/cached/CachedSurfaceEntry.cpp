@@ -10,6 +10,7 @@
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/SurfaceHitMapping.h"
 #include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -172,6 +173,9 @@ const CachedSurfaceHooks kHooks {
     .rectThroughCaches = rectThroughCaches,
     .suspendChanged = suspendChanged,
     .refreshCachedSurface = refreshCachedSurface,
+    .calc3DNode = calc3DNode,
+    .draw3DNode = draw3DNode,
+    .fillProjected = fillProjected,
 };
 
 } // namespace

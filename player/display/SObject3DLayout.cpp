@@ -1,0 +1,183 @@
+// player/display/SObject3DLayout.cpp: the 3D layout pass that runs before
+// each calc pass while a display list holds 3D content. Each projection
+// record is made to serve the list's raster, centred where its pixel centre
+// lies, and every 3D node below it gets its world matrix, the rectangle its
+// surface covers, its projected polygon and the perspective mapping that
+// draws it.
+//
+// World matrices are in the raster units of the list's root target, the
+// stage matrix included, so the projection's own viewport is the identity:
+// a point at depth 0 projects onto where the node's 2D placement puts it.
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/PerspectiveProjection.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
+#include "player/movie/CharacterDefinition.h"
+
+#include <vector>
+
+namespace {
+
+// Pixels of margin around a surface's content: anti-aliased edges and the
+// perspective sampler's neighbours stay inside.
+constexpr int32_t kSurfaceMarginTwips = 40;
+
+bool isMovieRoot(const SObject* node)
+{
+    const int32_t kind = node->characterType();
+    return kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot;
+}
+
+// The node's 2D placement into the raster: its matrix, each ancestor's,
+// then the stage matrix.
+MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
+{
+    MATRIX composed = node->matrix;
+    for (const SObject* parent = node->parent(); parent; parent = parent->parent()) {
+        MATRIX outer = parent->matrix; // concat may change its operands' form
+        MATRIX::concat(composed, outer, &composed);
+    }
+    MATRIX stage = stageMatrix;
+    MATRIX::concat(composed, stage, &composed);
+    return composed;
+}
+
+// What a 3D node's surface holds, in its own space (twips): its content
+// and that of its 2D descendants; 3D children draw through surfaces of
+// their own.
+SRECT flatContentBounds(const SObject* node, const MATRIX& m)
+{
+    SRECT bounds;
+    const SRECT local = node->getLocalBounds(1);
+    if (!local.isEmpty())
+        m.transformRect(local, &bounds);
+    for (const SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->is3DActive())
+            continue;
+        MATRIX own = child->matrix;
+        MATRIX outer = m;
+        MATRIX combined;
+        MATRIX::concat(own, outer, &combined);
+        rectUnion(&bounds, bounds, flatContentBounds(child, combined));
+    }
+    return bounds;
+}
+
+// Out to whole pixels, then the margin.
+SRECT surfaceRectOf(const SRECT& content)
+{
+    if (content.isEmpty())
+        return content;
+    const auto down = [](int32_t v) { return int32_t((int64_t(v) - ((int64_t(v) % 20 + 20) % 20))); };
+    const auto up = [&](int32_t v) { return int32_t(-int64_t(down(-v))); };
+    const auto widened = [](int64_t v) { return saturateInt32(v); };
+    return SRECT { widened(int64_t(down(content.xmin)) - kSurfaceMarginTwips),
+        widened(int64_t(up(content.xmax)) + kSurfaceMarginTwips),
+        widened(int64_t(down(content.ymin)) - kSurfaceMarginTwips),
+        widened(int64_t(up(content.ymax)) + kSurfaceMarginTwips) };
+}
+
+// One node of the layout; parentWorld is the world matrix of the 3D node
+// above (none where a chain starts).
+void layoutNode(
+    SObject* node, PerspectiveProjection* projection, const MATRIX& stageMatrix, const Matrix3D* parentWorld)
+{
+    SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    if (!record) {
+        for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+            layoutNode(child, projection, stageMatrix, nullptr);
+        return;
+    }
+    if (parentWorld) {
+        record->layoutBelow(*parentWorld);
+    } else {
+        // The chain starts here: the 2D placement of what holds it.
+        const SObject* holder = node->parent() ? node->parent() : node;
+        const Matrix3D base = SurfaceTransform3D::chainBase(
+            placementOf(holder, stageMatrix), projection->rasterFactor, *projection);
+        record->world = Matrix3D::multiply(base, record->local);
+    }
+    record->surfaceRect = surfaceRectOf(flatContentBounds(node, MATRIX::identity()));
+    SRECT bounds;
+    if (!record->projectBounds(projection, record->surfaceRect, bounds, true) || bounds.isEmpty()
+        || bounds.xmin == bounds.xmax) {
+        // Edge-on, behind the eye or empty: nothing to draw.
+        record->vertexCount = 0;
+        bounds.setEmpty();
+    }
+    record->bounds = bounds;
+    record->laidOut = true;
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        layoutNode(child, projection, stageMatrix, &record->world);
+}
+
+void forgetLayouts(SObject* top)
+{
+    std::vector<SObject*> pending { top };
+    while (!pending.empty()) {
+        SObject* at = pending.back();
+        pending.pop_back();
+        if (SurfaceTransform3D* record = at->transform3D())
+            record->laidOut = false;
+        for (SObject* child = at->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+}
+
+bool has3DBelow(const SObject* node)
+{
+    for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->is3DActive() || has3DBelow(child))
+            return true;
+    return false;
+}
+
+void prepareNode(SObject* node, const MATRIX& stageMatrix, float factor, CorePlayer* player)
+{
+    PerspectiveProjection* projection = node->ownProjection();
+    if (!projection && isMovieRoot(node) && has3DBelow(node))
+        projection = node->makeDefaultPerspective(player);
+    if (projection) {
+        projection->rasterFactor = factor;
+        // The pixel centre is in the owner's space; the raster centre is
+        // where the owner's placement puts it.
+        const Matrix3D placed = Matrix3D::fromMatrix(placementOf(node, stageMatrix), 1);
+        const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
+        projection->centreRasterX = centre.x;
+        projection->centreRasterY = centre.y;
+        projection->computed = false;
+        node->layout3DChildren(projection, node->movieStageRect(), stageMatrix);
+    }
+    // A projection further down serves the 3D nodes below it; it lays
+    // them out again after this one.
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        prepareNode(child, stageMatrix, factor, player);
+}
+
+} // namespace
+
+void SObject::prepareCachedSurfaces(const MATRIX& stageMatrix)
+{
+    DisplayList* list = displayList();
+    const RenderTarget* root = list ? list->rootTarget() : m_renderTarget;
+    const float factor = float(root && root->rasterScale() > 0 ? root->rasterScale() : 1);
+    forgetLayouts(this);
+    prepareNode(this, stageMatrix, factor, root ? root->player() : nullptr);
+}
+
+void SObject::layout3DChildren(
+    PerspectiveProjection* projection, const SRECT& stageRect, const MATRIX& stageMatrix)
+{
+    if (!projection)
+        return;
+    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
+    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
+    // The stage matrix is in the world matrices already.
+    projection->recompute(
+        saturateInt32(width), saturateInt32(height), projection->rasterFactor, MATRIX::identity());
+    projection->nearestDepth = projection->farthestDepth = 0;
+    for (SObject* child = firstChild(); child; child = child->nextSibling())
+        layoutNode(child, projection, stageMatrix, nullptr);
+}

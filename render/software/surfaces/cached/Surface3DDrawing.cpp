@@ -1,0 +1,281 @@
+// render/software/surfaces/cached/Surface3DDrawing.cpp
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/REdge.h"
+#include "render/software/raster/RasterEntry.h"
+#include "render/software/raster/ScanlineRasterizer.h"
+#include "render/software/raster/SurfacePixelOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Pixels a 3D surface may hold at most, as for cached surfaces.
+constexpr int64_t kMost3DSurfacePixels = int64_t(1) << 24;
+
+// The renderer's part of a 3D record: the surface and what draws it.
+struct Surface3DPixels final : SurfaceTransform3D::Rendering {
+    std::unique_ptr<PixelSurface> surface;
+    // The surface's pixels as the fill samples them, bound once per draw.
+    SBitmapCore core;
+    // The bitmap fill the perspective fill is made from, and the fill.
+    RColor source;
+    RColor fill;
+    REdge edges[SurfaceTransform3D::kMaxVertices];
+    // Where the polygon was drawn, for the next frame's invalidation.
+    SRECT drawnBounds;
+    bool wasVisible = false;
+    bool dirty = true;
+    uint64_t paints = 0;
+
+    ~Surface3DPixels() override
+    {
+        fill.freeCache();
+        source.freeCache();
+    }
+};
+
+// Set while a 3D surface is painted: a 3D node met then is drawn by its
+// own polygon, not into its parent's surface.
+int32_t g_painting3DSurfaces = 0;
+
+Surface3DPixels& renderingOf(SurfaceTransform3D* record)
+{
+    if (!record->rendering)
+        record->rendering = std::make_unique<Surface3DPixels>();
+    return static_cast<Surface3DPixels&>(*record->rendering);
+}
+
+int32_t rasterFactorOf(const SurfaceTransform3D* record)
+{
+    return record->projection ? std::max(1, int32_t(record->projection->rasterFactor)) : 1;
+}
+
+// The surface's size in pixels (0 for none).
+int32_t surfacePixelsAcross(int32_t from, int32_t to)
+{
+    return to > from ? int32_t((int64_t(to) - from) / 20) : 0;
+}
+
+// The node's space into the surface's raster units: twips at factor / 20,
+// the surface rectangle's corner at the origin.
+MATRIX surfaceContentMatrix(const SurfaceTransform3D* record)
+{
+    const float k = float(rasterFactorOf(record)) / 20;
+    MATRIX m;
+    m.setScaleFloat(k, k);
+    m.tx = int32_t(std::lrint(-double(record->surfaceRect.xmin) * k));
+    m.ty = int32_t(std::lrint(-double(record->surfaceRect.ymin) * k));
+    return m;
+}
+
+// The target the node's 3D chain draws into: the render target of the
+// chain's topmost node.
+RenderTarget* targetOfChain(SObject* node)
+{
+    SObject* top = node;
+    while (top->parent() && top->parent()->is3DActive())
+        top = top->parent();
+    return top->renderTarget();
+}
+
+// Paints the node's own content and its 2D descendants into its surface,
+// whole: any change below a 3D node repaints it.
+bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
+{
+    RenderTarget* own = node->ownTarget();
+    ScanlineRasterizer* raster = own ? own->raster() : nullptr;
+    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    if (!raster || w <= 0 || h <= 0 || int64_t(w) * h > kMost3DSurfacePixels)
+        return false;
+    if (!px.surface || px.surface->width() != w || px.surface->height() != h) {
+        px.fill.freeCache();
+        px.source.freeCache();
+        px.surface = std::make_unique<MemoryPixelSurface>(own, nullptr, w, h, kSurface32Premultiplied);
+        if (!px.surface->hasPixels()) {
+            px.surface.reset();
+            return false;
+        }
+    }
+    const int32_t factor = rasterFactorOf(record);
+    const SurfaceRect all { 0, w, 0, h };
+    ScopedSurfaceLock lock(px.surface.get(), all);
+    if (!lock.ok())
+        return false;
+    if (raster->scale() != factor)
+        own->setRasterScale(factor);
+    const SRECT clip { 0, w, 0, h };
+    raster->attach(px.surface.get(), &clip, factor);
+    if (outer) {
+        raster->setQualityFlags(outer->qualityFlags());
+        raster->setLinearLight(outer->linearLight());
+    }
+    raster->reset();
+    raster->setKeepDestination(false);
+    raster->setBackground(0, true, nullptr, 0);
+    TransformState state;
+    state.matrix = surfaceContentMatrix(record);
+    // The node's own bounds are the whole surface while it is painted, so
+    // its in-view test sees the surface's clip.
+    const SRECT saved = node->deviceBounds;
+    node->deviceBounds = SRECT { 0, w * factor, 0, h * factor };
+    ++g_painting3DSurfaces;
+    node->updateRender(raster, state, 0, nullptr, false);
+    --g_painting3DSurfaces;
+    node->deviceBounds = saved;
+    raster->paint();
+    raster->releaseBackground();
+    raster->attach(nullptr, nullptr, 0);
+    own->clearDirty();
+    ++px.paints;
+    return true;
+}
+
+} // namespace
+
+CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible)
+{
+    SurfaceTransform3D* record = node->transform3D();
+    RenderTarget* own = node->ownTarget();
+    Surface3DPixels& px = renderingOf(record);
+    // What it covered and covers now, where its chain draws.
+    RenderTarget* target = targetOfChain(node);
+    const SRECT now = record->vertexCount >= 3 ? record->bounds : SRECT {};
+    if (target) {
+        if (px.wasVisible && !px.drawnBounds.isEmpty())
+            target->invalidateRect(px.drawnBounds, true);
+        if (visible && !now.isEmpty())
+            target->invalidateRect(now, true);
+    }
+    px.drawnBounds = now;
+    px.wasVisible = visible;
+    px.dirty = true;
+    node->deviceBounds = now;
+    // The children draw into the surface: their changes land in its target.
+    if (RenderTarget* parent = node->renderTarget(); parent && !own->owner())
+        own->setOwner(parent->owner());
+    own->setActive(true);
+    state.matrix = surfaceContentMatrix(record);
+    state.colorTransform.setIdentity();
+    return CachedSurfaceHooks::kChildrenChanged;
+}
+
+bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain)
+{
+    if (g_painting3DSurfaces > 0)
+        return true;
+    SurfaceTransform3D* record = node->transform3D();
+    if (!record || !record->laidOut || !node->ownTarget()->active())
+        return false;
+    Surface3DPixels& px = renderingOf(record);
+    CorePlayer* player = node->ownTarget()->player();
+    if (record->vertexCount >= 3 && raster && raster->touchesClipRects(record->bounds)) {
+        if (px.dirty || !px.surface)
+            px.dirty = !paint3DSurface(node, record, px, raster);
+        DisplayList* list = node->displayList();
+        IGPUCompositing* g = list ? list->getGPUCompositing() : nullptr;
+        // The node's colour transform applies where the surface is drawn;
+        // its content is painted without it.
+        if (px.surface
+            && record->draw(raster, state.colorTransform, px.surface.get(), g, clipChain, state.blend))
+            node->addFlags(SObject::kDrawn);
+    }
+    // Each 3D child draws its own polygon over its parent's.
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (player && player->abortFlag())
+            break;
+        if (child->is3DActive())
+            child->renderTree(raster, state, clipChain, nullptr, false);
+    }
+    return true;
+}
+
+bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
+    PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend)
+{
+    Surface3DPixels& px = renderingOf(record);
+    const int32_t w = pixels->width(), h = pixels->height();
+    px.fill.freeCache();
+    px.source.freeCache();
+    px.core.initFromSurface(pixels, w, h);
+    MATRIX unit;
+    px.source.setBitmap(colour.flags ? &colour : nullptr, &px.core, unit, BitmapFillData::kClamp, true);
+    if (pixels->format() == kSurface32Premultiplied)
+        px.source.compositing = 1;
+    // Texel coordinates in 16.16 source pixels, clamped to the last texel:
+    // limits of at least 0x7FFF select clamping over repetition.
+    const float(&m)[9] = record->mapping;
+    const float rows[3][3] = { { m[0], m[1], m[2] }, { m[3], m[4], m[5] }, { m[6], m[7], m[8] } };
+    const int32_t sizeU = std::max(record->texelMax[0] * 65536, 0x7FFF);
+    const int32_t sizeV = std::max(record->texelMax[1] * 65536, 0x7FFF);
+    px.fill.setPerspectiveFrom(
+        &px.source, rows, record->texelOffset[0], record->texelOffset[1], sizeU, sizeV);
+    px.fill.buildCache(raster);
+    // The polygon's edges: ends on whole raster units, upper end first,
+    // horizontal edges left out.
+    int32_t count = 0;
+    REdge* previous = nullptr;
+    const auto whole = [](float v) { return int32_t(std::lrint(std::clamp(v, -32767.0f, 32767.0f))); };
+    for (int32_t i = 0; i < record->vertexCount; ++i) {
+        const SurfaceTransform3D::ProjectedVertex& a = record->vertices[i];
+        const SurfaceTransform3D::ProjectedVertex& b = record->vertices[(i + 1) % record->vertexCount];
+        SPOINT p { whole(a.x), whole(a.y) };
+        SPOINT q { whole(b.x), whole(b.y) };
+        if (p.y == q.y)
+            continue;
+        int8_t direction = 1;
+        if (p.y > q.y) {
+            std::swap(p, q);
+            direction = -1;
+        }
+        REdge& e = px.edges[count];
+        e = REdge();
+        e.fill1 = &px.fill;
+        e.fill2 = &px.fill;
+        e.x0 = p.x;
+        e.y0 = p.y;
+        e.x1 = q.x;
+        e.y1 = q.y;
+        e.cx = (p.x + q.x) / 2;
+        e.cy = (p.y + q.y) / 2;
+        e.isLine = 1;
+        e.rule = 1;
+        e.direction = direction;
+        if (previous)
+            previous->next = &e;
+        previous = &e;
+        ++count;
+    }
+    if (count == 0)
+        return false;
+    if (blend)
+        addShapeInGroups(raster, px.edges, &px.fill, clipChain, blend);
+    else
+        raster->addShape(px.edges, &px.fill, clipChain, nullptr);
+    return true;
+}
+
+PixelSurface* surface3DOf(const SObject* node)
+{
+    SurfaceTransform3D* record = node->transform3D();
+    return record && record->rendering ? static_cast<Surface3DPixels&>(*record->rendering).surface.get()
+                                       : nullptr;
+}
+
+uint64_t surface3DPaints(const SObject* node)
+{
+    SurfaceTransform3D* record = node->transform3D();
+    return record && record->rendering ? static_cast<Surface3DPixels&>(*record->rendering).paints : 0;
+}

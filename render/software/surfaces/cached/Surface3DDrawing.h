@@ -1,0 +1,25 @@
+// render/software/surfaces/cached/Surface3DDrawing.h
+//
+// Three-dimensional nodes in software: each laid-out 3D node paints its own
+// content and its 2D descendants into a surface of its own (the node's
+// space, one pixel per 20 twips, at the list's raster factor), and that
+// surface is drawn into the raster its 3D chain draws into as the
+// projected polygon, filled with a perspective bitmap fill (RColor kind 6)
+// through the record's mapping rows. 3D children draw their own polygons
+// after their parent's, in sibling order.
+#pragma once
+
+#include "player/display/CachedSurfaceHooks.h"
+
+class PixelSurface;
+
+// What the calc pass hands a laid-out 3D node (CachedSurfaceHooks).
+CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible);
+bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain);
+bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
+    PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
+
+// The node's 3D surface as last painted (none before the first paint), and
+// how often it was painted: for the frame tests.
+PixelSurface* surface3DOf(const SObject* node);
+uint64_t surface3DPaints(const SObject* node);

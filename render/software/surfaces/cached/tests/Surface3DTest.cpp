@@ -1,0 +1,341 @@
+// render/software/surfaces/cached/tests/Surface3DTest.cpp: three-dimensional
+// nodes drawn through the raster. A card of two boxes (red, then blue) is
+// made 3D, laid out before the calc pass and drawn as its projected polygon,
+// its surface sampled in perspective; the pixels are checked against the
+// eye ray through each pixel meeting the card's plane.
+#include "player/display/PerspectiveProjection.h"
+#include "player/display/SurfaceTransform3D.h"
+#include "render/bitmap/core/IGPUCompositing.h"
+#include "render/software/surfaces/Surfaces3D.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/tests/CachedFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+class Surface3DTest : public CachedFixture {
+protected:
+    void SetUp() override
+    {
+        CachedFixture::SetUp();
+        installSurfaces3D();
+        // The top is no movie root: it is given the projection one would get.
+        top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+            55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    }
+    PerspectiveProjection& projection() { return *top->ownProjection(); }
+
+    // A sprite at (x, y) pixels holding a red box over 0..40 x 0..30 pixels
+    // and a blue one over 40..80 x 0..30; 3D when asked.
+    SObject* card(int32_t x, int32_t y, bool threeD)
+    {
+        SObject* node = sprite(0);
+        node->matrix.setTranslate(x * 20, y * 20, player());
+        box(node, 0, 40, 0, 30, kRed, 1);
+        box(node, 40, 80, 0, 30, kBlue, 2);
+        if (threeD)
+            node->enable3D(player());
+        list->invalidateAll();
+        list->render();
+        return node;
+    }
+    void change(SObject* node, SurfaceTransform3D::Component which, double value)
+    {
+        node->transform3D()->setComponent(which, value);
+        node->invalidate();
+        list->render();
+    }
+    void moveInDepth(SObject* node, double zPixels)
+    {
+        node->transform3D()->setTranslation(2, zPixels);
+        node->invalidate();
+        list->render();
+    }
+
+    // What the card shows at pixel (x, y), found independently of the
+    // mapping rows: the eye ray through the pixel meets the card's plane at
+    // a local point, which is the content sampled there.
+    // Points within a pixel and a half of an edge of the boxes answer 0.
+    static uint32_t expectedAt(const SurfaceTransform3D& record, int32_t x, int32_t y)
+    {
+        double local[3];
+        if (!unprojectGlobalPoint(record.world, *record.projection, x, y, local))
+            return 0;
+        const SRECT& s = record.surfaceRect;
+        const double cx = local[0], cy = local[1];
+        if (cx * 20 < s.xmin || cx * 20 > s.xmax || cy * 20 < s.ymin || cy * 20 > s.ymax)
+            return kWhite; // outside the polygon
+        const auto near = [](double value, double edge) { return std::fabs(value - edge) < 1.5; };
+        if (near(cx, 0) || near(cx, 40) || near(cx, 80) || near(cy, 0) || near(cy, 30))
+            return 0;
+        if (cy < 0 || cy > 30 || cx < 0 || cx > 80)
+            return kWhite;
+        return cx < 40 ? kRed : kBlue;
+    }
+    // Every stage pixel the expectation is sure of agrees (but those of
+    // skip, in pixels); the count of those of the card's colours.
+    int32_t checkAgainstProjection(const SObject* node, const SRECT& skip = SRECT {})
+    {
+        int32_t coloured = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (!skip.isEmpty() && x >= skip.xmin && x < skip.xmax && y >= skip.ymin && y < skip.ymax)
+                    continue;
+                const uint32_t want = expectedAt(*node->transform3D(), x, y);
+                if (want == 0)
+                    continue;
+                EXPECT_EQ(pixel(x, y), want) << "at " << x << "," << y;
+                coloured += want != kWhite;
+                if (HasFailure())
+                    return coloured;
+            }
+        return coloured;
+    }
+    // The leftmost column with a pixel that is not the background.
+    int32_t leftmostPainted()
+    {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int32_t y = 0; y < kHeight; ++y)
+                if (pixel(x, y) != kWhite)
+                    return x;
+        return -1;
+    }
+    bool blank() { return leftmostPainted() < 0; }
+};
+
+TEST_F(Surface3DTest, DepthZeroDrawsWhereTheFlatNodeDrew)
+{
+    SObject* flat = card(6, 10, false);
+    const std::vector<uint8_t> before = bytes();
+    top->removeChild(flat);
+    list->invalidateAll();
+    list->render();
+    ASSERT_TRUE(blank());
+
+    SObject* node = card(6, 10, true);
+    ASSERT_TRUE(node->transform3D()->laidOut);
+    EXPECT_EQ(node->transform3D()->vertexCount, 4);
+    EXPECT_EQ(surface3DPaints(node), 1u);
+    // The surface covers the content and 2 pixels around it.
+    EXPECT_EQ(node->transform3D()->surfaceRect, (SRECT { -40, 1640, -40, 640 }));
+    ASSERT_NE(surface3DOf(node), nullptr);
+    EXPECT_EQ(surface3DOf(node)->width(), 84);
+    // Texel for pixel: the frame is the flat one.
+    EXPECT_EQ(bytes(), before);
+    EXPECT_GT(checkAgainstProjection(node), 1500);
+}
+
+TEST_F(Surface3DTest, TurnedCardsAreSampledInPerspective)
+{
+    // A wide field of view: the eye is close and perspective strong.
+    projection().fieldOfView = 120 * PerspectiveProjection::kDegreesToRadians;
+    SObject* node = card(8, 16, true);
+    struct Case {
+        SurfaceTransform3D::Component which;
+        double value;
+    };
+    const Case cases[] = {
+        { SurfaceTransform3D::kRotationY, 60 },
+        { SurfaceTransform3D::kRotationY, -35 },
+        { SurfaceTransform3D::kRotationX, 50 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        change(node, SurfaceTransform3D::kRotationY, 0);
+        change(node, SurfaceTransform3D::kRotationX, 0);
+        change(node, c.which, c.value);
+        const SurfaceTransform3D& record = *node->transform3D();
+        ASSERT_EQ(record.vertexCount, 4);
+        // Where the boxes meet does not lie half way between the card's
+        // projected edges: an affine mapping would draw it elsewhere.
+        if (c.which == SurfaceTransform3D::kRotationY) {
+            const RasterPoint left = projectPointToRaster(record.world, 0, 300, 0, record.projection);
+            const RasterPoint middle = projectPointToRaster(record.world, 800, 300, 0, record.projection);
+            const RasterPoint right = projectPointToRaster(record.world, 1600, 300, 0, record.projection);
+            EXPECT_GT(std::abs(middle.x - (left.x + right.x) / 2), 2);
+        }
+        EXPECT_GT(checkAgainstProjection(node), 500);
+        // Nothing is drawn outside the projected bounds.
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const bool outside = x < record.bounds.xmin - 1 || x > record.bounds.xmax
+                    || y < record.bounds.ymin - 1 || y > record.bounds.ymax;
+                if (outside) {
+                    ASSERT_EQ(pixel(x, y), kWhite) << x << "," << y;
+                }
+            }
+    }
+    // A change below the 3D node paints its surface again.
+    const uint64_t paints = surface3DPaints(node);
+    SObject* blue = node->firstChild()->nextSibling();
+    blue->setFlag(SObject::kVisible, false);
+    blue->invalidate();
+    list->render();
+    EXPECT_EQ(surface3DPaints(node), paints + 1);
+    const int32_t y = (node->transform3D()->bounds.ymin + node->transform3D()->bounds.ymax) / 2;
+    for (int32_t x = 0; x < kWidth; ++x)
+        EXPECT_NE(pixel(x, y), kBlue) << x;
+}
+
+TEST_F(Surface3DTest, SurfacesBehindTheEyeOrEdgeOnDrawNothing)
+{
+    // Wholly behind the near plane.
+    SObject* node = card(8, 16, true);
+    ASSERT_FALSE(blank());
+    moveInDepth(node, -1000);
+    EXPECT_EQ(node->transform3D()->vertexCount, 0);
+    EXPECT_TRUE(blank());
+    // Back in front, it shows again where it was.
+    moveInDepth(node, 0);
+    EXPECT_EQ(leftmostPainted(), 8);
+    // Edge-on: turned a quarter about y with its edge on the projection
+    // centre, the plane holds the eye.
+    node->matrix.setIdentity(player());
+    node->transform3D()->setTranslation(0, projection().centreX);
+    change(node, SurfaceTransform3D::kRotationY, 90);
+    EXPECT_TRUE(node->transform3D()->bounds.isEmpty());
+    EXPECT_TRUE(blank());
+}
+
+TEST_F(Surface3DTest, AMovedProjectionCentreMovesTheDrawing)
+{
+    SObject* node = card(8, 16, true);
+    moveInDepth(node, 100);
+    const int32_t before = leftmostPainted();
+    const float focal = projection().focalLength;
+    // Farther away, the card is drawn smaller, towards the centre.
+    EXPECT_GT(before, 8);
+    projection().centreX -= 30;
+    top->invalidate();
+    list->render();
+    // Points at depth z move by (1 - f / (f + z)) of the centre's move.
+    const float depth = 100 * projection().rasterFactor;
+    const double moved = 30 * (1 - focal / (focal + depth));
+    EXPECT_NEAR(before - leftmostPainted(), moved, 1.0);
+    EXPECT_GT(checkAgainstProjection(node), 500);
+}
+
+TEST_F(Surface3DTest, ThreeDimensionalChildrenDrawTheirOwnPolygons)
+{
+    // A 3D card inside a 3D holder: the holder's surface holds no part of
+    // the child, which draws over it through its own world matrix.
+    SObject* holder = sprite(0);
+    holder->matrix.setTranslate(4 * 20, 4 * 20, player());
+    box(holder, 0, 10, 0, 10, kGreen, 1);
+    SObject* child = sprite(0, holder);
+    child->matrix.setTranslate(10 * 20, 20 * 20, player());
+    box(child, 0, 40, 0, 30, kRed, 1);
+    box(child, 40, 80, 0, 30, kBlue, 2);
+    child->enable3D(player());
+    holder->enable3D(player());
+    list->invalidateAll();
+    list->render();
+    ASSERT_TRUE(child->transform3D()->laidOut);
+    ASSERT_NE(surface3DOf(holder), nullptr);
+    EXPECT_EQ(surface3DOf(holder)->width(), 14) << "the holder's own box only";
+    EXPECT_EQ(pixel(6, 6), kGreen);
+    change(child, SurfaceTransform3D::kRotationY, 40);
+    EXPECT_GT(checkAgainstProjection(child, SRECT { 0, 16, 0, 16 }), 500);
+    EXPECT_EQ(pixel(6, 6), kGreen);
+}
+
+// A compositor that keeps what a projected surface is drawn with.
+class ProjectedRecorder final : public IGPUCompositing {
+public:
+    bool fill(const SurfaceRect*, uint32_t) override { return true; }
+    bool copyShifted(int32_t, int32_t, int32_t, int32_t) override { return true; }
+    bool readPixels(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    void copyToScratch(const SurfaceRect&) override { }
+    GPURenderer2D* getState() override { return nullptr; }
+    void makeCurrent() override { }
+    void setRasterScale(int32_t) override { }
+    int32_t getLayerDepth() override { return 0; }
+    void openStencilLayer(const SurfaceRect&) override { }
+    void closeStencilLayer() override { }
+    void popLayer() override { }
+    void clearRect(const SurfaceRect&, uint32_t) override { }
+    void pushClip(const SurfaceRect&, const MATRIX*) override { }
+    void popClip() override { }
+    void fillRect(const SurfaceRect&, const MATRIX*, uint32_t) override { }
+    void drawRectOutline(const SurfaceRect&, uint32_t, int32_t) override { }
+    bool beginSurface(PixelSurface*, const SurfaceRect&, bool) override { return true; }
+    void endSurface(PixelSurface*) override { }
+    bool renderFilters(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, ListedFilter*,
+        double, double) override
+    {
+        return true;
+    }
+    bool drawSurface(
+        PixelSurface*, const SurfaceRect&, const MATRIX&, const ColorTransform*, int32_t, int32_t) override
+    {
+        return true;
+    }
+    bool drawProjectedSurface(PixelSurface* texture, const float rows[9], const float offset[2],
+        const ColorTransform& colour, const float* xy, int32_t count) override
+    {
+        this->texture = texture;
+        std::copy(rows, rows + 9, this->rows);
+        this->offset[0] = offset[0];
+        this->offset[1] = offset[1];
+        this->colour = colour;
+        points.assign(xy, xy + 2 * count);
+        return true;
+    }
+    bool texturesUpsideDown() const override { return upsideDown; }
+
+    bool upsideDown = false;
+    PixelSurface* texture = nullptr;
+    float rows[9] = {};
+    float offset[2] = { -1, -1 };
+    ColorTransform colour;
+    std::vector<float> points;
+};
+
+TEST_F(Surface3DTest, TheGPUCompositorTakesTheRowsAndVertices)
+{
+    setRasterScale(4);
+    SObject* node = card(8, 16, true);
+    change(node, SurfaceTransform3D::kRotationY, 50);
+    SurfaceTransform3D& record = *node->transform3D();
+    ASSERT_EQ(record.vertexCount, 4);
+    ColorTransform tint;
+    tint.redMultiplier = 128;
+    tint.updateFlags();
+    // The corners of the surface rectangle, in the order of the polygon.
+    const float corners[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    for (const bool upsideDown : { false, true }) {
+        SCOPED_TRACE(upsideDown);
+        ProjectedRecorder g;
+        g.upsideDown = upsideDown;
+        ASSERT_TRUE(record.draw(nullptr, tint, surface3DOf(node), &g));
+        EXPECT_EQ(g.texture, surface3DOf(node));
+        EXPECT_EQ(g.colour, tint);
+        EXPECT_EQ(g.offset[0], 0);
+        ASSERT_EQ(g.points.size(), 8u);
+        for (int32_t i = 0; i < 4; ++i) {
+            const float x = g.points[2 * i], y = g.points[2 * i + 1];
+            EXPECT_EQ(x, record.vertices[i].x);
+            // Normalised texture coordinates at each corner, over raster
+            // units; t runs from the bottom when textures are upside down.
+            const float w = g.rows[6] * x + g.rows[7] * y + g.rows[8];
+            const float s = (g.rows[0] * x + g.rows[1] * y + g.rows[2]) / w;
+            const float t = (g.rows[3] * x + g.rows[4] * y + g.rows[5]) / w;
+            EXPECT_NEAR(s, corners[i][0], 0.01) << "corner " << i;
+            EXPECT_NEAR(t, upsideDown ? 1 - corners[i][1] : corners[i][1], 0.01) << "corner " << i;
+        }
+    }
+    // No polygon, or no pixels: nothing is drawn.
+    ProjectedRecorder g;
+    EXPECT_FALSE(record.draw(nullptr, tint, nullptr, &g));
+    moveInDepth(node, -1000);
+    EXPECT_FALSE(record.draw(nullptr, tint, surface3DOf(node), &g));
+    EXPECT_TRUE(g.points.empty());
+}
+
+} // namespace
