@@ -243,3 +243,51 @@ bool SurfaceCompositing::drawSurface(PixelSurface* source, const SurfaceRect& so
     texture->textureSource()->unbindTexture(*renderer, 0);
     return true;
 }
+
+bool SurfaceCompositing::drawProjectedSurface(PixelSurface* source, const float rows[9], const float offset[2],
+    const ColorTransform& colour, const float* xy, int32_t count)
+{
+    constexpr int32_t kMostVertices = 16;
+    GPURenderer2D* renderer = getState();
+    GLTextureSurface* texture = textureOf(source);
+    if (!renderer || !texture || !rows || !offset || !xy || count < 3 || count > kMostVertices)
+        return false;
+    // Per vertex (s, t) and the rows' denominator q: the shader
+    // interpolates s q, t q and q, all affine across the polygon, and
+    // divides, so the texels follow the perspective mapping exactly.
+    float vertices[kMostVertices * 5];
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = xy[i * 2] + offset[0], y = xy[i * 2 + 1] + offset[1];
+        const float q = rows[6] * x + rows[7] * y + rows[8];
+        if (q == 0)
+            return false;
+        float* v = &vertices[i * 5];
+        v[0] = xy[i * 2];
+        v[1] = xy[i * 2 + 1];
+        v[2] = (rows[0] * x + rows[1] * y + rows[2]) / q;
+        v[3] = (rows[3] * x + rows[4] * y + rows[5]) / q;
+        v[4] = q;
+    }
+    // The polygon as a fan of triangles.
+    uint16_t indices[(kMostVertices - 2) * 3];
+    int32_t n = 0;
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        indices[n++] = 0;
+        indices[n++] = uint16_t(i);
+        indices[n++] = uint16_t(i + 1);
+    }
+    static constexpr float kIdentity4[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    GPUTextureSource* samples = texture->textureSource();
+    GPUBitmapFill fill;
+    fill.setTextureSource(samples);
+    fill.setSmoothing(true);
+    fill.setRepeat(0);
+    fill.setUVT(true);
+    fill.setMatrix(kIdentity4);
+    fill.setTransparent((samples->flags(*renderer) & GPUTextureSource::kTranslucent) != 0);
+    TransformState state;
+    state.colorTransform = colour;
+    if (!renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr))
+        return false;
+    return renderer->drawTrianglesUVT(vertices, count, indices, n, 0);
+}

@@ -50,6 +50,12 @@ public:
         const SurfaceRect& destinationRect, ListedFilter* first, double scaleX, double scaleY) override;
     bool drawSurface(PixelSurface* source, const SurfaceRect& sourceRect, const MATRIX& placement,
         const ColorTransform* colour, int32_t scale, int32_t blendMode) override;
+    // A polygon fan filled with the texture through the mapping rows as a
+    // projective texture matrix.
+    bool drawProjectedSurface(PixelSurface* texture, const float rows[9], const float offset[2],
+        const ColorTransform& colour, const float* xy, int32_t count) override;
+    // GL keeps a texture's rows bottom-up.
+    bool texturesUpsideDown() const override { return true; }
 
 private:
     GLRenderTargetSurface& m_surface;

@@ -323,4 +323,93 @@ TEST_F(GLRenderTargetSurfaceTest, TheCompositingFaceDrawsIntoSurfacesInsideAFram
         EXPECT_EQ(at32(e.x, e.y), e.argb) << e.x << "," << e.y;
 }
 
+TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceIsDrawnThroughItsMappingRows)
+{
+    // The image's top half red, its bottom half green: GL rows bottom-up.
+    std::vector<uint8_t> rows(4 * 4 * 4, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            uint8_t* p = &rows[size_t(y * 4 + x) * 4];
+            p[y >= 2 ? 0 : 1] = 0xFF;
+            p[3] = 0xFF;
+        }
+    auto small = surfaceWith(4, 4, rows);
+    auto large = surfaceWith(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0));
+    IGPUCompositing* g = large->gpuCompositing();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->texturesUpsideDown());
+    GPURenderer2D* renderer = g->getState();
+    const SRECT frame { 0, 64, 0, 32 };
+    ASSERT_TRUE(renderer->beginFrame(context->getRootSurface(), &frame, 1, 0xFF000000u));
+    ASSERT_TRUE(g->beginSurface(large.get(), SurfaceRect { 0, 8, 0, 8 }, true));
+    g->clearRect(SurfaceRect { 0, 8, 0, 8 }, 0xFF0000FFu);
+    // The square 2..6 x 3..7: s = (X - 2) / 4 and t = (Y - 3) / 4, the t
+    // row turned over for the upside-down texture (t' = 1 - t).
+    const float mapping[9] = { 0.25f, 0, -0.5f, 0, 0.25f, -0.75f, 0, 0, 1 };
+    float turned[9];
+    std::copy(mapping, mapping + 9, turned);
+    for (int32_t i = 0; i < 3; ++i)
+        turned[3 + i] = mapping[6 + i] - mapping[3 + i];
+    const float square[8] = { 2, 7, 6, 7, 6, 3, 2, 3 };
+    const float offset[2] = { 0, 0 };
+    const float tooFew[4] = { 0, 0, 1, 1 };
+    EXPECT_FALSE(g->drawProjectedSurface(small.get(), turned, offset, ColorTransform {}, tooFew, 2));
+    MemoryPixelSurface memory(nullptr, nullptr, 4, 4, kSurface32Premultiplied);
+    EXPECT_FALSE(g->drawProjectedSurface(&memory, turned, offset, ColorTransform {}, square, 4));
+    EXPECT_TRUE(g->drawProjectedSurface(small.get(), turned, offset, ColorTransform {}, square, 4));
+    g->endSurface(large.get());
+    renderer->endFrame(context->getRootSurface());
+
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
+    const auto at32 = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &pixels[size_t(y * 8 + x) * 4];
+        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    const struct {
+        int32_t x, y;
+        uint32_t argb;
+    } expected[] = {
+        { 1, 3, 0xFF0000FFu },
+        { 2, 3, 0xFFFF0000u },
+        { 5, 3, 0xFFFF0000u },
+        { 2, 6, 0xFF00FF00u },
+        { 5, 6, 0xFF00FF00u },
+        { 6, 6, 0xFF0000FFu },
+        { 3, 7, 0xFF0000FFu },
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(at32(e.x, e.y), e.argb) << e.x << "," << e.y;
+
+    // In perspective: q runs from 0.5 to 1 across a strip 32 pixels wide,
+    // s = X / (32 q), so s = 1/2 lies at X = 32/3, not half way. The
+    // texture's left two columns are red, the right two green.
+    std::vector<uint8_t> columns(4 * 4 * 4, 0);
+    for (int32_t i = 0; i < 16; ++i) {
+        columns[size_t(i) * 4 + ((i % 4) >= 2 ? 1 : 0)] = 0xFF;
+        columns[size_t(i) * 4 + 3] = 0xFF;
+    }
+    auto striped = surfaceWith(4, 4, columns);
+    auto strip = surfaceWith(32, 4, std::vector<uint8_t>(32 * 4 * 4, 0));
+    IGPUCompositing* sg = strip->gpuCompositing();
+    ASSERT_TRUE(renderer->beginFrame(context->getRootSurface(), &frame, 1, 0xFF000000u));
+    ASSERT_TRUE(sg->beginSurface(strip.get(), SurfaceRect { 0, 32, 0, 4 }, true));
+    const float perspective[9] = { 1.0f / 32, 0, 0, 0, 0, 0.125f, 1.0f / 64, 0, 0.5f };
+    const float whole[8] = { 0, 4, 32, 4, 32, 0, 0, 0 };
+    EXPECT_TRUE(sg->drawProjectedSurface(striped.get(), perspective, offset, ColorTransform {}, whole, 4));
+    sg->endSurface(strip.get());
+    renderer->endFrame(context->getRootSurface());
+    std::vector<uint8_t> stripPixels(32 * 4 * 4, 0);
+    ASSERT_TRUE(sg->readPixels(stripPixels.data(), 32 * 4, 0, 0, 32, 4));
+    // Pixel 13: s = 13.5 / 22.75, which the renderer's content scale for
+    // projective lookups ((4 - 0.5) / 4) takes past the middle of the
+    // texture: more green than red. An affine mapping (s = 0.42) would
+    // sample the red columns only.
+    const uint8_t* p = &stripPixels[size_t(2 * 32 + 13) * 4];
+    EXPECT_GT(p[1], 120) << "green";
+    EXPECT_LT(p[2], 128) << "red";
+    const uint8_t* left = &stripPixels[size_t(2 * 32 + 2) * 4];
+    EXPECT_LT(left[1], 40);
+}
+
 } // namespace
