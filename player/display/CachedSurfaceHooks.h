@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CorePlayer;
+class GPURenderer2D;
 class IGPUCompositing;
 class SBitmapCore;
 class PixelSurface;
@@ -127,6 +128,14 @@ struct CachedSurfaceHooks {
     // False when it is drawn as a flat node.
     bool (*draw3DNode)(
         SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain)
+        = nullptr;
+    // A frame the GPU renderer composites through g: the laid-out 3D
+    // node's surface rendered on the GPU when it changed, drawn as its
+    // projected polygon, then its 3D children's polygons through renderer.
+    // False when it is drawn as a flat node (no g, or a surface the GPU
+    // refused); true for a 3D node met while another's surface renders.
+    bool (*draw3DNodeGPU)(SObject* node, IGPUCompositing* g, GPURenderer2D* renderer,
+        const TransformState& state, int32_t scale)
         = nullptr;
     // The software side of SurfaceTransform3D::draw: the perspective fill
     // of pixels over the record's polygon, filed in raster.

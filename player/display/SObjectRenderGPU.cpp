@@ -17,6 +17,7 @@
 #include "player/display/SObject.h"
 #include "player/display/Scale9Mapping.h"
 #include "player/display/ScrollWindow.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 
@@ -124,6 +125,14 @@ void SObject::renderTreeGPU(
         return;
     const TransformState state = nodeStateUnder(this, parent);
     const CachedSurfaceHooks* surfaces = CachedSurfaceHooks::installed();
+    // A laid-out 3D node: its surface rendered on the GPU and drawn as its
+    // projected polygon, its 3D children after it.
+    if (surfaces && surfaces->draw3DNodeGPU && is3DActive() && cacheSuspendCount() == 0
+        && transform3D()->laidOut) {
+        const DisplayList* list = displayList();
+        if (surfaces->draw3DNodeGPU(this, list ? list->getGPUCompositing() : nullptr, renderer, state, scale))
+            return;
+    }
     if (m_ownTarget && m_ownTarget->extension() && surfaces) {
         // Under the compositing interface a cached node's surface is a GPU
         // surface its subtree, mask and filters are rendered into; a

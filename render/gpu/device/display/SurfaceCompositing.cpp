@@ -244,8 +244,8 @@ bool SurfaceCompositing::drawSurface(PixelSurface* source, const SurfaceRect& so
     return true;
 }
 
-bool SurfaceCompositing::drawProjectedSurface(PixelSurface* source, const float rows[9], const float offset[2],
-    const ColorTransform& colour, const float* xy, int32_t count)
+bool SurfaceCompositing::drawProjectedSurface(PixelSurface* source, const float rows[9],
+    const float offset[2], const ColorTransform& colour, const float* xy, int32_t count)
 {
     constexpr int32_t kMostVertices = 16;
     GPURenderer2D* renderer = getState();

@@ -175,6 +175,7 @@ const CachedSurfaceHooks kHooks {
     .refreshCachedSurface = refreshCachedSurface,
     .calc3DNode = calc3DNode,
     .draw3DNode = draw3DNode,
+    .draw3DNodeGPU = draw3DNodeGPU,
     .fillProjected = fillProjected,
 };
 

@@ -6,6 +6,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/BitmapFill.h"
@@ -14,6 +15,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/SurfaceFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,11 @@ struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     SRECT drawnBounds;
     bool wasVisible = false;
     bool dirty = true;
+    // In frames the GPU composites: the surface as a GPU surface, rendered
+    // on the GPU; one the GPU refused leaves the node flat for good.
+    std::unique_ptr<PixelSurface> gpuSurface;
+    bool gpuDirty = true;
+    bool gpuFailed = false;
     uint64_t paints = 0;
 
     ~Surface3DPixels() override
@@ -162,6 +169,7 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     px.drawnBounds = now;
     px.wasVisible = visible;
     px.dirty = true;
+    px.gpuDirty = true;
     node->deviceBounds = now;
     // The children draw into the surface: their changes land in its target.
     if (RenderTarget* parent = node->renderTarget(); parent && !own->owner())
@@ -199,6 +207,64 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
         if (child->is3DActive())
             child->renderTree(raster, state, clipChain, nullptr, false);
     }
+    return true;
+}
+
+bool draw3DNodeGPU(
+    SObject* node, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale)
+{
+    // Inside another 3D node's surface: drawn by its own polygon.
+    if (g_painting3DSurfaces > 0)
+        return true;
+    SurfaceTransform3D* record = node->transform3D();
+    RenderTarget* own = node->ownTarget();
+    if (!g || !record || !record->laidOut || !own->active())
+        return false;
+    Surface3DPixels& px = renderingOf(record);
+    if (px.gpuFailed)
+        return false;
+    if (record->vertexCount >= 3) {
+        const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
+        const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+        if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
+            px.gpuSurface.reset(
+                createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
+            px.gpuDirty = true;
+        }
+        if (!px.gpuSurface) {
+            px.gpuFailed = true;
+            return false;
+        }
+        if (px.gpuDirty) {
+            const int32_t factor = rasterFactorOf(record);
+            const SurfaceRect all { 0, w, 0, h };
+            g->setRasterScale(factor);
+            if (DisplayList* list = own->owner()) {
+                const SRECT rect { 0, w, 0, h };
+                list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
+            }
+            if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
+                px.gpuFailed = true;
+                return false;
+            }
+            g->clearRect(all, 0);
+            TransformState inner;
+            inner.matrix = surfaceContentMatrix(record);
+            ++g_painting3DSurfaces;
+            node->renderContentGPU(g->getState(), inner, factor, nullptr);
+            --g_painting3DSurfaces;
+            g->endSurface(px.gpuSurface.get());
+            g->setRasterScale(scale);
+            own->clearDirty();
+            px.gpuDirty = false;
+            ++px.paints;
+        }
+        if (record->draw(nullptr, state.colorTransform, px.gpuSurface.get(), g))
+            node->addFlags(SObject::kDrawn);
+    }
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->is3DActive())
+            child->renderTreeGPU(renderer, state, scale, nullptr);
     return true;
 }
 

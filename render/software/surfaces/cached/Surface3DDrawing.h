@@ -16,6 +16,8 @@ class PixelSurface;
 // What the calc pass hands a laid-out 3D node (CachedSurfaceHooks).
 CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible);
 bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain);
+bool draw3DNodeGPU(
+    SObject* node, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale);
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
 

@@ -7,8 +7,11 @@
 #include "player/display/BlendMode.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/NodeState.h"
+#include "player/display/PerspectiveProjection.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
@@ -89,6 +92,13 @@ public:
         record("surface " + size(source) + " " + rect(sourceRect) + " at " + std::to_string(placement.tx)
             + "," + std::to_string(placement.ty) + " /" + std::to_string(scale) + " mode "
             + std::to_string(blendMode));
+        return true;
+    }
+
+    bool drawProjectedSurface(PixelSurface* texture, const float*, const float*, const ColorTransform&,
+        const float*, int32_t count) override
+    {
+        record("projected " + size(texture) + " " + std::to_string(count));
         return true;
     }
 
@@ -343,6 +353,51 @@ TEST_F(GPUCompositingTest, AScrollRendersTheWholeSurfaceAgain)
     ASSERT_GE(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1], "begin 40x20 0,40,0,20");
     EXPECT_EQ(state.pendingScrollX, 0);
+}
+
+TEST_F(GPUCompositingTest, AThreeDimensionalNodeIsRenderedOnTheGPUAndDrawnAsItsPolygon)
+{
+    installSurfaces3D();
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    SObject* node = sprite(0);
+    node->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(node, 0, 40, 0, 30, kRed, 1);
+    SObject* child = sprite(0, node);
+    box(child, 0, 10, 0, 10, kBlue, 2);
+    child->enable3D(player());
+    node->enable3D(player());
+    list->invalidateAll();
+    list->render();
+    ASSERT_TRUE(node->transform3D()->laidOut);
+    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
+    g_calls.clear();
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    const TransformState state = stateUpToStage(node->matrix, node);
+    ASSERT_TRUE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
+    // The surface covers the node's own box and 2 pixels around it, the
+    // node's space moved by those 2 pixels; the 3D child (depth 2) is drawn
+    // by its own polygon, not into it.
+    const std::vector<std::string> expected
+        = { "make 44x34 flags 16400", "scale 1", "begin 44x34 0,44,0,34", "clear 0,44,0,34 00000000",
+              "draw 0 at 2,2", "draw 1 at 2,2", "end 44x34", "scale 1", "projected 44x34 4" };
+    ASSERT_GE(g_calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(g_calls.begin(), g_calls.begin() + long(expected.size())), expected);
+    // Unchanged, it is drawn again without rendering.
+    g_calls.clear();
+    ASSERT_TRUE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls[0], "projected 44x34 4");
+    // A surface the GPU refuses leaves the node flat for good.
+    node->invalidate();
+    list->render();
+    compositor.refuse = true;
+    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
+    compositor.refuse = false;
+    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
+    // Without a compositor it is drawn flat.
+    EXPECT_FALSE(hooks->draw3DNodeGPU(child, nullptr, nullptr, state, 1));
+    setCachedSurfaceMaker(memory);
 }
 
 } // namespace
