@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
-// Pixels a 3D surface may hold at most, as for cached surfaces.
+// Pixels a 3D surface may hold at most, whatever the content version.
 constexpr int64_t kMost3DSurfacePixels = int64_t(1) << 24;
+// The debugger's warning of a 3D surface too large to make.
+constexpr int kWarning3DSurfaceTooLarge = 98;
 
 // The renderer's part of a 3D record: the surface and what draws it.
 struct Surface3DPixels final : SurfaceTransform3D::Rendering {
@@ -44,6 +47,8 @@ struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     std::unique_ptr<PixelSurface> gpuSurface;
     bool gpuDirty = true;
     bool gpuFailed = false;
+    // The size warning went out; armed again once a size fits.
+    bool sizeWarned = false;
     uint64_t paints = 0;
 
     ~Surface3DPixels() override
@@ -159,6 +164,26 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     Surface3DPixels& px = renderingOf(record);
     // What it covered and covers now, where its chain draws.
     RenderTarget* target = targetOfChain(node);
+    // A surface larger than the content's bitmaps may be is not made: the
+    // node is drawn flat, and a debugger hears of it once.
+    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    CorePlayer* player = own->player();
+    const int version = player ? player->currentQMVVersion() : 43;
+    if (w > 0 && h > 0
+        && (!CorePlayer::isBitmapSizeAllowed(w, h, version) || int64_t(w) * h > kMost3DSurfacePixels)) {
+        if (!px.sizeWarned && player)
+            player->sendDebuggerWarning(
+                kWarning3DSurfaceTooLarge, std::to_string(w).c_str(), std::to_string(h).c_str());
+        px.sizeWarned = true;
+        if (target && px.wasVisible && !px.drawnBounds.isEmpty())
+            target->invalidateRect(px.drawnBounds, true);
+        px.drawnBounds.setEmpty();
+        px.wasVisible = false;
+        own->setActive(false);
+        return CachedSurfaceHooks::kNoSurface;
+    }
+    px.sizeWarned = false;
     const SRECT now = record->vertexCount >= 3 ? record->bounds : SRECT {};
     if (target) {
         if (px.wasVisible && !px.drawnBounds.isEmpty())

@@ -245,6 +245,26 @@ TEST_F(Surface3DTest, ThreeDimensionalChildrenDrawTheirOwnPolygons)
     EXPECT_EQ(pixel(6, 6), kGreen);
 }
 
+TEST_F(Surface3DTest, ASurfaceTooLargeForTheContentIsNotMadeAndTheNodeDrawsFlat)
+{
+    // Version 9 content makes no bitmap wider than 2880 pixels.
+    player()->setRootMovieVersion(9);
+    SObject* node = sprite(0);
+    box(node, 0, 3000, 0, 30, kRed, 1);
+    node->enable3D(player());
+    change(node, SurfaceTransform3D::kRotationY, 30);
+    EXPECT_EQ(surface3DOf(node), nullptr);
+    EXPECT_FALSE(node->ownTarget()->active());
+    // Flat: the box as its 2D self would draw it, unturned.
+    EXPECT_EQ(pixel(90, 20), kRed);
+    EXPECT_EQ(pixel(90, 40), kWhite);
+    // A size that fits draws through the surface again.
+    player()->setRootMovieVersion(43);
+    node->invalidate();
+    list->render();
+    EXPECT_NE(surface3DOf(node), nullptr);
+}
+
 // A compositor that keeps what a projected surface is drawn with.
 class ProjectedRecorder final : public IGPUCompositing {
 public:
