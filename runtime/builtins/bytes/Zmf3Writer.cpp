@@ -18,12 +18,14 @@
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/TableEnumeration.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakAtoms.h"
 
 #include <bit>
+#include <typeinfo>
 
 namespace tvmplus {
 
@@ -473,15 +475,27 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         callDynamicPropertyWriter(object, writer);
     } else {
         TvmCore* core = m_toplevel->core();
-        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
-            const Atom value = object->nextValue(i);
+        auto member = [&](Atom key, Atom value) {
             if (isFunction(value))
-                continue;
-            String* name = core->atomToString(object->nextName(i));
+                return;
+            String* name = core->atomToString(key);
             if (name->length() == 0)
-                continue;
+                return;
             writeString(name);
             writeAtom(value);
+        };
+        if (typeid(*object) == typeid(ScriptObject) && object->isDynamic()
+            && !object->traits()->hasFlag(Traits::kSeparateTable)) {
+            // ScriptObject's own enumeration, read from its table at once
+            // instead of three look-ups of the table per member; a value's
+            // writing may run code that changes the table, and each step
+            // asks the table again, as nextNameIndex does.
+            enumerateTable(*object->getTable(), member);
+        } else {
+            for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+                const Atom value = object->nextValue(i);
+                member(object->nextName(i), value);
+            }
         }
     }
     const uint8_t end = 0x01;
