@@ -16,6 +16,7 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/TableEnumeration.h"
@@ -44,7 +45,7 @@ Zmf3Writer::Zmf3Writer(Toplevel* toplevel, DataOutput& target)
     : m_toplevel(toplevel)
     , m_target(target)
     , m_strings(HeapHashtable::create(toplevel->core()->gc(), 2))
-    , m_objects(HeapHashtable::create(toplevel->core()->gc(), 2))
+    , m_objects(toplevel->core()->gc())
     , m_classIndexes(HeapHashtable::create(toplevel->core()->gc(), 2))
     , m_classNames(toplevel->core()->gc(), 64)
 {
@@ -320,12 +321,13 @@ void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
 
 bool Zmf3Writer::writeReferenceOrAdd(ScriptObject* object)
 {
-    const Atom known = m_objects->get(object->toAtom());
-    if (atomIsInt(known)) {
-        writeU29(shiftedU29(m_toplevel, uint64_t(atomIntValue(known)), 1, 0));
+    if (m_objects.count() >= ObjectIndexTable::kMaxEntries)
+        raiseScriptError(m_toplevel, ScriptErrorClass::Error, 1000);
+    const uint32_t known = m_objects.findOrAdd(object);
+    if (known != ObjectIndexTable::kNotFound) {
+        writeU29(shiftedU29(m_toplevel, known, 1, 0));
         return true;
     }
-    m_objects->add(object->toAtom(), intToAtom(int32_t(m_objectCount++)), m_toplevel);
     return false;
 }
 

@@ -224,6 +224,52 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
     EXPECT_EQ(encode(values->toAtom()), expected);
 }
 
+// Past the first table sizes of the writer's object table: each object
+// met again is a reference to the index it was first written at (the
+// array itself is object 0).
+TEST_F(Zmf3Test, ManyRepeatedObjectsReferToTheirFirstIndex)
+{
+    MethodFrameGuard frame(entry());
+    constexpr int kObjects = 300;
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kObjects; ++i)
+            order.push_back(round == 1 ? kObjects - 1 - i : (i * 7 + round) % kObjects);
+    std::vector<ScriptObject*> objects;
+    ArrayObject* made = newArray();
+    for (int i = 0; i < kObjects; ++i) {
+        objects.push_back(newObject());
+        made->push(objects.back()->toAtom()); // the array's count holds it
+    }
+    ArrayObject* values = newArray();
+    for (const int i : order)
+        values->push(objects[size_t(i)]->toAtom());
+
+    auto u29 = [](Bytes& out, uint32_t v) {
+        if (v >= 0x80)
+            out.push_back(uint8_t((v >> 7) | 0x80));
+        out.push_back(uint8_t(v & 0x7F));
+    };
+    Bytes expected = { 0x09 };
+    u29(expected, uint32_t(order.size()) << 1 | 1);
+    expected.push_back(0x01);
+    std::vector<int> indexOf(kObjects, -1);
+    int next = 1;
+    for (const int i : order) {
+        expected.push_back(0x0A);
+        if (indexOf[size_t(i)] >= 0) {
+            u29(expected, uint32_t(indexOf[size_t(i)]) << 1);
+            continue;
+        }
+        // The first plain object describes the class inline; the others
+        // refer to description 0. No members, then the end mark.
+        const Bytes body = next == 1 ? Bytes { 0x0B, 0x01, 0x01 } : Bytes { 0x01, 0x01 };
+        expected.insert(expected.end(), body.begin(), body.end());
+        indexOf[size_t(i)] = next++;
+    }
+    EXPECT_EQ(encode(values->toAtom()), expected);
+}
+
 // A writer whose extension hook changes an object's members when it meets
 // the trigger value, then lets the value be written as usual.
 class ChangingWriter final : public Zmf3Writer {
