@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kInvalidJSONInput = 1132;
 // Pending values room made with the parser: a few levels of small records.
 constexpr size_t kInitialPending = 64;
+// Integers of at most this many digits are exact as doubles.
+constexpr int32_t kExactDigits = 15;
 
 bool isDigit(uint8_t b)
 {
@@ -275,9 +277,23 @@ void JSONTextParser::readDigits()
 void JSONTextParser::readNumber()
 {
     const int32_t start = m_position;
-    if (m_bytes[m_position] == '-')
+    const bool negative = m_bytes[m_position] == '-';
+    if (negative)
         ++m_position;
     readDigits();
+    const int32_t digitCount = m_position - start - (negative ? 1 : 0);
+    if (digitCount <= kExactDigits
+        && (m_position >= m_length
+            || (m_bytes[m_position] != '.' && m_bytes[m_position] != 'e' && m_bytes[m_position] != 'E'))) {
+        // Digits alone: their value is an integer below 10^15, exact as a
+        // double, which is what the general conversion gives (-0 too).
+        uint64_t magnitude = 0;
+        for (int32_t i = m_position - digitCount; i < m_position; ++i)
+            magnitude = magnitude * 10 + (m_bytes[i] - '0');
+        m_token = kNumber;
+        m_tokenValue = m_core->doubleToAtom(negative ? -double(magnitude) : double(magnitude));
+        return;
+    }
     if (m_position < m_length && m_bytes[m_position] == '.') {
         ++m_position;
         readDigits();

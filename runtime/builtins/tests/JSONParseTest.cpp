@@ -12,6 +12,7 @@
 #include "gen/builtin/SyntaxError.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
+#include "runtime/vm/core/NumberParse.h"
 
 namespace tvmplus::json_parse_test {
 namespace {
@@ -103,6 +104,34 @@ TEST_F(JSONParseTest, ScalarsAndNumbers)
     ASSERT_EQ(atomKind(negativeZero), kNumberKind) << "-0 stays a double";
     EXPECT_TRUE(std::signbit(atomDoubleValue(negativeZero)));
     EXPECT_EQ(atomDoubleValue(parse("-1.5e-1").value), -0.15);
+}
+
+// Digits alone are converted by the parser itself; every number must be
+// the atom the general conversion of its text gives, on both sides of the
+// digit count where exactness ends, with signs, zeros and fractions.
+TEST_F(JSONParseTest, NumbersMatchTheGeneralConversion)
+{
+    const char* const kNumbers[] = { "0", "-0", "7", "-7", "007", "-000", "2147483647", "2147483648",
+        "-2147483648", "-2147483649", "268435455", "268435456", "999999999999999", "-999999999999999",
+        "1000000000000000", "9007199254740993", "18446744073709551617", "123456789012345678901234567890",
+        "1.0", "-0.0", "1e2", "1E2", "0.5", "12.75e-1", "100000000000000.5" };
+    for (const char* text : kNumbers) {
+        SCOPED_TRACE(text);
+        const Atom general = core()->doubleToAtom(
+            convertStringToNumber(std::string_view(text), core()->currentCompatibilityFlags()));
+        for (const std::string& source : { std::string(text), "[" + std::string(text) + "]" }) {
+            Atom parsed = parse(source).value;
+            if (source[0] == '[')
+                parsed = element(parsed, 0);
+            ASSERT_EQ(atomKind(parsed), atomKind(general));
+            if (atomIsInt(general)) {
+                EXPECT_EQ(parsed, general);
+            } else {
+                EXPECT_EQ(atomDoubleValue(parsed), atomDoubleValue(general));
+                EXPECT_EQ(std::signbit(atomDoubleValue(parsed)), std::signbit(atomDoubleValue(general)));
+            }
+        }
+    }
 }
 
 TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
