@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <cstring>
 #include <string_view>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -83,6 +84,7 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_sourceIsBytes(!text->isWide())
     , m_pending(kInitialPending)
     , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
+    , m_recentKeysRoot(m_core->gc(), m_recentKeys, sizeof m_recentKeys)
 {
     m_pending.clear();
     if (m_sourceIsBytes) {
@@ -251,10 +253,7 @@ void JSONTextParser::readString()
         // A key cut whole from the source (no escape, no decoding) is looked
         // up in the intern table from its bytes, which are Latin-1 text:
         // most keys repeat, and none then needs a string of its own.
-        m_tokenValue = m_core
-                           ->internStringLatin1Len(reinterpret_cast<const char*>(m_bytes + segmentStart),
-                               m_position - segmentStart)
-                           ->toAtom();
+        m_tokenValue = internKey(segmentStart, m_position)->toAtom();
         ++m_position; // the closing quote
         m_token = kString;
         return;
@@ -263,6 +262,18 @@ void JSONTextParser::readString()
     ++m_position; // the closing quote
     m_token = kString;
     m_tokenValue = (text ? text : m_core->emptyString())->toAtom();
+}
+
+String* JSONTextParser::internKey(int32_t start, int32_t end)
+{
+    const uint8_t* bytes = m_bytes + start;
+    const int32_t length = end - start;
+    String*& recent = m_recentKeys[(uint32_t(length) * 31 + bytes[0] * 7u + bytes[length - 1]) % kRecentKeys];
+    if (recent && !recent->isWide() && recent->length() == length
+        && std::memcmp(recent->view().narrowUnits(), bytes, size_t(length)) == 0)
+        return recent;
+    recent = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
+    return recent;
 }
 
 void JSONTextParser::readDigits()

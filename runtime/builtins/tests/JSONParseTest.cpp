@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "gen/builtin/JSON.h"
@@ -244,6 +245,50 @@ TEST_F(JSONParseTest, EightBitSourcesReadInPlace)
                 if (atomIsString(name)) {
                     EXPECT_TRUE(String::fromAtom(name)->isInterned()) << textOf(String::fromAtom(name));
                 }
+            }
+        }
+    }
+}
+
+// Keys repeat from object to object and are found again without
+// interning them anew; keys of one length and the same first and last
+// characters share where they are kept, so each must still be itself.
+TEST_F(JSONParseTest, RepeatedKeysAreTheirOwnInternedStrings)
+{
+    const char* const kKeys[] = { "axb", "ayb", "azb", "a", "ab", "abab", "b", "7", "caf\xE9", "x" };
+    std::string text = "[";
+    for (int round = 0; round < 5; ++round) {
+        text += round ? ", {" : "{";
+        for (size_t k = 0; k < std::size(kKeys); ++k) {
+            // Turn by turn, so each key meets the others in between.
+            const size_t at = (k + size_t(round)) % std::size(kKeys);
+            text += std::string(k ? ", \"" : "\"") + kKeys[at] + "\": " + std::to_string(at);
+        }
+        text += "}";
+    }
+    text += "]";
+    // Latin-1 bytes: the source is 8-bit, its 0xE9 one unit.
+    String* source = core()->newStringLatin1Len(text.data(), int32_t(text.size()));
+    const Atom parsed = parse(source->toAtom()).value;
+    ASSERT_TRUE(atomIsObject(parsed));
+    for (uint32_t round = 0; round < 5; ++round) {
+        ScriptObject* object = atomPointer<ScriptObject>(element(parsed, round));
+        uint32_t members = 0;
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+            ++members;
+        EXPECT_EQ(members, std::size(kKeys)) << "round " << round;
+        for (size_t k = 0; k < std::size(kKeys); ++k) {
+            String* key = core()->internStringLatin1(kKeys[k]);
+            uint32_t index = 0;
+            const Atom value = key->toArrayIndex(index) ? object->getUintProperty(index)
+                                                        : object->getAtomProperty(key->toAtom());
+            EXPECT_EQ(value, intToAtom(int32_t(k))) << kKeys[k] << ", round " << round;
+        }
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+            const Atom name = object->nextName(i);
+            if (atomIsString(name)) {
+                String* key = String::fromAtom(name);
+                EXPECT_EQ(key, core()->internString(key)) << textOf(key);
             }
         }
     }
