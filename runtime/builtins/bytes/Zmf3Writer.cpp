@@ -16,14 +16,17 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/vm/core/HeapHashtable.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/TableEnumeration.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/core/WeakAtoms.h"
 
 #include <bit>
+#include <typeinfo>
 
 namespace tvmplus {
 
@@ -42,7 +45,7 @@ Zmf3Writer::Zmf3Writer(Toplevel* toplevel, DataOutput& target)
     : m_toplevel(toplevel)
     , m_target(target)
     , m_strings(HeapHashtable::create(toplevel->core()->gc(), 2))
-    , m_objects(HeapHashtable::create(toplevel->core()->gc(), 2))
+    , m_objects(toplevel->core()->gc())
     , m_classIndexes(HeapHashtable::create(toplevel->core()->gc(), 2))
     , m_classNames(toplevel->core()->gc(), 64)
 {
@@ -318,12 +321,13 @@ void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
 
 bool Zmf3Writer::writeReferenceOrAdd(ScriptObject* object)
 {
-    const Atom known = m_objects->get(object->toAtom());
-    if (atomIsInt(known)) {
-        writeU29(shiftedU29(m_toplevel, uint64_t(atomIntValue(known)), 1, 0));
+    if (m_objects.count() >= ObjectIndexTable::kMaxEntries)
+        raiseScriptError(m_toplevel, ScriptErrorClass::Error, 1000);
+    const uint32_t known = m_objects.findOrAdd(object);
+    if (known != ObjectIndexTable::kNotFound) {
+        writeU29(shiftedU29(m_toplevel, known, 1, 0));
         return true;
     }
-    m_objects->add(object->toAtom(), intToAtom(int32_t(m_objectCount++)), m_toplevel);
     return false;
 }
 
@@ -473,15 +477,27 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         callDynamicPropertyWriter(object, writer);
     } else {
         TvmCore* core = m_toplevel->core();
-        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
-            const Atom value = object->nextValue(i);
+        auto member = [&](Atom key, Atom value) {
             if (isFunction(value))
-                continue;
-            String* name = core->atomToString(object->nextName(i));
+                return;
+            String* name = core->atomToString(key);
             if (name->length() == 0)
-                continue;
+                return;
             writeString(name);
             writeAtom(value);
+        };
+        if (typeid(*object) == typeid(ScriptObject) && object->isDynamic()
+            && !object->traits()->hasFlag(Traits::kSeparateTable)) {
+            // ScriptObject's own enumeration, read from its table at once
+            // instead of three look-ups of the table per member; a value's
+            // writing may run code that changes the table, and each step
+            // asks the table again, as nextNameIndex does.
+            enumerateTable(*object->getTable(), member);
+        } else {
+            for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+                const Atom value = object->nextValue(i);
+                member(object->nextName(i), value);
+            }
         }
     }
     const uint8_t end = 0x01;

@@ -13,7 +13,8 @@
 // Tables (one writer, one top-level value in the stream operations):
 //  - strings: every non-empty string written, by interned text;
 //  - objects: every object of a reference kind, by identity, entered
-//    before its contents so that cycles become references;
+//    before its contents so that cycles become references (held alive
+//    by the table, outside the collected heap);
 //  - classes: one description per instance Traits, in order of first
 //    writing.
 // A writer lives on the native stack (or inside a scanned object): its
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "runtime/builtins/bytes/DataOutput.h"
+#include "runtime/builtins/bytes/ObjectIndexTable.h"
 #include "runtime/builtins/bytes/ObjectStreamHandles.h"
 #include "runtime/vm/core/AtomList.h"
 
@@ -159,11 +161,10 @@ private:
     Toplevel* m_toplevel;
     DataOutput& m_target;
     HeapHashtable* m_strings;
-    HeapHashtable* m_objects;
+    ObjectIndexTable m_objects;
     HeapHashtable* m_classIndexes; // weak Traits key -> index in m_classes
     std::vector<ClassEntry> m_classes;
     AtomList m_classNames; // every description's sealed member names, in order
-    uint32_t m_objectCount = 0;
     RecentString m_recentStrings[kRecentStrings];
     KnownForm m_knownForms[8];
     uint32_t m_nextKnownForm = 0;

@@ -2,6 +2,7 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <cstring>
 #include <string_view>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int32_t kInvalidJSONInput = 1132;
 // Pending values room made with the parser: a few levels of small records.
 constexpr size_t kInitialPending = 64;
+// Integers of at most this many digits are exact as doubles.
+constexpr int32_t kExactDigits = 15;
 
 bool isDigit(uint8_t b)
 {
@@ -81,6 +84,7 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_sourceIsBytes(!text->isWide())
     , m_pending(kInitialPending)
     , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
+    , m_recentKeysRoot(m_core->gc(), m_recentKeys, sizeof m_recentKeys)
 {
     m_pending.clear();
     if (m_sourceIsBytes) {
@@ -249,10 +253,7 @@ void JSONTextParser::readString()
         // A key cut whole from the source (no escape, no decoding) is looked
         // up in the intern table from its bytes, which are Latin-1 text:
         // most keys repeat, and none then needs a string of its own.
-        m_tokenValue = m_core
-                           ->internStringLatin1Len(reinterpret_cast<const char*>(m_bytes + segmentStart),
-                               m_position - segmentStart)
-                           ->toAtom();
+        m_tokenValue = internKey(segmentStart, m_position)->toAtom();
         ++m_position; // the closing quote
         m_token = kString;
         return;
@@ -261,6 +262,18 @@ void JSONTextParser::readString()
     ++m_position; // the closing quote
     m_token = kString;
     m_tokenValue = (text ? text : m_core->emptyString())->toAtom();
+}
+
+String* JSONTextParser::internKey(int32_t start, int32_t end)
+{
+    const uint8_t* bytes = m_bytes + start;
+    const int32_t length = end - start;
+    String*& recent = m_recentKeys[(uint32_t(length) * 31 + bytes[0] * 7u + bytes[length - 1]) % kRecentKeys];
+    if (recent && !recent->isWide() && recent->length() == length
+        && std::memcmp(recent->view().narrowUnits(), bytes, size_t(length)) == 0)
+        return recent;
+    recent = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
+    return recent;
 }
 
 void JSONTextParser::readDigits()
@@ -275,9 +288,23 @@ void JSONTextParser::readDigits()
 void JSONTextParser::readNumber()
 {
     const int32_t start = m_position;
-    if (m_bytes[m_position] == '-')
+    const bool negative = m_bytes[m_position] == '-';
+    if (negative)
         ++m_position;
     readDigits();
+    const int32_t digitCount = m_position - start - (negative ? 1 : 0);
+    if (digitCount <= kExactDigits
+        && (m_position >= m_length
+            || (m_bytes[m_position] != '.' && m_bytes[m_position] != 'e' && m_bytes[m_position] != 'E'))) {
+        // Digits alone: their value is an integer below 10^15, exact as a
+        // double, which is what the general conversion gives (-0 too).
+        uint64_t magnitude = 0;
+        for (int32_t i = m_position - digitCount; i < m_position; ++i)
+            magnitude = magnitude * 10 + (m_bytes[i] - '0');
+        m_token = kNumber;
+        m_tokenValue = m_core->doubleToAtom(negative ? -double(magnitude) : double(magnitude));
+        return;
+    }
     if (m_position < m_length && m_bytes[m_position] == '.') {
         ++m_position;
         readDigits();

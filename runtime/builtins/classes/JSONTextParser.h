@@ -65,6 +65,8 @@ private:
     void nextKeyToken();
     void readLiteral(const char* rest, char token);
     void readString();
+    // The interned string of key bytes [start, end) (Latin-1 text).
+    String* internKey(int32_t start, int32_t end);
     void readNumber();
     // Digits from the position; fails when there is none.
     void readDigits();
@@ -108,6 +110,13 @@ private:
     // stale values, kept alive at most until the parse ends.
     std::vector<Atom> m_pending;
     VHgc::GCStackMemoryRoot m_pendingRoot;
+    // Keys interned lately, by their length and end bytes: most objects of
+    // a text repeat a few keys, and a key found here is the interned
+    // string of its text without hashing it. The root keeps each alive
+    // (and so the one interned string of its text) for the parse.
+    static constexpr size_t kRecentKeys = 64;
+    String* m_recentKeys[kRecentKeys] = {};
+    VHgc::GCStackMemoryRoot m_recentKeysRoot;
 };
 
 } // namespace tvmplus

@@ -20,6 +20,7 @@
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TableEnumeration.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -485,57 +486,6 @@ void JSONTextWriter::leave(ScriptObject* object)
 }
 
 // --- Containers -----------------------------------------------------------------------
-
-namespace {
-
-// ScriptObject's enumeration of a table (AtomHashtable::nextIndex, then
-// keyAt and valueAt of the same index), giving each pair to visit, which
-// may run code that changes the table. A table that has no enumeration
-// cache yet is walked without growing one: this walk keeps the index and
-// position the cache would hold, which is what nextIndex would read back,
-// even after code changed the table (growth and removal keep the cache's
-// words as they are). Once code has given the table a cache (by enumerating
-// it), the cache is the one nextIndex would have left, and the table's own
-// steps take over.
-template <class Visit> void enumerateTable(AtomHashtable& table, Visit&& visit)
-{
-    uint32_t index = 0; // the enumeration index of the last pair given
-    uint32_t position = 0; // its position, pass flag included
-    bool walking = !table.hasCache();
-    for (;;) {
-        Atom key;
-        Atom value;
-        if (!walking) {
-            const int32_t next = int32_t(table.nextIndex(index));
-            if (next <= 0)
-                return;
-            index = uint32_t(next);
-            key = table.keyAt(index);
-            value = table.valueAt(index);
-        } else {
-            const AtomSlotView v = table.view();
-            uint32_t next;
-            if (index == 0)
-                next = v.firstEnumerable();
-            else if (index > table.capacity())
-                return;
-            else
-                next = v.nextEnumerable(position);
-            if (next == AtomSlotView::kNoPosition)
-                return;
-            ++index;
-            position = next;
-            const uint32_t at = next & ~AtomSlotView::kIntegerPass;
-            key = v.keyAt(at) & v.keyMask();
-            value = v.valueAt(at);
-        }
-        visit(key, value);
-        if (walking && table.hasCache())
-            walking = false;
-    }
-}
-
-} // namespace
 
 void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "gen/builtin/JSON.h"
@@ -12,6 +13,7 @@
 #include "gen/builtin/SyntaxError.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
+#include "runtime/vm/core/NumberParse.h"
 
 namespace tvmplus::json_parse_test {
 namespace {
@@ -103,6 +105,34 @@ TEST_F(JSONParseTest, ScalarsAndNumbers)
     ASSERT_EQ(atomKind(negativeZero), kNumberKind) << "-0 stays a double";
     EXPECT_TRUE(std::signbit(atomDoubleValue(negativeZero)));
     EXPECT_EQ(atomDoubleValue(parse("-1.5e-1").value), -0.15);
+}
+
+// Digits alone are converted by the parser itself; every number must be
+// the atom the general conversion of its text gives, on both sides of the
+// digit count where exactness ends, with signs, zeros and fractions.
+TEST_F(JSONParseTest, NumbersMatchTheGeneralConversion)
+{
+    const char* const kNumbers[] = { "0", "-0", "7", "-7", "007", "-000", "2147483647", "2147483648",
+        "-2147483648", "-2147483649", "268435455", "268435456", "999999999999999", "-999999999999999",
+        "1000000000000000", "9007199254740993", "18446744073709551617", "123456789012345678901234567890",
+        "1.0", "-0.0", "1e2", "1E2", "0.5", "12.75e-1", "100000000000000.5" };
+    for (const char* text : kNumbers) {
+        SCOPED_TRACE(text);
+        const Atom general = core()->doubleToAtom(
+            convertStringToNumber(std::string_view(text), core()->currentCompatibilityFlags()));
+        for (const std::string& source : { std::string(text), "[" + std::string(text) + "]" }) {
+            Atom parsed = parse(source).value;
+            if (source[0] == '[')
+                parsed = element(parsed, 0);
+            ASSERT_EQ(atomKind(parsed), atomKind(general));
+            if (atomIsInt(general)) {
+                EXPECT_EQ(parsed, general);
+            } else {
+                EXPECT_EQ(atomDoubleValue(parsed), atomDoubleValue(general));
+                EXPECT_EQ(std::signbit(atomDoubleValue(parsed)), std::signbit(atomDoubleValue(general)));
+            }
+        }
+    }
 }
 
 TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
@@ -215,6 +245,50 @@ TEST_F(JSONParseTest, EightBitSourcesReadInPlace)
                 if (atomIsString(name)) {
                     EXPECT_TRUE(String::fromAtom(name)->isInterned()) << textOf(String::fromAtom(name));
                 }
+            }
+        }
+    }
+}
+
+// Keys repeat from object to object and are found again without
+// interning them anew; keys of one length and the same first and last
+// characters share where they are kept, so each must still be itself.
+TEST_F(JSONParseTest, RepeatedKeysAreTheirOwnInternedStrings)
+{
+    const char* const kKeys[] = { "axb", "ayb", "azb", "a", "ab", "abab", "b", "7", "caf\xE9", "x" };
+    std::string text = "[";
+    for (int round = 0; round < 5; ++round) {
+        text += round ? ", {" : "{";
+        for (size_t k = 0; k < std::size(kKeys); ++k) {
+            // Turn by turn, so each key meets the others in between.
+            const size_t at = (k + size_t(round)) % std::size(kKeys);
+            text += std::string(k ? ", \"" : "\"") + kKeys[at] + "\": " + std::to_string(at);
+        }
+        text += "}";
+    }
+    text += "]";
+    // Latin-1 bytes: the source is 8-bit, its 0xE9 one unit.
+    String* source = core()->newStringLatin1Len(text.data(), int32_t(text.size()));
+    const Atom parsed = parse(source->toAtom()).value;
+    ASSERT_TRUE(atomIsObject(parsed));
+    for (uint32_t round = 0; round < 5; ++round) {
+        ScriptObject* object = atomPointer<ScriptObject>(element(parsed, round));
+        uint32_t members = 0;
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+            ++members;
+        EXPECT_EQ(members, std::size(kKeys)) << "round " << round;
+        for (size_t k = 0; k < std::size(kKeys); ++k) {
+            String* key = core()->internStringLatin1(kKeys[k]);
+            uint32_t index = 0;
+            const Atom value = key->toArrayIndex(index) ? object->getUintProperty(index)
+                                                        : object->getAtomProperty(key->toAtom());
+            EXPECT_EQ(value, intToAtom(int32_t(k))) << kKeys[k] << ", round " << round;
+        }
+        for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+            const Atom name = object->nextName(i);
+            if (atomIsString(name)) {
+                String* key = String::fromAtom(name);
+                EXPECT_EQ(key, core()->internString(key)) << textOf(key);
             }
         }
     }

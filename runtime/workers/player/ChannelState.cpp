@@ -62,7 +62,9 @@ bool ChannelState::receive(WorkerIsolate* caller, bool block, const ItemTaker& t
 {
     InterruptibleWait wait(m_monitor, caller);
     if (m_queue.empty()) {
-        if (!block)
+        // A channel closed before the wait began sends no more wake-ups:
+        // waiting then would never end.
+        if (!block || m_state != kOpen)
             return false;
         wait.rearm();
         wait.wait(InterruptibleWait::kNoLimit);

@@ -5,6 +5,7 @@
 // their aliases, and the handles IExternalizable objects are given.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -17,6 +18,7 @@
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/vm/core/Namespace.h"
+#include "runtime/vm/exec/FunctionObjects.h"
 
 namespace tvmplus::serialisation_test {
 namespace {
@@ -220,6 +222,208 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
         expected.insert(expected.end(), text.begin(), text.end());
     }
     EXPECT_EQ(encode(values->toAtom()), expected);
+}
+
+// Past the first table sizes of the writer's object table: each object
+// met again is a reference to the index it was first written at (the
+// array itself is object 0).
+TEST_F(Zmf3Test, ManyRepeatedObjectsReferToTheirFirstIndex)
+{
+    MethodFrameGuard frame(entry());
+    constexpr int kObjects = 300;
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kObjects; ++i)
+            order.push_back(round == 1 ? kObjects - 1 - i : (i * 7 + round) % kObjects);
+    std::vector<ScriptObject*> objects;
+    ArrayObject* made = newArray();
+    for (int i = 0; i < kObjects; ++i) {
+        objects.push_back(newObject());
+        made->push(objects.back()->toAtom()); // the array's count holds it
+    }
+    ArrayObject* values = newArray();
+    for (const int i : order)
+        values->push(objects[size_t(i)]->toAtom());
+
+    auto u29 = [](Bytes& out, uint32_t v) {
+        if (v >= 0x80)
+            out.push_back(uint8_t((v >> 7) | 0x80));
+        out.push_back(uint8_t(v & 0x7F));
+    };
+    Bytes expected = { 0x09 };
+    u29(expected, uint32_t(order.size()) << 1 | 1);
+    expected.push_back(0x01);
+    std::vector<int> indexOf(kObjects, -1);
+    int next = 1;
+    for (const int i : order) {
+        expected.push_back(0x0A);
+        if (indexOf[size_t(i)] >= 0) {
+            u29(expected, uint32_t(indexOf[size_t(i)]) << 1);
+            continue;
+        }
+        // The first plain object describes the class inline; the others
+        // refer to description 0. No members, then the end mark.
+        const Bytes body = next == 1 ? Bytes { 0x0B, 0x01, 0x01 } : Bytes { 0x01, 0x01 };
+        expected.insert(expected.end(), body.begin(), body.end());
+        indexOf[size_t(i)] = next++;
+    }
+    EXPECT_EQ(encode(values->toAtom()), expected);
+}
+
+// A writer whose extension hook changes an object's members when it meets
+// the trigger value, then lets the value be written as usual.
+class ChangingWriter final : public Zmf3Writer {
+public:
+    using Change = std::function<void()>;
+    ChangingWriter(Toplevel* toplevel, DataOutput& target, Atom trigger, Change change)
+        : Zmf3Writer(toplevel, target)
+        , m_trigger(trigger)
+        , m_change(std::move(change))
+    {
+    }
+    bool writeExtension(Atom value) override
+    {
+        if (value == m_trigger && m_change)
+            m_change();
+        return false;
+    }
+
+private:
+    Atom m_trigger;
+    Change m_change;
+};
+
+// A plain object's dynamic members are read straight from its table; they
+// must be what the object's own enumeration gives, in its order, also when
+// writing a member's value changes the table (growth, removals before and
+// after the position, a first enumeration that gives the table its cache,
+// new values, an enumeration that leaves the cache halfway before a growth
+// or removals) and whether the table had its enumeration cache or not.
+TEST_F(Zmf3Test, DynamicMembersFromTheTableMatchTheObjectsEnumeration)
+{
+    MethodFrameGuard frame(entry());
+    constexpr int kMembers = 8;
+    const Atom trigger = intToAtom(1000);
+    // Members m0..m7 (the trigger's value at one of them), an integer key, a
+    // function, an empty name, a not-enumerable one and a deleted one.
+    // Made names are copied into their strings (a Latin-1 literal is
+    // borrowed, and these texts are temporaries).
+    auto name = [&](const std::string& text) {
+        return core()->internString(
+            core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+    };
+    auto member = [&](int i) { return name("m" + std::to_string(i)); };
+    auto make = [&](int triggerAt) {
+        ScriptObject* o = newObject();
+        for (int i = 0; i < kMembers; ++i)
+            o->setAtomProperty(member(i)->toAtom(), i == triggerAt ? trigger : intToAtom(i));
+        o->setUintProperty(7, str("seven"));
+        set(o->toAtom(), "f", someFunction());
+        set(o->toAtom(), "", intToAtom(-1));
+        set(o->toAtom(), "hidden", intToAtom(-2));
+        o->setPropertyIsEnumerable(str("hidden"), false);
+        set(o->toAtom(), "gone", intToAtom(-3));
+        o->deleteAtomProperty(str("gone"));
+        return o;
+    };
+    const struct {
+        const char* name;
+        std::function<void(ScriptObject*)> change;
+    } kChanges[] = {
+        { "nothing", [](ScriptObject*) {} },
+        { "grows",
+            [&](ScriptObject* o) {
+                for (int i = 0; i < 40; ++i)
+                    o->setAtomProperty(name("n" + std::to_string(i))->toAtom(), intToAtom(100 + i));
+            } },
+        { "removes the others",
+            [&](ScriptObject* o) {
+                for (int i = 0; i < kMembers; ++i)
+                    if (o->getAtomProperty(member(i)->toAtom()) != trigger)
+                        o->deleteAtomProperty(member(i)->toAtom());
+            } },
+        { "removes its own member",
+            [&](ScriptObject* o) {
+                for (int i = 0; i < kMembers; ++i)
+                    if (o->getAtomProperty(member(i)->toAtom()) == trigger)
+                        o->deleteAtomProperty(member(i)->toAtom());
+            } },
+        { "enumerates it",
+            [](ScriptObject* o) {
+                for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) { }
+            } },
+        { "enumerates it halfway",
+            [](ScriptObject* o) {
+                int32_t i = o->nextNameIndex(0);
+                for (int n = 0; n < 3 && i > 0; ++n)
+                    i = o->nextNameIndex(i);
+            } },
+        { "enumerates it halfway, then grows",
+            [&](ScriptObject* o) {
+                int32_t i = o->nextNameIndex(0);
+                for (int n = 0; n < 3 && i > 0; ++n)
+                    i = o->nextNameIndex(i);
+                for (int n = 0; n < 40; ++n)
+                    o->setAtomProperty(name("n" + std::to_string(n))->toAtom(), intToAtom(100 + n));
+            } },
+        { "enumerates it halfway, then removes the others",
+            [&](ScriptObject* o) {
+                int32_t i = o->nextNameIndex(0);
+                for (int n = 0; n < 3 && i > 0; ++n)
+                    i = o->nextNameIndex(i);
+                for (int m = 0; m < kMembers; ++m)
+                    if (o->getAtomProperty(member(m)->toAtom()) != trigger)
+                        o->deleteAtomProperty(member(m)->toAtom());
+            } },
+        { "gives new values",
+            [&](ScriptObject* o) {
+                for (int i = 0; i < kMembers; ++i)
+                    o->setAtomProperty(member(i)->toAtom(), intToAtom(2000 + i));
+            } },
+    };
+    // The form the object's enumeration gives (marker, inline dynamic class
+    // without sealed names, the empty alias; the members; the end mark).
+    auto throughEnumeration = [&](ScriptObject* o, const std::function<void()>& change) {
+        ByteArrayObject* ba = newByteArray();
+        ChangingWriter writer(toplevel(), ba->stream(), trigger, change);
+        const uint8_t head[] = { 0x0A, 0x0B, 0x01 };
+        writer.write(head, sizeof head);
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
+            const Atom value = o->nextValue(i);
+            if (atomIsObject(value) && isFunctionObject(atomPointer<ScriptObject>(value)))
+                continue;
+            String* text = core()->atomToString(o->nextName(i));
+            if (text->length() == 0)
+                continue;
+            writer.writeString(text);
+            writer.writeAtom(value);
+        }
+        const uint8_t end = 0x01;
+        writer.write(&end, 1);
+        return contents(ba);
+    };
+    auto written = [&](ScriptObject* o, const std::function<void()>& change) {
+        ByteArrayObject* ba = newByteArray();
+        ChangingWriter writer(toplevel(), ba->stream(), trigger, change);
+        writer.writeAtom(o->toAtom());
+        return contents(ba);
+    };
+    for (const auto& c : kChanges) {
+        for (int at = 0; at < kMembers; ++at) {
+            for (const bool cached : { false, true }) {
+                SCOPED_TRACE(
+                    testing::Message() << c.name << ", trigger at m" << at << (cached ? ", cached" : ""));
+                ScriptObject* expectedObject = make(at);
+                ScriptObject* writtenObject = make(at);
+                if (cached) {
+                    for (ScriptObject* o : { expectedObject, writtenObject })
+                        o->nextNameIndex(0);
+                }
+                const Bytes expected = throughEnumeration(expectedObject, [&] { c.change(expectedObject); });
+                EXPECT_EQ(written(writtenObject, [&] { c.change(writtenObject); }), expected);
+            }
+        }
+    }
 }
 
 TEST_F(Zmf3Test, WriterRefusals)

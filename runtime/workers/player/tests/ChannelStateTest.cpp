@@ -182,6 +182,14 @@ TEST(ChannelState, CloseWakesABlockedReceiverWithNothing)
     EXPECT_EQ(channel.state->state(), ChannelState::kClosed);
 }
 
+TEST(ChannelState, ABlockingReceiveOnAClosedEmptyChannelEndsAtOnce)
+{
+    Channel channel;
+    channel.state->close();
+    EXPECT_EQ(channel.receive(true), -2);
+    EXPECT_EQ(channel.state->state(), ChannelState::kClosed);
+}
+
 TEST(ChannelState, ABlockedReceiverThatIsTerminatedGetsNothingAndEnds)
 {
     FixedHeapRef<Aggregate> aggregate = makeAggregate();
