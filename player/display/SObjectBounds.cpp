@@ -2,6 +2,7 @@
 // its ancestors, and a node's bounds under a matrix with the stroke rule
 // that keeps line widths right under uneven scaling.
 #include "player/display/DisplayList.h"
+#include "player/display/MorphInterpolation.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"
@@ -66,6 +67,17 @@ void rectOutset(SRECT& r, int32_t n)
     r.ymax = saturateInt32(int64_t(r.ymax) + n);
     if (r.xmax < r.xmin || r.ymax < r.ymin)
         r = SRECT();
+}
+
+// A morph node's local bounds of kind at its ratio: the start rectangle
+// its local bounds give, moved towards the end rectangle of the same kind.
+SRECT morphBoundsAtRatio(const SObject* node, int kind)
+{
+    const SRECT start = node->getLocalBounds(kind);
+    const CharacterDefinition* morph = node->character();
+    const bool edges = kind == 0 && !node->edgeBounds.isEmpty() && start == node->edgeBounds
+        && !morph->endEdgeBounds.isEmpty();
+    return interpolateRect(start, edges ? morph->endEdgeBounds : morph->endBounds, node->ratio());
 }
 
 } // namespace
@@ -142,12 +154,16 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
     if (!m_character)
         return SRECT();
     SRECT out;
-    const SRECT outer = getLocalBounds(1);
+    // A morph covers its shape at its ratio, which may reach past its
+    // start shape: bounds short of it would leave what it drew outside
+    // them behind when it changes.
+    const bool morph = m_characterType == CharacterDefinition::kMorphShape;
+    const SRECT outer = morph ? morphBoundsAtRatio(this, 1) : getLocalBounds(1);
     if (getContentVersion() <= 7) {
         // Older content: strokes scale with the matrix like everything else.
         m.transformRect(outer, &out);
     } else {
-        const SRECT inner = getLocalBounds(0);
+        const SRECT inner = morph ? morphBoundsAtRatio(this, 0) : getLocalBounds(0);
         switch (m_characterType) {
         case CharacterDefinition::kShape:
         case CharacterDefinition::kMorphShape:
