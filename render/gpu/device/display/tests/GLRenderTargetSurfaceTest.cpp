@@ -19,6 +19,7 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,39 @@ TEST_F(GLRenderTargetSurfaceTest, ReadPixelsOfASurfaceThatCannotBeBoundWritesNot
     EXPECT_FALSE(renderable->readPixels(out, 8, 0, 0, 0, 2));
     EXPECT_FALSE(renderable->readPixels(out, 8, 0, 0, 70000, 70000));
     EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST_F(GLRenderTargetSurfaceTest, AReadInsideAFrameLeavesTheFrameDrawingIntoItsOwnTarget)
+{
+    // Sizes apart, so a viewport left at the read surface's size would
+    // show too.
+    constexpr int32_t w = 16, h = 12;
+    GLWindowSurface target(context.get(), w, h, GLTextureSurface::kRenderable);
+    ASSERT_TRUE(target.createTexture());
+    auto read = surfaceWith(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0x33));
+    GPURenderer2D* renderer = context->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const SRECT all { 0, w, 0, h };
+    ASSERT_TRUE(renderer->beginFrame(&target, &all, 1, 0xFF000000u));
+    uint8_t small[4 * 4 * 4];
+    ASSERT_TRUE(read->readPixels(small, 4 * 4, 0, 0, 4, 4));
+    GPUSolidFill red;
+    red.setColour(0xFFFF0000u);
+    TransformState state;
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &red, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(0, 0, w, h);
+    renderer->endFrame(&target);
+
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(target.readPixels(out.data(), w * 4, 0, 0, w, h));
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { w - 1, h - 1 }, std::pair { 10, 3 } }) {
+        const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+        EXPECT_EQ(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], 0xFFFF0000u)
+            << x << "," << y;
+    }
+    ASSERT_TRUE(read->readPixels(small, 4 * 4, 0, 0, 4, 4));
+    for (uint8_t b : small)
+        ASSERT_EQ(b, 0x33) << "the read surface drawn into";
 }
 
 TEST_F(GLRenderTargetSurfaceTest, DescribingTwiceWithoutDrawingReadsBackOnce)
