@@ -17,6 +17,7 @@
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
+#include "render/software/raster/SurfacePixelOps.h"
 
 #include <cstring>
 #include <utility>
@@ -174,6 +175,30 @@ TEST_F(GLRenderTargetSurfaceTest, AShiftMovesThePixels)
     std::vector<uint8_t> out(size_t(w) * h * 4);
     ASSERT_TRUE(surface->readPixels(out.data(), w * 4, 0, 0, w, h));
     // Destination bytes are B, G, R, A, top row first.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 3; x < w; ++x) {
+            const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            ASSERT_EQ(p[2], uint8_t((x - 3) * 10)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t((h - 1 - y) * 20)) << x << ", " << y;
+        }
+}
+
+TEST_F(GLRenderTargetSurfaceTest, AScrollOfTheSurfaceMovesItsPixelsOnTheGPU)
+{
+    // The surface's pixels are in its texture only: row moves on the CPU
+    // would move a staging copy that never held them.
+    constexpr int32_t w = 16, h = 8;
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            rows.insert(rows.end(), { uint8_t(x * 10), uint8_t(y * 20), 0, 255 });
+    auto surface = surfaceWith(w, h, rows);
+    surface->markCPUCopyCurrent();
+    scrollPixels(surface.get(), 3, 0, h, w);
+    EXPECT_EQ(surface->lastShift().destination, (SRECT { 3, w, 0, h }));
+    EXPECT_TRUE(surface->needsReadback());
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(surface->readPixels(out.data(), w * 4, 0, 0, w, h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 3; x < w; ++x) {
             const uint8_t* p = &out[(size_t(y) * w + x) * 4];
