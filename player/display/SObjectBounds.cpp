@@ -69,17 +69,6 @@ void rectOutset(SRECT& r, int32_t n)
         r = SRECT();
 }
 
-// A morph node's local bounds of kind at its ratio: the start rectangle
-// its local bounds give, moved towards the end rectangle of the same kind.
-SRECT morphBoundsAtRatio(const SObject* node, int kind)
-{
-    const SRECT start = node->getLocalBounds(kind);
-    const CharacterDefinition* morph = node->character();
-    const bool edges = kind == 0 && !node->edgeBounds.isEmpty() && start == node->edgeBounds
-        && !morph->endEdgeBounds.isEmpty();
-    return interpolateRect(start, edges ? morph->endEdgeBounds : morph->endBounds, node->ratio());
-}
-
 } // namespace
 
 void SObject::invalidate(uint32_t bits)
@@ -140,6 +129,17 @@ SRECT SObject::getLocalBounds(int kind) const
     return bounds;
 }
 
+SRECT SObject::getDrawnBounds(int kind) const
+{
+    const SRECT start = getLocalBounds(kind);
+    if (m_characterType != CharacterDefinition::kMorphShape || !m_character)
+        return start;
+    // The start rectangle moved towards the end rectangle of its kind.
+    const bool edges
+        = kind == 0 && !edgeBounds.isEmpty() && start == edgeBounds && !m_character->endEdgeBounds.isEmpty();
+    return interpolateRect(start, edges ? m_character->endEdgeBounds : m_character->endBounds, ratio());
+}
+
 bool SObject::hasScale9() const
 {
     if (!scale9Grid().isEmpty())
@@ -157,13 +157,12 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
     // A morph covers its shape at its ratio, which may reach past its
     // start shape: bounds short of it would leave what it drew outside
     // them behind when it changes.
-    const bool morph = m_characterType == CharacterDefinition::kMorphShape;
-    const SRECT outer = morph ? morphBoundsAtRatio(this, 1) : getLocalBounds(1);
+    const SRECT outer = getDrawnBounds(1);
     if (getContentVersion() <= 7) {
         // Older content: strokes scale with the matrix like everything else.
         m.transformRect(outer, &out);
     } else {
-        const SRECT inner = morph ? morphBoundsAtRatio(this, 0) : getLocalBounds(0);
+        const SRECT inner = getDrawnBounds(0);
         switch (m_characterType) {
         case CharacterDefinition::kShape:
         case CharacterDefinition::kMorphShape:

@@ -447,6 +447,30 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     expectAgreementAtEveryQuality(scrolled);
 }
 
+TEST(GPUModeFramesTest, ACachedMorphKeepsWhatItDrawsPastItsStartShape)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    // At ratio 0.5 the morph covers 55 x 45 pixels, its start shape 40 x 40.
+    Agreement morphed;
+    morphed.movie = VH_GPU_SHAPES_MOVIE;
+    morphed.prepare = [](HostSession& session) {
+        CorePlayer* player = session.player();
+        SObject* sprite = firstSprite(player->mainDisplayList()->top());
+        ASSERT_NE(sprite, nullptr);
+        SObject* morph = atDepth(sprite->parent(), 3);
+        ASSERT_NE(morph, nullptr);
+        cacheAsBitmap(morph, player);
+    };
+    morphed.inside = {
+        { "the cached morph inside its start shape", 20, 80, 0x800080 },
+        { "the cached morph right of its start shape", 60, 100, 0x800080 },
+        { "the cached morph below its start shape", 30, 113, 0x800080 },
+        { "the background beside it", 70, 100, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(morphed);
+}
+
 // Without surfaces: the square gets an opaque background, the drawn
 // sprite a scroll window of 40 x 30 pixels scrolled by (10, 6).
 void backAndScrollWithoutSurfaces(HostSession& session)
