@@ -14,6 +14,15 @@ SPOINT interpolatePoint(SPOINT start, SPOINT end, uint32_t ratio)
     return SPOINT { interpolateValue(start.x, end.x, ratio), interpolateValue(start.y, end.y, ratio) };
 }
 
+SRECT interpolateRect(const SRECT& start, const SRECT& end, uint32_t ratio)
+{
+    if (start.isEmpty() || end.isEmpty())
+        return start.isEmpty() ? end : start;
+    return SRECT { interpolateValue(start.xmin, end.xmin, ratio),
+        interpolateValue(start.xmax, end.xmax, ratio), interpolateValue(start.ymin, end.ymin, ratio),
+        interpolateValue(start.ymax, end.ymax, ratio) };
+}
+
 void interpolateColor(
     const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out)
 {

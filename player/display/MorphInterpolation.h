@@ -13,6 +13,9 @@
 
 int32_t interpolateValue(int32_t start, int32_t end, uint32_t ratio);
 SPOINT interpolatePoint(SPOINT start, SPOINT end, uint32_t ratio);
+// Each side by itself; an empty end leaves start as it is, an empty start
+// gives end.
+SRECT interpolateRect(const SRECT& start, const SRECT& end, uint32_t ratio);
 void interpolateColor(
     const ColorChannels& start, const ColorChannels& end, uint32_t ratio, ColorChannels* out);
 // 0xAARRGGBB words byte by byte; start at ratio 0, end from 65536 on.

@@ -333,6 +333,10 @@ public:
     // Kind 1 includes stroke widths, kind 0 is the edge outline (the shape
     // bounds for content below version 8).
     SRECT getLocalBounds(int kind) const;
+    // What the node draws, in its own space: a morph's bounds at its ratio
+    // (its local bounds are its start shape's), any other node's local
+    // bounds.
+    SRECT getDrawnBounds(int kind) const;
     // The bounds of the node and its subtree under m, which maps the node's
     // space to the measuring one (SObjectTreeBounds.cpp); empty when
     // nothing in the subtree has bounds.

@@ -2,6 +2,7 @@
 // its ancestors, and a node's bounds under a matrix with the stroke rule
 // that keeps line widths right under uneven scaling.
 #include "player/display/DisplayList.h"
+#include "player/display/MorphInterpolation.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticTextGlyphs.h"
@@ -128,6 +129,17 @@ SRECT SObject::getLocalBounds(int kind) const
     return bounds;
 }
 
+SRECT SObject::getDrawnBounds(int kind) const
+{
+    const SRECT start = getLocalBounds(kind);
+    if (m_characterType != CharacterDefinition::kMorphShape || !m_character)
+        return start;
+    // The start rectangle moved towards the end rectangle of its kind.
+    const bool edges
+        = kind == 0 && !edgeBounds.isEmpty() && start == edgeBounds && !m_character->endEdgeBounds.isEmpty();
+    return interpolateRect(start, edges ? m_character->endEdgeBounds : m_character->endBounds, ratio());
+}
+
 bool SObject::hasScale9() const
 {
     if (!scale9Grid().isEmpty())
@@ -142,12 +154,15 @@ SRECT SObject::getTransformedBounds(const MATRIX& m, int32_t rasterScale, int ru
     if (!m_character)
         return SRECT();
     SRECT out;
-    const SRECT outer = getLocalBounds(1);
+    // A morph covers its shape at its ratio, which may reach past its
+    // start shape: bounds short of it would leave what it drew outside
+    // them behind when it changes.
+    const SRECT outer = getDrawnBounds(1);
     if (getContentVersion() <= 7) {
         // Older content: strokes scale with the matrix like everything else.
         m.transformRect(outer, &out);
     } else {
-        const SRECT inner = getLocalBounds(0);
+        const SRECT inner = getDrawnBounds(0);
         switch (m_characterType) {
         case CharacterDefinition::kShape:
         case CharacterDefinition::kMorphShape:

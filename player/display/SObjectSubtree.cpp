@@ -54,12 +54,7 @@ SRECT scale9ContentBounds(const SObject* node, CorePlayer* player)
         const CharacterDefinition* morph = node->character();
         const SRECT& start = morph->edgeBounds.isEmpty() ? morph->bounds : morph->edgeBounds;
         const SRECT& end = morph->endEdgeBounds.isEmpty() ? morph->endBounds : morph->endEdgeBounds;
-        if (start.isEmpty() || end.isEmpty())
-            return start.isEmpty() ? end : start;
-        const uint32_t ratio = node->ratio();
-        return SRECT { interpolateValue(start.xmin, end.xmin, ratio),
-            interpolateValue(start.xmax, end.xmax, ratio), interpolateValue(start.ymin, end.ymin, ratio),
-            interpolateValue(start.ymax, end.ymax, ratio) };
+        return interpolateRect(start, end, node->ratio());
     }
     return node->getLocalBounds(0);
 }

@@ -447,6 +447,30 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     expectAgreementAtEveryQuality(scrolled);
 }
 
+TEST(GPUModeFramesTest, ACachedMorphKeepsWhatItDrawsPastItsStartShape)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    // At ratio 0.5 the morph covers 55 x 45 pixels, its start shape 40 x 40.
+    Agreement morphed;
+    morphed.movie = VH_GPU_SHAPES_MOVIE;
+    morphed.prepare = [](HostSession& session) {
+        CorePlayer* player = session.player();
+        SObject* sprite = firstSprite(player->mainDisplayList()->top());
+        ASSERT_NE(sprite, nullptr);
+        SObject* morph = atDepth(sprite->parent(), 3);
+        ASSERT_NE(morph, nullptr);
+        cacheAsBitmap(morph, player);
+    };
+    morphed.inside = {
+        { "the cached morph inside its start shape", 20, 80, 0x800080 },
+        { "the cached morph right of its start shape", 60, 100, 0x800080 },
+        { "the cached morph below its start shape", 30, 113, 0x800080 },
+        { "the background beside it", 70, 100, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(morphed);
+}
+
 // Without surfaces: the square gets an opaque background, the drawn
 // sprite a scroll window of 40 x 30 pixels scrolled by (10, 6).
 void backAndScrollWithoutSurfaces(HostSession& session)
@@ -459,6 +483,22 @@ void backAndScrollWithoutSurfaces(HostSession& session)
     ASSERT_NE(square, nullptr);
     backWith(square, player, 0x55AA33);
     scrollBy(sprite, player, 10, 6, 40, 30);
+}
+
+// Windows on shapes, without surfaces: the square behind one of 30 x 25
+// pixels scrolled by (12, 8), the morph behind one of 20 x 20 scrolled by
+// (5, 5). A shape's own drawing is what its window moves and clips.
+void scrollTheShapesWithoutSurfaces(HostSession& session)
+{
+    CorePlayer* player = session.player();
+    SObject* sprite = firstSprite(player->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    SObject* square = atDepth(sprite->parent(), 1);
+    SObject* morph = atDepth(sprite->parent(), 3);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(morph, nullptr);
+    scrollBy(square, player, 12, 8, 30, 25);
+    scrollBy(morph, player, 5, 5, 20, 20);
 }
 
 TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSoftwareFrame)
@@ -474,6 +514,19 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
         { "the drawing's fill, cut off below its scroll window", 170, 60, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(plain);
+
+    Agreement shapes;
+    shapes.movie = VH_GPU_SHAPES_MOVIE;
+    shapes.prepare = scrollTheShapesWithoutSurfaces;
+    shapes.inside = {
+        { "the square's fill inside its window", 24, 24, 0x2080F0 },
+        { "the square's right outline, scrolled into its window", 37, 20, 0x203040 },
+        { "the square's outline, cut off right of its window", 44, 20, 0xF0E8D8 },
+        { "the square's fill, cut off below its window", 24, 40, 0xF0E8D8 },
+        { "the morph inside its window", 20, 80, 0x800080 },
+        { "the morph, cut off right of its window", 35, 80, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(shapes);
 }
 
 // node turned by degrees about its origin, its translation kept.

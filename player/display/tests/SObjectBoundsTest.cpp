@@ -120,6 +120,31 @@ TEST_F(SObjectBoundsTest, ARotatedStrokeUses142HundredthsOfTheMargin)
     EXPECT_EQ(out.ymax - edges.ymax, 56);
 }
 
+TEST_F(SObjectBoundsTest, AMorphCoversItsShapeAtItsRatio)
+{
+    // Start edges 0..1000 square, end edges 0..3000 by 0..2000, both with a
+    // stroke margin of 40: the bounds follow the ratio, the margin stays.
+    const struct {
+        int version;
+        uint16_t ratio;
+        std::array<int32_t, 4> expected;
+    } cases[] = {
+        { 8, 0, { -40, 1040, -40, 1040 } },
+        { 8, 32768, { -40, 2040, -40, 1540 } },
+        { 8, 65535, { -40, 3040, -40, 2040 } },
+        // Older content maps the full bounds at the ratio.
+        { 7, 32768, { -40, 2040, -40, 1540 } },
+    };
+    for (const auto& c : cases) {
+        SObject* morph = shape(c.version, CharacterDefinition::kMorphShape);
+        m_kinds.back()->endEdgeBounds = SRECT { 0, 3000, 0, 2000 };
+        m_kinds.back()->endBounds = SRECT { -40, 3040, -40, 2040 };
+        morph->setRatio(c.ratio);
+        EXPECT_EQ(sides(morph->getTransformedBounds(scaled(MATRIX::kOne, MATRIX::kOne), 20, 8)), c.expected)
+            << "version " << c.version << ", ratio " << c.ratio;
+    }
+}
+
 TEST_F(SObjectBoundsTest, AShapeInAParentWithAScale9GridUsesMode2)
 {
     const MATRIX wide = scaled(2 * MATRIX::kOne, MATRIX::kOne);

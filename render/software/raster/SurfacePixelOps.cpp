@@ -2,6 +2,7 @@
 #include "render/software/raster/SurfacePixelOps.h"
 
 #include "player/input/View.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/software/raster/Blit.h"
 
 #include <algorithm>
@@ -34,6 +35,10 @@ void scrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height,
     const int64_t rows = int64_t(height) - std::abs(int64_t(dy));
     const int64_t columns = int64_t(width) - std::abs(int64_t(dx));
     if (rows <= 0 || columns <= 0)
+        return;
+    // Pixels that live on the GPU are moved there: the CPU copy may be
+    // older than them.
+    if (IGPUCompositing* gpu = surface->gpuCompositing(); gpu && gpu->copyShifted(dx, dy, height, width))
         return;
     const uint32_t format = surface->format();
     if (format > kSurface32Premultiplied || !surface->hasPixels())

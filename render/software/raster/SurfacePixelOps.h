@@ -41,8 +41,9 @@ private:
 };
 
 // Moves the content by (dx, dy) whole pixels; pixels the moved area does
-// not cover keep their old values. Nothing for a 0 move, a move of the
-// whole size or more, or a format without a byte size.
+// not cover keep their old values. A surface with a GPU face is moved on
+// the GPU when the face can. Nothing for a 0 move, a move of the whole
+// size or more, or a format without a byte size.
 void scrollPixels(PixelSurface* surface, int32_t dx, int32_t dy, int32_t height, int32_t width);
 
 // Fills the 4-connected region of pixels of the seed's stored word around

@@ -7,8 +7,10 @@
 #include "player/display/tests/records/RecordsFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -46,13 +48,39 @@ const Figure kFigures[] = {
 };
 const SRECT kGrid { 200, 600, 200, 600 };
 
+// With gradients, the figures of the top edge and the centre are filled
+// with a red-to-blue linear gradient across their 300..500 width: the
+// gradient square's half side of 16384 is 100 twips, 400 / 65536 in 16.16.
+constexpr double kGradientScaleX = 400.0 / 65536;
+bool gradientFilled(size_t figure, bool gradients)
+{
+    return gradients && (figure == 2 || figure == 4);
+}
+// The gradient's square onto the figure: centred on it, as wide as it.
+MATRIX gradientMatrix(const Figure& f)
+{
+    MATRIX m;
+    const int32_t height = f.rect.ymax - f.rect.ymin;
+    m.set((f.rect.xmin + f.rect.xmax) / 2, (f.rect.ymin + f.rect.ymax) / 2, kGradientScaleX, 0, 0,
+        height / 2 / 16384.0);
+    return m;
+}
+
 // Shape records matching what drawContent draws.
-qmvwriter::Shape contentShape()
+qmvwriter::Shape contentShape(bool gradients = false)
 {
     qmvwriter::Shape shape;
-    for (const Figure& f : kFigures) {
+    for (size_t i = 0; i < std::size(kFigures); ++i) {
+        const Figure& f = kFigures[i];
         qmvwriter::FillStyle fill;
         fill.color = qmvwriter::Rgba { f.red, 0, 0, 255 };
+        if (gradientFilled(i, gradients)) {
+            const MATRIX m = gradientMatrix(f);
+            fill.kind = qmvwriter::FillKind::Linear;
+            fill.matrix = qmvwriter::Matrix { m.a, m.b, m.c, m.d, m.tx, m.ty };
+            fill.stops
+                = { { 0, qmvwriter::Rgba { 255, 0, 0, 255 } }, { 255, qmvwriter::Rgba { 0, 0, 255, 255 } } };
+        }
         shape.styles.fills.push_back(fill);
     }
     qmvwriter::LineStyle line;
@@ -108,11 +136,19 @@ protected:
         RecordsFixture::TearDown();
         setRasterRecordHooks(SamplingSpy::real);
     }
-    void drawContent(SObject* node)
+    void drawContent(SObject* node, bool gradients = false)
     {
         VectorDrawing* d = node->ensureVectorDrawing();
-        for (const Figure& f : kFigures) {
-            d->beginFill(node, uint32_t(f.red) << 16, false, 100);
+        for (size_t i = 0; i < std::size(kFigures); ++i) {
+            const Figure& f = kFigures[i];
+            if (gradientFilled(i, gradients)) {
+                const uint32_t colors[2] = { 0xFF0000, 0x0000FF };
+                const float alphas[2] = { 100, 100 };
+                const int32_t ratios[2] = { 0, 255 };
+                d->beginGradientFill(node, true, 2, colors, alphas, ratios, gradientMatrix(f), 0, false);
+            } else {
+                d->beginFill(node, uint32_t(f.red) << 16, false, 100);
+            }
             d->moveTo(node, f.rect.xmin, f.rect.ymin);
             d->lineTo(node, f.rect.xmax, f.rect.ymin);
             d->lineTo(node, f.rect.xmax, f.rect.ymax);
@@ -126,10 +162,10 @@ protected:
     }
     // A sprite with content drawn by script, scaled by (sx, sy), its grid
     // built into mapping.
-    SObject* gridSprite(double sx, double sy, Scale9Mapping* mapping)
+    SObject* gridSprite(double sx, double sy, Scale9Mapping* mapping, bool gradients = false)
     {
         SObject* node = shapeNode(CharacterDefinition::kSprite);
-        drawContent(node);
+        drawContent(node, gradients);
         node->matrix.set(0, 0, sx, 0, 0, sy);
         node->setScale9Grid(kGrid);
         EXPECT_EQ(node->getScale9Mapping(player(), node->matrix, mapping, nullptr), mapping);
@@ -165,6 +201,23 @@ protected:
         for (const EdgeFields& e : edgesOf(node->edges))
             out.emplace_back(e.x1, e.y1, e.cx, e.cy, e.x2, e.y2, colorOf(e.fill0).channels.red);
         std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The sampling matrices of node's gradient fills, in the order of
+    // their translations.
+    std::vector<std::array<float, 6>> gradientSamplings(SObject* node) const
+    {
+        std::vector<std::array<float, 6>> out;
+        for (RColor* c = node->colors; c; c = colorOf(c).next) {
+            if (colorOf(c).kind != kFillGradient)
+                continue;
+            std::array<float, 6> f {};
+            SamplingSpy::sampling[c].toFloats(f.data());
+            out.push_back(f);
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return std::pair { a[4], a[5] } < std::pair { b[4], b[5] };
+        });
         return out;
     }
     // The first fill of kind in node's colour list.
@@ -234,10 +287,13 @@ TEST_F(DrawingScale9Test, AgreesWithTheSameContentAsShapeRecords)
 {
     const struct {
         double sx, sy;
-    } cases[] = { { 4, 1 }, { 2, 2 }, { 2, 1.2 } };
+        bool gradients;
+    } cases[] = { { 4, 1, false }, { 2, 2, false }, { 2, 1.2, false }, { 4, 1, true }, { 2, 2, true },
+        { 2, 1.2, true } };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << "x" << c.sy << (c.gradients ? " with gradients" : ""));
         Scale9Mapping mapping;
-        SObject* drawn = gridSprite(c.sx, c.sy, &mapping);
+        SObject* drawn = gridSprite(c.sx, c.sy, &mapping, c.gradients);
         CurveStrokes drawnStrokes;
         walk(drawn, &mapping, &drawnStrokes);
 
@@ -247,7 +303,7 @@ TEST_F(DrawingScale9Test, AgreesWithTheSameContentAsShapeRecords)
         def.version = 3;
         def.bounds = qmvwriter::Rect { 0, 800, 0, 800 };
         def.edgeBounds = def.bounds;
-        def.shape = contentShape();
+        def.shape = contentShape(c.gradients);
         ShapeDrawRequest request;
         request.tagCode = shapeCode(3);
         request.data = block(shapeTag(def));
@@ -260,6 +316,17 @@ TEST_F(DrawingScale9Test, AgreesWithTheSameContentAsShapeRecords)
         ASSERT_TRUE(buildCharacterEdges(shape, player(), request));
 
         EXPECT_EQ(edgeValues(drawn), edgeValues(shape)) << c.sx << "x" << c.sy;
+        // Each gradient refitted onto its cell alike: sampled where the
+        // same device point lands in the gradient's square.
+        const std::vector<std::array<float, 6>> drawnGradients = gradientSamplings(drawn);
+        const std::vector<std::array<float, 6>> shapeGradients = gradientSamplings(shape);
+        ASSERT_EQ(drawnGradients.size(), c.gradients ? 2u : 0u);
+        ASSERT_EQ(shapeGradients.size(), drawnGradients.size());
+        for (size_t i = 0; i < drawnGradients.size(); ++i)
+            for (size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(drawnGradients[i][k], shapeGradients[i][k],
+                    std::abs(shapeGradients[i][k]) * 1e-4f + (k < 4 ? 1e-7f : 1.0f))
+                    << "gradient " << i << ", element " << k;
         ASSERT_EQ(drawnStrokes.strokes.size(), shapeStrokes.strokes.size());
         for (size_t i = 0; i < drawnStrokes.strokes.size(); ++i) {
             EXPECT_EQ(drawnStrokes.strokes[i].width, shapeStrokes.strokes[i].width);

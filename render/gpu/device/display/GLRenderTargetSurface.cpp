@@ -55,6 +55,37 @@ void clipShiftAxis(int32_t& s0, int32_t& s1, int32_t& r0, int32_t& r1, int32_t s
     }
 }
 
+// The framebuffer and viewport in force when made, bound again through
+// the context's state cache when it goes: a read in the middle of drawing
+// into another target must not send what follows into the read surface.
+class BindingRestore {
+public:
+    explicit BindingRestore(GPUDisplayContext& context)
+        : m_context(context)
+        , m_scale(context.viewportScale())
+    {
+        GLint framebuffer = 0;
+        gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        m_framebuffer = GLuint(framebuffer);
+        gl().glGetIntegerv(GL_VIEWPORT, m_viewport);
+    }
+    ~BindingRestore()
+    {
+        m_context.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer, true);
+        const SRECT viewport { m_viewport[0], m_viewport[0] + m_viewport[2], m_viewport[1],
+            m_viewport[1] + m_viewport[3] };
+        m_context.setViewport(&viewport, m_scale);
+    }
+    BindingRestore(const BindingRestore&) = delete;
+    BindingRestore& operator=(const BindingRestore&) = delete;
+
+private:
+    GPUDisplayContext& m_context;
+    float m_scale;
+    GLuint m_framebuffer = 0;
+    GLint m_viewport[4] = { 0, 0, 0, 0 };
+};
+
 } // namespace
 
 GLRenderTargetSurface::GLRenderTargetSurface(
@@ -146,6 +177,7 @@ bool GLRenderTargetSurface::readPixels(
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
     if (bytes > kMaxReadBytes)
         return false;
+    const BindingRestore restore(*m_gpuContext);
     // Reading whatever framebuffer happens to be bound would hand the
     // caller another surface's pixels.
     if (!bindAsTarget(nullptr, true))

@@ -178,7 +178,7 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds,
     Scale9Mapping mapping;
     Scale9Mapping* scale9 = node->getScale9Mapping(player, measure, &mapping, parentScale9);
     SRECT bounds;
-    const SRECT local = node->getLocalBounds(1);
+    const SRECT local = node->getDrawnBounds(1);
     if (!local.isEmpty()) {
         if (scale9)
             scale9->mapRect(local, &bounds);

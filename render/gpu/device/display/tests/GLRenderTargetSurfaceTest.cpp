@@ -17,8 +17,10 @@
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUFillStyles.h"
+#include "render/software/raster/SurfacePixelOps.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -87,6 +89,39 @@ TEST_F(GLRenderTargetSurfaceTest, ReadPixelsOfASurfaceThatCannotBeBoundWritesNot
     EXPECT_EQ(out[0], 0xEE);
 }
 
+TEST_F(GLRenderTargetSurfaceTest, AReadInsideAFrameLeavesTheFrameDrawingIntoItsOwnTarget)
+{
+    // Sizes apart, so a viewport left at the read surface's size would
+    // show too.
+    constexpr int32_t w = 16, h = 12;
+    GLWindowSurface target(context.get(), w, h, GLTextureSurface::kRenderable);
+    ASSERT_TRUE(target.createTexture());
+    auto read = surfaceWith(4, 4, std::vector<uint8_t>(4 * 4 * 4, 0x33));
+    GPURenderer2D* renderer = context->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const SRECT all { 0, w, 0, h };
+    ASSERT_TRUE(renderer->beginFrame(&target, &all, 1, 0xFF000000u));
+    uint8_t small[4 * 4 * 4];
+    ASSERT_TRUE(read->readPixels(small, 4 * 4, 0, 0, 4, 4));
+    GPUSolidFill red;
+    red.setColour(0xFFFF0000u);
+    TransformState state;
+    ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &red, nullptr, kBlendNormal, nullptr));
+    renderer->fillRect(0, 0, w, h);
+    renderer->endFrame(&target);
+
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(target.readPixels(out.data(), w * 4, 0, 0, w, h));
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { w - 1, h - 1 }, std::pair { 10, 3 } }) {
+        const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+        EXPECT_EQ(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], 0xFFFF0000u)
+            << x << "," << y;
+    }
+    ASSERT_TRUE(read->readPixels(small, 4 * 4, 0, 0, 4, 4));
+    for (uint8_t b : small)
+        ASSERT_EQ(b, 0x33) << "the read surface drawn into";
+}
+
 TEST_F(GLRenderTargetSurfaceTest, DescribingTwiceWithoutDrawingReadsBackOnce)
 {
     auto surface = surfaceWith(4, 2, std::vector<uint8_t>(32, 0x80));
@@ -140,6 +175,30 @@ TEST_F(GLRenderTargetSurfaceTest, AShiftMovesThePixels)
     std::vector<uint8_t> out(size_t(w) * h * 4);
     ASSERT_TRUE(surface->readPixels(out.data(), w * 4, 0, 0, w, h));
     // Destination bytes are B, G, R, A, top row first.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 3; x < w; ++x) {
+            const uint8_t* p = &out[(size_t(y) * w + x) * 4];
+            ASSERT_EQ(p[2], uint8_t((x - 3) * 10)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t((h - 1 - y) * 20)) << x << ", " << y;
+        }
+}
+
+TEST_F(GLRenderTargetSurfaceTest, AScrollOfTheSurfaceMovesItsPixelsOnTheGPU)
+{
+    // The surface's pixels are in its texture only: row moves on the CPU
+    // would move a staging copy that never held them.
+    constexpr int32_t w = 16, h = 8;
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            rows.insert(rows.end(), { uint8_t(x * 10), uint8_t(y * 20), 0, 255 });
+    auto surface = surfaceWith(w, h, rows);
+    surface->markCPUCopyCurrent();
+    scrollPixels(surface.get(), 3, 0, h, w);
+    EXPECT_EQ(surface->lastShift().destination, (SRECT { 3, w, 0, h }));
+    EXPECT_TRUE(surface->needsReadback());
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    ASSERT_TRUE(surface->readPixels(out.data(), w * 4, 0, 0, w, h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 3; x < w; ++x) {
             const uint8_t* p = &out[(size_t(y) * w + x) * 4];

@@ -180,25 +180,35 @@ TEST_F(CacheStateTest, AScrollWindowWithoutASurfaceClipsAndShiftsItsChildren)
     struct Case {
         const char* name;
         uint32_t reasons;
-        uint32_t uncovered; // pixel (16, 12): in the window, right of the child
+        // The window on the red box's shape itself, not on a sprite
+        // holding it: the shape's own drawing is what the window moves.
+        bool onTheShape;
+        uint32_t uncovered; // pixel (16, 12): in the window, right of the box
     };
     const Case cases[] = {
-        { "scroll window", RenderTarget::kScrollRect, 0xFFFFFFFF },
-        { "with an opaque background", RenderTarget::kScrollRect | RenderTarget::kOpaqueBackground, kBlue },
+        { "scroll window", RenderTarget::kScrollRect, false, 0xFFFFFFFF },
+        { "with an opaque background", RenderTarget::kScrollRect | RenderTarget::kOpaqueBackground, false,
+            kBlue },
+        { "scroll window on a shape", RenderTarget::kScrollRect, true, 0xFFFFFFFF },
+        { "with an opaque background on a shape", RenderTarget::kScrollRect | RenderTarget::kOpaqueBackground,
+            true, kBlue },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SObject* node = sprite(c.reasons);
-        RenderTarget* own = node->ownTarget();
+        SObject* node = c.onTheShape ? box(top, 0, 8, 0, 60, kRed) : sprite(c.reasons);
+        if (!c.onTheShape)
+            box(node, 0, 8, 0, 60, kRed);
+        RenderTarget* own = node->ensureOwnTarget(player());
+        own->requestedReasons = c.reasons;
         own->scrollRect = RenderTarget::ScrollRect { 5 * 20, 0, 20 * 20, 20 * 20 };
         own->opaqueColor = kBlue & 0xFFFFFF;
         node->matrix.tx = 10 * 20;
         node->matrix.ty = 10 * 20;
-        box(node, 0, 8, 0, 60, kRed);
+        node->invalidate();
         list->invalidateAll();
         list->render();
         EXPECT_EQ(own->pixelSurface(), nullptr);
-        EXPECT_EQ(pixel(11, 12), kRed) << "the child's pixels 5 to 8 at the window's left";
+        EXPECT_EQ(pixel(11, 12), kRed) << "the box's pixels 5 to 8 at the window's left";
         EXPECT_EQ(pixel(16, 12), c.uncovered);
         EXPECT_EQ(pixel(11, 35), 0xFFFFFFFFu) << "below the window: clipped";
         top->removeChild(node);
