@@ -223,9 +223,9 @@ public:
     // When the memory of wholly dead blocks and large objects goes back:
     // at the end of the sweep, or in the steps that follow it, so that the
     // pause only finds them. SweepBlocksLater (the incremental cycle's own
-    // final pause) leaves the steps the search too, in the blocks of the
-    // allocators without destructors: their sweep runs no code and frees
-    // nothing, and its walk over every block is what grows with the heap.
+    // final pause) also leaves to those steps the walk over the blocks of the
+    // allocators without destructors: it runs no code and frees nothing, and
+    // it is the part of the pause that grows with the heap.
     enum class SweptMemory { ReleaseNow, ReleaseLater, SweepBlocksLater };
     // The final pause and then the sweep.
     void finishIncrementalMark(bool scanStack, bool final, SweptMemory = SweptMemory::ReleaseNow);
