@@ -3,11 +3,11 @@
 // The software filters beside pixman, in milliseconds per megapixel of
 // output. Blur: our box blur at radii 2, 8, 32 and 128 with 1 to 3 passes,
 // on premultiplied 32-bit pixels (the blur filter's apply) and on an 8-bit
-// mask (the shadow family's passes), beside pixman's separable box
-// convolution run once per pass. Drop shadow and glow: ours beside pixman
-// blurring the object's alpha, compositing the colour through it OVER the
-// destination at the offset, and the object OVER that. Counters: "ms_mp"
-// ours, "peer_ms_mp" pixman's, "ratio" ours / pixman's.
+// mask (the shadow family's passes), beside pixman's box convolution run as
+// a row pass and a column pass per pass. Drop shadow and glow: ours beside
+// pixman blurring the object's alpha, compositing the colour through it
+// OVER the destination at the offset, and the object OVER that. Counters:
+// "ms_mp" ours, "peer_ms_mp" pixman's, "ratio" ours / pixman's.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSmoke.h"
@@ -31,29 +31,43 @@ namespace {
 using namespace filterbench;
 
 // pixman's box blur of width r over an image, pass after pass between two
-// images of the same format.
+// images of the same format. Its separable convolution filter evaluates the
+// whole product kernel at every pixel (r x r taps), so each pass runs as a
+// row kernel (r x 1) and then a column kernel (1 x r), as any separable blur
+// is run: 2r taps per pixel, the same result within one unit of rounding.
 struct PixmanBlur {
-    pixman_fixed_t* params = nullptr;
-    int count = 0;
-    explicit PixmanBlur(double r)
-    {
-        params = pixman_filter_create_separable_convolution(&count, pixman_double_to_fixed(r),
-            pixman_double_to_fixed(r), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
-            PIXMAN_KERNEL_BOX, 0, 0);
-    }
-    ~PixmanBlur() { free(params); }
-    // Blurs a into a (through b) passes times.
-    void run(pixman_image_t* a, pixman_image_t* b, int passes, int w, int h) const
-    {
-        for (int p = 0; p < passes; ++p) {
-            pixman_image_t* from = p % 2 ? b : a;
-            pixman_image_t* to = p % 2 ? a : b;
+    struct Kernel {
+        pixman_fixed_t* params = nullptr;
+        int count = 0;
+        Kernel(double rx, double ry)
+        {
+            params = pixman_filter_create_separable_convolution(&count, pixman_double_to_fixed(rx),
+                pixman_double_to_fixed(ry), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
+                PIXMAN_KERNEL_BOX, 0, 0);
+        }
+        ~Kernel() { free(params); }
+        Kernel(const Kernel&) = delete;
+        Kernel& operator=(const Kernel&) = delete;
+        void apply(pixman_image_t* from, pixman_image_t* to, int w, int h) const
+        {
             pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
             pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, w, h);
             pixman_image_set_filter(from, PIXMAN_FILTER_NEAREST, nullptr, 0);
         }
-        if (passes % 2)
-            pixman_image_composite32(PIXMAN_OP_SRC, b, nullptr, a, 0, 0, 0, 0, 0, 0, w, h);
+    };
+    Kernel rows, columns;
+    explicit PixmanBlur(double r)
+        : rows(r, 1)
+        , columns(1, r)
+    {
+    }
+    // Blurs a (through b) passes times.
+    void run(pixman_image_t* a, pixman_image_t* b, int passes, int w, int h) const
+    {
+        for (int p = 0; p < passes; ++p) {
+            rows.apply(a, b, w, h);
+            columns.apply(b, a, w, h);
+        }
     }
 };
 

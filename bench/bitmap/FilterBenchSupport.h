@@ -25,8 +25,8 @@ inline int side()
 }
 
 // Times ours as the loop, then pixman over as many rounds, or fewer (at
-// least one) once it has run for two seconds: its kernel's cost grows with
-// the square of the radius.
+// least one) once it has run for two seconds: its kernels' cost grows with
+// the radius.
 template <class Ours, class Peer>
 inline void timeBeside(benchmark::State& state, double megapixels, Ours&& ours, Peer&& peer)
 {

@@ -221,9 +221,12 @@ public:
     void startIncrementalMark(bool scanStack = false);
     void incrementalMarkSlice(bool scanStack = false);
     // When the memory of wholly dead blocks and large objects goes back:
-    // at the end of the sweep, or (the incremental cycle's own final pause)
-    // in the steps that follow it, so that the pause only finds them.
-    enum class SweptMemory { ReleaseNow, ReleaseLater };
+    // at the end of the sweep, or in the steps that follow it, so that the
+    // pause only finds them. SweepBlocksLater (the incremental cycle's own
+    // final pause) also leaves to those steps the walk over the blocks of the
+    // allocators without destructors: it runs no code and frees nothing, and
+    // it is the part of the pause that grows with the heap.
+    enum class SweptMemory { ReleaseNow, ReleaseLater, SweepBlocksLater };
     // The final pause and then the sweep.
     void finishIncrementalMark(bool scanStack, bool final, SweptMemory = SweptMemory::ReleaseNow);
     // A full collection. Nothing while collection is disabled, marking work
@@ -236,8 +239,20 @@ public:
     // cycle's allowance is used.
     void collectIfImminent(double fraction);
     static double imminenceThreshold(double fraction);
-    // Finishes every pending lazy sweep.
+    // Finishes every pending lazy sweep, and a sweep that goes on after its
+    // pause.
     void sweep();
+    // What a SweepBlocksLater pause left: the blocks of allocators without
+    // destructors still to visit. The cycle's live size, and so the next
+    // allowance, is known once they are visited.
+    bool sweepContinues() const { return m_sweepContinues; }
+    // One budgeted step of it, before anything else the sweep left: visits
+    // blocks for one slice's length and grants the program a slice's budget.
+    // False when nothing was left.
+    bool continueSweepSlice();
+    // Visits every block left; what an operation that needs the sweep done
+    // calls first.
+    void finishContinuedSweep();
     // One budgeted step of the pending lazy sweeps, before marking may start:
     // sweeps for one slice's length and grants the program a slice's budget.
     // False when nothing awaited a sweep (marking may start now).
@@ -452,7 +467,12 @@ private:
     void requeueBeforeMove(const void* container);
 
     // Sweep internals.
-    void sweepAllocators();
+    void sweepAllocators(bool deferBlocks);
+    void endContinuedSweep();
+    // The epoch a sweep gives the blocks it visits: the GC's epoch while the
+    // pause sweeps the allocators, the one before when the sweep goes on
+    // after it (the epoch flipped at the pause's end).
+    uint8_t sweepStamp() const { return m_allocatorSweepDone ? uint8_t(m_sweepEpoch ^ 1) : m_sweepEpoch; }
     // Wholly dead memory found by the sweep, given back by releaseSweptMemory.
     void queueForRelease(GCBlockHeader* block)
     {
@@ -544,6 +564,8 @@ private:
     // (still inside the sweep) must stay unmarked, or the next cycle would
     // take them for already scanned.
     bool m_allocatorSweepDone = false;
+    // A SweepBlocksLater pause left blocks to visit (sweepContinues).
+    bool m_sweepContinues = false;
     int m_markWorkDepth = 0;
 
     GCMarkStack m_markStack;
@@ -621,6 +643,11 @@ inline void* GCSizeClassAllocator::alloc(uint32_t flags)
     if (!m_quickList) [[unlikely]]
         return allocSlow(flags);
     return takeFromQuickList(flags);
+}
+
+inline bool GCSizeClassAllocator::awaitsVisit(const GCBlockHeader* block) const
+{
+    return m_sweepCursor && block->sweepEpoch != m_gc->sweepStamp();
 }
 
 inline void* GCSizeClassAllocator::takeFromQuickList(uint32_t flags)

@@ -282,7 +282,9 @@ void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
         const size_t blockNumber = uintptr_t(reservation) / kBlockSize;
         start = reservation + ((alignment - blockNumber % alignment) % alignment) * kBlockSize;
     }
-    if (!commitPages(start, count * kBlockSize)) {
+    // The region is one allocation's memory, handed out now: its pages are
+    // filled in one call rather than faulted in one by one.
+    if (!recommitPages(start, count * kBlockSize)) {
         releasePages(reservation, reserved * kBlockSize);
         return nullptr;
     }

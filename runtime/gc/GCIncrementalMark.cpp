@@ -24,6 +24,8 @@ double ticksToMillis(uint64_t ticks)
 
 void GC::startIncrementalMark(bool scanStack)
 {
+    // The last cycle ends before this one begins.
+    finishContinuedSweep();
     // 1.
     m_policy.phase(GCPolicy::kMarkStart);
     m_slicesAtCycleStart = m_policy.phaseCount(GCPolicy::kSliceKind);
@@ -224,6 +226,8 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
     // 5.
     m_policy.phase(GCPolicy::kSweepStart);
     finishSweep(sweptMemory);
+    if (m_sweepContinues)
+        m_policy.deferAllowance();
     m_policy.phase(final ? GCPolicy::kSweepEnd : GCPolicy::kSweepEndKeepLive);
 }
 

@@ -179,6 +179,14 @@ void GCPolicy::grantSweepSliceBudget()
         m_budget = kGreedyBudget;
 }
 
+void GCPolicy::finishDeferredAllowance()
+{
+    if (!m_allowanceDeferred)
+        return;
+    m_allowanceDeferred = false;
+    computeNextAllowance(m_deferredKeepLive);
+}
+
 void GCPolicy::phase(int phaseNumber)
 {
     const uint64_t now = tvmplus::monotonicTicks();
@@ -227,7 +235,12 @@ void GCPolicy::phase(int phaseNumber)
         m_cycleEnd = now;
         m_lastCycleWallTicks = m_cycleEnd - m_cycleStart;
         m_cycleFinished = true;
-        computeNextAllowance(phaseNumber == kSweepEndKeepLive);
+        if (m_allowanceDeferred) {
+            m_deferredKeepLive = phaseNumber == kSweepEndKeepLive;
+            grantSweepSliceBudget();
+        } else {
+            computeNextAllowance(phaseNumber == kSweepEndKeepLive);
+        }
         break;
     case kReapStart:
         if (m_cycleFinished) {

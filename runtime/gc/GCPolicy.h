@@ -75,6 +75,11 @@ public:
     // may allocate until the next step, the same amount as after a marking
     // slice but not drawn from the cycle's allowance (marking has not begun).
     void grantSweepSliceBudget();
+    // The sweep of the cycle ending goes on after its pause, so the live size
+    // it leaves is not known at the sweep's end: the next allowance waits for
+    // finishDeferredAllowance, and the program gets a slice's budget meanwhile.
+    void deferAllowance() { m_allowanceDeferred = true; }
+    void finishDeferredAllowance();
     int64_t budget() const { return m_budget; }
     int64_t sliceStartBudget() const { return m_sliceStartBudget; }
 
@@ -178,6 +183,10 @@ private:
     uint64_t m_reapTicksSinceCycle = 0;
     uint64_t m_cycleGCTicks = 0;
     bool m_cycleFinished = false;
+    // deferAllowance: the sweep's end did not compute the next allowance;
+    // m_deferredKeepLive is what it would have passed.
+    bool m_allowanceDeferred = false;
+    bool m_deferredKeepLive = false;
 
     uint64_t m_creationTicks;
     uint64_t m_ticksPerSecond;

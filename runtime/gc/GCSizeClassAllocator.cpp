@@ -37,6 +37,7 @@ void GCSizeClassAllocator::init(GC* gc, int classIndex, uint32_t kindFlags, uint
 void GCSizeClassAllocator::destroy()
 {
     m_quickList = nullptr;
+    m_sweepCursor = nullptr;
     while (m_firstBlock) {
         GCBlockHeader* block = m_firstBlock;
         unlinkFromSweepLists(block);
@@ -133,6 +134,8 @@ void GCSizeClassAllocator::unlinkFromAllBlocks(GCBlockHeader* block)
         next->prev = prev;
     else
         m_lastBlock = prev;
+    if (block == m_sweepCursor)
+        m_sweepCursor = next;
     block->next = nullptr;
     block->prev = nullptr;
     m_occupiedItems -= m_itemsPerBlock - block->freeCount;
@@ -219,7 +222,13 @@ void* GCSizeClassAllocator::allocSlow(uint32_t flags)
     // allocations and by the collector's sweep slices before marking.
     int sweepsLeft = kLazySweepsPerAllocation;
     for (;;) {
-        while (!m_blocksWithFreeItems) {
+        // A sweep that goes on after its pause visits a block before any of
+        // its items is taken, and such a visit counts as a lazy sweep.
+        while (m_blocksWithFreeItems && awaitsVisit(m_blocksWithFreeItems) && sweepsLeft > 0) {
+            --sweepsLeft;
+            sweepBlockWithoutDestructors(m_blocksWithFreeItems, m_gc->sweepStamp());
+        }
+        while (!m_blocksWithFreeItems || awaitsVisit(m_blocksWithFreeItems)) {
             if (m_awaitingSweep && !m_gc->m_sweeping && sweepsLeft > 0) {
                 --sweepsLeft;
                 lazySweepBlock(m_awaitingSweep);
@@ -319,11 +328,15 @@ void GCSizeClassAllocator::free(void* item)
         return;
     }
 
+    GCBlockHeader* block = blockHeaderOf(item);
+    // The running sweep visits the block first; a block it finds dead goes
+    // back whole, this item with it.
+    if (awaitsVisit(block) && !sweepBlockWithoutDestructors(block, m_gc->sweepStamp()))
+        return;
     listener->reportDeallocation(item, m_itemSize);
     const bool hadWeakRef = mark & kMarkWeakRef;
     mark = kMarkFree | kMarkExplicitlyFreed;
     m_bytesInUse -= m_itemSize;
-    GCBlockHeader* block = blockHeaderOf(item);
     if (hadWeakRef)
         m_gc->removeWeakRef(item, true);
     std::memset(item, 0, m_itemSize);

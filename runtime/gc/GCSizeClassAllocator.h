@@ -24,7 +24,10 @@
 // (bit 0) and flips the GC's epoch when all allocators are done. A block
 // whose epoch differs from the GC's during a sweep has not been swept yet in
 // this cycle, so an object allocated in it then is marked to survive that
-// sweep.
+// sweep. The incremental cycle's own pause only notes where the walk of an
+// allocator without destructors starts (m_sweepCursor); the steps after it
+// visit the blocks, stamping the epoch of before the flip (GC::sweepStamp),
+// and any block an allocation or a free needs first is visited then.
 #pragma once
 
 #include "runtime/gc/GCBlockHeader.h"
@@ -62,8 +65,18 @@ public:
     [[gnu::noinline]] void* failInjected(uint32_t flags);
 
     // --- Sweeping (GCSizeClassSweep.cpp) --------------------------------------
-    // The sweep at the end of a cycle.
-    void sweep();
+    // The sweep at the end of a cycle. deferBlocks: an allocator without
+    // destructors only notes where its walk starts, and continueSweep visits
+    // the blocks after the pause.
+    void sweep(bool deferBlocks = false);
+    // Visits at most blockCount blocks that the sweep has still to visit;
+    // true while some are left.
+    bool continueSweep(size_t blockCount);
+    bool sweepContinues() const { return m_sweepCursor != nullptr; }
+    // A block the running sweep has not visited yet: its mark bytes are the
+    // last cycle's, so nothing may be taken from it or freed into it before
+    // the visit.
+    inline bool awaitsVisit(const GCBlockHeader* block) const;
     // Sweeps one block awaiting sweep; true when the block was released.
     bool lazySweepBlock(GCBlockHeader* block);
     // Lazily sweeps every block awaiting sweep.
@@ -124,7 +137,10 @@ private:
     bool createBlock(bool mayFail);
     void reserveQuota();
 
-    void sweepWithoutDestructors();
+    // One block of a sweep without destructors: a block with a live item
+    // awaits its lazy sweep, any other joins the GC's blocks to release
+    // (false).
+    bool sweepBlockWithoutDestructors(GCBlockHeader* block, uint8_t epoch);
     void sweepWithDestructors();
     void clearBlockMarks(GCBlockHeader* block);
 
@@ -154,6 +170,9 @@ private:
     GCBlockHeader* m_lastBlock = nullptr;
     GCBlockHeader* m_blocksWithFreeItems = nullptr;
     GCBlockHeader* m_awaitingSweep = nullptr;
+    // The next block, in creation order, of a sweep that goes on after the
+    // final pause; null when the sweep visited them all.
+    GCBlockHeader* m_sweepCursor = nullptr;
     void* m_quickList = nullptr;
     int32_t m_quotaLeft = 0;
     int32_t m_quotaReserved = 0;

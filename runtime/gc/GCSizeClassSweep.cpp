@@ -27,43 +27,55 @@ inline void prefetchHeaderAhead(const GCBlockHeader* block)
 
 } // namespace
 
-void GCSizeClassAllocator::sweep()
+void GCSizeClassAllocator::sweep(bool deferBlocks)
 {
-    if (m_finalized)
+    if (m_finalized) {
         sweepWithDestructors();
-    else
-        sweepWithoutDestructors();
+    } else {
+        m_sweepCursor = m_firstBlock;
+        if (!deferBlocks)
+            continueSweep(SIZE_MAX);
+    }
     // Set only now: a destructor above may have made a block, and that block
     // is still walked by this sweep, so it must look unswept (GCBlockHeader.h).
     m_sweptThisCycle = true;
 }
 
-void GCSizeClassAllocator::sweepWithoutDestructors()
+bool GCSizeClassAllocator::continueSweep(size_t blockCount)
 {
-    const uint8_t epoch = m_gc->m_sweepEpoch;
-    GCBlockHeader* block = m_firstBlock;
-    while (block) {
+    const uint8_t epoch = m_gc->sweepStamp();
+    for (; blockCount > 0 && m_sweepCursor; --blockCount) {
+        GCBlockHeader* block = m_sweepCursor;
         prefetchHeaderAhead(block);
-        GCBlockHeader* next = block->nextBlock();
-        block->sweepEpoch = epoch;
-        // A block not stamped in this cycle holds nothing marked: its mark
-        // bytes need no reading.
-        if (block->markCycle == m_gc->m_markCycle && holdsLiveItem(block)) {
-            // The dead items go back when the allocator next needs items.
-            if (!(block->flags & kBlockAwaitingSweep)) {
-                if (block->freeCount > 0)
-                    unlinkFromList(m_blocksWithFreeItems, block);
-                pushAwaitingSweepList(block);
-            }
-        } else {
-            // Nothing lives here: the whole block goes back after the sweep.
-            unlinkFromSweepLists(block);
-            unlinkFromAllBlocks(block);
-            m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
-            m_gc->queueForRelease(block);
-        }
-        block = next;
+        m_sweepCursor = block->nextBlock();
+        // Blocks made since the pause, and those an allocation or a free
+        // needed first, are visited already.
+        if (block->sweepEpoch != epoch)
+            sweepBlockWithoutDestructors(block, epoch);
     }
+    return m_sweepCursor != nullptr;
+}
+
+bool GCSizeClassAllocator::sweepBlockWithoutDestructors(GCBlockHeader* block, uint8_t epoch)
+{
+    block->sweepEpoch = epoch;
+    // A block not stamped in this cycle holds nothing marked: its mark
+    // bytes need no reading.
+    if (block->markCycle == m_gc->m_markCycle && holdsLiveItem(block)) {
+        // The dead items go back when the allocator next needs items.
+        if (!(block->flags & kBlockAwaitingSweep)) {
+            if (block->freeCount > 0)
+                unlinkFromList(m_blocksWithFreeItems, block);
+            pushAwaitingSweepList(block);
+        }
+        return true;
+    }
+    // Nothing lives here: the whole block goes back after the sweep.
+    unlinkFromSweepLists(block);
+    unlinkFromAllBlocks(block);
+    m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
+    m_gc->queueForRelease(block);
+    return false;
 }
 
 // Whether any item of the block is marked or queued. A block's mark bytes

@@ -7,7 +7,11 @@
 // that hold nothing alive, and leaves blocks with live objects awaiting a
 // lazy sweep, which their allocator does when it next needs items (or
 // GC::sweep does for all, at the next start of marking and after a full
-// collection).
+// collection). In the incremental cycle's own pause, the allocators without
+// destructors are not walked: nothing of theirs runs or changes at the
+// sweep, and the walk over every block is the part that grows with the
+// heap, so the steps after the pause visit the blocks (continueSweepSlice)
+// before anything else, and the next allowance waits for them.
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/TelemetrySpan.h"
@@ -27,8 +31,10 @@ void GC::collect(bool scanStack, bool final)
     if (m_collectionDisabled || m_markWorkDepth != 0 || m_sweeping || zeroCountTableIsReaping())
         return;
     TelemetrySpan span(m_telemetry, ".gc.Collect");
-    if (!m_marking)
+    if (!m_marking) {
+        finishContinuedSweep();
         releaseSweptMemory(SIZE_MAX);
+    }
     reapZeroCountTable(scanStack);
     if (!m_marking)
         startIncrementalMark(scanStack);
@@ -52,12 +58,12 @@ void GC::collectionWork()
     // Marking needs the dead blocks gone and clean mark bytes: what the last
     // sweep left is done first, one slice per step, so no step sweeps or
     // gives back the whole heap.
-    if (!m_marking && (releasePendingSlice() || sweepPendingSlice()))
+    if (!m_marking && (continueSweepSlice() || releasePendingSlice() || sweepPendingSlice()))
         return;
     if (!m_marking)
         startIncrementalMark(true);
     else if (m_policy.mustFinish())
-        finishIncrementalMark(true, true, SweptMemory::ReleaseLater);
+        finishIncrementalMark(true, true, SweptMemory::SweepBlocksLater);
     else
         incrementalMarkSlice(true);
 }
@@ -71,6 +77,10 @@ double GC::imminenceThreshold(double fraction)
 
 void GC::collectIfImminent(double fraction)
 {
+    // The used part is measured against the allowance of the last cycle,
+    // known once its sweep is done.
+    if (!m_sweeping)
+        finishContinuedSweep();
     if (m_policy.usedFraction() <= imminenceThreshold(fraction))
         return;
     // Not final: an on-demand collection must not shrink the next allowance.
@@ -81,9 +91,49 @@ void GC::collectIfImminent(double fraction)
 
 void GC::sweep()
 {
+    finishContinuedSweep();
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
     returnAllQuickLists();
     forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.finishLazySweeps(); });
+}
+
+bool GC::continueSweepSlice()
+{
+    if (!m_sweepContinues)
+        return false;
+    TelemetrySpan span(m_telemetry, ".gc.Sweep");
+    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
+    const uint64_t deadline
+        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    bool due = false;
+    forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
+        while (!due && allocator.continueSweep(kBlocksPerClockCheck))
+            due = tvmplus::monotonicTicks() >= deadline;
+    });
+    bool left = false;
+    forEachSizeClassAllocator(
+        [&](const GCSizeClassAllocator& allocator) { left = left || allocator.sweepContinues(); });
+    takeDueSample();
+    // The last step sets the next allowance's budget, as the pause would have.
+    if (left)
+        m_policy.grantSweepSliceBudget();
+    else
+        endContinuedSweep();
+    return true;
+}
+
+void GC::finishContinuedSweep()
+{
+    if (!m_sweepContinues)
+        return;
+    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.continueSweep(SIZE_MAX); });
+    endContinuedSweep();
+}
+
+void GC::endContinuedSweep()
+{
+    m_sweepContinues = false;
+    m_policy.finishDeferredAllowance();
 }
 
 bool GC::sweepPendingSlice()
@@ -111,10 +161,13 @@ bool GC::sweepPendingSlice()
     return true;
 }
 
-void GC::sweepAllocators()
+void GC::sweepAllocators(bool deferBlocks)
 {
     sweepWeakRefs();
-    forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.sweep(); });
+    // Set first: an abort out of a destructor below must find the walks
+    // already begun (abandonMarking finishes them).
+    m_sweepContinues = deferBlocks;
+    forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) { allocator.sweep(deferBlocks); });
     m_largeAllocator.sweep();
     m_sweepEpoch ^= 1;
     forEachSizeClassAllocator([](GCSizeClassAllocator& allocator) { allocator.setSweptThisCycle(false); });
@@ -207,8 +260,12 @@ void GC::finishSweep(SweptMemory sweptMemory)
     }
     takeDueSample();
 
-    // 4.
-    sweepAllocators();
+    // 4. Deferred only where nothing reads the sweep's results at its end:
+    // an eager sweep would finish it at once, and the statistics line
+    // counts the pages it found.
+    const bool deferBlocks
+        = sweptMemory == SweptMemory::SweepBlocksLater && !m_heap->settings().eagerSweeping && !stats;
+    sweepAllocators(deferBlocks);
     takeDueSample();
 
     // 5, 6. Memory of whole dead blocks and large objects goes back now, or
@@ -249,6 +306,9 @@ void GC::finishSweep(SweptMemory sweptMemory)
 
 void GC::abandonMarking()
 {
+    // Clearing the marks below must not meet a block the last sweep has
+    // still to visit: it would look dead.
+    finishContinuedSweep();
     // The hooks learn that marking ended unless the sweep already began:
     // they were told then.
     if (m_marking && !m_sweeping)

@@ -7,9 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace VHgc {
 namespace {
@@ -361,6 +363,211 @@ TEST_F(GCSweepTest, OneAllocationSweepsABoundedNumberOfSurvivingBlocks)
     collectWithoutStack();
     EXPECT_EQ(allocator.bytesInUse(), 0u);
 }
+
+// The incremental cycle's own pause leaves the blocks of the allocators
+// without destructors to the steps after it. A heap of 64-byte objects in
+// blocks of four shapes (all dead, one live item, all live, all dead) and a
+// last block half full (live and dead items by turns, the rest free, so it
+// is the one allocation would take items from); live objects carry their
+// own slot's number and a pattern, so one whose memory was freed or handed
+// out twice shows it.
+class ContinuedSweepTest : public GCSweepTest {
+protected:
+    static constexpr size_t kBlocks = 12;
+    static constexpr uint8_t kPattern = 0xA7;
+
+    void build(GC* g)
+    {
+        m_allocator = &g->allocatorFor(sizeClassIndex(64), AllocHasPointers);
+        const uint32_t perBlock = m_allocator->itemsPerBlock();
+        for (size_t b = 0; b < kBlocks; ++b)
+            for (uint32_t i = 0; i < perBlock; ++i) {
+                void* object = g->alloc(64, AllocHasPointers);
+                if ((b % 4 == 1 && i == 3) || b % 4 == 2)
+                    keep(object);
+            }
+        for (uint32_t i = 0; i < perBlock / 2; ++i) {
+            void* object = g->alloc(64, AllocHasPointers);
+            if (i % 2 == 0)
+                keep(object);
+        }
+        ASSERT_EQ(m_allocator->blockCount(), kBlocks + 1);
+    }
+    void keep(void* object)
+    {
+        char* bytes = static_cast<char*>(object);
+        const uint64_t slot = m_keptCount;
+        std::memcpy(bytes + 8, &slot, sizeof slot);
+        std::memset(bytes + 16, kPattern, 64 - 16);
+        m_kept.at(m_keptCount++) = object;
+    }
+    // Drops a kept object from the roots.
+    void drop(size_t index) { m_kept.at(index) = nullptr; }
+    void rootKept(GC* g)
+    {
+        m_root = std::make_unique<GCRoot>(g, m_kept.data(), m_kept.size() * sizeof(void*));
+    }
+    uint64_t keptBytes() const
+    {
+        return 64
+            * uint64_t(std::count_if(m_kept.begin(), m_kept.end(), [](void* p) { return p != nullptr; }));
+    }
+    void pauseLeavingBlocks(GC* g)
+    {
+        g->startIncrementalMark();
+        g->finishIncrementalMark(false, true, GC::SweptMemory::SweepBlocksLater);
+    }
+    bool keptIntact() const
+    {
+        for (uint64_t slot = 0; slot < m_keptCount; ++slot) {
+            const auto* bytes = static_cast<const uint8_t*>(m_kept[slot]);
+            if (!bytes)
+                continue;
+            uint64_t written;
+            std::memcpy(&written, bytes + 8, sizeof written);
+            if (written != slot)
+                return false;
+            for (size_t i = 16; i < 64; ++i)
+                if (bytes[i] != kPattern)
+                    return false;
+        }
+        return true;
+    }
+
+    GCSizeClassAllocator* m_allocator = nullptr;
+    // Scanned whole as a root: unused slots stay null.
+    std::vector<void*> m_kept = std::vector<void*>(8192, nullptr);
+    size_t m_keptCount = 0;
+    std::unique_ptr<GCRoot> m_root;
+};
+
+TEST_F(ContinuedSweepTest, ThePauseVisitsNoBlockAndTheStepsFindWhatItsSweepWould)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    build(g);
+    rootKept(g);
+    const double liveBefore = g->policy().liveSize();
+    pauseLeavingBlocks(g);
+    EXPECT_TRUE(g->sweepContinues());
+    EXPECT_EQ(m_allocator->blockCount(), kBlocks + 1) << "no block visited in the pause";
+    EXPECT_EQ(g->policy().liveSize(), liveBefore) << "the live size waits for the visits";
+    EXPECT_TRUE(g->checkBlocks());
+
+    int steps = 0;
+    while (g->sweepContinues() && steps < 1000) {
+        EXPECT_TRUE(g->continueSweepSlice());
+        ++steps;
+    }
+    EXPECT_FALSE(g->sweepContinues());
+    EXPECT_FALSE(g->continueSweepSlice()) << "nothing left";
+    EXPECT_EQ(m_allocator->blockCount(), kBlocks / 2 + 1);
+    EXPECT_EQ(blocksAwaitingSweep(*m_allocator), kBlocks / 2 + 1);
+    EXPECT_EQ(g->policy().liveSize(), double(g->getBytesInUse() + g->policy().externalBytes()));
+    EXPECT_TRUE(g->checkBlocks());
+    g->sweep();
+    EXPECT_EQ(m_allocator->bytesInUse(), keptBytes());
+    EXPECT_TRUE(keptIntact());
+}
+
+// What goes on after such a pause. Whatever takes items from, frees into or
+// clears the marks of a block visits it first; whatever needs the cycle
+// over visits every block first.
+enum class Then { Steps, Allocate, FreeLive, Sweep, Collect, StartMarking, CollectIfImminent, Destroy };
+
+struct ThenCase {
+    const char* name;
+    Then then;
+};
+
+void PrintTo(const ThenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ThenCase kThenCases[] = {
+    { "Steps", Then::Steps },
+    { "Allocations", Then::Allocate },
+    { "ExplicitFrees", Then::FreeLive },
+    { "LazySweeps", Then::Sweep },
+    { "FullCollection", Then::Collect },
+    { "NextMarking", Then::StartMarking },
+    { "OnDemandCollection", Then::CollectIfImminent },
+    { "DestroyingTheCollector", Then::Destroy },
+};
+
+class ContinuedSweepThenTest : public ContinuedSweepTest, public testing::WithParamInterface<ThenCase> { };
+
+TEST_P(ContinuedSweepThenTest, KeepsTheLiveAndOnlyTheLive)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    NullListener listener;
+    g->setMemoryListener(&listener); // explicit frees reclaim at once
+    build(g);
+    rootKept(g);
+    pauseLeavingBlocks(g);
+    ASSERT_TRUE(g->sweepContinues());
+    switch (GetParam().then) {
+    case Then::Steps:
+        while (g->continueSweepSlice()) { }
+        break;
+    case Then::Allocate:
+        // Objects made while blocks await their visit must outlive it.
+        for (int i = 0; i < 2000; ++i)
+            keep(g->alloc(64, AllocHasPointers));
+        break;
+    case Then::FreeLive:
+        // The lone live item of a block of the second shape, and one of a
+        // full block.
+        for (size_t index : { 0, 1 }) {
+            g->freeObject(m_kept[index]);
+            drop(index);
+        }
+        // Whatever the frees made free is handed out once.
+        for (int i = 0; i < 600; ++i)
+            keep(g->alloc(64, AllocHasPointers));
+        break;
+    case Then::Sweep:
+        g->sweep();
+        break;
+    case Then::Collect:
+        collectWithoutStack();
+        break;
+    case Then::StartMarking:
+        g->startIncrementalMark();
+        g->finishIncrementalMark(false, true);
+        break;
+    case Then::CollectIfImminent:
+        g->collectIfImminent(1.0);
+        break;
+    case Then::Destroy:
+        m_root.reset();
+        g->setMemoryListener(nullptr);
+        destroyGC();
+        EXPECT_TRUE(heap()->checkConsistency());
+        return;
+    }
+    // Only what touches single blocks may leave some unvisited.
+    if (GetParam().then != Then::Allocate && GetParam().then != Then::FreeLive) {
+        EXPECT_FALSE(g->sweepContinues());
+    }
+    EXPECT_TRUE(g->checkBlocks());
+    // The rest of the way, then garbage that would take any memory wrongly
+    // given back.
+    while (g->continueSweepSlice()) { }
+    g->sweep();
+    for (int i = 0; i < 4000; ++i)
+        g->alloc(64, AllocHasPointers);
+    EXPECT_TRUE(keptIntact());
+    collectWithoutStack();
+    EXPECT_TRUE(keptIntact());
+    EXPECT_EQ(m_allocator->bytesInUse(), keptBytes());
+    EXPECT_TRUE(g->checkBlocks());
+    m_root.reset();
+    g->setMemoryListener(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ContinuedSweepThenTest, testing::ValuesIn(kThenCases),
+    [](const testing::TestParamInfo<ThenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GCSweepTest, DestroyingTheCollectorRunsEveryDestructorAndReturnsEveryPage)
 {
