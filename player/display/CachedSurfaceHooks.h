@@ -99,6 +99,10 @@ struct CachedSurfaceHooks {
         kHitInside = 2,
     };
     HitMapping (*mapHitPoint)(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest) = nullptr;
+    // Where a 3D node's own surface starts in the node's local space at
+    // raster scale: the corner of its content bounds; false until a layout
+    // measured them (the content then starts at the local origin).
+    bool (*surfaceCorner3D)(const SObject* node, SPOINT* corner) = nullptr;
     // A rectangle given in the raster units of the list's root target,
     // carried into the target node draws into through the surfaces of its
     // ancestors (SObject::invalidateRectThroughCaches).

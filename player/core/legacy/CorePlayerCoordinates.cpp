@@ -116,6 +116,34 @@ int32_t roundedTwips(float v)
 
 } // namespace
 
+SObject* CorePlayer::nearest3DSpace(SObject* node, MATRIX* toIt)
+{
+    SObject* node3D = node ? first3DNode(node) : nullptr;
+    if (node3D)
+        *toIt = composedUpTo(this, node, node3D);
+    return node3D;
+}
+
+SRECT CorePlayer::projectRectFrom3D(SObject* node3D, const SRECT& rect)
+{
+    SRECT out;
+    PerspectiveProjection* projection = node3D->projectionInForce(this);
+    Matrix3D world;
+    if (rect.isEmpty() || !projection || !node3D->getMatrix3D(world, projection))
+        return out;
+    // The surface projection's own steps on a record of the moment, so that
+    // neither the node's record nor the projection's depth range changes.
+    SurfaceTransform3D probe(nullptr);
+    probe.world = world;
+    PerspectiveProjection scratch = *projection;
+    SRECT raster;
+    if (!probe.projectBounds(&scratch, rect, raster, false))
+        return out;
+    const double toTwips = 20.0 / std::max(1.0f, projection->rasterFactor);
+    const auto twips = [toTwips](int32_t v) { return saturateDoubleToInt32(std::floor(v * toTwips + 0.5)); };
+    return SRECT { twips(raster.xmin), twips(raster.xmax), twips(raster.ymin), twips(raster.ymax) };
+}
+
 MATRIX CorePlayer::composedMatrix(SObject* node)
 {
     MATRIX composed;

@@ -169,6 +169,7 @@ const CachedSurfaceHooks kHooks {
     .drawNodeGPU = drawCachedSurfaceGPU,
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
+    .surfaceCorner3D = surfaceCorner3D,
     .rectThroughCaches = rectThroughCaches,
     .suspendChanged = suspendChanged,
     .refreshCachedSurface = refreshCachedSurface,
