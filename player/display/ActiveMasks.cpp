@@ -204,7 +204,9 @@ void collectMaskEdgeBounds(const SObject* node, SRECT* rect)
 void SObject::addMaskEdgesToRaster(ScanlineRasterizer* raster)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
-    if (!hooks || !raster || rendersThroughOwnSurface())
+    // A node drawn through 3D is drawn so even while its cache is
+    // suspended: its edges are not where the mask's raster would put them.
+    if (!hooks || !raster || rendersThroughOwnSurface() || is3DActive())
         return;
     // Copies, so that the raster may link them while the node keeps its own.
     REdge* copies = nullptr;
