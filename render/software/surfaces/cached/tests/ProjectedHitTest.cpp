@@ -1,6 +1,7 @@
 // render/software/surfaces/cached/tests/ProjectedHitTest.cpp: content drawn
 // through a 3D projection is hit, measured and dragged where the eye sees
-// it, not where its 2D placement would put it.
+// it, not where its 2D placement would put it; and the stage bounds of
+// older content.
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include "player/display/PerspectiveProjection.h"
@@ -157,6 +158,28 @@ TEST_F(ProjectedHitTest, StageBoundsAreTheProjectedBounds)
         }
         top->removeChild(c.card);
     }
+}
+
+// Older content measures a subtree's stage bounds through the whole chain,
+// each part under its own matrix; later content maps the subtree's own
+// bounds, which a turn widens.
+TEST_F(ProjectedHitTest, OlderContentMeasuresStageBoundsThroughTheChain)
+{
+    const double r = M_PI / 4;
+    SObject* node = sprite(0);
+    node->matrix = matrixOf(std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 40, 20);
+    SObject* leaf = box(node, 0, 20, 0, 10, kRed);
+    leaf->matrix = matrixOf(std::cos(r), -std::sin(r), std::sin(r), std::cos(r));
+    list->render();
+    const SRECT mapped = player()->getBoundsOnStage(node);
+    EXPECT_LE(mapped.xmin, 800 - 80);
+    EXPECT_GT(mapped.ymax, 600 + 100);
+    player()->lowerApiLevel(7);
+    const SRECT walked = player()->getBoundsOnStage(node);
+    EXPECT_NEAR(walked.xmin, 800, 2);
+    EXPECT_NEAR(walked.xmax, 1200, 2);
+    EXPECT_NEAR(walked.ymin, 400, 2);
+    EXPECT_NEAR(walked.ymax, 600, 2);
 }
 
 // A node whose mask is drawn through 3D is passed by.
