@@ -21,6 +21,7 @@
 #include "player/movie/ScriptThread.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -227,8 +228,24 @@ SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hi
     SPOINT point = stageTwips;
     if (DisplayList* list = displayList())
         list->getStageMatrix().transformPoint(stageTwips, &point);
+    // Below a 3D node the point is first found on its plane, and the chain
+    // down to this node starts from its surface.
+    TransformState outer = parentStateOf(this);
+    SPOINT at = point;
+    if (SObject* node3D = find3DAncestor()) {
+        MATRIX surface;
+        if (!node3D->transform3D()->mapHitPoint(node3D, nodePlayer(this), point, &surface, &at))
+            return nullptr;
+        std::vector<SObject*> chain;
+        for (SObject* above = m_parent; above && above != node3D; above = above->m_parent)
+            chain.push_back(above);
+        outer = TransformState();
+        outer.matrix = surface;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            outer = nodeStateUnder(*it, outer);
+    }
     SObject* last = nullptr;
-    hitTestShape(&last, parentStateOf(this), point, nullptr, false, false, hits);
+    hitTestShape(&last, outer, at, nullptr, false, false, hits, &point);
     return last;
 }
 

@@ -126,8 +126,11 @@ TEST_F(ProjectedHitTest, ContentIsHitWhereTheProjectionShowsIt)
         const SPOINT on = pixel(seen(c.holder, 30, 10));
         EXPECT_EQ(shapeAt(on), c.box);
         EXPECT_EQ(pointerAt(on), c.button);
+        EXPECT_EQ(c.box->hitTestStagePoint(SPOINT { on.x * 20, on.y * 20 }, nullptr), c.box)
+            << "the box's own test, from inside the 3D card";
         const SPOINT beside = pixel(seen(c.holder, 46, 10));
         EXPECT_EQ(shapeAt(beside), nullptr) << "right of the box";
+        EXPECT_EQ(c.box->hitTestStagePoint(SPOINT { beside.x * 20, beside.y * 20 }, nullptr), nullptr);
         EXPECT_EQ(pointerAt(beside), nullptr);
         const SPOINT flatCorner { 20 + 38, 10 + 18 };
         EXPECT_EQ(shapeAt(flatCorner) == c.box, pose.flatCornerHits) << "the 2D place of a corner";
