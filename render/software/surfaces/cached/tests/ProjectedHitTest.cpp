@@ -163,6 +163,49 @@ TEST_F(ProjectedHitTest, StageBoundsAreTheProjectedBounds)
     }
 }
 
+// On a stage shown at twice its size the projection maps through the
+// stage's view once: the box is hit where it is drawn, and its stage bounds
+// are in the stage's own twips.
+TEST_F(ProjectedHitTest, AZoomedStageIsMappedThroughOnce)
+{
+    list->updateStageMatrix(SRECT { 0, 48 * 20, 0, 32 * 20 }, SRECT { 0, kWidth, 0, kHeight }, 0, 0);
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, 48 * 20, 0, 32 * 20 }, list->getProjectionViewMatrix())));
+    for (const double rotY : { 0.0, 50.0 }) {
+        SCOPED_TRACE(rotY);
+        const Card c = makeCard(0, rotY, 0, false);
+        c.card->transform3D()->setTranslation(0, 5);
+        c.card->transform3D()->setTranslation(1, 5);
+        list->render();
+        // Raster pixels are half pixels of the stage: its twips are 10 a
+        // raster unit.
+        const auto stageTwips = [](SPOINTF raster) {
+            return SPOINT { int32_t(std::lrint(raster.x * 10)), int32_t(std::lrint(raster.y * 10)) };
+        };
+        const SPOINTF middle = seen(c.holder, 20, 10);
+        if (rotY == 0) {
+            EXPECT_NEAR(middle.x, 2 * (5 + 20), 0.01) << "depth 0 lands on the zoomed 2D place";
+            EXPECT_NEAR(middle.y, 2 * (5 + 10), 0.01);
+        }
+        EXPECT_EQ(top->hitTestStagePoint(stageTwips(middle), nullptr), c.box);
+        EXPECT_EQ(pointerAt(pixel(middle)), c.button);
+        EXPECT_EQ(top->hitTestStagePoint(stageTwips(seen(c.holder, 46, 10)), nullptr), nullptr);
+        EXPECT_EQ(pointerAt(pixel(seen(c.holder, 46, 10))), nullptr);
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (const SPOINT corner :
+            { SPOINT { 0, 0 }, SPOINT { 40, 0 }, SPOINT { 40, 20 }, SPOINT { 0, 20 } }) {
+            const SPOINTF p = seen(c.holder, corner.x, corner.y);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const SRECT b = player()->getBoundsOnStage(c.box);
+        EXPECT_NEAR(b.xmin, x0 * 10, 10);
+        EXPECT_NEAR(b.xmax, x1 * 10, 10);
+        EXPECT_NEAR(b.ymin, y0 * 10, 10);
+        EXPECT_NEAR(b.ymax, y1 * 10, 10);
+        top->removeChild(c.card);
+    }
+}
+
 // Older content measures a subtree's stage bounds through the whole chain,
 // each part under its own matrix; later content maps the subtree's own
 // bounds, which a turn widens.
