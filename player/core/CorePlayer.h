@@ -649,6 +649,15 @@ public:
     // getBoundsOnStage maps the node's bounds.
     SRECT localRectOnStage(SObject* node, const SRECT& local);
     void localToGlobalFloat(SObject* node, float& x, float& y, bool viaStage);
+    // The nearest node at or above node drawn with a 3D transform, with
+    // *toIt the matrix from node's space into that node's; null when there
+    // is none.
+    SObject* nearest3DSpace(SObject* node, MATRIX* toIt);
+    // A rectangle of a 3D node's space (twips) as the eye sees it, in the
+    // display list's root space (twips, without the stage matrix): the
+    // bounds of its projection, cut at the near plane; zero bounds when it
+    // lies wholly behind it, empty when seen edge-on.
+    SRECT projectRectFrom3D(SObject* node3D, const SRECT& rect);
     // A stage point (twips, as floats) into node space; unchanged when the
     // node's matrix has no inverse.
     void globalToLocalFloat(SObject* node, float& x, float& y, bool viaStage);
@@ -1179,6 +1188,11 @@ public:
     void stopDrag();
     // The pointer moved to view pixel point.
     void updateDrag(SPOINT point);
+    // updateDrag for a node that is 3D or lies below a 3D node: its
+    // translation moves in its parent's plane (at its depth) to where the
+    // eye ray through the pointer meets it. False when nothing on the
+    // chain is 3D.
+    bool dragNode3D(SObject* node, SPOINT point);
     // The dragged node's drop target from what lies under the pointer.
     void updateDropTarget();
     // The node under the pointer when the dragged node was last moved.

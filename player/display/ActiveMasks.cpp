@@ -1,6 +1,7 @@
 // player/display/ActiveMasks.cpp: active masks and rectangular clips.
 #include "player/display/ActiveMasks.h"
 
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
@@ -21,18 +22,18 @@ bool contains(const SRECT& outer, const SRECT& inner)
         && outer.ymax >= inner.ymax;
 }
 
-// The rectangle of a node's own edges: exactly two, straight and vertical.
-// Nothing (true, rect empty) for a node without edges.
-bool nodeRectangle(const SObject* node, SRECT* rect)
+// The rectangle of a chain of edges: exactly two, straight and vertical.
+// Nothing (true, rect empty) for no edges.
+bool edgesRectangle(const REdge* edges, SRECT* rect)
 {
     rect->setEmpty();
     const RasterRecordHooks* hooks = rasterRecordHooks();
-    if (!hooks || !node->edges)
+    if (!hooks || !edges)
         return true;
     EdgeFields first;
     EdgeFields second;
     REdge* next = nullptr;
-    hooks->readEdge(node->edges, &first, &next);
+    hooks->readEdge(edges, &first, &next);
     if (!next)
         return false;
     REdge* rest = nullptr;
@@ -48,6 +49,28 @@ bool nodeRectangle(const SObject* node, SRECT* rect)
     rect->ymin = std::min(first.y1, first.y2);
     rect->ymax = std::max(first.y1, first.y2);
     return true;
+}
+
+bool nodeRectangle(const SObject* node, SRECT* rect)
+{
+    return edgesRectangle(node->edges, rect);
+}
+
+// The rectangle of a scroll window drawn without a surface whose clip fill
+// is color: true with the window's rectangle when its clip is two upright
+// edges, false with *matched when it is turned; untouched *matched when the
+// node has no such clip.
+bool scrollClipRectangle(const SObject* node, RColor* color, SRECT* rect, bool* matched)
+{
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    RColor* clip = nullptr;
+    const REdge* edges = nullptr;
+    const RenderTarget* own = node->ownTarget();
+    if (!hooks || !hooks->scrollClip || !own || !(own->requestedReasons & RenderTarget::kScrollRect)
+        || own->active() || !hooks->scrollClip(node, &clip, &edges) || clip != color)
+        return false;
+    *matched = true;
+    return edgesRectangle(edges, rect) && !rect->isEmpty();
 }
 
 // Whether color is a node's whole colour list.
@@ -159,6 +182,13 @@ bool maskClipRect(SObject* node, const ClipStackEntry* clipStack, SRECT* rect, b
         SRECT found;
         bool matched = false;
         for (SObject* at = node; at && !matched; at = at->parent()) {
+            // A scroll window drawn without a surface clips by a fill of
+            // its own.
+            if (scrollClipRectangle(at, entry->color, &found, &matched)) {
+                continue;
+            } else if (matched) {
+                return false;
+            }
             SObject* source = at->getActiveMask();
             if (!source && includeClippingLayers)
                 source = clippingLayerFor(at, entry->color);
@@ -204,7 +234,9 @@ void collectMaskEdgeBounds(const SObject* node, SRECT* rect)
 void SObject::addMaskEdgesToRaster(ScanlineRasterizer* raster)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
-    if (!hooks || !raster || rendersThroughOwnSurface())
+    // A node drawn through 3D is drawn so even while its cache is
+    // suspended: its edges are not where the mask's raster would put them.
+    if (!hooks || !raster || rendersThroughOwnSurface() || is3DActive())
         return;
     // Copies, so that the raster may link them while the node keeps its own.
     REdge* copies = nullptr;

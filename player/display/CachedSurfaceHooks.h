@@ -15,12 +15,14 @@
 class CorePlayer;
 class GPURenderer2D;
 class IGPUCompositing;
+class RColor;
 class SBitmapCore;
 class PixelSurface;
 class ScanlineRasterizer;
 class SObject;
 class SurfaceTransform3D;
 struct BlendEntry;
+struct REdge;
 struct TransformState;
 
 // A cached node's finished surface as a walk that draws it as a texture
@@ -103,6 +105,14 @@ struct CachedSurfaceHooks {
         kHitInside = 2,
     };
     HitMapping (*mapHitPoint)(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest) = nullptr;
+    // The clip fill and edges of node's scroll window as the last frame
+    // filed them while the node was drawn without a surface; false when it
+    // has none.
+    bool (*scrollClip)(const SObject* node, RColor** colour, const REdge** edges) = nullptr;
+    // Where a 3D node's own surface starts in the node's local space at
+    // raster scale: the corner of its content bounds; false until a layout
+    // measured them (the content then starts at the local origin).
+    bool (*surfaceCorner3D)(const SObject* node, SPOINT* corner) = nullptr;
     // A rectangle given in the raster units of the list's root target,
     // carried into the target node draws into through the surfaces of its
     // ancestors (SObject::invalidateRectThroughCaches).

@@ -1,13 +1,40 @@
 // player/display/CorePlayerBounds.cpp: the player's stage bounds of a node,
 // which the display objects' hit tests compare.
+//
+// Content of API level 8 and later maps the subtree's bounds through the
+// composed matrix; older content measures the subtree through the whole
+// chain, each part under its own matrix, which is tighter for turned
+// content. Below a 3D node the bounds in its space are seen through its
+// projection, where the node is drawn.
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
+
+namespace {
+
+constexpr int32_t kFirstMappedBoundsApiLevel = 8;
+
+} // namespace
 
 SRECT CorePlayer::getBoundsOnStage(SObject* node)
 {
     SRECT out;
     if (!node)
         return out;
+    const bool legacyWalk = m_apiLevel < kFirstMappedBoundsApiLevel;
+    MATRIX toSpace;
+    if (SObject* node3D = nearest3DSpace(node, &toSpace)) {
+        SRECT inSpace;
+        if (legacyWalk) {
+            inSpace = node->getTreeBounds(toSpace, true);
+        } else {
+            MATRIX identity;
+            identity.setIdentity(this);
+            toSpace.transformRect(node->getTreeBounds(identity, true), &inSpace);
+        }
+        return projectRectFrom3D(node3D, inSpace);
+    }
+    if (legacyWalk)
+        return node->getTreeBounds(composedMatrix(node), true);
     MATRIX identity;
     identity.setIdentity(this);
     const SRECT local = node->getTreeBounds(identity, true);
@@ -20,7 +47,13 @@ SRECT CorePlayer::getBoundsOnStage(SObject* node)
 SRECT CorePlayer::localRectOnStage(SObject* node, const SRECT& local)
 {
     SRECT out;
-    if (node && !local.isEmpty())
-        composedMatrix(node).transformRect(local, &out);
+    if (!node || local.isEmpty())
+        return out;
+    MATRIX toSpace;
+    if (SObject* node3D = nearest3DSpace(node, &toSpace)) {
+        toSpace.transformRect(local, &out);
+        return projectRectFrom3D(node3D, out);
+    }
+    composedMatrix(node).transformRect(local, &out);
     return out;
 }

@@ -335,7 +335,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (!node->ownProjection() && movie && !movie->frameRect().isEmpty())
             node->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
                 PerspectiveProjection::kDefaultFieldOfViewDegrees, float(node->rasterFactor3D()),
-                movie->frameRect(), list ? list->getStageMatrix() : MATRIX::identity())));
+                movie->frameRect(), list ? list->getProjectionViewMatrix() : MATRIX::identity())));
         break;
     default:
         // Movie roots, fonts, bitmaps, sounds and binary data need nothing

@@ -350,6 +350,10 @@ public:
     const MATRIX& getStageMatrix() const { return m_stageMatrix; }
     // The stage matrix with the raster scale divided out.
     void getViewMatrix(MATRIX* out) const;
+    // What the 3D projections map their raster positions through: the
+    // stage's zoom (its linear part in view units) and its translation in
+    // raster units. The identity for a stage shown at its own size.
+    MATRIX getProjectionViewMatrix() const;
     // Pixels per stage pixel in x and y; 1 on a frozen target unless both
     // are within 0.0001 of 1.
     void getViewScale(double out[2]) const;

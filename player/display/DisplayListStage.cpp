@@ -360,6 +360,14 @@ void DisplayList::getViewMatrix(MATRIX* out) const
     out->ty /= s;
 }
 
+MATRIX DisplayList::getProjectionViewMatrix() const
+{
+    MATRIX view = m_stageMatrix;
+    const double k = 20.0 / std::max(1, m_rootTarget->rasterScale());
+    view.set(view.tx, view.ty, view.getA() * k, view.getB() * k, view.getC() * k, view.getD() * k);
+    return view;
+}
+
 void DisplayList::getViewScale(double out[2]) const
 {
     MATRIX view;

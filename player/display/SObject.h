@@ -580,6 +580,15 @@ public:
     // stagePoint (the point in the root target's units; null: point).
     void hitTestShape(SObject** hit, const TransformState& parent, SPOINT point, TouchSearch* nearest,
         bool forced, bool clipShape, std::vector<SObject*>* touchList, const SPOINT* stagePoint = nullptr);
+    // The hit tests' step into the node's own target: *matrix (the node's
+    // world matrix on entry) and *point become what its content and
+    // children are tested with. A 3D node finds rasterPoint (in the root
+    // target's units) on its plane and carries it into its surface; a
+    // surface or scroll window clips and moves it. False when the point
+    // misses what the node shows; through3D tells which way it went.
+    bool mapHitIntoOwnTarget(MATRIX* matrix, SPOINT* point, SPOINT rasterPoint, bool* through3D);
+    // The node's active mask is drawn through 3D: hit tests pass the node by.
+    bool hasMaskIn3D();
     // The shape test of the subtree at a stage point in twips: the last node
     // hit (null for none), each hit appended to hits when given.
     SObject* hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits);

@@ -112,7 +112,7 @@ PerspectiveProjection* SObject::makeDefaultPerspective(CorePlayer*)
         return own;
     MATRIX viewport = MATRIX::identity();
     if (DisplayList* list = displayList())
-        viewport = list->getStageMatrix();
+        viewport = list->getProjectionViewMatrix();
     setOwnProjection(new PerspectiveProjection(
         PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees,
             float(rasterFactor3D()), movieStageRect(), viewport)));
@@ -134,7 +134,7 @@ PerspectiveProjection* SObject::projectionInForce(CorePlayer* player)
     if (found) {
         MATRIX viewport = MATRIX::identity();
         if (DisplayList* list = displayList())
-            viewport = list->getStageMatrix();
+            viewport = list->getProjectionViewMatrix();
         found->useRasterFactor(float(rasterFactor3D()), viewport);
     }
     return found;

@@ -209,7 +209,9 @@ bool SObject::canCompositeTree(
         return refuse();
     const ColorTransform combined = combineColorTransforms(parent, colorTransform());
     const uint8_t mode = blendMode();
-    if (!blendModeComposites(mode))
+    // A layer mode on a projected surface would need the projected
+    // pixels as its group: no interface draws that.
+    if (!blendModeComposites(mode) || (mode >= kBlendLayer && is3DActive()))
         return refuse();
     bool childRefused = false;
     for (SObject* child = m_firstChild; child; child = child->m_nextSibling)

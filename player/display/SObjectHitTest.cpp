@@ -14,12 +14,14 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/ScrollWindow.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/display/TouchSearch.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -144,23 +146,26 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     CorePlayer* player = nodePlayer(this);
     const SPOINT maskPoint = stagePoint ? *stagePoint : point;
     // 1.
-    if ((!hasFlag(kVisible) && !forced) || isStageVideoPlaceholder())
+    if ((!hasFlag(kVisible) && !forced) || isStageVideoPlaceholder() || hasMaskIn3D())
         return;
     // 2. Outside its mask the node and its children miss.
     if (SObject* mask = getActiveMask(); mask && !hasFlag(kMask)) {
         if (!mask->hitTestSubtree(parentStateOf(mask), nullptr, maskPoint, true, nullptr))
             return;
     }
-    // 3. and 4. A surface or a scroll window clips the node and its
-    // children, and the point and matrix move where drawing put them.
+    // 3. and 4. A 3D projection, a surface or a scroll window clips the
+    // node and its children, and the point and matrix move where drawing
+    // put them.
     TransformState state = nodeStateUnder(this, parent);
     const MATRIX incoming = state.matrix;
     SPOINT at = point;
-    if (m_ownTarget && !m_ownTarget->hitTestScrollClip(this, &state.matrix, &at, false))
+    bool through3D = false;
+    if (!mapHitIntoOwnTarget(&state.matrix, &at, maskPoint, &through3D))
         return;
-    // A touch search follows the point into the surface's units.
+    // A touch search follows the point into the surface's units across a
+    // plain move; a projection is none.
     MovedTouchSearch moved;
-    TouchSearch* search = moved.begin(nearest, point, at, incoming, state.matrix);
+    TouchSearch* search = through3D ? nullptr : moved.begin(nearest, point, at, incoming, state.matrix);
     const SRECT keptBounds = deviceBounds;
     const int32_t scale = renderTarget() ? renderTarget()->rasterScale() : 1;
     deviceBounds = getTransformedBounds(state.matrix, scale, player ? player->currentQMVVersion() : 43);
@@ -197,6 +202,25 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     moved.end();
 }
 
+bool SObject::mapHitIntoOwnTarget(MATRIX* matrix, SPOINT* point, SPOINT rasterPoint, bool* through3D)
+{
+    *through3D = false;
+    if (!m_ownTarget)
+        return true;
+    if (is3DActive()) {
+        *through3D = true;
+        if (!transform3D()->mapHitPoint(this, nodePlayer(this), rasterPoint, matrix, point))
+            return false;
+    }
+    return m_ownTarget->hitTestScrollClip(this, matrix, point, false);
+}
+
+bool SObject::hasMaskIn3D()
+{
+    SObject* mask = getActiveMask();
+    return mask && mask->is3DActive();
+}
+
 SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hits)
 {
     // On a display list the stage point becomes raster units through the
@@ -204,8 +228,24 @@ SObject* SObject::hitTestStagePoint(SPOINT stageTwips, std::vector<SObject*>* hi
     SPOINT point = stageTwips;
     if (DisplayList* list = displayList())
         list->getStageMatrix().transformPoint(stageTwips, &point);
+    // Below a 3D node the point is first found on its plane, and the chain
+    // down to this node starts from its surface.
+    TransformState outer = parentStateOf(this);
+    SPOINT at = point;
+    if (SObject* node3D = find3DAncestor()) {
+        MATRIX surface;
+        if (!node3D->transform3D()->mapHitPoint(node3D, nodePlayer(this), point, &surface, &at))
+            return nullptr;
+        std::vector<SObject*> chain;
+        for (SObject* above = m_parent; above && above != node3D; above = above->m_parent)
+            chain.push_back(above);
+        outer = TransformState();
+        outer.matrix = surface;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            outer = nodeStateUnder(*it, outer);
+    }
     SObject* last = nullptr;
-    hitTestShape(&last, parentStateOf(this), point, nullptr, false, false, hits);
+    hitTestShape(&last, outer, at, nullptr, false, false, hits, &point);
     return last;
 }
 

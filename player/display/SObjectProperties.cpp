@@ -81,6 +81,12 @@ void SObject::updateCachedTransform(CorePlayer* player)
 
 void SObject::setMatrixAndProperties(const MATRIX& m)
 {
+    // A 2D matrix takes the node back to 2D: its 3D record goes, and the
+    // Matrix3D that mirrored it keeps its last values, no longer bound.
+    if (m_ownTarget && m_ownTarget->transform3D()) {
+        setMatrix3DObject(nullptr);
+        disable3D(m_ownTarget->player());
+    }
     matrix = m;
     if (getContentVersion() < 9)
         return;

@@ -2,6 +2,7 @@
 #include "player/display/Scale9Mapping.h"
 
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/movie/CharacterDefinition.h"
 
 #include <cmath>
@@ -51,6 +52,19 @@ bool Scale9Mapping::build(SObject* node, const SRECT& gridRect)
     MATRIX m = node->matrix;
     if (!m.isPositiveScaleOnly())
         return false;
+    // 3. A 3D node's 2D matrix is the identity: its 3D scales stretch it,
+    // and the renderer undoes them on the projected surface.
+    if (SurfaceTransform3D* record = node->transform3D(); record && node->is3DActive()) {
+        const double sx = record->component(SurfaceTransform3D::kScaleX);
+        const double sy = record->component(SurfaceTransform3D::kScaleY);
+        // A mirrored 3D node has no axis-aligned cells either.
+        if (!(sx > 0) || !(sy > 0))
+            return false;
+        m.setA(sx);
+        m.setD(sy);
+        record->scale9Reciprocal[0] = float(1 / sx);
+        record->scale9Reciprocal[1] = float(1 / sy);
+    }
     // 4. The content the margins are measured against.
     const SRECT content = node->getScale9Bounds(player);
     if (content.isEmpty())

@@ -338,9 +338,16 @@ RasterPoint projectPointToRaster(
 bool unprojectGlobalPoint(
     const Matrix3D& world, const PerspectiveProjection& projection, double x, double y, double out[3])
 {
-    // The eye ray through the point.
-    Vector4 d { float(x * projection.rasterFactor - projection.centreRasterX),
-        float(y * projection.rasterFactor - projection.centreRasterY), projection.focalLength, 0 };
+    // The eye ray through the point: the direction (dx, dy, 1) that P takes
+    // to the raster position, the stage's view included (P has no
+    // translation column and w = z, so the depth-1 plane is a 2 x 2 map).
+    const float* p = projection.projection.m.data();
+    const double rx = x * projection.rasterFactor - p[8];
+    const double ry = y * projection.rasterFactor - p[9];
+    const double det = double(p[0]) * p[5] - double(p[4]) * p[1];
+    if (det == 0)
+        return false;
+    Vector4 d { float((rx * p[5] - ry * p[4]) / det), float((ry * p[0] - rx * p[1]) / det), 1, 0 };
     const float dl = std::sqrt(dot3(d, d));
     if (dl == 0)
         return false;

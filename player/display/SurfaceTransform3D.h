@@ -22,10 +22,12 @@
 #include "player/display/Matrix3D.h"
 #include "player/display/PerspectiveProjection.h"
 
+class CorePlayer;
 class IGPUCompositing;
 class PixelSurface;
 class RenderTarget;
 class ScanlineRasterizer;
+class SObject;
 struct BlendEntry;
 
 class SurfaceTransform3D {
@@ -134,6 +136,20 @@ public:
     // was drawn (no polygon, no pixels, or no renderer).
     bool draw(ScanlineRasterizer* raster, const ColorTransform& colour, PixelSurface* pixels,
         IGPUCompositing* g, uintptr_t clipChain = 0, const BlendEntry* blend = nullptr);
+    // --- Hit tests ----------------------------------------------------------------------
+    // Where a point of the raster the node's projected surface is drawn
+    // into (raster units) meets node, whose record this is: false when it
+    // lies outside the projected bounds (once a layout measured them), or
+    // the eye ray meets the node's plane nowhere in front of the near
+    // plane. Otherwise *surfaceMatrix is what the node's content is placed
+    // into its surface with (local twips to the surface's raster units)
+    // and *surfacePoint the point there, for the content and children to
+    // be tested with.
+    bool mapHitPoint(
+        SObject* node, CorePlayer* player, SPOINT rasterPoint, MATRIX* surfaceMatrix, SPOINT* surfacePoint);
+    // The reciprocals of the node's x and y scales when a scale-9 grid
+    // stretches it by them (1 otherwise), for the renderer to undo.
+    float scale9Reciprocal[2] = { 1, 1 };
 
 private:
     bool refillDecomposition();

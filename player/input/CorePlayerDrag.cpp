@@ -177,6 +177,8 @@ void CorePlayer::updateDrag(SPOINT point)
         m.dragging = false;
         return;
     }
+    if (dragNode3D(node, point))
+        return;
     const MATRIX toRaster = parentToRaster(node);
     MATRIX inverse;
     if (!toRaster.invert(&inverse, this))

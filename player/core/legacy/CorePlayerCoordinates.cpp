@@ -74,17 +74,33 @@ MATRIX composedUpTo(CorePlayer* player, SObject* node, SObject* at)
     }
 }
 
+// The matrix from the root's space (twips) to the raster 3D nodes are
+// projected into: the display list's stage matrix, off any list the top
+// node's (as the world matrices place them).
+MATRIX rootToRaster(SObject* node)
+{
+    if (DisplayList* list = node->displayList())
+        return list->getStageMatrix();
+    return node->top()->stageMatrix;
+}
+
 // The local point (twips, in the 3D node's space) behind a point of the
-// display list's root space (twips): the eye ray in pixels meets the node's
-// plane. False when the node has no projection or the ray misses.
+// display list's root space (twips): the eye ray through its raster
+// position meets the node's plane. False when the node has no projection
+// or the ray misses.
 bool unprojectToNode(CorePlayer* player, SObject* node3D, SPOINT& point)
 {
     PerspectiveProjection* projection = node3D->projectionInForce(player);
     Matrix3D world;
     if (!projection || !node3D->getMatrix3D(world, projection))
         return false;
+    MATRIX toRaster = rootToRaster(node3D);
+    toRaster.toFloat();
+    SPOINTF raster { float(point.x), float(point.y) };
+    toRaster.transformPointFloat(raster, &raster);
+    const double factor = std::max(1.0f, projection->rasterFactor);
     double local[3];
-    if (!unprojectGlobalPoint(world, *projection, point.x / 20.0f, point.y / 20.0f, local))
+    if (!unprojectGlobalPoint(world, *projection, raster.x / factor, raster.y / factor, local))
         return false;
     point = { int32_t(std::lrintf(float(local[0] * 20))), int32_t(std::lrintf(float(local[1] * 20))) };
     return true;
@@ -104,8 +120,14 @@ bool projectFromNode(CorePlayer* player, SObject* node3D, float& x, float& y)
         p.x /= p.w;
         p.y /= p.w;
     }
-    x = p.x / projection->rasterFactor * 20;
-    y = p.y / projection->rasterFactor * 20;
+    MATRIX toRoot;
+    if (!rootToRaster(node3D).invert(&toRoot, player))
+        return false;
+    toRoot.toFloat();
+    SPOINTF root { p.x, p.y };
+    toRoot.transformPointFloat(root, &root);
+    x = root.x;
+    y = root.y;
     return true;
 }
 
@@ -115,6 +137,37 @@ int32_t roundedTwips(float v)
 }
 
 } // namespace
+
+SObject* CorePlayer::nearest3DSpace(SObject* node, MATRIX* toIt)
+{
+    SObject* node3D = node ? first3DNode(node) : nullptr;
+    if (node3D)
+        *toIt = composedUpTo(this, node, node3D);
+    return node3D;
+}
+
+SRECT CorePlayer::projectRectFrom3D(SObject* node3D, const SRECT& rect)
+{
+    SRECT out;
+    PerspectiveProjection* projection = node3D->projectionInForce(this);
+    Matrix3D world;
+    if (rect.isEmpty() || !projection || !node3D->getMatrix3D(world, projection))
+        return out;
+    // The surface projection's own steps on a record of the moment, so that
+    // neither the node's record nor the projection's depth range changes.
+    SurfaceTransform3D probe(nullptr);
+    probe.world = world;
+    PerspectiveProjection scratch = *projection;
+    SRECT raster;
+    if (!probe.projectBounds(&scratch, rect, raster, false))
+        return out;
+    // Wholly behind the near plane: zero bounds, as the projection gives.
+    MATRIX toRoot;
+    if (raster == SRECT { 0, 0, 0, 0 } || !rootToRaster(node3D).invert(&toRoot, this))
+        return raster;
+    toRoot.transformRect(raster, &out);
+    return out;
+}
 
 MATRIX CorePlayer::composedMatrix(SObject* node)
 {

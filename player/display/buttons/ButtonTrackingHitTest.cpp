@@ -99,7 +99,7 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     TouchSearch* nearest, bool clipShape, bool buttonOnly)
 {
     // 1.
-    if (!node->hasFlag(SObject::kVisible) || node->isStageVideoPlaceholder())
+    if (!node->hasFlag(SObject::kVisible) || node->isStageVideoPlaceholder() || node->hasMaskIn3D())
         return;
     // 2. Outside its mask the node and its subtree miss.
     if (node->hasFlag(SObject::kMask)) {
@@ -108,17 +108,17 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
         if (!mask->hitTestSubtree(stateUpToStage(MATRIX(), mask), nullptr, s.stagePoint, true, nullptr))
             return;
     }
-    // 3. A surface or a scroll window clips the node, and its content and
-    // children are searched where drawing put them (the shape test maps
-    // from the parent's units itself).
+    // 3. A 3D projection, a surface or a scroll window clips the node, and
+    // its content and children are searched where drawing put them (the
+    // shape test maps from the parent's units itself).
     TransformState state = nodeStateUnder(node, parent);
     const MATRIX incoming = state.matrix;
     const SPOINT outer = point;
-    if (RenderTarget* own = node->ownTarget();
-        own && !own->hitTestScrollClip(node, &state.matrix, &point, false))
+    bool through3D = false;
+    if (!node->mapHitIntoOwnTarget(&state.matrix, &point, s.stagePoint, &through3D))
         return;
     MovedTouchSearch moved;
-    TouchSearch* inner = moved.begin(nearest, outer, point, incoming, state.matrix);
+    TouchSearch* inner = through3D ? nullptr : moved.begin(nearest, outer, point, incoming, state.matrix);
     searchNode(s, node, result, parent, state, outer, point, nearest, inner, clipShape, buttonOnly);
     moved.end();
 }

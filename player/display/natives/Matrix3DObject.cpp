@@ -84,8 +84,9 @@ SurfaceTransform3D* Matrix3DObject::boundRecord()
 {
     if (!m_node)
         return nullptr;
-    SurfaceTransform3D* record = m_node->transform3D();
-    // A node that went back to 2D lets its Matrix3D go.
+    // A node that went back to 2D, or took another Matrix3D since, lets
+    // this one go: it must not write into a record made later.
+    SurfaceTransform3D* record = m_node->matrix3DObject() == this ? m_node->transform3D() : nullptr;
     if (!record)
         gc()->writeBarrier(this, &m_node, static_cast<SObject*>(nullptr));
     return record;

@@ -23,18 +23,12 @@ namespace {
 constexpr int32_t kInvalidFieldOfView = 2182;
 constexpr int32_t kInvalidFocalLength = 2186;
 
-// The viewport matrix of a node: its display list's stage matrix with the
-// linear part scaled by 20 and the translation by the raster factor.
-MATRIX viewportOf(const SObject* node, int32_t factor)
+// The viewport matrix of a node: its display list's view as the 3D
+// projections map through it.
+MATRIX viewportOf(const SObject* node)
 {
-    MATRIX v = MATRIX::identity();
     DisplayList* list = node ? node->displayList() : nullptr;
-    if (!list)
-        return v;
-    v = list->getStageMatrix();
-    v.set(int32_t(int64_t(v.tx) * factor), int32_t(int64_t(v.ty) * factor), v.getA() * 20, v.getB() * 20,
-        v.getC() * 20, v.getD() * 20);
-    return v;
+    return list ? list->getProjectionViewMatrix() : MATRIX::identity();
 }
 
 } // namespace
@@ -90,7 +84,7 @@ void PerspectiveProjectionObject::recomputeForViewport()
     record.centreRasterY = record.centreY * float(factor);
     record.computed = false;
     record.recompute(int32_t(int64_t(viewport.xmax) - viewport.xmin),
-        int32_t(int64_t(viewport.ymax) - viewport.ymin), float(factor), viewportOf(m_node, factor));
+        int32_t(int64_t(viewport.ymax) - viewport.ymin), float(factor), viewportOf(m_node));
     if (&record != &m_own)
         m_own = record;
 }

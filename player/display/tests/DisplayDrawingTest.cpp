@@ -389,6 +389,29 @@ TEST_F(DisplayDrawingTest, ASubtreeWithBlendModeAlphaIsNeverDrawnByATextureInter
     EXPECT_FALSE(top->canCompositeTree(player(), &textureInterface, ColorTransform())) << "a clip layer";
 }
 
+// A projected surface has no group a layer mode could blend: such a node is
+// refused, one drawn normally is not.
+TEST_F(DisplayDrawingTest, ALayerModeOnA3DNodeIsNeverDrawnByATextureInterface)
+{
+    AcceptingInterface textureInterface;
+    SObject* top = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    SObject* card = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
+    top->appendChild(card);
+    RenderTarget* own = card->ensureOwnTarget(player());
+    own->ensureTransform3D();
+    own->requestedReasons |= RenderTarget::k3DMode;
+    ASSERT_TRUE(card->is3DActive());
+    const struct {
+        uint8_t mode;
+        bool drawn;
+    } cases[] = { { kBlendNormal, true }, { kBlendLayer, false }, { kBlendMultiply, false } };
+    for (const auto& c : cases) {
+        card->setBlendMode(c.mode);
+        EXPECT_EQ(top->canCompositeTree(player(), &textureInterface, ColorTransform()), c.drawn)
+            << int(c.mode);
+    }
+}
+
 // --- Blend modes -----------------------------------------------------------------------------
 
 TEST_F(DisplayDrawingTest, BlendModeCodesNameTheModesAndZeroReadsBackAsNull)

@@ -5,8 +5,10 @@
 #include "player/display/BlendEntry.h"
 #include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
 #include "render/bitmap/filters/BitmapFilter.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -50,22 +53,38 @@ MATRIX toRasterUnits(const MATRIX& m, int32_t scale)
     return out;
 }
 
-// What drawDisplayObject changes on the node for the duration.
+// What drawDisplayObject changes on the node for the duration: a 3D node
+// is drawn facing the eye, as a 2D node is drawn untransformed.
 struct NodeState {
     MATRIX matrix;
     ColorTransform colorTransform;
-    uint8_t blendMode;
-    bool visible;
+    uint8_t blendMode = 1;
+    bool visible = true;
+    bool had3D = false;
+    Matrix3D local3D;
+    bool decompositionValid = true;
+    std::optional<PerspectiveProjection> projection;
 };
 
 NodeState takeNodeState(SObject* node)
 {
-    NodeState saved { node->matrix, node->colorTransform(), node->blendMode(),
-        node->hasFlag(SObject::kVisible) };
+    NodeState saved;
+    saved.matrix = node->matrix;
+    saved.colorTransform = node->colorTransform();
+    saved.blendMode = node->blendMode();
+    saved.visible = node->hasFlag(SObject::kVisible);
     node->matrix = MATRIX {};
     node->setColorTransform(ColorTransform {});
     node->setBlendMode(1);
     node->setFlag(SObject::kVisible, true);
+    if (SurfaceTransform3D* record = node->transform3D()) {
+        saved.had3D = true;
+        saved.local3D = record->local;
+        saved.decompositionValid = record->decompositionValid;
+        record->local = Matrix3D::identity();
+    }
+    if (const PerspectiveProjection* own = node->ownProjection())
+        saved.projection = *own;
     return saved;
 }
 
@@ -75,6 +94,31 @@ void putNodeState(SObject* node, const NodeState& saved)
     node->setColorTransform(saved.colorTransform);
     node->setBlendMode(saved.blendMode);
     node->setFlag(SObject::kVisible, saved.visible);
+    if (SurfaceTransform3D* record = node->transform3D(); record && saved.had3D) {
+        record->local = saved.local3D;
+        record->decompositionValid = saved.decompositionValid;
+    }
+    // A projection made for the drawing goes; the node's own comes back as
+    // it was.
+    if (!saved.projection)
+        node->setOwnProjection(nullptr);
+    else if (PerspectiveProjection* own = node->ownProjection())
+        *own = *saved.projection;
+}
+
+// A node without a projection of its own is drawn under one centred on
+// the clip (its 3D descendants project around the bitmap's middle), when
+// the clip's sizes in twips and raster units fit.
+void centreProjectionOnClip(SObject* node, const SRECT& clip, int32_t scale)
+{
+    const int64_t width = int64_t(clip.xmax) - clip.xmin;
+    const int64_t height = int64_t(clip.ymax) - clip.ymin;
+    const int64_t most = std::max<int64_t>(20, scale) * std::max(width, height);
+    if (node->ownProjection() || clip.isEmpty() || width <= 0 || height <= 0 || most > INT32_MAX)
+        return;
+    node->setOwnProjection(new PerspectiveProjection(
+        PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees, float(scale),
+            SRECT { 0, int32_t(width * 20), 0, int32_t(height * 20) }, MATRIX::identity())));
 }
 
 // Grows area (pixels) by each filter's outward extent; false when one
@@ -190,6 +234,8 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         RenderTarget* ownTarget = nullptr;
         RenderTarget::assign(ownTarget, node->renderTarget());
         node->setRenderTarget(root);
+        // 9.
+        centreProjectionOnClip(node, clip, scale);
         // 10. The subtree is drawn from the drawing matrix instead of its
         // parent's, as if it had none; every node is recomputed for it.
         SObject* parent = node->cutParentLink();

@@ -73,8 +73,16 @@ bool getConcatenatedMatrix3D(const SObject* node, Matrix3D& m, const Perspective
     }
     const MATRIX placement = rasterPlacement(node);
     if (projection) {
-        // The projection serves the raster the 3D node is drawn into.
-        m = SurfaceTransform3D::chainBase(placement, projection->rasterFactor, *projection);
+        // The projection serves the raster the 3D node is drawn into, and
+        // maps through the stage's view itself: the placement leaves it out.
+        MATRIX unviewed = placement;
+        MATRIX undoView;
+        if (DisplayList* list = node->displayList();
+            list && list->getProjectionViewMatrix().invert(&undoView, nullptr)) {
+            MATRIX placed = placement; // concat may change its operands' form
+            MATRIX::concat(placed, undoView, &unviewed);
+        }
+        m = SurfaceTransform3D::chainBase(unviewed, projection->rasterFactor, *projection);
     } else {
         m = Matrix3D::fromMatrix(placement, float(factor) / 20);
     }

@@ -485,6 +485,28 @@ TEST_F(Geometry3DTest, ThreeDimensionalProperties)
     EXPECT_NEAR(t->getRotationZ(), 90, 1e-4);
 }
 
+// A 2D matrix from the timeline takes a node back to 2D; the Matrix3D that
+// mirrored it must not write into the record the node gets later.
+TEST_F(Geometry3DTest, AMatrix3DLetGoByItsNodeNeverWritesIntoALaterRecord)
+{
+    ContainerObject* s = sprite();
+    s->setZ(0);
+    Matrix3DObject* held = transformOf(s)->getMatrix3D();
+    ASSERT_NE(held, nullptr);
+    MATRIX flat;
+    flat.setIdentity(player());
+    flat.tx = 5 * 20;
+    s->node()->setMatrixAndProperties(flat);
+    EXPECT_FALSE(s->node()->is3DActive());
+    EXPECT_EQ(s->node()->transform3D(), nullptr);
+    EXPECT_EQ(s->getX(), 5);
+    s->setZ(0);
+    ASSERT_TRUE(s->node()->is3DActive());
+    held->appendTranslation(7, 0, 0);
+    EXPECT_EQ(s->getX(), 5);
+    EXPECT_EQ(raw(held)[12], 7) << "the let-go Matrix3D keeps its own values";
+}
+
 TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
 {
     // A movie root whose stage matrix takes twips to raster units, and a

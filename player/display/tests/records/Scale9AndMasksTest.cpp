@@ -1,7 +1,9 @@
 // Scale-9 regions, active masks and rectangular clips.
 #include "player/display/ActiveMasks.h"
 #include "player/display/EdgeBuilder.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/Scale9Mapping.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/display/tests/records/RecordsFixture.h"
 
 namespace {
@@ -86,6 +88,40 @@ TEST_F(Scale9AndMasksTest, MarginsShrinkTogetherWhenTheObjectIsNarrower)
     // Rows keep their margins: 100 high stays 100 high.
     mapping.mapPoint({ 50, 20 }, &out);
     EXPECT_EQ(out.y, 20);
+}
+
+// A 3D node's 2D matrix is the identity: its 3D scales stretch the grid,
+// and their reciprocals wait in its record for the renderer.
+TEST_F(Scale9AndMasksTest, A3DNodeIsStretchedByIts3DScales)
+{
+    const struct {
+        double scaleX, scaleY;
+        bool ok;
+        int32_t right, bottom; // where the grid's far lines land
+    } cases[] = {
+        { 2, 0.5, true, 200 - 20, 50 - 20 },
+        { 1, 1, true, 80, 80 },
+        { -1, 1, false, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SObject* node = contentNode(CharacterDefinition::kSprite, SRECT { 0, 100, 0, 100 });
+        RenderTarget* own = node->ensureOwnTarget(player());
+        SurfaceTransform3D* record = own->ensureTransform3D();
+        own->requestedReasons |= RenderTarget::k3DMode;
+        record->setComponent(SurfaceTransform3D::kScaleX, c.scaleX);
+        record->setComponent(SurfaceTransform3D::kScaleY, c.scaleY);
+        Scale9Mapping mapping;
+        mapping.init(nullptr, MATRIX::identity());
+        ASSERT_EQ(mapping.build(node, SRECT { 20, 80, 20, 80 }), c.ok) << c.scaleX;
+        if (!c.ok)
+            continue;
+        SPOINT out;
+        mapping.mapPoint({ 80, 80 }, &out);
+        EXPECT_EQ(out.x, c.right);
+        EXPECT_EQ(out.y, c.bottom);
+        EXPECT_FLOAT_EQ(record->scale9Reciprocal[0], float(1 / c.scaleX));
+        EXPECT_FLOAT_EQ(record->scale9Reciprocal[1], float(1 / c.scaleY));
+    }
 }
 
 TEST_F(Scale9AndMasksTest, PointsOnTheGridLinesFallInTheOuterCells)

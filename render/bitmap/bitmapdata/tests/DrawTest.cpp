@@ -6,7 +6,9 @@
 #include "gen/platform/Shape.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/filters/BitmapFilter.h"
@@ -218,6 +220,39 @@ TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)
     EXPECT_EQ(changes->pendingChange, (SRECT { 2, 8, 2, 7 }));
     // The node's own state is as it was.
     EXPECT_TRUE(square->node()->matrix.isIdentity());
+}
+
+// A 3D node is drawn facing the eye under a projection centred on the
+// bitmap; afterwards its 3D matrix is its own again, and a projection made
+// for the drawing does not stay with it.
+TEST_F(DrawTest, A3DNodeIsDrawnFacingTheEyeAndKeepsItsOwnState)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    for (const bool ownProjection : { false, true }) {
+        SCOPED_TRACE(ownProjection ? "with a projection of its own" : "without a projection");
+        DisplayObjectObject* square = shape(0xFF0000, 0, 0, 6, 4);
+        SObject* node = square->node();
+        RenderTarget* own = node->ensureOwnTarget(player());
+        SurfaceTransform3D* record = own->ensureTransform3D();
+        own->requestedReasons |= RenderTarget::k3DMode;
+        record->setComponent(SurfaceTransform3D::kRotationY, 60);
+        const Matrix3D turned = record->local;
+        if (ownProjection) {
+            PerspectiveProjection wide = PerspectiveProjection::unboundDefault();
+            wide.fieldOfView = 1.5;
+            node->setOwnProjection(new PerspectiveProjection(wide));
+        }
+        BitmapDataObject* b = bitmap(10, 8, false, 0xFFFFFFFF);
+        b->draw(square, nullptr, nullptr, nullptr, nullptr, false);
+        EXPECT_EQ(b->getPixel32(5, 3), 0xFFFF0000u) << "drawn at its full width";
+        EXPECT_EQ(b->getPixel32(7, 3), 0xFFFFFFFFu);
+        EXPECT_EQ(record->local, turned);
+        EXPECT_TRUE(record->decompositionValid);
+        ASSERT_EQ(node->ownProjection() != nullptr, ownProjection);
+        if (ownProjection) {
+            EXPECT_EQ(node->ownProjection()->fieldOfView, 1.5);
+        }
+    }
 }
 
 // A filter that cannot say what rectangle it covers.

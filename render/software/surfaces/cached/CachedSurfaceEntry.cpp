@@ -140,6 +140,16 @@ void suspendChanged(SObject* node, bool suspended)
 // ancestors, with the colour transform) and its visibility stand for state:
 // a second calc step under another transform would store a place the
 // node's parent does not draw it at, and the next frame would paint again.
+bool scrollClip(const SObject* node, RColor** colour, const REdge** edges)
+{
+    const CachedSurfaceState* state = findCachedState(node->ownTarget());
+    if (!state || !state->clipColour || !state->clipEdges)
+        return false;
+    *colour = state->clipColour;
+    *edges = state->clipEdges;
+    return true;
+}
+
 void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
 {
     RenderTarget* own = node->ownTarget();
@@ -170,6 +180,8 @@ const CachedSurfaceHooks kHooks {
     .drawNodeGPU = drawCachedSurfaceGPU,
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
+    .scrollClip = scrollClip,
+    .surfaceCorner3D = surfaceCorner3D,
     .rectThroughCaches = rectThroughCaches,
     .suspendChanged = suspendChanged,
     .refreshCachedSurface = refreshCachedSurface,

@@ -45,3 +45,12 @@ CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT
     *matrix = surfaceChildMatrix(*state, *matrix);
     return CachedSurfaceHooks::kHitInside;
 }
+
+bool surfaceCorner3D(const SObject* node, SPOINT* corner)
+{
+    const CachedSurfaceState* state = findCachedState(node->ownTarget());
+    if (!state || !node->is3DActive() || state->contentBounds.isEmpty())
+        return false;
+    *corner = SPOINT { state->contentBounds.xmin, state->contentBounds.ymin };
+    return true;
+}

@@ -4,6 +4,7 @@
 // invalidated inside cached surfaces lands in the innermost one and is
 // painted there.
 #include "player/display/ScrollWindow.h"
+#include "player/display/ActiveMasks.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,34 @@ TEST_F(ScrollWindowTest, TheWindowsEdgesDecideUnderARotation)
     target.requestedReasons = 0;
     EXPECT_TRUE(insideScrollWindow(&target, quarter, SPOINT { 500, 500 })) << "no window clips nothing";
     RenderTarget::assign(held, nullptr);
+}
+
+// A window drawn without a surface clips by a fill of its own: upright it
+// is a rectangular clip of the window's rectangle, turned it is none.
+TEST_F(ScrollWindowTest, AnUprightWindowIsARectangularClip)
+{
+    for (const bool turned : { false, true }) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        SObject* node = sprite(RenderTarget::kScrollRect);
+        node->matrix = turned ? matrixOf(0.8, 0.6, -0.6, 0.8, 30, 10) : matrixOf(1, 0, 0, 1, 10, 10);
+        node->ownTarget()->scrollRect = RenderTarget::ScrollRect { 0, 0, 30 * 20, 20 * 20 };
+        SObject* child = box(node, 0, 40, 0, 40, kRed);
+        list->render();
+        RColor* clip = nullptr;
+        const REdge* edges = nullptr;
+        ASSERT_TRUE(CachedSurfaceHooks::installed()->scrollClip(node, &clip, &edges));
+        const ClipStackEntry entry { clip, nullptr };
+        SRECT rect { 0, kWidth, 0, kHeight };
+        EXPECT_EQ(maskClipRect(child, &entry, &rect, false), !turned);
+        if (!turned) {
+            EXPECT_EQ(rect, (SRECT { 10, 40, 10, 30 }));
+        }
+        const ClipStackEntry other { nullptr, nullptr };
+        EXPECT_FALSE(maskClipRect(child, &other, nullptr, false)) << "another clip's entry";
+        top->removeChild(node);
+        list->invalidateAll();
+        list->render();
+    }
 }
 
 TEST_F(ScrollWindowTest, ARectangleInvalidatedThroughCachesIsPaintedInTheInnermostSurface)
