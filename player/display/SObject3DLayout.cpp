@@ -5,9 +5,11 @@
 // surface covers, its projected polygon and the perspective mapping that
 // draws it.
 //
-// World matrices are in the raster units of the list's root target, the
-// stage matrix included, so the projection's own viewport is the identity:
-// a point at depth 0 projects onto where the node's 2D placement puts it.
+// World matrices are in the raster units of the list's root target with
+// the stage's view left out: the projection maps through the view itself
+// (its viewport), as the hit tests and point conversions that ask
+// `getMatrix3D` expect. A point at depth 0 projects onto where the node's
+// 2D placement puts it.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
@@ -30,8 +32,16 @@ bool isMovieRoot(const SObject* node)
     return kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot;
 }
 
-// The node's 2D placement into the raster: its matrix, each ancestor's,
-// then the stage matrix.
+// The stage's view the projections of node's list map through (the
+// identity without a list).
+MATRIX viewOf(const SObject* node)
+{
+    const DisplayList* list = node->displayList();
+    return list ? list->getProjectionViewMatrix() : MATRIX::identity();
+}
+
+// The node's 2D placement into the raster with the stage's view left out:
+// its matrix, each ancestor's, the stage matrix, then the view undone.
 MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
 {
     MATRIX composed = node->matrix;
@@ -41,6 +51,11 @@ MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
     }
     MATRIX stage = stageMatrix;
     MATRIX::concat(composed, stage, &composed);
+    MATRIX undoView;
+    if (viewOf(node).invert(&undoView, nullptr)) {
+        MATRIX placed = composed;
+        MATRIX::concat(placed, undoView, &composed);
+    }
     return composed;
 }
 
@@ -174,9 +189,8 @@ void SObject::layout3DChildren(
         return;
     const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
     const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
-    // The stage matrix is in the world matrices already.
-    projection->recompute(
-        saturateInt32(width), saturateInt32(height), projection->rasterFactor, MATRIX::identity());
+    // The world matrices leave the stage's view to the projection.
+    projection->recompute(saturateInt32(width), saturateInt32(height), projection->rasterFactor, viewOf(this));
     projection->nearestDepth = projection->farthestDepth = 0;
     for (SObject* child = firstChild(); child; child = child->nextSibling())
         layoutNode(child, projection, stageMatrix, nullptr);

@@ -134,7 +134,7 @@ public:
     // else as the software renderer's perspective fill filed in raster
     // under clipChain and the blend groups of blend. False when nothing
     // was drawn (no polygon, no pixels, or no renderer).
-    bool draw(ScanlineRasterizer* raster, const ColorTransform& colour, PixelSurface* pixels,
+    bool draw(ScanlineRasterizer* raster, const ::ColorTransform& colour, PixelSurface* pixels,
         IGPUCompositing* g, uintptr_t clipChain = 0, const BlendEntry* blend = nullptr);
     // --- Hit tests ----------------------------------------------------------------------
     // Where a point of the raster the node's projected surface is drawn
