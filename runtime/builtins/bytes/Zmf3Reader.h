@@ -25,12 +25,15 @@
 #include <vector>
 
 #include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomList.h"
+#include "runtime/vm/core/Binding.h"
 
 namespace tvmplus {
 
 class ClassClosure;
 class ScriptObject;
+class Traits;
 
 class Zmf3Reader : public DataInput {
 public:
@@ -50,6 +53,10 @@ public:
     String* readString();
     // n bytes of UTF-8 text, entered in no table.
     String* readUTF8(uint32_t n);
+    // A string body read as a member name: the interned string of its text.
+    // The table keeps the interned string in place of the text, so a name
+    // met again is not interned again.
+    String* readName();
     // RangeError 2006 unless the index is below the table's length.
     String* stringAt(uint32_t index);
     Atom objectAt(uint32_t index);
@@ -74,6 +81,10 @@ private:
         uint32_t dynamicHint = 0;
     };
 
+    // The binding of a public name on traits, as Toplevel::getBinding
+    // answers it; a class's bindings never change once it is built.
+    Binding publicBinding(const Traits* traits, const Multiname& name);
+
     Atom readMarked(uint8_t marker);
     Atom readXML();
     Atom readDate();
@@ -94,6 +105,19 @@ private:
     AtomList m_objects;
     AtomList m_classData;
     std::vector<ClassRecord> m_classes;
+    // Bindings looked up lately, by traits and name: the objects of a
+    // stream mostly repeat a few classes and names. The root keeps each
+    // traits and name alive, so neither address can be taken by another
+    // while its entry stands.
+    struct BindingEntry {
+        const Traits* traits;
+        const String* name;
+        Binding binding;
+    };
+    static constexpr unsigned kRecentBindingsBits = 6;
+    static constexpr size_t kRecentBindings = size_t(1) << kRecentBindingsBits;
+    BindingEntry m_recentBindings[kRecentBindings] = {};
+    VHgc::GCStackMemoryRoot m_recentBindingsRoot;
 };
 
 } // namespace tvmplus
