@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/builtins/bytes/RootedAtomTable.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/Binding.h"
 
 namespace tvmplus {
@@ -101,9 +101,9 @@ private:
 
     Toplevel* m_toplevel;
     DataInput& m_source;
-    AtomList m_strings;
-    AtomList m_objects;
-    AtomList m_classData;
+    RootedAtomTable m_strings;
+    RootedAtomTable m_objects;
+    RootedAtomTable m_classData;
     std::vector<ClassRecord> m_classes;
     // Bindings looked up lately, by traits and name: the objects of a
     // stream mostly repeat a few classes and names. The root keeps each

@@ -880,6 +880,64 @@ TEST_F(Zmf3Test, MembersEndAsAssignmentByNameMakesThem)
     }
 }
 
+// A reader that runs a full collection before some of the values it reads.
+class CollectingReader final : public Zmf3Reader {
+public:
+    CollectingReader(Toplevel* toplevel, DataInput& source, uint32_t collectFrom)
+        : Zmf3Reader(toplevel, source)
+        , m_collectFrom(collectFrom)
+    {
+    }
+    bool readExtension(uint8_t, Atom&) override
+    {
+        if (++m_markers >= m_collectFrom || m_markers % 25 == 0)
+            toplevel()->core()->gc()->collect();
+        return false;
+    }
+
+private:
+    uint32_t m_markers = 0;
+    uint32_t m_collectFrom;
+};
+
+// Values a refused member dropped are held by the reader's tables alone,
+// past their first sizes; a later reference to each must still find it.
+TEST_F(Zmf3Test, ValuesOnlyTheTablesHoldSurviveCollections)
+{
+    MethodFrameGuard frame(entry());
+    toplevel()->registerClassAlias(string("pt"), programClass("Point"));
+    // [ 100 empty objects, "s0".."s99", pt{zz: {v: 1}}, pt{zz: "lost"},
+    //   [ <object 102>, <string 103> ] ]
+    Bytes bytes = { 0x09, 0x83, 0x17, 0x01 };
+    for (int i = 0; i < 100; ++i) {
+        const Bytes object = i == 0 ? Bytes { 0x0A, 0x0B, 0x01, 0x01 } : Bytes { 0x0A, 0x01, 0x01 };
+        bytes.insert(bytes.end(), object.begin(), object.end());
+    }
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = "s" + std::to_string(i);
+        bytes.push_back(0x06);
+        bytes.push_back(uint8_t(text.size() << 1 | 1));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    const Bytes tail = { 0x0A, 0x13, 0x05, 'p', 't', 0x05, 'z', 'z', 0x0A, 0x01, 0x03, 'v', 0x04, 0x01, 0x01,
+        0x0A, 0x05, 0x06, 0x09, 'l', 'o', 's', 't', 0x09, 0x05, 0x01, 0x0A, 0x81, 0x4C, 0x06, 0x81, 0x4E };
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    ByteArrayObject* ba = newByteArray(bytes);
+    CollectingReader reader(toplevel(), ba->stream(), 195);
+    const Atom read = reader.readAtom();
+    EXPECT_EQ(ba->getPosition(), bytes.size());
+    ASSERT_TRUE(atomIsObject(read));
+    const Atom last = atomPointer<ScriptObject>(read)->getUintProperty(202);
+    ASSERT_TRUE(atomIsObject(last));
+    const Atom dropped = atomPointer<ScriptObject>(last)->getUintProperty(0);
+    ASSERT_TRUE(atomIsObject(dropped));
+    EXPECT_EQ(get(dropped, "v"), intToAtom(1));
+    EXPECT_EQ(text(atomPointer<ScriptObject>(last)->getUintProperty(1)), "lost");
+    EXPECT_EQ(text(atomPointer<ScriptObject>(read)->getUintProperty(199)), "s99");
+    const std::string console = consoleText();
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 2) << console;
+}
+
 TEST_F(Zmf3Test, AliasRegistry)
 {
     MethodFrameGuard frame(entry());
