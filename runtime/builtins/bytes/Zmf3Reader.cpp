@@ -52,7 +52,7 @@ void Zmf3Reader::requireBytes(uint64_t count, uint32_t bytesEach)
         m_toplevel->throwEOFError(errors::kError2030);
 }
 
-uint32_t Zmf3Reader::readU29()
+uint32_t Zmf3Reader::readLongU29()
 {
     if (ByteArray* store = directSource()) [[likely]] {
         // In place: up to four bytes, the bounds checked once.
@@ -161,16 +161,16 @@ bool Zmf3Reader::readReference(Atom& object, uint32_t& inlineValue)
     return false;
 }
 
-Binding Zmf3Reader::publicBinding(const Traits* traits, const Multiname& name)
+Binding Zmf3Reader::publicBinding(const Traits* traits, const Namespace* ns, const Multiname& name)
 {
     const uint64_t key
         = uint64_t(reinterpret_cast<uintptr_t>(traits)) * 31 + reinterpret_cast<uintptr_t>(name.name());
     BindingEntry& entry = m_recentBindings[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBindingsBits)];
-    if (traits && entry.traits == traits && entry.name == name.name())
+    if (traits && entry.traits == traits && entry.name == name.name() && entry.ns == ns)
         return entry.binding;
     // An ambiguous name throws here, before anything is kept.
     const Binding binding = m_toplevel->getBinding(traits, &name);
-    entry = BindingEntry { traits, name.name(), binding };
+    entry = BindingEntry { traits, name.name(), ns, binding };
     return binding;
 }
 
@@ -179,9 +179,10 @@ void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
     try {
         // As setPublicProperty, with the binding looked up once per class
         // and name.
-        const Multiname m(m_toplevel->publicNamespace(), m_toplevel->core()->internString(name));
+        Namespace* ns = m_toplevel->publicNamespace();
+        const Multiname m(ns, m_toplevel->core()->internString(name));
         VTable* vtable = object->vtable();
-        const Binding binding = publicBinding(vtable ? vtable->traits() : nullptr, m);
+        const Binding binding = publicBinding(vtable ? vtable->traits() : nullptr, ns, m);
         m_toplevel->setPropertyWithBinding(object->toAtom(), &m, value, vtable, binding);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())

@@ -32,6 +32,7 @@
 namespace tvmplus {
 
 class ClassClosure;
+class Namespace;
 class ScriptObject;
 class Traits;
 
@@ -48,7 +49,21 @@ public:
 
     // One value: its marker, then its payload.
     Atom readAtom();
-    uint32_t readU29();
+    uint32_t readU29()
+    {
+        // Most values fit one byte: read in place without a call.
+        if (ByteArray* store = directSource()) [[likely]] {
+            const uint32_t position = store->getPosition();
+            if (store->bytesAvailable() != 0) [[likely]] {
+                const uint32_t b = store->readableBuffer()[position];
+                if (!(b & 0x80)) {
+                    store->setPosition(position + 1);
+                    return b;
+                }
+            }
+        }
+        return readLongU29();
+    }
     // A string body: a table reference, "" (not entered), or new text.
     String* readString();
     // n bytes of UTF-8 text, entered in no table.
@@ -81,10 +96,14 @@ private:
         uint32_t dynamicHint = 0;
     };
 
-    // The binding of a public name on traits, as Toplevel::getBinding
-    // answers it; a class's bindings never change once it is built.
-    Binding publicBinding(const Traits* traits, const Multiname& name);
+    // The binding of name (in the public namespace ns) on traits, as
+    // Toplevel::getBinding answers it; a class's bindings never change once
+    // it is built. The public namespace is part of the key: a readExternal
+    // running at another API version reads through this reader too.
+    Binding publicBinding(const Traits* traits, const Namespace* ns, const Multiname& name);
 
+    // readU29 past its one-byte form, or over another stream.
+    uint32_t readLongU29();
     Atom readMarked(uint8_t marker);
     Atom readXML();
     Atom readDate();
@@ -105,13 +124,14 @@ private:
     RootedAtomTable m_objects;
     RootedAtomTable m_classData;
     std::vector<ClassRecord> m_classes;
-    // Bindings looked up lately, by traits and name: the objects of a
-    // stream mostly repeat a few classes and names. The root keeps each
-    // traits and name alive, so neither address can be taken by another
-    // while its entry stands.
+    // Bindings looked up lately, by traits, name and namespace: the objects
+    // of a stream mostly repeat a few classes and names. The root keeps each
+    // traits, name and namespace alive, so no address can be taken by
+    // another while its entry stands.
     struct BindingEntry {
         const Traits* traits;
         const String* name;
+        const Namespace* ns;
         Binding binding;
     };
     static constexpr unsigned kRecentBindingsBits = 6;
