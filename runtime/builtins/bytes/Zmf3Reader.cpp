@@ -34,6 +34,7 @@ Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
     , m_strings(toplevel->core()->gc(), 64)
     , m_objects(toplevel->core()->gc(), 64)
     , m_classData(toplevel->core()->gc(), 64)
+    , m_recentBindingsRoot(toplevel->core()->gc(), m_recentBindings, sizeof m_recentBindings)
 {
     setDirectSource(source.directSource());
 }
@@ -51,7 +52,7 @@ void Zmf3Reader::requireBytes(uint64_t count, uint32_t bytesEach)
         m_toplevel->throwEOFError(errors::kError2030);
 }
 
-uint32_t Zmf3Reader::readU29()
+uint32_t Zmf3Reader::readLongU29()
 {
     if (ByteArray* store = directSource()) [[likely]] {
         // In place: up to four bytes, the bounds checked once.
@@ -128,6 +129,27 @@ String* Zmf3Reader::readString()
     return text;
 }
 
+String* Zmf3Reader::readName()
+{
+    TvmCore* core = m_toplevel->core();
+    const uint32_t u = readU29();
+    if (!(u & 1)) {
+        const uint32_t index = u >> 1;
+        String* known = stringAt(index);
+        if (known->isInterned()) [[likely]]
+            return known;
+        String* interned = core->internString(known);
+        m_strings.set(index, interned->toAtom());
+        return interned;
+    }
+    const uint32_t n = u >> 1;
+    if (n == 0)
+        return core->emptyString();
+    String* interned = core->internString(readUTF8(n));
+    m_strings.add(interned->toAtom());
+    return interned;
+}
+
 bool Zmf3Reader::readReference(Atom& object, uint32_t& inlineValue)
 {
     const uint32_t u = readU29();
@@ -139,10 +161,29 @@ bool Zmf3Reader::readReference(Atom& object, uint32_t& inlineValue)
     return false;
 }
 
+Binding Zmf3Reader::publicBinding(const Traits* traits, const Namespace* ns, const Multiname& name)
+{
+    const uint64_t key
+        = uint64_t(reinterpret_cast<uintptr_t>(traits)) * 31 + reinterpret_cast<uintptr_t>(name.name());
+    BindingEntry& entry = m_recentBindings[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBindingsBits)];
+    if (traits && entry.traits == traits && entry.name == name.name() && entry.ns == ns)
+        return entry.binding;
+    // An ambiguous name throws here, before anything is kept.
+    const Binding binding = m_toplevel->getBinding(traits, &name);
+    entry = BindingEntry { traits, name.name(), ns, binding };
+    return binding;
+}
+
 void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
 {
     try {
-        m_toplevel->setPublicProperty(object->toAtom(), name, value);
+        // As setPublicProperty, with the binding looked up once per class
+        // and name.
+        Namespace* ns = m_toplevel->publicNamespace();
+        const Multiname m(ns, m_toplevel->core()->internString(name));
+        VTable* vtable = object->vtable();
+        const Binding binding = publicBinding(vtable ? vtable->traits() : nullptr, ns, m);
+        m_toplevel->setPropertyWithBinding(object->toAtom(), &m, value, vtable, binding);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
@@ -247,11 +288,10 @@ Atom Zmf3Reader::readArray()
     ArrayObject* array = arrays->newArray(n);
     m_objects.add(array->toAtom());
     for (;;) {
-        String* name = readString();
+        String* name = readName();
         if (name->length() == 0)
             break;
-        const Atom value = readAtom();
-        setMember(array, m_toplevel->core()->internString(name), value);
+        setMember(array, name, readAtom());
     }
     for (uint32_t i = 0; i < n; ++i)
         array->setUintProperty(i, readAtom());
@@ -326,7 +366,7 @@ Atom Zmf3Reader::readVector(uint8_t marker)
         break;
     }
     default: {
-        String* typeName = m_toplevel->core()->internString(readString());
+        String* typeName = readName();
         ClassClosure* elementClass = nullptr;
         if (typeName != m_toplevel->core()->internStringLatin1("*"))
             elementClass = m_toplevel->getClassByAliasOrObject(typeName);
@@ -345,8 +385,7 @@ Atom Zmf3Reader::readVector(uint8_t marker)
 
 const Zmf3Reader::ClassRecord& Zmf3Reader::readClassInfo(bool externalizable, bool dynamic, uint32_t count)
 {
-    TvmCore* core = m_toplevel->core();
-    String* alias = core->internString(readString());
+    String* alias = readName();
     ClassClosure* cls = m_toplevel->getClassByAliasOrObject(alias);
     if (externalizable) {
         ClassClosure* iface = m_toplevel->builtinClass(builtinlib::classes::IExternalizable);
@@ -357,7 +396,7 @@ const Zmf3Reader::ClassRecord& Zmf3Reader::readClassInfo(bool externalizable, bo
     ClassRecord record { m_classData.length(), count, dynamic, externalizable };
     m_classData.add(cls->toAtom());
     for (uint32_t k = 0; k < count; ++k)
-        m_classData.add(core->internString(readString())->toAtom());
+        m_classData.add(readName()->toAtom());
     m_classes.push_back(record);
     return m_classes.back();
 }
@@ -402,11 +441,10 @@ Atom Zmf3Reader::readTypedObject()
     if (record.dynamic) {
         uint32_t members = 0;
         for (;; ++members) {
-            String* name = readString();
+            String* name = readName();
             if (name->length() == 0)
                 break;
-            const Atom value = readAtom();
-            setMember(object, m_toplevel->core()->internString(name), value);
+            setMember(object, name, readAtom());
         }
         m_classes[recordIndex].dynamicHint = members;
     }

@@ -25,12 +25,16 @@
 #include <vector>
 
 #include "runtime/builtins/bytes/DataInput.h"
-#include "runtime/vm/core/AtomList.h"
+#include "runtime/builtins/bytes/RootedAtomTable.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/Binding.h"
 
 namespace tvmplus {
 
 class ClassClosure;
+class Namespace;
 class ScriptObject;
+class Traits;
 
 class Zmf3Reader : public DataInput {
 public:
@@ -45,11 +49,29 @@ public:
 
     // One value: its marker, then its payload.
     Atom readAtom();
-    uint32_t readU29();
+    uint32_t readU29()
+    {
+        // Most values fit one byte: read in place without a call.
+        if (ByteArray* store = directSource()) [[likely]] {
+            const uint32_t position = store->getPosition();
+            if (store->bytesAvailable() != 0) [[likely]] {
+                const uint32_t b = store->readableBuffer()[position];
+                if (!(b & 0x80)) {
+                    store->setPosition(position + 1);
+                    return b;
+                }
+            }
+        }
+        return readLongU29();
+    }
     // A string body: a table reference, "" (not entered), or new text.
     String* readString();
     // n bytes of UTF-8 text, entered in no table.
     String* readUTF8(uint32_t n);
+    // A string body read as a member name: the interned string of its text.
+    // The table keeps the interned string in place of the text, so a name
+    // met again is not interned again.
+    String* readName();
     // RangeError 2006 unless the index is below the table's length.
     String* stringAt(uint32_t index);
     Atom objectAt(uint32_t index);
@@ -74,6 +96,14 @@ private:
         uint32_t dynamicHint = 0;
     };
 
+    // The binding of name (in the public namespace ns) on traits, as
+    // Toplevel::getBinding answers it; a class's bindings never change once
+    // it is built. The public namespace is part of the key: a readExternal
+    // running at another API version reads through this reader too.
+    Binding publicBinding(const Traits* traits, const Namespace* ns, const Multiname& name);
+
+    // readU29 past its one-byte form, or over another stream.
+    uint32_t readLongU29();
     Atom readMarked(uint8_t marker);
     Atom readXML();
     Atom readDate();
@@ -90,10 +120,24 @@ private:
 
     Toplevel* m_toplevel;
     DataInput& m_source;
-    AtomList m_strings;
-    AtomList m_objects;
-    AtomList m_classData;
+    RootedAtomTable m_strings;
+    RootedAtomTable m_objects;
+    RootedAtomTable m_classData;
     std::vector<ClassRecord> m_classes;
+    // Bindings looked up lately, by traits, name and namespace: the objects
+    // of a stream mostly repeat a few classes and names. The root keeps each
+    // traits, name and namespace alive, so no address can be taken by
+    // another while its entry stands.
+    struct BindingEntry {
+        const Traits* traits;
+        const String* name;
+        const Namespace* ns;
+        Binding binding;
+    };
+    static constexpr unsigned kRecentBindingsBits = 6;
+    static constexpr size_t kRecentBindings = size_t(1) << kRecentBindingsBits;
+    BindingEntry m_recentBindings[kRecentBindings] = {};
+    VHgc::GCStackMemoryRoot m_recentBindingsRoot;
 };
 
 } // namespace tvmplus

@@ -3,6 +3,7 @@
 // Object encoding 3: the bytes the writer gives for each kind of value,
 // what the reader makes of streams (good and broken), classes through
 // their aliases, and the handles IExternalizable objects are given.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -528,6 +529,12 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
         { 0x0D, 0x05, 0x00, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE },
         { 0x0D, 0x05, 0x00, 0, 0, 0, 1, 0xFF },
         { 0x0A, 0x0B, 0x01, 0x05, 'k', 0x04, 0x05, 0x01 },
+        { 0x0A, 0x0B, 0x01, 0x05, 'k' },
+        { 0x0A, 0x0B, 0x01, 0x05 },
+        // A value's text met again as a member name, and cut after it.
+        { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x00, 0x06, 0x00, 0x01 },
+        { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x00 },
+        { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x02 },
     };
     for (const Bytes& bytes : kCases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
@@ -714,6 +721,221 @@ TEST_F(Zmf3Test, ReusedDescriptionNearTheEndIsAnEOFError)
     const Atom second = atomPointer<ScriptObject>(read)->getUintProperty(1);
     EXPECT_EQ(get(second, "n0"), intToAtom(2));
     EXPECT_EQ(get(second, "n119"), intToAtom(2));
+}
+
+// Streams of objects as the reader meets them: descriptions new and
+// referred to, member names first met as values and values first met as
+// names, names shared by classes that bind them differently (a slot, an
+// accessor, a getter alone, a constant, a method, nothing on a sealed
+// class, a dynamic member) and more (class, name) pairs than the reader
+// keeps bindings for. Each object must end as assigning its members one by
+// one through setPublicProperty makes it, with one console line per refused
+// member, and every dynamic key interned.
+TEST_F(Zmf3Test, MembersEndAsAssignmentByNameMakesThem)
+{
+    MethodFrameGuard frame(entry());
+    toplevel()->registerClassAlias(string("pt"), programClass("Point"));
+    toplevel()->registerClassAlias(string("bag"), programClass("Bag"));
+    // Made texts are copied (a Latin-1 literal would be borrowed).
+    auto named = [&](const std::string& text) {
+        return core()->internStringLatin1Len(text.data(), int32_t(text.size()));
+    };
+    struct Description {
+        const char* alias;
+        bool dynamic;
+        std::vector<std::string> sealed;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 90; ++i)
+        many.push_back("m" + std::to_string(i));
+    const Description kPoint { "pt", false, { "x", "both", "only", "k", "sum", "zz", "y" } };
+    const Description kBag { "bag", true, { "label" } };
+    const Description kPlain { "", true, {} };
+    const Description kUnknown { "qq", false, { "x", "sum", "label" } };
+    const struct {
+        const Description* description;
+        std::vector<std::string> dynamic;
+    } kObjects[] = {
+        { &kPlain, { "y", "label", "x" } },
+        { &kPoint, {} },
+        { &kBag, { "x", "both", "only", "k", "sum", "7" } },
+        { &kPlain, { "x", "both", "only", "k", "sum", "label", "7" } },
+        { &kUnknown, {} },
+        { &kPlain, many },
+        { &kPoint, {} },
+        { &kBag, { "sum", "x", "label" } },
+        { &kPlain, { "label", "sum", "x", "m3", "y" } },
+        { &kUnknown, {} },
+        { &kPoint, {} },
+    };
+
+    // The stream, strings and descriptions entered and referred to as the
+    // writer does.
+    Bytes bytes;
+    std::vector<std::string> strings;
+    std::vector<const Description*> described;
+    auto u29 = [&](uint32_t v) {
+        if (v >= 0x4000)
+            bytes.push_back(uint8_t((v >> 14) | 0x80));
+        if (v >= 0x80)
+            bytes.push_back(uint8_t(((v >> 7) & 0x7F) | 0x80));
+        bytes.push_back(uint8_t(v & 0x7F));
+    };
+    auto putString = [&](const std::string& text) {
+        const auto known = std::find(strings.begin(), strings.end(), text);
+        if (text.empty()) {
+            bytes.push_back(0x01);
+        } else if (known != strings.end()) {
+            u29(uint32_t(known - strings.begin()) << 1);
+        } else {
+            u29(uint32_t(text.size()) << 1 | 1);
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            strings.push_back(text);
+        }
+    };
+    // Every third member is a string, the name of a member met later, so
+    // that names and values share table entries both ways.
+    ArrayObject* expected = newArray();
+    uint32_t errors = 0;
+    int member = 0;
+    auto putValue = [&](Atom object, const std::string& name) {
+        Atom value;
+        if (member % 3 == 0) {
+            const std::string text = member % 2 ? "label" : "m" + std::to_string(member % 90);
+            bytes.push_back(0x06);
+            putString(text);
+            value = named(text)->toAtom();
+        } else {
+            bytes.push_back(0x04);
+            u29(uint32_t(member));
+            value = intToAtom(member);
+        }
+        ++member;
+        try {
+            toplevel()->setPublicProperty(object, named(name), value);
+        } catch (const ScriptException&) {
+            ++errors;
+        }
+    };
+    bytes = { 0x09 };
+    u29(uint32_t(std::size(kObjects)) << 1 | 1);
+    bytes.push_back(0x01);
+    for (const auto& o : kObjects) {
+        const Description& d = *o.description;
+        bytes.push_back(0x0A);
+        const auto known = std::find(described.begin(), described.end(), &d);
+        if (known != described.end()) {
+            u29(uint32_t(known - described.begin()) << 2 | 1);
+        } else {
+            u29(uint32_t(d.sealed.size()) << 4 | (d.dynamic ? 8 : 0) | 3);
+            putString(d.alias);
+            for (const std::string& name : d.sealed)
+                putString(name);
+            described.push_back(&d);
+        }
+        ClassClosure* cls = toplevel()->getClassByAliasOrObject(named(d.alias));
+        const Atom object = newInstance(cls)->toAtom();
+        expected->push(object);
+        for (const std::string& name : d.sealed)
+            putValue(object, name);
+        if (d.dynamic) {
+            for (const std::string& name : o.dynamic) {
+                putString(name);
+                putValue(object, name);
+            }
+            putString("");
+        }
+    }
+
+    const Atom read = decode(bytes);
+    ASSERT_TRUE(atomIsObject(read));
+    const std::string console = consoleText();
+    EXPECT_EQ(uint32_t(std::count(console.begin(), console.end(), '\n')), errors) << console;
+    std::vector<std::string> names = { "x", "y", "both", "only", "k", "sum", "zz", "label", "7" };
+    names.insert(names.end(), many.begin(), many.end());
+    for (uint32_t i = 0; i < std::size(kObjects); ++i) {
+        SCOPED_TRACE(i);
+        const Atom got = atomPointer<ScriptObject>(read)->getUintProperty(i);
+        const Atom want = expected->getUintProperty(i);
+        ASSERT_TRUE(atomIsObject(got));
+        auto* gotObject = atomPointer<ScriptObject>(got);
+        auto* wantObject = atomPointer<ScriptObject>(want);
+        EXPECT_EQ(gotObject->traits(), wantObject->traits());
+        for (const std::string& name : names) {
+            const Outcome g = outcome([&] { return toplevel()->getPublicProperty(got, named(name)); });
+            const Outcome w = outcome([&] { return toplevel()->getPublicProperty(want, named(name)); });
+            EXPECT_EQ(text(g.value), text(w.value)) << name;
+            EXPECT_EQ(g.errorId, w.errorId) << name;
+        }
+        int gotMembers = 0;
+        int wantMembers = 0;
+        for (int32_t k = gotObject->nextNameIndex(0); k != 0; k = gotObject->nextNameIndex(k)) {
+            ++gotMembers;
+            const Atom key = gotObject->nextName(k);
+            EXPECT_TRUE(!atomIsString(key) || String::fromAtom(key)->isInterned()) << text(key);
+        }
+        for (int32_t k = wantObject->nextNameIndex(0); k != 0; k = wantObject->nextNameIndex(k))
+            ++wantMembers;
+        EXPECT_EQ(gotMembers, wantMembers);
+    }
+}
+
+// A reader that runs a full collection before some of the values it reads.
+class CollectingReader final : public Zmf3Reader {
+public:
+    CollectingReader(Toplevel* toplevel, DataInput& source, uint32_t collectFrom)
+        : Zmf3Reader(toplevel, source)
+        , m_collectFrom(collectFrom)
+    {
+    }
+    bool readExtension(uint8_t, Atom&) override
+    {
+        if (++m_markers >= m_collectFrom || m_markers % 25 == 0)
+            toplevel()->core()->gc()->collect();
+        return false;
+    }
+
+private:
+    uint32_t m_markers = 0;
+    uint32_t m_collectFrom;
+};
+
+// Values a refused member dropped are held by the reader's tables alone,
+// past their first sizes; a later reference to each must still find it.
+TEST_F(Zmf3Test, ValuesOnlyTheTablesHoldSurviveCollections)
+{
+    MethodFrameGuard frame(entry());
+    toplevel()->registerClassAlias(string("pt"), programClass("Point"));
+    // [ 100 empty objects, "s0".."s99", pt{zz: {v: 1}}, pt{zz: "lost"},
+    //   [ <object 102>, <string 103> ] ]
+    Bytes bytes = { 0x09, 0x83, 0x17, 0x01 };
+    for (int i = 0; i < 100; ++i) {
+        const Bytes object = i == 0 ? Bytes { 0x0A, 0x0B, 0x01, 0x01 } : Bytes { 0x0A, 0x01, 0x01 };
+        bytes.insert(bytes.end(), object.begin(), object.end());
+    }
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = "s" + std::to_string(i);
+        bytes.push_back(0x06);
+        bytes.push_back(uint8_t(text.size() << 1 | 1));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    const Bytes tail = { 0x0A, 0x13, 0x05, 'p', 't', 0x05, 'z', 'z', 0x0A, 0x01, 0x03, 'v', 0x04, 0x01, 0x01,
+        0x0A, 0x05, 0x06, 0x09, 'l', 'o', 's', 't', 0x09, 0x05, 0x01, 0x0A, 0x81, 0x4C, 0x06, 0x81, 0x4E };
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    ByteArrayObject* ba = newByteArray(bytes);
+    CollectingReader reader(toplevel(), ba->stream(), 195);
+    const Atom read = reader.readAtom();
+    EXPECT_EQ(ba->getPosition(), bytes.size());
+    ASSERT_TRUE(atomIsObject(read));
+    const Atom last = atomPointer<ScriptObject>(read)->getUintProperty(202);
+    ASSERT_TRUE(atomIsObject(last));
+    const Atom dropped = atomPointer<ScriptObject>(last)->getUintProperty(0);
+    ASSERT_TRUE(atomIsObject(dropped));
+    EXPECT_EQ(get(dropped, "v"), intToAtom(1));
+    EXPECT_EQ(text(atomPointer<ScriptObject>(last)->getUintProperty(1)), "lost");
+    EXPECT_EQ(text(atomPointer<ScriptObject>(read)->getUintProperty(199)), "s99");
+    const std::string console = consoleText();
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 2) << console;
 }
 
 TEST_F(Zmf3Test, AliasRegistry)
