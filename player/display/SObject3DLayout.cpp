@@ -190,7 +190,8 @@ void SObject::layout3DChildren(
     const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
     const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
     // The world matrices leave the stage's view to the projection.
-    projection->recompute(saturateInt32(width), saturateInt32(height), projection->rasterFactor, viewOf(this));
+    projection->recompute(
+        saturateInt32(width), saturateInt32(height), projection->rasterFactor, viewOf(this));
     projection->nearestDepth = projection->farthestDepth = 0;
     for (SObject* child = firstChild(); child; child = child->nextSibling())
         layoutNode(child, projection, stageMatrix, nullptr);

@@ -176,6 +176,7 @@ TEST_F(ProjectedHitTest, AZoomedStageIsMappedThroughOnce)
         const Card c = makeCard(0, rotY, 0, false);
         c.card->transform3D()->setTranslation(0, 5);
         c.card->transform3D()->setTranslation(1, 5);
+        c.card->invalidate();
         list->render();
         // Raster pixels are half pixels of the stage: its twips are 10 a
         // raster unit.
@@ -189,8 +190,11 @@ TEST_F(ProjectedHitTest, AZoomedStageIsMappedThroughOnce)
         }
         EXPECT_EQ(top->hitTestStagePoint(stageTwips(middle), nullptr), c.box);
         EXPECT_EQ(pointerAt(pixel(middle)), c.button);
+        EXPECT_EQ(FrameFixture::pixel(pixel(middle).x, pixel(middle).y), kRed) << "drawn where it is hit";
         EXPECT_EQ(top->hitTestStagePoint(stageTwips(seen(c.holder, 46, 10)), nullptr), nullptr);
         EXPECT_EQ(pointerAt(pixel(seen(c.holder, 46, 10))), nullptr);
+        const SPOINT beside = pixel(seen(c.holder, 46, 10));
+        EXPECT_NE(FrameFixture::pixel(beside.x, beside.y), kRed) << "nothing drawn where nothing is hit";
         float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
         for (const SPOINT corner :
             { SPOINT { 0, 0 }, SPOINT { 40, 0 }, SPOINT { 40, 20 }, SPOINT { 0, 20 } }) {
