@@ -108,6 +108,8 @@ void layoutNode(
         bounds.setEmpty();
     }
     record->bounds = bounds;
+    record->placement = placementOf(node, stageMatrix);
+    record->targetShift[0] = record->targetShift[1] = 0;
     record->laidOut = true;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         layoutNode(child, projection, stageMatrix, &record->world);

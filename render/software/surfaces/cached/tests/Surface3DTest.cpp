@@ -245,6 +245,42 @@ TEST_F(Surface3DTest, ThreeDimensionalChildrenDrawTheirOwnPolygons)
     EXPECT_EQ(pixel(6, 6), kGreen);
 }
 
+TEST_F(Surface3DTest, AChainInsideACachedSurfaceDrawsWhereItsUncachedSelfDrew)
+{
+    // A cached holder at (5, 7) with a box of its own; a turned 3D card in
+    // it draws into the holder's surface, whose origin is not the stage's.
+    SObject* holder = sprite(RenderTarget::kCacheAsBitmap);
+    holder->matrix.setTranslate(5 * 20, 7 * 20, player());
+    box(holder, 0, 6, 0, 6, kGreen, 1);
+    SObject* child = sprite(0, holder);
+    child->matrix.setTranslate(10 * 20, 14 * 20, player());
+    box(child, 0, 40, 0, 30, kRed, 1);
+    box(child, 40, 80, 0, 30, kBlue, 2);
+    child->enable3D(player());
+    list->invalidateAll();
+    list->render();
+    change(child, SurfaceTransform3D::kRotationY, 30);
+    ASSERT_TRUE(holder->ownTarget()->active());
+    ASSERT_NE(stateOf(holder).surfaceOffsetX, 0);
+    const SRECT ownBox { 0, 20, 0, 20 };
+    EXPECT_GT(checkAgainstProjection(child, ownBox), 500);
+    EXPECT_EQ(pixel(7, 9), kGreen);
+    // The surface covers the polygon: its far side is not cut off.
+    const SRECT& drawn = child->transform3D()->rootBounds();
+    EXPECT_LE(stateOf(holder).surfaceRectInParent.xmin, drawn.xmin);
+    EXPECT_GE(stateOf(holder).surfaceRectInParent.xmax, drawn.xmax);
+    EXPECT_GE(stateOf(holder).surfaceRectInParent.ymax, drawn.ymax);
+    // A whole-pixel move of the holder repaints nothing and the card moves
+    // with it; a turn below it repaints the surface where the card now is.
+    const uint64_t paints = surface3DPaints(child);
+    moveBy(holder, 3, 2);
+    EXPECT_EQ(surface3DPaints(child), paints);
+    EXPECT_GT(checkAgainstProjection(child, ownBox), 500);
+    change(child, SurfaceTransform3D::kRotationY, -20);
+    EXPECT_GT(checkAgainstProjection(child, ownBox), 500);
+    EXPECT_EQ(pixel(9, 10), kGreen);
+}
+
 TEST_F(Surface3DTest, ASurfaceTooLargeForTheContentIsNotMadeAndTheNodeDrawsFlat)
 {
     // Version 9 content makes no bitmap wider than 2880 pixels.
