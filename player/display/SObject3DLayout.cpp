@@ -142,14 +142,7 @@ void prepareNode(SObject* node, const MATRIX& stageMatrix, float factor, CorePla
     if (!projection && isMovieRoot(node) && has3DBelow(node))
         projection = node->makeDefaultPerspective(player);
     if (projection) {
-        projection->rasterFactor = factor;
-        // The pixel centre is in the owner's space; the raster centre is
-        // where the owner's placement puts it.
-        const Matrix3D placed = Matrix3D::fromMatrix(placementOf(node, stageMatrix), 1);
-        const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
-        projection->centreRasterX = centre.x;
-        projection->centreRasterY = centre.y;
-        projection->computed = false;
+        node->fitProjectionToRaster(projection, stageMatrix, factor);
         node->layout3DChildren(projection, node->movieStageRect(), stageMatrix);
     }
     // A projection further down serves the 3D nodes below it; it lays
@@ -167,6 +160,24 @@ void SObject::prepareCachedSurfaces(const MATRIX& stageMatrix)
     const float factor = float(root && root->rasterScale() > 0 ? root->rasterScale() : 1);
     forgetLayouts(this);
     prepareNode(this, stageMatrix, factor, root ? root->player() : nullptr);
+}
+
+void SObject::fitProjectionToRaster(
+    PerspectiveProjection* projection, const MATRIX& stageMatrix, float factor)
+{
+    projection->rasterFactor = factor;
+    // The pixel centre is in the owner's space; the raster centre is where
+    // the owner's placement puts it.
+    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(this, stageMatrix), 1);
+    const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
+    projection->centreRasterX = centre.x;
+    projection->centreRasterY = centre.y;
+    projection->computed = false;
+    const SRECT stageRect = movieStageRect();
+    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
+    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
+    // The stage matrix is in the world matrices already.
+    projection->recompute(saturateInt32(width), saturateInt32(height), factor, MATRIX::identity());
 }
 
 void SObject::layout3DChildren(

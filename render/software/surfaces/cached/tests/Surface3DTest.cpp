@@ -281,6 +281,38 @@ TEST_F(Surface3DTest, AChainInsideACachedSurfaceDrawsWhereItsUncachedSelfDrew)
     EXPECT_EQ(pixel(9, 10), kGreen);
 }
 
+TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
+{
+    // Point conversions ask the projection in force and the node's world
+    // matrix; the corners they project must be the polygon's, at any
+    // raster scale and after a script changed the record between frames.
+    for (const int32_t scale : { 1, 4 }) {
+        for (const bool touched : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (touched ? ", record changed" : ""));
+            setRasterScale(scale);
+            SObject* node = card(8, 16, true);
+            change(node, SurfaceTransform3D::kRotationY, 40);
+            const SurfaceTransform3D& record = *node->transform3D();
+            ASSERT_EQ(record.vertexCount, 4);
+            if (touched)
+                projection().computed = false;
+            PerspectiveProjection* inForce = node->projectionInForce(player());
+            ASSERT_EQ(inForce, &projection());
+            Matrix3D world;
+            ASSERT_TRUE(node->getMatrix3D(world, inForce));
+            const SRECT& s = record.surfaceRect;
+            const int32_t xs[4] = { s.xmin, s.xmax, s.xmax, s.xmin };
+            const int32_t ys[4] = { s.ymax, s.ymax, s.ymin, s.ymin };
+            for (int32_t i = 0; i < 4; ++i) {
+                const RasterPoint p = projectPointToRaster(world, float(xs[i]), float(ys[i]), 0, inForce);
+                EXPECT_NEAR(p.x, record.vertices[i].x, 1) << "corner " << i;
+                EXPECT_NEAR(p.y, record.vertices[i].y, 1) << "corner " << i;
+            }
+            top->removeChild(node);
+        }
+    }
+}
+
 TEST_F(Surface3DTest, ASurfaceTooLargeForTheContentIsNotMadeAndTheNodeDrawsFlat)
 {
     // Version 9 content makes no bitmap wider than 2880 pixels.
