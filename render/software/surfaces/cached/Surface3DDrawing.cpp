@@ -225,6 +225,9 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     SurfaceTransform3D* record = node->transform3D();
     RenderTarget* own = node->ownTarget();
     Surface3DPixels& px = renderingOf(record);
+    // Into the target its chain draws into first: the 3D nodes below take
+    // their shift from this one even when it draws flat.
+    placeChain(node, record, state.matrix);
     // What it covered and covers now, where its chain draws.
     RenderTarget* target = targetOfChain(node);
     // A surface larger than the content's bitmaps may be is not made: the
@@ -247,7 +250,6 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
         return CachedSurfaceHooks::kNoSurface;
     }
     px.sizeWarned = false;
-    placeChain(node, record, state.matrix);
     const SRECT now = record->vertexCount >= 3 ? record->bounds : SRECT {};
     if (target) {
         if (px.wasVisible && !px.drawnBounds.isEmpty())
