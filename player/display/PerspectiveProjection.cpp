@@ -80,17 +80,3 @@ void PerspectiveProjection::recompute(
     scaleOnly = Matrix3D::multiply(Matrix3D::fromMatrix(halfScale, 1), scaleOnly);
     computed = true;
 }
-
-void PerspectiveProjection::useRasterFactor(float factor, const MATRIX& viewport)
-{
-    if (factor <= 0 || (factor == rasterFactor && computed))
-        return;
-    const float old = rasterFactor > 0 ? rasterFactor : kDefaultRasterFactor;
-    const auto twips = [old](int32_t half) { return int32_t(std::lrint(double(half) * 2 / old * 20)); };
-    const int32_t width = twips(halfWidth);
-    const int32_t height = twips(halfHeight);
-    centreRasterX = centreX * factor;
-    centreRasterY = centreY * factor;
-    computed = false;
-    recompute(width, height, factor, viewport);
-}

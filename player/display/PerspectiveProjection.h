@@ -57,11 +57,6 @@ struct PerspectiveProjection {
     static PerspectiveProjection forMovieRoot(
         double degrees, float factor, const SRECT& stage, const MATRIX& viewport);
 
-    // Makes the record serve a raster of factor: the raster centre derived
-    // from the pixel centre and the record recomputed for the same viewport
-    // at that factor; nothing when it already does.
-    void useRasterFactor(float factor, const MATRIX& viewport);
-
     // Rebuilds both matrices and the focal length for a viewport of
     // width x height twips at raster factor under the viewport matrix;
     // nothing when already computed.

@@ -454,6 +454,12 @@ public:
     // raster centre derived from its pixel centre in the node's place, and
     // lays out the 3D nodes below it.
     void prepareCachedSurfaces(const MATRIX& stageMatrix);
+    // Makes projection (this node's or the one it owns) serve a raster of
+    // factor under stageMatrix as the layout and the drawing use it: the
+    // raster centre where this node's placement puts its pixel centre, the
+    // viewport the identity (world matrices hold the stage matrix), sized
+    // for this node's movie stage.
+    void fitProjectionToRaster(PerspectiveProjection* projection, const MATRIX& stageMatrix, float factor);
     // The 3D layout below this node under projection: the projection
     // recomputed for the stage rectangle, then each 3D node's world matrix,
     // surface rectangle, projected polygon, bounds and mapping.

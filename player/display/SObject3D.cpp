@@ -122,20 +122,24 @@ PerspectiveProjection* SObject::makeDefaultPerspective(CorePlayer*)
 PerspectiveProjection* SObject::projectionInForce(CorePlayer* player)
 {
     PerspectiveProjection* found = nullptr;
+    SObject* owner = nullptr;
     for (SObject* at = this; at && !found; at = at->parent()) {
         found = at->ownProjection();
         const int32_t kind = at->characterType();
         if (!found
             && (kind == CharacterDefinition::kMovieRoot || kind == CharacterDefinition::kLoadedMovieRoot))
             found = at->makeDefaultPerspective(player);
+        owner = at;
     }
-    // The record serves this node's raster: its factor and raster centre
-    // follow the raster the node is drawn into.
+    // The record serves the list's raster as the layout fits it (the
+    // stage's view its viewport, the centre following its owner's
+    // placement), so what a point conversion asks agrees with the drawing
+    // even after the owner moved or a script changed the record.
     if (found) {
-        MATRIX viewport = MATRIX::identity();
-        if (DisplayList* list = displayList())
-            viewport = list->getProjectionViewMatrix();
-        found->useRasterFactor(float(rasterFactor3D()), viewport);
+        DisplayList* list = displayList();
+        const RenderTarget* root = list ? list->rootTarget() : nullptr;
+        const float factor = float(root && root->rasterScale() > 0 ? root->rasterScale() : rasterFactor3D());
+        owner->fitProjectionToRaster(found, list ? list->getStageMatrix() : MATRIX::identity(), factor);
     }
     return found;
 }

@@ -40,9 +40,9 @@ MATRIX viewOf(const SObject* node)
     return list ? list->getProjectionViewMatrix() : MATRIX::identity();
 }
 
-// The node's 2D placement into the raster with the stage's view left out:
-// its matrix, each ancestor's, the stage matrix, then the view undone.
-MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
+// The node's 2D placement into the root raster: its matrix, each
+// ancestor's, then the stage matrix.
+MATRIX rasterPlacementOf(const SObject* node, const MATRIX& stageMatrix)
 {
     MATRIX composed = node->matrix;
     for (const SObject* parent = node->parent(); parent; parent = parent->parent()) {
@@ -51,6 +51,14 @@ MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
     }
     MATRIX stage = stageMatrix;
     MATRIX::concat(composed, stage, &composed);
+    return composed;
+}
+
+// The same placement with the stage's view undone: what world matrices
+// and projection centres are built from.
+MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
+{
+    MATRIX composed = rasterPlacementOf(node, stageMatrix);
     MATRIX undoView;
     if (viewOf(node).invert(&undoView, nullptr)) {
         MATRIX placed = composed;
@@ -123,6 +131,8 @@ void layoutNode(
         bounds.setEmpty();
     }
     record->bounds = bounds;
+    record->placement = rasterPlacementOf(node, stageMatrix);
+    record->targetShift[0] = record->targetShift[1] = 0;
     record->laidOut = true;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         layoutNode(child, projection, stageMatrix, &record->world);
@@ -155,14 +165,7 @@ void prepareNode(SObject* node, const MATRIX& stageMatrix, float factor, CorePla
     if (!projection && isMovieRoot(node) && has3DBelow(node))
         projection = node->makeDefaultPerspective(player);
     if (projection) {
-        projection->rasterFactor = factor;
-        // The pixel centre is in the owner's space; the raster centre is
-        // where the owner's placement puts it.
-        const Matrix3D placed = Matrix3D::fromMatrix(placementOf(node, stageMatrix), 1);
-        const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
-        projection->centreRasterX = centre.x;
-        projection->centreRasterY = centre.y;
-        projection->computed = false;
+        node->fitProjectionToRaster(projection, stageMatrix, factor);
         node->layout3DChildren(projection, node->movieStageRect(), stageMatrix);
     }
     // A projection further down serves the 3D nodes below it; it lays
@@ -180,6 +183,24 @@ void SObject::prepareCachedSurfaces(const MATRIX& stageMatrix)
     const float factor = float(root && root->rasterScale() > 0 ? root->rasterScale() : 1);
     forgetLayouts(this);
     prepareNode(this, stageMatrix, factor, root ? root->player() : nullptr);
+}
+
+void SObject::fitProjectionToRaster(
+    PerspectiveProjection* projection, const MATRIX& stageMatrix, float factor)
+{
+    projection->rasterFactor = factor;
+    // The pixel centre is in the owner's space; the raster centre is where
+    // the owner's placement puts it.
+    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(this, stageMatrix), 1);
+    const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
+    projection->centreRasterX = centre.x;
+    projection->centreRasterY = centre.y;
+    projection->computed = false;
+    const SRECT stageRect = movieStageRect();
+    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
+    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
+    // The world matrices leave the stage's view to the projection.
+    projection->recompute(saturateInt32(width), saturateInt32(height), factor, viewOf(this));
 }
 
 void SObject::layout3DChildren(

@@ -322,6 +322,35 @@ void SurfaceTransform3D::offsetVertices(float dx, float dy)
     }
 }
 
+void SurfaceTransform3D::placeInTarget(float dx, float dy)
+{
+    const float mx = dx - targetShift[0], my = dy - targetShift[1];
+    if (mx == 0 && my == 0)
+        return;
+    offsetVertices(mx, my);
+    if (!bounds.isEmpty())
+        bounds = SRECT { saturateInt32(int64_t(bounds.xmin) + int64_t(mx)),
+            saturateInt32(int64_t(bounds.xmax) + int64_t(mx)),
+            saturateInt32(int64_t(bounds.ymin) + int64_t(my)),
+            saturateInt32(int64_t(bounds.ymax) + int64_t(my)) };
+    // The mapping rows are in root raster positions: a pixel of the target
+    // is found there by adding the shift back (pixels).
+    const float factor = projection && projection->rasterFactor > 0 ? projection->rasterFactor : 1;
+    texelOffset[0] -= mx / factor;
+    texelOffset[1] -= my / factor;
+    targetShift[0] = dx;
+    targetShift[1] = dy;
+}
+
+SRECT SurfaceTransform3D::rootBounds() const
+{
+    if (bounds.isEmpty())
+        return bounds;
+    const int64_t mx = int64_t(targetShift[0]), my = int64_t(targetShift[1]);
+    return SRECT { saturateInt32(bounds.xmin - mx), saturateInt32(bounds.xmax - mx),
+        saturateInt32(bounds.ymin - my), saturateInt32(bounds.ymax - my) };
+}
+
 RasterPoint projectPointToRaster(
     const Matrix3D& world, float x, float y, float z, const PerspectiveProjection* projection)
 {

@@ -109,6 +109,14 @@ public:
     // perspective mapping are kept for drawing.
     bool projectBounds(PerspectiveProjection* projection, const SRECT& surface, SRECT& out, bool draw);
     void offsetVertices(float dx, float dy);
+    // The layout places a chain in the list's root raster; a chain drawn
+    // into another target (a cached ancestor's surface, a scroll window)
+    // lies shifted by (dx, dy) raster units there. Moves the polygon, the
+    // bounds and the mapping's pixel offset from where the last call (or
+    // the layout) left them; the shift in force is kept in targetShift.
+    void placeInTarget(float dx, float dy);
+    // The bounds as the layout left them, in the root raster.
+    SRECT rootBounds() const;
 
     // --- Drawing --------------------------------------------------------------------------
     // What the renderer keeps to paint and draw the surface (its pixels, its
@@ -123,6 +131,13 @@ public:
     // Set by the layout of the current frame: the world matrix, the
     // polygon and the mapping are those of surfaceRect.
     bool laidOut = false;
+    // The node's 2D placement into the root raster the layout started from
+    // (its matrix and its ancestors', then the stage matrix): where the
+    // node's draw state puts it differs from this by the shift of the
+    // target its chain draws into.
+    MATRIX placement;
+    // Raster units the polygon was moved by since the layout.
+    float targetShift[2] = { 0, 0 };
     // The mapping for the GPU compositor: normalised texture coordinates
     // over raster units (not scaled to texels).
     float gpuMapping[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };

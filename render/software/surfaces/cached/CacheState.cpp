@@ -13,6 +13,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -191,6 +192,11 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds,
         MATRIX combined;
         MATRIX::concat(childMatrix, outer, &combined);
         SRECT childBounds;
+        // A 3D chain covers its projected polygons.
+        if (laidOutChainBounds(child, combined, &childBounds)) {
+            rectUnion(&bounds, bounds, childBounds);
+            continue;
+        }
         if (!computeSurfaceBounds(child, combined, &childBounds, scale9))
             return false;
         rectUnion(&bounds, bounds, childBounds);

@@ -102,6 +102,58 @@ RenderTarget* targetOfChain(SObject* node)
     return top->renderTarget();
 }
 
+// The layout places every chain in the list's root raster, but a chain
+// under a cached ancestor draws into that ancestor's surface, and one under
+// a scroll window is moved by it: the chain's top finds the shift from what
+// its state (the calc or draw pass's matrix for it) makes of the placement
+// the layout started from; the nodes below it share their top's shift.
+// The shift of the space m places the node in from the root raster's
+// placement; false for a space turned or scaled against the root (a
+// cacheAsBitmapMatrix surface), which is no shift of it.
+bool shiftFromRoot(const SurfaceTransform3D* record, const MATRIX& m, float shift[2])
+{
+    const MATRIX& p = record->placement;
+    const auto same
+        = [](double x, double y) { return std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(y)); };
+    if (!same(m.getA(), p.getA()) || !same(m.getB(), p.getB()) || !same(m.getC(), p.getC())
+        || !same(m.getD(), p.getD()))
+        return false;
+    shift[0] = float(int64_t(m.tx) - p.tx);
+    shift[1] = float(int64_t(m.ty) - p.ty);
+    return true;
+}
+
+void placeChain(SObject* node, SurfaceTransform3D* record, const MATRIX& state)
+{
+    const SObject* parent = node->parent();
+    if (parent && parent->is3DActive() && parent->transform3D()->laidOut) {
+        const SurfaceTransform3D* above = parent->transform3D();
+        record->placeInTarget(above->targetShift[0], above->targetShift[1]);
+        return;
+    }
+    float shift[2];
+    if (shiftFromRoot(record, state, shift))
+        record->placeInTarget(shift[0], shift[1]);
+}
+
+void uniteChainBounds(const SObject* node, const float shift[2], SRECT* out)
+{
+    const SurfaceTransform3D* record = node->transform3D();
+    if (record->vertexCount >= 3) {
+        const SRECT b = record->rootBounds();
+        if (!b.isEmpty()) {
+            const int64_t dx = int64_t(shift[0]), dy = int64_t(shift[1]);
+            rectUnion(out, *out,
+                SRECT { saturateInt32(b.xmin + dx), saturateInt32(b.xmax + dx), saturateInt32(b.ymin + dy),
+                    saturateInt32(b.ymax + dy) });
+        }
+    }
+    // 2D children lie in the node's surface, inside its polygon.
+    for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->is3DActive() && child->transform3D()->laidOut)
+            uniteChainBounds(child, shift, out);
+}
+
 // Paints the node's own content and its 2D descendants into its surface,
 // whole: any change below a 3D node repaints it.
 bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
@@ -157,11 +209,25 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
 
 } // namespace
 
+bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out)
+{
+    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    float shift[2];
+    if (!record || !record->laidOut || !shiftFromRoot(record, m, shift))
+        return false;
+    out->setEmpty();
+    uniteChainBounds(node, shift, out);
+    return true;
+}
+
 CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible)
 {
     SurfaceTransform3D* record = node->transform3D();
     RenderTarget* own = node->ownTarget();
     Surface3DPixels& px = renderingOf(record);
+    // Into the target its chain draws into first: the 3D nodes below take
+    // their shift from this one even when it draws flat.
+    placeChain(node, record, state.matrix);
     // What it covered and covers now, where its chain draws.
     RenderTarget* target = targetOfChain(node);
     // A surface larger than the content's bitmaps may be is not made: the
@@ -214,6 +280,7 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
         return false;
     Surface3DPixels& px = renderingOf(record);
     CorePlayer* player = node->ownTarget()->player();
+    placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3 && raster && raster->touchesClipRects(record->bounds)) {
         if (px.dirty || !px.surface)
             px.dirty = !paint3DSurface(node, record, px, raster);
@@ -248,6 +315,7 @@ bool draw3DNodeGPU(
     Surface3DPixels& px = renderingOf(record);
     if (px.gpuFailed)
         return false;
+    placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3) {
         const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
         const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);

@@ -18,6 +18,10 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
 bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain);
 bool draw3DNodeGPU(
     SObject* node, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale);
+// What a laid-out 3D chain from node down covers in the space m places
+// node in (its polygons' bounds, raster units); false when node is no
+// laid-out 3D node or that space is no shift of the root raster's.
+bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out);
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
 

@@ -3,6 +3,7 @@
 // made 3D, laid out before the calc pass and drawn as its projected polygon,
 // its surface sampled in perspective; the pixels are checked against the
 // eye ray through each pixel meeting the card's plane.
+#include "player/display/BlendMode.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/IGPUCompositing.h"
@@ -80,14 +81,16 @@ protected:
     }
     // Every stage pixel the expectation is sure of agrees (but those of
     // skip, in pixels); the count of those of the card's colours.
-    int32_t checkAgainstProjection(const SObject* node, const SRECT& skip = SRECT {})
+    // A chain under a scroll window is drawn dx pixels left of where its
+    // world matrix puts it.
+    int32_t checkAgainstProjection(const SObject* node, const SRECT& skip = SRECT {}, int32_t dx = 0)
     {
         int32_t coloured = 0;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
                 if (!skip.isEmpty() && x >= skip.xmin && x < skip.xmax && y >= skip.ymin && y < skip.ymax)
                     continue;
-                const uint32_t want = expectedAt(*node->transform3D(), x, y);
+                const uint32_t want = expectedAt(*node->transform3D(), x + dx, y);
                 if (want == 0)
                     continue;
                 EXPECT_EQ(pixel(x, y), want) << "at " << x << "," << y;
@@ -243,6 +246,143 @@ TEST_F(Surface3DTest, ThreeDimensionalChildrenDrawTheirOwnPolygons)
     change(child, SurfaceTransform3D::kRotationY, 40);
     EXPECT_GT(checkAgainstProjection(child, SRECT { 0, 16, 0, 16 }), 500);
     EXPECT_EQ(pixel(6, 6), kGreen);
+}
+
+TEST_F(Surface3DTest, AChainInsideACachedSurfaceOrAScrollWindowDrawsInThatTargetsSpace)
+{
+    // A holder at (5, 7) with a box of its own; a turned 3D card in it
+    // draws into the holder's surface, whose origin is not the stage's, or
+    // is moved by the holder's scroll window (2 pixels to the left).
+    struct Case {
+        const char* what;
+        uint32_t reasons;
+        int32_t scrolled;
+    };
+    const Case cases[] = {
+        { "cached", RenderTarget::kCacheAsBitmap, 0 },
+        { "scroll window without a surface", RenderTarget::kScrollRect, 2 },
+        { "cached scroll window", RenderTarget::kScrollRect | RenderTarget::kCacheAsBitmap, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SObject* holder = sprite(c.reasons);
+        holder->ownTarget()->scrollRect = RenderTarget::ScrollRect { c.scrolled * 20, 0, 90 * 20, 60 * 20 };
+        holder->matrix.setTranslate(5 * 20, 7 * 20, player());
+        box(holder, 0, 6, 0, 6, kGreen, 1);
+        SObject* child = sprite(0, holder);
+        child->matrix.setTranslate(10 * 20, 14 * 20, player());
+        box(child, 0, 40, 0, 30, kRed, 1);
+        box(child, 40, 80, 0, 30, kBlue, 2);
+        child->enable3D(player());
+        list->invalidateAll();
+        list->render();
+        change(child, SurfaceTransform3D::kRotationY, 30);
+        const bool cached = c.reasons & RenderTarget::kCacheAsBitmap;
+        if (cached) {
+            ASSERT_TRUE(holder->ownTarget()->active());
+            ASSERT_NE(stateOf(holder).surfaceOffsetX, 0);
+            // The surface covers the polygon: its far side is not cut off.
+            const SRECT drawn = child->transform3D()->rootBounds();
+            const SRECT& covered = stateOf(holder).surfaceRectInParent;
+            EXPECT_LE(covered.xmin, drawn.xmin - c.scrolled);
+            EXPECT_GE(covered.xmax, drawn.xmax - c.scrolled);
+            EXPECT_GE(covered.ymax, drawn.ymax);
+        }
+        const SRECT ownBox { 0, 20, 0, 20 };
+        EXPECT_GT(checkAgainstProjection(child, ownBox, c.scrolled), 500);
+        EXPECT_EQ(pixel(7, 9), kGreen);
+        // A whole-pixel move of the holder moves the card with it (and
+        // repaints nothing when cached); a turn below it draws the card
+        // where it now is.
+        const uint64_t paints = surface3DPaints(child);
+        moveBy(holder, 3, 2);
+        if (cached) {
+            EXPECT_EQ(surface3DPaints(child), paints);
+        }
+        EXPECT_GT(checkAgainstProjection(child, ownBox, c.scrolled), 500);
+        change(child, SurfaceTransform3D::kRotationY, -20);
+        EXPECT_GT(checkAgainstProjection(child, ownBox, c.scrolled), 500);
+        EXPECT_EQ(pixel(9, 10), kGreen);
+        top->removeChild(holder);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
+TEST_F(Surface3DTest, ABlendModeOnA3DNodeCompositesItsWholeChainOnce)
+{
+    // A half-transparent 3D holder in a layer group, its red box over
+    // 0..40 pixels, and a 3D child whose blue box starts 20 pixels in: the
+    // chain is composited as one picture, so where they overlap the blue
+    // shows over the white stage alone, not over half-transparent red.
+    SObject* holder = sprite(0);
+    holder->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(holder, 0, 40, 0, 30, kRed, 1);
+    SObject* child = sprite(0, holder);
+    child->matrix.setTranslate(20 * 20, 0, player());
+    box(child, 0, 40, 0, 30, kBlue, 1);
+    child->enable3D(player());
+    holder->enable3D(player());
+    holder->setBlendMode(kBlendLayer);
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    half.updateFlags();
+    holder->setColorTransform(half);
+    list->invalidateAll();
+    list->render();
+    ASSERT_TRUE(child->transform3D()->laidOut);
+    // White under a colour at alpha 128 / 256, channel by channel.
+    const auto over = [](uint32_t colour) {
+        uint32_t out = 0xFF000000;
+        for (const int32_t shift : { 0, 8, 16 }) {
+            const uint32_t c = (colour >> shift) & 0xFF;
+            out |= ((c * 128 + 255 * 128) / 256) << shift;
+        }
+        return out;
+    };
+    struct Case {
+        int32_t x;
+        uint32_t want;
+    };
+    const Case cases[] = { { 15, over(kRed) }, { 38, over(kBlue) }, { 58, over(kBlue) } };
+    for (const Case& c : cases) {
+        const uint32_t got = pixel(c.x, 30);
+        for (const int32_t shift : { 0, 8, 16 })
+            EXPECT_NEAR(int32_t((got >> shift) & 0xFF), int32_t((c.want >> shift) & 0xFF), 3)
+                << "at " << c.x << " channel " << shift;
+    }
+}
+
+TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
+{
+    // Point conversions ask the projection in force and the node's world
+    // matrix; the corners they project must be the polygon's, at any
+    // raster scale and after a script changed the record between frames.
+    for (const int32_t scale : { 1, 4 }) {
+        for (const bool touched : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << (touched ? ", record changed" : ""));
+            setRasterScale(scale);
+            SObject* node = card(8, 16, true);
+            change(node, SurfaceTransform3D::kRotationY, 40);
+            const SurfaceTransform3D& record = *node->transform3D();
+            ASSERT_EQ(record.vertexCount, 4);
+            if (touched)
+                projection().computed = false;
+            PerspectiveProjection* inForce = node->projectionInForce(player());
+            ASSERT_EQ(inForce, &projection());
+            Matrix3D world;
+            ASSERT_TRUE(node->getMatrix3D(world, inForce));
+            const SRECT& s = record.surfaceRect;
+            const int32_t xs[4] = { s.xmin, s.xmax, s.xmax, s.xmin };
+            const int32_t ys[4] = { s.ymax, s.ymax, s.ymin, s.ymin };
+            for (int32_t i = 0; i < 4; ++i) {
+                const RasterPoint p = projectPointToRaster(world, float(xs[i]), float(ys[i]), 0, inForce);
+                EXPECT_NEAR(p.x, record.vertices[i].x, 1) << "corner " << i;
+                EXPECT_NEAR(p.y, record.vertices[i].y, 1) << "corner " << i;
+            }
+            top->removeChild(node);
+        }
+    }
 }
 
 TEST_F(Surface3DTest, ASurfaceTooLargeForTheContentIsNotMadeAndTheNodeDrawsFlat)
