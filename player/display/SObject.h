@@ -465,6 +465,20 @@ public:
     // surface rectangle, projected polygon, bounds and mapping.
     void layout3DChildren(
         PerspectiveProjection* projection, const SRECT& stageRect, const MATRIX& stageMatrix);
+    // Lays out this 3D node and the 3D nodes below it into a raster of
+    // their own (a bitmap being drawn into): the chain starts at this node,
+    // placed by placement, under projection, which must already serve that
+    // raster with the identity as its viewport. Layouts below that this
+    // one does not reach are forgotten.
+    void layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement);
+    // Every layout in the subtree is forgotten: nothing draws or hit-tests
+    // through it until the next layout pass.
+    void forget3DLayouts();
+    // The bounds of a laid-out 3D node's subtree in the raster of its
+    // layout: the projected bounds of each 3D node in it, whose surfaces
+    // hold its 2D descendants, so 3D descendants turned out of its plane
+    // are measured as drawn. False when the node is not a laid-out 3D node.
+    bool get3DTreeBounds(SRECT* out) const;
     // What the node's children draw into: its own surface when that has
     // pixels to draw into, else its render target.
     RenderTarget* effectiveTarget() const;

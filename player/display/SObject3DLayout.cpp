@@ -40,6 +40,13 @@ MATRIX viewOf(const SObject* node)
     return list ? list->getProjectionViewMatrix() : MATRIX::identity();
 }
 
+// A layout's raster: its stage matrix and the view its projection maps
+// through, which the world matrices leave out.
+struct LayoutRaster {
+    MATRIX stageMatrix;
+    MATRIX view;
+};
+
 // The node's 2D placement into the root raster: its matrix, each
 // ancestor's, then the stage matrix.
 MATRIX rasterPlacementOf(const SObject* node, const MATRIX& stageMatrix)
@@ -54,13 +61,13 @@ MATRIX rasterPlacementOf(const SObject* node, const MATRIX& stageMatrix)
     return composed;
 }
 
-// The same placement with the stage's view undone: what world matrices
-// and projection centres are built from.
-MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix)
+// The same placement with the view undone: what world matrices and
+// projection centres are built from.
+MATRIX placementOf(const SObject* node, const MATRIX& stageMatrix, const MATRIX& view)
 {
     MATRIX composed = rasterPlacementOf(node, stageMatrix);
     MATRIX undoView;
-    if (viewOf(node).invert(&undoView, nullptr)) {
+    if (view.invert(&undoView, nullptr)) {
         MATRIX placed = composed;
         MATRIX::concat(placed, undoView, &composed);
     }
@@ -105,12 +112,12 @@ SRECT surfaceRectOf(const SRECT& content)
 // One node of the layout; parentWorld is the world matrix of the 3D node
 // above (none where a chain starts).
 void layoutNode(
-    SObject* node, PerspectiveProjection* projection, const MATRIX& stageMatrix, const Matrix3D* parentWorld)
+    SObject* node, PerspectiveProjection* projection, const LayoutRaster& raster, const Matrix3D* parentWorld)
 {
     SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
     if (!record) {
         for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-            layoutNode(child, projection, stageMatrix, nullptr);
+            layoutNode(child, projection, raster, nullptr);
         return;
     }
     if (parentWorld) {
@@ -119,7 +126,7 @@ void layoutNode(
         // The chain starts here: the 2D placement of what holds it.
         const SObject* holder = node->parent() ? node->parent() : node;
         const Matrix3D base = SurfaceTransform3D::chainBase(
-            placementOf(holder, stageMatrix), projection->rasterFactor, *projection);
+            placementOf(holder, raster.stageMatrix, raster.view), projection->rasterFactor, *projection);
         record->world = Matrix3D::multiply(base, record->local);
     }
     record->surfaceRect = surfaceRectOf(flatContentBounds(node, MATRIX::identity()));
@@ -131,11 +138,11 @@ void layoutNode(
         bounds.setEmpty();
     }
     record->bounds = bounds;
-    record->placement = rasterPlacementOf(node, stageMatrix);
+    record->placement = rasterPlacementOf(node, raster.stageMatrix);
     record->targetShift[0] = record->targetShift[1] = 0;
     record->laidOut = true;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-        layoutNode(child, projection, stageMatrix, &record->world);
+        layoutNode(child, projection, raster, &record->world);
 }
 
 void forgetLayouts(SObject* top)
@@ -191,7 +198,7 @@ void SObject::fitProjectionToRaster(
     projection->rasterFactor = factor;
     // The pixel centre is in the owner's space; the raster centre is where
     // the owner's placement puts it.
-    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(this, stageMatrix), 1);
+    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(this, stageMatrix, viewOf(this)), 1);
     const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
     projection->centreRasterX = centre.x;
     projection->centreRasterY = centre.y;
@@ -214,6 +221,43 @@ void SObject::layout3DChildren(
     projection->recompute(
         saturateInt32(width), saturateInt32(height), projection->rasterFactor, viewOf(this));
     projection->nearestDepth = projection->farthestDepth = 0;
+    const LayoutRaster raster { stageMatrix, viewOf(this) };
     for (SObject* child = firstChild(); child; child = child->nextSibling())
-        layoutNode(child, projection, stageMatrix, nullptr);
+        layoutNode(child, projection, raster, nullptr);
+}
+
+void SObject::layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement)
+{
+    forgetLayouts(this);
+    if (!projection)
+        return;
+    projection->nearestDepth = projection->farthestDepth = 0;
+    layoutNode(this, projection, LayoutRaster { placement, MATRIX::identity() }, nullptr);
+}
+
+void SObject::forget3DLayouts()
+{
+    forgetLayouts(this);
+}
+
+bool SObject::get3DTreeBounds(SRECT* out) const
+{
+    // A laid-out 3D node's surface holds its 2D descendants, so the
+    // projected bounds of the 3D nodes cover the whole subtree.
+    const SurfaceTransform3D* record = is3DActive() ? transform3D() : nullptr;
+    if (!record || !record->laidOut)
+        return false;
+    SRECT bounds;
+    std::vector<const SObject*> pending { this };
+    while (!pending.empty()) {
+        const SObject* at = pending.back();
+        pending.pop_back();
+        if (const SurfaceTransform3D* own = at->is3DActive() ? at->transform3D() : nullptr;
+            own && own->laidOut)
+            rectUnion(&bounds, bounds, own->rootBounds());
+        for (const SObject* child = at->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+    *out = bounds;
+    return true;
 }

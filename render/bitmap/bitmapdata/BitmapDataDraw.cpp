@@ -121,6 +121,24 @@ void centreProjectionOnClip(SObject* node, const SRECT& clip, int32_t scale)
             SRECT { 0, int32_t(width * 20), 0, int32_t(height * 20) }, MATRIX::identity())));
 }
 
+// A 3D node's projection made to serve the bitmap's raster: its pixel
+// centre where the drawing matrix (twips to raster units) puts it, the
+// identity as its viewport. The node's own record was saved and comes back
+// afterwards; one made for the drawing is centred on the clip already.
+void fitProjectionToDrawing(
+    PerspectiveProjection* projection, const MATRIX& drawing, int32_t scale, const SRECT& stage)
+{
+    const Matrix3D placed = Matrix3D::fromMatrix(drawing, 1);
+    const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
+    projection->rasterFactor = float(scale);
+    projection->centreRasterX = centre.x;
+    projection->centreRasterY = centre.y;
+    projection->computed = false;
+    const int64_t width = stage.isEmpty() ? 0 : int64_t(stage.xmax) - stage.xmin;
+    const int64_t height = stage.isEmpty() ? 0 : int64_t(stage.ymax) - stage.ymin;
+    projection->recompute(saturateInt32(width), saturateInt32(height), float(scale), MATRIX::identity());
+}
+
 // Grows area (pixels) by each filter's outward extent; false when one
 // cannot say.
 bool growByFilters(const FilterList* filters, SRECT* area)
@@ -235,10 +253,19 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         RenderTarget::assign(ownTarget, node->renderTarget());
         node->setRenderTarget(root);
         // 9.
-        centreProjectionOnClip(node, clip, scale);
+        if (saved.projection)
+            fitProjectionToDrawing(node->ownProjection(), drawing, scale, node->movieStageRect());
+        else
+            centreProjectionOnClip(node, clip, scale);
         // 10. The subtree is drawn from the drawing matrix instead of its
         // parent's, as if it had none; every node is recomputed for it.
         SObject* parent = node->cutParentLink();
+        // A 3D node's chain is laid out in the bitmap, starting at the node:
+        // its 3D descendants draw turned as they are, facing the eye only
+        // where the node itself does.
+        const bool laidOut3D = saved.had3D && node->is3DActive() && node->ownProjection();
+        if (laidOut3D)
+            node->layout3DTreeInto(node->ownProjection(), drawing);
         TransformState top;
         top.matrix = drawing;
         top.colorTransform = state.colorTransform;
@@ -268,8 +295,15 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         // builds its own afresh.
         restoreDrawState(node, records.data());
         node->freeSubtreeEdges();
+        // The changed area: a 3D node's as its chain was projected, else
+        // its bounds under the drawing matrix.
         SRECT moved;
-        drawing.transformRect(bounds, &moved);
+        if (!laidOut3D || !node->get3DTreeBounds(&moved))
+            drawing.transformRect(bounds, &moved);
+        // The layout was the bitmap's: nothing on the stage uses it, and
+        // the stage's next pass lays the chain out again.
+        if (laidOut3D)
+            node->forget3DLayouts();
         SRECT area { moved.xmin / scale, (moved.xmax + scale - 1) / scale, moved.ymin / scale,
             (moved.ymax + scale - 1) / scale };
         const FilterList* filters = g_filterLookup.load() ? g_filterLookup.load()(node) : nullptr;

@@ -15,9 +15,13 @@
 #include "render/software/drawing/GraphicsNatives.h"
 #include "render/software/filters/FilterList.h"
 #include "render/software/raster/RasterEntry.h"
+#include "render/software/surfaces/Surfaces3D.h"
+#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -253,6 +257,55 @@ TEST_F(DrawTest, A3DNodeIsDrawnFacingTheEyeAndKeepsItsOwnState)
             EXPECT_EQ(node->ownProjection()->fieldOfView, 1.5);
         }
     }
+}
+
+// A 3D node's 3D child brought towards the eye is drawn larger than its
+// flat self, around the bitmap's middle; the area marked changed covers
+// every pixel drawn, as projected, and no more than the surfaces' margin.
+TEST_F(DrawTest, A3DChildTurnedOutOfItsParentsPlaneIsDrawnAndMarkedAsProjected)
+{
+    installCachedSurfaces();
+    installSurfaces3D();
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayObjectObject* holder = shape(0xFF0000, 0, 0, 10, 10);
+    DisplayObjectObject* card = shape(0x0000FF, 0, 0, 10, 10);
+    holder->node()->appendChild(card->node());
+    holder->node()->enable3D(player());
+    card->node()->enable3D(player());
+    ASSERT_TRUE(card->node()->is3DActive());
+    SurfaceTransform3D* record = card->node()->transform3D();
+    record->setTranslation(0, 15);
+    record->setTranslation(1, 15);
+    // Half the focal length of a 55-degree view of 40 pixels: twice the size.
+    const double focal = 20 / std::tan(27.5 * 3.14159265358979 / 180);
+    record->setTranslation(2, -focal / 2);
+    BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
+    BitmapReference* changes = watchChanges(b);
+    b->draw(holder, nullptr, nullptr, nullptr, nullptr, false);
+    SRECT drawn;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (b->getPixel32(x, y) != 0xFFFFFFFFu)
+                rectUnion(&drawn, drawn, SRECT { x, x + 1, y, y + 1 });
+    // The card's corners (15, 15) and (25, 25) lie at 10 and 30 doubled
+    // about the centre (20, 20).
+    EXPECT_EQ(b->getPixel32(12, 12), 0xFF0000FFu);
+    EXPECT_EQ(b->getPixel32(28, 28), 0xFF0000FFu);
+    EXPECT_EQ(b->getPixel32(5, 5), 0xFFFF0000u);
+    EXPECT_GE(drawn.xmax, 29);
+    EXPECT_EQ(b->getPixel32(31, 31), 0xFFFFFFFFu);
+    const SRECT& marked = changes->pendingChange;
+    EXPECT_LE(marked.xmin, drawn.xmin);
+    EXPECT_LE(marked.ymin, drawn.ymin);
+    EXPECT_GE(marked.xmax, drawn.xmax);
+    EXPECT_GE(marked.ymax, drawn.ymax);
+    // The card's surface margin of 2 pixels doubled, and the pixel a
+    // bitmap's pending change grows by.
+    EXPECT_LE(marked.xmax, 30 + 4 + 1);
+    EXPECT_LE(marked.ymax, 30 + 4 + 1);
+    // Nothing on the stage keeps the bitmap's layout.
+    EXPECT_FALSE(record->laidOut);
+    EXPECT_FALSE(holder->node()->transform3D()->laidOut);
 }
 
 // A filter that cannot say what rectangle it covers.
