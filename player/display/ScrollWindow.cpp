@@ -2,6 +2,7 @@
 #include "player/display/ScrollWindow.h"
 
 #include "player/display/CachedSurfaceHooks.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
 #include <algorithm>
@@ -74,4 +75,27 @@ MATRIX contentToParentMatrix(const SObject* node, CorePlayer* player)
     MATRIX out;
     MATRIX::concat(scroll, own, &out);
     return out;
+}
+
+SPOINT scrollShiftOfContent(const SObject* holder, CorePlayer* player)
+{
+    // Where holder's content origin lands with the windows and without.
+    MATRIX drawn = contentToParentMatrix(holder, player);
+    MATRIX plain = holder->matrix;
+    const SObject* top = holder;
+    for (const SObject* parent = holder->parent(); parent; parent = parent->parent()) {
+        MATRIX outerDrawn = contentToParentMatrix(parent, player);
+        MATRIX outerPlain = parent->matrix; // concat may change its operands' form
+        MATRIX::concat(drawn, outerDrawn, &drawn);
+        MATRIX::concat(plain, outerPlain, &plain);
+        top = parent;
+    }
+    MATRIX stage = top->stageMatrix;
+    if (const DisplayList* list = holder->displayList())
+        stage = list->getStageMatrix();
+    MATRIX stageCopy = stage;
+    MATRIX::concat(drawn, stage, &drawn);
+    MATRIX::concat(plain, stageCopy, &plain);
+    return SPOINT { saturateInt32(int64_t(drawn.tx) - plain.tx),
+        saturateInt32(int64_t(drawn.ty) - plain.ty) };
 }

@@ -26,3 +26,9 @@ bool insideScrollWindow(const RenderTarget* target, const MATRIX& m, SPOINT poin
 // the window's move of the content by minus its scroll position (twips),
 // as the content is drawn. In the player's matrix form.
 MATRIX contentToParentMatrix(const SObject* node, CorePlayer* player);
+
+// The move (raster units of node's display list) that the scroll windows in
+// force on holder and its ancestors give what holder holds as it is drawn:
+// what a placement composed of the plain matrices alone lacks. (0, 0)
+// without a scroll window.
+SPOINT scrollShiftOfContent(const SObject* holder, CorePlayer* player);

@@ -6,6 +6,7 @@
 
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +37,18 @@ MATRIX surfaceMatrixOf(const SObject* node, int32_t factor)
 bool SurfaceTransform3D::mapHitPoint(
     SObject* node, CorePlayer* player, SPOINT rasterPoint, MATRIX* surfaceMatrix, SPOINT* surfacePoint)
 {
-    if (!projectedBounds.isEmpty() && !rectHoldsPoint(projectedBounds, rasterPoint))
-        return false;
+    // The layout projected the bounds from the chain's place without the
+    // scroll windows above it; the drawing, and getMatrix3D, move it by them.
+    if (!projectedBounds.isEmpty()) {
+        const SObject* top = node;
+        while (top->parent() && top->parent()->is3DActive())
+            top = top->parent();
+        const SPOINT shift = top->parent() ? scrollShiftOfContent(top->parent(), player) : SPOINT { 0, 0 };
+        const SPOINT unshifted { saturateInt32(int64_t(rasterPoint.x) - shift.x),
+            saturateInt32(int64_t(rasterPoint.y) - shift.y) };
+        if (!rectHoldsPoint(projectedBounds, unshifted))
+            return false;
+    }
     PerspectiveProjection* projection = node->projectionInForce(player);
     Matrix3D world;
     if (!projection || !node->getMatrix3D(world, projection))

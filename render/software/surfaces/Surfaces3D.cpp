@@ -11,6 +11,7 @@
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 #include "player/display/Surface3DHooks.h"
 #include "player/display/SurfaceTransform3D.h"
 
@@ -59,19 +60,38 @@ void promote3DSurfaces(SObject* node, SObject* ancestor, CorePlayer* player)
             ensure3DSurface(at, player);
 }
 
-bool getConcatenatedMatrix3D(const SObject* node, Matrix3D& m, const PerspectiveProjection* projection)
+// The player a node's scroll windows are read for (none off a list).
+CorePlayer* playerOf(const SObject* node)
+{
+    const DisplayList* list = node->displayList();
+    const RenderTarget* root = list ? list->rootTarget() : nullptr;
+    return root ? root->player() : nullptr;
+}
+
+// holdsChain: node is the 2D node a 3D chain lies in, so its own scroll
+// window moves the chain too.
+bool getConcatenatedMatrix3D(
+    const SObject* node, Matrix3D& m, const PerspectiveProjection* projection, bool holdsChain)
 {
     const int32_t factor = node->rasterFactor3D();
     if (node->is3DActive()) {
         const SObject* parent = node->parent();
         if (!parent)
             return false;
-        if (!getConcatenatedMatrix3D(parent, m, projection))
+        if (!getConcatenatedMatrix3D(parent, m, projection, true))
             return false;
         m = Matrix3D::multiply(m, node->transform3D()->local);
         return true;
     }
-    const MATRIX placement = rasterPlacement(node);
+    // Where the node is drawn: scroll windows above move it as they move
+    // the drawing, so hit tests and point conversions meet it there.
+    MATRIX placement = rasterPlacement(node);
+    const SObject* scrolled = holdsChain ? node : node->parent();
+    if (scrolled) {
+        const SPOINT shift = scrollShiftOfContent(scrolled, playerOf(node));
+        placement.tx = saturateInt32(int64_t(placement.tx) + shift.x);
+        placement.ty = saturateInt32(int64_t(placement.ty) + shift.y);
+    }
     if (projection) {
         // The projection serves the raster the 3D node is drawn into, and
         // maps through the stage's view itself: the placement leaves it out.
@@ -93,7 +113,7 @@ bool getMatrix3D(const SObject* node, Matrix3D& out, const PerspectiveProjection
 {
     out = Matrix3D::identity();
     if (node->parent())
-        return getConcatenatedMatrix3D(node, out, projection);
+        return getConcatenatedMatrix3D(node, out, projection, false);
     if (!node->is3DActive())
         return false;
     out = node->transform3D()->local;

@@ -139,6 +139,65 @@ TEST_F(ProjectedHitTest, ContentIsHitWhereTheProjectionShowsIt)
     }
 }
 
+// A card in a window scrolled 6 pixels right, drawn or not through the
+// window's surface, is hit where its pixels are drawn (inside the edges of
+// the red drawn on its middle row, by more than the few pixels the hit
+// test's surface corner lies off the painted content), and its point
+// conversions agree.
+TEST_F(ProjectedHitTest, ACardUnderAScrolledWindowIsHitWhereItIsDrawn)
+{
+    struct Case {
+        const char* what;
+        uint32_t reasons;
+        double rotY;
+    };
+    for (const Case& c : { Case { "facing the eye", RenderTarget::kScrollRect, 0 },
+             Case { "turned", RenderTarget::kScrollRect, 40 },
+             Case { "turned, in the window's surface",
+                 RenderTarget::kScrollRect | RenderTarget::kCacheAsBitmap, 40 } }) {
+        SCOPED_TRACE(c.what);
+        SObject* window = sprite(c.reasons);
+        window->ownTarget()->scrollRect = RenderTarget::ScrollRect { 6 * 20, 0, 90 * 20, 60 * 20 };
+        window->matrix = matrixOf(1, 0, 0, 1, 10, 0);
+        Card card;
+        card.card = sprite(0, window);
+        card.card->matrix = matrixOf(1, 0, 0, 1, 20, 10);
+        card.card->enable3D(player());
+        turn(card.card, 0, c.rotY, 0);
+        card.button = shapeNode(CharacterDefinition::kButton);
+        level0()->removeChild(card.button);
+        card.button->setFlag(SObject::kVisible, true);
+        card.card->appendChild(card.button);
+        card.box = box(card.button, 0, 40, 0, 20, kRed);
+        list->invalidateAll();
+        list->render();
+        const int32_t row = 20;
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (CachedFixture::pixel(x, row) == kRed) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        ASSERT_GT(last, first + 10);
+        if (c.rotY == 0) {
+            EXPECT_EQ(first, 10 + 20 - 6);
+        }
+        for (const int32_t x : { first + 5, last - 5 }) {
+            EXPECT_EQ(shapeAt(SPOINT { x, row }), card.box) << x;
+            EXPECT_EQ(pointerAt(SPOINT { x, row }), card.button) << x;
+        }
+        for (const int32_t x : { first - 3, last + 5 }) {
+            EXPECT_EQ(shapeAt(SPOINT { x, row }), nullptr) << x;
+            EXPECT_EQ(pointerAt(SPOINT { x, row }), nullptr) << x;
+        }
+        // The card's middle row is seen where the red is drawn.
+        const SPOINTF middle = seen(card.card, 20, 10);
+        EXPECT_GT(middle.x, first);
+        EXPECT_LT(middle.x, last);
+        top->removeChild(window);
+    }
+}
+
 // Bounds on the stage are those of the projected box, whose corners round
 // outward to whole pixels.
 TEST_F(ProjectedHitTest, StageBoundsAreTheProjectedBounds)
