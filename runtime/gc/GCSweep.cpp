@@ -22,6 +22,18 @@
 
 namespace VHgc {
 
+namespace {
+
+// When a sweep or release slice that starts now must stop: one millisecond
+// with fixed slices, else the policy's slice budget.
+uint64_t sweepSliceDeadline(bool fixedSlices, const GCPolicy& policy)
+{
+    const uint32_t sliceMs = fixedSlices ? 1 : policy.sliceMilliseconds();
+    return tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+}
+
+} // namespace
+
 // --- Entry points -------------------------------------------------------------------
 
 void GC::collect(bool scanStack, bool final)
@@ -102,9 +114,7 @@ bool GC::continueSweepSlice()
     if (!m_sweepContinues)
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
-    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
-    const uint64_t deadline
-        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
     bool due = false;
     forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
         while (!due && allocator.continueSweep(kBlocksPerClockCheck))
@@ -146,9 +156,7 @@ bool GC::sweepPendingSlice()
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
     returnAllQuickLists();
-    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
-    const uint64_t deadline
-        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
     bool due = false;
     forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
         while (!due && allocator.blocksAwaitingSweep()) {
@@ -212,9 +220,7 @@ bool GC::releasePendingSlice()
     if (!sweptMemoryPending())
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
-    const uint32_t sliceMs = m_fixedMarkSlices ? 1 : m_policy.sliceMilliseconds();
-    const uint64_t deadline
-        = tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
     bool due = false;
     while (!due && (m_blocksToRelease || m_largeToRelease)) {
         releaseSweptMemory(kBlocksPerClockCheck);

@@ -16,6 +16,7 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
+#include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -384,39 +385,11 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
     px.fill.buildCache(raster);
     // The polygon's edges: ends on whole raster units, upper end first,
     // horizontal edges left out.
-    int32_t count = 0;
-    REdge* previous = nullptr;
     const auto whole = [](float v) { return int32_t(std::lrint(std::clamp(v, -32767.0f, 32767.0f))); };
-    for (int32_t i = 0; i < record->vertexCount; ++i) {
-        const SurfaceTransform3D::ProjectedVertex& a = record->vertices[i];
-        const SurfaceTransform3D::ProjectedVertex& b = record->vertices[(i + 1) % record->vertexCount];
-        SPOINT p { whole(a.x), whole(a.y) };
-        SPOINT q { whole(b.x), whole(b.y) };
-        if (p.y == q.y)
-            continue;
-        int8_t direction = 1;
-        if (p.y > q.y) {
-            std::swap(p, q);
-            direction = -1;
-        }
-        REdge& e = px.edges[count];
-        e = REdge();
-        e.fill1 = &px.fill;
-        e.fill2 = &px.fill;
-        e.x0 = p.x;
-        e.y0 = p.y;
-        e.x1 = q.x;
-        e.y1 = q.y;
-        e.cx = (p.x + q.x) / 2;
-        e.cy = (p.y + q.y) / 2;
-        e.isLine = 1;
-        e.rule = 1;
-        e.direction = direction;
-        if (previous)
-            previous->next = &e;
-        previous = &e;
-        ++count;
-    }
+    SPOINT corners[SurfaceTransform3D::kMaxVertices];
+    for (int32_t i = 0; i < record->vertexCount; ++i)
+        corners[i] = SPOINT { whole(record->vertices[i].x), whole(record->vertices[i].y) };
+    const int32_t count = buildPolygonEdges(corners, record->vertexCount, &px.fill, px.edges);
     if (count == 0)
         return false;
     if (blend)

@@ -173,13 +173,13 @@ bool updateMaskSurface(SObject* mask, ScanlineRasterizer* parentRaster)
 
 } // namespace
 
-int32_t buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge* edges)
+int32_t buildPolygonEdges(const SPOINT* corners, int32_t cornerCount, RColor* colour, REdge* edges)
 {
     int32_t count = 0;
     REdge* previous = nullptr;
-    for (int32_t side = 0; side < 4; ++side) {
+    for (int32_t side = 0; side < cornerCount; ++side) {
         SPOINT a = corners[side];
-        SPOINT b = corners[(side + 1) & 3];
+        SPOINT b = corners[(side + 1) % cornerCount];
         if (a.y == b.y)
             continue;
         int8_t direction = 1;

@@ -48,6 +48,12 @@ bool drawSurfaceAsBitmap(
 void applyFilterChain(RenderTarget* target, const double viewScale[2]);
 // The single filter over each dirty rectangle only.
 void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2]);
-// One line edge per side of the quadrilateral that is not horizontal,
-// linked in order into edges (room for four); their count.
-int32_t buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge* edges);
+// One line edge per side of the polygon of count corners that is not
+// horizontal, upper end first, linked in order into edges (room for
+// count); their count.
+int32_t buildPolygonEdges(const SPOINT* corners, int32_t count, RColor* colour, REdge* edges);
+// The same for a quadrilateral (room for four).
+inline int32_t buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge* edges)
+{
+    return buildPolygonEdges(corners, 4, colour, edges);
+}
