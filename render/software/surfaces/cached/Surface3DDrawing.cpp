@@ -399,6 +399,16 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
     return true;
 }
 
+bool surface3DContentCorner(const SObject* node, SPOINT* corner)
+{
+    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    if (!record || !record->laidOut || record->surfaceRect.isEmpty())
+        return false;
+    const MATRIX m = surfaceContentMatrix(record);
+    *corner = SPOINT { -m.tx, -m.ty };
+    return true;
+}
+
 PixelSurface* surface3DOf(const SObject* node)
 {
     SurfaceTransform3D* record = node->transform3D();

@@ -27,5 +27,8 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
 
 // The node's 3D surface as last painted (none before the first paint), and
 // how often it was painted: for the frame tests.
+// Where the layout paints node's content in its 3D surface: the surface
+// rectangle's corner in the surface's raster units. False before a layout.
+bool surface3DContentCorner(const SObject* node, SPOINT* corner);
 PixelSurface* surface3DOf(const SObject* node);
 uint64_t surface3DPaints(const SObject* node);

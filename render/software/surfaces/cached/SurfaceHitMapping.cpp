@@ -6,6 +6,7 @@
 #include "player/display/ScrollWindow.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
 CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest)
@@ -46,11 +47,8 @@ CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT
     return CachedSurfaceHooks::kHitInside;
 }
 
+// Content and children are hit where the 3D layout painted them.
 bool surfaceCorner3D(const SObject* node, SPOINT* corner)
 {
-    const CachedSurfaceState* state = findCachedState(node->ownTarget());
-    if (!state || !node->is3DActive() || state->contentBounds.isEmpty())
-        return false;
-    *corner = SPOINT { state->contentBounds.xmin, state->contentBounds.ymin };
-    return true;
+    return surface3DContentCorner(node, corner);
 }

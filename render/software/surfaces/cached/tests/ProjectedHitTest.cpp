@@ -182,11 +182,12 @@ TEST_F(ProjectedHitTest, ACardUnderAScrolledWindowIsHitWhereItIsDrawn)
         if (c.rotY == 0) {
             EXPECT_EQ(first, 10 + 20 - 6);
         }
-        for (const int32_t x : { first + 5, last - 5 }) {
+        // Hit up to the drawn edges, missed just past them.
+        for (const int32_t x : { first + 1, first + 5, last - 5, last - 1 }) {
             EXPECT_EQ(shapeAt(SPOINT { x, row }), card.box) << x;
             EXPECT_EQ(pointerAt(SPOINT { x, row }), card.button) << x;
         }
-        for (const int32_t x : { first - 3, last + 5 }) {
+        for (const int32_t x : { first - 2, last + 2 }) {
             EXPECT_EQ(shapeAt(SPOINT { x, row }), nullptr) << x;
             EXPECT_EQ(pointerAt(SPOINT { x, row }), nullptr) << x;
         }
