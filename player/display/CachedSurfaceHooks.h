@@ -110,8 +110,9 @@ struct CachedSurfaceHooks {
     // has none.
     bool (*scrollClip)(const SObject* node, RColor** colour, const REdge** edges) = nullptr;
     // Where a 3D node's own surface starts in the node's local space at
-    // raster scale: the corner of its content bounds; false until a layout
-    // measured them (the content then starts at the local origin).
+    // raster scale: the corner of the surface rectangle the layout paints
+    // its content in; false before a layout (the content then starts at
+    // the local origin).
     bool (*surfaceCorner3D)(const SObject* node, SPOINT* corner) = nullptr;
     // A rectangle given in the raster units of the list's root target,
     // carried into the target node draws into through the surfaces of its

@@ -181,7 +181,7 @@ const CachedSurfaceHooks kHooks {
     .releaseSubtree = releaseSubtree,
     .mapHitPoint = mapHitPoint,
     .scrollClip = scrollClip,
-    .surfaceCorner3D = surfaceCorner3D,
+    .surfaceCorner3D = surface3DContentCorner,
     .rectThroughCaches = rectThroughCaches,
     .suspendChanged = suspendChanged,
     .refreshCachedSurface = refreshCachedSurface,

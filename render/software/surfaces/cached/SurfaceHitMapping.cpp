@@ -6,7 +6,6 @@
 #include "player/display/ScrollWindow.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
-#include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
 CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest)
@@ -45,10 +44,4 @@ CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT
     }
     *matrix = surfaceChildMatrix(*state, *matrix);
     return CachedSurfaceHooks::kHitInside;
-}
-
-// Content and children are hit where the 3D layout painted them.
-bool surfaceCorner3D(const SObject* node, SPOINT* corner)
-{
-    return surface3DContentCorner(node, corner);
 }

@@ -13,7 +13,3 @@
 class SObject;
 
 CachedSurfaceHooks::HitMapping mapHitPoint(SObject* node, MATRIX* matrix, SPOINT* point, bool skipBoundsTest);
-
-// Where a 3D node's surface starts in its local space at raster scale (the
-// corner of its content bounds); false before a layout measured them.
-bool surfaceCorner3D(const SObject* node, SPOINT* corner);
