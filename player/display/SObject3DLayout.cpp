@@ -139,7 +139,7 @@ void layoutNode(
     }
     record->bounds = bounds;
     record->placement = rasterPlacementOf(node, raster.stageMatrix);
-    record->targetShift[0] = record->targetShift[1] = 0;
+    record->settleLayout();
     record->laidOut = true;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         layoutNode(child, projection, raster, &record->world);

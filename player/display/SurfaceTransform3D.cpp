@@ -322,33 +322,100 @@ void SurfaceTransform3D::offsetVertices(float dx, float dy)
     }
 }
 
-void SurfaceTransform3D::placeInTarget(float dx, float dy)
+void SurfaceTransform3D::settleLayout()
 {
-    const float mx = dx - targetShift[0], my = dy - targetShift[1];
-    if (mx == 0 && my == 0)
-        return;
-    offsetVertices(mx, my);
-    if (!bounds.isEmpty())
-        bounds = SRECT { saturateInt32(int64_t(bounds.xmin) + int64_t(mx)),
-            saturateInt32(int64_t(bounds.xmax) + int64_t(mx)),
-            saturateInt32(int64_t(bounds.ymin) + int64_t(my)),
-            saturateInt32(int64_t(bounds.ymax) + int64_t(my)) };
-    // The mapping rows are in root raster positions: a pixel of the target
-    // is found there by adding the shift back (pixels).
-    const float factor = projection && projection->rasterFactor > 0 ? projection->rasterFactor : 1;
-    texelOffset[0] -= mx / factor;
-    texelOffset[1] -= my / factor;
-    targetShift[0] = dx;
-    targetShift[1] = dy;
+    laidOutVertices = vertices;
+    laidOutBounds = bounds;
+    std::copy(mapping, mapping + 9, laidOutMapping);
+    std::copy(gpuMapping, gpuMapping + 9, laidOutGpuMapping);
+    texelOffset[0] = texelOffset[1] = 0;
+    inTarget = TargetMap {};
 }
 
-SRECT SurfaceTransform3D::rootBounds() const
+SRECT SurfaceTransform3D::boundsIn(const TargetMap& map) const
 {
-    if (bounds.isEmpty())
-        return bounds;
-    const int64_t mx = int64_t(targetShift[0]), my = int64_t(targetShift[1]);
-    return SRECT { saturateInt32(bounds.xmin - mx), saturateInt32(bounds.xmax - mx),
-        saturateInt32(bounds.ymin - my), saturateInt32(bounds.ymax - my) };
+    if (laidOutBounds.isEmpty())
+        return laidOutBounds;
+    if (map.isShift()) {
+        const int64_t mx = std::lrint(map.tx), my = std::lrint(map.ty);
+        return SRECT { saturateInt32(laidOutBounds.xmin + mx), saturateInt32(laidOutBounds.xmax + mx),
+            saturateInt32(laidOutBounds.ymin + my), saturateInt32(laidOutBounds.ymax + my) };
+    }
+    // The polygon where it has one, else the bounds' corners.
+    const SRECT& b = laidOutBounds;
+    double xs[kMaxVertices], ys[kMaxVertices];
+    int32_t count = vertexCount;
+    if (count >= 3) {
+        for (int32_t i = 0; i < count; ++i) {
+            xs[i] = laidOutVertices[i].x;
+            ys[i] = laidOutVertices[i].y;
+        }
+    } else {
+        count = 4;
+        const double cx[4] = { double(b.xmin), double(b.xmax), double(b.xmax), double(b.xmin) };
+        const double cy[4] = { double(b.ymin), double(b.ymin), double(b.ymax), double(b.ymax) };
+        std::copy(cx, cx + 4, xs);
+        std::copy(cy, cy + 4, ys);
+    }
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = map.a * xs[i] + map.c * ys[i] + map.tx;
+        const double y = map.b * xs[i] + map.d * ys[i] + map.ty;
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    const int32_t factor = projection ? std::max(1, int32_t(projection->rasterFactor)) : 1;
+    return SRECT { roundToGrid(float(minX), factor, false), roundToGrid(float(maxX), factor, true),
+        roundToGrid(float(minY), factor, false), roundToGrid(float(maxY), factor, true) };
+}
+
+void SurfaceTransform3D::placeInTarget(const TargetMap& map)
+{
+    if (map == inTarget)
+        return;
+    inTarget = map;
+    bounds = boundsIn(map);
+    const float factor = projection && projection->rasterFactor > 0 ? projection->rasterFactor : 1;
+    if (map.isShift()) {
+        for (int32_t i = 0; i < vertexCount; ++i) {
+            vertices[i] = laidOutVertices[i];
+            vertices[i].x += float(map.tx);
+            vertices[i].y += float(map.ty);
+        }
+        std::copy(laidOutMapping, laidOutMapping + 9, mapping);
+        std::copy(laidOutGpuMapping, laidOutGpuMapping + 9, gpuMapping);
+        // The mapping rows are in root raster positions: a pixel of the
+        // target is found there by adding the shift back (pixels).
+        texelOffset[0] = float(-map.tx / factor);
+        texelOffset[1] = float(-map.ty / factor);
+        return;
+    }
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        const ProjectedVertex& v = laidOutVertices[i];
+        vertices[i] = v;
+        vertices[i].x = float(map.a * v.x + map.c * v.y + map.tx);
+        vertices[i].y = float(map.b * v.x + map.d * v.y + map.ty);
+    }
+    // The rows are over root raster positions: a position of the target is
+    // taken back there first, through the map's inverse (in pixels for the
+    // software rows, raster units for the GPU's).
+    const double det = map.a * map.d - map.b * map.c;
+    const double ia = map.d / det, ib = -map.b / det, ic = -map.c / det, id = map.a / det;
+    const double itx = (map.c * map.ty - map.d * map.tx) / det;
+    const double ity = (map.b * map.tx - map.a * map.ty) / det;
+    const auto compose = [&](const float* from, float* to, double unit) {
+        for (int32_t row = 0; row < 3; ++row) {
+            const double r0 = from[3 * row], r1 = from[3 * row + 1], r2 = from[3 * row + 2];
+            to[3 * row] = float(r0 * ia + r1 * ib);
+            to[3 * row + 1] = float(r0 * ic + r1 * id);
+            to[3 * row + 2] = float((r0 * itx + r1 * ity) / unit + r2);
+        }
+    };
+    compose(laidOutMapping, mapping, factor);
+    compose(laidOutGpuMapping, gpuMapping, 1);
+    texelOffset[0] = texelOffset[1] = 0;
 }
 
 RasterPoint projectPointToRaster(

@@ -109,14 +109,29 @@ public:
     // perspective mapping are kept for drawing.
     bool projectBounds(PerspectiveProjection* projection, const SRECT& surface, SRECT& out, bool draw);
     void offsetVertices(float dx, float dy);
+    // Where positions of the list's root raster lie in a target a chain
+    // draws into (raster units): x' = a x + c y + tx, y' = b x + d y + ty,
+    // as a MATRIX maps them. A cached ancestor's surface or a scroll
+    // window only shifts them; a surface with a cacheAsBitmapMatrix has a
+    // space of its own, turned or scaled against the root.
+    struct TargetMap {
+        double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+        bool isShift() const { return a == 1 && b == 0 && c == 0 && d == 1; }
+        bool operator==(const TargetMap&) const = default;
+    };
+    // The layout's end: what it left (in the root raster) is kept, so that
+    // placing the chain in a target always starts from it.
+    void settleLayout();
     // The layout places a chain in the list's root raster; a chain drawn
-    // into another target (a cached ancestor's surface, a scroll window)
-    // lies shifted by (dx, dy) raster units there. Moves the polygon, the
-    // bounds and the mapping's pixel offset from where the last call (or
-    // the layout) left them; the shift in force is kept in targetShift.
-    void placeInTarget(float dx, float dy);
+    // into another target lies where map puts it there. Sets the polygon,
+    // the bounds and the mapping from the layout's; the map in force is
+    // kept in inTarget. map must be invertible.
+    void placeInTarget(const TargetMap& map);
+    // The layout's bounds as map places them: shifted, or the bounds of the
+    // polygon mapped, out to the raster factor's grid.
+    SRECT boundsIn(const TargetMap& map) const;
     // The bounds as the layout left them, in the root raster.
-    SRECT rootBounds() const;
+    SRECT rootBounds() const { return laidOutBounds; }
 
     // --- Drawing --------------------------------------------------------------------------
     // What the renderer keeps to paint and draw the surface (its pixels, its
@@ -136,8 +151,8 @@ public:
     // node's draw state puts it differs from this by the shift of the
     // target its chain draws into.
     MATRIX placement;
-    // Raster units the polygon was moved by since the layout.
-    float targetShift[2] = { 0, 0 };
+    // Where the polygon was placed since the layout.
+    TargetMap inTarget;
     // The mapping for the GPU compositor: normalised texture coordinates
     // over raster units (not scaled to texels).
     float gpuMapping[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
@@ -167,6 +182,13 @@ public:
     float scale9Reciprocal[2] = { 1, 1 };
 
 private:
+    // What the layout left: the polygon, bounds and mappings in the root
+    // raster (the pixel offset is 0 there).
+    std::array<ProjectedVertex, kMaxVertices> laidOutVertices {};
+    SRECT laidOutBounds;
+    float laidOutMapping[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    float laidOutGpuMapping[9] = { 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+
     bool refillDecomposition();
     void rebuildFromComponents();
     void computeMapping(const PerspectiveProjection& projection, const SRECT& surface, const Vector4& origin,

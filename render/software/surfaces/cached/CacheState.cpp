@@ -602,11 +602,14 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     bool repaint = false;
     if ((inUse || opaque) && throughCacheMatrix) {
         // 7.1 Drawn elsewhere, or differently: only the parent's areas.
+        // New content bounds move the surface's edges in the parent too:
+        // what it drew outside its new place is not reached by its dirty
+        // rectangles, which are clipped to that place.
+        const bool newBounds = !(state.contentBounds == state.previousContentBounds);
         if (wasVisible != visible || !(state.drawMatrix == state.previousDrawMatrix)
-            || !(state.drawColourTransform == state.previousDrawColourTransform))
+            || !(state.drawColourTransform == state.previousDrawColourTransform) || newBounds)
             invalidateParents();
-        if (!(state.contentMatrix == state.previousContentMatrix)
-            || !(state.contentBounds == state.previousContentBounds))
+        if (!(state.contentMatrix == state.previousContentMatrix) || newBounds)
             repaint = true;
     } else if (inUse || opaque) {
         const SRECT& now = state.surfaceRectInParent;

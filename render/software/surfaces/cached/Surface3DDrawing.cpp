@@ -105,22 +105,38 @@ RenderTarget* targetOfChain(SObject* node)
 
 // The layout places every chain in the list's root raster, but a chain
 // under a cached ancestor draws into that ancestor's surface, and one under
-// a scroll window is moved by it: the chain's top finds the shift from what
-// its state (the calc or draw pass's matrix for it) makes of the placement
-// the layout started from; the nodes below it share their top's shift.
-// The shift of the space m places the node in from the root raster's
-// placement; false for a space turned or scaled against the root (a
-// cacheAsBitmapMatrix surface), which is no shift of it.
-bool shiftFromRoot(const SurfaceTransform3D* record, const MATRIX& m, float shift[2])
+// a scroll window is moved by it: the chain's top finds where its target
+// lies from what its state (the calc or draw pass's matrix for it) makes of
+// the placement the layout started from; the nodes below it share their
+// top's map. A surface with a cacheAsBitmapMatrix has a space of its own,
+// turned or scaled against the root; any other target only shifts it.
+// False when m or the placement cannot be inverted.
+bool targetMapFromRoot(const SurfaceTransform3D* record, const MATRIX& m, SurfaceTransform3D::TargetMap* map)
 {
     const MATRIX& p = record->placement;
     const auto same
         = [](double x, double y) { return std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(y)); };
-    if (!same(m.getA(), p.getA()) || !same(m.getB(), p.getB()) || !same(m.getC(), p.getC())
-        || !same(m.getD(), p.getD()))
+    if (same(m.getA(), p.getA()) && same(m.getB(), p.getB()) && same(m.getC(), p.getC())
+        && same(m.getD(), p.getD())) {
+        *map = SurfaceTransform3D::TargetMap {};
+        map->tx = double(int64_t(m.tx) - p.tx);
+        map->ty = double(int64_t(m.ty) - p.ty);
+        return true;
+    }
+    // map = m after the placement's inverse.
+    const double pa = p.getA(), pb = p.getB(), pc = p.getC(), pd = p.getD();
+    const double det = pa * pd - pb * pc;
+    if (det == 0 || !std::isfinite(det))
         return false;
-    shift[0] = float(int64_t(m.tx) - p.tx);
-    shift[1] = float(int64_t(m.ty) - p.ty);
+    const double ia = pd / det, ib = -pb / det, ic = -pc / det, id = pa / det;
+    const double itx = (pc * p.ty - pd * p.tx) / det, ity = (pb * p.tx - pa * p.ty) / det;
+    const double ma = m.getA(), mb = m.getB(), mc = m.getC(), md = m.getD();
+    const SurfaceTransform3D::TargetMap r { ma * ia + mc * ib, mb * ia + md * ib, ma * ic + mc * id,
+        mb * ic + md * id, ma * itx + mc * ity + m.tx, mb * itx + md * ity + m.ty };
+    const double mapDet = r.a * r.d - r.b * r.c;
+    if (mapDet == 0 || !std::isfinite(mapDet) || !std::isfinite(r.tx) || !std::isfinite(r.ty))
+        return false;
+    *map = r;
     return true;
 }
 
@@ -128,31 +144,26 @@ void placeChain(SObject* node, SurfaceTransform3D* record, const MATRIX& state)
 {
     const SObject* parent = node->parent();
     if (parent && parent->is3DActive() && parent->transform3D()->laidOut) {
-        const SurfaceTransform3D* above = parent->transform3D();
-        record->placeInTarget(above->targetShift[0], above->targetShift[1]);
+        record->placeInTarget(parent->transform3D()->inTarget);
         return;
     }
-    float shift[2];
-    if (shiftFromRoot(record, state, shift))
-        record->placeInTarget(shift[0], shift[1]);
+    SurfaceTransform3D::TargetMap map;
+    if (targetMapFromRoot(record, state, &map))
+        record->placeInTarget(map);
 }
 
-void uniteChainBounds(const SObject* node, const float shift[2], SRECT* out)
+void uniteChainBounds(const SObject* node, const SurfaceTransform3D::TargetMap& map, SRECT* out)
 {
     const SurfaceTransform3D* record = node->transform3D();
     if (record->vertexCount >= 3) {
-        const SRECT b = record->rootBounds();
-        if (!b.isEmpty()) {
-            const int64_t dx = int64_t(shift[0]), dy = int64_t(shift[1]);
-            rectUnion(out, *out,
-                SRECT { saturateInt32(b.xmin + dx), saturateInt32(b.xmax + dx), saturateInt32(b.ymin + dy),
-                    saturateInt32(b.ymax + dy) });
-        }
+        const SRECT b = record->boundsIn(map);
+        if (!b.isEmpty())
+            rectUnion(out, *out, b);
     }
     // 2D children lie in the node's surface, inside its polygon.
     for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
         if (child->is3DActive() && child->transform3D()->laidOut)
-            uniteChainBounds(child, shift, out);
+            uniteChainBounds(child, map, out);
 }
 
 // Paints the node's own content and its 2D descendants into its surface,
@@ -213,11 +224,11 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
 bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out)
 {
     const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
-    float shift[2];
-    if (!record || !record->laidOut || !shiftFromRoot(record, m, shift))
+    SurfaceTransform3D::TargetMap map;
+    if (!record || !record->laidOut || !targetMapFromRoot(record, m, &map))
         return false;
     out->setEmpty();
-    uniteChainBounds(node, shift, out);
+    uniteChainBounds(node, map, out);
     return true;
 }
 

@@ -177,6 +177,35 @@ TEST_F(CacheMatrixTest, ANewMatrixOrAChildChangeRepaints)
     remove(node);
 }
 
+// A surface whose content shrinks (the blue box moves over the red one)
+// leaves nothing of what it drew outside its new place, which no dirty
+// rectangle of its own reaches.
+TEST_F(CacheMatrixTest, AShrinkingSurfaceLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        MATRIX m;
+    };
+    const Case cases[] = {
+        { "moved", matrixOf(1, 0, 0, 1, 20, 12) },
+        { "turned 30 degrees", turned(30, 1, 40, 6) },
+    };
+    const MATRIX identity = matrixOf(1, 0, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = scene(c.m, &identity);
+        SObject* blue = node->firstChild()->nextSibling();
+        blue->matrix.tx -= 20 * 20;
+        blue->invalidate(SObject::kPositionChanged);
+        list->render();
+        const std::vector<uint8_t> frame = bytes();
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(frame, bytes());
+        remove(node);
+    }
+}
+
 TEST_F(CacheMatrixTest, AMatrixIsInEffectOnlyWithCacheAsBitmap)
 {
     const MATRIX identity = matrixOf(1, 0, 0, 1);

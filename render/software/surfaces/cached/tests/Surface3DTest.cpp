@@ -309,6 +309,84 @@ TEST_F(Surface3DTest, AChainInsideACachedSurfaceOrAScrollWindowDrawsInThatTarget
     }
 }
 
+TEST_F(Surface3DTest, AChainUnderACacheAsBitmapMatrixDrawsWhereItWouldUncached)
+{
+    // The holder's surface has a space of its own, drawn into the stage
+    // through its inverse: a turned card in it must land, be hit and be
+    // covered where it would be without the surface.
+    struct Case {
+        const char* what;
+        MATRIX holder;
+        MATRIX cacheMatrix;
+    };
+    const double r = 12 * M_PI / 180;
+    const Case cases[] = {
+        { "twice the size", matrixOf(1, 0, 0, 1, 5, 7), matrixOf(2, 0, 0, 2) },
+        { "half as wide", matrixOf(1, 0, 0, 1, 5, 7), matrixOf(0.5, 0, 0, 1) },
+        { "a turned holder, unturned surface",
+            matrixOf(std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 8, 4), matrixOf(1, 0, 0, 1) },
+    };
+    const SRECT ownBox { 0, 18, 0, 18 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SObject* holder = sprite(RenderTarget::kCacheAsBitmap);
+        holder->matrix = c.holder;
+        box(holder, 0, 6, 0, 6, kGreen, 1);
+        holder->setBitmapCacheMatrix(&c.cacheMatrix);
+        SObject* child = sprite(0, holder);
+        child->matrix.setTranslate(10 * 20, 14 * 20, player());
+        SObject* red = box(child, 0, 40, 0, 30, kRed, 1);
+        box(child, 40, 80, 0, 30, kBlue, 2);
+        child->enable3D(player());
+        list->invalidateAll();
+        list->render();
+        change(child, SurfaceTransform3D::kRotationY, 30);
+        ASSERT_TRUE(holder->ownTarget()->active());
+        ASSERT_TRUE(stateOf(holder).throughCacheMatrix);
+        // Where the flat card lay outside the turned one shows the stage.
+        EXPECT_GT(checkAgainstProjection(child, ownBox), 500);
+        // The holder's surface covers the polygon where it is drawn.
+        const SRECT drawn = child->transform3D()->rootBounds();
+        const SRECT& covered = stateOf(holder).surfaceRectInParent;
+        EXPECT_LE(covered.xmin, drawn.xmin);
+        EXPECT_GE(covered.xmax, drawn.xmax);
+        EXPECT_LE(covered.ymin, drawn.ymin);
+        EXPECT_GE(covered.ymax, drawn.ymax);
+        // Hit where the red is drawn, missed where the stage shows (two
+        // pixels away from any other colour: the surface's draw matrix
+        // lies on whole raster units).
+        const auto around = [&](int32_t x, int32_t y) {
+            const uint32_t seen = pixel(x, y);
+            for (int32_t dy = -2; dy <= 2; ++dy)
+                for (int32_t dx = -2; dx <= 2; ++dx)
+                    if (pixel(x + dx, y + dy) != seen)
+                        return 0u;
+            return seen;
+        };
+        int32_t hits = 0;
+        for (int32_t y = 18; y < kHeight - 2; y += 3)
+            for (int32_t x = 18; x < kWidth - 2; x += 3) {
+                const uint32_t seen = around(x, y);
+                if (seen != kRed && seen != kWhite)
+                    continue;
+                const SObject* hit = top->hitTestStagePoint(SPOINT { x * 20, y * 20 }, nullptr);
+                if (seen == kRed) {
+                    EXPECT_EQ(hit, red) << x << "," << y;
+                    ++hits;
+                } else {
+                    EXPECT_EQ(hit, nullptr) << x << "," << y;
+                }
+            }
+        EXPECT_GT(hits, 10);
+        // Moving the holder moves the card with it.
+        moveBy(holder, 3, 2);
+        EXPECT_GT(checkAgainstProjection(child, ownBox), 500);
+        top->removeChild(holder);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 TEST_F(Surface3DTest, ABlendModeOnA3DNodeCompositesItsWholeChainOnce)
 {
     // A half-transparent 3D holder in a layer group, its red box over
