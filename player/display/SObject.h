@@ -465,19 +465,21 @@ public:
     // surface rectangle, projected polygon, bounds and mapping.
     void layout3DChildren(
         PerspectiveProjection* projection, const SRECT& stageRect, const MATRIX& stageMatrix);
-    // Lays out this 3D node and the 3D nodes below it into a raster of
-    // their own (a bitmap being drawn into): the chain starts at this node,
-    // placed by placement, under projection, which must already serve that
-    // raster with the identity as its viewport. Layouts below that this
-    // one does not reach are forgotten.
-    void layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement);
+    // Lays out the 3D nodes of this subtree into a raster of their own (a
+    // bitmap being drawn into): a chain starts at this node when it is 3D,
+    // else at each topmost 3D node below it, placed by placement (this
+    // node's) and its 2D ancestors up to this node, under projection,
+    // which must already serve that raster with the identity as its
+    // viewport. Layouts below that this one does not reach are forgotten.
+    // True when some node was laid out.
+    bool layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement);
     // Every layout in the subtree is forgotten: nothing draws or hit-tests
     // through it until the next layout pass.
     void forget3DLayouts();
-    // The bounds of a laid-out 3D node's subtree in the raster of its
-    // layout: the projected bounds of each 3D node in it, whose surfaces
-    // hold its 2D descendants, so 3D descendants turned out of its plane
-    // are measured as drawn. False when the node is not a laid-out 3D node.
+    // The bounds of the subtree's laid-out 3D nodes in the raster of their
+    // layout: the projected bounds of each, whose surfaces hold their 2D
+    // descendants, so 3D descendants turned out of their plane are
+    // measured as drawn. False when no node of the subtree is laid out.
     bool get3DTreeBounds(SRECT* out) const;
     // What the node's children draw into: its own surface when that has
     // pixels to draw into, else its render target.

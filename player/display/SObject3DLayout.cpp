@@ -226,13 +226,14 @@ void SObject::layout3DChildren(
         layoutNode(child, projection, raster, nullptr);
 }
 
-void SObject::layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement)
+bool SObject::layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement)
 {
     forgetLayouts(this);
-    if (!projection)
-        return;
+    if (!projection || (!is3DActive() && !has3DBelow(this)))
+        return false;
     projection->nearestDepth = projection->farthestDepth = 0;
     layoutNode(this, projection, LayoutRaster { placement, MATRIX::identity() }, nullptr);
+    return true;
 }
 
 void SObject::forget3DLayouts()
@@ -243,21 +244,22 @@ void SObject::forget3DLayouts()
 bool SObject::get3DTreeBounds(SRECT* out) const
 {
     // A laid-out 3D node's surface holds its 2D descendants, so the
-    // projected bounds of the 3D nodes cover the whole subtree.
-    const SurfaceTransform3D* record = is3DActive() ? transform3D() : nullptr;
-    if (!record || !record->laidOut)
-        return false;
+    // projected bounds of the 3D nodes cover the subtrees they head.
     SRECT bounds;
+    bool any = false;
     std::vector<const SObject*> pending { this };
     while (!pending.empty()) {
         const SObject* at = pending.back();
         pending.pop_back();
         if (const SurfaceTransform3D* own = at->is3DActive() ? at->transform3D() : nullptr;
-            own && own->laidOut)
+            own && own->laidOut) {
             rectUnion(&bounds, bounds, own->rootBounds());
+            any = true;
+        }
         for (const SObject* child = at->firstChild(); child; child = child->nextSibling())
             pending.push_back(child);
     }
-    *out = bounds;
-    return true;
+    if (any)
+        *out = bounds;
+    return any;
 }

@@ -260,12 +260,14 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         // 10. The subtree is drawn from the drawing matrix instead of its
         // parent's, as if it had none; every node is recomputed for it.
         SObject* parent = node->cutParentLink();
-        // A 3D node's chain is laid out in the bitmap, starting at the node:
-        // its 3D descendants draw turned as they are, facing the eye only
-        // where the node itself does.
-        const bool laidOut3D = saved.had3D && node->is3DActive() && node->ownProjection();
-        if (laidOut3D)
-            node->layout3DTreeInto(node->ownProjection(), drawing);
+        // The 3D chains of the subtree are laid out in the bitmap, under the
+        // drawing and the projection made to serve it, as a stage of the
+        // bitmap's size would lay them out: a 3D node's chain starts at the
+        // node (its 3D descendants draw turned as they are, facing the eye
+        // only where the node itself does), a 2D node's at each 3D node
+        // below it. The stage's layouts are not used here.
+        const bool laidOut3D
+            = node->ownProjection() && node->layout3DTreeInto(node->ownProjection(), drawing);
         TransformState top;
         top.matrix = drawing;
         top.colorTransform = state.colorTransform;
@@ -296,10 +298,18 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         restoreDrawState(node, records.data());
         node->freeSubtreeEdges();
         // The changed area: a 3D node's as its chain was projected, else
-        // its bounds under the drawing matrix.
+        // its bounds under the drawing matrix with those of the 3D chains
+        // below it, which may reach past them.
         SRECT moved;
-        if (!laidOut3D || !node->get3DTreeBounds(&moved))
+        SRECT projected;
+        const bool measured3D = laidOut3D && node->get3DTreeBounds(&projected);
+        if (measured3D && node->is3DActive()) {
+            moved = projected;
+        } else {
             drawing.transformRect(bounds, &moved);
+            if (measured3D)
+                rectUnion(&moved, moved, projected);
+        }
         // The layout was the bitmap's: nothing on the stage uses it, and
         // the stage's next pass lays the chain out again.
         if (laidOut3D)

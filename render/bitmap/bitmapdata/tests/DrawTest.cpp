@@ -308,6 +308,97 @@ TEST_F(DrawTest, A3DChildTurnedOutOfItsParentsPlaneIsDrawnAndMarkedAsProjected)
     EXPECT_FALSE(holder->node()->transform3D()->laidOut);
 }
 
+// A 2D node of the stage with a 3D card two levels down is drawn as a
+// stage of the bitmap's size would show it: the card laid out under the
+// drawing and a projection centred on the bitmap, so brought towards the
+// eye it is twice its size about the bitmap's middle, and the area marked
+// covers it. The stage keeps its own layout: its next frame draws as
+// before, also when the card moves before it.
+TEST_F(DrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesTheStageAlone)
+{
+    installCachedSurfaces();
+    installSurfaces3D();
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    // A stage of its own: the main list was made before the raster was
+    // installed.
+    SObject* top = SObject::create(core()->gc(), nullptr);
+    auto list = std::make_unique<DisplayList>(player(), top);
+    MemoryPixelSurface stage(nullptr, nullptr, 64, 48, kSurface32Opaque);
+    list->rootTarget()->setPixelSurface(&stage);
+    list->updateStageMatrix(SRECT { 0, 64 * 20, 0, 48 * 20 }, SRECT { 0, 64, 0, 48 }, 0, 0);
+    list->setBackgroundColor(0xFFFFFF, -1);
+    top->setOwnProjection(new PerspectiveProjection(
+        PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees, 1,
+            SRECT { 0, 64 * 20, 0, 48 * 20 }, MATRIX::identity())));
+    const auto stageBytes = [&] {
+        stage.lock(nullptr);
+        const uint8_t* p = stage.getPixels();
+        std::vector<uint8_t> out(p, p + stage.byteSize());
+        stage.unlock();
+        return out;
+    };
+    const auto renderStage = [&](bool whole) {
+        if (whole)
+            list->invalidateAll();
+        list->render();
+        return stageBytes();
+    };
+    DisplayObjectObject* holder = shape(0xFF0000, 0, 0, 10, 10);
+    DisplayObjectObject* middle = shape(0x00FF00, 28, 0, 2, 2);
+    DisplayObjectObject* card = shape(0x0000FF, 0, 0, 10, 10);
+    holder->node()->matrix.setTranslate(8 * 20, 6 * 20, player());
+    middle->node()->matrix.setTranslate(5 * 20, 5 * 20, player());
+    top->appendChild(holder->node());
+    holder->node()->appendChild(middle->node());
+    middle->node()->appendChild(card->node());
+    for (DisplayObjectObject* made : { holder, middle, card })
+        made->node()->setFlag(SObject::kVisible, true);
+    card->node()->enable3D(player());
+    SurfaceTransform3D* record = card->node()->transform3D();
+    record->setTranslation(0, 10);
+    record->setTranslation(1, 10);
+    // Half the focal length of a 55-degree view of 40 pixels: twice the size.
+    const double focal = 20 / std::tan(27.5 * 3.14159265358979 / 180);
+    record->setTranslation(2, -focal / 2);
+    holder->node()->invalidate();
+    const std::vector<uint8_t> before = renderStage(true);
+    ASSERT_NE(before, std::vector<uint8_t>(before.size(), 0xFF)) << "the stage shows the card";
+
+    BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
+    BitmapReference* changes = watchChanges(b);
+    b->draw(holder, nullptr, nullptr, nullptr, nullptr, false);
+    SRECT drawn;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (b->getPixel32(x, y) != 0xFFFFFFFFu)
+                rectUnion(&drawn, drawn, SRECT { x, x + 1, y, y + 1 });
+    // The card's corners (15, 15) and (25, 25) lie at 10 and 30 doubled
+    // about the centre (20, 20).
+    EXPECT_EQ(b->getPixel32(12, 12), 0xFF0000FFu);
+    EXPECT_EQ(b->getPixel32(28, 28), 0xFF0000FFu);
+    EXPECT_EQ(b->getPixel32(31, 31), 0xFFFFFFFFu);
+    EXPECT_EQ(b->getPixel32(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(b->getPixel32(34, 6), 0xFF00FF00u);
+    const SRECT& marked = changes->pendingChange;
+    EXPECT_LE(marked.xmin, drawn.xmin);
+    EXPECT_LE(marked.ymin, drawn.ymin);
+    EXPECT_GE(marked.xmax, drawn.xmax);
+    EXPECT_GE(marked.ymax, drawn.ymax);
+
+    EXPECT_EQ(renderStage(false), before);
+    // Drawn where nothing of the bitmap lies on the card's place on the
+    // stage, which the stage must still clear when the card moves.
+    b->draw(holder, matrix(1, 0, 0, 1, -60, 0), nullptr, nullptr, nullptr, false);
+    record->setTranslation(0, 14);
+    card->node()->invalidate();
+    const std::vector<uint8_t> moved = renderStage(false);
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(moved, renderStage(true));
+
+    top->removeChild(holder->node());
+    list->rootTarget()->setPixelSurface(nullptr);
+}
+
 // A filter that cannot say what rectangle it covers.
 class BoundlessFilter final : public SBitmapFilter {
 public:
