@@ -181,6 +181,55 @@ void prepareNode(SObject* node, const MATRIX& stageMatrix, float factor, CorePla
         prepareNode(child, stageMatrix, factor, player);
 }
 
+// The projection made to serve raster at factor: its raster centre where
+// owner's placement puts its pixel centre, sized for owner's movie stage.
+void fitToRaster(SObject* owner, PerspectiveProjection* projection, const LayoutRaster& raster, float factor)
+{
+    projection->rasterFactor = factor;
+    // The pixel centre is in the owner's space; the raster centre is where
+    // the owner's placement puts it.
+    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(owner, raster.stageMatrix, raster.view), 1);
+    const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
+    projection->centreRasterX = centre.x;
+    projection->centreRasterY = centre.y;
+    projection->computed = false;
+    const SRECT stageRect = owner->movieStageRect();
+    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
+    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
+    // The world matrices leave the view to the projection.
+    projection->recompute(saturateInt32(width), saturateInt32(height), factor, raster.view);
+}
+
+// The 3D nodes below owner laid out under its projection.
+void layoutChildrenUnder(
+    SObject* owner, PerspectiveProjection* projection, const SRECT& stageRect, const LayoutRaster& raster)
+{
+    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
+    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
+    // The world matrices leave the view to the projection.
+    projection->recompute(saturateInt32(width), saturateInt32(height), projection->rasterFactor, raster.view);
+    projection->nearestDepth = projection->farthestDepth = 0;
+    for (SObject* child = owner->firstChild(); child; child = child->nextSibling())
+        layoutNode(child, projection, raster, nullptr);
+}
+
+// In a raster of their own too, a projection below node serves the 3D
+// nodes below it as on the stage: fitted to that raster, it lays them out
+// again after the one above.
+void layoutUnderNestedProjections(SObject* node, const LayoutRaster& raster, float factor)
+{
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        PerspectiveProjection* projection = child->ownProjection();
+        if (!projection && isMovieRoot(child) && has3DBelow(child))
+            projection = child->makeDefaultPerspective(nullptr);
+        if (projection) {
+            fitToRaster(child, projection, raster, factor);
+            layoutChildrenUnder(child, projection, child->movieStageRect(), raster);
+        }
+        layoutUnderNestedProjections(child, raster, factor);
+    }
+}
+
 } // namespace
 
 void SObject::prepareCachedSurfaces(const MATRIX& stageMatrix)
@@ -195,35 +244,14 @@ void SObject::prepareCachedSurfaces(const MATRIX& stageMatrix)
 void SObject::fitProjectionToRaster(
     PerspectiveProjection* projection, const MATRIX& stageMatrix, float factor)
 {
-    projection->rasterFactor = factor;
-    // The pixel centre is in the owner's space; the raster centre is where
-    // the owner's placement puts it.
-    const Matrix3D placed = Matrix3D::fromMatrix(placementOf(this, stageMatrix, viewOf(this)), 1);
-    const Vector4 centre = placed.transform(projection->centreX * 20, projection->centreY * 20, 0, 1);
-    projection->centreRasterX = centre.x;
-    projection->centreRasterY = centre.y;
-    projection->computed = false;
-    const SRECT stageRect = movieStageRect();
-    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
-    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
-    // The world matrices leave the stage's view to the projection.
-    projection->recompute(saturateInt32(width), saturateInt32(height), factor, viewOf(this));
+    fitToRaster(this, projection, LayoutRaster { stageMatrix, viewOf(this) }, factor);
 }
 
 void SObject::layout3DChildren(
     PerspectiveProjection* projection, const SRECT& stageRect, const MATRIX& stageMatrix)
 {
-    if (!projection)
-        return;
-    const int64_t width = stageRect.isEmpty() ? 0 : int64_t(stageRect.xmax) - stageRect.xmin;
-    const int64_t height = stageRect.isEmpty() ? 0 : int64_t(stageRect.ymax) - stageRect.ymin;
-    // The world matrices leave the stage's view to the projection.
-    projection->recompute(
-        saturateInt32(width), saturateInt32(height), projection->rasterFactor, viewOf(this));
-    projection->nearestDepth = projection->farthestDepth = 0;
-    const LayoutRaster raster { stageMatrix, viewOf(this) };
-    for (SObject* child = firstChild(); child; child = child->nextSibling())
-        layoutNode(child, projection, raster, nullptr);
+    if (projection)
+        layoutChildrenUnder(this, projection, stageRect, LayoutRaster { stageMatrix, viewOf(this) });
 }
 
 bool SObject::layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& placement)
@@ -232,7 +260,9 @@ bool SObject::layout3DTreeInto(PerspectiveProjection* projection, const MATRIX& 
     if (!projection || (!is3DActive() && !has3DBelow(this)))
         return false;
     projection->nearestDepth = projection->farthestDepth = 0;
-    layoutNode(this, projection, LayoutRaster { placement, MATRIX::identity() }, nullptr);
+    const LayoutRaster raster { placement, MATRIX::identity() };
+    layoutNode(this, projection, raster, nullptr);
+    layoutUnderNestedProjections(this, raster, projection->rasterFactor);
     return true;
 }
 

@@ -308,60 +308,87 @@ TEST_F(DrawTest, A3DChildTurnedOutOfItsParentsPlaneIsDrawnAndMarkedAsProjected)
     EXPECT_FALSE(holder->node()->transform3D()->laidOut);
 }
 
-// A 2D node of the stage with a 3D card two levels down is drawn as a
-// stage of the bitmap's size would show it: the card laid out under the
-// drawing and a projection centred on the bitmap, so brought towards the
-// eye it is twice its size about the bitmap's middle, and the area marked
-// covers it. The stage keeps its own layout: its next frame draws as
-// before, also when the card moves before it.
-TEST_F(DrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesTheStageAlone)
-{
-    installCachedSurfaces();
-    installSurfaces3D();
-    CodeContextFrameGuard frame(core(), toplevel->codeContext());
-    // A stage of its own: the main list was made before the raster was
-    // installed.
-    SObject* top = SObject::create(core()->gc(), nullptr);
-    auto list = std::make_unique<DisplayList>(player(), top);
-    MemoryPixelSurface stage(nullptr, nullptr, 64, 48, kSurface32Opaque);
-    list->rootTarget()->setPixelSurface(&stage);
-    list->updateStageMatrix(SRECT { 0, 64 * 20, 0, 48 * 20 }, SRECT { 0, 64, 0, 48 }, 0, 0);
-    list->setBackgroundColor(0xFFFFFF, -1);
-    top->setOwnProjection(new PerspectiveProjection(
-        PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees, 1,
-            SRECT { 0, 64 * 20, 0, 48 * 20 }, MATRIX::identity())));
-    const auto stageBytes = [&] {
+// A stage of its own, 64 x 48 pixels on white, under the default
+// projection of a stage of that size (the main list was made before the
+// raster was installed), with a 2D holder at (8, 6) holding a red box, a
+// 2D middle at (5, 5) in it with a green dot at (28, 0), and a 3D blue
+// card in that at (10, 10), brought towards the eye by half the focal
+// length of a 55-degree view of 40 pixels.
+class StageDrawTest : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        installCachedSurfaces();
+        installSurfaces3D();
+        top = SObject::create(core()->gc(), nullptr);
+        list = std::make_unique<DisplayList>(player(), top);
+        list->rootTarget()->setPixelSurface(&stage);
+        list->updateStageMatrix(SRECT { 0, 64 * 20, 0, 48 * 20 }, SRECT { 0, 64, 0, 48 }, 0, 0);
+        list->setBackgroundColor(0xFFFFFF, -1);
+        top->setOwnProjection(new PerspectiveProjection(
+            PerspectiveProjection::forMovieRoot(PerspectiveProjection::kDefaultFieldOfViewDegrees, 1,
+                SRECT { 0, 64 * 20, 0, 48 * 20 }, MATRIX::identity())));
+        holder = shape(0xFF0000, 0, 0, 10, 10);
+        middle = shape(0x00FF00, 28, 0, 2, 2);
+        card = shape(0x0000FF, 0, 0, 10, 10);
+        holder->node()->matrix.setTranslate(8 * 20, 6 * 20, player());
+        middle->node()->matrix.setTranslate(5 * 20, 5 * 20, player());
+        top->appendChild(holder->node());
+        holder->node()->appendChild(middle->node());
+        middle->node()->appendChild(card->node());
+        for (DisplayObjectObject* made : { holder, middle, card })
+            made->node()->setFlag(SObject::kVisible, true);
+        card->node()->enable3D(player());
+        record = card->node()->transform3D();
+        record->setTranslation(0, 10);
+        record->setTranslation(1, 10);
+        const double focal = 20 / std::tan(27.5 * 3.14159265358979 / 180);
+        record->setTranslation(2, -focal / 2);
+        holder->node()->invalidate();
+    }
+    void TearDown() override
+    {
+        top->removeChild(holder->node());
+        list->rootTarget()->setPixelSurface(nullptr);
+    }
+    std::vector<uint8_t> render(bool whole)
+    {
+        if (whole)
+            list->invalidateAll();
+        list->render();
         stage.lock(nullptr);
         const uint8_t* p = stage.getPixels();
         std::vector<uint8_t> out(p, p + stage.byteSize());
         stage.unlock();
         return out;
-    };
-    const auto renderStage = [&](bool whole) {
-        if (whole)
-            list->invalidateAll();
-        list->render();
-        return stageBytes();
-    };
-    DisplayObjectObject* holder = shape(0xFF0000, 0, 0, 10, 10);
-    DisplayObjectObject* middle = shape(0x00FF00, 28, 0, 2, 2);
-    DisplayObjectObject* card = shape(0x0000FF, 0, 0, 10, 10);
-    holder->node()->matrix.setTranslate(8 * 20, 6 * 20, player());
-    middle->node()->matrix.setTranslate(5 * 20, 5 * 20, player());
-    top->appendChild(holder->node());
-    holder->node()->appendChild(middle->node());
-    middle->node()->appendChild(card->node());
-    for (DisplayObjectObject* made : { holder, middle, card })
-        made->node()->setFlag(SObject::kVisible, true);
-    card->node()->enable3D(player());
-    SurfaceTransform3D* record = card->node()->transform3D();
-    record->setTranslation(0, 10);
-    record->setTranslation(1, 10);
-    // Half the focal length of a 55-degree view of 40 pixels: twice the size.
-    const double focal = 20 / std::tan(27.5 * 3.14159265358979 / 180);
-    record->setTranslation(2, -focal / 2);
-    holder->node()->invalidate();
-    const std::vector<uint8_t> before = renderStage(true);
+    }
+    uint32_t stagePixel(int32_t x, int32_t y)
+    {
+        stage.lock(nullptr);
+        const uint8_t* row = stage.getPixels() + size_t(y) * size_t(stage.getRowBytes());
+        const uint32_t value = reinterpret_cast<const uint32_t*>(row)[x] | 0xFF000000u;
+        stage.unlock();
+        return value;
+    }
+
+    CodeContextFrameGuard frame { core(), toplevel->codeContext() };
+    MemoryPixelSurface stage { nullptr, nullptr, 64, 48, kSurface32Opaque };
+    SObject* top = nullptr;
+    std::unique_ptr<DisplayList> list;
+    DisplayObjectObject* holder = nullptr;
+    DisplayObjectObject* middle = nullptr;
+    DisplayObjectObject* card = nullptr;
+    SurfaceTransform3D* record = nullptr;
+};
+
+// The holder, 2D, is drawn as a stage of the bitmap's size would show it:
+// the card laid out under the drawing and a projection centred on the
+// bitmap, so twice its size about the bitmap's middle, and the area
+// marked covers it. The stage keeps its own layout: its next frame draws
+// as before, also when the card moves before it.
+TEST_F(StageDrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesTheStageAlone)
+{
+    const std::vector<uint8_t> before = render(true);
     ASSERT_NE(before, std::vector<uint8_t>(before.size(), 0xFF)) << "the stage shows the card";
 
     BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
@@ -385,18 +412,41 @@ TEST_F(DrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesTheStage
     EXPECT_GE(marked.xmax, drawn.xmax);
     EXPECT_GE(marked.ymax, drawn.ymax);
 
-    EXPECT_EQ(renderStage(false), before);
+    EXPECT_EQ(render(false), before);
     // Drawn where nothing of the bitmap lies on the card's place on the
     // stage, which the stage must still clear when the card moves.
     b->draw(holder, matrix(1, 0, 0, 1, -60, 0), nullptr, nullptr, nullptr, false);
     record->setTranslation(0, 14);
     card->node()->invalidate();
-    const std::vector<uint8_t> moved = renderStage(false);
+    const std::vector<uint8_t> moved = render(false);
     EXPECT_NE(moved, before);
-    EXPECT_EQ(moved, renderStage(true));
+    EXPECT_EQ(moved, render(true));
+}
 
-    top->removeChild(holder->node());
-    list->rootTarget()->setPixelSurface(nullptr);
+// A projection of the middle's own serves the card in the bitmap as on
+// the stage: its centre follows the middle, so the bitmap shows what the
+// stage shows around the holder.
+TEST_F(StageDrawTest, ANestedProjectionServesItsNodesInTheBitmapAsOnTheStage)
+{
+    PerspectiveProjection wide = PerspectiveProjection::unboundDefault();
+    wide.fieldOfView = 1.5;
+    wide.centreX = 12;
+    wide.centreY = 9;
+    middle->node()->setOwnProjection(new PerspectiveProjection(wide));
+    render(true);
+    BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
+    b->draw(holder, nullptr, nullptr, nullptr, nullptr, false);
+    int32_t most = 0, blue = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const uint32_t seen = b->getPixel32(x, y), want = stagePixel(x + 8, y + 6);
+            blue += seen == 0xFF0000FFu;
+            for (const int32_t shift : { 0, 8, 16 })
+                most = std::max(
+                    most, std::abs(int32_t((seen >> shift) & 0xFF) - int32_t((want >> shift) & 0xFF)));
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_LE(most, 2);
 }
 
 // A filter that cannot say what rectangle it covers.
