@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -277,6 +279,88 @@ TEST(SurfaceTransform3DTest, OffsetVerticesMovesThePolygon)
     card.record.offsetVertices(8, -4);
     EXPECT_EQ(card.record.vertices[0].x, x0 + 8);
     EXPECT_NEAR(card.record.vertices[3].y, 200 - 4, 1e-3);
+}
+
+// Placed in a target by a shift or an affine map, the polygon moves with
+// the map and both mappings still find, at each moved point, the texel the
+// layout found at the point it came from; placing is always from the
+// layout, so going back to the root gives its polygon exactly.
+TEST(SurfaceTransform3DTest, PlacingInATargetKeepsEachPointsTexel)
+{
+    Card card(2000, 1000);
+    card.record.setComponent(SurfaceTransform3D::kRotationY, 40);
+    card.layout();
+    SRECT bounds;
+    ASSERT_TRUE(card.record.projectBounds(&card.projection, card.surface, bounds, true));
+    card.record.bounds = bounds;
+    card.record.settleLayout();
+    // What the layout left.
+    struct {
+        std::array<SurfaceTransform3D::ProjectedVertex, SurfaceTransform3D::kMaxVertices> vertices;
+        float mapping[9], gpuMapping[9];
+        SRECT bounds;
+    } root { card.record.vertices, {}, {}, card.record.bounds };
+    std::copy(card.record.mapping, card.record.mapping + 9, root.mapping);
+    std::copy(card.record.gpuMapping, card.record.gpuMapping + 9, root.gpuMapping);
+    ASSERT_EQ(card.record.vertexCount, 4);
+    const double r = 30 * M_PI / 180;
+    using Map = SurfaceTransform3D::TargetMap;
+    const struct {
+        const char* name;
+        Map map;
+    } cases[] = {
+        { "shifted", Map { 1, 0, 0, 1, 12, -8 } },
+        { "twice the size", Map { 2, 0, 0, 2, -30, 6 } },
+        { "turned and squeezed",
+            Map { std::cos(r), std::sin(r), -0.5 * std::sin(r), 0.5 * std::cos(r), 40, -20 } },
+    };
+    // s and t of rows at (x, y), moved by offset (pixels for the software
+    // rows, raster units for the GPU's).
+    const auto texel = [](const float* m, double x, double y) {
+        const double w = m[6] * x + m[7] * y + m[8];
+        return std::pair { (m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w };
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card.record.placeInTarget(c.map);
+        const SurfaceTransform3D& placed = card.record;
+        EXPECT_EQ(placed.inTarget, c.map);
+        // The corners and a point inside, between two of them.
+        for (int32_t i = 0; i < 5; ++i) {
+            const auto& a = root.vertices[i % 4];
+            const auto& b = root.vertices[(i + 1) % 4];
+            const double x = i < 4 ? a.x : (a.x + root.vertices[2].x) / 2;
+            const double y = i < 4 ? a.y : (b.y + root.vertices[3].y) / 2;
+            const double tx = c.map.a * x + c.map.c * y + c.map.tx;
+            const double ty = c.map.b * x + c.map.d * y + c.map.ty;
+            if (i < 4) {
+                EXPECT_NEAR(placed.vertices[i].x, tx, 1e-3);
+                EXPECT_NEAR(placed.vertices[i].y, ty, 1e-3);
+                // Bounds take whole raster units first, as the layout's do.
+                EXPECT_LE(placed.bounds.xmin, tx + 0.5);
+                EXPECT_GE(placed.bounds.xmax, tx - 0.5);
+                EXPECT_LE(placed.bounds.ymin, ty + 0.5);
+                EXPECT_GE(placed.bounds.ymax, ty - 0.5);
+            }
+            const auto [s0, t0] = texel(root.mapping, x / kFactor, y / kFactor);
+            const auto [s1, t1] = texel(
+                placed.mapping, tx / kFactor + placed.texelOffset[0], ty / kFactor + placed.texelOffset[1]);
+            // Within a hundredth of a texel (16.16).
+            EXPECT_NEAR(s1, s0, 655) << "point " << i;
+            EXPECT_NEAR(t1, t0, 655) << "point " << i;
+            const auto [g0, h0] = texel(root.gpuMapping, x, y);
+            const auto [g1, h1] = texel(placed.gpuMapping, tx + placed.texelOffset[0] * kFactor,
+                ty + placed.texelOffset[1] * kFactor);
+            EXPECT_NEAR(g1, g0, 1e-4) << "point " << i;
+            EXPECT_NEAR(h1, h0, 1e-4) << "point " << i;
+        }
+    }
+    card.record.placeInTarget(Map {});
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(card.record.vertices[i].x, root.vertices[i].x);
+        EXPECT_EQ(card.record.vertices[i].y, root.vertices[i].y);
+    }
+    EXPECT_EQ(card.record.bounds, root.bounds);
 }
 
 } // namespace
