@@ -148,8 +148,8 @@ public:
     bool laidOut = false;
     // The node's 2D placement into the root raster the layout started from
     // (its matrix and its ancestors', then the stage matrix): where the
-    // node's draw state puts it differs from this by the shift of the
-    // target its chain draws into.
+    // node's draw state puts it differs from this by the map of the target
+    // its chain draws into (TargetMap).
     MATRIX placement;
     // Where the polygon was placed since the layout.
     TargetMap inTarget;
