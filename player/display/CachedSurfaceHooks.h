@@ -77,6 +77,11 @@ struct CachedSurfaceHooks {
     // in its parent; false when the node is drawn from its vectors.
     bool (*surfaceForGPU)(SObject* node, const TransformState& state, CachedSurfaceDraw* out) = nullptr;
 
+    // The matrix from node's local space into its own surface (raster
+    // units of the surface), as the last calc step placed its children
+    // there; false when node draws from no surface of its own.
+    bool (*surfaceMatrix)(const SObject* node, MATRIX* out) = nullptr;
+
     // Whether node draws from a surface of its own this frame, and where
     // that (filtered) surface lands in its parent target (raster units).
     bool (*surfaceRectInParent)(SObject* node, SRECT* out) = nullptr;

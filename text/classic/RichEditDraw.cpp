@@ -4,8 +4,10 @@
 #include "text/classic/RichEdit.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/ScrollWindow.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextCodes.h"
@@ -50,16 +52,37 @@ using namespace drawfield;
 
 bool RichEdit::updateDeviceMatrix()
 {
-    // 1. The node's matrices up to the top of its tree.
+    // 1. The node's matrices up to the top of its tree, each with the move
+    // of a scroll window in force, or up to the first node drawn from a
+    // surface of its own: the field is drawn into that surface, in its
+    // raster units.
     if (!m_node)
         return false;
     MATRIX m {};
-    for (SObject* at = m_node; at; at = at->parent())
-        MATRIX::concat(m, at->matrix, &m);
-    // 2. The stage's mapping, or a pure scale without a display list.
+    bool inSurface = false;
+    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+    for (SObject* at = m_node; at; at = at->parent()) {
+        MATRIX surface;
+        if (cached && cached->surfaceMatrix && cached->surfaceMatrix(at, &surface)) {
+            MATRIX::concat(m, surface, &m);
+            inSurface = true;
+            break;
+        }
+        MATRIX own = contentToParentMatrix(at, m_player);
+        MATRIX::concat(m, own, &m);
+    }
+    // 2. The stage's mapping, or a pure scale without a display list; in a
+    // surface nothing more for embedded fonts and pixels for device fonts.
     MATRIX stage {};
     const TextFieldHooks& hooks = textFieldHooks();
-    if (DisplayList* list = m_node->displayList()) {
+    if (inSurface) {
+        const int shift = hooks.rasterSupersampleShift ? hooks.rasterSupersampleShift(this) : 0;
+        stage.toFloat();
+        if (!embedFonts()) {
+            stage.setA(1.0 / double(1 << std::clamp(shift, 0, 4)));
+            stage.setD(1.0 / double(1 << std::clamp(shift, 0, 4)));
+        }
+    } else if (DisplayList* list = m_node->displayList()) {
         if (embedFonts())
             stage = list->getStageMatrix();
         else

@@ -6,6 +6,7 @@
 // drawn as outlines, like cairo filling them.
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/StaticTextGlyphRun.h"
@@ -15,6 +16,9 @@
 #include "player/movie/tests/TimelineSupport.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
+#include "render/software/surfaces/cached/CacheState.h"
+#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/RichEdit.h"
@@ -380,6 +384,93 @@ TEST_F(AdvancedTextFramesTest, AFieldUnderAFilterMaskOrSkewIsDrawnAsOutlines)
         top->removeChild(holder);
         m_node = nullptr;
     }
+}
+
+// The advanced field under a holder at (20, 10) drawn through a surface of
+// its own, or through a scroll window, is painted where the holder shows
+// its content: where a plain holder shows it, or moved by the scroll
+// position and clipped to the window.
+TEST_F(AdvancedTextFramesTest, AnAdvancedFieldIsPaintedWhereItsSurfaceOrWindowShowsIt)
+{
+    installCachedSurfaces();
+    const TagStream tags = advancedFieldMovie();
+    m_movie = timelinetest::loadMovie(player(), timelinetest::movieBytes(tags, 10));
+    m_movie->advanceFrame();
+    // The box of the dark pixels.
+    const auto darkBox = [this] {
+        SRECT box { kWidth, -1, kHeight, -1 };
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                if ((pixel(x, y) & 0xFF) < 128)
+                    box = SRECT { std::min(box.xmin, x), std::max(box.xmax, x + 1), std::min(box.ymin, y),
+                        std::max(box.ymax, y + 1) };
+        return box;
+    };
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        double cacheScale; // a cacheAsBitmapMatrix's, 0 for none
+        RenderTarget::ScrollRect window;
+        int32_t dx, dy; // the window's move, pixels
+    };
+    const Case cases[] = {
+        { "plain", 0, 0, {}, 0, 0 },
+        { "cached", RenderTarget::kCacheAsBitmap, 0, {}, 0, 0 },
+        { "cached through a cacheAsBitmapMatrix of 2", RenderTarget::kCacheAsBitmap, 2, {}, 0, 0 },
+        { "a scroll window at (5, 3)", RenderTarget::kScrollRect, 0, { 100, 60, 1200, 800 }, -5, -3 },
+    };
+    SRECT plain {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* holder = SObject::create(gc(), nullptr);
+        holder->depth = 1;
+        holder->setFlag(SObject::kVisible, true);
+        holder->matrix.tx = 20 * 20;
+        holder->matrix.ty = 10 * 20;
+        top->appendChild(holder);
+        if (c.reasons) {
+            RenderTarget* own = holder->ensureOwnTarget(player());
+            own->requestedReasons = c.reasons;
+            own->scrollRect = c.window;
+        }
+        if (c.cacheScale != 0) {
+            MATRIX m;
+            m.setIdentity(player());
+            m.toFloat();
+            m.setA(c.cacheScale);
+            m.setD(c.cacheScale);
+            holder->setBitmapCacheMatrix(&m);
+        }
+        m_node = SObject::create(gc(), m_movie->character(kFieldId));
+        m_node->depth = 1;
+        m_node->bounds = { 0, 1600, 0, 1200 };
+        m_node->setFlag(SObject::kVisible, true);
+        holder->appendChild(m_node);
+        m_node->invalidate();
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(queuedGlyphs(), 1);
+        const SRECT box = darkBox();
+        if (c.reasons == 0) {
+            plain = box;
+            ASSERT_GT(plain.xmax - plain.xmin, 20);
+        } else {
+            // Moved with the window's content, then cut at the window's edge.
+            const int32_t left = std::max(plain.xmin + c.dx, 20);
+            EXPECT_NEAR(box.xmin, left, 1);
+            EXPECT_NEAR(box.xmax, plain.xmax + c.dx, 1);
+            EXPECT_NEAR(box.ymin, plain.ymin + c.dy, 1);
+            EXPECT_NEAR(box.ymax, plain.ymax + c.dy, 1);
+        }
+        if (holder->ownTarget() && findCachedState(holder->ownTarget()))
+            releaseSurfaces(holder->ownTarget(), true);
+        m_node->freeEdges();
+        top->removeChild(holder);
+        list->invalidateAll();
+        list->render();
+        m_node = nullptr;
+    }
+    CachedSurfaceHooks::install(nullptr);
 }
 
 } // namespace

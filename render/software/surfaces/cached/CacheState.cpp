@@ -477,6 +477,9 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
     const bool opaque = (requested & RenderTarget::kOpaqueBackground) != 0;
     const bool scrolls = (requested & RenderTarget::kScrollRect) != 0;
     const bool isMask = node->hasFlag(SObject::kMask);
+    // A mask is drawn only into what it masks, never into its parent: a
+    // node that becomes one leaves its last area there like a node hidden.
+    visible = visible && !isMask;
     state.calcState = ts;
     // Kept past this pass: it must not name a render pass's blend groups.
     state.calcState.blend = nullptr;

@@ -150,6 +150,17 @@ bool scrollClip(const SObject* node, RColor** colour, const REdge** edges)
     return true;
 }
 
+bool surfaceMatrix(const SObject* node, MATRIX* out)
+{
+    const RenderTarget* own = node->ownTarget();
+    const CachedSurfaceState* state = findCachedState(own);
+    if (!state || !own->active() || !hasActiveCacheFlags(node) || node->is3DActive()
+        || !(own->requestedReasons & kReasonsWithPixels))
+        return false;
+    *out = surfaceChildMatrix(*state, state->calcState.matrix);
+    return true;
+}
+
 void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
 {
     RenderTarget* own = node->ownTarget();
@@ -175,6 +186,7 @@ const CachedSurfaceHooks kHooks {
     .redrawSurface = redrawWhole,
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
+    .surfaceMatrix = surfaceMatrix,
     .surfaceRectInParent = surfaceRectInParent,
     .updateNodeGPU = updateCachedSurfaceGPU,
     .drawNodeGPU = drawCachedSurfaceGPU,

@@ -43,6 +43,16 @@ inline int contentVersionOf(const RenderTarget* target)
     return target->player() ? target->player()->currentQMVVersion() : 43;
 }
 
+// Where the content sits inside a surface pixel under the node's matrix m
+// (raster units, 0 to scale - 1 on each axis): the translation onto the
+// surface's origin keeps whole pixels, so this is what distinguishes two
+// paints of the same content.
+inline SPOINT contentPhase(const CachedSurfaceState& state, const MATRIX& m, int32_t scale)
+{
+    return SPOINT { int32_t(int64_t(m.tx) + state.childMatrix.tx) & (scale - 1),
+        int32_t(int64_t(m.ty) + state.childMatrix.ty) & (scale - 1) };
+}
+
 // The matrix the subtree is painted into the surface with, from the node's
 // matrix m into the parent: moved onto the surface's origin (or the
 // surface's own space under a cacheAsBitmapMatrix). A surface rebuilt after
@@ -60,8 +70,9 @@ inline MATRIX surfaceMatrix(CachedSurfaceState& state, const MATRIX& m, int32_t 
         out.tx = (out.tx & whole) + state.subpixelPhase[0];
         out.ty = (out.ty & whole) + state.subpixelPhase[1];
     } else {
-        state.subpixelPhase[0] = out.tx & (scale - 1);
-        state.subpixelPhase[1] = out.ty & (scale - 1);
+        const SPOINT phase = contentPhase(state, m, scale);
+        state.subpixelPhase[0] = phase.x;
+        state.subpixelPhase[1] = phase.y;
     }
     return out;
 }

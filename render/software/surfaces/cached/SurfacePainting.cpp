@@ -360,8 +360,18 @@ bool updateCachedSurface(
             state->pendingScrollX = state->pendingScrollY = 0;
         }
     }
-    // 9. Whole-pixel scroll.
-    if (scroll) {
+    // 9. Whole-pixel scroll. Moved pixels hold the content only while it
+    // keeps the sub-pixel place they were painted at: a node that moved by
+    // a fraction of a pixel in the same frame would show the kept part and
+    // the uncovered strip apart, so the whole surface is painted instead.
+    if (scroll && !state->evicted) {
+        const SPOINT phase = contentPhase(*state, ts.matrix, scale);
+        if (phase.x != state->subpixelPhase[0] || phase.y != state->subpixelPhase[1]) {
+            target->invalidateAll();
+            state->pendingScrollX = state->pendingScrollY = 0;
+        }
+    }
+    if (state->pendingScrollX != 0 || state->pendingScrollY != 0) {
         scrollPixels(main, state->pendingScrollX, state->pendingScrollY, state->height, state->width);
         state->pendingScrollX = state->pendingScrollY = 0;
     }

@@ -190,4 +190,31 @@ TEST_F(RasterStateTest, ASubtreeUsesTheRasterThroughItsFillsOrFiledEdges)
     pixels.unlock();
 }
 
+// A node that becomes a mask is no longer drawn where it stood, and is
+// drawn there again once it masks nothing, cached or not.
+TEST_F(MaskedSurfaceTest, ANodeThatBecomesAMaskLeavesItsPlace)
+{
+    for (const uint32_t reasons : { uint32_t(RenderTarget::kCacheAsBitmap), 0u }) {
+        SCOPED_TRACE(reasons ? "cached" : "vectors");
+        SObject* mask = sprite(reasons);
+        box(mask, 4, 40, 4, 40, kRed);
+        SObject* masked = sprite(0);
+        box(masked, 50, 60, 10, 20, kBlue);
+        list->render();
+        ASSERT_EQ(pixel(6, 6), kRed);
+        masked->setMask(mask);
+        list->render();
+        EXPECT_EQ(pixel(6, 6), kWhite) << "the mask draws only into the node it masks";
+        EXPECT_EQ(pixel(55, 15), kWhite) << "outside the mask";
+        masked->setMask(nullptr);
+        list->render();
+        EXPECT_EQ(pixel(6, 6), kRed);
+        EXPECT_EQ(pixel(55, 15), kBlue);
+        top->removeChild(mask);
+        top->removeChild(masked);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 } // namespace

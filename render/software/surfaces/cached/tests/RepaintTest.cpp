@@ -182,4 +182,72 @@ TEST_F(RepaintTest, ANewRasterScalePaintsTheSurfaceAgainAtThatScale)
     EXPECT_EQ(pixel(31, 31), 0xFFFFFFFFu);
 }
 
+// A cached window scrolled by fractions of a pixel, at raster scales 1 and
+// 4, shows after each step what a fresh paint of the window at that
+// position shows. The scroll moves the content by whole pixels; when the
+// node also moves by a fraction in the same frame, the kept pixels lie a
+// fraction away from where the content is painted now.
+TEST_F(RepaintTest, AWindowScrolledByFractionsShowsWhatAFreshPaintShows)
+{
+    struct Step {
+        int32_t scrollX, scrollY, moveX, moveY; // twips
+    };
+    struct Case {
+        const char* name;
+        int32_t rasterScale;
+        double scale; // of the node
+        std::vector<Step> steps;
+    };
+    const std::vector<Step> scrolls { { 6, 0, 0, 0 }, { 6, 0, 0, 0 }, { 6, 0, 0, 0 }, { 13, 7, 0, 0 },
+        { -9, 3, 0, 0 }, { 27, -11, 0, 0 }, { -40, 0, 0, 0 }, { 50, 0, 0, 0 }, { -19, -13, 0, 0 } };
+    std::vector<Step> movingScrolls;
+    for (int32_t i = 0; i < 8; ++i)
+        movingScrolls.push_back(Step { 7, 2, 5, 3 });
+    const Case cases[] = {
+        { "raster scale 1", 1, 1, scrolls },
+        { "raster scale 4", 4, 1, scrolls },
+        { "raster scale 4, node scaled 1.5", 4, 1.5, scrolls },
+        { "raster scale 4, moved by fractions while scrolled", 4, 1, movingScrolls },
+        { "raster scale 4, scaled, moved while scrolled", 4, 1.5, movingScrolls },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRasterScale(c.rasterScale);
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap | RenderTarget::kScrollRect);
+        node->matrix = matrixOf(c.scale, 0, 0, c.scale, 10, 6);
+        RenderTarget* own = node->ownTarget();
+        own->scrollRect = RenderTarget::ScrollRect { 0, 0, 50 * 20, 30 * 20 };
+        // Stripes whose edges lie off whole pixels.
+        for (int32_t i = 0; i < 12; ++i) {
+            const int32_t x0 = i * 147 + 13, x1 = x0 + 77, y0 = 10 * i, y1 = 900 - 7 * i;
+            place(rectangle(x0, x1, y0, y1, i % 2 ? kRed : kBlue), i + 1, SRECT { x0, x1, y0, y1 }, node);
+        }
+        list->render();
+        bool movedPixels = false;
+        for (const Step& step : c.steps) {
+            own->scrollRect.x += step.scrollX;
+            own->scrollRect.y += step.scrollY;
+            node->matrix.tx += step.moveX;
+            node->matrix.ty += step.moveY;
+            node->invalidate(step.moveX || step.moveY ? SObject::kPositionChanged : SObject::kContentChanged);
+            stateOf(node).lastPaintedArea.setEmpty();
+            list->render();
+            const SRECT painted = stateOf(node).lastPaintedArea;
+            movedPixels |= !painted.isEmpty() && painted.xmax - painted.xmin < stateOf(node).width;
+            const std::vector<uint8_t> scrolled = bytes();
+            own->invalidateAll();
+            list->invalidateAll();
+            list->render();
+            EXPECT_EQ(largestDifference(scrolled, bytes()), 0)
+                << "scroll " << own->scrollRect.x << ", " << own->scrollRect.y << " twips";
+        }
+        if (c.steps[0].moveX == 0) {
+            EXPECT_TRUE(movedPixels) << "the pixels were moved, not painted again";
+        }
+        top->removeChild(node);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 } // namespace
