@@ -14,6 +14,7 @@
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "gen/builtin/String.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
@@ -81,6 +82,8 @@ void BM_StringSplit(benchmark::State& state)
             }
             benchmark::DoNotOptimize(peerPieces.data());
         });
+    if (stringClass->_split(subject, comma, 0xFFFFFFFF)->getLength() != peerPieces.size())
+        state.SkipWithError("split and its peer made different numbers of pieces");
 }
 BENCHMARK(BM_StringSplit)->Unit(benchmark::kMillisecond);
 
