@@ -2,16 +2,19 @@
 //
 // String's indexOf (the Number form script code calls) and split on a
 // 1 MB text, beside ICU's UnicodeString::indexOf over the same text (for
-// split: indexOf and a substring per piece).
+// split: indexOf and a substring per piece, the pieces kept as our Array
+// keeps them).
 #include <benchmark/benchmark.h>
 
 #include <unicode/unistr.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "gen/builtin/String.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
@@ -57,23 +60,30 @@ void BM_StringSplit(benchmark::State& state)
     StringClass* stringClass = builtinlib::String_class(host.toplevel());
     const icu::UnicodeString peerText = icu::UnicodeString::fromUTF8(haystack);
     const icu::UnicodeString peerComma = icu::UnicodeString::fromUTF8(",");
+    // The peer's pieces share the text's units, as ours share the subject's,
+    // and live until the next round, as our Array does until it is reaped.
+    // The vector keeps its capacity from round to round (a warm allocator:
+    // the peer's side starts each round with its room already made, ours
+    // makes a new Array).
+    std::vector<icu::UnicodeString> peerPieces;
     vhbench::compareWithPeer(
         state, int64_t(haystack.size()),
         [&] { benchmark::DoNotOptimize(stringClass->_split(subject, comma, 0xFFFFFFFF)); },
         [&] {
+            peerPieces.clear();
             int32_t start = 0;
-            int32_t pieces = 0;
             for (;;) {
                 const int32_t at = peerText.indexOf(peerComma, start);
                 const int32_t end = at < 0 ? peerText.length() : at;
-                benchmark::DoNotOptimize(peerText.tempSubString(start, end - start));
-                ++pieces;
+                peerPieces.push_back(peerText.tempSubString(start, end - start));
                 if (at < 0)
                     break;
                 start = at + 1;
             }
-            benchmark::DoNotOptimize(pieces);
+            benchmark::DoNotOptimize(peerPieces.data());
         });
+    if (stringClass->_split(subject, comma, 0xFFFFFFFF)->getLength() != peerPieces.size())
+        state.SkipWithError("split and its peer made different numbers of pieces");
 }
 BENCHMARK(BM_StringSplit)->Unit(benchmark::kMillisecond);
 

@@ -92,12 +92,16 @@ public:
     // --- Natives ------------------------------------------------------------------
 
     uint32_t push(const Atom* values, uint32_t count);
-    // One value, appended inline when the dense part ends at the length.
+    // One value, appended inline when the dense part ends at the length
+    // (into room the list already has without a call).
     uint32_t push(Atom value)
     {
         if (m_denseStart >= 0 && uint32_t(m_denseStart) + m_denseList.length() == m_length
             && m_length != UINT32_MAX) [[likely]] {
-            m_denseList.add(value);
+            if (m_denseList.length() < m_denseList.capacity())
+                m_denseList.addInRoom(value);
+            else
+                m_denseList.add(value);
             ++m_denseUsed;
             return ++m_length;
         }

@@ -11,6 +11,7 @@
 #include "runtime/builtins/classes/RegExpClass.h"
 #include "runtime/builtins/classes/RegExpObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TextView.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -157,8 +158,7 @@ ArrayObject* StringClass::_split(String* s, Atom delimiter, uint32_t limit)
     // are made. A piece ends at each delimiter found, the last one at the
     // end of the text unless the limit came first.
     std::vector<int32_t> ends;
-    for (int32_t at = s->indexOf(d, 0); at >= 0 && ends.size() < limit; at = s->indexOf(d, at + d->length()))
-        ends.push_back(at);
+    textOccurrences(s->view(), d->view(), limit, ends);
     if (ends.size() < limit)
         ends.push_back(length);
     ArrayObject* out = newArray(uint32_t(ends.size()));

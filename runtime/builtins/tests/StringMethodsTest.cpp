@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "gen/builtin/String.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/gc/GCWeakRef.h"
 
 namespace tvmplus::string_methods_test {
 namespace {
@@ -233,6 +236,119 @@ TEST_F(StringMethodsTest, SplitPiecesAndLimits)
         ASSERT_TRUE(atomIsObject(parts));
         EXPECT_EQ(atomPointer<ScriptObject>(parts)->getLengthProperty(), c.pieces.size());
     }
+}
+
+// The cut at each occurrence, written out over the units: what split makes.
+std::vector<std::u16string> cutAtOccurrences(const std::u16string& s, const std::u16string& d, uint32_t limit)
+{
+    if (limit == 0)
+        return {};
+    if (s.empty())
+        return { s };
+    std::vector<std::u16string> out;
+    for (size_t b = 0; out.size() < limit;) {
+        const size_t found = s.find(d, b);
+        const size_t c = found == std::u16string::npos ? s.size() : found;
+        out.push_back(s.substr(b, c - b));
+        b = c + d.size();
+        if (b > s.size())
+            break;
+    }
+    return out;
+}
+
+std::u16string unitsOf(const String* s)
+{
+    std::u16string out;
+    for (int32_t i = 0; i < s->length(); ++i)
+        out.push_back(char16_t(s->charCodeAt(i)));
+    return out;
+}
+
+// Sources and delimiters in both widths (8-bit where the text allows), with
+// limits around the number of pieces: the one-unit search in 8-bit text,
+// the general one, empty pieces, delimiters at both ends, one-unit pieces
+// above 0x7F. Pieces longer than one unit share the source's characters.
+TEST_F(StringMethodsTest, SplitAgreesWithCuttingAtEachOccurrence)
+{
+    const struct {
+        std::u16string text;
+        std::u16string delimiter;
+    } kCases[] = {
+        { u",a,,b,", u"," },
+        { u",,,", u"," },
+        { u"no delimiter", u"," },
+        { u"\u00e9,x\u00e9,\u00e9", u"," },
+        { u"a\u00e9bc\u00e9\u00e9", u"\u00e9" },
+        { u"aaaaa", u"aa" },
+        { u"--a--bc----", u"--" },
+        { u"\u0100,\u0101\u0102,", u"," },
+        { u"a\u0161b\u0161", u"\u0161" },
+        { u"aab", u"\u0161" },
+    };
+    const uint32_t kLimits[] = { 0xFFFFFFFF, 0, 1, 2, 3 };
+    auto make = [&](const std::u16string& units, bool wide) {
+        return String::createUTF16(
+            core(), units.data(), int32_t(units.size()), wide ? String::kWidth16 : String::kWidth8);
+    };
+    for (const auto& c : kCases) {
+        for (const uint32_t limit : kLimits) {
+            const std::vector<std::u16string> expected = cutAtOccurrences(c.text, c.delimiter, limit);
+            for (const bool wideText : { false, true }) {
+                for (const bool wideDelimiter : { false, true }) {
+                    String* source = make(c.text, wideText);
+                    String* delimiter = make(c.delimiter, wideDelimiter);
+                    if (!source || !delimiter)
+                        continue; // the text needs 16 bits
+                    SCOPED_TRACE(testing::Message() << "case " << (&c - kCases) << " limit " << limit
+                                                    << " widths " << wideText << wideDelimiter);
+                    ArrayObject* parts = stringClass->_split(source, delimiter->toAtom(), limit);
+                    ASSERT_EQ(parts->getLength(), expected.size());
+                    for (uint32_t i = 0; i < expected.size(); ++i) {
+                        String* piece = String::fromAtom(parts->getUintProperty(i));
+                        EXPECT_EQ(unitsOf(piece), expected[i]) << "piece " << i;
+                        if (piece->length() > 1 && piece != source) {
+                            EXPECT_EQ(piece->master(), source) << "piece " << i;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A piece outlives its source and the Array: it holds its source's
+// characters, while the Array and the other pieces are reclaimed.
+TEST_F(StringMethodsTest, ASplitPieceKeepsItsSourceAfterTheRestIsCollected)
+{
+    void* rooted[6] = {};
+    VHgc::GCRoot root(core()->gc(), rooted, sizeof rooted);
+    String** kept = reinterpret_cast<String**>(&rooted[0]);
+    const std::u16string text = u"first piece,second piece,third";
+    for (const bool wide : { false, true }) {
+        String* source = String::createUTF16(
+            core(), text.data(), int32_t(text.size()), wide ? String::kWidth16 : String::kWidth8);
+        ArrayObject* parts = stringClass->_split(source, str(","), 0xFFFFFFFF);
+        kept[wide] = String::fromAtom(parts->getUintProperty(1));
+        ASSERT_EQ(kept[wide]->master(), source);
+        retainCounted(kept[wide]);
+        rooted[2 + 2 * wide] = VHgc::GC::getWeakRef(parts);
+        rooted[3 + 2 * wide] = VHgc::GC::getWeakRef(String::fromAtom(parts->getUintProperty(0)));
+    }
+    // Neither reap nor collection scans the stack, where the sources and
+    // Arrays were left.
+    core()->gc()->zeroCountTable().reap(false);
+    core()->gc()->collect(false, true);
+    core()->gc()->collect(false, true);
+    for (const bool wide : { false, true }) {
+        SCOPED_TRACE(wide ? "16-bit" : "8-bit");
+        EXPECT_EQ(static_cast<VHgc::GCWeakRef*>(rooted[2 + 2 * wide])->peek(), nullptr) << "the Array";
+        EXPECT_EQ(static_cast<VHgc::GCWeakRef*>(rooted[3 + 2 * wide])->peek(), nullptr) << "another piece";
+        EXPECT_EQ(unitsOf(kept[wide]), u"second piece");
+        EXPECT_EQ(kept[wide]->isWide(), wide);
+        releaseCounted(kept[wide]);
+    }
+    root.destroy();
 }
 
 TEST_F(StringMethodsTest, ReplaceWithAStringPatternIsLiteralAndFirstOnly)

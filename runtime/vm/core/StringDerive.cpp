@@ -15,11 +15,12 @@ String* String::substring(int32_t start, int32_t end)
     const SliceBounds b = substringBounds(start, end, m_length);
     if (b.start == 0 && b.end == m_length)
         return this;
-    TvmCore* c = core();
-    if (b.start >= b.end)
-        return c->emptyString();
-    if (b.end == b.start + 1 && charCodeAt(b.start) < 0x80)
-        return c->charString(charCodeAt(b.start));
+    if (b.end - b.start <= 1) {
+        if (b.start >= b.end)
+            return core()->emptyString();
+        if (charCodeAt(b.start) < 0x80)
+            return core()->charString(charCodeAt(b.start));
+    }
     // Cut from the root master (invariant 2). The cut is seven-bit when
     // this string is: the master may hold wider units past its own end.
     String* owner = this;

@@ -132,6 +132,31 @@ int32_t textIndexOfLatin1(TextView hay, TextView text, int32_t start, int32_t en
     return -1;
 }
 
+void textOccurrences(TextView hay, TextView needle, uint32_t limit, std::vector<int32_t>& out)
+{
+    if (needle.length == 0)
+        return;
+    // A one-unit needle in 8-bit text, the common delimiter: memchr from
+    // one occurrence to the next.
+    if (needle.length == 1 && !hay.wide) {
+        const uint32_t unit = needle.at(0);
+        if (unit > 0xFF)
+            return;
+        const uint8_t* units = hay.narrowUnits();
+        const uint8_t* end = units + hay.length;
+        for (const uint8_t* at = units; out.size() < limit; ++at) {
+            at = static_cast<const uint8_t*>(std::memchr(at, int(unit), size_t(end - at)));
+            if (!at)
+                return;
+            out.push_back(int32_t(at - units));
+        }
+        return;
+    }
+    for (int32_t at = textIndexOf(hay, needle, 0); at >= 0 && out.size() < limit;
+         at = textIndexOf(hay, needle, at + needle.length))
+        out.push_back(at);
+}
+
 int32_t textIndexOfCharCode(TextView hay, uint32_t code, int32_t start, int32_t end)
 {
     start = std::max(start, 0);

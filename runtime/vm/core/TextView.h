@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runtime/vm/core/StringHash.h"
 
@@ -59,6 +60,11 @@ int32_t textIndexOf(TextView hay, TextView needle, int32_t start);
 // Last position <= start where needle occurs; -1 for a negative start. An
 // empty needle is found at min(start, length).
 int32_t textLastIndexOf(TextView hay, TextView needle, int32_t start);
+// Appends to `out` the positions where needle (not empty) occurs, searched
+// from 0 and each time again after the previous occurrence's end, until
+// `out` holds limit positions. One pass: a split finds its delimiters
+// without a call per piece.
+void textOccurrences(TextView hay, TextView needle, uint32_t limit, std::vector<int32_t>& out);
 // First position of `text` lying wholly in [start, min(end, length)),
 // negative bounds counting as 0; -1 when start is at or past that end. An
 // empty text is found at start.

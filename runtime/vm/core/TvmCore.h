@@ -43,6 +43,7 @@
 #include "runtime/vm/core/ApiVersions.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ConstantStrings.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IsolateRef.h"
 #include "runtime/vm/core/NamespaceInternTable.h"
 #include "runtime/vm/core/RecentCache.h"
@@ -410,7 +411,16 @@ public:
     {
         return atomIsNull(a) || (atomKind(a) > kNamespaceKind && atomKind(a) != kNumberKind);
     }
-    static void atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom);
+    // Inline: every append of an array or vector stores through it.
+    static void atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
+    {
+        if (atomHoldsNoPointer(newAtom)) {
+            *slot = newAtom;
+            return;
+        }
+        retainAtom(newAtom);
+        storeField(gc, container, slot, newAtom);
+    }
     static void releaseAtomField(Atom* slot);
     static void releaseAtomRangeToZero(Atom* slots, int32_t n);
     static void releaseAtomRange(Atom* slots, int32_t n);

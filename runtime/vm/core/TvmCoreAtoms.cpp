@@ -460,16 +460,6 @@ void TvmCore::atomWriteBarrier(VHgc::GC* gc, const void* container, Atom* slot, 
     atomWriteBarrierNoRelease(gc, container, slot, newAtom);
 }
 
-void TvmCore::atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
-{
-    if (atomHoldsNoPointer(newAtom)) {
-        *slot = newAtom;
-        return;
-    }
-    retainAtom(newAtom);
-    storeField(gc, container, slot, newAtom);
-}
-
 void TvmCore::releaseAtomField(Atom* slot)
 {
     releaseAtom(*slot);

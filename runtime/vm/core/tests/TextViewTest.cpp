@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/vm/core/SliceBounds.h"
 #include "runtime/vm/core/TextView.h"
@@ -116,6 +117,44 @@ TEST(TextViewTest, Searches)
         EXPECT_EQ(textIndexOfCharCode(hay.view(w), 'c', -3, 2), -1);
         EXPECT_EQ(textIndexOfCharCode(hay.view(w), 'a', 4, -1), -1);
     }
+}
+
+// Each search resumes after the previous occurrence's end, and the limit
+// counts positions; the one-unit needle in 8-bit text takes its own path.
+TEST(TextViewTest, Occurrences)
+{
+    using Positions = std::vector<int32_t>;
+    const struct {
+        const char* hay;
+        const char* needle;
+        uint32_t limit;
+        Positions positions;
+    } kCases[] = {
+        { ",a,,b,", ",", 100, { 0, 2, 3, 5 } },
+        { ",a,,b,", ",", 2, { 0, 2 } },
+        { ",a,,b,", ",", 0, {} },
+        { "abc", ",", 100, {} },
+        { "", ",", 100, {} },
+        { ",", ",", 100, { 0 } },
+        { "aaaa", "aa", 100, { 0, 2 } },
+        { "aaa", "aa", 100, { 0 } },
+        { "a--b--", "--", 100, { 1, 4 } },
+        { "a--b--", "--", 1, { 1 } },
+        { "ab", "abc", 100, {} },
+        { "abc", "", 100, {} },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.hay << " / " << c.needle << " / " << c.limit);
+        forEachWidthPair(Text(c.hay), Text(c.needle), [&](TextView h, TextView n) {
+            Positions found;
+            textOccurrences(h, n, c.limit, found);
+            EXPECT_EQ(found, c.positions);
+        });
+    }
+    const std::u16string aboveLatin1 = u"\u0161";
+    Positions none;
+    textOccurrences(TextView::latin1("aab", 3), TextView::utf16(aboveLatin1.data(), 1), 100, none);
+    EXPECT_TRUE(none.empty()) << "a unit no 8-bit text holds (its low byte is 'a')";
 }
 
 TEST(TextViewTest, MatchesAt)
