@@ -15,6 +15,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
@@ -50,6 +51,10 @@ struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     bool gpuFailed = false;
     // The size warning went out; armed again once a size fits.
     bool sizeWarned = false;
+    // The node flattens its chain into the flat surface of its target's
+    // cached state, which then owns the target's raster and dirty list
+    // while the chain is drawn.
+    bool flatInUse = false;
     uint64_t paints = 0;
 
     ~Surface3DPixels() override
@@ -93,14 +98,21 @@ MATRIX surfaceContentMatrix(const SurfaceTransform3D* record)
     return m;
 }
 
+bool flatInUse(const SObject* node)
+{
+    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    return record && record->rendering && static_cast<Surface3DPixels&>(*record->rendering).flatInUse;
+}
+
 // The target the node's 3D chain draws into: the render target of the
-// chain's topmost node.
+// chain's topmost node, or that node's own flat surface when it flattens
+// the chain.
 RenderTarget* targetOfChain(SObject* node)
 {
     SObject* top = node;
     while (top->parent() && top->parent()->is3DActive())
         top = top->parent();
-    return top->renderTarget();
+    return flatInUse(top) ? top->ownTarget() : top->renderTarget();
 }
 
 // The layout places every chain in the list's root raster, but a chain
@@ -203,7 +215,9 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
     raster->paint();
     raster->releaseBackground();
     raster->attach(nullptr, nullptr, 0);
-    own->clearDirty();
+    // A flat surface's changes are its own to paint.
+    if (!px.flatInUse)
+        own->clearDirty();
     ++px.paints;
     return true;
 }
@@ -226,6 +240,14 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     SurfaceTransform3D* record = node->transform3D();
     RenderTarget* own = node->ownTarget();
     Surface3DPixels& px = renderingOf(record);
+    // A chain flattened into the node's flat surface is placed on that
+    // surface's origin.
+    if (flattens3DChain(node)) {
+        px.flatInUse = calcFlattenedSurface(node, state, visible);
+    } else if (px.flatInUse) {
+        dropFlattenedSurface(node);
+        px.flatInUse = false;
+    }
     // Into the target its chain draws into first: the 3D nodes below take
     // their shift from this one even when it draws flat.
     placeChain(node, record, state.matrix);
@@ -280,6 +302,13 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
     if (!record || !record->laidOut || !node->ownTarget()->active())
         return false;
     Surface3DPixels& px = renderingOf(record);
+    if (px.flatInUse) {
+        // Its own picture first, while the target's raster is free: the
+        // flat surface is then painted and drawn as a cached node's is.
+        if (record->vertexCount >= 3 && (px.dirty || !px.surface))
+            px.dirty = !paint3DSurface(node, record, px, raster);
+        return false;
+    }
     CorePlayer* player = node->ownTarget()->player();
     placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3 && raster && raster->touchesClipRects(record->bounds)) {
@@ -397,6 +426,11 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
     else
         raster->addShape(px.edges, &px.fill, clipChain, nullptr);
     return true;
+}
+
+bool flattenedSurfaceInUse(const SObject* node)
+{
+    return flatInUse(node);
 }
 
 bool surface3DContentCorner(const SObject* node, SPOINT* corner)

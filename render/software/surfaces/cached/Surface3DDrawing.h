@@ -22,6 +22,9 @@ bool draw3DNodeGPU(
 // node in (its polygons' bounds, raster units); false when node is no
 // laid-out 3D node or that space is no shift of the root raster's.
 bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out);
+// Whether node's chain is flattened into its flat surface this frame (the
+// cached surface's draw then draws it).
+bool flattenedSurfaceInUse(const SObject* node);
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
 

@@ -22,6 +22,8 @@
 #include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
@@ -84,6 +86,12 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
     }
     // 12. A scale-9 grid maps the subtree as it does when drawn in place,
     // at the surface's matrix.
+    if (flattenedSurfaceInUse(node)) {
+        // A flattened 3D chain: its projected pictures, not its vectors.
+        paintFlattenedChain(node, raster, ts, clipChain);
+        node->deviceBounds = saved;
+        return;
+    }
     Scale9Mapping own;
     Scale9Mapping* scale9 = node->getScale9Mapping(target->player(), ts.matrix, &own, nullptr);
     node->updateRender(raster, ts, clipChain, scale9, false);
@@ -635,7 +643,7 @@ bool drawCachedSurface(
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
-    if (!state || state->painting || node->is3DActive())
+    if (!state || state->painting || (node->is3DActive() && !flattenedSurfaceInUse(node)))
         return false;
     if (!hasActiveCacheFlags(node)
         || !(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters)))

@@ -7,6 +7,7 @@
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/IGPUCompositing.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
@@ -350,6 +351,158 @@ TEST_F(Surface3DTest, ABlendModeOnA3DNodeCompositesItsWholeChainOnce)
         for (const int32_t shift : { 0, 8, 16 })
             EXPECT_NEAR(int32_t((got >> shift) & 0xFF), int32_t((c.want >> shift) & 0xFF), 3)
                 << "at " << c.x << " channel " << shift;
+    }
+}
+
+// A 3D holder pushed back in depth, with a box of its own, holding a turned
+// 3D card; a drop shadow without blur, 4 pixels to the right, on the
+// holder. The chain is flattened into the holder's filtered surface: the
+// card is drawn where its projection puts it (the holder's depth kept) and
+// the shadow follows its projected outline; without the filter the chain
+// draws through its projections again.
+class FlattenedChainTest : public Surface3DTest {
+protected:
+    static constexpr int32_t kShadowDistance = 4;
+    void SetUp() override
+    {
+        Surface3DTest::SetUp();
+        holder = sprite(0);
+        holder->matrix.setTranslate(4 * 20, 6 * 20, player());
+        box(holder, 0, 8, 0, 8, kGreen, 1);
+        child = sprite(0, holder);
+        child->matrix.setTranslate(6 * 20, 12 * 20, player());
+        box(child, 0, 40, 0, 30, kRed, 1);
+        blueBox = box(child, 40, 80, 0, 30, kBlue, 2);
+        child->enable3D(player());
+        holder->enable3D(player());
+        list->invalidateAll();
+        list->render();
+        moveInDepth(holder, 150);
+    }
+    void setShadow(bool on)
+    {
+        FilterList filters;
+        if (on) {
+            auto* shadow = new SDropShadowFilter();
+            shadow->blurX = shadow->blurY = 0;
+            shadow->distance = kShadowDistance;
+            shadow->angle = 0;
+            filters.append(shadow);
+        }
+        setNodeFilters(holder, player(), filters);
+        list->render();
+    }
+    // The holder's own picture (and its shadow) are left out.
+    SRECT holderArea() const
+    {
+        const SRECT b = holder->transform3D()->rootBounds();
+        return SRECT { b.xmin - 1, b.xmax + kShadowDistance + 2, b.ymin - 1, b.ymax + 1 };
+    }
+    // Every pixel the card's projection is sure of agrees; a pixel sure to
+    // lie off the card whose neighbours kShadowDistance to the left are
+    // sure to lie on it is the shadow's black when shadowed, else the
+    // stage. The counts of card and shadow pixels checked.
+    struct Checked {
+        int32_t card = 0;
+        int32_t shadow = 0;
+    };
+    Checked checkCardAndShadow(bool shadowed)
+    {
+        const SurfaceTransform3D& record = *child->transform3D();
+        const SRECT skip = holderArea();
+        Checked checked;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (x >= skip.xmin && x < skip.xmax && y >= skip.ymin && y < skip.ymax)
+                    continue;
+                const uint32_t here = expectedAt(record, x, y);
+                if (here == 0)
+                    continue;
+                if (here != kWhite) {
+                    EXPECT_EQ(pixel(x, y), here) << "card at " << x << "," << y;
+                    ++checked.card;
+                } else {
+                    const auto onCard = [&](int32_t at) {
+                        const uint32_t c = expectedAt(record, at, y);
+                        return c != 0 && c != kWhite;
+                    };
+                    // The shadow is the content's alpha moved by whole
+                    // pixels: black wherever the card is sure to lie that
+                    // far to the left.
+                    const int32_t from = x - kShadowDistance;
+                    if (shadowed && onCard(from)) {
+                        EXPECT_EQ(pixel(x, y), 0xFF000000u) << "shadow at " << x << "," << y;
+                        ++checked.shadow;
+                    } else if (!shadowed || expectedAt(record, from, y) == kWhite) {
+                        EXPECT_EQ(pixel(x, y), kWhite) << "stage at " << x << "," << y;
+                    }
+                }
+                if (HasFailure())
+                    return checked;
+            }
+        return checked;
+    }
+    // The holder's own box is drawn where its projection puts it, not
+    // where its 2D placement would.
+    void checkHolderBox()
+    {
+        const SurfaceTransform3D& record = *holder->transform3D();
+        const RasterPoint centre = projectPointToRaster(record.world, 4 * 20, 4 * 20, 0, record.projection);
+        const int32_t x = int32_t(std::lrint(centre.x)), y = int32_t(std::lrint(centre.y));
+        EXPECT_EQ(pixel(x, y), kGreen) << x << "," << y;
+        EXPECT_GT(std::abs(x - 8) + std::abs(y - 10), 3) << "not at the 2D place";
+    }
+
+    SObject* holder = nullptr;
+    SObject* child = nullptr;
+    SObject* blueBox = nullptr;
+};
+
+TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollowsItsProjection)
+{
+    setShadow(true);
+    ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
+    for (const double turn : { 35.0, -25.0 }) {
+        SCOPED_TRACE(turn);
+        change(child, SurfaceTransform3D::kRotationY, turn);
+        const Checked checked = checkCardAndShadow(true);
+        EXPECT_GT(checked.card, 500);
+        EXPECT_GT(checked.shadow, 20);
+        checkHolderBox();
+    }
+    // The shadow lies within the surface drawn into the stage.
+    const SRECT drawn = stateOf(holder).surfaceRectInParent;
+    const SRECT card = child->transform3D()->rootBounds();
+    EXPECT_LE(drawn.xmin, card.xmin);
+    EXPECT_GE(drawn.xmax, card.xmax + kShadowDistance);
+
+    setShadow(false);
+    EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface is freed";
+    EXPECT_GT(checkCardAndShadow(false).card, 500);
+    checkHolderBox();
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            ASSERT_NE(pixel(x, y), 0xFF000000u) << "no shadow left at " << x << "," << y;
+}
+
+// The card lies mostly off its holder's own picture: it is hit where its
+// projection shows it, flattened or not, and never on the shadow.
+TEST_F(FlattenedChainTest, TheCardIsHitWhereItsProjectionShowsItNotOnTheHalo)
+{
+    for (const bool shadowed : { false, true }) {
+        SCOPED_TRACE(shadowed);
+        setShadow(shadowed);
+        change(child, SurfaceTransform3D::kRotationY, 35);
+        const SurfaceTransform3D& record = *child->transform3D();
+        const RasterPoint on = projectPointToRaster(record.world, 60 * 20, 15 * 20, 0, record.projection);
+        const SPOINT onTwips { int32_t(std::lrint(on.x * 20)), int32_t(std::lrint(on.y * 20)) };
+        ASSERT_EQ(pixel(int32_t(on.x), int32_t(on.y)), kBlue);
+        EXPECT_EQ(top->hitTestStagePoint(onTwips, nullptr), blueBox);
+        // Right of the card's far edge, on the shadow: drawn, never hit.
+        const RasterPoint edge = projectPointToRaster(record.world, 80 * 20, 15 * 20, 0, record.projection);
+        const int32_t x = int32_t(std::lrint(edge.x)) + 2, y = int32_t(std::lrint(edge.y));
+        EXPECT_EQ(pixel(x, y), shadowed ? 0xFF000000u : kWhite);
+        EXPECT_EQ(top->hitTestStagePoint(SPOINT { x * 20, y * 20 }, nullptr), nullptr);
     }
 }
 
