@@ -222,6 +222,64 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
     return true;
 }
 
+// Brings the node's GPU surface up to date: made at its size, its content
+// and 2D descendants rendered on the GPU when they changed. A surface the
+// GPU refused leaves the node flat for good (false).
+bool renderSurfaceGPU(
+    SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, IGPUCompositing* g, int32_t scale)
+{
+    RenderTarget* own = node->ownTarget();
+    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
+        px.gpuSurface.reset(
+            createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
+        px.gpuDirty = true;
+    }
+    if (!px.gpuSurface) {
+        px.gpuFailed = true;
+        return false;
+    }
+    if (px.gpuDirty) {
+        const int32_t factor = rasterFactorOf(record);
+        const SurfaceRect all { 0, w, 0, h };
+        g->setRasterScale(factor);
+        if (DisplayList* list = own->owner()) {
+            const SRECT rect { 0, w, 0, h };
+            list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
+        }
+        if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
+            px.gpuFailed = true;
+            return false;
+        }
+        g->clearRect(all, 0);
+        TransformState inner;
+        inner.matrix = surfaceContentMatrix(record);
+        ++g_painting3DSurfaces;
+        node->renderContentGPU(g->getState(), inner, factor, nullptr);
+        --g_painting3DSurfaces;
+        g->endSurface(px.gpuSurface.get());
+        g->setRasterScale(scale);
+        if (!px.flatInUse)
+            own->clearDirty();
+        px.gpuDirty = false;
+        ++px.paints;
+    }
+    return true;
+}
+
+// The GPU surfaces of a flattened chain, node's and its 3D descendants'.
+void renderChainGPU(SObject* node, IGPUCompositing* g, int32_t scale)
+{
+    SurfaceTransform3D* record = node->transform3D();
+    Surface3DPixels& px = renderingOf(record);
+    if (!px.gpuFailed && record->vertexCount >= 3)
+        renderSurfaceGPU(node, record, px, g, scale);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->is3DActive() && child->transform3D()->laidOut && child->ownTarget()->active())
+            renderChainGPU(child, g, scale);
+}
+
 } // namespace
 
 bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out)
@@ -345,43 +403,17 @@ bool draw3DNodeGPU(
     Surface3DPixels& px = renderingOf(record);
     if (px.gpuFailed)
         return false;
+    if (px.flatInUse) {
+        // The chain's pictures first, each into its own GPU surface: the
+        // flat surface is then rendered from their polygons, as a cached
+        // node's is, with no surface begun inside another.
+        renderChainGPU(node, g, scale);
+        return false;
+    }
     placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3) {
-        const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
-        const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
-        if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
-            px.gpuSurface.reset(
-                createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
-            px.gpuDirty = true;
-        }
-        if (!px.gpuSurface) {
-            px.gpuFailed = true;
+        if (!renderSurfaceGPU(node, record, px, g, scale))
             return false;
-        }
-        if (px.gpuDirty) {
-            const int32_t factor = rasterFactorOf(record);
-            const SurfaceRect all { 0, w, 0, h };
-            g->setRasterScale(factor);
-            if (DisplayList* list = own->owner()) {
-                const SRECT rect { 0, w, 0, h };
-                list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
-            }
-            if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
-                px.gpuFailed = true;
-                return false;
-            }
-            g->clearRect(all, 0);
-            TransformState inner;
-            inner.matrix = surfaceContentMatrix(record);
-            ++g_painting3DSurfaces;
-            node->renderContentGPU(g->getState(), inner, factor, nullptr);
-            --g_painting3DSurfaces;
-            g->endSurface(px.gpuSurface.get());
-            g->setRasterScale(scale);
-            own->clearDirty();
-            px.gpuDirty = false;
-            ++px.paints;
-        }
         if (record->draw(nullptr, state.colorTransform, px.gpuSurface.get(), g))
             node->addFlags(SObject::kDrawn);
     }
@@ -431,6 +463,17 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
 bool flattenedSurfaceInUse(const SObject* node)
 {
     return flatInUse(node);
+}
+
+bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,
+    const ColorTransform& colour, uintptr_t clipChain)
+{
+    SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    if (!record || !record->rendering || record->vertexCount < 3)
+        return false;
+    Surface3DPixels& px = static_cast<Surface3DPixels&>(*record->rendering);
+    PixelSurface* pixels = g ? px.gpuSurface.get() : px.surface.get();
+    return pixels && record->draw(g ? nullptr : raster, colour, pixels, g, clipChain);
 }
 
 bool surface3DContentCorner(const SObject* node, SPOINT* corner)

@@ -65,14 +65,26 @@ void paintFlattenedChain(
     SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain)
 {
     // The calc step placed the chain on the flat surface's origin.
-    SurfaceTransform3D* record = node->transform3D();
-    if (PixelSurface* pixels = surface3DOf(node); pixels && record->vertexCount >= 3)
-        record->draw(raster, ts.colorTransform, pixels, nullptr, clipChain);
+    drawOwnPicture(node, raster, nullptr, ts.colorTransform, clipChain);
     CorePlayer* player = node->ownTarget()->player();
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         if (player && player->abortFlag())
             break;
         if (child->is3DActive())
             child->renderTree(raster, ts, clipChain, nullptr, false);
+    }
+}
+
+void paintFlattenedChainGPU(SObject* node, IGPUCompositing* g, const TransformState& ts, int32_t scale)
+{
+    drawOwnPicture(node, nullptr, g, ts.colorTransform);
+    // Through g, the compositor the flat surface is rendered with; one
+    // refused is drawn by the walk as the GPU walk draws it.
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (!child->is3DActive()
+            || (child->flags() & (SObject::kVisible | SObject::kMask)) != SObject::kVisible)
+            continue;
+        if (!draw3DNodeGPU(child, g, g->getState(), nodeStateUnder(child, ts), scale))
+            child->renderTreeGPU(g->getState(), ts, scale, nullptr);
     }
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class IGPUCompositing;
 class ScanlineRasterizer;
 
 // Whether node flattens its 3D chain this frame: a laid-out 3D node at the
@@ -38,3 +39,6 @@ void dropFlattenedSurface(SObject* node);
 // (the surface's transform: its colour transform is the chain's).
 void paintFlattenedChain(
     SObject* node, ScanlineRasterizer* raster, const TransformState& ts, uintptr_t clipChain);
+// The same through g, into the flat GPU surface being rendered: the
+// chain's GPU surfaces were rendered before it was begun.
+void paintFlattenedChainGPU(SObject* node, IGPUCompositing* g, const TransformState& ts, int32_t scale);
