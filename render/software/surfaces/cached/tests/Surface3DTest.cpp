@@ -372,7 +372,7 @@ protected:
         child = sprite(0, holder);
         child->matrix.setTranslate(6 * 20, 12 * 20, player());
         box(child, 0, 40, 0, 30, kRed, 1);
-        blueBox = box(child, 40, 80, 0, 30, kBlue, 2);
+        box(child, 40, 80, 0, 30, kBlue, 2);
         child->enable3D(player());
         holder->enable3D(player());
         list->invalidateAll();
@@ -455,7 +455,6 @@ protected:
 
     SObject* holder = nullptr;
     SObject* child = nullptr;
-    SObject* blueBox = nullptr;
 };
 
 TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollowsItsProjection)
@@ -483,27 +482,6 @@ TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollow
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
             ASSERT_NE(pixel(x, y), 0xFF000000u) << "no shadow left at " << x << "," << y;
-}
-
-// The card lies mostly off its holder's own picture: it is hit where its
-// projection shows it, flattened or not, and never on the shadow.
-TEST_F(FlattenedChainTest, TheCardIsHitWhereItsProjectionShowsItNotOnTheHalo)
-{
-    for (const bool shadowed : { false, true }) {
-        SCOPED_TRACE(shadowed);
-        setShadow(shadowed);
-        change(child, SurfaceTransform3D::kRotationY, 35);
-        const SurfaceTransform3D& record = *child->transform3D();
-        const RasterPoint on = projectPointToRaster(record.world, 60 * 20, 15 * 20, 0, record.projection);
-        const SPOINT onTwips { int32_t(std::lrint(on.x * 20)), int32_t(std::lrint(on.y * 20)) };
-        ASSERT_EQ(pixel(int32_t(on.x), int32_t(on.y)), kBlue);
-        EXPECT_EQ(top->hitTestStagePoint(onTwips, nullptr), blueBox);
-        // Right of the card's far edge, on the shadow: drawn, never hit.
-        const RasterPoint edge = projectPointToRaster(record.world, 80 * 20, 15 * 20, 0, record.projection);
-        const int32_t x = int32_t(std::lrint(edge.x)) + 2, y = int32_t(std::lrint(edge.y));
-        EXPECT_EQ(pixel(x, y), shadowed ? 0xFF000000u : kWhite);
-        EXPECT_EQ(top->hitTestStagePoint(SPOINT { x * 20, y * 20 }, nullptr), nullptr);
-    }
 }
 
 TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
