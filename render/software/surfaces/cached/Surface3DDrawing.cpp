@@ -327,6 +327,11 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
             target->invalidateRect(px.drawnBounds, true);
         px.drawnBounds.setEmpty();
         px.wasVisible = false;
+        // Drawn flat, it holds no flattened chain either.
+        if (px.flatInUse) {
+            dropFlattenedSurface(node);
+            px.flatInUse = false;
+        }
         own->setActive(false);
         return CachedSurfaceHooks::kNoSurface;
     }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -450,7 +452,8 @@ protected:
         const RasterPoint centre = projectPointToRaster(record.world, 4 * 20, 4 * 20, 0, record.projection);
         const int32_t x = int32_t(std::lrint(centre.x)), y = int32_t(std::lrint(centre.y));
         EXPECT_EQ(pixel(x, y), kGreen) << x << "," << y;
-        EXPECT_GT(std::abs(x - 8) + std::abs(y - 10), 3) << "not at the 2D place";
+        const int32_t flatX = holder->matrix.tx / 20 + 4, flatY = holder->matrix.ty / 20 + 4;
+        EXPECT_GT(std::abs(x - flatX) + std::abs(y - flatY), 3) << "not at the 2D place";
     }
 
     SObject* holder = nullptr;
@@ -461,9 +464,16 @@ TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollow
 {
     setShadow(true);
     ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
-    for (const double turn : { 35.0, -25.0 }) {
-        SCOPED_TRACE(turn);
-        change(child, SurfaceTransform3D::kRotationY, turn);
+    // Turned either way, then the holder moved: the surface is painted
+    // again and nothing is left where the chain was.
+    const std::function<void()> steps[] = {
+        [&] { change(child, SurfaceTransform3D::kRotationY, 35); },
+        [&] { change(child, SurfaceTransform3D::kRotationY, -25); },
+        [&] { moveBy(holder, 5, 3); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
         const Checked checked = checkCardAndShadow(true);
         EXPECT_GT(checked.card, 500);
         EXPECT_GT(checked.shadow, 20);
