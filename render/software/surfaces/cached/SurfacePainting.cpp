@@ -84,14 +84,14 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
         node->deviceBounds.ymin -= state.surfaceOffsetY;
         node->deviceBounds.ymax -= state.surfaceOffsetY;
     }
-    // 12. A scale-9 grid maps the subtree as it does when drawn in place,
-    // at the surface's matrix.
     if (flattenedSurfaceInUse(node)) {
         // A flattened 3D chain: its projected pictures, not its vectors.
         paintFlattenedChain(node, raster, ts, clipChain);
         node->deviceBounds = saved;
         return;
     }
+    // 12. A scale-9 grid maps the subtree as it does when drawn in place,
+    // at the surface's matrix.
     Scale9Mapping own;
     Scale9Mapping* scale9 = node->getScale9Mapping(target->player(), ts.matrix, &own, nullptr);
     node->updateRender(raster, ts, clipChain, scale9, false);

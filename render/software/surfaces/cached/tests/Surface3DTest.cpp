@@ -368,7 +368,11 @@ protected:
     void SetUp() override
     {
         Surface3DTest::SetUp();
-        holder = sprite(0);
+        build(top);
+    }
+    void build(SObject* parent)
+    {
+        holder = sprite(0, parent);
         holder->matrix.setTranslate(4 * 20, 6 * 20, player());
         box(holder, 0, 8, 0, 8, kGreen, 1);
         child = sprite(0, holder);
@@ -401,9 +405,9 @@ protected:
         return SRECT { b.xmin - 1, b.xmax + kShadowDistance + 2, b.ymin - 1, b.ymax + 1 };
     }
     // Every pixel the card's projection is sure of agrees; a pixel sure to
-    // lie off the card whose neighbours kShadowDistance to the left are
-    // sure to lie on it is the shadow's black when shadowed, else the
-    // stage. The counts of card and shadow pixels checked.
+    // lie off the card whose point kShadowDistance to the left is sure to
+    // lie on it is the shadow's black when shadowed, else the stage. The counts of card and shadow pixels
+    // checked.
     struct Checked {
         int32_t card = 0;
         int32_t shadow = 0;
@@ -462,36 +466,49 @@ protected:
 
 TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollowsItsProjection)
 {
-    setShadow(true);
-    ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
-    // Turned either way, then the holder moved: the surface is painted
-    // again and nothing is left where the chain was.
-    const std::function<void()> steps[] = {
-        [&] { change(child, SurfaceTransform3D::kRotationY, 35); },
-        [&] { change(child, SurfaceTransform3D::kRotationY, -25); },
-        [&] { moveBy(holder, 5, 3); },
-    };
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(i);
-        steps[i]();
-        const Checked checked = checkCardAndShadow(true);
-        EXPECT_GT(checked.card, 500);
-        EXPECT_GT(checked.shadow, 20);
-        checkHolderBox();
-    }
-    // The shadow lies within the surface drawn into the stage.
-    const SRECT drawn = stateOf(holder).surfaceRectInParent;
-    const SRECT card = child->transform3D()->rootBounds();
-    EXPECT_LE(drawn.xmin, card.xmin);
-    EXPECT_GE(drawn.xmax, card.xmax + kShadowDistance);
+    // On the stage, and inside a cached sprite at the stage's origin whose
+    // surface must hold the shadow too.
+    for (const uint32_t ancestor : { 0u, RenderTarget::kCacheAsBitmap }) {
+        SCOPED_TRACE(ancestor);
+        SObject* outer = holder;
+        if (ancestor) {
+            top->removeChild(holder);
+            outer = sprite(ancestor);
+            build(outer);
+        }
+        setShadow(true);
+        ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
+        // Turned either way, then the holder moved: the surface is painted
+        // again and nothing is left where the chain was.
+        const std::function<void()> steps[] = {
+            [&] { change(child, SurfaceTransform3D::kRotationY, 35); },
+            [&] { change(child, SurfaceTransform3D::kRotationY, -25); },
+            [&] { moveBy(holder, 5, 3); },
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(i);
+            steps[i]();
+            const Checked checked = checkCardAndShadow(true);
+            EXPECT_GT(checked.card, 500);
+            EXPECT_GT(checked.shadow, 20);
+            checkHolderBox();
+        }
+        // The shadow lies within the surface drawn into the stage.
+        const SRECT drawn = stateOf(outer).surfaceRectInParent;
+        const SRECT card = child->transform3D()->rootBounds();
+        EXPECT_LE(drawn.xmin, card.xmin);
+        EXPECT_GE(drawn.xmax, card.xmax + kShadowDistance);
 
-    setShadow(false);
-    EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface is freed";
-    EXPECT_GT(checkCardAndShadow(false).card, 500);
-    checkHolderBox();
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            ASSERT_NE(pixel(x, y), 0xFF000000u) << "no shadow left at " << x << "," << y;
+        setShadow(false);
+        EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface is freed";
+        EXPECT_GT(checkCardAndShadow(false).card, 500);
+        checkHolderBox();
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                ASSERT_NE(pixel(x, y), 0xFF000000u) << "no shadow left at " << x << "," << y;
+        top->removeChild(outer);
+        list->render();
+    }
 }
 
 TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
