@@ -460,6 +460,25 @@ protected:
         EXPECT_GT(std::abs(x - flatX) + std::abs(y - flatY), 3) << "not at the 2D place";
     }
 
+    // The card's stage bounds hold every pixel of its colours, and no
+    // more than a pixel past them: the shadow is no part of them.
+    void checkStageBounds()
+    {
+        const SRECT b = player()->getBoundsOnStage(child);
+        SRECT painted;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                if (pixel(x, y) == kRed || pixel(x, y) == kBlue)
+                    rectUnion(&painted, painted, SRECT { x * 20, (x + 1) * 20, y * 20, (y + 1) * 20 });
+        ASSERT_FALSE(painted.isEmpty());
+        EXPECT_LE(b.xmin, painted.xmin);
+        EXPECT_GE(b.xmax, painted.xmax);
+        EXPECT_LE(b.ymin, painted.ymin);
+        EXPECT_GE(b.ymax, painted.ymax);
+        EXPECT_LE(b.xmax, painted.xmax + 20);
+        EXPECT_GE(b.xmin, painted.xmin - 20);
+    }
+
     SObject* holder = nullptr;
     SObject* child = nullptr;
 };
@@ -492,6 +511,7 @@ TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollow
             EXPECT_GT(checked.card, 500);
             EXPECT_GT(checked.shadow, 20);
             checkHolderBox();
+            checkStageBounds();
         }
         // The shadow lies within the surface drawn into the stage.
         const SRECT drawn = stateOf(outer).surfaceRectInParent;
