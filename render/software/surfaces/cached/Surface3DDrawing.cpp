@@ -370,7 +370,12 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
         // flat surface is then painted and drawn as a cached node's is.
         if (record->vertexCount >= 3 && (px.dirty || !px.surface))
             px.dirty = !paint3DSurface(node, record, px, raster);
-        return false;
+        uintptr_t chain = clipChain;
+        if (drawCachedSurface(node, raster, state, &chain))
+            return true;
+        // No flat surface could be had (its allocation failed): the chain
+        // is drawn through its projections, placed where this pass draws.
+        px.flatInUse = false;
     }
     CorePlayer* player = node->ownTarget()->player();
     placeChain(node, record, state.matrix);

@@ -10,6 +10,7 @@
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -529,6 +530,26 @@ TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollow
         top->removeChild(outer);
         list->render();
     }
+}
+
+// A flat surface that cannot be made (its allocation fails) leaves the
+// chain to its projections, that frame and after.
+TEST_F(FlattenedChainTest, AFlatSurfaceThatCannotBeMadeLeavesTheChainToItsProjections)
+{
+    const CachedSurfaceMaker made = setCachedSurfaceMaker(
+        [](RenderTarget*, int32_t, int32_t, uint32_t, uint32_t) -> PixelSurface* { return nullptr; });
+    change(child, SurfaceTransform3D::kRotationY, 35);
+    // The frame that finds it cannot be made, then the next ones.
+    setShadow(true);
+    for (const double turn : { 0.0, 35.0, -25.0 }) {
+        SCOPED_TRACE(turn);
+        if (turn != 0)
+            change(child, SurfaceTransform3D::kRotationY, turn);
+        EXPECT_GT(checkCardAndShadow(false).card, 500);
+        checkHolderBox();
+    }
+    EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr);
+    setCachedSurfaceMaker(made);
 }
 
 TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
