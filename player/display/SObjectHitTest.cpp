@@ -160,8 +160,16 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
     const MATRIX incoming = state.matrix;
     SPOINT at = point;
     bool through3D = false;
-    if (!mapHitIntoOwnTarget(&state.matrix, &at, maskPoint, &through3D))
+    if (!mapHitIntoOwnTarget(&state.matrix, &at, maskPoint, &through3D)) {
+        // Off a 3D node's own picture its 3D children may still be hit:
+        // each draws its own polygon, wherever that lies, and finds the
+        // stage point on its own plane.
+        if (through3D)
+            for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+                if (child->is3DActive() && child->clipDepth() == 0)
+                    child->hitTestShape(hit, state, at, nullptr, forced, false, touchList, &maskPoint);
         return;
+    }
     // A touch search follows the point into the surface's units across a
     // plain move; a projection is none.
     MovedTouchSearch moved;

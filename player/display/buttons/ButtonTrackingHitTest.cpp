@@ -41,6 +41,9 @@ struct Search {
     // The point in the root target's units, where masks are tested: below a
     // cached node the search's point is in its surface's units.
     SPOINT stagePoint { 0, 0 };
+    // A 3D node the point lies off: of its children only the 3D ones can
+    // be hit, each finding the stage point on its own plane.
+    const SObject* offPictureOf = nullptr;
 
     Interactive interactiveOf(SObject* node) const
     {
@@ -82,6 +85,12 @@ void searchNode(const Search& s, SObject* node, SObject** result, const Transfor
 void searchChildren(const Search& s, SObject* node, SObject** result, const TransformState& state,
     SPOINT point, TouchSearch* nearest, bool buttonOnly)
 {
+    if (s.offPictureOf == node) {
+        for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+            if (child->is3DActive() && child->clipDepth() == 0)
+                search(s, child, result, state, point, nullptr, false, buttonOnly);
+        return;
+    }
     for (SObject* child = node->firstChild(); child;) {
         if (child->clipDepth() != 0) {
             child = child->hitTestSubtree(state, nullptr, point, false, nullptr);
@@ -115,8 +124,18 @@ void search(const Search& s, SObject* node, SObject** result, const TransformSta
     const MATRIX incoming = state.matrix;
     const SPOINT outer = point;
     bool through3D = false;
-    if (!node->mapHitIntoOwnTarget(&state.matrix, &point, s.stagePoint, &through3D))
+    if (!node->mapHitIntoOwnTarget(&state.matrix, &point, s.stagePoint, &through3D)) {
+        // Off a 3D node's own picture its 3D children may still be hit
+        // (they draw their own polygons), under the node's rules for its
+        // children; its own text is not there.
+        if (through3D && node->characterType() != CharacterDefinition::kEditText) {
+            Search off = s;
+            off.offPictureOf = node;
+            searchNode(
+                off, node, result, parent, state, outer, point, nullptr, nullptr, clipShape, buttonOnly);
+        }
         return;
+    }
     MovedTouchSearch moved;
     TouchSearch* inner = through3D ? nullptr : moved.begin(nearest, outer, point, incoming, state.matrix);
     searchNode(s, node, result, parent, state, outer, point, nearest, inner, clipShape, buttonOnly);

@@ -14,6 +14,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
@@ -166,7 +167,9 @@ SPOINT scrollOffsetOf(const RenderTarget* target, const MATRIX& m)
 
 bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds, Scale9Mapping* parentScale9)
 {
-    const bool cached = hasRequestedCacheFlags(node) && !node->is3DActive();
+    // A flattened 3D chain's flat surface covers the chain's polygons.
+    const bool flattened = flattens3DChain(node);
+    const bool cached = hasRequestedCacheFlags(node) && (!node->is3DActive() || flattened);
     RenderTarget* own = node->ownTarget();
     // Under a cacheAsBitmapMatrix the subtree is measured in the surface's
     // own space; what it covers is mapped back through the node's matrix.
@@ -179,21 +182,24 @@ bool computeSurfaceBounds(SObject* node, const MATRIX& matrix, SRECT* outBounds,
     Scale9Mapping mapping;
     Scale9Mapping* scale9 = node->getScale9Mapping(player, measure, &mapping, parentScale9);
     SRECT bounds;
-    const SRECT local = node->getDrawnBounds(1);
+    const SRECT local = flattened ? SRECT {} : node->getDrawnBounds(1);
+    if (flattened && !laidOutChainBounds(node, measure, &bounds))
+        bounds.setEmpty();
     if (!local.isEmpty()) {
         if (scale9)
             scale9->mapRect(local, &bounds);
         else
             measure.transformRect(local, &bounds);
     }
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+    for (SObject* child = flattened ? nullptr : node->firstChild(); child; child = child->nextSibling()) {
         MATRIX childMatrix = child->matrix;
         MATRIX outer = measure;
         MATRIX combined;
         MATRIX::concat(childMatrix, outer, &combined);
         SRECT childBounds;
-        // A 3D chain covers its projected polygons.
-        if (laidOutChainBounds(child, combined, &childBounds)) {
+        // A 3D chain covers its projected polygons (a flattened one those
+        // grown by its filters).
+        if (!flattens3DChain(child) && laidOutChainBounds(child, combined, &childBounds)) {
             rectUnion(&bounds, bounds, childBounds);
             continue;
         }

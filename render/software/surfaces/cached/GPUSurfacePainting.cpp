@@ -14,6 +14,8 @@
 #include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
@@ -94,7 +96,8 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
     CachedSurfaceState* state = findCachedState(target);
     // A surface the GPU refused stays refused: the node keeps to its
     // vectors.
-    if (!g || !state || state->gpuFailed || !target->active() || node->is3DActive())
+    if (!g || !state || state->gpuFailed || !target->active()
+        || (node->is3DActive() && !flattenedSurfaceInUse(node)))
         return false;
     if (!(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters))
         || state->width <= 0 || state->height <= 0)
@@ -194,7 +197,10 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
                     g->getState(), masking.mask, maskStateInSurface(node, masking.mask, *state, ts));
                 g->closeStencilLayer();
             }
-            node->renderContentGPU(g->getState(), surface, scale, nullptr);
+            if (flattenedSurfaceInUse(node))
+                paintFlattenedChainGPU(node, g, surface, scale);
+            else
+                node->renderContentGPU(g->getState(), surface, scale, nullptr);
             if (vectorMask)
                 g->popLayer();
             if (windowed)

@@ -15,6 +15,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
@@ -50,6 +51,10 @@ struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     bool gpuFailed = false;
     // The size warning went out; armed again once a size fits.
     bool sizeWarned = false;
+    // The node flattens its chain into the flat surface of its target's
+    // cached state, which then owns the target's raster and dirty list
+    // while the chain is drawn.
+    bool flatInUse = false;
     uint64_t paints = 0;
 
     ~Surface3DPixels() override
@@ -93,14 +98,21 @@ MATRIX surfaceContentMatrix(const SurfaceTransform3D* record)
     return m;
 }
 
+bool flatInUse(const SObject* node)
+{
+    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    return record && record->rendering && static_cast<Surface3DPixels&>(*record->rendering).flatInUse;
+}
+
 // The target the node's 3D chain draws into: the render target of the
-// chain's topmost node.
+// chain's topmost node, or that node's own flat surface when it flattens
+// the chain.
 RenderTarget* targetOfChain(SObject* node)
 {
     SObject* top = node;
     while (top->parent() && top->parent()->is3DActive())
         top = top->parent();
-    return top->renderTarget();
+    return flatInUse(top) ? top->ownTarget() : top->renderTarget();
 }
 
 // The layout places every chain in the list's root raster, but a chain
@@ -214,9 +226,69 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
     raster->paint();
     raster->releaseBackground();
     raster->attach(nullptr, nullptr, 0);
-    own->clearDirty();
+    // A flat surface's changes are its own to paint.
+    if (!px.flatInUse)
+        own->clearDirty();
     ++px.paints;
     return true;
+}
+
+// Brings the node's GPU surface up to date: made at its size, its content
+// and 2D descendants rendered on the GPU when they changed. A surface the
+// GPU refused leaves the node flat for good (false).
+bool renderSurfaceGPU(
+    SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, IGPUCompositing* g, int32_t scale)
+{
+    RenderTarget* own = node->ownTarget();
+    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
+        px.gpuSurface.reset(
+            createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
+        px.gpuDirty = true;
+    }
+    if (!px.gpuSurface) {
+        px.gpuFailed = true;
+        return false;
+    }
+    if (px.gpuDirty) {
+        const int32_t factor = rasterFactorOf(record);
+        const SurfaceRect all { 0, w, 0, h };
+        g->setRasterScale(factor);
+        if (DisplayList* list = own->owner()) {
+            const SRECT rect { 0, w, 0, h };
+            list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
+        }
+        if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
+            px.gpuFailed = true;
+            return false;
+        }
+        g->clearRect(all, 0);
+        TransformState inner;
+        inner.matrix = surfaceContentMatrix(record);
+        ++g_painting3DSurfaces;
+        node->renderContentGPU(g->getState(), inner, factor, nullptr);
+        --g_painting3DSurfaces;
+        g->endSurface(px.gpuSurface.get());
+        g->setRasterScale(scale);
+        if (!px.flatInUse)
+            own->clearDirty();
+        px.gpuDirty = false;
+        ++px.paints;
+    }
+    return true;
+}
+
+// The GPU surfaces of a flattened chain, node's and its 3D descendants'.
+void renderChainGPU(SObject* node, IGPUCompositing* g, int32_t scale)
+{
+    SurfaceTransform3D* record = node->transform3D();
+    Surface3DPixels& px = renderingOf(record);
+    if (!px.gpuFailed && record->vertexCount >= 3)
+        renderSurfaceGPU(node, record, px, g, scale);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+        if (child->is3DActive() && child->transform3D()->laidOut && child->ownTarget()->active())
+            renderChainGPU(child, g, scale);
 }
 
 } // namespace
@@ -237,6 +309,14 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     SurfaceTransform3D* record = node->transform3D();
     RenderTarget* own = node->ownTarget();
     Surface3DPixels& px = renderingOf(record);
+    // A chain flattened into the node's flat surface is placed on that
+    // surface's origin.
+    if (flattens3DChain(node)) {
+        px.flatInUse = calcFlattenedSurface(node, state, visible);
+    } else if (px.flatInUse) {
+        dropFlattenedSurface(node);
+        px.flatInUse = false;
+    }
     // Into the target its chain draws into first: the 3D nodes below take
     // their shift from this one even when it draws flat.
     placeChain(node, record, state.matrix);
@@ -258,6 +338,11 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
             target->invalidateRect(px.drawnBounds, true);
         px.drawnBounds.setEmpty();
         px.wasVisible = false;
+        // Drawn flat, it holds no flattened chain either.
+        if (px.flatInUse) {
+            dropFlattenedSurface(node);
+            px.flatInUse = false;
+        }
         own->setActive(false);
         return CachedSurfaceHooks::kNoSurface;
     }
@@ -291,6 +376,18 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
     if (!record || !record->laidOut || !node->ownTarget()->active())
         return false;
     Surface3DPixels& px = renderingOf(record);
+    if (px.flatInUse) {
+        // Its own picture first, while the target's raster is free: the
+        // flat surface is then painted and drawn as a cached node's is.
+        if (record->vertexCount >= 3 && (px.dirty || !px.surface))
+            px.dirty = !paint3DSurface(node, record, px, raster);
+        uintptr_t chain = clipChain;
+        if (drawCachedSurface(node, raster, state, &chain))
+            return true;
+        // No flat surface could be had (its allocation failed): the chain
+        // is drawn through its projections, placed where this pass draws.
+        px.flatInUse = false;
+    }
     CorePlayer* player = node->ownTarget()->player();
     placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3 && raster && raster->touchesClipRects(record->bounds)) {
@@ -327,43 +424,17 @@ bool draw3DNodeGPU(
     Surface3DPixels& px = renderingOf(record);
     if (px.gpuFailed)
         return false;
+    if (px.flatInUse) {
+        // The chain's pictures first, each into its own GPU surface: the
+        // flat surface is then rendered from their polygons, as a cached
+        // node's is, with no surface begun inside another.
+        renderChainGPU(node, g, scale);
+        return false;
+    }
     placeChain(node, record, state.matrix);
     if (record->vertexCount >= 3) {
-        const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
-        const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
-        if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
-            px.gpuSurface.reset(
-                createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
-            px.gpuDirty = true;
-        }
-        if (!px.gpuSurface) {
-            px.gpuFailed = true;
+        if (!renderSurfaceGPU(node, record, px, g, scale))
             return false;
-        }
-        if (px.gpuDirty) {
-            const int32_t factor = rasterFactorOf(record);
-            const SurfaceRect all { 0, w, 0, h };
-            g->setRasterScale(factor);
-            if (DisplayList* list = own->owner()) {
-                const SRECT rect { 0, w, 0, h };
-                list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
-            }
-            if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
-                px.gpuFailed = true;
-                return false;
-            }
-            g->clearRect(all, 0);
-            TransformState inner;
-            inner.matrix = surfaceContentMatrix(record);
-            ++g_painting3DSurfaces;
-            node->renderContentGPU(g->getState(), inner, factor, nullptr);
-            --g_painting3DSurfaces;
-            g->endSurface(px.gpuSurface.get());
-            g->setRasterScale(scale);
-            own->clearDirty();
-            px.gpuDirty = false;
-            ++px.paints;
-        }
         if (record->draw(nullptr, state.colorTransform, px.gpuSurface.get(), g))
             node->addFlags(SObject::kDrawn);
     }
@@ -408,6 +479,22 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
     else
         raster->addShape(px.edges, &px.fill, clipChain, nullptr);
     return true;
+}
+
+bool flattenedSurfaceInUse(const SObject* node)
+{
+    return flatInUse(node);
+}
+
+bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,
+    const ColorTransform& colour, uintptr_t clipChain)
+{
+    SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
+    if (!record || !record->rendering || record->vertexCount < 3)
+        return false;
+    Surface3DPixels& px = static_cast<Surface3DPixels&>(*record->rendering);
+    PixelSurface* pixels = g ? px.gpuSurface.get() : px.surface.get();
+    return pixels && record->draw(g ? nullptr : raster, colour, pixels, g, clipChain);
 }
 
 bool surface3DContentCorner(const SObject* node, SPOINT* corner)

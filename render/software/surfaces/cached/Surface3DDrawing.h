@@ -22,6 +22,13 @@ bool draw3DNodeGPU(
 // node in (its polygons' bounds, raster units); false when node is no
 // laid-out 3D node or that space is no shift of the root raster's.
 bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out);
+// Whether node's chain is flattened into its flat surface this frame (the
+// cached surface's draw then draws it).
+bool flattenedSurfaceInUse(const SObject* node);
+// Files node's projected polygon from its surface as last painted: into
+// raster, or through g from its GPU surface. False when nothing was drawn.
+bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,
+    const ColorTransform& colour, uintptr_t clipChain = 0);
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
 

@@ -22,6 +22,8 @@
 #include "render/software/surfaces/cached/MaskSurface.h"
 #include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/RenderTargetCacheItem.h"
+#include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
@@ -81,6 +83,12 @@ void paintSubtree(SObject* node, CachedSurfaceState& state, ScanlineRasterizer* 
         node->deviceBounds.xmax -= state.surfaceOffsetX;
         node->deviceBounds.ymin -= state.surfaceOffsetY;
         node->deviceBounds.ymax -= state.surfaceOffsetY;
+    }
+    if (flattenedSurfaceInUse(node)) {
+        // A flattened 3D chain: its projected pictures, not its vectors.
+        paintFlattenedChain(node, raster, ts, clipChain);
+        node->deviceBounds = saved;
+        return;
     }
     // 12. A scale-9 grid maps the subtree as it does when drawn in place,
     // at the surface's matrix.
@@ -645,7 +653,7 @@ bool drawCachedSurface(
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
-    if (!state || state->painting || node->is3DActive())
+    if (!state || state->painting || (node->is3DActive() && !flattenedSurfaceInUse(node)))
         return false;
     if (!hasActiveCacheFlags(node)
         || !(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters)))

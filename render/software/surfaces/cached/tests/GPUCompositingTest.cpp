@@ -400,4 +400,71 @@ TEST_F(GPUCompositingTest, AThreeDimensionalNodeIsRenderedOnTheGPUAndDrawnAsItsP
     setCachedSurfaceMaker(memory);
 }
 
+// A filtered 3D node with a 3D child: the two pictures are rendered into
+// their GPU surfaces first, then drawn as their polygons into the node's
+// flat surface, which is filtered and drawn as any filtered node's.
+TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
+{
+    installSurfaces3D();
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    SObject* node = sprite(0);
+    node->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(node, 0, 40, 0, 30, kRed, 1);
+    SObject* child = sprite(0, node);
+    child->matrix.setTranslate(30 * 20, 10 * 20, player());
+    box(child, 0, 10, 0, 10, kBlue, 2);
+    child->enable3D(player());
+    node->enable3D(player());
+    FilterList filters;
+    auto* spread = new SConvolutionFilter();
+    spread->resizeConvolutionMatrix(21, 21);
+    spread->matrixX = spread->matrixY = 21;
+    filters.append(spread);
+    setNodeFilters(node, player(), filters);
+    list->invalidateAll();
+    list->render();
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    const TransformState state = stateUpToStage(node->matrix, node);
+    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
+    g_calls.clear();
+    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1)) << "drawn from the flat surface";
+    node->ownTarget()->invalidateAll();
+    ASSERT_TRUE(hooks->updateNodeGPU(node, &compositor, state));
+    ASSERT_TRUE(hooks->drawNodeGPU(node, &compositor, state));
+    // The node's box and the child's with their 2-pixel margins; the chain
+    // covers 8..50 x 16..46 pixels with the child's margin, the filter
+    // spreads 10 a side.
+    const std::vector<std::string> expected = {
+        "make 44x34 flags 16400",
+        "scale 1",
+        "begin 44x34 0,44,0,34",
+        "clear 0,44,0,34 00000000",
+        "draw 0 at 2,2",
+        "draw 1 at 2,2",
+        "end 44x34",
+        "scale 1",
+        "make 14x14 flags 16400",
+        "scale 1",
+        "begin 14x14 0,14,0,14",
+        "clear 0,14,0,14 00000000",
+        "draw 0 at 2,2",
+        "draw 2 at 2,2",
+        "end 14x14",
+        "scale 1",
+        "make 44x34 flags 16400",
+        "make 64x54 flags 16400",
+        "scale 1",
+        "begin 44x34 0,44,0,34",
+        "clear 0,44,0,34 00000000",
+        "projected 44x34 4",
+        "projected 14x14 4",
+        "end 44x34",
+        "filters 44x34 0,44,0,34 -> 64x54 10,54,10,44",
+        "surface 64x54 0,64,0,54 at -4,4 /1 mode 1",
+    };
+    EXPECT_EQ(g_calls, expected);
+    setCachedSurfaceMaker(memory);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "player/display/Surface3DHooks.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/input/MouseState.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,53 @@ TEST_F(ProjectedHitTest, ContentIsHitWhereTheProjectionShowsIt)
         const SPOINT flatCorner { 20 + 38, 10 + 18 };
         EXPECT_EQ(shapeAt(flatCorner) == c.box, pose.flatCornerHits) << "the 2D place of a corner";
         EXPECT_EQ(pointerAt(flatCorner) == c.button, pose.flatCornerHits);
+        top->removeChild(c.card);
+    }
+}
+
+// A button in a turned 3D card that lies mostly off its 3D holder's own
+// small box is hit where its projection shows it, both ways; with a drop
+// shadow on the holder (the chain flattened into the holder's filtered
+// surface) the shadow beside the button is drawn but never hit.
+TEST_F(ProjectedHitTest, A3DChildOffItsHoldersPictureIsHitWhereItIsDrawn)
+{
+    for (const bool shadowed : { false, true }) {
+        SCOPED_TRACE(shadowed);
+        Card c;
+        c.card = sprite(0);
+        c.card->matrix = matrixOf(1, 0, 0, 1, 10, 6);
+        box(c.card, 0, 6, 0, 6, kGreen);
+        c.card->enable3D(player());
+        c.holder = sprite(0, c.card);
+        c.holder->matrix = matrixOf(1, 0, 0, 1, 12, 14);
+        c.holder->enable3D(player());
+        turn(c.holder, 0, 35, 0);
+        c.button = shapeNode(CharacterDefinition::kButton);
+        level0()->removeChild(c.button);
+        c.button->setFlag(SObject::kVisible, true);
+        c.holder->appendChild(c.button);
+        c.box = box(c.button, 0, 40, 0, 20, kRed);
+        if (shadowed) {
+            FilterList filters;
+            auto* shadow = new SDropShadowFilter();
+            shadow->blurX = shadow->blurY = 0;
+            shadow->distance = 4;
+            shadow->angle = 0;
+            filters.append(shadow);
+            setNodeFilters(c.card, player(), filters);
+        }
+        list->invalidateAll();
+        list->render();
+        for (const double x : { 4.0, 20.0, 36.0 }) {
+            const SPOINT on = pixel(seen(c.holder, x, 10));
+            EXPECT_EQ(CachedFixture::pixel(on.x, on.y), kRed) << x;
+            EXPECT_EQ(shapeAt(on), c.box) << x;
+            EXPECT_EQ(pointerAt(on), c.button) << x;
+        }
+        const SPOINT beside = pixel(seen(c.holder, 42.5, 10));
+        EXPECT_EQ(CachedFixture::pixel(beside.x, beside.y), shadowed ? 0xFF000000u : 0xFFFFFFFFu);
+        EXPECT_EQ(shapeAt(beside), nullptr);
+        EXPECT_EQ(pointerAt(beside), nullptr);
         top->removeChild(c.card);
     }
 }

@@ -7,13 +7,17 @@
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/core/IGPUCompositing.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -429,6 +433,201 @@ TEST_F(Surface3DTest, ABlendModeOnA3DNodeCompositesItsWholeChainOnce)
             EXPECT_NEAR(int32_t((got >> shift) & 0xFF), int32_t((c.want >> shift) & 0xFF), 3)
                 << "at " << c.x << " channel " << shift;
     }
+}
+
+// A 3D holder pushed back in depth, with a box of its own, holding a turned
+// 3D card; a drop shadow without blur, 4 pixels to the right, on the
+// holder. The chain is flattened into the holder's filtered surface: the
+// card is drawn where its projection puts it (the holder's depth kept) and
+// the shadow follows its projected outline; without the filter the chain
+// draws through its projections again.
+class FlattenedChainTest : public Surface3DTest {
+protected:
+    static constexpr int32_t kShadowDistance = 4;
+    void SetUp() override
+    {
+        Surface3DTest::SetUp();
+        build(top);
+    }
+    void build(SObject* parent)
+    {
+        holder = sprite(0, parent);
+        holder->matrix.setTranslate(4 * 20, 6 * 20, player());
+        box(holder, 0, 8, 0, 8, kGreen, 1);
+        child = sprite(0, holder);
+        child->matrix.setTranslate(6 * 20, 12 * 20, player());
+        box(child, 0, 40, 0, 30, kRed, 1);
+        box(child, 40, 80, 0, 30, kBlue, 2);
+        child->enable3D(player());
+        holder->enable3D(player());
+        list->invalidateAll();
+        list->render();
+        moveInDepth(holder, 150);
+    }
+    void setShadow(bool on)
+    {
+        FilterList filters;
+        if (on) {
+            auto* shadow = new SDropShadowFilter();
+            shadow->blurX = shadow->blurY = 0;
+            shadow->distance = kShadowDistance;
+            shadow->angle = 0;
+            filters.append(shadow);
+        }
+        setNodeFilters(holder, player(), filters);
+        list->render();
+    }
+    // The holder's own picture (and its shadow) are left out.
+    SRECT holderArea() const
+    {
+        const SRECT b = holder->transform3D()->rootBounds();
+        return SRECT { b.xmin - 1, b.xmax + kShadowDistance + 2, b.ymin - 1, b.ymax + 1 };
+    }
+    // Every pixel the card's projection is sure of agrees; a pixel sure to
+    // lie off the card whose point kShadowDistance to the left is sure to
+    // lie on it is the shadow's black when shadowed, else the stage. The counts of card and shadow pixels
+    // checked.
+    struct Checked {
+        int32_t card = 0;
+        int32_t shadow = 0;
+    };
+    Checked checkCardAndShadow(bool shadowed)
+    {
+        const SurfaceTransform3D& record = *child->transform3D();
+        const SRECT skip = holderArea();
+        Checked checked;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (x >= skip.xmin && x < skip.xmax && y >= skip.ymin && y < skip.ymax)
+                    continue;
+                const uint32_t here = expectedAt(record, x, y);
+                if (here == 0)
+                    continue;
+                if (here != kWhite) {
+                    EXPECT_EQ(pixel(x, y), here) << "card at " << x << "," << y;
+                    ++checked.card;
+                } else {
+                    const auto onCard = [&](int32_t at) {
+                        const uint32_t c = expectedAt(record, at, y);
+                        return c != 0 && c != kWhite;
+                    };
+                    // The shadow is the content's alpha moved by whole
+                    // pixels: black wherever the card is sure to lie that
+                    // far to the left.
+                    const int32_t from = x - kShadowDistance;
+                    if (shadowed && onCard(from)) {
+                        EXPECT_EQ(pixel(x, y), 0xFF000000u) << "shadow at " << x << "," << y;
+                        ++checked.shadow;
+                    } else if (!shadowed || expectedAt(record, from, y) == kWhite) {
+                        EXPECT_EQ(pixel(x, y), kWhite) << "stage at " << x << "," << y;
+                    }
+                }
+                if (HasFailure())
+                    return checked;
+            }
+        return checked;
+    }
+    // The holder's own box is drawn where its projection puts it, not
+    // where its 2D placement would.
+    void checkHolderBox()
+    {
+        const SurfaceTransform3D& record = *holder->transform3D();
+        const RasterPoint centre = projectPointToRaster(record.world, 4 * 20, 4 * 20, 0, record.projection);
+        const int32_t x = int32_t(std::lrint(centre.x)), y = int32_t(std::lrint(centre.y));
+        EXPECT_EQ(pixel(x, y), kGreen) << x << "," << y;
+        const int32_t flatX = holder->matrix.tx / 20 + 4, flatY = holder->matrix.ty / 20 + 4;
+        EXPECT_GT(std::abs(x - flatX) + std::abs(y - flatY), 3) << "not at the 2D place";
+    }
+
+    // The card's stage bounds hold every pixel of its colours, and no
+    // more than a pixel past them: the shadow is no part of them.
+    void checkStageBounds()
+    {
+        const SRECT b = player()->getBoundsOnStage(child);
+        SRECT painted;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                if (pixel(x, y) == kRed || pixel(x, y) == kBlue)
+                    rectUnion(&painted, painted, SRECT { x * 20, (x + 1) * 20, y * 20, (y + 1) * 20 });
+        ASSERT_FALSE(painted.isEmpty());
+        EXPECT_LE(b.xmin, painted.xmin);
+        EXPECT_GE(b.xmax, painted.xmax);
+        EXPECT_LE(b.ymin, painted.ymin);
+        EXPECT_GE(b.ymax, painted.ymax);
+        EXPECT_LE(b.xmax, painted.xmax + 20);
+        EXPECT_GE(b.xmin, painted.xmin - 20);
+    }
+
+    SObject* holder = nullptr;
+    SObject* child = nullptr;
+};
+
+TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollowsItsProjection)
+{
+    // On the stage, and inside a cached sprite at the stage's origin whose
+    // surface must hold the shadow too.
+    for (const uint32_t ancestor : { 0u, RenderTarget::kCacheAsBitmap }) {
+        SCOPED_TRACE(ancestor);
+        SObject* outer = holder;
+        if (ancestor) {
+            top->removeChild(holder);
+            outer = sprite(ancestor);
+            build(outer);
+        }
+        setShadow(true);
+        ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
+        // Turned either way, then the holder moved: the surface is painted
+        // again and nothing is left where the chain was.
+        const std::function<void()> steps[] = {
+            [&] { change(child, SurfaceTransform3D::kRotationY, 35); },
+            [&] { change(child, SurfaceTransform3D::kRotationY, -25); },
+            [&] { moveBy(holder, 5, 3); },
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(i);
+            steps[i]();
+            const Checked checked = checkCardAndShadow(true);
+            EXPECT_GT(checked.card, 500);
+            EXPECT_GT(checked.shadow, 20);
+            checkHolderBox();
+            checkStageBounds();
+        }
+        // The shadow lies within the surface drawn into the stage.
+        const SRECT drawn = stateOf(outer).surfaceRectInParent;
+        const SRECT card = child->transform3D()->rootBounds();
+        EXPECT_LE(drawn.xmin, card.xmin);
+        EXPECT_GE(drawn.xmax, card.xmax + kShadowDistance);
+
+        setShadow(false);
+        EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface is freed";
+        EXPECT_GT(checkCardAndShadow(false).card, 500);
+        checkHolderBox();
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                ASSERT_NE(pixel(x, y), 0xFF000000u) << "no shadow left at " << x << "," << y;
+        top->removeChild(outer);
+        list->render();
+    }
+}
+
+// A flat surface that cannot be made (its allocation fails) leaves the
+// chain to its projections, that frame and after.
+TEST_F(FlattenedChainTest, AFlatSurfaceThatCannotBeMadeLeavesTheChainToItsProjections)
+{
+    const CachedSurfaceMaker made = setCachedSurfaceMaker(
+        [](RenderTarget*, int32_t, int32_t, uint32_t, uint32_t) -> PixelSurface* { return nullptr; });
+    change(child, SurfaceTransform3D::kRotationY, 35);
+    // The frame that finds it cannot be made, then the next ones.
+    setShadow(true);
+    for (const double turn : { 0.0, 35.0, -25.0 }) {
+        SCOPED_TRACE(turn);
+        if (turn != 0)
+            change(child, SurfaceTransform3D::kRotationY, turn);
+        EXPECT_GT(checkCardAndShadow(false).card, 500);
+        checkHolderBox();
+    }
+    EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr);
+    setCachedSurfaceMaker(made);
 }
 
 TEST_F(Surface3DTest, TheProjectionInForceAgreesWithTheDrawing)
