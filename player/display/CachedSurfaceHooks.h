@@ -153,6 +153,11 @@ struct CachedSurfaceHooks {
     bool (*draw3DNodeGPU)(SObject* node, IGPUCompositing* g, GPURenderer2D* renderer,
         const TransformState& state, int32_t scale)
         = nullptr;
+    // Where the layout lays out a 3D node's surface: *rect holds the
+    // rectangle its content and 2D descendants are painted in (twips, the
+    // node's space) and grows by the room the node's own filters need
+    // around them, when it filters its own surface; false when it does not.
+    bool (*filterRoom3D)(const SObject* node, SRECT* rect) = nullptr;
     // The software side of SurfaceTransform3D::draw: the perspective fill
     // of pixels over the record's polygon, filed in raster.
     bool (*fillProjected)(SurfaceTransform3D* record, ScanlineRasterizer* raster,

@@ -11,6 +11,7 @@
 // `getMatrix3D` expect. A point at depth 0 projects onto where the node's
 // 2D placement puts it.
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
@@ -129,7 +130,15 @@ void layoutNode(
             placementOf(holder, raster.stageMatrix, raster.view), projection->rasterFactor, *projection);
         record->world = Matrix3D::multiply(base, record->local);
     }
-    record->surfaceRect = surfaceRectOf(flatContentBounds(node, MATRIX::identity()));
+    record->contentRect = surfaceRectOf(flatContentBounds(node, MATRIX::identity()));
+    record->surfaceRect = record->contentRect;
+    // A node filtering its own surface draws the filtered one, larger than
+    // its content, but is hit only on its content.
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    SRECT hitBounds;
+    const bool filtered = hooks && hooks->filterRoom3D && !record->contentRect.isEmpty()
+        && hooks->filterRoom3D(node, &record->surfaceRect)
+        && record->projectBounds(projection, record->contentRect, hitBounds, false);
     SRECT bounds;
     if (!record->projectBounds(projection, record->surfaceRect, bounds, true) || bounds.isEmpty()
         || bounds.xmin == bounds.xmax) {
@@ -137,6 +146,8 @@ void layoutNode(
         record->vertexCount = 0;
         bounds.setEmpty();
     }
+    if (filtered)
+        record->projectedBounds = hitBounds;
     record->bounds = bounds;
     record->placement = rasterPlacementOf(node, raster.stageMatrix);
     record->settleLayout();

@@ -143,6 +143,10 @@ public:
     // The surface rectangle of the last layout (twips, the node's space):
     // what the surface's pixels cover, one pixel per 20 twips.
     SRECT surfaceRect;
+    // The part of surfaceRect the node's content and 2D descendants are
+    // painted in: all of it, but for a node whose filters need room around
+    // them (the filtered surface then covers surfaceRect).
+    SRECT contentRect;
     // Set by the layout of the current frame: the world matrix, the
     // polygon and the mapping are those of surfaceRect.
     bool laidOut = false;

@@ -11,6 +11,7 @@
 #include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
+#include "render/software/surfaces/cached/Surface3DFiltered.h"
 #include "render/software/surfaces/cached/SurfaceHitMapping.h"
 #include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -200,6 +201,7 @@ const CachedSurfaceHooks kHooks {
     .calc3DNode = calc3DNode,
     .draw3DNode = draw3DNode,
     .draw3DNodeGPU = draw3DNodeGPU,
+    .filterRoom3D = filterRoom3D,
     .fillProjected = fillProjected,
 };
 

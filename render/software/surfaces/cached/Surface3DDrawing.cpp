@@ -15,6 +15,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/Surface3DFiltered.h"
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
@@ -34,6 +35,11 @@ constexpr int kWarning3DSurfaceTooLarge = 98;
 // The renderer's part of a 3D record: the surface and what draws it.
 struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     std::unique_ptr<PixelSurface> surface;
+    // A node filtering its own surface: the filtered surface (covering
+    // the record's surfaceRect, the content's with the filters' room), in
+    // software and on the GPU. What is drawn then.
+    std::unique_ptr<PixelSurface> filtered;
+    std::unique_ptr<PixelSurface> gpuFiltered;
     // The surface's pixels as the fill samples them, bound once per draw.
     SBitmapCore core;
     // The bitmap fill the perspective fill is made from, and the fill.
@@ -87,15 +93,30 @@ int32_t surfacePixelsAcross(int32_t from, int32_t to)
 }
 
 // The node's space into the surface's raster units: twips at factor / 20,
-// the surface rectangle's corner at the origin.
+// the content rectangle's corner at the origin.
 MATRIX surfaceContentMatrix(const SurfaceTransform3D* record)
 {
     const float k = float(rasterFactorOf(record)) / 20;
     MATRIX m;
     m.setScaleFloat(k, k);
-    m.tx = int32_t(std::lrint(-double(record->surfaceRect.xmin) * k));
-    m.ty = int32_t(std::lrint(-double(record->surfaceRect.ymin) * k));
+    m.tx = int32_t(std::lrint(-double(record->contentRect.xmin) * k));
+    m.ty = int32_t(std::lrint(-double(record->contentRect.ymin) * k));
     return m;
+}
+
+// Whether the layout gave the node room for its filters around its content.
+bool filtersItself(const SurfaceTransform3D* record)
+{
+    return record->surfaceRect != record->contentRect;
+}
+
+// What the node's polygon is filled with: its painted surface, or the
+// filtered one (none when that could not be had).
+PixelSurface* drawnPixels(const SurfaceTransform3D* record, const Surface3DPixels& px, bool gpu)
+{
+    if (filtersItself(record))
+        return gpu ? px.gpuFiltered.get() : px.filtered.get();
+    return gpu ? px.gpuSurface.get() : px.surface.get();
 }
 
 bool flatInUse(const SObject* node)
@@ -180,12 +201,12 @@ void uniteChainBounds(const SObject* node, const SurfaceTransform3D::TargetMap& 
 
 // Paints the node's own content and its 2D descendants into its surface,
 // whole: any change below a 3D node repaints it.
-bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
+bool paintContent(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
 {
     RenderTarget* own = node->ownTarget();
     ScanlineRasterizer* raster = own ? own->raster() : nullptr;
-    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
-    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    const int32_t w = surfacePixelsAcross(record->contentRect.xmin, record->contentRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->contentRect.ymin, record->contentRect.ymax);
     if (!raster || w <= 0 || h <= 0 || int64_t(w) * h > kMost3DSurfacePixels)
         return false;
     if (!px.surface || px.surface->width() != w || px.surface->height() != h) {
@@ -233,6 +254,22 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
     return true;
 }
 
+// The content painted, then filtered when the node filters its own
+// surface; a node that no longer does lets its filtered surface go.
+bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
+{
+    if (!paintContent(node, record, px, outer))
+        return false;
+    // The fill may still be bound to the filtered surface about to change.
+    px.fill.freeCache();
+    px.source.freeCache();
+    if (!filtersItself(record)) {
+        px.filtered.reset();
+        return true;
+    }
+    return filter3DSurface(node, *record, px.surface.get(), &px.filtered);
+}
+
 // Brings the node's GPU surface up to date: made at its size, its content
 // and 2D descendants rendered on the GPU when they changed. A surface the
 // GPU refused leaves the node flat for good (false).
@@ -240,8 +277,8 @@ bool renderSurfaceGPU(
     SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, IGPUCompositing* g, int32_t scale)
 {
     RenderTarget* own = node->ownTarget();
-    const int32_t w = surfacePixelsAcross(record->surfaceRect.xmin, record->surfaceRect.xmax);
-    const int32_t h = surfacePixelsAcross(record->surfaceRect.ymin, record->surfaceRect.ymax);
+    const int32_t w = surfacePixelsAcross(record->contentRect.xmin, record->contentRect.xmax);
+    const int32_t h = surfacePixelsAcross(record->contentRect.ymin, record->contentRect.ymax);
     if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
         px.gpuSurface.reset(
             createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
@@ -271,6 +308,13 @@ bool renderSurfaceGPU(
         --g_painting3DSurfaces;
         g->endSurface(px.gpuSurface.get());
         g->setRasterScale(scale);
+        // The filters run on the GPU too; a refusal leaves the node flat.
+        if (!filtersItself(record)) {
+            px.gpuFiltered.reset();
+        } else if (!filter3DSurfaceGPU(node, *record, g, px.gpuSurface.get(), &px.gpuFiltered)) {
+            px.gpuFailed = true;
+            return false;
+        }
         if (!px.flatInUse)
             own->clearDirty();
         px.gpuDirty = false;
@@ -397,8 +441,8 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
         IGPUCompositing* g = list ? list->getGPUCompositing() : nullptr;
         // The node's colour transform applies where the surface is drawn;
         // its content is painted without it.
-        if (px.surface
-            && record->draw(raster, state.colorTransform, px.surface.get(), g, clipChain, state.blend))
+        PixelSurface* pixels = drawnPixels(record, px, false);
+        if (pixels && record->draw(raster, state.colorTransform, pixels, g, clipChain, state.blend))
             node->addFlags(SObject::kDrawn);
     }
     // Each 3D child draws its own polygon over its parent's.
@@ -435,7 +479,7 @@ bool draw3DNodeGPU(
     if (record->vertexCount >= 3) {
         if (!renderSurfaceGPU(node, record, px, g, scale))
             return false;
-        if (record->draw(nullptr, state.colorTransform, px.gpuSurface.get(), g))
+        if (record->draw(nullptr, state.colorTransform, drawnPixels(record, px, true), g))
             node->addFlags(SObject::kDrawn);
     }
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
@@ -493,7 +537,7 @@ bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* 
     if (!record || !record->rendering || record->vertexCount < 3)
         return false;
     Surface3DPixels& px = static_cast<Surface3DPixels&>(*record->rendering);
-    PixelSurface* pixels = g ? px.gpuSurface.get() : px.surface.get();
+    PixelSurface* pixels = drawnPixels(record, px, g != nullptr);
     return pixels && record->draw(g ? nullptr : raster, colour, pixels, g, clipChain);
 }
 

@@ -216,19 +216,14 @@ int32_t buildPolygonEdges(const SPOINT* corners, int32_t cornerCount, RColor* co
     return count;
 }
 
-void applyFilterChain(RenderTarget* target, const double viewScale[2])
+int32_t runFilterChain(const FilterList& filters, PixelSurface* source, int32_t width, int32_t height,
+    PixelSurface* out, const FilterScale& scale, RenderTarget* owner)
 {
-    CachedSurfaceState& state = cachedState(target);
-    PixelSurface* main = target->pixelSurface();
-    PixelSurface* out = state.filterSurface();
-    if (!main || !out || state.filterCount() == 0)
-        return;
-    const FilterScale scale { viewScale[0], viewScale[1] };
-    const FilterEnvironment environment = environmentOf(target);
-    PixelSurface* source = main;
+    const FilterEnvironment environment = environmentOf(owner);
     std::unique_ptr<PixelSurface> intermediate;
-    SurfaceRect srcRect { 0, state.width, 0, state.height };
-    for (ListedFilter* f = state.filters.first(); f; f = f->nextFilter) {
+    SurfaceRect srcRect { 0, width, 0, height };
+    int32_t runs = 0;
+    for (ListedFilter* f = filters.first(); f; f = f->nextFilter) {
         const auto* filter = static_cast<const SBitmapFilter*>(f);
         SurfaceRect grown;
         if (!filter->generateRect(srcRect, srcRect, &grown, 1, scale))
@@ -241,7 +236,7 @@ void applyFilterChain(RenderTarget* target, const double viewScale[2])
             if (w <= 0 || h <= 0 || w * h > (int64_t(1) << 29))
                 break;
             next = std::make_unique<MemoryPixelSurface>(
-                target, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
+                owner, nullptr, int32_t(w), int32_t(h), kSurface32Premultiplied, 0x2100);
             if (!next->hasPixels())
                 break;
             dst = next.get();
@@ -249,13 +244,25 @@ void applyFilterChain(RenderTarget* target, const double viewScale[2])
             dst->fillRect(SurfaceRect { 0, dst->width(), 0, dst->height() }, 0);
         }
         filter->apply(source, srcRect, dst, grown, srcRect, scale, environment);
-        ++state.filterRuns;
+        ++runs;
         srcRect = SurfaceRect { 0, dst->width(), 0, dst->height() };
         if (last)
             break;
         intermediate = std::move(next);
         source = intermediate.get();
     }
+    return runs;
+}
+
+void applyFilterChain(RenderTarget* target, const double viewScale[2])
+{
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* main = target->pixelSurface();
+    PixelSurface* out = state.filterSurface();
+    if (!main || !out || state.filterCount() == 0)
+        return;
+    const FilterScale scale { viewScale[0], viewScale[1] };
+    state.filterRuns += runFilterChain(state.filters, main, state.width, state.height, out, scale, target);
     state.lastFilteredArea = SRECT { 0, state.filterWidth, 0, state.filterHeight };
     applyBakedTransform(state, SurfaceRect { 0, state.filterWidth, 0, state.filterHeight });
 }

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 
+class FilterList;
+class PixelSurface;
 class RColor;
 class RenderTarget;
 struct BlendEntry;
+struct FilterScale;
 class ScanlineRasterizer;
 struct REdge;
 
@@ -43,6 +46,12 @@ bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT&
 // inside the blend groups of blend (none: outside any).
 bool drawSurfaceAsBitmap(
     RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain, const BlendEntry* blend = nullptr);
+// Runs filters in list order from source's 0..width x 0..height into out
+// (that area grown by them, cleared first), through intermediate surfaces
+// between filters made for owner; stops at a filter that refuses. The
+// count of filters run.
+int32_t runFilterChain(const FilterList& filters, PixelSurface* source, int32_t width, int32_t height,
+    PixelSurface* out, const FilterScale& scale, RenderTarget* owner);
 // The whole filter list over the main surface into the filter surface,
 // through intermediate surfaces between filters.
 void applyFilterChain(RenderTarget* target, const double viewScale[2]);

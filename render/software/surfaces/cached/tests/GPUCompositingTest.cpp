@@ -467,4 +467,38 @@ TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
     setCachedSurfaceMaker(memory);
 }
 
+// A filtered 3D node without 3D children: its content is rendered into its
+// GPU surface, filtered on the GPU into one grown by the filter's reach,
+// and that one is drawn as the polygon.
+TEST_F(GPUCompositingTest, AFilteredThreeDimensionalNodeDrawsItsFilteredSurface)
+{
+    installSurfaces3D();
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    SObject* node = sprite(0);
+    node->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(node, 0, 40, 0, 30, kRed, 1);
+    node->enable3D(player());
+    FilterList filters;
+    auto* spread = new SConvolutionFilter();
+    spread->resizeConvolutionMatrix(21, 21);
+    spread->matrixX = spread->matrixY = 21;
+    filters.append(spread);
+    setNodeFilters(node, player(), filters);
+    list->invalidateAll();
+    list->render();
+    ASSERT_TRUE(node->transform3D()->laidOut);
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    const TransformState state = stateUpToStage(node->matrix, node);
+    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
+    g_calls.clear();
+    ASSERT_TRUE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
+    // The box with its 2-pixel margin, spread 10 a side by the filter.
+    const std::vector<std::string> expected = { "make 44x34 flags 16400", "scale 1", "begin 44x34 0,44,0,34",
+        "clear 0,44,0,34 00000000", "draw 0 at 2,2", "draw 1 at 2,2", "end 44x34", "scale 1",
+        "make 64x54 flags 16400", "filters 44x34 0,44,0,34 -> 64x54 10,54,10,44", "projected 64x54 4" };
+    EXPECT_EQ(g_calls, expected);
+    setCachedSurfaceMaker(memory);
+}
+
 } // namespace

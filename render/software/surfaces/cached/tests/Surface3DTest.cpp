@@ -734,6 +734,79 @@ public:
     std::vector<float> points;
 };
 
+// A turned card with a drop shadow of its own (no blur, offset along the
+// card's x axis) and no 3D children: the shadow is made in the card's own
+// space and turns with it. Each pixel's eye ray meets the card's plane at
+// a local point: on a box it shows the box, 10 pixels right (or left) of
+// one the shadow's black, else the stage.
+TEST_F(Surface3DTest, AFilteredCardDrawsItsFilteredSurfaceThroughItsProjection)
+{
+    projection().fieldOfView = 120 * PerspectiveProjection::kDegreesToRadians;
+    SObject* plain = card(8, 16, true);
+    change(plain, SurfaceTransform3D::kRotationY, 35);
+    const std::vector<uint8_t> neverFiltered = bytes();
+    top->removeChild(plain);
+    list->render();
+    SObject* node = card(8, 16, true);
+    change(node, SurfaceTransform3D::kRotationY, 35);
+    const auto shadowed = [&](double angle) {
+        FilterList filters;
+        auto* shadow = new SDropShadowFilter();
+        shadow->blurX = shadow->blurY = 0;
+        shadow->distance = 10;
+        shadow->angle = angle;
+        filters.append(shadow);
+        setNodeFilters(node, player(), filters);
+        list->render();
+    };
+    struct Case {
+        double angle; // radians
+        int32_t offset; // of the shadow along the card's x axis, pixels
+    };
+    for (const Case c : { Case { 0, 10 }, Case { M_PI, -10 } }) {
+        SCOPED_TRACE(c.angle);
+        shadowed(c.angle);
+        const SurfaceTransform3D& record = *node->transform3D();
+        ASSERT_EQ(record.vertexCount, 4);
+        int32_t onCard = 0, onShadow = 0;
+        SPOINT cardPixel {}, shadowPixel {};
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                double local[3];
+                if (!unprojectGlobalPoint(record.world, *record.projection, x, y, local))
+                    continue;
+                const double cx = local[0], cy = local[1], sx = cx - c.offset;
+                const auto near = [](double value, double edge) { return std::fabs(value - edge) < 1.5; };
+                if (near(cy, 0) || near(cy, 30) || near(cx, 0) || near(cx, 40) || near(cx, 80) || near(sx, 0)
+                    || near(sx, 80))
+                    continue;
+                const bool rows = cy > 0 && cy < 30;
+                uint32_t want = kWhite;
+                if (rows && cx > 0 && cx < 80) {
+                    want = cx < 40 ? kRed : kBlue;
+                    cardPixel = SPOINT { x, y };
+                    ++onCard;
+                } else if (rows && sx > 0 && sx < 80) {
+                    want = 0xFF000000;
+                    shadowPixel = SPOINT { x, y };
+                    ++onShadow;
+                }
+                ASSERT_EQ(pixel(x, y), want) << "at " << x << "," << y;
+            }
+        EXPECT_GT(onCard, 500);
+        EXPECT_GT(onShadow, 100);
+        // The shadow lies inside what the node invalidates and draws; it
+        // makes no hits, the card does.
+        EXPECT_TRUE(record.bounds.xmin <= shadowPixel.x && shadowPixel.x < record.bounds.xmax);
+        EXPECT_EQ(
+            top->hitTestStagePoint(SPOINT { shadowPixel.x * 20, shadowPixel.y * 20 }, nullptr), nullptr);
+        EXPECT_NE(top->hitTestStagePoint(SPOINT { cardPixel.x * 20, cardPixel.y * 20 }, nullptr), nullptr);
+    }
+    setNodeFilters(node, player(), FilterList {});
+    list->render();
+    EXPECT_EQ(bytes(), neverFiltered);
+}
+
 TEST_F(Surface3DTest, TheGPUCompositorTakesTheRowsAndVertices)
 {
     setRasterScale(4);
