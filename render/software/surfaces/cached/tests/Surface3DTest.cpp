@@ -759,13 +759,17 @@ TEST_F(Surface3DTest, AFilteredCardDrawsItsFilteredSurfaceThroughItsProjection)
         setNodeFilters(node, player(), filters);
         list->render();
     };
+    // A new filter, then a new turn: nothing is left where the shadow was.
     struct Case {
         double angle; // radians
         int32_t offset; // of the shadow along the card's x axis, pixels
+        double turn; // about y, degrees
     };
-    for (const Case c : { Case { 0, 10 }, Case { M_PI, -10 } }) {
+    for (const Case c : { Case { 0, 10, 35 }, Case { M_PI, -10, -25 }, Case { M_PI, -10, 35 } }) {
+        SCOPED_TRACE(c.turn);
         SCOPED_TRACE(c.angle);
         shadowed(c.angle);
+        change(node, SurfaceTransform3D::kRotationY, c.turn);
         const SurfaceTransform3D& record = *node->transform3D();
         ASSERT_EQ(record.vertexCount, 4);
         int32_t onCard = 0, onShadow = 0;
