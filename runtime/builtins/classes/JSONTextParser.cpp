@@ -65,16 +65,6 @@ int32_t simpleEscape(uint8_t b)
     }
 }
 
-String* appendUnit(String* text, uint32_t unit)
-{
-    if (unit > 0xFF) {
-        const char16_t wide = char16_t(unit);
-        return String::concatChars(text, nullptr, &wide, 1, String::kWidth16);
-    }
-    const uint8_t narrow = uint8_t(unit);
-    return String::concatChars(text, nullptr, &narrow, 1, String::kWidth8);
-}
-
 } // namespace
 
 JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
@@ -193,14 +183,28 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
 
 void JSONTextParser::readString()
 {
-    String* text = nullptr;
+    // Text with escapes gathers its units in m_units and becomes one String
+    // at the closing quote, as wide as its widest piece would have made it.
+    bool escaped = false;
+    bool wide = false;
     bool segmentAscii = true;
     int32_t segmentDelta = m_unitDelta;
     auto appendSegment = [&](int32_t start, int32_t end) {
         if (start == end)
             return;
-        String* segment = textOf(start, end, segmentAscii, segmentDelta);
-        text = text ? String::concatStrings(text, segment) : segment;
+        if (segmentAscii) {
+            // The bytes are the source's units: its own 8-bit units, or
+            // ASCII of its UTF-8 copy. A cut of a 16-bit source is 16-bit,
+            // but one ASCII unit is the core's 8-bit string of it.
+            wide = wide || (!m_sourceIsBytes && end - start > 1);
+            m_units.insert(m_units.end(), m_bytes + start, m_bytes + end);
+            return;
+        }
+        const String* segment = textOf(start, end, false, segmentDelta);
+        wide = wide || segment->isWide();
+        const TextView units = segment->view();
+        for (int32_t i = 0; i < segment->length(); ++i)
+            m_units.push_back(char16_t(units.at(i)));
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
@@ -224,6 +228,10 @@ void JSONTextParser::readString()
             ++m_position;
             continue;
         }
+        if (!escaped) {
+            escaped = true;
+            m_units.clear();
+        }
         appendSegment(segmentStart, m_position);
         if (++m_position >= m_length)
             fail();
@@ -244,24 +252,48 @@ void JSONTextParser::readString()
         }
         if (unit < 0)
             fail();
-        text = appendUnit(text ? text : m_core->emptyString(), uint32_t(unit));
+        wide = wide || unit > 0xFF;
+        m_units.push_back(char16_t(unit));
         segmentStart = m_position;
         segmentAscii = true;
         segmentDelta = m_unitDelta;
     }
-    if (m_keyExpected && !text && segmentAscii && m_position > segmentStart) {
-        // A key cut whole from the source (no escape, no decoding) is looked
-        // up in the intern table from its bytes, which are Latin-1 text:
-        // most keys repeat, and none then needs a string of its own.
-        m_tokenValue = internKey(segmentStart, m_position)->toAtom();
+    m_token = kString;
+    if (!escaped) {
+        if (m_position == segmentStart)
+            m_tokenValue = m_core->emptyString()->toAtom();
+        else if (m_keyExpected && segmentAscii)
+            // A key cut whole from the source (no decoding) is looked up in
+            // the intern table from its bytes, which are Latin-1 text: most
+            // keys repeat, and none then needs a string of its own.
+            m_tokenValue = internKey(segmentStart, m_position)->toAtom();
+        else
+            m_tokenValue = textOf(segmentStart, m_position, segmentAscii, segmentDelta)->toAtom();
         ++m_position; // the closing quote
-        m_token = kString;
         return;
     }
     appendSegment(segmentStart, m_position);
     ++m_position; // the closing quote
-    m_token = kString;
-    m_tokenValue = (text ? text : m_core->emptyString())->toAtom();
+    m_tokenValue = unitsToString(wide)->toAtom();
+}
+
+String* JSONTextParser::unitsToString(bool wide)
+{
+    const int32_t length = int32_t(m_units.size());
+    if (wide)
+        return String::createUTF16(m_core, m_units.data(), length, String::kWidth16);
+    if (length == 1 && m_units[0] < 0x80)
+        return m_core->charString(m_units[0]);
+    if (length <= String::kMaxCompactLength) {
+        char narrow[String::kMaxCompactLength];
+        bool sevenBit = true;
+        for (int32_t i = 0; i < length; ++i) {
+            narrow[i] = char(m_units[size_t(i)]);
+            sevenBit = sevenBit && m_units[size_t(i)] < 0x80;
+        }
+        return String::createCompactLatin1(m_core, narrow, length, sevenBit);
+    }
+    return String::createUTF16(m_core, m_units.data(), length, String::kWidth8);
 }
 
 String* JSONTextParser::internKey(int32_t start, int32_t end)

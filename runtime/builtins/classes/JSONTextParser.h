@@ -73,6 +73,8 @@ private:
     // The text of bytes [start, end) of the UTF-8 copy: cut from the source
     // (unitDelta at start) when ascii, else decoded.
     String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
+    // The String of m_units: 16-bit when wide, else 8-bit.
+    String* unitsToString(bool wide);
     Atom parseValue();
     Atom parseArray();
     Atom parseObject();
@@ -109,6 +111,8 @@ private:
     // marker and the zero-count reaps both see it. Words past the size are
     // stale values, kept alive at most until the parse ends.
     std::vector<Atom> m_pending;
+    // The units of the string being read, once it has an escape.
+    std::vector<char16_t> m_units;
     VHgc::GCStackMemoryRoot m_pendingRoot;
     // Keys interned lately, by their length and end bytes: most objects of
     // a text repeat a few keys, and a key found here is the interned

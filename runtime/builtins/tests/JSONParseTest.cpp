@@ -212,6 +212,50 @@ TEST_F(JSONParseTest, StringsAndEscapes)
     }
 }
 
+// A string with escapes is one String of its units, 16-bit exactly when a
+// piece of it is: a 16-bit unit, decoded text that needs 16 bits, or a cut
+// of more than one unit from a 16-bit source (a one-unit ASCII cut is the
+// core's 8-bit string of it).
+TEST_F(JSONParseTest, EscapedStringsTakeTheWidthOfTheirPieces)
+{
+    const std::u16string longRun(70, u'a');
+    const struct {
+        std::u16string body; // between the quotes
+        std::u16string units;
+        bool wideFrom8Bit; // from an 8-bit source (unused when it cannot hold the body)
+        bool wideFrom16Bit;
+    } cases[] = {
+        { u"b\\n\\u00e9", u"b\n\u00E9", false, false },
+        { u"ab\\n", u"ab\n", false, true },
+        { u"x\\ty", u"x\ty", false, false },
+        { u"\\u0041", u"A", false, false },
+        { u"\\\\", u"\\", false, false },
+        { u"\\u20AC", u"\u20AC", true, true },
+        { u"\\uD83D\\uDE00!", u"\U0001F600!", true, true },
+        { u"\u00E9\\n", u"\u00E9\n", false, false },
+        { u"\u00E9\u00E9z\\n", u"\u00E9\u00E9z\n", false, false },
+        { u"\u20AC\\n", u"\u20AC\n", true, true },
+        { u"\\n" + longRun, u"\n" + longRun, false, true },
+        { longRun + u"\\u00FF" + longRun, longRun + u"\u00FF" + longRun, false, true },
+    };
+    for (const auto& c : cases) {
+        for (bool wideSource : { false, true }) {
+            SCOPED_TRACE(std::string(wideSource ? "16-bit source, " : "8-bit source, ")
+                + textOf(String::createUTF16(core(), c.units.data(), int32_t(c.units.size()))));
+            const std::u16string text = u"[\"" + c.body + u"\"]";
+            String* source = String::createUTF16(
+                core(), text.data(), int32_t(text.size()), wideSource ? String::kWidth16 : String::kWidth8);
+            if (!source)
+                continue; // the body needs 16 bits
+            const Atom parsed = parse(source->toAtom()).value;
+            ASSERT_TRUE(atomIsObject(parsed));
+            const Atom value = element(parsed, 0);
+            EXPECT_EQ(units(value), c.units);
+            EXPECT_EQ(String::fromAtom(value)->isWide(), wideSource ? c.wideFrom16Bit : c.wideFrom8Bit);
+        }
+    }
+}
+
 // An 8-bit source is read in place: its characters from 0x80 to 0xFF are
 // one unit each, in values and keys alike, and a key cut from it is the
 // interned string of its text, whatever other keys and escapes surround it.
