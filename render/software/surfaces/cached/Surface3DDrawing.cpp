@@ -254,6 +254,25 @@ bool paintContent(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px
     return true;
 }
 
+// The polygon laid out again for the content alone, placed where the
+// chain draws: the node no longer draws a filtered surface.
+void dropFilterRoom(SurfaceTransform3D* record)
+{
+    const SurfaceTransform3D::TargetMap placed = record->inTarget;
+    record->surfaceRect = record->contentRect;
+    // The projection only widens its depth range here, which the content's
+    // own projection for the hit bounds did already.
+    auto* projection = const_cast<PerspectiveProjection*>(record->projection);
+    SRECT bounds;
+    if (!record->projectBounds(projection, record->surfaceRect, bounds, true) || bounds.isEmpty()) {
+        record->vertexCount = 0;
+        bounds.setEmpty();
+    }
+    record->bounds = bounds;
+    record->settleLayout();
+    record->placeInTarget(placed);
+}
+
 // The content painted, then filtered when the node filters its own
 // surface; a node that no longer does lets its filtered surface go.
 bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, ScanlineRasterizer* outer)
@@ -267,7 +286,12 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
         px.filtered.reset();
         return true;
     }
-    return filter3DSurface(node, *record, px.surface.get(), &px.filtered);
+    if (filter3DSurface(node, *record, px.surface.get(), &px.filtered))
+        return true;
+    // No filtered surface could be made, and none is asked for again: the
+    // card is drawn unfiltered, from this frame on.
+    dropFilterRoom(record);
+    return true;
 }
 
 // Brings the node's GPU surface up to date: made at its size, its content

@@ -39,6 +39,11 @@ bool filtersOwn3DSurface(const SObject* node)
 {
     if (!node->is3DActive() || node->cacheSuspendCount() != 0 || !filtersOf(node))
         return false;
+    // A filtered surface that could not be made is not asked for again:
+    // the card draws unfiltered from then on, as a 2D node draws from its
+    // vectors.
+    if (findCachedState(node->ownTarget())->stateFlags & CachedSurfaceState::kAllocationFailed)
+        return false;
     for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
         if (child->is3DActive())
             return false;
@@ -70,9 +75,10 @@ bool filter3DSurface(SObject* node, const SurfaceTransform3D& record, PixelSurfa
         return false;
     RenderTarget* own = node->ownTarget();
     if (!*filtered || (*filtered)->width() != w || (*filtered)->height() != h) {
-        filtered->reset(new MemoryPixelSurface(own, nullptr, w, h, kSurface32Premultiplied));
-        if (!(*filtered)->hasPixels()) {
-            filtered->reset();
+        filtered->reset(
+            createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(true, false)));
+        if (!*filtered) {
+            cachedState(own).stateFlags |= CachedSurfaceState::kAllocationFailed;
             return false;
         }
     }

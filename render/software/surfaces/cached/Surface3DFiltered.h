@@ -20,7 +20,8 @@ class SObject;
 class SurfaceTransform3D;
 
 // Whether node filters its own 3D surface: a 3D node with filters, not
-// suspended, with no 3D child.
+// suspended, with no 3D child, whose filtered surface never failed to be
+// made.
 bool filtersOwn3DSurface(const SObject* node);
 // The layout's question (CachedSurfaceHooks::filterRoom3D): rect, the
 // rectangle node's content is painted in, grows by the filters' reach in
@@ -29,7 +30,8 @@ bool filterRoom3D(const SObject* node, SRECT* rect);
 
 // Runs node's filters over content (the painted content of record's
 // contentRect) into *filtered, made or made again at the size of record's
-// surfaceRect. False when no filtered surface could be had.
+// surfaceRect. False when no filtered surface could be had; a failed
+// allocation is noted in node's cached state and not tried again.
 bool filter3DSurface(SObject* node, const SurfaceTransform3D& record, PixelSurface* content,
     std::unique_ptr<PixelSurface>* filtered);
 // The same on the GPU, through g, from and into GPU surfaces.

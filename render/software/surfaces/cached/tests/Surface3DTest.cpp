@@ -811,6 +811,44 @@ TEST_F(Surface3DTest, AFilteredCardDrawsItsFilteredSurfaceThroughItsProjection)
     EXPECT_EQ(bytes(), neverFiltered);
 }
 
+// A filtered surface that cannot be made: the card draws unfiltered in
+// that frame and after, byte for byte as a card never filtered, and no
+// surface is asked for again once surfaces can be had.
+TEST_F(Surface3DTest, AFilteredCardWhoseFilteredSurfaceCannotBeMadeDrawsUnfilteredForGood)
+{
+    const double turns[] = { 35, -25, 35 };
+    std::vector<std::vector<uint8_t>> neverFiltered;
+    SObject* plain = card(8, 16, true);
+    for (const double turn : turns) {
+        change(plain, SurfaceTransform3D::kRotationY, turn);
+        neverFiltered.push_back(bytes());
+    }
+    top->removeChild(plain);
+    list->render();
+    SObject* node = card(8, 16, true);
+    change(node, SurfaceTransform3D::kRotationY, turns[0]);
+    const CachedSurfaceMaker made = setCachedSurfaceMaker(
+        [](RenderTarget*, int32_t, int32_t, uint32_t, uint32_t) -> PixelSurface* { return nullptr; });
+    FilterList filters;
+    auto* shadow = new SDropShadowFilter();
+    shadow->blurX = shadow->blurY = 0;
+    shadow->distance = 10;
+    filters.append(shadow);
+    setNodeFilters(node, player(), filters);
+    list->render();
+    EXPECT_EQ(bytes(), neverFiltered[0]) << "the frame the surface could not be made";
+    for (size_t i = 1; i < std::size(turns); ++i) {
+        SCOPED_TRACE(i);
+        // Surfaces can be had again for the last turn.
+        if (i + 1 == std::size(turns))
+            setCachedSurfaceMaker(made);
+        change(node, SurfaceTransform3D::kRotationY, turns[i]);
+        EXPECT_EQ(bytes(), neverFiltered[i]);
+        EXPECT_EQ(node->transform3D()->surfaceRect, node->transform3D()->contentRect);
+    }
+    setCachedSurfaceMaker(made);
+}
+
 TEST_F(Surface3DTest, TheGPUCompositorTakesTheRowsAndVertices)
 {
     setRasterScale(4);
