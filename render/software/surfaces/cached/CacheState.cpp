@@ -405,7 +405,8 @@ void releaseSurfaces(RenderTarget* target, bool reset)
 void turnCachingOff(RenderTarget* target, SObject* node)
 {
     CachedSurfaceState& state = cachedState(target);
-    RenderTarget* parent = state.previousParentTarget ? state.previousParentTarget : node->renderTarget();
+    RenderTarget* parent
+        = state.previousParentTarget ? state.previousParentTarget : surfaceParentTarget(node);
     invalidateIn(parent, state.previousSurfaceRectInParent);
     state.surfaceRectInParent.setEmpty();
     state.previousSurfaceRectInParent.setEmpty();
@@ -476,7 +477,7 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
 {
     CachedSurfaceState& state = cachedState(target);
     CorePlayer* player = target->player();
-    RenderTarget* parentTarget = node->renderTarget();
+    RenderTarget* parentTarget = surfaceParentTarget(node);
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
     const uint32_t requested = target->requestedReasons;

@@ -60,7 +60,7 @@ void afterChildren(SObject* node)
 {
     RenderTarget* own = node->ownTarget();
     if (own && own->active() && node->hasFlag(SObject::kVisible))
-        propagateDirtyRects(own, node->renderTarget());
+        propagateDirtyRects(own, surfaceParentTarget(node));
 }
 
 void filtersChanged(SObject* node, CorePlayer* player)
@@ -85,7 +85,8 @@ void redrawWhole(SObject* masked)
         return;
     own->invalidateAll();
     state->stateFlags |= CachedSurfaceState::kRedrawForced;
-    RenderTarget* parent = state->previousParentTarget ? state->previousParentTarget : masked->renderTarget();
+    RenderTarget* parent
+        = state->previousParentTarget ? state->previousParentTarget : surfaceParentTarget(masked);
     if (parent && !state->previousSurfaceRectInParent.isEmpty())
         parent->invalidateRect(state->previousSurfaceRectInParent, true);
 }
@@ -126,7 +127,7 @@ void suspendChanged(SObject* node, bool suspended)
         return;
     if (suspended) {
         RenderTarget* parent
-            = state->previousParentTarget ? state->previousParentTarget : node->renderTarget();
+            = state->previousParentTarget ? state->previousParentTarget : surfaceParentTarget(node);
         if (own->active() && parent && !state->previousSurfaceRectInParent.isEmpty())
             parent->invalidateRect(state->previousSurfaceRectInParent, true);
         return;

@@ -108,7 +108,8 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
     const bool hasFilters = state->filterCount() > 0;
     const bool rotated = (state->throughCacheMatrix ? state->contentMatrix : ts.matrix).isRotatedOrSkewed();
     // The main surface is always wanted on the GPU: the filters read it.
-    if (!allocateSurfaces(target, node->renderTarget(), node->characterType(), rotated, true, hasFilters, g)
+    if (!allocateSurfaces(
+            target, surfaceParentTarget(node), node->characterType(), rotated, true, hasFilters, g)
         || !target->pixelSurface()) {
         target->setActive(false);
         return false;

@@ -15,10 +15,12 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/Surface3DFiltered.h"
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
+#include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,15 +127,41 @@ bool flatInUse(const SObject* node)
     return record && record->rendering && static_cast<Surface3DPixels&>(*record->rendering).flatInUse;
 }
 
-// The target the node's 3D chain draws into: the render target of the
-// chain's topmost node, or that node's own flat surface when it flattens
-// the chain.
+// The target the node's picture draws into: the flat surface of the
+// nearest node from it up its chain that flattens its own chain, else the
+// render target of the chain's topmost node.
 RenderTarget* targetOfChain(SObject* node)
 {
-    SObject* top = node;
-    while (top->parent() && top->parent()->is3DActive())
-        top = top->parent();
-    return flatInUse(top) ? top->ownTarget() : top->renderTarget();
+    for (SObject* at = node;; at = at->parent()) {
+        if (flatInUse(at))
+            return at->ownTarget();
+        if (!at->parent() || !at->parent()->is3DActive())
+            return at->renderTarget();
+    }
+}
+
+bool below3DNode(const SObject* node)
+{
+    return node->parent() && node->parent()->is3DActive() && node->parent()->transform3D()->laidOut;
+}
+
+// A node below another 3D node draws its picture where its parent's map
+// places the chain: its 2D placement the layout started from, moved by
+// that map, is what its flat surface is measured and placed with.
+MATRIX placementInChain(const SurfaceTransform3D* record, const SurfaceTransform3D::TargetMap& map)
+{
+    const MATRIX& p = record->placement;
+    MATRIX m = p;
+    if (map.isShift()) {
+        m.tx = saturateInt32(int64_t(p.tx) + int64_t(map.tx));
+        m.ty = saturateInt32(int64_t(p.ty) + int64_t(map.ty));
+        return m;
+    }
+    const double pa = p.getA(), pb = p.getB(), pc = p.getC(), pd = p.getD();
+    const double tx = map.a * p.tx + map.c * p.ty + map.tx, ty = map.b * p.tx + map.d * p.ty + map.ty;
+    m.set(saturateInt32(int64_t(std::llround(tx))), saturateInt32(int64_t(std::llround(ty))),
+        map.a * pa + map.c * pb, map.b * pa + map.d * pb, map.a * pc + map.c * pd, map.b * pc + map.d * pd);
+    return m;
 }
 
 // The layout places every chain in the list's root raster, but a chain
@@ -175,9 +203,10 @@ bool targetMapFromRoot(const SurfaceTransform3D* record, const MATRIX& m, Surfac
 
 void placeChain(SObject* node, SurfaceTransform3D* record, const MATRIX& state)
 {
-    const SObject* parent = node->parent();
-    if (parent && parent->is3DActive() && parent->transform3D()->laidOut) {
-        record->placeInTarget(parent->transform3D()->inTarget);
+    // A node flattening its own chain below another 3D node is placed on
+    // its flat surface's origin, as state puts it, like a chain's top.
+    if (below3DNode(node) && !flatInUse(node)) {
+        record->placeInTarget(node->parent()->transform3D()->inTarget);
         return;
     }
     SurfaceTransform3D::TargetMap map;
@@ -194,9 +223,26 @@ void uniteChainBounds(const SObject* node, const SurfaceTransform3D::TargetMap& 
             rectUnion(out, *out, b);
     }
     // 2D children lie in the node's surface, inside its polygon.
-    for (const SObject* child = node->firstChild(); child; child = child->nextSibling())
-        if (child->is3DActive() && child->transform3D()->laidOut)
+    for (const SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (!child->is3DActive() || !child->transform3D()->laidOut)
+            continue;
+        if (!flattens3DChain(child)) {
             uniteChainBounds(child, map, out);
+            continue;
+        }
+        // A child flattening its own chain draws its flat surface: its
+        // pictures with its filters' reach around them.
+        SRECT flat;
+        uniteChainBounds(child, map, &flat);
+        double s[2];
+        getViewScale(child->ownTarget(), s);
+        const double scale = rasterFactorOf(child->transform3D());
+        if (!flat.isEmpty()
+            && growByFilters(findCachedState(child->ownTarget())->filters, &flat, s[0] * scale, s[1] * scale))
+            rectUnion(out, *out, flat);
+        else
+            uniteChainBounds(child, map, out);
+    }
 }
 
 // Paints the node's own content and its 2D descendants into its surface,
@@ -378,16 +424,21 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     RenderTarget* own = node->ownTarget();
     Surface3DPixels& px = renderingOf(record);
     // A chain flattened into the node's flat surface is placed on that
-    // surface's origin.
+    // surface's origin. Below another 3D node the incoming state is the
+    // parent's surface's; the flat surface lies where the node's picture
+    // is drawn, in the target of the chain above.
+    TransformState placed = state;
+    if (below3DNode(node))
+        placed.matrix = placementInChain(record, node->parent()->transform3D()->inTarget);
     if (flattens3DChain(node)) {
-        px.flatInUse = calcFlattenedSurface(node, state, visible);
+        px.flatInUse = calcFlattenedSurface(node, placed, visible);
     } else if (px.flatInUse) {
         dropFlattenedSurface(node);
         px.flatInUse = false;
     }
     // Into the target its chain draws into first: the 3D nodes below take
     // their shift from this one even when it draws flat.
-    placeChain(node, record, state.matrix);
+    placeChain(node, record, placed.matrix);
     // What it covered and covers now, where its chain draws.
     RenderTarget* target = targetOfChain(node);
     // A surface larger than the content's bitmaps may be is not made: the
@@ -450,7 +501,12 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
         if (record->vertexCount >= 3 && (px.dirty || !px.surface))
             px.dirty = !paint3DSurface(node, record, px, raster);
         uintptr_t chain = clipChain;
-        if (drawCachedSurface(node, raster, state, &chain))
+        // Below another 3D node the draw state is the parent surface's:
+        // the flat surface is drawn as its calc step placed it.
+        TransformState drawn = state;
+        if (below3DNode(node))
+            drawn.matrix = findCachedState(node->ownTarget())->calcState.matrix;
+        if (drawCachedSurface(node, raster, drawn, &chain))
             return true;
         // No flat surface could be had (its allocation failed): the chain
         // is drawn through its projections, placed where this pass draws.
@@ -552,6 +608,13 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
 bool flattenedSurfaceInUse(const SObject* node)
 {
     return flatInUse(node);
+}
+
+RenderTarget* surfaceParentTarget(SObject* node)
+{
+    if (node->is3DActive() && node->parent() && node->parent()->is3DActive())
+        return targetOfChain(node->parent());
+    return node->renderTarget();
 }
 
 bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,

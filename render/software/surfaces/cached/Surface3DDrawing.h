@@ -12,6 +12,7 @@
 #include "player/display/CachedSurfaceHooks.h"
 
 class PixelSurface;
+class RenderTarget;
 
 // What the calc pass hands a laid-out 3D node (CachedSurfaceHooks).
 CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible);
@@ -25,6 +26,10 @@ bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out);
 // Whether node's chain is flattened into its flat surface this frame (the
 // cached surface's draw then draws it).
 bool flattenedSurfaceInUse(const SObject* node);
+// The target node's cached surface is drawn into: its render target, but
+// for a 3D node below another 3D node (its render target is its parent's
+// 3D surface) the target its picture is drawn into, that of the chain.
+RenderTarget* surfaceParentTarget(SObject* node);
 // Files node's projected polygon from its surface as last painted: into
 // raster, or through g from its GPU surface. False when nothing was drawn.
 bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,

@@ -14,8 +14,6 @@ bool flattens3DChain(const SObject* node)
     const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
     if (!record || !record->laidOut || node->cacheSuspendCount() != 0)
         return false;
-    if (node->parent() && node->parent()->is3DActive())
-        return false;
     const CachedSurfaceState* state = findCachedState(node->ownTarget());
     if (!state || state->filterCount() == 0
         || !(node->ownTarget()->requestedReasons & RenderTarget::kHasFilters))
@@ -29,7 +27,7 @@ bool flattens3DChain(const SObject* node)
 bool calcFlattenedSurface(SObject* node, TransformState& state, bool visible)
 {
     RenderTarget* own = node->ownTarget();
-    RenderTarget* parent = node->renderTarget();
+    RenderTarget* parent = surfaceParentTarget(node);
     // The flat surface is drawn in its parent's units, by the list showing it.
     if (parent) {
         if (!own->owner())

@@ -8,8 +8,9 @@
 // own 3D surface (its content and 2D descendants, drawn through its
 // projection); the flat surface is the cached state on the same target.
 //
-// Only the top of a 3D chain flattens: below another 3D node the chain's
-// space is that node's surface, which holds no flat surfaces.
+// Below another 3D node the flat surface lies in the space the node's
+// picture is drawn into (the chain's target, or the flat surface of a node
+// above that flattens too) and is drawn where that picture would be.
 #pragma once
 
 #include "player/display/SObject.h"
@@ -19,14 +20,15 @@
 class IGPUCompositing;
 class ScanlineRasterizer;
 
-// Whether node flattens its 3D chain this frame: a laid-out 3D node at the
-// top of its chain, with filters, and a laid-out 3D child.
+// Whether node flattens its 3D chain this frame: a laid-out 3D node with
+// filters and a laid-out 3D child.
 bool flattens3DChain(const SObject* node);
 
 // The calc step of the flat surface: measured by the chain's polygons
 // (grown by the filters), kept or dropped like any cached surface, and
 // painted whole (any change below a 3D node repaints its pictures).
-// state is the node's world transform into its parent target and, with
+// state is the node's transform into the target its picture is drawn
+// into (surfaceParentTarget) and, with
 // the surface in use, becomes that moved onto the surface's origin, where
 // the chain is placed. True when the flat surface is in use.
 bool calcFlattenedSurface(SObject* node, TransformState& state, bool visible);

@@ -357,7 +357,8 @@ bool updateCachedSurface(
     const bool wantMain = !hasFilters || scroll || dirty
         || (state->stateFlags & CachedSurfaceState::kFilterOutputDirty) || !target->pixelSurface()
         || !state->filterSurface();
-    if (!allocateSurfaces(target, node->renderTarget(), node->characterType(), rotated, wantMain, hasFilters)
+    if (!allocateSurfaces(
+            target, surfaceParentTarget(node), node->characterType(), rotated, wantMain, hasFilters)
         || !target->pixelSurface()) {
         // Drawn from its vectors from now on (cannotCache sees the flag).
         target->setActive(false);

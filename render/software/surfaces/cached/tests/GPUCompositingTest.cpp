@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -464,6 +465,64 @@ TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
         "surface 64x54 0,64,0,54 at -4,4 /1 mode 1",
     };
     EXPECT_EQ(g_calls, expected);
+    setCachedSurfaceMaker(memory);
+}
+
+// The same chain below another 3D node, moved and pushed back: the node
+// still flattens its own chain, and the flat surface is drawn where the
+// chain's projected pictures lie in the outer chain's target, the filter's
+// reach around them.
+TEST_F(GPUCompositingTest, AFilteredNodeBelowAnother3DNodeFlattensItsOwnChain)
+{
+    installSurfaces3D();
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    SObject* base = sprite(0);
+    base->matrix.setTranslate(10 * 20, 4 * 20, player());
+    SObject* node = sprite(0, base);
+    node->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(node, 0, 40, 0, 30, kRed, 1);
+    SObject* child = sprite(0, node);
+    child->matrix.setTranslate(30 * 20, 10 * 20, player());
+    box(child, 0, 10, 0, 10, kBlue, 2);
+    child->enable3D(player());
+    node->enable3D(player());
+    base->enable3D(player());
+    base->transform3D()->setTranslation(2, 60);
+    FilterList filters;
+    auto* spread = new SConvolutionFilter();
+    spread->resizeConvolutionMatrix(21, 21);
+    spread->matrixX = spread->matrixY = 21;
+    filters.append(spread);
+    setNodeFilters(node, player(), filters);
+    list->invalidateAll();
+    list->render();
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    const TransformState state = stateUpToStage(node->matrix, node);
+    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
+    g_calls.clear();
+    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1)) << "drawn from the flat surface";
+    node->ownTarget()->invalidateAll();
+    ASSERT_TRUE(hooks->updateNodeGPU(node, &compositor, state));
+    ASSERT_TRUE(hooks->drawNodeGPU(node, &compositor, state));
+    // Both pictures are drawn into the flat surface, then filtered.
+    const std::vector<std::string> inFlat = { "projected 44x34 4", "projected 14x14 4" };
+    const auto pictures = std::search(g_calls.begin(), g_calls.end(), inFlat.begin(), inFlat.end());
+    ASSERT_NE(pictures, g_calls.end());
+    ASSERT_TRUE(pictures + 3 < g_calls.end());
+    EXPECT_EQ(pictures[3].rfind("filters ", 0), 0u) << pictures[3];
+    // Drawn where the pictures lie (stage pixels at scale 1), with the
+    // filter's 10 pixels around them.
+    const SRECT drawn = stateOf(node).surfaceRectInParent;
+    SRECT chain;
+    rectUnion(&chain, node->transform3D()->rootBounds(), child->transform3D()->rootBounds());
+    EXPECT_LE(drawn.xmin, chain.xmin - 10);
+    EXPECT_GE(drawn.xmax, chain.xmax + 10);
+    EXPECT_LE(drawn.ymin, chain.ymin - 10);
+    EXPECT_GE(drawn.ymax, chain.ymax + 10);
+    EXPECT_LE(drawn.xmax - drawn.xmin, chain.xmax - chain.xmin + 22);
+    const std::string at = " at " + std::to_string(drawn.xmin) + "," + std::to_string(drawn.ymin) + " ";
+    EXPECT_NE(g_calls.back().find(at), std::string::npos) << g_calls.back() << " not" << at;
     setCachedSurfaceMaker(memory);
 }
 

@@ -558,6 +558,10 @@ protected:
         EXPECT_GE(b.xmin, painted.xmin - 20);
     }
 
+    // The holder below a 3D node of its own, which flattens too when
+    // outerFiltered.
+    void checkNestedChain(bool outerFiltered);
+
     SObject* holder = nullptr;
     SObject* child = nullptr;
 };
@@ -608,6 +612,66 @@ TEST_F(FlattenedChainTest, TheChainIsDrawnIntoTheFilteredSurfaceAndTheHaloFollow
         top->removeChild(outer);
         list->render();
     }
+}
+
+// The filtered holder below another 3D node, pushed back and moved: it
+// flattens its own chain into a flat surface in the space its picture is
+// drawn into, and that surface is drawn where the holder sits in the outer
+// chain, so the shadow follows the projected card; without the filter the
+// frame is the unfiltered chain's, byte for byte.
+TEST_F(FlattenedChainTest, BelowAnother3DNodeTheFilteredNodeFlattensItsOwnChain)
+{
+    // The outer node plain, then flattening too through a filter that
+    // leaves its pixels as they are: its flat surface holds the inner flat
+    // surface's shadow.
+    for (const bool outerFiltered : { false, true }) {
+        SCOPED_TRACE(outerFiltered);
+        checkNestedChain(outerFiltered);
+    }
+}
+
+void FlattenedChainTest::checkNestedChain(bool outerFiltered)
+{
+    top->removeChild(top->firstChild());
+    SObject* base = sprite(0);
+    base->matrix.setTranslate(10 * 20, 4 * 20, player());
+    base->enable3D(player());
+    build(base);
+    moveInDepth(base, 60);
+    change(child, SurfaceTransform3D::kRotationY, -25);
+    const std::vector<uint8_t> unfiltered = bytes();
+    if (outerFiltered) {
+        FilterList same;
+        auto* identity = new SConvolutionFilter();
+        identity->resizeConvolutionMatrix(1, 1);
+        identity->matrixX = identity->matrixY = 1;
+        identity->matrix[0] = 1;
+        same.append(identity);
+        setNodeFilters(base, player(), same);
+        list->render();
+        ASSERT_NE(base->ownTarget()->pixelSurface(), nullptr) << "the outer flat surface";
+        ASSERT_EQ(bytes(), unfiltered);
+    }
+    setShadow(true);
+    ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
+    const std::function<void()> steps[] = {
+        [&] { change(child, SurfaceTransform3D::kRotationY, 35); },
+        [&] { change(child, SurfaceTransform3D::kRotationY, -25); },
+        [&] { moveBy(holder, 5, 3); },
+        [&] { moveBy(holder, -5, -3); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
+        const Checked checked = checkCardAndShadow(true);
+        EXPECT_GT(checked.card, 500);
+        EXPECT_GT(checked.shadow, 20);
+        checkHolderBox();
+        checkStageBounds();
+    }
+    setShadow(false);
+    EXPECT_EQ(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface is freed";
+    EXPECT_EQ(bytes(), unfiltered);
 }
 
 // A flat surface that cannot be made (its allocation fails) leaves the
