@@ -63,6 +63,10 @@ struct Surface3DPixels final : SurfaceTransform3D::Rendering {
     // cached state, which then owns the target's raster and dirty list
     // while the chain is drawn.
     bool flatInUse = false;
+    // The colour transform the node's picture is drawn under, from the
+    // chain's target down (its content is painted without it): what a
+    // flat surface of a node below it is drawn under.
+    ColorTransform chainColour;
     uint64_t paints = 0;
 
     ~Surface3DPixels() override
@@ -428,8 +432,16 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
     // parent's surface's; the flat surface lies where the node's picture
     // is drawn, in the target of the chain above.
     TransformState placed = state;
-    if (below3DNode(node))
-        placed.matrix = placementInChain(record, node->parent()->transform3D()->inTarget);
+    if (below3DNode(node)) {
+        SurfaceTransform3D* above = node->parent()->transform3D();
+        placed.matrix = placementInChain(record, above->inTarget);
+        // A flattening node's own colour transform applies where its flat
+        // surface is drawn, not to the pictures inside it.
+        placed.colorTransform = combineColorTransforms(
+            flatInUse(node->parent()) ? ColorTransform {} : renderingOf(above).chainColour,
+            node->colorTransform());
+    }
+    px.chainColour = placed.colorTransform;
     if (flattens3DChain(node)) {
         px.flatInUse = calcFlattenedSurface(node, placed, visible);
     } else if (px.flatInUse) {

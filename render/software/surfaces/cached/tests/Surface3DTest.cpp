@@ -561,6 +561,21 @@ protected:
     // The holder below a 3D node of its own, which flattens too when
     // outerFiltered.
     void checkNestedChain(bool outerFiltered);
+    void checkFadedNestedChain(bool outerFiltered);
+    // Flattens node's chain through a filter that leaves its pixels as
+    // they are.
+    void flattenWithoutChange(SObject* node)
+    {
+        FilterList same;
+        auto* identity = new SConvolutionFilter();
+        identity->resizeConvolutionMatrix(1, 1);
+        identity->matrixX = identity->matrixY = 1;
+        identity->matrix[0] = 1;
+        same.append(identity);
+        setNodeFilters(node, player(), same);
+        list->render();
+        ASSERT_NE(node->ownTarget()->pixelSurface(), nullptr) << "the outer flat surface";
+    }
 
     SObject* holder = nullptr;
     SObject* child = nullptr;
@@ -630,6 +645,46 @@ TEST_F(FlattenedChainTest, BelowAnother3DNodeTheFilteredNodeFlattensItsOwnChain)
     }
 }
 
+// The outer 3D node at half alpha: the nested flat surface is drawn under
+// it as the holder's picture would be, so the card shows as it did
+// unfiltered, half faded, once (also when the outer node flattens too and
+// its fade applies where its own flat surface is drawn).
+TEST_F(FlattenedChainTest, AnOuterNodesFadeReachesTheNestedFlatSurfaceOnce)
+{
+    for (const bool outerFiltered : { false, true }) {
+        SCOPED_TRACE(outerFiltered);
+        checkFadedNestedChain(outerFiltered);
+    }
+}
+
+void FlattenedChainTest::checkFadedNestedChain(bool outerFiltered)
+{
+    top->removeChild(top->firstChild());
+    SObject* base = sprite(0);
+    base->enable3D(player());
+    ColorTransform half;
+    half.alphaMultiplier = 128;
+    half.updateFlags();
+    base->setColorTransform(half);
+    build(base);
+    change(child, SurfaceTransform3D::kRotationY, 35);
+    const SurfaceTransform3D& record = *child->transform3D();
+    std::vector<std::pair<SPOINT, uint32_t>> onCard;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (const uint32_t want = expectedAt(record, x, y); want != 0 && want != kWhite)
+                onCard.push_back({ SPOINT { x, y }, pixel(x, y) });
+    ASSERT_GT(onCard.size(), 500u);
+    ASSERT_NE(onCard[0].second, kRed);
+    ASSERT_NE(onCard[0].second, kBlue);
+    if (outerFiltered)
+        flattenWithoutChange(base);
+    setShadow(true);
+    ASSERT_NE(holder->ownTarget()->pixelSurface(), nullptr) << "the flat surface";
+    for (const auto& [at, faded] : onCard)
+        ASSERT_EQ(pixel(at.x, at.y), faded) << "at " << at.x << "," << at.y;
+}
+
 void FlattenedChainTest::checkNestedChain(bool outerFiltered)
 {
     top->removeChild(top->firstChild());
@@ -641,15 +696,7 @@ void FlattenedChainTest::checkNestedChain(bool outerFiltered)
     change(child, SurfaceTransform3D::kRotationY, -25);
     const std::vector<uint8_t> unfiltered = bytes();
     if (outerFiltered) {
-        FilterList same;
-        auto* identity = new SConvolutionFilter();
-        identity->resizeConvolutionMatrix(1, 1);
-        identity->matrixX = identity->matrixY = 1;
-        identity->matrix[0] = 1;
-        same.append(identity);
-        setNodeFilters(base, player(), same);
-        list->render();
-        ASSERT_NE(base->ownTarget()->pixelSurface(), nullptr) << "the outer flat surface";
+        flattenWithoutChange(base);
         ASSERT_EQ(bytes(), unfiltered);
     }
     setShadow(true);
