@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
@@ -16,6 +17,7 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/Surface3DFiltered.h"
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
@@ -397,16 +399,22 @@ bool renderSurfaceGPU(
     return true;
 }
 
-// The GPU surfaces of a flattened chain, node's and its 3D descendants'.
+// The GPU surfaces of a flattened chain, node's and its 3D descendants',
+// and the flat surfaces of descendants flattening their own chains, inner
+// first: all before the flat surface they are drawn into is begun.
 void renderChainGPU(SObject* node, IGPUCompositing* g, int32_t scale)
 {
     SurfaceTransform3D* record = node->transform3D();
     Surface3DPixels& px = renderingOf(record);
     if (!px.gpuFailed && record->vertexCount >= 3)
         renderSurfaceGPU(node, record, px, g, scale);
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-        if (child->is3DActive() && child->transform3D()->laidOut && child->ownTarget()->active())
-            renderChainGPU(child, g, scale);
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (!child->is3DActive() || !child->transform3D()->laidOut || !child->ownTarget()->active())
+            continue;
+        renderChainGPU(child, g, scale);
+        if (flatInUse(child))
+            updateCachedSurfaceGPU(child, g, findCachedState(child->ownTarget())->calcState);
+    }
 }
 
 } // namespace
@@ -576,8 +584,27 @@ bool draw3DNodeGPU(
     }
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         if (child->is3DActive())
-            child->renderTreeGPU(renderer, state, scale, nullptr);
+            draw3DChildGPU(child, g, renderer, state, scale);
     return true;
+}
+
+void draw3DChildGPU(
+    SObject* child, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale)
+{
+    // A child flattening its own chain draws its flat surface here, as its
+    // calc step placed it; one in a blend mode is left to the walk, which
+    // opens its layer.
+    if (g && flatInUse(child) && child->blendMode() <= 1 && child->cacheSuspendCount() == 0
+        && (child->flags() & (SObject::kVisible | SObject::kMask)) == SObject::kVisible) {
+        renderChainGPU(child, g, scale);
+        const TransformState& placed = findCachedState(child->ownTarget())->calcState;
+        if (updateCachedSurfaceGPU(child, g, placed) && drawCachedSurfaceGPU(child, g, placed)) {
+            child->addFlags(SObject::kDrawn);
+            return;
+        }
+    }
+    if (!draw3DNodeGPU(child, g, renderer, nodeStateUnder(child, state), scale))
+        child->renderTreeGPU(renderer, state, scale, nullptr);
 }
 
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,

@@ -19,6 +19,11 @@ CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, 
 bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain);
 bool draw3DNodeGPU(
     SObject* node, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale);
+// A 3D child of a node drawn on the GPU, under the node's state: a child
+// flattening its own chain draws its flat surface, any other its polygon
+// and chain (or, refused, its vectors).
+void draw3DChildGPU(
+    SObject* child, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale);
 // What a laid-out 3D chain from node down covers in the space m places
 // node in (its polygons' bounds, raster units); false when node is no
 // laid-out 3D node or that space is no shift of the root raster's.

@@ -2,7 +2,6 @@
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
 
 #include "player/core/CorePlayer.h"
-#include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "render/software/surfaces/cached/CacheState.h"
@@ -82,7 +81,6 @@ void paintFlattenedChainGPU(SObject* node, IGPUCompositing* g, const TransformSt
         if (!child->is3DActive()
             || (child->flags() & (SObject::kVisible | SObject::kMask)) != SObject::kVisible)
             continue;
-        if (!draw3DNodeGPU(child, g, g->getState(), nodeStateUnder(child, ts), scale))
-            child->renderTreeGPU(g->getState(), ts, scale, nullptr);
+        draw3DChildGPU(child, g, g->getState(), ts, scale);
     }
 }

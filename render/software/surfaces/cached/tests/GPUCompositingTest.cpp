@@ -526,6 +526,67 @@ TEST_F(GPUCompositingTest, AFilteredNodeBelowAnother3DNodeFlattensItsOwnChain)
     setCachedSurfaceMaker(memory);
 }
 
+// Both the outer node and the one below it flatten: every surface is
+// rendered before the outer flat surface is begun (none is begun inside
+// another), and the inner flat surface is drawn into the outer one.
+TEST_F(GPUCompositingTest, AFlatSurfaceInsideAnotherIsRenderedBeforeTheOuterIsBegun)
+{
+    installSurfaces3D();
+    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    SObject* base = sprite(0);
+    base->matrix.setTranslate(10 * 20, 4 * 20, player());
+    SObject* node = sprite(0, base);
+    node->matrix.setTranslate(8 * 20, 16 * 20, player());
+    box(node, 0, 40, 0, 30, kRed, 1);
+    SObject* child = sprite(0, node);
+    child->matrix.setTranslate(30 * 20, 10 * 20, player());
+    box(child, 0, 10, 0, 10, kBlue, 2);
+    for (SObject* threeD : { child, node, base })
+        threeD->enable3D(player());
+    for (SObject* filtered : { node, base }) {
+        FilterList filters;
+        auto* spread = new SConvolutionFilter();
+        spread->resizeConvolutionMatrix(3, 3);
+        spread->matrixX = spread->matrixY = 3;
+        filters.append(spread);
+        setNodeFilters(filtered, player(), filters);
+    }
+    list->invalidateAll();
+    list->render();
+    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+    const TransformState state = stateUpToStage(base->matrix, base);
+    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
+    g_calls.clear();
+    EXPECT_FALSE(hooks->draw3DNodeGPU(base, &compositor, nullptr, state, 1));
+    base->ownTarget()->invalidateAll();
+    ASSERT_TRUE(hooks->updateNodeGPU(base, &compositor, state));
+    ASSERT_TRUE(hooks->drawNodeGPU(base, &compositor, state));
+    int32_t open = 0, surfaces = 0;
+    size_t outerBegin = 0;
+    for (size_t i = 0; i < g_calls.size(); ++i) {
+        const std::string& call = g_calls[i];
+        if (call.rfind("begin ", 0) == 0) {
+            EXPECT_EQ(open, 0) << "begun inside another: " << call;
+            ++open;
+            outerBegin = i;
+        } else if (call.rfind("end ", 0) == 0) {
+            --open;
+        } else if (call.rfind("surface ", 0) == 0) {
+            ++surfaces;
+        }
+    }
+    // The inner flat surface drawn inside the outer one, the outer one
+    // onto the stage.
+    EXPECT_EQ(surfaces, 2);
+    ASSERT_LT(outerBegin + 2, g_calls.size());
+    EXPECT_NE(std::find_if(g_calls.begin() + long(outerBegin), g_calls.end(),
+                  [](const std::string& call) { return call.rfind("surface ", 0) == 0; }),
+        g_calls.end() - 1)
+        << "the inner flat surface is drawn into the outer one";
+    setCachedSurfaceMaker(memory);
+}
+
 // A filtered 3D node without 3D children: its content is rendered into its
 // GPU surface, filtered on the GPU into one grown by the filter's reach,
 // and that one is drawn as the polygon.
