@@ -143,13 +143,26 @@ TEST_F(ProjectedHitTest, ContentIsHitWhereTheProjectionShowsIt)
 // A button in a turned 3D card that lies mostly off its 3D holder's own
 // small box is hit where its projection shows it, both ways; with a drop
 // shadow on the holder (the chain flattened into the holder's filtered
-// surface) the shadow beside the button is drawn but never hit.
+// surface) the shadow beside the button is drawn but never hit, also
+// when the card lies below another 3D node and flattens its own chain.
 TEST_F(ProjectedHitTest, A3DChildOffItsHoldersPictureIsHitWhereItIsDrawn)
 {
-    for (const bool shadowed : { false, true }) {
+    struct Case {
+        bool shadowed;
+        bool nested;
+    };
+    for (const auto [shadowed, nested] :
+        { Case { false, false }, Case { true, false }, Case { true, true } }) {
         SCOPED_TRACE(shadowed);
+        SCOPED_TRACE(nested);
         Card c;
-        c.card = sprite(0);
+        SObject* outer = nullptr;
+        if (nested) {
+            outer = sprite(0);
+            outer->matrix = matrixOf(1, 0, 0, 1, 3, 2);
+            outer->enable3D(player());
+        }
+        c.card = sprite(0, outer);
         c.card->matrix = matrixOf(1, 0, 0, 1, 10, 6);
         box(c.card, 0, 6, 0, 6, kGreen);
         c.card->enable3D(player());
@@ -183,7 +196,7 @@ TEST_F(ProjectedHitTest, A3DChildOffItsHoldersPictureIsHitWhereItIsDrawn)
         EXPECT_EQ(CachedFixture::pixel(beside.x, beside.y), shadowed ? 0xFF000000u : 0xFFFFFFFFu);
         EXPECT_EQ(shapeAt(beside), nullptr);
         EXPECT_EQ(pointerAt(beside), nullptr);
-        top->removeChild(c.card);
+        top->removeChild(outer ? outer : c.card);
     }
 }
 
