@@ -26,6 +26,24 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
+// The smallest rectangle holding every pixel of the bitmap that differs
+// from the background it was filled with.
+SRECT areaDrawnOver(BitmapDataObject* b, uint32_t background)
+{
+    SRECT drawn;
+    for (int32_t y = 0; y < b->getHeight(); ++y)
+        for (int32_t x = 0; x < b->getWidth(); ++x)
+            if (b->getPixel32(x, y) != background)
+                rectUnion(&drawn, drawn, SRECT { x, x + 1, y, y + 1 });
+    return drawn;
+}
+
+bool covers(const SRECT& outer, const SRECT& inner)
+{
+    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax
+        && outer.ymax >= inner.ymax;
+}
+
 class DrawTest : public BitmapDataFixture {
 protected:
     // The host installs the software raster into the display list at
@@ -282,11 +300,7 @@ TEST_F(DrawTest, A3DChildTurnedOutOfItsParentsPlaneIsDrawnAndMarkedAsProjected)
     BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
     BitmapReference* changes = watchChanges(b);
     b->draw(holder, nullptr, nullptr, nullptr, nullptr, false);
-    SRECT drawn;
-    for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x)
-            if (b->getPixel32(x, y) != 0xFFFFFFFFu)
-                rectUnion(&drawn, drawn, SRECT { x, x + 1, y, y + 1 });
+    const SRECT drawn = areaDrawnOver(b, 0xFFFFFFFFu);
     // The card's corners (15, 15) and (25, 25) lie at 10 and 30 doubled
     // about the centre (20, 20).
     EXPECT_EQ(b->getPixel32(12, 12), 0xFF0000FFu);
@@ -295,10 +309,7 @@ TEST_F(DrawTest, A3DChildTurnedOutOfItsParentsPlaneIsDrawnAndMarkedAsProjected)
     EXPECT_GE(drawn.xmax, 29);
     EXPECT_EQ(b->getPixel32(31, 31), 0xFFFFFFFFu);
     const SRECT& marked = changes->pendingChange;
-    EXPECT_LE(marked.xmin, drawn.xmin);
-    EXPECT_LE(marked.ymin, drawn.ymin);
-    EXPECT_GE(marked.xmax, drawn.xmax);
-    EXPECT_GE(marked.ymax, drawn.ymax);
+    EXPECT_TRUE(covers(marked, drawn)) << "the area marked changed holds every drawn pixel";
     // The card's surface margin of 2 pixels doubled, and the pixel a
     // bitmap's pending change grows by.
     EXPECT_LE(marked.xmax, 30 + 4 + 1);
@@ -394,11 +405,7 @@ TEST_F(StageDrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesThe
     BitmapDataObject* b = bitmap(40, 40, false, 0xFFFFFFFF);
     BitmapReference* changes = watchChanges(b);
     b->draw(holder, nullptr, nullptr, nullptr, nullptr, false);
-    SRECT drawn;
-    for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x)
-            if (b->getPixel32(x, y) != 0xFFFFFFFFu)
-                rectUnion(&drawn, drawn, SRECT { x, x + 1, y, y + 1 });
+    const SRECT drawn = areaDrawnOver(b, 0xFFFFFFFFu);
     // The card's corners (15, 15) and (25, 25) lie at 10 and 30 doubled
     // about the centre (20, 20).
     EXPECT_EQ(b->getPixel32(12, 12), 0xFF0000FFu);
@@ -407,10 +414,7 @@ TEST_F(StageDrawTest, A2DNodeWith3DDescendantsLaysThemOutInTheBitmapAndLeavesThe
     EXPECT_EQ(b->getPixel32(5, 5), 0xFFFF0000u);
     EXPECT_EQ(b->getPixel32(34, 6), 0xFF00FF00u);
     const SRECT& marked = changes->pendingChange;
-    EXPECT_LE(marked.xmin, drawn.xmin);
-    EXPECT_LE(marked.ymin, drawn.ymin);
-    EXPECT_GE(marked.xmax, drawn.xmax);
-    EXPECT_GE(marked.ymax, drawn.ymax);
+    EXPECT_TRUE(covers(marked, drawn)) << "the area marked changed holds every drawn pixel";
 
     EXPECT_EQ(render(false), before);
     // Drawn where nothing of the bitmap lies on the card's place on the

@@ -185,6 +185,53 @@ protected:
         return g_calls;
     }
 
+    // The 3D cases: a projection centred on the stage, and boxes placed in
+    // whole pixels, each its own node.
+    void projectFromTheStage()
+    {
+        installSurfaces3D();
+        top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
+            55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    }
+    SObject* placedBox(
+        SObject* parent, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth)
+    {
+        SObject* node = sprite(0, parent);
+        node->matrix.setTranslate(x * 20, y * 20, player());
+        box(node, 0, width, 0, height, colour, depth);
+        return node;
+    }
+    // A size x size convolution: it spreads (size - 1) / 2 pixels a side.
+    void spread(SObject* node, int32_t size)
+    {
+        FilterList filters;
+        auto* convolution = new SConvolutionFilter();
+        convolution->resizeConvolutionMatrix(size, size);
+        convolution->matrixX = convolution->matrixY = size;
+        filters.append(convolution);
+        setNodeFilters(node, player(), filters);
+    }
+    // After a software frame has laid the tree out, the GPU walk's calls
+    // are recorded from a clean list (TearDown puts the maker back).
+    void renderThenRecord()
+    {
+        list->invalidateAll();
+        list->render();
+        setCachedSurfaceMaker(makeRecordedSurface);
+        g_calls.clear();
+    }
+    // The walk's order for a flattening node: its 3D draw hands it over,
+    // then its flat surface is updated and drawn as a cached one.
+    void drawFlattened(SObject* node, const TransformState& state)
+    {
+        const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+        EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1))
+            << "drawn from the flat surface";
+        node->ownTarget()->invalidateAll();
+        EXPECT_TRUE(hooks->updateNodeGPU(node, &compositor, state));
+        EXPECT_TRUE(hooks->drawNodeGPU(node, &compositor, state));
+    }
+
     RecordingCompositor compositor;
     bool updated = false;
     bool drawn = false;
@@ -358,21 +405,13 @@ TEST_F(GPUCompositingTest, AScrollRendersTheWholeSurfaceAgain)
 
 TEST_F(GPUCompositingTest, AThreeDimensionalNodeIsRenderedOnTheGPUAndDrawnAsItsPolygon)
 {
-    installSurfaces3D();
-    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
-    SObject* node = sprite(0);
-    node->matrix.setTranslate(8 * 20, 16 * 20, player());
-    box(node, 0, 40, 0, 30, kRed, 1);
-    SObject* child = sprite(0, node);
-    box(child, 0, 10, 0, 10, kBlue, 2);
+    projectFromTheStage();
+    SObject* node = placedBox(nullptr, 8, 16, 40, 30, kRed, 1);
+    SObject* child = placedBox(node, 0, 0, 10, 10, kBlue, 2);
     child->enable3D(player());
     node->enable3D(player());
-    list->invalidateAll();
-    list->render();
+    renderThenRecord();
     ASSERT_TRUE(node->transform3D()->laidOut);
-    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
-    g_calls.clear();
     const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
     const TransformState state = stateUpToStage(node->matrix, node);
     ASSERT_TRUE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
@@ -398,7 +437,6 @@ TEST_F(GPUCompositingTest, AThreeDimensionalNodeIsRenderedOnTheGPUAndDrawnAsItsP
     EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
     // Without a compositor it is drawn flat.
     EXPECT_FALSE(hooks->draw3DNodeGPU(child, nullptr, nullptr, state, 1));
-    setCachedSurfaceMaker(memory);
 }
 
 // A filtered 3D node with a 3D child: the two pictures are rendered into
@@ -406,33 +444,14 @@ TEST_F(GPUCompositingTest, AThreeDimensionalNodeIsRenderedOnTheGPUAndDrawnAsItsP
 // flat surface, which is filtered and drawn as any filtered node's.
 TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
 {
-    installSurfaces3D();
-    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
-    SObject* node = sprite(0);
-    node->matrix.setTranslate(8 * 20, 16 * 20, player());
-    box(node, 0, 40, 0, 30, kRed, 1);
-    SObject* child = sprite(0, node);
-    child->matrix.setTranslate(30 * 20, 10 * 20, player());
-    box(child, 0, 10, 0, 10, kBlue, 2);
+    projectFromTheStage();
+    SObject* node = placedBox(nullptr, 8, 16, 40, 30, kRed, 1);
+    SObject* child = placedBox(node, 30, 10, 10, 10, kBlue, 2);
     child->enable3D(player());
     node->enable3D(player());
-    FilterList filters;
-    auto* spread = new SConvolutionFilter();
-    spread->resizeConvolutionMatrix(21, 21);
-    spread->matrixX = spread->matrixY = 21;
-    filters.append(spread);
-    setNodeFilters(node, player(), filters);
-    list->invalidateAll();
-    list->render();
-    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
-    const TransformState state = stateUpToStage(node->matrix, node);
-    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
-    g_calls.clear();
-    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1)) << "drawn from the flat surface";
-    node->ownTarget()->invalidateAll();
-    ASSERT_TRUE(hooks->updateNodeGPU(node, &compositor, state));
-    ASSERT_TRUE(hooks->drawNodeGPU(node, &compositor, state));
+    spread(node, 21);
+    renderThenRecord();
+    drawFlattened(node, stateUpToStage(node->matrix, node));
     // The node's box and the child's with their 2-pixel margins; the chain
     // covers 8..50 x 16..46 pixels with the child's margin, the filter
     // spreads 10 a side.
@@ -465,7 +484,6 @@ TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
         "surface 64x54 0,64,0,54 at -4,4 /1 mode 1",
     };
     EXPECT_EQ(g_calls, expected);
-    setCachedSurfaceMaker(memory);
 }
 
 // The same chain below another 3D node, moved and pushed back: the node
@@ -474,37 +492,18 @@ TEST_F(GPUCompositingTest, AFlattenedChainIsDrawnIntoTheFlatSurfaceAndFiltered)
 // reach around them.
 TEST_F(GPUCompositingTest, AFilteredNodeBelowAnother3DNodeFlattensItsOwnChain)
 {
-    installSurfaces3D();
-    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    projectFromTheStage();
     SObject* base = sprite(0);
     base->matrix.setTranslate(10 * 20, 4 * 20, player());
-    SObject* node = sprite(0, base);
-    node->matrix.setTranslate(8 * 20, 16 * 20, player());
-    box(node, 0, 40, 0, 30, kRed, 1);
-    SObject* child = sprite(0, node);
-    child->matrix.setTranslate(30 * 20, 10 * 20, player());
-    box(child, 0, 10, 0, 10, kBlue, 2);
+    SObject* node = placedBox(base, 8, 16, 40, 30, kRed, 1);
+    SObject* child = placedBox(node, 30, 10, 10, 10, kBlue, 2);
     child->enable3D(player());
     node->enable3D(player());
     base->enable3D(player());
     base->transform3D()->setTranslation(2, 60);
-    FilterList filters;
-    auto* spread = new SConvolutionFilter();
-    spread->resizeConvolutionMatrix(21, 21);
-    spread->matrixX = spread->matrixY = 21;
-    filters.append(spread);
-    setNodeFilters(node, player(), filters);
-    list->invalidateAll();
-    list->render();
-    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
-    const TransformState state = stateUpToStage(node->matrix, node);
-    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
-    g_calls.clear();
-    EXPECT_FALSE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1)) << "drawn from the flat surface";
-    node->ownTarget()->invalidateAll();
-    ASSERT_TRUE(hooks->updateNodeGPU(node, &compositor, state));
-    ASSERT_TRUE(hooks->drawNodeGPU(node, &compositor, state));
+    spread(node, 21);
+    renderThenRecord();
+    drawFlattened(node, stateUpToStage(node->matrix, node));
     // Both pictures are drawn into the flat surface, then filtered.
     const std::vector<std::string> inFlat = { "projected 44x34 4", "projected 14x14 4" };
     const auto pictures = std::search(g_calls.begin(), g_calls.end(), inFlat.begin(), inFlat.end());
@@ -523,7 +522,6 @@ TEST_F(GPUCompositingTest, AFilteredNodeBelowAnother3DNodeFlattensItsOwnChain)
     EXPECT_LE(drawn.xmax - drawn.xmin, chain.xmax - chain.xmin + 22);
     const std::string at = " at " + std::to_string(drawn.xmin) + "," + std::to_string(drawn.ymin) + " ";
     EXPECT_NE(g_calls.back().find(at), std::string::npos) << g_calls.back() << " not" << at;
-    setCachedSurfaceMaker(memory);
 }
 
 // Both the outer node and the one below it flatten: every surface is
@@ -531,37 +529,17 @@ TEST_F(GPUCompositingTest, AFilteredNodeBelowAnother3DNodeFlattensItsOwnChain)
 // another), and the inner flat surface is drawn into the outer one.
 TEST_F(GPUCompositingTest, AFlatSurfaceInsideAnotherIsRenderedBeforeTheOuterIsBegun)
 {
-    installSurfaces3D();
-    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
+    projectFromTheStage();
     SObject* base = sprite(0);
     base->matrix.setTranslate(10 * 20, 4 * 20, player());
-    SObject* node = sprite(0, base);
-    node->matrix.setTranslate(8 * 20, 16 * 20, player());
-    box(node, 0, 40, 0, 30, kRed, 1);
-    SObject* child = sprite(0, node);
-    child->matrix.setTranslate(30 * 20, 10 * 20, player());
-    box(child, 0, 10, 0, 10, kBlue, 2);
+    SObject* node = placedBox(base, 8, 16, 40, 30, kRed, 1);
+    SObject* child = placedBox(node, 30, 10, 10, 10, kBlue, 2);
     for (SObject* threeD : { child, node, base })
         threeD->enable3D(player());
-    for (SObject* filtered : { node, base }) {
-        FilterList filters;
-        auto* spread = new SConvolutionFilter();
-        spread->resizeConvolutionMatrix(3, 3);
-        spread->matrixX = spread->matrixY = 3;
-        filters.append(spread);
-        setNodeFilters(filtered, player(), filters);
-    }
-    list->invalidateAll();
-    list->render();
-    const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
-    const TransformState state = stateUpToStage(base->matrix, base);
-    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
-    g_calls.clear();
-    EXPECT_FALSE(hooks->draw3DNodeGPU(base, &compositor, nullptr, state, 1));
-    base->ownTarget()->invalidateAll();
-    ASSERT_TRUE(hooks->updateNodeGPU(base, &compositor, state));
-    ASSERT_TRUE(hooks->drawNodeGPU(base, &compositor, state));
+    for (SObject* filtered : { node, base })
+        spread(filtered, 3);
+    renderThenRecord();
+    drawFlattened(base, stateUpToStage(base->matrix, base));
     int32_t open = 0, surfaces = 0;
     size_t outerBegin = 0;
     for (size_t i = 0; i < g_calls.size(); ++i) {
@@ -584,7 +562,6 @@ TEST_F(GPUCompositingTest, AFlatSurfaceInsideAnotherIsRenderedBeforeTheOuterIsBe
                   [](const std::string& call) { return call.rfind("surface ", 0) == 0; }),
         g_calls.end() - 1)
         << "the inner flat surface is drawn into the outer one";
-    setCachedSurfaceMaker(memory);
 }
 
 // A filtered 3D node without 3D children: its content is rendered into its
@@ -592,33 +569,20 @@ TEST_F(GPUCompositingTest, AFlatSurfaceInsideAnotherIsRenderedBeforeTheOuterIsBe
 // and that one is drawn as the polygon.
 TEST_F(GPUCompositingTest, AFilteredThreeDimensionalNodeDrawsItsFilteredSurface)
 {
-    installSurfaces3D();
-    top->setOwnProjection(new PerspectiveProjection(PerspectiveProjection::forMovieRoot(
-        55, 1, SRECT { 0, kWidth * 20, 0, kHeight * 20 }, MATRIX::identity())));
-    SObject* node = sprite(0);
-    node->matrix.setTranslate(8 * 20, 16 * 20, player());
-    box(node, 0, 40, 0, 30, kRed, 1);
+    projectFromTheStage();
+    SObject* node = placedBox(nullptr, 8, 16, 40, 30, kRed, 1);
     node->enable3D(player());
-    FilterList filters;
-    auto* spread = new SConvolutionFilter();
-    spread->resizeConvolutionMatrix(21, 21);
-    spread->matrixX = spread->matrixY = 21;
-    filters.append(spread);
-    setNodeFilters(node, player(), filters);
-    list->invalidateAll();
-    list->render();
+    spread(node, 21);
+    renderThenRecord();
     ASSERT_TRUE(node->transform3D()->laidOut);
     const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
     const TransformState state = stateUpToStage(node->matrix, node);
-    const CachedSurfaceMaker memory = setCachedSurfaceMaker(makeRecordedSurface);
-    g_calls.clear();
     ASSERT_TRUE(hooks->draw3DNodeGPU(node, &compositor, nullptr, state, 1));
     // The box with its 2-pixel margin, spread 10 a side by the filter.
     const std::vector<std::string> expected = { "make 44x34 flags 16400", "scale 1", "begin 44x34 0,44,0,34",
         "clear 0,44,0,34 00000000", "draw 0 at 2,2", "draw 1 at 2,2", "end 44x34", "scale 1",
         "make 64x54 flags 16400", "filters 44x34 0,44,0,34 -> 64x54 10,54,10,44", "projected 64x54 4" };
     EXPECT_EQ(g_calls, expected);
-    setCachedSurfaceMaker(memory);
 }
 
 } // namespace
