@@ -68,6 +68,19 @@ int32_t simpleEscape(uint8_t b)
     }
 }
 
+// Bytes a string's text runs over with no step of its own: not the quote,
+// the backslash, a control character, or a byte of 0x80 and above (which
+// moves the unit bookkeeping of a UTF-8 copy).
+struct PlainStringBytes {
+    bool plain[256] = {};
+    constexpr PlainStringBytes()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            plain[b] = b != '"' && b != '\\';
+    }
+};
+constexpr PlainStringBytes kPlainStringBytes;
+
 } // namespace
 
 JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
@@ -211,6 +224,8 @@ void JSONTextParser::readString()
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
+        while (m_position < m_length && kPlainStringBytes.plain[m_bytes[m_position]])
+            ++m_position;
         if (m_position >= m_length)
             fail();
         const uint8_t b = m_bytes[m_position];

@@ -157,6 +157,8 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
         "1e",
         "1e+",
         "\"a\tb\"",
+        "\"\x01\"",
+        "\"caf\xC3\xA9\x1F\"",
         "\"\\x\"",
         "\"\\u12G4\"",
         "\"\\u12",
