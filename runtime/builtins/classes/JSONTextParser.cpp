@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/NumberParse.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
@@ -64,6 +67,19 @@ int32_t simpleEscape(uint8_t b)
         return -1;
     }
 }
+
+// Bytes a string's text runs over with no step of its own: not the quote,
+// the backslash, a control character, or a byte of 0x80 and above (which
+// moves the unit bookkeeping of a UTF-8 copy).
+struct PlainStringBytes {
+    bool plain[256] = {};
+    constexpr PlainStringBytes()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            plain[b] = b != '"' && b != '\\';
+    }
+};
+constexpr PlainStringBytes kPlainStringBytes;
 
 } // namespace
 
@@ -208,6 +224,8 @@ void JSONTextParser::readString()
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
+        while (m_position < m_length && kPlainStringBytes.plain[m_bytes[m_position]])
+            ++m_position;
         if (m_position >= m_length)
             fail();
         const uint8_t b = m_bytes[m_position];
@@ -391,9 +409,17 @@ Atom JSONTextParser::parseArray()
     ScriptObject* array = ObjectCreators::current()->newArray(m_toplevel, nullptr, 0);
     if (!array)
         m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ArrayClass::newArray"));
+    // A fresh array's dense part ends at its length, so each element is an
+    // inline append: the same store as setting index `length`, without a
+    // virtual call and the general store's checks per element.
+    ArrayObject* dense = array->asArray();
     if (m_token != ']') {
         for (uint32_t length = 0;; ++length) {
-            array->setUintProperty(length, parseValue());
+            const Atom value = parseValue();
+            if (dense)
+                dense->push(value);
+            else
+                array->setUintProperty(length, value);
             if (m_token != ',')
                 break;
             nextToken();
@@ -433,15 +459,36 @@ Atom JSONTextParser::parseObject()
     object->reserveDynamicMembers(uint32_t((m_pending.size() - first) / 2));
     // Members are stored in text order, so a repeated key overwrites the
     // earlier value. Storing allocates (interning, the table) but never
-    // touches m_pending, which keeps the rest alive meanwhile.
+    // touches m_pending, which keeps the rest alive meanwhile. A plain
+    // Object's members go straight into its table under the key the general
+    // store would make of the name (an int atom for an index below the int
+    // key limit, else the interned string): one table look-up per object,
+    // and the key's canonical form worked out once.
+    AtomHashtable* table
+        = object->traits() == m_core->objectTraits() && !object->traits()->hasFlag(Traits::kSeparateTable)
+        ? object->getTable()
+        : nullptr;
     for (size_t i = first; i < m_pending.size(); i += 2) {
         String* key = String::fromAtom(m_pending[i]);
         const Atom value = m_pending[i + 1];
+        if (!table) {
+            uint32_t index = 0;
+            if (key->toArrayIndex(index))
+                object->setUintProperty(index, value);
+            else
+                object->setAtomProperty(m_core->internString(key)->toAtom(), value);
+            continue;
+        }
+        if (!key->isInterned())
+            key = m_core->internString(key);
+        const Atom canonical = key->toIntAtom();
         uint32_t index = 0;
-        if (key->toArrayIndex(index))
+        if (!canonical && key->toArrayIndex(index)) {
+            // An index past the int keys is keyed by its decimal text.
             object->setUintProperty(index, value);
-        else
-            object->setAtomProperty(m_core->internString(key)->toAtom(), value);
+            continue;
+        }
+        table->add(canonical ? canonical : key->toAtom(), value, m_toplevel);
     }
     m_pending.resize(first);
     return object->toAtom();

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "gen/builtin/JSON.h"
 #include "gen/builtin/String.h"
 #include "gen/builtin/SyntaxError.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
 #include "runtime/vm/core/NumberParse.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus::json_parse_test {
 namespace {
@@ -154,6 +157,8 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
         "1e",
         "1e+",
         "\"a\tb\"",
+        "\"\x01\"",
+        "\"caf\xC3\xA9\x1F\"",
         "\"\\x\"",
         "\"\\u12G4\"",
         "\"\\u12",
@@ -354,6 +359,84 @@ TEST_F(JSONParseTest, ArraysAndObjects)
     ASSERT_TRUE(atomIsObject(nested));
     EXPECT_EQ(atomPointer<ScriptObject>(nested)->getLengthProperty(), 3u);
     EXPECT_EQ(element(element(element(nested, 2), 1), 0), intToAtom(2));
+}
+
+// A parsed object's members land under the keys a script store of the same
+// names would use: int atoms for indexes below the int key limit, interned
+// strings for the rest (indexes past the limit, non-canonical digits,
+// escaped and non-ASCII names), a repeated name keeping its last value.
+// Each source is read at both widths.
+TEST_F(JSONParseTest, ObjectMembersTakeTheKeysOfAScriptStore)
+{
+    const char* const kNames[] = { "0", "1", "9", "007", "-1", "1e3", "268435455", "268435456", "4294967294",
+        "4294967295", "", "a", "length", "\\u0031", "\\u00e9t\\u00e9", "caf\xC3\xA9", "\\uD800", "x\\ny" };
+    for (const char* name : kNames) {
+        for (const bool wide : { false, true }) {
+            SCOPED_TRACE(std::string(name) + (wide ? " (16-bit source)" : " (8-bit source)"));
+            // \u0100 as raw UTF-8 makes the source 16-bit.
+            const std::string pad = wide ? "\xC4\x80" : "p";
+            const std::string quoted = std::string("\"") + name + "\"";
+            const Parsed parsed
+                = parse("{" + quoted + ": 5, \"z\": \"" + pad + "\", " + quoted + ": 6, \"9\": 7}");
+            ASSERT_TRUE(atomIsObject(parsed.value));
+            ScriptObject* object = atomPointer<ScriptObject>(parsed.value);
+            // The same names stored one by one through the general store.
+            ScriptObject* expected = ObjectCreators::current()->newObject(toplevel());
+            const Atom nameText = parse(quoted).value;
+            const Atom zText = parse("\"z\"").value;
+            ASSERT_TRUE(atomIsString(nameText));
+            expected->setAtomProperty(nameText, intToAtom(5));
+            expected->setAtomProperty(zText, parse("\"" + pad + "\"").value);
+            expected->setAtomProperty(nameText, intToAtom(6));
+            expected->setAtomProperty(str("9"), intToAtom(7));
+            std::vector<Atom> names;
+            for (int32_t i = expected->nextNameIndex(0); i > 0; i = expected->nextNameIndex(i))
+                names.push_back(expected->nextName(i));
+            std::vector<Atom> parsedNames;
+            for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+                parsedNames.push_back(object->nextName(i));
+            ASSERT_EQ(parsedNames.size(), names.size());
+            for (size_t n = 0; n < names.size(); ++n) {
+                const Atom key = expected->canonicalKey(names[n], false);
+                ASSERT_NE(key, Atom(0));
+                Atom want = kUndefinedAtom;
+                Atom got = kUndefinedAtom;
+                ASSERT_TRUE(expected->getOwnDynamicProperty(key, want));
+                ASSERT_TRUE(object->getOwnDynamicProperty(key, got)) << "key " << n << " is stored otherwise";
+                EXPECT_EQ(core()->equals(got, want), kTrueAtom) << "key " << n;
+            }
+        }
+    }
+}
+
+// A parsed array holds what setting its elements one index after another
+// gives: the same length, elements and count of dense elements, across the
+// sizes where the dense list fills and grows.
+TEST_F(JSONParseTest, ArraysHoldWhatIndexedStoresGive)
+{
+    for (const uint32_t length : { 0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 100u, 1000u }) {
+        SCOPED_TRACE(length);
+        std::string text = "[";
+        for (uint32_t i = 0; i < length; ++i)
+            text += (i ? ", " : "") + (i % 3 == 2 ? "\"s" + std::to_string(i) + "\"" : std::to_string(i));
+        text += "]";
+        const Atom parsed = parse(text).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        ArrayObject* array = atomPointer<ScriptObject>(parsed)->asArray();
+        ASSERT_NE(array, nullptr);
+        ArrayObject* expected = ObjectCreators::current()->newArray(toplevel(), nullptr, 0)->asArray();
+        for (uint32_t i = 0; i < length; ++i)
+            expected->setUintProperty(i, element(parsed, i));
+        EXPECT_EQ(array->getLength(), expected->getLength());
+        EXPECT_EQ(array->denseUsed(), expected->denseUsed());
+        for (uint32_t i = 0; i <= length; ++i) {
+            EXPECT_EQ(array->hasUintProperty(i), expected->hasUintProperty(i)) << i;
+            EXPECT_EQ(array->getUintProperty(i), expected->getUintProperty(i)) << i;
+        }
+        // Appending after the parse continues from the parsed length.
+        EXPECT_EQ(array->push(intToAtom(-1)), length + 1);
+        EXPECT_EQ(array->getUintProperty(length), intToAtom(-1));
+    }
 }
 
 // Values wait, rooted only by the parser, until their array or object

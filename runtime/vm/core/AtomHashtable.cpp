@@ -125,12 +125,20 @@ bool AtomHashtable::put(Atom key, Atom value)
     VHgc::GC* collector = gc();
     Atom* a = atoms();
     const bool isNew = (a[pos] & v.keyMask()) != (key & v.keyMask());
+    // A never-used pair holds nothing to release: its words take the inline
+    // store (most stores, as tables are filled), the rest the full barrier.
     if (isNew) {
-        TvmCore::atomWriteBarrier(collector, container, &a[pos], key);
+        if (a[pos] == 0)
+            TvmCore::atomWriteBarrierNoRelease(collector, container, &a[pos], key);
+        else
+            TvmCore::atomWriteBarrier(collector, container, &a[pos], key);
         ++m_count;
     }
     // An existing key keeps its stored form, and so its mark.
-    TvmCore::atomWriteBarrier(collector, container, &a[pos + 1], value);
+    if (a[pos + 1] == 0)
+        TvmCore::atomWriteBarrierNoRelease(collector, container, &a[pos + 1], value);
+    else
+        TvmCore::atomWriteBarrier(collector, container, &a[pos + 1], value);
     return isNew;
 }
 

@@ -109,6 +109,48 @@ TEST_F(AtomHashtableTest, DeletedPairsWaitForTheRehash)
     EXPECT_FALSE(s.table.contains(keys[0]));
 }
 
+// A store counts what it stores and releases what it replaces, whether the
+// pair was never used, holds a live key, or was deleted; the key is counted
+// once, when it enters.
+TEST_F(AtomHashtableTest, StoresCountWhatTheyHoldAndReleaseWhatTheyReplace)
+{
+    TableScope s;
+    VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+    s.table.init(gc(), 16);
+    // Held by a stack-memory root, which the zero-count reaps respect.
+    String* held[3] = { latin1("key"), latin1("first"), latin1("second") };
+    VHgc::GCStackMemoryRoot strings(gc(), held, sizeof held);
+    String* key = held[0];
+    String* first = held[1];
+    String* second = held[2];
+    const uint32_t keyBase = key->refCount();
+    const uint32_t firstBase = first->refCount();
+    const uint32_t secondBase = second->refCount();
+    struct Step {
+        const char* what;
+        bool remove;
+        String* value;
+        uint32_t key, first, second; // counts over the starting ones
+    };
+    const Step kSteps[] = {
+        { "into a fresh pair", false, first, 1, 1, 0 },
+        { "over the same key", false, second, 1, 0, 1 },
+        { "the same value again", false, second, 1, 0, 1 },
+        { "removed", true, nullptr, 0, 0, 0 },
+        { "after the removal", false, first, 1, 1, 0 },
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (step.remove)
+            s.table.remove(key->toAtom());
+        else
+            s.table.add(key->toAtom(), step.value->toAtom(), nullptr);
+        EXPECT_EQ(key->refCount(), keyBase + step.key);
+        EXPECT_EQ(first->refCount(), firstBase + step.first);
+        EXPECT_EQ(second->refCount(), secondBase + step.second);
+    }
+}
+
 TEST_F(AtomHashtableTest, EnumerationGivesIntegerKeysFirst)
 {
     TableScope s;
