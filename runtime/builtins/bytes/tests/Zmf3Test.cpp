@@ -49,6 +49,51 @@ private:
     size_t m_position = 0;
 };
 
+// The order the repeat tests write n values in: three rounds over them,
+// the middle one backwards, the others each in its own shuffle.
+std::vector<int> threeRoundsOf(int n)
+{
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < n; ++i)
+            order.push_back(round == 1 ? n - 1 - i : (i * 7 + round) % n);
+    return order;
+}
+
+// A U29 below 2^21, in the one to three bytes the writer gives it.
+void appendU29(Bytes& out, uint32_t v)
+{
+    if (v >= 0x4000)
+        out.push_back(uint8_t((v >> 14) | 0x80));
+    if (v >= 0x80)
+        out.push_back(uint8_t(((v >> 7) & 0x7F) | 0x80));
+    out.push_back(uint8_t(v & 0x7F));
+}
+
+// A dense array of the values numbered in order, each written after its
+// marker: the first time by writeFirst (given the value and the index it
+// gets, counted from firstIndex), every later time as a reference to that
+// index.
+Bytes arrayOfRepeats(const std::vector<int>& order, int values, uint8_t marker, int firstIndex,
+    const std::function<void(int value, int index, Bytes& out)>& writeFirst)
+{
+    Bytes expected = { 0x09 };
+    appendU29(expected, uint32_t(order.size()) << 1 | 1);
+    expected.push_back(0x01);
+    std::vector<int> indexOf(size_t(values), -1);
+    int next = firstIndex;
+    for (const int i : order) {
+        expected.push_back(marker);
+        if (indexOf[size_t(i)] >= 0) {
+            appendU29(expected, uint32_t(indexOf[size_t(i)]) << 1);
+            continue;
+        }
+        indexOf[size_t(i)] = next;
+        writeFirst(i, next++, expected);
+    }
+    return expected;
+}
+
 class Zmf3Test : public SerialisationFixture {
 protected:
     Atom number(double d) { return core()->doubleToAtom(d); }
@@ -186,10 +231,7 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
 {
     MethodFrameGuard frame(entry());
     constexpr int kStrings = 300;
-    std::vector<int> order;
-    for (int round = 0; round < 3; ++round)
-        for (int i = 0; i < kStrings; ++i)
-            order.push_back(round == 1 ? kStrings - 1 - i : (i * 7 + round) % kStrings);
+    const std::vector<int> order = threeRoundsOf(kStrings);
     // Each string goes into the array as it is made: the array's count holds
     // it (a native vector would not).
     ArrayObject* values = newArray();
@@ -201,27 +243,11 @@ TEST_F(Zmf3Test, ManyRepeatedStringsReferToTheirFirstIndex)
                          ->toAtom());
     }
 
-    auto u29 = [](Bytes& out, uint32_t v) {
-        if (v >= 0x80)
-            out.push_back(uint8_t((v >> 7) | 0x80));
-        out.push_back(uint8_t(v & 0x7F));
-    };
-    Bytes expected = { 0x09 };
-    u29(expected, uint32_t(order.size()) << 1 | 1);
-    expected.push_back(0x01);
-    std::vector<int> indexOf(kStrings, -1);
-    int next = 0;
-    for (const int i : order) {
-        expected.push_back(0x06);
-        if (indexOf[size_t(i)] >= 0) {
-            u29(expected, uint32_t(indexOf[size_t(i)]) << 1);
-            continue;
-        }
-        indexOf[size_t(i)] = next++;
+    const Bytes expected = arrayOfRepeats(order, kStrings, 0x06, 0, [](int i, int, Bytes& out) {
         const std::string text = "s" + std::to_string(i);
-        u29(expected, uint32_t(text.size()) << 1 | 1);
-        expected.insert(expected.end(), text.begin(), text.end());
-    }
+        appendU29(out, uint32_t(text.size()) << 1 | 1);
+        out.insert(out.end(), text.begin(), text.end());
+    });
     EXPECT_EQ(encode(values->toAtom()), expected);
 }
 
@@ -232,10 +258,7 @@ TEST_F(Zmf3Test, ManyRepeatedObjectsReferToTheirFirstIndex)
 {
     MethodFrameGuard frame(entry());
     constexpr int kObjects = 300;
-    std::vector<int> order;
-    for (int round = 0; round < 3; ++round)
-        for (int i = 0; i < kObjects; ++i)
-            order.push_back(round == 1 ? kObjects - 1 - i : (i * 7 + round) % kObjects);
+    const std::vector<int> order = threeRoundsOf(kObjects);
     std::vector<ScriptObject*> objects;
     ArrayObject* made = newArray();
     for (int i = 0; i < kObjects; ++i) {
@@ -246,28 +269,12 @@ TEST_F(Zmf3Test, ManyRepeatedObjectsReferToTheirFirstIndex)
     for (const int i : order)
         values->push(objects[size_t(i)]->toAtom());
 
-    auto u29 = [](Bytes& out, uint32_t v) {
-        if (v >= 0x80)
-            out.push_back(uint8_t((v >> 7) | 0x80));
-        out.push_back(uint8_t(v & 0x7F));
-    };
-    Bytes expected = { 0x09 };
-    u29(expected, uint32_t(order.size()) << 1 | 1);
-    expected.push_back(0x01);
-    std::vector<int> indexOf(kObjects, -1);
-    int next = 1;
-    for (const int i : order) {
-        expected.push_back(0x0A);
-        if (indexOf[size_t(i)] >= 0) {
-            u29(expected, uint32_t(indexOf[size_t(i)]) << 1);
-            continue;
-        }
-        // The first plain object describes the class inline; the others
-        // refer to description 0. No members, then the end mark.
-        const Bytes body = next == 1 ? Bytes { 0x0B, 0x01, 0x01 } : Bytes { 0x01, 0x01 };
-        expected.insert(expected.end(), body.begin(), body.end());
-        indexOf[size_t(i)] = next++;
-    }
+    // The first plain object describes the class inline; the others refer
+    // to description 0. No members, then the end mark.
+    const Bytes expected = arrayOfRepeats(order, kObjects, 0x0A, 1, [](int, int index, Bytes& out) {
+        const Bytes body = index == 1 ? Bytes { 0x0B, 0x01, 0x01 } : Bytes { 0x01, 0x01 };
+        out.insert(out.end(), body.begin(), body.end());
+    });
     EXPECT_EQ(encode(values->toAtom()), expected);
 }
 
@@ -774,13 +781,7 @@ TEST_F(Zmf3Test, MembersEndAsAssignmentByNameMakesThem)
     Bytes bytes;
     std::vector<std::string> strings;
     std::vector<const Description*> described;
-    auto u29 = [&](uint32_t v) {
-        if (v >= 0x4000)
-            bytes.push_back(uint8_t((v >> 14) | 0x80));
-        if (v >= 0x80)
-            bytes.push_back(uint8_t(((v >> 7) & 0x7F) | 0x80));
-        bytes.push_back(uint8_t(v & 0x7F));
-    };
+    auto u29 = [&](uint32_t v) { appendU29(bytes, v); };
     auto putString = [&](const std::string& text) {
         const auto known = std::find(strings.begin(), strings.end(), text);
         if (text.empty()) {

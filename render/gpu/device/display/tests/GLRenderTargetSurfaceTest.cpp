@@ -20,6 +20,7 @@
 #include "render/software/raster/SurfacePixelOps.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -55,6 +56,22 @@ protected:
         gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         return surface;
+    }
+
+    struct Pixel {
+        int32_t x, y;
+        uint32_t argb;
+    };
+    // Reads the 8 x 8 target back and checks each listed pixel (ARGB).
+    void expectPixels8x8(IGPUCompositing* g, std::initializer_list<Pixel> expected)
+    {
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
+        for (const Pixel& e : expected) {
+            const uint8_t* p = &pixels[size_t(e.y * 8 + e.x) * 4];
+            const uint32_t argb = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            EXPECT_EQ(argb, e.argb) << e.x << "," << e.y;
+        }
     }
 
     DriverPlatform* platform = nullptr;
@@ -361,25 +378,15 @@ TEST_F(GLRenderTargetSurfaceTest, TheCompositingFaceDrawsIntoSurfacesInsideAFram
     EXPECT_TRUE(large->needsReadback());
     renderer->endFrame(context->getRootSurface());
 
-    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
-    ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
-    const auto at32 = [&](int32_t x, int32_t y) {
-        const uint8_t* p = &pixels[size_t(y * 8 + x) * 4];
-        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    const struct {
-        int32_t x, y;
-        uint32_t argb;
-    } expected[] = {
-        { 0, 0, 0xFF0000FFu },
-        { 1, 2, 0xFF0000FFu },
-        { 2, 3, 0xFF00FF00u },
-        { 5, 6, 0xFF00FF00u },
-        { 6, 3, 0xFF0000FFu },
-        { 5, 7, 0xFF0000FFu },
-    };
-    for (const auto& e : expected)
-        EXPECT_EQ(at32(e.x, e.y), e.argb) << e.x << "," << e.y;
+    expectPixels8x8(g,
+        {
+            { 0, 0, 0xFF0000FFu },
+            { 1, 2, 0xFF0000FFu },
+            { 2, 3, 0xFF00FF00u },
+            { 5, 6, 0xFF00FF00u },
+            { 6, 3, 0xFF0000FFu },
+            { 5, 7, 0xFF0000FFu },
+        });
 }
 
 TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceIsDrawnThroughItsMappingRows)
@@ -419,26 +426,16 @@ TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceIsDrawnThroughItsMappingRows)
     g->endSurface(large.get());
     renderer->endFrame(context->getRootSurface());
 
-    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
-    ASSERT_TRUE(g->readPixels(pixels.data(), 8 * 4, 0, 0, 8, 8));
-    const auto at32 = [&](int32_t x, int32_t y) {
-        const uint8_t* p = &pixels[size_t(y * 8 + x) * 4];
-        return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    const struct {
-        int32_t x, y;
-        uint32_t argb;
-    } expected[] = {
-        { 1, 3, 0xFF0000FFu },
-        { 2, 3, 0xFFFF0000u },
-        { 5, 3, 0xFFFF0000u },
-        { 2, 6, 0xFF00FF00u },
-        { 5, 6, 0xFF00FF00u },
-        { 6, 6, 0xFF0000FFu },
-        { 3, 7, 0xFF0000FFu },
-    };
-    for (const auto& e : expected)
-        EXPECT_EQ(at32(e.x, e.y), e.argb) << e.x << "," << e.y;
+    expectPixels8x8(g,
+        {
+            { 1, 3, 0xFF0000FFu },
+            { 2, 3, 0xFFFF0000u },
+            { 5, 3, 0xFFFF0000u },
+            { 2, 6, 0xFF00FF00u },
+            { 5, 6, 0xFF00FF00u },
+            { 6, 6, 0xFF0000FFu },
+            { 3, 7, 0xFF0000FFu },
+        });
 
     // In perspective: q runs from 0.5 to 1 across a strip 32 pixels wide,
     // s = X / (32 q), so s = 1/2 lies at X = 32/3, not half way. The

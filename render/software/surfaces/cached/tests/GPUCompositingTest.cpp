@@ -9,11 +9,11 @@
 #include "player/display/NodeState.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
-#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
+#include "render/software/surfaces/cached/tests/QuietCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,8 @@ std::string rect(const SurfaceRect& r)
         + std::to_string(r.ymax);
 }
 
-class RecordingCompositor final : public IGPUCompositing {
+class RecordingCompositor final : public QuietCompositor {
 public:
-    bool fill(const SurfaceRect*, uint32_t) override { return true; }
-    bool copyShifted(int32_t, int32_t, int32_t, int32_t) override { return true; }
-    bool readPixels(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    void copyToScratch(const SurfaceRect&) override { }
-
-    GPURenderer2D* getState() override { return nullptr; }
     void makeCurrent() override { record("current"); }
     void setRasterScale(int32_t scale) override { record("scale " + std::to_string(scale)); }
     int32_t getLayerDepth() override { return depth; }

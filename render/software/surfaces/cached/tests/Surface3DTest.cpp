@@ -6,12 +6,12 @@
 #include "player/display/BlendMode.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
-#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
+#include "render/software/surfaces/cached/tests/QuietCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -794,36 +794,8 @@ TEST_F(Surface3DTest, ASurfaceTooLargeForTheContentIsNotMadeAndTheNodeDrawsFlat)
 }
 
 // A compositor that keeps what a projected surface is drawn with.
-class ProjectedRecorder final : public IGPUCompositing {
+class ProjectedRecorder final : public QuietCompositor {
 public:
-    bool fill(const SurfaceRect*, uint32_t) override { return true; }
-    bool copyShifted(int32_t, int32_t, int32_t, int32_t) override { return true; }
-    bool readPixels(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    void copyToScratch(const SurfaceRect&) override { }
-    GPURenderer2D* getState() override { return nullptr; }
-    void makeCurrent() override { }
-    void setRasterScale(int32_t) override { }
-    int32_t getLayerDepth() override { return 0; }
-    void openStencilLayer(const SurfaceRect&) override { }
-    void closeStencilLayer() override { }
-    void popLayer() override { }
-    void clearRect(const SurfaceRect&, uint32_t) override { }
-    void pushClip(const SurfaceRect&, const MATRIX*) override { }
-    void popClip() override { }
-    void fillRect(const SurfaceRect&, const MATRIX*, uint32_t) override { }
-    void drawRectOutline(const SurfaceRect&, uint32_t, int32_t) override { }
-    bool beginSurface(PixelSurface*, const SurfaceRect&, bool) override { return true; }
-    void endSurface(PixelSurface*) override { }
-    bool renderFilters(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, ListedFilter*,
-        double, double) override
-    {
-        return true;
-    }
-    bool drawSurface(
-        PixelSurface*, const SurfaceRect&, const MATRIX&, const ColorTransform*, int32_t, int32_t) override
-    {
-        return true;
-    }
     bool drawProjectedSurface(PixelSurface* texture, const float rows[9], const float offset[2],
         const ColorTransform& colour, const float* xy, int32_t count) override
     {
