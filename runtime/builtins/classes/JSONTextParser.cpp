@@ -461,9 +461,8 @@ Atom JSONTextParser::parseObject()
     // earlier value. Storing allocates (interning, the table) but never
     // touches m_pending, which keeps the rest alive meanwhile. A plain
     // Object's members go straight into its table under the key the general
-    // store would make of the name (an int atom for an index below the int
-    // key limit, else the interned string): one table look-up per object,
-    // and the key's canonical form worked out once.
+    // store would make of the name (`canonicalKey`): one table look-up per
+    // object, and the key worked out once.
     AtomHashtable* table
         = object->traits() == m_core->objectTraits() && !object->traits()->hasFlag(Traits::kSeparateTable)
         ? object->getTable()
@@ -479,16 +478,7 @@ Atom JSONTextParser::parseObject()
                 object->setAtomProperty(m_core->internString(key)->toAtom(), value);
             continue;
         }
-        if (!key->isInterned())
-            key = m_core->internString(key);
-        const Atom canonical = key->toIntAtom();
-        uint32_t index = 0;
-        if (!canonical && key->toArrayIndex(index)) {
-            // An index past the int keys is keyed by its decimal text.
-            object->setUintProperty(index, value);
-            continue;
-        }
-        table->add(canonical ? canonical : key->toAtom(), value, m_toplevel);
+        table->add(object->canonicalKey(key->toAtom(), true), value, m_toplevel);
     }
     m_pending.resize(first);
     return object->toAtom();
