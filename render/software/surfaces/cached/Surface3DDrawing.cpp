@@ -3,253 +3,31 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
-#include "player/display/NodeState.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
-#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
-#include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/BitmapFill.h"
-#include "render/software/raster/RColor.h"
-#include "render/software/raster/REdge.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
-#include "render/software/surfaces/cached/GPUSurfacePainting.h"
 #include "render/software/surfaces/cached/Surface3DFiltered.h"
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
-#include "render/software/surfaces/cached/SurfaceFactory.h"
+#include "render/software/surfaces/cached/Surface3DPixels.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
-#include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
+using namespace surface3d;
+
 namespace {
 
-// Pixels a 3D surface may hold at most, whatever the content version.
-constexpr int64_t kMost3DSurfacePixels = int64_t(1) << 24;
 // The debugger's warning of a 3D surface too large to make.
 constexpr int kWarning3DSurfaceTooLarge = 98;
-
-// The renderer's part of a 3D record: the surface and what draws it.
-struct Surface3DPixels final : SurfaceTransform3D::Rendering {
-    std::unique_ptr<PixelSurface> surface;
-    // A node filtering its own surface: the filtered surface (covering
-    // the record's surfaceRect, the content's with the filters' room), in
-    // software and on the GPU. What is drawn then.
-    std::unique_ptr<PixelSurface> filtered;
-    std::unique_ptr<PixelSurface> gpuFiltered;
-    // The surface's pixels as the fill samples them, bound once per draw.
-    SBitmapCore core;
-    // The bitmap fill the perspective fill is made from, and the fill.
-    RColor source;
-    RColor fill;
-    REdge edges[SurfaceTransform3D::kMaxVertices];
-    // Where the polygon was drawn, for the next frame's invalidation.
-    SRECT drawnBounds;
-    bool wasVisible = false;
-    bool dirty = true;
-    // In frames the GPU composites: the surface as a GPU surface, rendered
-    // on the GPU; one the GPU refused leaves the node flat for good.
-    std::unique_ptr<PixelSurface> gpuSurface;
-    bool gpuDirty = true;
-    bool gpuFailed = false;
-    // The size warning went out; armed again once a size fits.
-    bool sizeWarned = false;
-    // The node flattens its chain into the flat surface of its target's
-    // cached state, which then owns the target's raster and dirty list
-    // while the chain is drawn.
-    bool flatInUse = false;
-    // The colour transform the node's picture is drawn under, from the
-    // chain's target down (its content is painted without it): what a
-    // flat surface of a node below it is drawn under.
-    ColorTransform chainColour;
-    uint64_t paints = 0;
-
-    ~Surface3DPixels() override
-    {
-        fill.freeCache();
-        source.freeCache();
-    }
-};
-
-// Set while a 3D surface is painted: a 3D node met then is drawn by its
-// own polygon, not into its parent's surface.
-int32_t g_painting3DSurfaces = 0;
-
-Surface3DPixels& renderingOf(SurfaceTransform3D* record)
-{
-    if (!record->rendering)
-        record->rendering = std::make_unique<Surface3DPixels>();
-    return static_cast<Surface3DPixels&>(*record->rendering);
-}
-
-int32_t rasterFactorOf(const SurfaceTransform3D* record)
-{
-    return record->projection ? std::max(1, int32_t(record->projection->rasterFactor)) : 1;
-}
-
-// The surface's size in pixels (0 for none).
-int32_t surfacePixelsAcross(int32_t from, int32_t to)
-{
-    return to > from ? int32_t((int64_t(to) - from) / 20) : 0;
-}
-
-// The node's space into the surface's raster units: twips at factor / 20,
-// the content rectangle's corner at the origin.
-MATRIX surfaceContentMatrix(const SurfaceTransform3D* record)
-{
-    const float k = float(rasterFactorOf(record)) / 20;
-    MATRIX m;
-    m.setScaleFloat(k, k);
-    m.tx = int32_t(std::lrint(-double(record->contentRect.xmin) * k));
-    m.ty = int32_t(std::lrint(-double(record->contentRect.ymin) * k));
-    return m;
-}
-
-// Whether the layout gave the node room for its filters around its content.
-bool filtersItself(const SurfaceTransform3D* record)
-{
-    return record->surfaceRect != record->contentRect;
-}
-
-// What the node's polygon is filled with: its painted surface, or the
-// filtered one (none when that could not be had).
-PixelSurface* drawnPixels(const SurfaceTransform3D* record, const Surface3DPixels& px, bool gpu)
-{
-    if (filtersItself(record))
-        return gpu ? px.gpuFiltered.get() : px.filtered.get();
-    return gpu ? px.gpuSurface.get() : px.surface.get();
-}
-
-bool flatInUse(const SObject* node)
-{
-    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
-    return record && record->rendering && static_cast<Surface3DPixels&>(*record->rendering).flatInUse;
-}
-
-// The target the node's picture draws into: the flat surface of the
-// nearest node from it up its chain that flattens its own chain, else the
-// render target of the chain's topmost node.
-RenderTarget* targetOfChain(SObject* node)
-{
-    for (SObject* at = node;; at = at->parent()) {
-        if (flatInUse(at))
-            return at->ownTarget();
-        if (!at->parent() || !at->parent()->is3DActive())
-            return at->renderTarget();
-    }
-}
-
-bool below3DNode(const SObject* node)
-{
-    return node->parent() && node->parent()->is3DActive() && node->parent()->transform3D()->laidOut;
-}
-
-// A node below another 3D node draws its picture where its parent's map
-// places the chain: its 2D placement the layout started from, moved by
-// that map, is what its flat surface is measured and placed with.
-MATRIX placementInChain(const SurfaceTransform3D* record, const SurfaceTransform3D::TargetMap& map)
-{
-    const MATRIX& p = record->placement;
-    MATRIX m = p;
-    if (map.isShift()) {
-        m.tx = saturateInt32(int64_t(p.tx) + int64_t(map.tx));
-        m.ty = saturateInt32(int64_t(p.ty) + int64_t(map.ty));
-        return m;
-    }
-    const double pa = p.getA(), pb = p.getB(), pc = p.getC(), pd = p.getD();
-    const double tx = map.a * p.tx + map.c * p.ty + map.tx, ty = map.b * p.tx + map.d * p.ty + map.ty;
-    m.set(saturateInt32(int64_t(std::llround(tx))), saturateInt32(int64_t(std::llround(ty))),
-        map.a * pa + map.c * pb, map.b * pa + map.d * pb, map.a * pc + map.c * pd, map.b * pc + map.d * pd);
-    return m;
-}
-
-// The layout places every chain in the list's root raster, but a chain
-// under a cached ancestor draws into that ancestor's surface, and one under
-// a scroll window is moved by it: the chain's top finds where its target
-// lies from what its state (the calc or draw pass's matrix for it) makes of
-// the placement the layout started from; the nodes below it share their
-// top's map. A surface with a cacheAsBitmapMatrix has a space of its own,
-// turned or scaled against the root; any other target only shifts it.
-// False when m or the placement cannot be inverted.
-bool targetMapFromRoot(const SurfaceTransform3D* record, const MATRIX& m, SurfaceTransform3D::TargetMap* map)
-{
-    const MATRIX& p = record->placement;
-    const auto same
-        = [](double x, double y) { return std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(y)); };
-    if (same(m.getA(), p.getA()) && same(m.getB(), p.getB()) && same(m.getC(), p.getC())
-        && same(m.getD(), p.getD())) {
-        *map = SurfaceTransform3D::TargetMap {};
-        map->tx = double(int64_t(m.tx) - p.tx);
-        map->ty = double(int64_t(m.ty) - p.ty);
-        return true;
-    }
-    // map = m after the placement's inverse.
-    const double pa = p.getA(), pb = p.getB(), pc = p.getC(), pd = p.getD();
-    const double det = pa * pd - pb * pc;
-    if (det == 0 || !std::isfinite(det))
-        return false;
-    const double ia = pd / det, ib = -pb / det, ic = -pc / det, id = pa / det;
-    const double itx = (pc * p.ty - pd * p.tx) / det, ity = (pb * p.tx - pa * p.ty) / det;
-    const double ma = m.getA(), mb = m.getB(), mc = m.getC(), md = m.getD();
-    const SurfaceTransform3D::TargetMap r { ma * ia + mc * ib, mb * ia + md * ib, ma * ic + mc * id,
-        mb * ic + md * id, ma * itx + mc * ity + m.tx, mb * itx + md * ity + m.ty };
-    const double mapDet = r.a * r.d - r.b * r.c;
-    if (mapDet == 0 || !std::isfinite(mapDet) || !std::isfinite(r.tx) || !std::isfinite(r.ty))
-        return false;
-    *map = r;
-    return true;
-}
-
-void placeChain(SObject* node, SurfaceTransform3D* record, const MATRIX& state)
-{
-    // A node flattening its own chain below another 3D node is placed on
-    // its flat surface's origin, as state puts it, like a chain's top.
-    if (below3DNode(node) && !flatInUse(node)) {
-        record->placeInTarget(node->parent()->transform3D()->inTarget);
-        return;
-    }
-    SurfaceTransform3D::TargetMap map;
-    if (targetMapFromRoot(record, state, &map))
-        record->placeInTarget(map);
-}
-
-void uniteChainBounds(const SObject* node, const SurfaceTransform3D::TargetMap& map, SRECT* out)
-{
-    const SurfaceTransform3D* record = node->transform3D();
-    if (record->vertexCount >= 3) {
-        const SRECT b = record->boundsIn(map);
-        if (!b.isEmpty())
-            rectUnion(out, *out, b);
-    }
-    // 2D children lie in the node's surface, inside its polygon.
-    for (const SObject* child = node->firstChild(); child; child = child->nextSibling()) {
-        if (!child->is3DActive() || !child->transform3D()->laidOut)
-            continue;
-        if (!flattens3DChain(child)) {
-            uniteChainBounds(child, map, out);
-            continue;
-        }
-        // A child flattening its own chain draws its flat surface: its
-        // pictures with its filters' reach around them.
-        SRECT flat;
-        uniteChainBounds(child, map, &flat);
-        double s[2];
-        getViewScale(child->ownTarget(), s);
-        const double scale = rasterFactorOf(child->transform3D());
-        if (!flat.isEmpty()
-            && growByFilters(findCachedState(child->ownTarget())->filters, &flat, s[0] * scale, s[1] * scale))
-            rectUnion(out, *out, flat);
-        else
-            uniteChainBounds(child, map, out);
-    }
-}
 
 // Paints the node's own content and its 2D descendants into its surface,
 // whole: any change below a 3D node repaints it.
@@ -346,89 +124,7 @@ bool paint3DSurface(SObject* node, SurfaceTransform3D* record, Surface3DPixels& 
     return true;
 }
 
-// Brings the node's GPU surface up to date: made at its size, its content
-// and 2D descendants rendered on the GPU when they changed. A surface the
-// GPU refused leaves the node flat for good (false).
-bool renderSurfaceGPU(
-    SObject* node, SurfaceTransform3D* record, Surface3DPixels& px, IGPUCompositing* g, int32_t scale)
-{
-    RenderTarget* own = node->ownTarget();
-    const int32_t w = surfacePixelsAcross(record->contentRect.xmin, record->contentRect.xmax);
-    const int32_t h = surfacePixelsAcross(record->contentRect.ymin, record->contentRect.ymax);
-    if (!px.gpuSurface || px.gpuSurface->width() != w || px.gpuSurface->height() != h) {
-        px.gpuSurface.reset(
-            createCachedSurface(own, w, h, kSurface32Premultiplied, surfaceCreationFlags(false, true)));
-        px.gpuDirty = true;
-    }
-    if (!px.gpuSurface) {
-        px.gpuFailed = true;
-        return false;
-    }
-    if (px.gpuDirty) {
-        const int32_t factor = rasterFactorOf(record);
-        const SurfaceRect all { 0, w, 0, h };
-        g->setRasterScale(factor);
-        if (DisplayList* list = own->owner()) {
-            const SRECT rect { 0, w, 0, h };
-            list->setCompositingTarget(px.gpuSurface->gpuCompositing(), &rect);
-        }
-        if (!g->beginSurface(px.gpuSurface.get(), all, false)) {
-            px.gpuFailed = true;
-            return false;
-        }
-        g->clearRect(all, 0);
-        TransformState inner;
-        inner.matrix = surfaceContentMatrix(record);
-        ++g_painting3DSurfaces;
-        node->renderContentGPU(g->getState(), inner, factor, nullptr);
-        --g_painting3DSurfaces;
-        g->endSurface(px.gpuSurface.get());
-        g->setRasterScale(scale);
-        // The filters run on the GPU too; a refusal leaves the node flat.
-        if (!filtersItself(record)) {
-            px.gpuFiltered.reset();
-        } else if (!filter3DSurfaceGPU(node, *record, g, px.gpuSurface.get(), &px.gpuFiltered)) {
-            px.gpuFailed = true;
-            return false;
-        }
-        if (!px.flatInUse)
-            own->clearDirty();
-        px.gpuDirty = false;
-        ++px.paints;
-    }
-    return true;
-}
-
-// The GPU surfaces of a flattened chain, node's and its 3D descendants',
-// and the flat surfaces of descendants flattening their own chains, inner
-// first: all before the flat surface they are drawn into is begun.
-void renderChainGPU(SObject* node, IGPUCompositing* g, int32_t scale)
-{
-    SurfaceTransform3D* record = node->transform3D();
-    Surface3DPixels& px = renderingOf(record);
-    if (!px.gpuFailed && record->vertexCount >= 3)
-        renderSurfaceGPU(node, record, px, g, scale);
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
-        if (!child->is3DActive() || !child->transform3D()->laidOut || !child->ownTarget()->active())
-            continue;
-        renderChainGPU(child, g, scale);
-        if (flatInUse(child))
-            updateCachedSurfaceGPU(child, g, findCachedState(child->ownTarget())->calcState);
-    }
-}
-
 } // namespace
-
-bool laidOutChainBounds(const SObject* node, const MATRIX& m, SRECT* out)
-{
-    const SurfaceTransform3D* record = node->is3DActive() ? node->transform3D() : nullptr;
-    SurfaceTransform3D::TargetMap map;
-    if (!record || !record->laidOut || !targetMapFromRoot(record, m, &map))
-        return false;
-    out->setEmpty();
-    uniteChainBounds(node, map, out);
-    return true;
-}
 
 CachedSurfaceHooks::CalcResult calc3DNode(SObject* node, TransformState& state, bool visible)
 {
@@ -555,58 +251,6 @@ bool draw3DNode(SObject* node, ScanlineRasterizer* raster, const TransformState&
     return true;
 }
 
-bool draw3DNodeGPU(
-    SObject* node, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale)
-{
-    // Inside another 3D node's surface: drawn by its own polygon.
-    if (g_painting3DSurfaces > 0)
-        return true;
-    SurfaceTransform3D* record = node->transform3D();
-    RenderTarget* own = node->ownTarget();
-    if (!g || !record || !record->laidOut || !own->active())
-        return false;
-    Surface3DPixels& px = renderingOf(record);
-    if (px.gpuFailed)
-        return false;
-    if (px.flatInUse) {
-        // The chain's pictures first, each into its own GPU surface: the
-        // flat surface is then rendered from their polygons, as a cached
-        // node's is, with no surface begun inside another.
-        renderChainGPU(node, g, scale);
-        return false;
-    }
-    placeChain(node, record, state.matrix);
-    if (record->vertexCount >= 3) {
-        if (!renderSurfaceGPU(node, record, px, g, scale))
-            return false;
-        if (record->draw(nullptr, state.colorTransform, drawnPixels(record, px, true), g))
-            node->addFlags(SObject::kDrawn);
-    }
-    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-        if (child->is3DActive())
-            draw3DChildGPU(child, g, renderer, state, scale);
-    return true;
-}
-
-void draw3DChildGPU(
-    SObject* child, IGPUCompositing* g, GPURenderer2D* renderer, const TransformState& state, int32_t scale)
-{
-    // A child flattening its own chain draws its flat surface here, as its
-    // calc step placed it; one in a blend mode is left to the walk, which
-    // opens its layer.
-    if (g && flatInUse(child) && child->blendMode() <= 1 && child->cacheSuspendCount() == 0
-        && (child->flags() & (SObject::kVisible | SObject::kMask)) == SObject::kVisible) {
-        renderChainGPU(child, g, scale);
-        const TransformState& placed = findCachedState(child->ownTarget())->calcState;
-        if (updateCachedSurfaceGPU(child, g, placed) && drawCachedSurfaceGPU(child, g, placed)) {
-            child->addFlags(SObject::kDrawn);
-            return;
-        }
-    }
-    if (!draw3DNodeGPU(child, g, renderer, nodeStateUnder(child, state), scale))
-        child->renderTreeGPU(renderer, state, scale, nullptr);
-}
-
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend)
 {
@@ -647,13 +291,6 @@ bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const
 bool flattenedSurfaceInUse(const SObject* node)
 {
     return flatInUse(node);
-}
-
-RenderTarget* surfaceParentTarget(SObject* node)
-{
-    if (node->is3DActive() && node->parent() && node->parent()->is3DActive())
-        return targetOfChain(node->parent());
-    return node->renderTarget();
 }
 
 bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,

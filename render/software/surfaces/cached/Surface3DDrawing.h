@@ -6,7 +6,8 @@
 // surface is drawn into the raster its 3D chain draws into as the
 // projected polygon, filled with a perspective bitmap fill (RColor kind 6)
 // through the record's mapping rows. 3D children draw their own polygons
-// after their parent's, in sibling order.
+// after their parent's, in sibling order. Where a chain lies in its target
+// is Surface3DChainPlacement's, the GPU's drawing Surface3DGPU's.
 #pragma once
 
 #include "player/display/CachedSurfaceHooks.h"
@@ -35,17 +36,17 @@ bool flattenedSurfaceInUse(const SObject* node);
 // for a 3D node below another 3D node (its render target is its parent's
 // 3D surface) the target its picture is drawn into, that of the chain.
 RenderTarget* surfaceParentTarget(SObject* node);
-// Files node's projected polygon from its surface as last painted: into
+// Fills node's projected polygon from its surface as last painted: into
 // raster, or through g from its GPU surface. False when nothing was drawn.
 bool drawOwnPicture(SObject* node, ScanlineRasterizer* raster, IGPUCompositing* g,
     const ColorTransform& colour, uintptr_t clipChain = 0);
 bool fillProjected(SurfaceTransform3D* record, ScanlineRasterizer* raster, const ColorTransform& colour,
     PixelSurface* pixels, uintptr_t clipChain, const BlendEntry* blend);
 
-// The node's 3D surface as last painted (none before the first paint), and
-// how often it was painted: for the frame tests.
 // Where the layout paints node's content in its 3D surface: the surface
 // rectangle's corner in the surface's raster units. False before a layout.
 bool surface3DContentCorner(const SObject* node, SPOINT* corner);
+// The node's 3D surface as last painted (none before the first paint), and
+// how often it was painted: for the frame tests.
 PixelSurface* surface3DOf(const SObject* node);
 uint64_t surface3DPaints(const SObject* node);
