@@ -16,6 +16,8 @@
 #include "runtime/gc/GCObject.h"
 #include "runtime/gc/GCRoot.h"
 
+#include <limits>
+
 namespace VHgc {
 
 namespace {
@@ -344,17 +346,50 @@ void GC::processMarkItem()
 
 void GC::drainMarkStack()
 {
-    ++m_markWorkDepth;
     while (!m_markStack.isEmpty())
-        processMarkItem();
-    --m_markWorkDepth;
+        markItems(std::numeric_limits<int>::max());
 }
 
 void GC::markItems(int count)
 {
+    // Scanning an object stalls on its first read. A popped object waits a
+    // few turns in a small ring, its first lines asked for as it enters,
+    // so its miss overlaps the scans of those before it. Every object taken
+    // into the ring is scanned before this returns and each counts as the
+    // item it was, so what is marked and how many items a call handles do
+    // not change; only the order among the few waiting does. Multi-word
+    // items wait until the ring is empty, so they keep their stack order.
+    constexpr size_t kRing = 8;
+    void* ring[kRing];
+    size_t head = 0;
+    size_t waiting = 0;
     ++m_markWorkDepth;
-    for (int i = 0; i < count && !m_markStack.isEmpty(); ++i)
+    for (;;) {
+        while (waiting < kRing && count > 0 && !m_markStack.isEmpty()) {
+            const uintptr_t top = m_markStack.peek();
+            if (isMultiWordItem(top))
+                break;
+            m_markStack.pop(1);
+            --count;
+            if (!top || top == m_markStack.filler())
+                continue;
+            __builtin_prefetch(reinterpret_cast<const void*>(top));
+            __builtin_prefetch(reinterpret_cast<const void*>(top + 64));
+            ring[(head + waiting++) % kRing] = reinterpret_cast<void*>(top);
+        }
+        if (waiting > 0) {
+            void* object = ring[head];
+            head = (head + 1) % kRing;
+            --waiting;
+            m_nestedScansLeft = kNestedScansPerStep;
+            scanObject(object);
+            continue;
+        }
+        if (count <= 0 || m_markStack.isEmpty())
+            break;
+        --count;
         processMarkItem();
+    }
     --m_markWorkDepth;
 }
 

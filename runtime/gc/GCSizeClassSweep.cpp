@@ -25,6 +25,14 @@ inline void prefetchHeaderAhead(const GCBlockHeader* block)
     __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64), 1);
 }
 
+inline void prefetchHeaderOf(const GCBlockHeader* block)
+{
+    if (!block)
+        return;
+    __builtin_prefetch(block, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(block) + 64, 1);
+}
+
 } // namespace
 
 void GCSizeClassAllocator::sweep(bool deferBlocks)
@@ -107,6 +115,10 @@ void GCSizeClassAllocator::sweepWithDestructors()
     const uint8_t epoch = m_gc->m_sweepEpoch;
     GCBlockHeader* block = m_firstBlock;
     while (block) {
+        // The next block's header and first mark bytes are asked for while
+        // this one is walked (its link may still change below: a stale one
+        // costs an unused prefetch, which never faults).
+        prefetchHeaderOf(block->nextBlock());
         // Off both lists while its destructors run, so that their
         // allocations cannot take items from it.
         unlinkFromSweepLists(block);

@@ -334,6 +334,96 @@ TEST_F(GCMarkingTest, DeepChainsAndLongObjectsAreMarkedThrough)
     EXPECT_TRUE(log.contains(chain[500]) && log.contains(chain[999]));
 }
 
+// A marking step takes its objects off the stack a few at a time before it
+// scans them: whatever it takes it scans, and it takes no more items than
+// it was given, null and cancelled words included.
+TEST_F(GCMarkingTest, MarkItemsScansEveryObjectItTakesAndTakesNoMore)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    GCMarkStack& stack = g->markStack();
+    // Pushed bottom to top: holders with a null word and a cancelled
+    // (filler) word among them.
+    std::vector<uintptr_t> words;
+    std::vector<TracedArray*> holders;
+    for (int i = 0; i < 20; ++i) {
+        TracedArray* holder = TracedArray::make(g, 1, 1);
+        holder->items[0] = new (g, AllocFinalized) Probe(&log);
+        holders.push_back(holder);
+        words.push_back(reinterpret_cast<uintptr_t>(holder));
+        if (i == 4)
+            words.push_back(0);
+        if (i == 11)
+            words.push_back(stack.filler());
+    }
+    for (int count : { 0, 1, 7, 8, 9, 16, 21, 22, 40 }) {
+        for (uintptr_t word : words)
+            ASSERT_TRUE(stack.pushWord(word));
+        g->markItems(count);
+        const size_t taken = std::min(size_t(count), words.size());
+        EXPECT_EQ(stack.size(), words.size() - taken) << count;
+        for (size_t w = 0; w < words.size(); ++w) {
+            auto* holder = reinterpret_cast<TracedArray*>(words[w]);
+            if (!holder || words[w] == stack.filler())
+                continue;
+            const bool wasTaken = w >= words.size() - taken;
+            EXPECT_EQ(GC::isMarked(holder), wasTaken) << count << " word " << w;
+            EXPECT_EQ(GC::isMarked(holder->items[0]), wasTaken) << count << " word " << w;
+        }
+        g->abandonMarking();
+    }
+    collectWithoutStack();
+    EXPECT_EQ(log.died.size(), 20u);
+}
+
+// Objects waiting to be scanned and items of several words meet on the
+// stack: a large traced object pushes pointer-holding children above its
+// continuation at every step, and conservative chains and a long object
+// come between. Everything reachable is kept, the steps run in order.
+TEST_F(GCMarkingTest, EveryObjectIsScannedWhenChildrenAndContinuationsInterleave)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    for (size_t childCount : { size_t(1), size_t(7), size_t(8), size_t(9), size_t(600) }) {
+        RootSlots<3> roots(g);
+        std::vector<size_t> cursors;
+        // Over 1968 bytes whatever the count, so it is traced step by step.
+        const size_t slots = std::max<size_t>(childCount, 300);
+        TracedArray* parent = TracedArray::make(g, slots, 50, &cursors);
+        ASSERT_TRUE(isLargeObjectStart(parent));
+        roots.slots[0] = parent;
+        for (size_t i = 0; i < childCount; ++i) {
+            TracedArray* child = TracedArray::make(g, 1, 1);
+            auto* probe = new (g, AllocFinalized | AllocHasPointers) Probe(&log);
+            probe->fields[0] = new (g, AllocFinalized) Probe(&log);
+            child->items[0] = probe;
+            parent->items[i] = child;
+        }
+        std::vector<Probe*> chain;
+        for (int i = 0; i < 100; ++i) {
+            chain.push_back(new (g, AllocFinalized | AllocHasPointers) Probe(&log));
+            if (i > 0)
+                chain[i - 1]->fields[0] = chain[i];
+        }
+        roots.slots[1] = chain[0];
+        auto** longObject = static_cast<void**>(g->alloc(20000, AllocHasPointers));
+        longObject[15000 / sizeof(void*)] = new (g, AllocFinalized) Probe(&log);
+        roots.slots[2] = longObject;
+        Probe* dead = new (g, AllocFinalized) Probe(&log);
+
+        log.died.clear();
+        collectWithoutStack();
+        EXPECT_THAT(log.died, testing::ElementsAre(dead)) << childCount;
+        std::vector<size_t> expected((slots + 49) / 50);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        EXPECT_EQ(cursors, expected) << childCount;
+        EXPECT_TRUE(g->checkBlocks());
+        roots.slots[0] = roots.slots[1] = roots.slots[2] = nullptr;
+        collectWithoutStack();
+    }
+}
+
 // A root over 1968 bytes is scanned in pieces: its end-of-root item sits
 // below the rest-of-root item, and destroying the root cancels both, so
 // the marker never reads the root's memory afterwards.
