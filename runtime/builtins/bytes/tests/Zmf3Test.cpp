@@ -881,6 +881,111 @@ TEST_F(Zmf3Test, MembersEndAsAssignmentByNameMakesThem)
     }
 }
 
+// A plain Object's members (dynamic ones, or the sealed names of a class
+// read as a plain Object) go into its table under the keys assignment by
+// name gives them: an index name below 2^28 as an int key, any other name
+// as itself, a repeated name keeping its last value.
+TEST_F(Zmf3Test, PlainObjectMembersTakeTheKeysAssignmentGives)
+{
+    MethodFrameGuard frame(entry());
+    const std::vector<std::string> kNames = { "a", "0", "7", "01", "-1", "1.5", "268435455", "268435456",
+        "4294967294", "4294967295", "constructor", "hasOwnProperty", "toString", "valueOf", "__proto__",
+        "prototype", "length", "a", "7" };
+    // Made texts are copied (a Latin-1 literal would be borrowed).
+    auto named = [&](const std::string& text) {
+        return core()->internStringLatin1Len(text.data(), int32_t(text.size()));
+    };
+    auto members = [](ScriptObject* o) {
+        std::vector<std::pair<Atom, Atom>> pairs;
+        for (int32_t k = o->nextNameIndex(0); k > 0; k = o->nextNameIndex(k))
+            pairs.emplace_back(o->nextName(k), o->nextValue(k));
+        // Tables of other sizes enumerate in other orders.
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    for (const bool sealed : { false, true }) {
+        SCOPED_TRACE(sealed ? "sealed names of an unknown class" : "dynamic members");
+        Bytes bytes = { 0x0A };
+        std::vector<std::string> strings;
+        auto putString = [&](const std::string& text) {
+            const auto known = std::find(strings.begin(), strings.end(), text);
+            if (known != strings.end()) {
+                appendU29(bytes, uint32_t(known - strings.begin()) << 1);
+                return;
+            }
+            appendU29(bytes, uint32_t(text.size()) << 1 | 1);
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            strings.push_back(text);
+        };
+        if (sealed) {
+            appendU29(bytes, uint32_t(kNames.size()) << 4 | 3);
+            putString("qq");
+            for (const std::string& name : kNames)
+                putString(name);
+        } else {
+            bytes.insert(bytes.end(), { 0x0B, 0x01 });
+        }
+        ScriptObject* expected = newObject();
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            if (!sealed)
+                putString(kNames[i]);
+            bytes.push_back(0x04);
+            appendU29(bytes, uint32_t(i));
+            toplevel()->setPublicProperty(expected->toAtom(), named(kNames[i]), intToAtom(int32_t(i)));
+        }
+        if (!sealed)
+            bytes.push_back(0x01);
+        const Atom read = decode(bytes);
+        ASSERT_TRUE(atomIsObject(read));
+        EXPECT_EQ(members(atomPointer<ScriptObject>(read)), members(expected));
+    }
+}
+
+// An array's dense elements are stored by index after its named members,
+// which may have set its length or some of its elements already.
+TEST_F(Zmf3Test, DenseElementsAreStoredByIndexAfterTheNamedPart)
+{
+    MethodFrameGuard frame(entry());
+    const std::vector<std::vector<std::pair<std::string, int>>> kNamedParts = {
+        {},
+        { { "length", 2 } },
+        { { "length", 9 } },
+        { { "0", 50 } },
+        { { "1", 51 } },
+        { { "3", 53 } },
+        { { "x", 1 }, { "2", 52 } },
+    };
+    for (const auto& namedPart : kNamedParts) {
+        for (const uint32_t dense : { 0u, 1u, 3u }) {
+            SCOPED_TRACE(std::to_string(namedPart.size()) + " named, first "
+                + (namedPart.empty() ? std::string("-") : namedPart[0].first) + ", " + std::to_string(dense)
+                + " dense");
+            Bytes bytes = { 0x09 };
+            appendU29(bytes, dense << 1 | 1);
+            ArrayObject* expected = newArray();
+            for (const auto& [name, value] : namedPart) {
+                appendU29(bytes, uint32_t(name.size()) << 1 | 1);
+                bytes.insert(bytes.end(), name.begin(), name.end());
+                bytes.push_back(0x04);
+                appendU29(bytes, uint32_t(value));
+                toplevel()->setPublicProperty(expected->toAtom(),
+                    core()->internStringLatin1Len(name.data(), int32_t(name.size())), intToAtom(value));
+            }
+            bytes.push_back(0x01);
+            for (uint32_t i = 0; i < dense; ++i) {
+                bytes.push_back(0x04);
+                appendU29(bytes, 10 + i);
+                expected->setUintProperty(i, intToAtom(int32_t(10 + i)));
+            }
+            auto* array = dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(decode(bytes)));
+            ASSERT_NE(array, nullptr);
+            EXPECT_EQ(array->getLength(), expected->getLength());
+            for (uint32_t i = 0; i < 10; ++i)
+                EXPECT_EQ(array->getUintProperty(i), expected->getUintProperty(i)) << i;
+        }
+    }
+}
+
 // A reader that runs a full collection before some of the values it reads.
 class CollectingReader final : public Zmf3Reader {
 public:
