@@ -128,6 +128,7 @@ private:
 
     void writeValueObject(ScriptObject* object, Form form);
     void writeDate(ScriptObject* date, double time);
+    // Marker 9 and the array.
     void writeArray(ArrayObject* array);
     void writeByteArray(ByteArrayObject* bytes);
     void writeDictionary(DictionaryObject* dictionary);
@@ -138,6 +139,15 @@ private:
     // The index of object in the table (writes its reference and answers
     // true), or enters it and answers false.
     bool writeReferenceOrAdd(ScriptObject* object);
+    // The marker, then as writeReferenceOrAdd, but when the object is new
+    // nothing is written yet: the caller writes the marker with what
+    // follows it (one claim of the store instead of two).
+    bool writeMarkerAndReference(uint8_t marker, ScriptObject* object);
+    // The marker and the U29 (value << shift) | low as one value; past the
+    // U29 range the marker alone, then RangeError 2006.
+    void writeMarkerAndU29(uint8_t marker, uint64_t value, uint32_t shift, uint32_t low);
+    // Marker 10 and the description's reference, or the marker and the
+    // whole description.
     const ClassEntry& classEntryFor(ScriptObject* object);
     ClassEntry describeClass(Traits* traits, String*& alias);
     bool isFunction(Atom value);
@@ -146,6 +156,20 @@ private:
     void writeTableStringBytes(String* text);
     // Marker 5 and the 8-byte double as one value.
     void writeMarkedDouble(double value);
+    // Marker 6 and the string body.
+    void writeMarkedString(String* text);
+    // The index an interned string was entered at, when it was: the recent
+    // entry inline, the table behind it.
+    bool findString(String* interned, uint32_t& index)
+    {
+        const RecentString& recent = m_recentStrings[recentSlot(interned)];
+        if (recent.string == interned) [[likely]] {
+            index = recent.index;
+            return true;
+        }
+        return findStringInTable(interned, index);
+    }
+    bool findStringInTable(String* interned, uint32_t& index);
 
     // The strings last found in or entered into m_strings, by address:
     // most strings of a graph are its few member names written again and
@@ -157,6 +181,10 @@ private:
         uint32_t index = 0;
     };
     static constexpr size_t kRecentStrings = 64;
+    static size_t recentSlot(const String* interned)
+    {
+        return (reinterpret_cast<uintptr_t>(interned) >> 4) % kRecentStrings;
+    }
 
     Toplevel* m_toplevel;
     DataOutput& m_target;

@@ -986,6 +986,42 @@ TEST_F(Zmf3Test, DenseElementsAreStoredByIndexAfterTheNamedPart)
     }
 }
 
+// An array's named part is what its enumeration gives past the dense part,
+// however its table came to hold nothing or something; writing it leaves
+// an array that never had a table without one.
+TEST_F(Zmf3Test, ArraysWriteTheirNamedPartWhateverTheirTableHolds)
+{
+    MethodFrameGuard frame(entry());
+    ArrayObject* plain = newArray({ intToAtom(1) });
+    ArrayObject* deletedMember = newArray({ intToAtom(1) });
+    set(deletedMember->toAtom(), "x", intToAtom(3));
+    deletedMember->deleteAtomProperty(str("x"));
+    ArrayObject* holeInside = newArray({ intToAtom(1), intToAtom(2), intToAtom(3) });
+    holeInside->deleteUintProperty(1);
+    ArrayObject* sparse = newArray();
+    sparse->setUintProperty(100, intToAtom(5));
+    ArrayObject* inner = newArray();
+    const struct {
+        const char* name;
+        ArrayObject* array;
+        Bytes bytes;
+    } kCases[] = {
+        { "never given a table", plain, { 0x09, 0x03, 0x01, 0x04, 0x01 } },
+        { "its one named member deleted", deletedMember, { 0x09, 0x03, 0x01, 0x04, 0x01 } },
+        { "a hole inside the dense list", holeInside,
+            { 0x09, 0x03, 0x03, 0x32, 0x04, 0x03, 0x01, 0x04, 0x01 } },
+        { "sparse", sparse, { 0x09, 0x01, 0x07, 0x31, 0x30, 0x30, 0x04, 0x05, 0x01 } },
+        { "a string twice", newArray({ str("ab"), str("ab") }),
+            { 0x09, 0x05, 0x01, 0x06, 0x05, 0x61, 0x62, 0x06, 0x00 } },
+        { "an array twice", newArray({ inner->toAtom(), inner->toAtom() }),
+            { 0x09, 0x05, 0x01, 0x09, 0x01, 0x01, 0x09, 0x02 } },
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(encode(c.array->toAtom()), c.bytes) << c.name;
+    EXPECT_FALSE(plain->mayHaveDynamicPairs());
+    EXPECT_FALSE(inner->mayHaveDynamicPairs());
+}
+
 // A reader that runs a full collection before some of the values it reads.
 class CollectingReader final : public Zmf3Reader {
 public:
