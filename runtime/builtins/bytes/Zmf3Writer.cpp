@@ -137,23 +137,6 @@ bool Zmf3Writer::findStringInTable(String* interned, uint32_t& index)
     return true;
 }
 
-void Zmf3Writer::writeMarkedString(String* text)
-{
-    // The marker and a reference to an interned string already written go
-    // out as one value; anything that may allocate or raise an error
-    // (interning, a new entry, an index past the U29 range) comes after
-    // the marker, as it would after a marker of its own.
-    uint32_t known;
-    if (text->length() != 0 && text->isInterned() && findString(text, known) && known <= (kMaxU29 >> 1)) {
-        uint8_t bytes[5] = { kString };
-        putValue(bytes, 1 + encodeU29(bytes + 1, known << 1));
-        return;
-    }
-    const uint8_t marker = kString;
-    putByte(marker);
-    writeString(text);
-}
-
 void Zmf3Writer::writeTableStringBytes(String* text)
 {
     // 8-bit text of ASCII units is its own UTF-8: written from where it
@@ -241,42 +224,20 @@ void Zmf3Writer::writeAtom(Atom value)
     m_toplevel->core()->stackCheck(nullptr);
     if (writeExtension(value))
         return;
-    uint8_t marker;
-    switch (atomKind(value)) {
-    case kSpecialKind:
-        marker = kUndefined;
-        putByte(marker);
-        return;
-    case kNumberKind:
-        writeMarkedDouble(atomDoubleValue(value));
-        return;
-    case kIntegerKind: {
-        const int64_t v = atomIntValue(value);
-        if (v >= kMinInteger && v <= kMaxInteger) {
-            // The marker and the U29 (which always fits) as one value.
-            uint8_t bytes[5] = { kInteger };
-            putValue(bytes, 1 + encodeU29(bytes + 1, uint32_t(uint64_t(v)) & kMaxU29));
-        } else {
-            writeMarkedDouble(double(v));
-        }
-        return;
-    }
-    case kBooleanKind:
-        marker = atomBooleanValue(value) ? kTrue : kFalse;
-        putByte(marker);
-        return;
-    default:
-        break;
-    }
-    if (atomIsNull(value)) {
-        marker = kNull;
-        putByte(marker);
+    uint8_t bytes[kMaxSimpleValue];
+    if (const uint32_t n = encodeSimpleValue(value, bytes)) {
+        putValue(bytes, n);
         return;
     }
     switch (atomKind(value)) {
-    case kStringKind:
-        writeMarkedString(atomPointer<String>(value));
+    case kStringKind: {
+        // Interning or entering it may allocate or raise an error: after the
+        // marker, as always.
+        const uint8_t marker = kString;
+        putByte(marker);
+        writeString(atomPointer<String>(value));
         return;
+    }
     case kNamespaceKind:
         m_toplevel->throwArgumentError(2004);
     default:
@@ -285,18 +246,84 @@ void Zmf3Writer::writeAtom(Atom value)
     ScriptObject* object = atomPointer<ScriptObject>(value);
     const Form form = formOf(object);
     if (form == Form::kFunction) {
-        marker = kUndefined;
+        const uint8_t marker = kUndefined;
         putByte(marker);
         return;
     }
     writeValueObject(object, form);
 }
 
-void Zmf3Writer::writeMarkedDouble(double value)
+uint32_t Zmf3Writer::encodeSimpleValue(Atom value, uint8_t* out)
 {
-    uint8_t bytes[9] = { kDouble };
-    byteorder::store(bytes + 1, std::bit_cast<uint64_t>(value), isLittleEndian());
-    putValue(bytes, 9);
+    switch (atomKind(value)) {
+    case kSpecialKind:
+        out[0] = kUndefined;
+        return 1;
+    case kNumberKind:
+        return encodeDouble(out, atomDoubleValue(value));
+    case kIntegerKind: {
+        const int64_t v = atomIntValue(value);
+        if (v < kMinInteger || v > kMaxInteger)
+            return encodeDouble(out, double(v));
+        // The U29 always fits.
+        out[0] = kInteger;
+        return 1 + encodeU29(out + 1, uint32_t(uint64_t(v)) & kMaxU29);
+    }
+    case kBooleanKind:
+        out[0] = atomBooleanValue(value) ? kTrue : kFalse;
+        return 1;
+    default:
+        break;
+    }
+    if (atomIsNull(value)) {
+        out[0] = kNull;
+        return 1;
+    }
+    if (atomKind(value) != kStringKind)
+        return 0;
+    String* text = atomPointer<String>(value);
+    out[0] = kString;
+    if (text->length() == 0) {
+        out[1] = 0x01;
+        return 2;
+    }
+    uint32_t known;
+    if (!text->isInterned() || !findString(text, known) || known > (kMaxU29 >> 1))
+        return 0;
+    return 1 + encodeU29(out + 1, known << 1);
+}
+
+uint32_t Zmf3Writer::encodeDouble(uint8_t* out, double value)
+{
+    out[0] = kDouble;
+    byteorder::store(out + 1, std::bit_cast<uint64_t>(value), isLittleEndian());
+    return 9;
+}
+
+void Zmf3Writer::writeMember(String* name, Atom value, bool noExtension)
+{
+    uint32_t known;
+    if (!noExtension || !name->isInterned() || !findString(name, known) || known > (kMaxU29 >> 1)) {
+        writeString(name);
+        writeAtom(value);
+        return;
+    }
+    uint8_t bytes[4 + kMaxSimpleValue];
+    const uint32_t head = encodeU29(bytes, known << 1);
+    const uint32_t n = encodeSimpleValue(value, bytes + head);
+    if (n == 0) {
+        putValue(bytes, head);
+        writeAtom(value);
+        return;
+    }
+    try {
+        // writeAtom's check, which raises its error with the name written.
+        m_toplevel->core()->stackCheck(nullptr);
+    } catch (...) {
+        putValue(bytes, head);
+        throw;
+    }
+    putValue(bytes, head + n);
 }
 
 void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
@@ -535,14 +562,14 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         callDynamicPropertyWriter(object, writer);
     } else {
         TvmCore* core = m_toplevel->core();
+        const bool noExtension = typeid(*this) == typeid(Zmf3Writer);
         auto member = [&](Atom key, Atom value) {
             if (isFunction(value))
                 return;
             String* name = core->atomToString(key);
             if (name->length() == 0)
                 return;
-            writeString(name);
-            writeAtom(value);
+            writeMember(name, value, noExtension);
         };
         if (typeid(*object) == typeid(ScriptObject) && object->isDynamic()
             && !object->traits()->hasFlag(Traits::kSeparateTable)) {

@@ -154,10 +154,17 @@ private:
     void writeStringBytes(String* text);
     // writeStringBytes of a string the string table holds.
     void writeTableStringBytes(String* text);
-    // Marker 5 and the 8-byte double as one value.
-    void writeMarkedDouble(double value);
-    // Marker 6 and the string body.
-    void writeMarkedString(String* text);
+    // The bytes of a value that goes out in one piece, marker included:
+    // undefined, a boolean, null, a number, "" or an interned string the
+    // table holds. 0 for any other value (nothing is entered or raised).
+    static constexpr uint32_t kMaxSimpleValue = 9;
+    uint32_t encodeSimpleValue(Atom value, uint8_t* out);
+    // Marker 5 and the 8-byte double.
+    uint32_t encodeDouble(uint8_t* out, double value);
+    // A dynamic member: the name's body and the value. A name already
+    // written and a value encodeSimpleValue takes go out as one value,
+    // unless an extension (noExtension false) may write the value itself.
+    void writeMember(String* name, Atom value, bool noExtension);
     // The index an interned string was entered at, when it was: the recent
     // entry inline, the table behind it.
     bool findString(String* interned, uint32_t& index)

@@ -1022,6 +1022,78 @@ TEST_F(Zmf3Test, ArraysWriteTheirNamedPartWhateverTheirTableHolds)
     EXPECT_FALSE(inner->mayHaveDynamicPairs());
 }
 
+// Each dynamic member is its name's body, then its value: the first time a
+// name is met its text, later the name's index, whatever kind of value
+// follows it.
+TEST_F(Zmf3Test, MembersAreEachNameThenItsValue)
+{
+    MethodFrameGuard frame(entry());
+    const double kHalf = 0.5;
+    const struct {
+        const char* name;
+        Atom value;
+        Bytes bytes; // the value's, with its marker
+    } kMembers[] = {
+        { "u", kUndefinedAtom, { 0x00 } },
+        { "t", kTrueAtom, { 0x03 } },
+        { "f", kFalseAtom, { 0x02 } },
+        { "n", kNullObjectAtom, { 0x01 } },
+        { "i", intToAtom(5), { 0x04, 0x05 } },
+        { "big", intToAtom(0x10000000), { 0x05, 0x41, 0xB0, 0, 0, 0, 0, 0, 0 } },
+        { "d", number(kHalf), { 0x05, 0x3F, 0xE0, 0, 0, 0, 0, 0, 0 } },
+        { "e", core()->emptyString()->toAtom(), { 0x06, 0x01 } },
+        // Strings (no bytes given): the text of a name, and new text.
+        { "s", str("u"), {} },
+        { "w", str("word"), {} },
+    };
+    auto make = [&] {
+        ScriptObject* o = newObject();
+        for (const auto& m : kMembers)
+            set(o->toAtom(), m.name, m.value);
+        return o;
+    };
+    ArrayObject* pair = newArray({ make()->toAtom(), make()->toAtom() });
+    // Both objects enumerate their members in one order (the same table
+    // grown the same way): strings are numbered in the order they are met.
+    auto* first = atomPointer<ScriptObject>(pair->getUintProperty(0));
+    std::vector<std::string> order;
+    for (int32_t k = first->nextNameIndex(0); k > 0; k = first->nextNameIndex(k))
+        order.push_back(text(first->nextName(k)));
+    ASSERT_EQ(order.size(), std::size(kMembers));
+    Bytes expected = { 0x09, 0x05, 0x01 };
+    std::vector<std::string> strings;
+    auto putString = [&](const std::string& t) {
+        const auto known = std::find(strings.begin(), strings.end(), t);
+        if (known != strings.end()) {
+            appendU29(expected, uint32_t(known - strings.begin()) << 1);
+            return;
+        }
+        appendU29(expected, uint32_t(t.size()) << 1 | 1);
+        expected.insert(expected.end(), t.begin(), t.end());
+        strings.push_back(t);
+    };
+    for (int object = 0; object < 2; ++object) {
+        expected.push_back(0x0A);
+        if (object == 0)
+            expected.insert(expected.end(), { 0x0B, 0x01 });
+        else
+            expected.push_back(0x01);
+        for (const std::string& name : order) {
+            putString(name);
+            const auto& m = *std::find_if(
+                std::begin(kMembers), std::end(kMembers), [&](const auto& c) { return name == c.name; });
+            if (m.bytes.empty()) {
+                expected.push_back(0x06);
+                putString(text(m.value));
+            } else {
+                expected.insert(expected.end(), m.bytes.begin(), m.bytes.end());
+            }
+        }
+        expected.push_back(0x01);
+    }
+    EXPECT_EQ(encode(pair->toAtom()), expected);
+}
+
 // A reader that runs a full collection before some of the values it reads.
 class CollectingReader final : public Zmf3Reader {
 public:
