@@ -2,6 +2,7 @@
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -18,6 +19,7 @@
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -174,6 +176,34 @@ Binding Zmf3Reader::publicBinding(const Traits* traits, const Namespace* ns, con
     return binding;
 }
 
+AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object)
+{
+    const Traits* traits = object->traits();
+    if (traits != m_toplevel->core()->objectTraits() || traits->hasFlag(Traits::kSeparateTable))
+        return nullptr;
+    return object->getTable();
+}
+
+void Zmf3Reader::setPlainMember(AtomHashtable* table, String* name, Atom value)
+{
+    assert(name->isInterned());
+    try {
+        // Object binds no public name, so the general store ends here: the
+        // table under the name's canonical key, which for an interned name
+        // in an embedded table is its int atom when it is an index below
+        // 2^28, else the name itself (ScriptObject::canonicalKey). The
+        // table lies inside the object, so it stays the same whatever a
+        // value's reading ran.
+        const Atom index = name->toIntAtom();
+        table->add(index ? index : name->toAtom(), value, m_toplevel);
+    } catch (const ScriptException& e) {
+        if (e.isUncatchable())
+            throw;
+        TvmCore* core = m_toplevel->core();
+        core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
+    }
+}
+
 void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
 {
     try {
@@ -293,8 +323,16 @@ Atom Zmf3Reader::readArray()
             break;
         setMember(array, name, readAtom());
     }
-    for (uint32_t i = 0; i < n; ++i)
-        array->setUintProperty(i, readAtom());
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom value = readAtom();
+        // The usual case appends: the dense part is all there is and ends at
+        // the length, so the store is an append. (Named members, or code a
+        // value's reading ran, may have made it otherwise.)
+        if (array->denseStart() == 0 && array->denseLength() == i && array->getLength() == i)
+            array->push(value);
+        else
+            array->setUintProperty(i, value);
+    }
     return array->toAtom();
 }
 
@@ -393,7 +431,7 @@ const Zmf3Reader::ClassRecord& Zmf3Reader::readClassInfo(bool externalizable, bo
             m_toplevel->throwArgumentError(2173, alias);
     }
     requireBytes(count, 1);
-    ClassRecord record { m_classData.length(), count, dynamic, externalizable };
+    ClassRecord record { m_classData.length(), count, dynamic, externalizable, cls };
     m_classData.add(cls->toAtom());
     for (uint32_t k = 0; k < count; ++k)
         m_classData.add(readName()->toAtom());
@@ -417,7 +455,7 @@ Atom Zmf3Reader::readTypedObject()
     }
     // The record is copied: readExternal may read more descriptions.
     const ClassRecord record = m_classes[recordIndex];
-    ClassClosure* cls = ClassClosure::fromAtom(m_classData.get(record.first));
+    ClassClosure* cls = record.cls;
     Atom argv[1] = { kNullObjectAtom };
     const Atom made = cls->construct(0, argv);
     m_objects.add(made);
@@ -434,9 +472,14 @@ Atom Zmf3Reader::readTypedObject()
     const bool plain = cls == m_toplevel->builtinClass(builtinlib::classes::Object);
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
     object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
+    AtomHashtable* table = plain ? plainObjectTable(object) : nullptr;
     for (uint32_t k = 0; k < record.nameCount; ++k) {
         String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
-        setMember(object, name, readAtom());
+        const Atom value = readAtom();
+        if (table)
+            setPlainMember(table, name, value);
+        else
+            setMember(object, name, value);
     }
     if (record.dynamic) {
         uint32_t members = 0;
@@ -444,7 +487,11 @@ Atom Zmf3Reader::readTypedObject()
             String* name = readName();
             if (name->length() == 0)
                 break;
-            setMember(object, name, readAtom());
+            const Atom value = readAtom();
+            if (table)
+                setPlainMember(table, name, value);
+            else
+                setMember(object, name, value);
         }
         m_classes[recordIndex].dynamicHint = members;
     }

@@ -31,6 +31,7 @@
 
 namespace tvmplus {
 
+class AtomHashtable;
 class ClassClosure;
 class Namespace;
 class ScriptObject;
@@ -44,8 +45,13 @@ public:
     Zmf3Reader& operator=(const Zmf3Reader&) = delete;
 
     Toplevel* toplevel() const override { return m_toplevel; }
-    uint32_t available() override { return m_source.available(); }
-    void read(void* dst, uint32_t count) override { m_source.read(dst, count); }
+    uint32_t available() final
+    {
+        if (ByteArray* store = directSource()) [[likely]]
+            return store->bytesAvailable();
+        return m_source.available();
+    }
+    void read(void* dst, uint32_t count) final { m_source.read(dst, count); }
 
     // One value: its marker, then its payload.
     Atom readAtom();
@@ -80,6 +86,10 @@ public:
     // Assigns through the public namespace; a refused assignment goes to
     // the console as the error's text and a line feed, and reading goes on.
     void setMember(ScriptObject* object, String* name, Atom value);
+    // setMember into a plain Object's own table (as plainObjectTable gives
+    // it) under an interned name: what the general store ends in, without
+    // its look-ups.
+    void setPlainMember(AtomHashtable* table, String* name, Atom value);
     // Asked first for every marker: true when it produced the value.
     virtual bool readExtension(uint8_t marker, Atom& value);
     // EOFError 2030 unless count * bytesEach bytes are left.
@@ -91,6 +101,8 @@ private:
         uint32_t nameCount;
         bool dynamic;
         bool externalizable;
+        // The class at m_classData[first], which holds it.
+        ClassClosure* cls = nullptr;
         // Dynamic members the last object of this description had: the hint
         // for the next one's table, as the stream gives no count for them.
         uint32_t dynamicHint = 0;
@@ -112,6 +124,9 @@ private:
     Atom readByteArray();
     Atom readVector(uint8_t marker);
     Atom readDictionary();
+    // The table of a plain Object (exactly Object, its table embedded), or
+    // null: for any other object members take the general store.
+    AtomHashtable* plainObjectTable(ScriptObject* object);
     const ClassRecord& readClassInfo(bool externalizable, bool dynamic, uint32_t count);
     void callReadExternal(ScriptObject* object);
     // The reference's object when the U29 is one (bit 0 clear); else the

@@ -114,22 +114,27 @@ void Zmf3Writer::writeString(String* text)
         putByte(empty);
         return;
     }
-    String* interned = m_toplevel->core()->internString(text);
-    RecentString& recent = m_recentStrings[(reinterpret_cast<uintptr_t>(interned) >> 4) % kRecentStrings];
-    if (recent.string == interned) {
-        writeU29(shiftedU29(m_toplevel, recent.index, 1, 0));
-        return;
-    }
-    const Atom known = m_strings->get(interned->toAtom());
-    if (atomIsInt(known)) {
-        recent = { interned, uint32_t(atomIntValue(known)) };
-        writeU29(shiftedU29(m_toplevel, recent.index, 1, 0));
+    String* interned = text->isInterned() ? text : m_toplevel->core()->internString(text);
+    uint32_t known;
+    if (findString(interned, known)) {
+        writeU29(shiftedU29(m_toplevel, known, 1, 0));
         return;
     }
     const uint32_t index = m_strings->table().count();
     m_strings->add(interned->toAtom(), intToAtom(int32_t(index)), m_toplevel);
-    recent = { interned, index };
+    m_recentStrings[recentSlot(interned)] = { interned, index };
     writeTableStringBytes(interned);
+}
+
+bool Zmf3Writer::findStringInTable(String* interned, uint32_t& index)
+{
+    RecentString& recent = m_recentStrings[recentSlot(interned)];
+    const Atom known = m_strings->get(interned->toAtom());
+    if (!atomIsInt(known))
+        return false;
+    recent = { interned, uint32_t(atomIntValue(known)) };
+    index = recent.index;
+    return true;
 }
 
 void Zmf3Writer::writeTableStringBytes(String* text)
@@ -219,44 +224,20 @@ void Zmf3Writer::writeAtom(Atom value)
     m_toplevel->core()->stackCheck(nullptr);
     if (writeExtension(value))
         return;
-    uint8_t marker;
-    switch (atomKind(value)) {
-    case kSpecialKind:
-        marker = kUndefined;
-        putByte(marker);
-        return;
-    case kNumberKind:
-        writeMarkedDouble(atomDoubleValue(value));
-        return;
-    case kIntegerKind: {
-        const int64_t v = atomIntValue(value);
-        if (v >= kMinInteger && v <= kMaxInteger) {
-            // The marker and the U29 (which always fits) as one value.
-            uint8_t bytes[5] = { kInteger };
-            putValue(bytes, 1 + encodeU29(bytes + 1, uint32_t(uint64_t(v)) & kMaxU29));
-        } else {
-            writeMarkedDouble(double(v));
-        }
-        return;
-    }
-    case kBooleanKind:
-        marker = atomBooleanValue(value) ? kTrue : kFalse;
-        putByte(marker);
-        return;
-    default:
-        break;
-    }
-    if (atomIsNull(value)) {
-        marker = kNull;
-        putByte(marker);
+    uint8_t bytes[kMaxSimpleValue];
+    if (const uint32_t n = encodeSimpleValue(value, bytes)) {
+        putValue(bytes, n);
         return;
     }
     switch (atomKind(value)) {
-    case kStringKind:
-        marker = kString;
+    case kStringKind: {
+        // Interning or entering it may allocate or raise an error: after the
+        // marker, as always.
+        const uint8_t marker = kString;
         putByte(marker);
         writeString(atomPointer<String>(value));
         return;
+    }
     case kNamespaceKind:
         m_toplevel->throwArgumentError(2004);
     default:
@@ -265,18 +246,84 @@ void Zmf3Writer::writeAtom(Atom value)
     ScriptObject* object = atomPointer<ScriptObject>(value);
     const Form form = formOf(object);
     if (form == Form::kFunction) {
-        marker = kUndefined;
+        const uint8_t marker = kUndefined;
         putByte(marker);
         return;
     }
     writeValueObject(object, form);
 }
 
-void Zmf3Writer::writeMarkedDouble(double value)
+uint32_t Zmf3Writer::encodeSimpleValue(Atom value, uint8_t* out)
 {
-    uint8_t bytes[9] = { kDouble };
-    byteorder::store(bytes + 1, std::bit_cast<uint64_t>(value), isLittleEndian());
-    putValue(bytes, 9);
+    switch (atomKind(value)) {
+    case kSpecialKind:
+        out[0] = kUndefined;
+        return 1;
+    case kNumberKind:
+        return encodeDouble(out, atomDoubleValue(value));
+    case kIntegerKind: {
+        const int64_t v = atomIntValue(value);
+        if (v < kMinInteger || v > kMaxInteger)
+            return encodeDouble(out, double(v));
+        // The U29 always fits.
+        out[0] = kInteger;
+        return 1 + encodeU29(out + 1, uint32_t(uint64_t(v)) & kMaxU29);
+    }
+    case kBooleanKind:
+        out[0] = atomBooleanValue(value) ? kTrue : kFalse;
+        return 1;
+    default:
+        break;
+    }
+    if (atomIsNull(value)) {
+        out[0] = kNull;
+        return 1;
+    }
+    if (atomKind(value) != kStringKind)
+        return 0;
+    String* text = atomPointer<String>(value);
+    out[0] = kString;
+    if (text->length() == 0) {
+        out[1] = 0x01;
+        return 2;
+    }
+    uint32_t known;
+    if (!text->isInterned() || !findString(text, known) || known > (kMaxU29 >> 1))
+        return 0;
+    return 1 + encodeU29(out + 1, known << 1);
+}
+
+uint32_t Zmf3Writer::encodeDouble(uint8_t* out, double value)
+{
+    out[0] = kDouble;
+    byteorder::store(out + 1, std::bit_cast<uint64_t>(value), isLittleEndian());
+    return 9;
+}
+
+void Zmf3Writer::writeMember(String* name, Atom value, bool noExtension)
+{
+    uint32_t known;
+    if (!noExtension || !name->isInterned() || !findString(name, known) || known > (kMaxU29 >> 1)) {
+        writeString(name);
+        writeAtom(value);
+        return;
+    }
+    uint8_t bytes[4 + kMaxSimpleValue];
+    const uint32_t head = encodeU29(bytes, known << 1);
+    const uint32_t n = encodeSimpleValue(value, bytes + head);
+    if (n == 0) {
+        putValue(bytes, head);
+        writeAtom(value);
+        return;
+    }
+    try {
+        // writeAtom's check, which raises its error with the name written.
+        m_toplevel->core()->stackCheck(nullptr);
+    } catch (...) {
+        putValue(bytes, head);
+        throw;
+    }
+    putValue(bytes, head + n);
 }
 
 void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
@@ -295,8 +342,6 @@ void Zmf3Writer::writeValueObject(ScriptObject* object, Form form)
         writeDate(object, static_cast<DateObject*>(object)->time());
         return;
     case Form::kArray:
-        marker = kArray;
-        putByte(marker);
         writeArray(static_cast<ArrayObject*>(object));
         return;
     case Form::kByteArray:
@@ -331,6 +376,32 @@ bool Zmf3Writer::writeReferenceOrAdd(ScriptObject* object)
     return false;
 }
 
+bool Zmf3Writer::writeMarkerAndReference(uint8_t marker, ScriptObject* object)
+{
+    if (m_objects.count() >= ObjectIndexTable::kMaxEntries) {
+        putByte(marker);
+        raiseScriptError(m_toplevel, ScriptErrorClass::Error, 1000);
+    }
+    const uint32_t known = m_objects.findOrAdd(object);
+    if (known == ObjectIndexTable::kNotFound)
+        return false;
+    writeMarkerAndU29(marker, known, 1, 0);
+    return true;
+}
+
+void Zmf3Writer::writeMarkerAndU29(uint8_t marker, uint64_t value, uint32_t shift, uint32_t low)
+{
+    const uint64_t word = (value << shift) | low;
+    if (word > kMaxU29) {
+        // The range error comes after the marker, as after a marker put
+        // on its own.
+        putByte(marker);
+        m_toplevel->throwRangeError(2006);
+    }
+    uint8_t bytes[5] = { marker };
+    putValue(bytes, 1 + encodeU29(bytes + 1, uint32_t(word)));
+}
+
 void Zmf3Writer::writeXMLText(ScriptObject* object, String* text)
 {
     if (!writeReferenceOrAdd(object))
@@ -348,7 +419,8 @@ void Zmf3Writer::writeDate(ScriptObject* date, double time)
 
 void Zmf3Writer::writeArray(ArrayObject* array)
 {
-    if (writeReferenceOrAdd(array))
+    // The marker goes out with the reference or the dense count.
+    if (writeMarkerAndReference(kArray, array))
         return;
     // The dense part: indexes from 0 up to the first one missing...
     const uint32_t length = array->getLengthProperty();
@@ -369,21 +441,35 @@ void Zmf3Writer::writeArray(ArrayObject* array)
     }
     if (dense == 0)
         cursor = 0;
-    writeU29(shiftedU29(m_toplevel, dense, 1, 1));
-    // The named part: what the enumeration has not reached yet.
-    TvmCore* core = m_toplevel->core();
-    for (int32_t i = array->nextNameIndex(cursor); i > 0; i = array->nextNameIndex(i)) {
-        const Atom value = array->nextValue(i);
-        if (isFunction(value))
-            continue;
-        String* name = core->atomToString(array->nextName(i));
-        if (name->length() == 0)
-            continue;
-        writeString(name);
-        writeAtom(value);
-    }
+    // The named part: what the enumeration has not reached yet. Past the
+    // dense list an Array enumerates its table, so when the cursor is past
+    // it and the table holds nothing the part is empty (asking would make
+    // the array a table): the marker, the count and the part's end are then
+    // one value.
+    const bool nothingNamed = typeid(*array) == typeid(ArrayObject)
+        && uint32_t(cursor) >= array->denseLength() && !array->mayHaveDynamicPairs();
     const uint8_t end = 0x01;
-    putByte(end);
+    if (nothingNamed && dense <= (kMaxU29 >> 1)) {
+        uint8_t bytes[6] = { kArray };
+        const uint32_t n = 1 + encodeU29(bytes + 1, dense << 1 | 1);
+        bytes[n] = end;
+        putValue(bytes, n + 1);
+    } else {
+        writeMarkerAndU29(kArray, dense, 1, 1);
+        TvmCore* core = m_toplevel->core();
+        for (int32_t i = nothingNamed ? 0 : array->nextNameIndex(cursor); i > 0;
+             i = array->nextNameIndex(i)) {
+            const Atom value = array->nextValue(i);
+            if (isFunction(value))
+                continue;
+            String* name = core->atomToString(array->nextName(i));
+            if (name->length() == 0)
+                continue;
+            writeString(name);
+            writeAtom(value);
+        }
+        putByte(end);
+    }
     for (uint32_t i = 0; i < dense; ++i)
         writeAtom(array->getUintProperty(i));
 }
@@ -453,9 +539,8 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
 
 void Zmf3Writer::writeObject(ScriptObject* object)
 {
-    const uint8_t marker = kObject;
-    putByte(marker);
-    if (writeReferenceOrAdd(object))
+    // The marker goes out with the reference or the class's.
+    if (writeMarkerAndReference(kObject, object))
         return;
     const ClassEntry entry = classEntryFor(object);
     if (entry.externalizable) {
@@ -477,14 +562,14 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         callDynamicPropertyWriter(object, writer);
     } else {
         TvmCore* core = m_toplevel->core();
+        const bool noExtension = typeid(*this) == typeid(Zmf3Writer);
         auto member = [&](Atom key, Atom value) {
             if (isFunction(value))
                 return;
             String* name = core->atomToString(key);
             if (name->length() == 0)
                 return;
-            writeString(name);
-            writeAtom(value);
+            writeMember(name, value, noExtension);
         };
         if (typeid(*object) == typeid(ScriptObject) && object->isDynamic()
             && !object->traits()->hasFlag(Traits::kSeparateTable)) {
@@ -532,9 +617,11 @@ const Zmf3Writer::ClassEntry& Zmf3Writer::classEntryFor(ScriptObject* object)
     const Atom known = m_classIndexes->get(key);
     if (atomIsInt(known)) {
         const uint32_t index = uint32_t(atomIntValue(known));
-        writeU29(shiftedU29(m_toplevel, index, 2, 1));
+        writeMarkerAndU29(kObject, index, 2, 1);
         return m_classes[index];
     }
+    const uint8_t marker = kObject;
+    putByte(marker);
     String* alias = nullptr;
     const ClassEntry entry = describeClass(traits, alias);
     const uint32_t index = uint32_t(m_classes.size());

@@ -128,6 +128,7 @@ private:
 
     void writeValueObject(ScriptObject* object, Form form);
     void writeDate(ScriptObject* date, double time);
+    // Marker 9 and the array.
     void writeArray(ArrayObject* array);
     void writeByteArray(ByteArrayObject* bytes);
     void writeDictionary(DictionaryObject* dictionary);
@@ -138,14 +139,44 @@ private:
     // The index of object in the table (writes its reference and answers
     // true), or enters it and answers false.
     bool writeReferenceOrAdd(ScriptObject* object);
+    // The marker, then as writeReferenceOrAdd, but when the object is new
+    // nothing is written yet: the caller writes the marker with what
+    // follows it (one claim of the store instead of two).
+    bool writeMarkerAndReference(uint8_t marker, ScriptObject* object);
+    // The marker and the U29 (value << shift) | low as one value; past the
+    // U29 range the marker alone, then RangeError 2006.
+    void writeMarkerAndU29(uint8_t marker, uint64_t value, uint32_t shift, uint32_t low);
+    // Marker 10 and the description's reference, or the marker and the
+    // whole description.
     const ClassEntry& classEntryFor(ScriptObject* object);
     ClassEntry describeClass(Traits* traits, String*& alias);
     bool isFunction(Atom value);
     void writeStringBytes(String* text);
     // writeStringBytes of a string the string table holds.
     void writeTableStringBytes(String* text);
-    // Marker 5 and the 8-byte double as one value.
-    void writeMarkedDouble(double value);
+    // The bytes of a value that goes out in one piece, marker included:
+    // undefined, a boolean, null, a number, "" or an interned string the
+    // table holds. 0 for any other value (nothing is entered or raised).
+    static constexpr uint32_t kMaxSimpleValue = 9;
+    uint32_t encodeSimpleValue(Atom value, uint8_t* out);
+    // Marker 5 and the 8-byte double.
+    uint32_t encodeDouble(uint8_t* out, double value);
+    // A dynamic member: the name's body and the value. A name already
+    // written and a value encodeSimpleValue takes go out as one value,
+    // unless an extension (noExtension false) may write the value itself.
+    void writeMember(String* name, Atom value, bool noExtension);
+    // The index an interned string was entered at, when it was: the recent
+    // entry inline, the table behind it.
+    bool findString(String* interned, uint32_t& index)
+    {
+        const RecentString& recent = m_recentStrings[recentSlot(interned)];
+        if (recent.string == interned) [[likely]] {
+            index = recent.index;
+            return true;
+        }
+        return findStringInTable(interned, index);
+    }
+    bool findStringInTable(String* interned, uint32_t& index);
 
     // The strings last found in or entered into m_strings, by address:
     // most strings of a graph are its few member names written again and
@@ -157,6 +188,10 @@ private:
         uint32_t index = 0;
     };
     static constexpr size_t kRecentStrings = 64;
+    static size_t recentSlot(const String* interned)
+    {
+        return (reinterpret_cast<uintptr_t>(interned) >> 4) % kRecentStrings;
+    }
 
     Toplevel* m_toplevel;
     DataOutput& m_target;

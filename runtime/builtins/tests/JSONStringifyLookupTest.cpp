@@ -197,6 +197,11 @@ TEST_F(JSONStringifyLookupTest, TablesWithAndWithoutAnEnumerationCacheAgree)
         for (int32_t i = o->nextNameIndex(0); i > 0 && steps-- > 0; i = o->nextNameIndex(i))
             o->nextName(i);
     };
+    // A made name is copied into its string: str borrows its text, which
+    // here would be a temporary's.
+    auto made = [&](const std::string& text) {
+        return core()->internStringLatin1Len(text.data(), int32_t(text.size()))->toAtom();
+    };
     const struct {
         const char* name;
         Effect effect;
@@ -209,13 +214,13 @@ TEST_F(JSONStringifyLookupTest, TablesWithAndWithoutAnEnumerationCacheAgree)
         { "adds members until the table grows",
             [&](ScriptObject* o) {
                 for (int i = 0; i < 40; ++i)
-                    o->setAtomProperty(str(("m" + std::to_string(i)).c_str()), intToAtom(i));
+                    o->setAtomProperty(made("m" + std::to_string(i)), intToAtom(i));
             } },
         { "enumerates it, then adds",
             [&](ScriptObject* o) {
                 enumerate(o, 100);
                 for (int i = 0; i < 40; ++i)
-                    o->setAtomProperty(str(("n" + std::to_string(i)).c_str()), intToAtom(i));
+                    o->setAtomProperty(made("n" + std::to_string(i)), intToAtom(i));
             } },
         { "enumerates part of it, then removes",
             [&](ScriptObject* o) {

@@ -254,6 +254,12 @@ uint32_t AtomHashtable::positionFor(uint32_t index) const
 
 uint32_t AtomHashtable::nextIndex(uint32_t index)
 {
+    uint32_t position;
+    return nextIndex(index, position);
+}
+
+uint32_t AtomHashtable::nextIndex(uint32_t index, uint32_t& position)
+{
     if (!hasCache())
         addCacheWords();
     const AtomSlotView v = view();
@@ -273,6 +279,7 @@ uint32_t AtomHashtable::nextIndex(uint32_t index)
         return 0;
     }
     setCache(index + 1, next);
+    position = next;
     return index + 1;
 }
 

@@ -83,6 +83,9 @@ public:
 
     // Enumeration by 1-based index: integer keys first, then the others.
     uint32_t nextIndex(uint32_t index);
+    // nextIndex, also giving the position (pass flag included) of the pair
+    // the index it answers names: what keyAt and valueAt of it would find.
+    uint32_t nextIndex(uint32_t index, uint32_t& position);
     Atom keyAt(uint32_t index) const;
     Atom valueAt(uint32_t index) const;
     void removeAtIndex(uint32_t index);

@@ -214,6 +214,20 @@ AtomHashtable* ScriptObject::getTable()
     return table;
 }
 
+bool ScriptObject::mayHaveDynamicPairs() const
+{
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0)
+        return false;
+    const uint8_t* field = reinterpret_cast<const uint8_t*>(this) + t->hashTableOffset();
+    if (t->hasFlag(Traits::kSeparateTable))
+        return *reinterpret_cast<HeapHashtable* const*>(field) != nullptr;
+    // The count covers removed pairs too until the table is rebuilt: zero
+    // means no pair was ever added.
+    const auto* table = reinterpret_cast<const AtomHashtable*>(field);
+    return table->isInitialized() && table->count() != 0;
+}
+
 Atom ScriptObject::canonicalKey(Atom name, bool intern)
 {
     // Dictionary-like objects key by the object itself.

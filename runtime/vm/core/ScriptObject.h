@@ -175,6 +175,10 @@ public:
     // The table, made now (capacity 2) when there is none; null for a
     // sealed object.
     AtomHashtable* getTable();
+    // False only when the dynamic table certainly holds no pair: none was
+    // made, or it never held one. Asks without making a table, so a
+    // reader can skip an empty enumeration instead of making one.
+    bool mayHaveDynamicPairs() const;
     // The key of a name: its int atom for a canonical index below 2^28,
     // an object itself in a separate (dictionary-like) table, else its
     // interned string. With intern false, a string that was never interned

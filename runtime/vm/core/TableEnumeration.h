@@ -27,12 +27,16 @@ template <class Visit> void enumerateTable(AtomHashtable& table, Visit&& visit)
         Atom key;
         Atom value;
         if (!walking) {
-            const int32_t next = int32_t(table.nextIndex(index));
+            // The pair keyAt and valueAt would look up again: the position
+            // the step left in the cache.
+            const int32_t next = int32_t(table.nextIndex(index, position));
             if (next <= 0)
                 return;
             index = uint32_t(next);
-            key = table.keyAt(index);
-            value = table.valueAt(index);
+            const AtomSlotView v = table.view();
+            const uint32_t at = position & ~AtomSlotView::kIntegerPass;
+            key = v.keyAt(at) & v.keyMask();
+            value = v.valueAt(at);
         } else {
             const AtomSlotView v = table.view();
             uint32_t next;

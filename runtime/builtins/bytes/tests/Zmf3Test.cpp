@@ -881,6 +881,219 @@ TEST_F(Zmf3Test, MembersEndAsAssignmentByNameMakesThem)
     }
 }
 
+// A plain Object's members (dynamic ones, or the sealed names of a class
+// read as a plain Object) go into its table under the keys assignment by
+// name gives them: an index name below 2^28 as an int key, any other name
+// as itself, a repeated name keeping its last value.
+TEST_F(Zmf3Test, PlainObjectMembersTakeTheKeysAssignmentGives)
+{
+    MethodFrameGuard frame(entry());
+    const std::vector<std::string> kNames = { "a", "0", "7", "01", "-1", "1.5", "268435455", "268435456",
+        "4294967294", "4294967295", "constructor", "hasOwnProperty", "toString", "valueOf", "__proto__",
+        "prototype", "length", "a", "7" };
+    // Made texts are copied (a Latin-1 literal would be borrowed).
+    auto named = [&](const std::string& text) {
+        return core()->internStringLatin1Len(text.data(), int32_t(text.size()));
+    };
+    auto members = [](ScriptObject* o) {
+        std::vector<std::pair<Atom, Atom>> pairs;
+        for (int32_t k = o->nextNameIndex(0); k > 0; k = o->nextNameIndex(k))
+            pairs.emplace_back(o->nextName(k), o->nextValue(k));
+        // Tables of other sizes enumerate in other orders.
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    for (const bool sealed : { false, true }) {
+        SCOPED_TRACE(sealed ? "sealed names of an unknown class" : "dynamic members");
+        Bytes bytes = { 0x0A };
+        std::vector<std::string> strings;
+        auto putString = [&](const std::string& text) {
+            const auto known = std::find(strings.begin(), strings.end(), text);
+            if (known != strings.end()) {
+                appendU29(bytes, uint32_t(known - strings.begin()) << 1);
+                return;
+            }
+            appendU29(bytes, uint32_t(text.size()) << 1 | 1);
+            bytes.insert(bytes.end(), text.begin(), text.end());
+            strings.push_back(text);
+        };
+        if (sealed) {
+            appendU29(bytes, uint32_t(kNames.size()) << 4 | 3);
+            putString("qq");
+            for (const std::string& name : kNames)
+                putString(name);
+        } else {
+            bytes.insert(bytes.end(), { 0x0B, 0x01 });
+        }
+        ScriptObject* expected = newObject();
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            if (!sealed)
+                putString(kNames[i]);
+            bytes.push_back(0x04);
+            appendU29(bytes, uint32_t(i));
+            toplevel()->setPublicProperty(expected->toAtom(), named(kNames[i]), intToAtom(int32_t(i)));
+        }
+        if (!sealed)
+            bytes.push_back(0x01);
+        const Atom read = decode(bytes);
+        ASSERT_TRUE(atomIsObject(read));
+        EXPECT_EQ(members(atomPointer<ScriptObject>(read)), members(expected));
+    }
+}
+
+// An array's dense elements are stored by index after its named members,
+// which may have set its length or some of its elements already.
+TEST_F(Zmf3Test, DenseElementsAreStoredByIndexAfterTheNamedPart)
+{
+    MethodFrameGuard frame(entry());
+    const std::vector<std::vector<std::pair<std::string, int>>> kNamedParts = {
+        {},
+        { { "length", 2 } },
+        { { "length", 9 } },
+        { { "0", 50 } },
+        { { "1", 51 } },
+        { { "3", 53 } },
+        { { "x", 1 }, { "2", 52 } },
+    };
+    for (const auto& namedPart : kNamedParts) {
+        for (const uint32_t dense : { 0u, 1u, 3u }) {
+            SCOPED_TRACE(std::to_string(namedPart.size()) + " named, first "
+                + (namedPart.empty() ? std::string("-") : namedPart[0].first) + ", " + std::to_string(dense)
+                + " dense");
+            Bytes bytes = { 0x09 };
+            appendU29(bytes, dense << 1 | 1);
+            ArrayObject* expected = newArray();
+            for (const auto& [name, value] : namedPart) {
+                appendU29(bytes, uint32_t(name.size()) << 1 | 1);
+                bytes.insert(bytes.end(), name.begin(), name.end());
+                bytes.push_back(0x04);
+                appendU29(bytes, uint32_t(value));
+                toplevel()->setPublicProperty(expected->toAtom(),
+                    core()->internStringLatin1Len(name.data(), int32_t(name.size())), intToAtom(value));
+            }
+            bytes.push_back(0x01);
+            for (uint32_t i = 0; i < dense; ++i) {
+                bytes.push_back(0x04);
+                appendU29(bytes, 10 + i);
+                expected->setUintProperty(i, intToAtom(int32_t(10 + i)));
+            }
+            auto* array = dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(decode(bytes)));
+            ASSERT_NE(array, nullptr);
+            EXPECT_EQ(array->getLength(), expected->getLength());
+            for (uint32_t i = 0; i < 10; ++i)
+                EXPECT_EQ(array->getUintProperty(i), expected->getUintProperty(i)) << i;
+        }
+    }
+}
+
+// An array's named part is what its enumeration gives past the dense part,
+// however its table came to hold nothing or something; writing it leaves
+// an array that never had a table without one.
+TEST_F(Zmf3Test, ArraysWriteTheirNamedPartWhateverTheirTableHolds)
+{
+    MethodFrameGuard frame(entry());
+    ArrayObject* plain = newArray({ intToAtom(1) });
+    ArrayObject* deletedMember = newArray({ intToAtom(1) });
+    set(deletedMember->toAtom(), "x", intToAtom(3));
+    deletedMember->deleteAtomProperty(str("x"));
+    ArrayObject* holeInside = newArray({ intToAtom(1), intToAtom(2), intToAtom(3) });
+    holeInside->deleteUintProperty(1);
+    ArrayObject* sparse = newArray();
+    sparse->setUintProperty(100, intToAtom(5));
+    ArrayObject* inner = newArray();
+    const struct {
+        const char* name;
+        ArrayObject* array;
+        Bytes bytes;
+    } kCases[] = {
+        { "never given a table", plain, { 0x09, 0x03, 0x01, 0x04, 0x01 } },
+        { "its one named member deleted", deletedMember, { 0x09, 0x03, 0x01, 0x04, 0x01 } },
+        { "a hole inside the dense list", holeInside,
+            { 0x09, 0x03, 0x03, 0x32, 0x04, 0x03, 0x01, 0x04, 0x01 } },
+        { "sparse", sparse, { 0x09, 0x01, 0x07, 0x31, 0x30, 0x30, 0x04, 0x05, 0x01 } },
+        { "a string twice", newArray({ str("ab"), str("ab") }),
+            { 0x09, 0x05, 0x01, 0x06, 0x05, 0x61, 0x62, 0x06, 0x00 } },
+        { "an array twice", newArray({ inner->toAtom(), inner->toAtom() }),
+            { 0x09, 0x05, 0x01, 0x09, 0x01, 0x01, 0x09, 0x02 } },
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(encode(c.array->toAtom()), c.bytes) << c.name;
+    EXPECT_FALSE(plain->mayHaveDynamicPairs());
+    EXPECT_FALSE(inner->mayHaveDynamicPairs());
+}
+
+// Each dynamic member is its name's body, then its value: the first time a
+// name is met its text, later the name's index, whatever kind of value
+// follows it.
+TEST_F(Zmf3Test, MembersAreEachNameThenItsValue)
+{
+    MethodFrameGuard frame(entry());
+    const double kHalf = 0.5;
+    const struct {
+        const char* name;
+        Atom value;
+        Bytes bytes; // the value's, with its marker
+    } kMembers[] = {
+        { "u", kUndefinedAtom, { 0x00 } },
+        { "t", kTrueAtom, { 0x03 } },
+        { "f", kFalseAtom, { 0x02 } },
+        { "n", kNullObjectAtom, { 0x01 } },
+        { "i", intToAtom(5), { 0x04, 0x05 } },
+        { "big", intToAtom(0x10000000), { 0x05, 0x41, 0xB0, 0, 0, 0, 0, 0, 0 } },
+        { "d", number(kHalf), { 0x05, 0x3F, 0xE0, 0, 0, 0, 0, 0, 0 } },
+        { "e", core()->emptyString()->toAtom(), { 0x06, 0x01 } },
+        // Strings (no bytes given): the text of a name, and new text.
+        { "s", str("u"), {} },
+        { "w", str("word"), {} },
+    };
+    auto make = [&] {
+        ScriptObject* o = newObject();
+        for (const auto& m : kMembers)
+            set(o->toAtom(), m.name, m.value);
+        return o;
+    };
+    ArrayObject* pair = newArray({ make()->toAtom(), make()->toAtom() });
+    // Both objects enumerate their members in one order (the same table
+    // grown the same way): strings are numbered in the order they are met.
+    auto* first = atomPointer<ScriptObject>(pair->getUintProperty(0));
+    std::vector<std::string> order;
+    for (int32_t k = first->nextNameIndex(0); k > 0; k = first->nextNameIndex(k))
+        order.push_back(text(first->nextName(k)));
+    ASSERT_EQ(order.size(), std::size(kMembers));
+    Bytes expected = { 0x09, 0x05, 0x01 };
+    std::vector<std::string> strings;
+    auto putString = [&](const std::string& t) {
+        const auto known = std::find(strings.begin(), strings.end(), t);
+        if (known != strings.end()) {
+            appendU29(expected, uint32_t(known - strings.begin()) << 1);
+            return;
+        }
+        appendU29(expected, uint32_t(t.size()) << 1 | 1);
+        expected.insert(expected.end(), t.begin(), t.end());
+        strings.push_back(t);
+    };
+    for (int object = 0; object < 2; ++object) {
+        expected.push_back(0x0A);
+        if (object == 0)
+            expected.insert(expected.end(), { 0x0B, 0x01 });
+        else
+            expected.push_back(0x01);
+        for (const std::string& name : order) {
+            putString(name);
+            const auto& m = *std::find_if(
+                std::begin(kMembers), std::end(kMembers), [&](const auto& c) { return name == c.name; });
+            if (m.bytes.empty()) {
+                expected.push_back(0x06);
+                putString(text(m.value));
+            } else {
+                expected.insert(expected.end(), m.bytes.begin(), m.bytes.end());
+            }
+        }
+        expected.push_back(0x01);
+    }
+    EXPECT_EQ(encode(pair->toAtom()), expected);
+}
+
 // A reader that runs a full collection before some of the values it reads.
 class CollectingReader final : public Zmf3Reader {
 public:
