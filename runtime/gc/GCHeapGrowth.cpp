@@ -283,8 +283,9 @@ void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
         start = reservation + ((alignment - blockNumber % alignment) % alignment) * kBlockSize;
     }
     // The region is one allocation's memory, handed out now: its pages are
-    // filled in one call rather than faulted in one by one.
-    if (!recommitPages(start, count * kBlockSize)) {
+    // filled in one call rather than faulted in one by one, in large pages
+    // where the system has them.
+    if (!commitRegionPages(start, count * kBlockSize)) {
         releasePages(reservation, reserved * kBlockSize);
         return nullptr;
     }
