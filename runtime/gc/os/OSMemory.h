@@ -16,6 +16,8 @@
 namespace VHgc {
 
 constexpr size_t kOSPageSize = 4096;
+// The large page the system can back aligned anonymous memory with.
+constexpr size_t kOSLargePageSize = size_t(2) << 20;
 
 // Platform answers that the heap reads as constants.
 constexpr bool kUseReservedAddressSpace = true;
