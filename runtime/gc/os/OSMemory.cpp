@@ -132,8 +132,9 @@ bool commitRegionPages(void* start, size_t length)
     if (!commitPages(start, length))
         return false;
     // Only advice: where large pages are off or none is free, the region
-    // gets ordinary pages.
-    madvise(start, length, MADV_HUGEPAGE);
+    // gets ordinary pages. A region smaller than one can hold none.
+    if (length >= kOSLargePageSize)
+        madvise(start, length, MADV_HUGEPAGE);
     populatePages(start, length);
     return true;
 }
