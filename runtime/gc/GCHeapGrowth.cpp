@@ -13,11 +13,15 @@
 #include "runtime/gc/os/HeapLog.h"
 #include "runtime/gc/os/OSMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace VHgc {
 
 namespace {
+
+constexpr size_t kLargePageBlocks = kOSLargePageSize / kBlockSize;
 
 size_t roundUp(size_t value, size_t multiple)
 {
@@ -269,12 +273,24 @@ void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
     if (!ensureRegionRecord(true))
         return nullptr;
     size_t reserved = count;
-    char* reservation = static_cast<char*>(reservePages(nullptr, count * kBlockSize));
-    if (!reservation)
-        return nullptr;
+    char* reservation = nullptr;
+    if (count < kLargePageBlocks) {
+        reservation = static_cast<char*>(reservePages(nullptr, count * kBlockSize));
+        if (!reservation)
+            return nullptr;
+        if (alignment > 1 && (uintptr_t(reservation) / kBlockSize) % alignment != 0) {
+            releasePages(reservation, count * kBlockSize);
+            reservation = nullptr;
+        }
+    } else {
+        // A region of a large page or more starts on a large-page boundary,
+        // so that the system can back all of it but its tail with large
+        // pages (commitRegionPages). A random place almost never is one, so
+        // the reservation has room for the start to move from the first.
+        alignment = std::lcm(std::max<size_t>(alignment, 1), kLargePageBlocks);
+    }
     char* start = reservation;
-    if (alignment > 1 && (uintptr_t(reservation) / kBlockSize) % alignment != 0) {
-        releasePages(reservation, count * kBlockSize);
+    if (!reservation) {
         reserved = count + alignment - 1;
         reservation = static_cast<char*>(reservePages(nullptr, reserved * kBlockSize));
         if (!reservation)
@@ -283,8 +299,9 @@ void* GCHeap::allocLargeRegion(size_t count, size_t alignment)
         start = reservation + ((alignment - blockNumber % alignment) % alignment) * kBlockSize;
     }
     // The region is one allocation's memory, handed out now: its pages are
-    // filled in one call rather than faulted in one by one.
-    if (!recommitPages(start, count * kBlockSize)) {
+    // filled in one call rather than faulted in one by one, in large pages
+    // where the system has them.
+    if (!commitRegionPages(start, count * kBlockSize)) {
         releasePages(reservation, reserved * kBlockSize);
         return nullptr;
     }

@@ -77,7 +77,7 @@ public:
     {
         const uint32_t length = m_list.length();
         if (index < length) [[likely]] {
-            m_list.set(index, value);
+            m_list.setInRange(index, value);
             return;
         }
         // Appending into room the storage has is the common growth.

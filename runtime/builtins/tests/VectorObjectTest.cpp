@@ -150,6 +150,60 @@ TEST_F(VectorObjectTest, FixedVectorsKeepTheirLength)
     }
 }
 
+template <class V> bool listInvariants(BaseVectorObject* v)
+{
+    return static_cast<V*>(v)->list().checkInvariants();
+}
+
+// Stores at the length append, into room or by growing: past a million
+// bytes of storage (pages, then a region of its own) every element stays,
+// the storage past the length stays empty, and set length, a shrink and a
+// regrow read the kind's empty value, after which appends go on from the
+// length.
+TEST_F(VectorObjectTest, AppendsAtTheLengthKeepEveryElementAcrossGrowth)
+{
+    const struct {
+        uint32_t number;
+        bool (*invariants)(BaseVectorObject*);
+    } kinds[] = { { kIntVector, listInvariants<IntVectorObject> },
+        { kUIntVector, listInvariants<UIntVectorObject> },
+        { kDoubleVector, listInvariants<DoubleVectorObject> },
+        { kObjectVector, listInvariants<ObjectVectorObject> } };
+    constexpr uint32_t kCount = 300000;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.number);
+        BaseVectorObject* sized = make(kind.number, {});
+        sized->changeLength(1);
+        const Atom empty = sized->getUintProperty(0);
+
+        BaseVectorObject* v = make(kind.number, {});
+        for (uint32_t i = 0; i < kCount; ++i)
+            v->setUintProperty(i, intToAtom(int32_t(i) + 1));
+        ASSERT_EQ(v->elementCount(), kCount);
+        EXPECT_TRUE(kind.invariants(v));
+        for (uint32_t i = 0; i < kCount; ++i)
+            ASSERT_EQ(v->getUintProperty(i), intToAtom(int32_t(i) + 1)) << "element " << i;
+
+        v->changeLength(kCount + 100);
+        for (uint32_t i = kCount; i < kCount + 100; ++i)
+            ASSERT_EQ(v->getUintProperty(i), empty) << "grown entry " << i;
+        v->changeLength(10);
+        EXPECT_TRUE(kind.invariants(v));
+        v->changeLength(kCount);
+        EXPECT_EQ(v->getUintProperty(9), intToAtom(10));
+        for (uint32_t i = 10; i < kCount; ++i)
+            ASSERT_EQ(v->getUintProperty(i), empty) << "regrown entry " << i;
+        v->setUintProperty(kCount, intToAtom(-7));
+        v->setUintProperty(5, intToAtom(-5));
+        EXPECT_EQ(v->elementCount(), kCount + 1);
+        EXPECT_EQ(v->getUintProperty(kCount),
+            kind.number == kUIntVector ? uintToAtom(uint32_t(-7)) : intToAtom(-7));
+        EXPECT_EQ(
+            v->getUintProperty(5), kind.number == kUIntVector ? uintToAtom(uint32_t(-5)) : intToAtom(-5));
+        EXPECT_TRUE(kind.invariants(v));
+    }
+}
+
 // insertAt and removeAt count a negative index from the end.
 TEST_F(VectorObjectTest, InsertAtAndRemoveAt)
 {

@@ -24,6 +24,9 @@
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
+#ifndef MADV_HUGEPAGE
+#define MADV_HUGEPAGE 14
+#endif
 // Numbers shared by every architecture's table since these calls were added.
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -120,6 +123,18 @@ bool recommitPages(void* start, size_t length)
 {
     if (!commitPages(start, length))
         return false;
+    populatePages(start, length);
+    return true;
+}
+
+bool commitRegionPages(void* start, size_t length)
+{
+    if (!commitPages(start, length))
+        return false;
+    // Only advice: where large pages are off or none is free, the region
+    // gets ordinary pages. A region smaller than one can hold none.
+    if (length >= kOSLargePageSize)
+        madvise(start, length, MADV_HUGEPAGE);
     populatePages(start, length);
     return true;
 }

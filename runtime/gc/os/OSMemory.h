@@ -16,6 +16,8 @@
 namespace VHgc {
 
 constexpr size_t kOSPageSize = 4096;
+// The large page the system can back aligned anonymous memory with.
+constexpr size_t kOSLargePageSize = size_t(2) << 20;
 
 // Platform answers that the heap reads as constants.
 constexpr bool kUseReservedAddressSpace = true;
@@ -64,6 +66,12 @@ bool commitPages(void* start, size_t length);
 // pages at once, one call instead of a page fault per page on first touch.
 // Where the kernel cannot, they fill on first touch as usual.
 bool recommitPages(void* start, size_t length);
+// recommitPages for a region that is one allocation, handed out whole: the
+// kernel is also asked to back it with large pages where it has them. The
+// region is filled at once anyway, so large pages cost no memory it would
+// not take; they turn a page of work per 4096 bytes into one per large
+// page, in the fill and when the region is released.
+bool commitRegionPages(void* start, size_t length);
 // Fills committed pages with zero pages at once, where the kernel can: one
 // call instead of a page fault per page when a bulk write follows.
 void populatePages(void* start, size_t length);

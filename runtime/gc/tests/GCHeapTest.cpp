@@ -116,6 +116,36 @@ TEST_F(GCHeapTest, LargeRequestGetsADedicatedRegionAndFreeingRestoresTheCounts)
     EXPECT_TRUE(h->checkConsistency());
 }
 
+// Regions of a large page or more start on a large-page boundary (so the
+// system can back them with large pages), on the caller's multiple as well;
+// smaller ones only on the caller's.
+TEST_F(GCHeapTest, DedicatedRegionsOfALargePageStartOnItsBoundary)
+{
+    GCHeap* h = makeHeap();
+    void* filler = h->allocBlocks(400, GCHeap::kExpand); // no free run of 300 is left
+    constexpr size_t kLarge = kOSLargePageSize / kBlockSize;
+    const struct {
+        size_t blocks;
+        size_t alignment;
+        size_t boundary; // in blocks
+    } cases[] = { { kLarge, 1, kLarge }, { kLarge + 37, 1, kLarge }, { 3 * kLarge + 1, 4, kLarge },
+        { kLarge, 2 * kLarge, 2 * kLarge }, { kLarge, 3, 3 * kLarge }, { 300, 8, 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks aligned to " << c.alignment);
+        char* p = static_cast<char*>(h->allocBlocks(c.blocks, GCHeap::kExpand, c.alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(h->dedicatedBlocks(), c.blocks);
+        EXPECT_EQ((uintptr_t(p) / kBlockSize) % c.boundary, 0u);
+        EXPECT_EQ(h->runSize(p), c.blocks);
+        EXPECT_EQ(p[0], 0);
+        p[c.blocks * kBlockSize - 1] = 1;
+        h->freeBlocks(p);
+        EXPECT_EQ(h->dedicatedBlocks(), 0u);
+    }
+    h->freeBlocks(filler);
+    EXPECT_TRUE(h->checkConsistency());
+}
+
 TEST_F(GCHeapTest, GrowthKeepsTheTableConsistent)
 {
     GCHeapSettings settings = defaultSettings();

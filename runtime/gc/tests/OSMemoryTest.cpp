@@ -125,6 +125,29 @@ TEST(OSMemoryTest, DecommitGivesTheMemoryBackInPlace)
 
 // Eight ranges of four pages, every other group of four pages between them
 // kept: what a decommit pass hands over.
+// A region handed out whole (large pages asked for): every page present at
+// once, zero, writable, and the reservation around it untouched.
+TEST(OSMemoryTest, ARegionCommittedWholeHoldsZeroPagesAtOnce)
+{
+    constexpr size_t kPages = 1200; // over two large pages wherever it lands
+    char* region = static_cast<char*>(reservePages(nullptr, (kPages + 8) * kPage));
+    ASSERT_NE(region, nullptr);
+    char* start = region + 4 * kPage;
+    ASSERT_TRUE(commitRegionPages(start, kPages * kPage));
+    EXPECT_EQ(protectionAt(start), "rw-p");
+    EXPECT_EQ(protectionAt(start + kPages * kPage - 1), "rw-p");
+    EXPECT_EQ(protectionAt(region), "---p") << "only the range is committed";
+    EXPECT_EQ(protectionAt(start + kPages * kPage), "---p");
+    if (madvise(start, kPage, MADV_POPULATE_WRITE) == 0) { // kernels since 5.14
+        EXPECT_EQ(residentPages(start, kPages), kPages);
+    }
+    for (size_t i = 0; i < kPages * kPage; i += 1024)
+        ASSERT_EQ(start[i], 0) << "at " << i;
+    std::memset(start, 0xAB, kPages * kPage);
+    EXPECT_EQ(uint8_t(start[kPages * kPage - 1]), 0xAB);
+    EXPECT_TRUE(releasePages(region, (kPages + 8) * kPage));
+}
+
 TEST(OSMemoryTest, RangesAreGivenBackTogetherAndOnlyThem)
 {
     constexpr size_t kRanges = 8;

@@ -65,6 +65,7 @@ public:
     using Base::reverse;
     using Base::set;
     using Base::setCapacity;
+    using Base::setInRange;
     using Base::setLength;
     using Base::setRawLength;
     using Base::splice;

@@ -37,6 +37,7 @@ public:
     using Base::reverse;
     using Base::set;
     using Base::setCapacity;
+    using Base::setInRange;
     using Base::setLength;
     using Base::setRawLength;
     using Base::splice;

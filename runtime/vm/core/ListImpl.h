@@ -114,16 +114,33 @@ public:
     // Stores at index; past the end the list grows to index + 1 and the
     // entries in between stay empty.
     void set(uint32_t index, Value value);
+    // set below the length (index < length(), the caller's check): inline,
+    // for the element stores of typed vectors.
+    void setInRange(uint32_t index, Value value)
+    {
+        verify();
+        assert(index < m_header.length);
+        Helper::store(m_header.storage, index, value);
+    }
     void add(Value value);
     // add when the storage has room (length() < capacity(), the caller's
     // check): inline, for the appends of typed vectors and arrays.
     void addInRoom(Value value)
     {
-        verify();
+        // The header is read once: the build lets any store alias it, so
+        // the store of the entry would otherwise make every field be read
+        // again for the guard.
+        Storage* storage = m_header.storage;
         const uint32_t n = m_header.length;
+        const uint32_t cookie = listCookie();
+        if (!storage || Helper::guard(storage) != (n ^ cookie)) [[unlikely]]
+            Helper::crashOnCorrupt();
         assert(n < capacity());
-        Helper::storeFresh(m_header.storage, n, value);
-        commitLength(n + 1);
+        Helper::storeFresh(storage, n, value);
+        if (n + 1 >= kListLengthLimit) [[unlikely]]
+            VHgc::abortTooLargeAllocation();
+        m_header.length = n + 1;
+        Helper::guard(storage) = (n + 1) ^ cookie;
     }
     // copies copies of value at index (at the end when index >= length).
     void insert(uint32_t index, Value value, uint32_t copies = 1);

@@ -261,6 +261,23 @@ TEST_F(DataListTest, CorruptLengthEndsTheProcess)
             list.add(2);
         },
         "");
+    // The inline paths of vector stores check the guard too.
+    EXPECT_DEATH(
+        {
+            DataList<uint32_t> list;
+            list.add(1);
+            corruptListLength<ListDataHelper<uint32_t>::Header>(list, 2);
+            list.addInRoom(2);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            DataList<double> list;
+            list.add(1);
+            corruptListLength<ListDataHelper<double>::Header>(list, 3);
+            list.setInRange(0, 2);
+        },
+        "");
     EXPECT_DEATH(
         {
             UnmanagedPointerList<int*> list;
