@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Domain.h"
 #include "runtime/vm/core/DomainEnv.h"
 #include "runtime/vm/core/LookupEpoch.h"
@@ -529,6 +530,10 @@ protected:
         return 0;
     }
     ScriptObject* global = nullptr;
+    // The fixture lives on the C++ heap, which no collection or reap scans:
+    // without this root the global object, never counted, would be freed
+    // by the first reap or collection while the tests still call on it.
+    VHgc::GCStackMemoryRoot globalRoot { gc(), &global, sizeof global };
 };
 
 TEST_F(InterpreterNamesTest, RunTimeIndexNamesTakeTheIndexedPath)
