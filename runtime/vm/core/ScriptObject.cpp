@@ -240,8 +240,13 @@ Atom ScriptObject::canonicalKey(Atom name, bool intern)
     } else {
         s = core()->internAtomString(name);
     }
-    const Atom index = s->toIntAtom();
-    return index ? index : s->toAtom();
+    return keyOfInternedString(s);
+}
+
+Atom ScriptObject::keyOfInternedString(String* interned)
+{
+    const Atom index = interned->toIntAtom();
+    return index ? index : interned->toAtom();
 }
 
 bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)

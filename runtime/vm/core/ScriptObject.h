@@ -180,6 +180,9 @@ public:
     // interned string. With intern false, a string that was never interned
     // (so can be no key) answers 0.
     Atom canonicalKey(Atom name, bool intern);
+    // The key of an interned string name in a table that is not separate:
+    // its int atom for a canonical index below 2^28, else itself.
+    static Atom keyOfInternedString(String* interned);
 
     // ReferenceError 1056 for the name on this object.
     [[noreturn]] void throwCantCreate(Atom name);
