@@ -352,11 +352,10 @@ String* JSONTextParser::unitsToString(bool wide)
 
 bool JSONTextParser::RecentKey::hasText(const uint8_t* bytes, int32_t length) const
 {
-    if (!text || text->isWide() || text->length() != length)
+    if (length != textLength)
         return false;
-    const auto* known = static_cast<const uint8_t*>(text->view().narrowUnits());
     for (int32_t i = 0; i < length; ++i) {
-        if (known[i] != bytes[i])
+        if (textBytes[i] != bytes[i])
             return false;
     }
     return true;
@@ -379,7 +378,7 @@ Atom JSONTextParser::internKey(int32_t start, int32_t end)
     }
     String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
     set[1] = set[0];
-    set[0] = { interned, ScriptObject::keyOfInternedString(interned) };
+    set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length };
     return set[0].key;
 }
 

@@ -136,7 +136,9 @@ private:
     struct RecentKey {
         String* text;
         Atom key;
-        // Whether text is the Latin-1 text of bytes.
+        // Where the parser read the text: its bytes stay for the parse.
+        const uint8_t* textBytes;
+        int32_t textLength; // 0 for no key: a key read here has a byte
         bool hasText(const uint8_t* bytes, int32_t length) const;
     };
     static constexpr size_t kRecentKeySets = 64;
