@@ -2,6 +2,8 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <bit>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -350,35 +352,52 @@ String* JSONTextParser::unitsToString(bool wide)
     return String::createUTF16(m_core, m_units.data(), length, String::kWidth8);
 }
 
-bool JSONTextParser::RecentKey::hasText(const uint8_t* bytes, int32_t length) const
+bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
 {
-    if (length != textLength)
+    if (length != textLength || prefix != textPrefix)
         return false;
-    for (int32_t i = 0; i < length; ++i) {
+    for (int32_t i = kPrefixBytes; i < length; ++i) {
         if (textBytes[i] != bytes[i])
             return false;
     }
     return true;
 }
 
+uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const
+{
+    const int32_t n = length < kPrefixBytes ? length : kPrefixBytes;
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load where eight bytes are left in the text (the closing
+        // quote is one of them), the bytes past the key cleared.
+        if (m_length - int32_t(bytes - m_bytes) >= kPrefixBytes) {
+            std::memcpy(&word, bytes, sizeof word);
+            return n == kPrefixBytes ? word : word & ((uint64_t(1) << (8 * n)) - 1);
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        word |= uint64_t(bytes[i]) << (8 * i);
+    return word;
+}
+
 Atom JSONTextParser::internKey(int32_t start, int32_t end)
 {
     const uint8_t* bytes = m_bytes + start;
     const int32_t length = end - start;
-    const uint32_t mix = (uint32_t(length) << 24) ^ (uint32_t(bytes[0]) << 16)
-        ^ (uint32_t(bytes[length / 2]) << 8) ^ bytes[length - 1];
+    const uint64_t prefix = keyPrefix(bytes, length);
     static_assert(kRecentKeySets == 64, "the set is the product's top 6 bits");
-    RecentKey* set = &m_recentKeys[((mix * 0x9E3779B1u) >> 26) * kRecentKeyWays];
-    if (set[0].hasText(bytes, length))
+    const uint64_t mix = (prefix ^ (uint64_t(length) << 56)) * 0x9E3779B97F4A7C15u;
+    RecentKey* set = &m_recentKeys[(mix >> 58) * kRecentKeyWays];
+    if (set[0].hasText(prefix, bytes, length))
         return set[0].key;
     // The key found or made now goes first, the other one second.
-    if (set[1].hasText(bytes, length)) {
+    if (set[1].hasText(prefix, bytes, length)) {
         std::swap(set[0], set[1]);
         return set[0].key;
     }
     String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
     set[1] = set[0];
-    set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length };
+    set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length, prefix };
     return set[0].key;
 }
 

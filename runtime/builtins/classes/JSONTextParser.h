@@ -128,19 +128,24 @@ private:
     // The units of the string being read, once it has an escape.
     std::vector<char16_t> m_units;
     VHgc::GCStackMemoryRoot m_pendingRoot;
-    // Keys interned lately, in sets of two chosen by their length and
-    // first, middle and last bytes: most objects of a text repeat a few
-    // keys, and a key found here is the interned string of its text, with
-    // the key it stores under, without hashing it. The root keeps each
-    // alive (and so the one interned string of its text) for the parse.
+    // Keys interned lately, in sets of two chosen by their first eight
+    // bytes and length: most objects of a text repeat a few keys, and a key
+    // found here is the interned string of its text, with the key it stores
+    // under, without hashing it. The root keeps each alive (and so the one
+    // interned string of its text) for the parse.
+    static constexpr int32_t kPrefixBytes = 8;
     struct RecentKey {
         String* text;
         Atom key;
         // Where the parser read the text: its bytes stay for the parse.
         const uint8_t* textBytes;
         int32_t textLength; // 0 for no key: a key read here has a byte
-        bool hasText(const uint8_t* bytes, int32_t length) const;
+        uint64_t textPrefix; // keyPrefix of the text
+        bool hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const;
     };
+    // The key's first kPrefixBytes bytes (all when fewer, zeros after
+    // them), byte i in bits 8i to 8i + 7.
+    uint64_t keyPrefix(const uint8_t* bytes, int32_t length) const;
     static constexpr size_t kRecentKeySets = 64;
     static constexpr size_t kRecentKeyWays = 2;
     RecentKey m_recentKeys[kRecentKeySets * kRecentKeyWays] = {};
