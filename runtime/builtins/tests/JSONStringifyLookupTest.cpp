@@ -193,6 +193,12 @@ TEST_F(JSONStringifyLookupTest, TablesWithAndWithoutAnEnumerationCacheAgree)
 {
     const char* names[] = { "a", "b", "c", "d", "e", "f", "g", "h" };
     using Effect = std::function<void(ScriptObject*)>;
+    // str() keeps the pointer it is given (for literals): a name made here
+    // is copied into its String.
+    auto numbered = [&](const char* prefix, int i) {
+        const std::string name = prefix + std::to_string(i);
+        return core()->internStringLatin1Len(name.data(), int32_t(name.size()))->toAtom();
+    };
     auto enumerate = [](ScriptObject* o, int steps) {
         for (int32_t i = o->nextNameIndex(0); i > 0 && steps-- > 0; i = o->nextNameIndex(i))
             o->nextName(i);
@@ -209,13 +215,13 @@ TEST_F(JSONStringifyLookupTest, TablesWithAndWithoutAnEnumerationCacheAgree)
         { "adds members until the table grows",
             [&](ScriptObject* o) {
                 for (int i = 0; i < 40; ++i)
-                    o->setAtomProperty(str(("m" + std::to_string(i)).c_str()), intToAtom(i));
+                    o->setAtomProperty(numbered("m", i), intToAtom(i));
             } },
         { "enumerates it, then adds",
             [&](ScriptObject* o) {
                 enumerate(o, 100);
                 for (int i = 0; i < 40; ++i)
-                    o->setAtomProperty(str(("n" + std::to_string(i)).c_str()), intToAtom(i));
+                    o->setAtomProperty(numbered("n", i), intToAtom(i));
             } },
         { "enumerates part of it, then removes",
             [&](ScriptObject* o) {
