@@ -545,14 +545,14 @@ Atom JSONTextParser::parseObject()
     nextToken();
     ScriptObject* object = newObject();
     // Repeated keys count too: the hint is bounded by the text all the same.
-    object->reserveDynamicMembers(uint32_t((m_pending.size() - first) / 2));
+    const uint32_t members = uint32_t((m_pending.size() - first) / 2);
     // Members are stored in text order, so a repeated key overwrites the
     // earlier value. Storing allocates (the table) but never touches
     // m_pending, which keeps the rest alive meanwhile.
     AtomHashtable* table
-        = object->traits() == m_core->objectTraits() && !object->traits()->hasFlag(Traits::kSeparateTable)
-        ? object->getTable()
-        : nullptr;
+        = object->traits() == m_core->objectTraits() ? object->inlineTableForMembers(members) : nullptr;
+    if (!table)
+        object->reserveDynamicMembers(members);
     for (size_t i = first; i < m_pending.size(); i += 2) {
         const Atom key = m_pending[i];
         const Atom value = m_pending[i + 1];

@@ -59,7 +59,9 @@ void AtomHashtable::storeArrayWord(uintptr_t word)
     // The table lives inside a collected object or in the core's own
     // memory, which the collector scans as a root. Only marking needs the
     // container, so it is looked up through the page map only then.
-    VHgc::GC::getGC(reinterpret_cast<void*>(word & ~uintptr_t(7)))->writeBarrierAnyAddress(this);
+    VHgc::GC* collector = VHgc::GC::getGC(reinterpret_cast<void*>(word & ~uintptr_t(7)));
+    if (collector->isMarking()) [[unlikely]]
+        collector->writeBarrierAnyAddress(this);
     m_arrayWord = word;
 }
 

@@ -190,6 +190,20 @@ void ScriptObject::reserveDynamicMembers(uint32_t members)
         initTable(uint32_t(hint));
 }
 
+AtomHashtable* ScriptObject::inlineTableForMembers(uint32_t members)
+{
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0 || t->hasFlag(Traits::kSeparateTable))
+        return nullptr;
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+    if (!table->isInitialized()) {
+        const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
+        const bool sized = hint > kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;
+        table->init(gc(), sized ? uint32_t(hint) : kDefaultTableCapacity, true);
+    }
+    return table;
+}
+
 HeapHashtable* ScriptObject::separateTable(bool create)
 {
     if (!hasSeparateTable())
