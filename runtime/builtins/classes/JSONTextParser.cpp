@@ -35,6 +35,13 @@ constexpr int32_t kInt32Digits = 9;
 // Powers of ten exact as doubles: 10^0 to 10^22.
 constexpr int32_t kExactPowers = 22;
 
+// White space is tab, line feed, carriage return and space only. No such
+// byte is above the space: one compare passes most.
+bool isJSONSpace(uint8_t b)
+{
+    return b <= ' ' && (b == ' ' || b == '\t' || b == '\n' || b == '\r');
+}
+
 bool isDigit(uint8_t b)
 {
     return b >= '0' && b <= '9';
@@ -138,7 +145,6 @@ void JSONTextParser::fail()
     m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
 }
 
-// White space is tab, line feed, carriage return and space only.
 void JSONTextParser::nextToken()
 {
     int32_t position = m_position;
@@ -150,8 +156,7 @@ void JSONTextParser::nextToken()
             return;
         }
         b = m_bytes[position];
-        // No white space byte is above the space: one compare passes most.
-        if (b > ' ' || (b != ' ' && b != '\t' && b != '\n' && b != '\r'))
+        if (!isJSONSpace(b))
             break;
     }
     m_position = position;
@@ -184,6 +189,18 @@ void JSONTextParser::nextToken()
         }
         fail();
     }
+}
+
+// The colon after a key: only white space may stand before it, and any
+// other token there is the same error a token read in full would give.
+void JSONTextParser::skipColon()
+{
+    int32_t position = m_position;
+    while (position < m_length && isJSONSpace(m_bytes[position]))
+        ++position;
+    if (position >= m_length || m_bytes[position] != ':')
+        fail();
+    m_position = position + 1;
 }
 
 void JSONTextParser::nextKeyToken()
@@ -465,10 +482,10 @@ void JSONTextParser::readNumber()
 }
 
 // Each level of nesting checks the native stack: the core reports an
-// overflow (error 1023) before the stack runs out.
+// overflow (error 1023) before the stack runs out. Only arrays and objects
+// nest, so only they check.
 Atom JSONTextParser::parseValue()
 {
-    m_core->stackCheck(nullptr);
     switch (m_token) {
     case kString:
     case kNumber: {
@@ -486,8 +503,10 @@ Atom JSONTextParser::parseValue()
         nextToken();
         return kFalseAtom;
     case '[':
+        m_core->stackCheck(nullptr);
         return parseArray();
     case '{':
+        m_core->stackCheck(nullptr);
         return parseObject();
     default:
         fail();
@@ -529,9 +548,7 @@ Atom JSONTextParser::parseObject()
             if (m_token != kString)
                 fail();
             pushPending(m_tokenValue);
-            nextToken();
-            if (m_token != ':')
-                fail();
+            skipColon();
             nextToken();
             const Atom value = parseValue();
             pushPending(value);

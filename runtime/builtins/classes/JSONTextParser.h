@@ -66,6 +66,7 @@ private:
     // The next token where an object's key may stand: a string there is
     // made interned.
     void nextKeyToken();
+    void skipColon();
     void readLiteral(const char* rest, char token);
     // A string token: the common one (plain bytes up to the closing quote)
     // at once, any other by readEscapedString.
