@@ -145,14 +145,6 @@ void* GC::allocLarge(size_t size, uint32_t flags)
     return m_largeAllocator.alloc((size + 7) & ~size_t(7), flags);
 }
 
-void* GC::allocExtra(size_t baseSize, size_t extraSize, uint32_t flags, int partition)
-{
-    const size_t total = baseSize + extraSize;
-    if (total < baseSize || total >= (uint64_t(1) << 32))
-        abortTooLargeAllocation();
-    return alloc(total, flags, partition);
-}
-
 void GC::freeObject(void* object)
 {
     if (!object)

@@ -52,6 +52,7 @@
 #include <cassert>
 
 #include "runtime/gc/AllocationFaults.h"
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCBlockHeader.h"
 #include "runtime/gc/GCInitialSettings.h"
 #include "runtime/gc/GCLargeAllocator.h"
@@ -629,6 +630,14 @@ inline void* GC::alloc(size_t size, uint32_t flags, int partition)
         return m_allocatorsByFlags[(flags & kAllocKindMask) >> 1][sizeClassIndex(size) + partition].alloc(
             flags);
     return allocSlow(size, flags);
+}
+
+inline void* GC::allocExtra(size_t baseSize, size_t extraSize, uint32_t flags, int partition)
+{
+    const size_t total = baseSize + extraSize;
+    if (total < baseSize || total >= (uint64_t(1) << 32)) [[unlikely]]
+        abortTooLargeAllocation();
+    return alloc(total, flags, partition);
 }
 
 inline void* GCSizeClassAllocator::alloc(uint32_t flags)

@@ -6,12 +6,11 @@
 namespace VHgc {
 
 RCObject::RCObject(uintptr_t listenerType)
-    : m_composite(1)
 {
     // Never stored anywhere yet: the next reap frees it unless a field
     // claims it or a stack pins it.
     GC* gc = GC::getGC(this);
-    gc->zeroCountTable().enter(this);
+    gc->zeroCountTable().enterNew(this);
     if (MemoryListener* listener = gc->memoryListener()) [[unlikely]]
         listener->reportObjectType(this, listenerType);
 }

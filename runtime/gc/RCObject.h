@@ -99,6 +99,19 @@ private:
 
 // --- Inline fast paths ---------------------------------------------------------
 
+inline void ZeroCountTable::enterNew(RCObject* object)
+{
+    if (m_top < m_limit) [[likely]] {
+        // The word append makes of a count word of 1, written once.
+        const uint32_t position = m_count++;
+        *m_top++ = object;
+        object->m_composite = 1 | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
+        return;
+    }
+    object->m_composite = 1;
+    add(object);
+}
+
 inline void RCObject::incrementRef()
 {
     uint32_t word = m_composite;

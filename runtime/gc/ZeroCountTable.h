@@ -70,6 +70,10 @@ public:
         }
         add(object);
     }
+    // A new object (its count word not yet written) enters with a count
+    // of zero: enter's work, the count word written once. Inline, in
+    // RCObject.h.
+    void enterNew(RCObject* object);
     // The object at position leaves the table (its slot becomes null).
     void remove(RCObject* object, uint32_t position);
     // The slow path of enter, when the current segment is full.

@@ -2,19 +2,24 @@
 #include "runtime/builtins/classes/JSONTextParser.h"
 
 #include "gen/errors/ErrorIds.h"
+#include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/Object.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/MathUtils.h"
 #include "runtime/vm/core/NumberParse.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 
@@ -25,6 +30,17 @@ constexpr int32_t kInvalidJSONInput = 1132;
 constexpr size_t kInitialPending = 64;
 // Integers of at most this many digits are exact as doubles.
 constexpr int32_t kExactDigits = 15;
+// Digits alone, at most this many, are an int32 value.
+constexpr int32_t kInt32Digits = 9;
+// Powers of ten exact as doubles: 10^0 to 10^22.
+constexpr int32_t kExactPowers = 22;
+
+// White space is tab, line feed, carriage return and space only. No such
+// byte is above the space: one compare passes most.
+bool isJSONSpace(uint8_t b)
+{
+    return b <= ' ' && (b == ' ' || b == '\t' || b == '\n' || b == '\r');
+}
 
 bool isDigit(uint8_t b)
 {
@@ -69,17 +85,19 @@ int32_t simpleEscape(uint8_t b)
 }
 
 // Bytes a string's text runs over with no step of its own: not the quote,
-// the backslash, a control character, or a byte of 0x80 and above (which
-// moves the unit bookkeeping of a UTF-8 copy).
+// the backslash or a control character; in a UTF-8 copy not a byte of 0x80
+// and above either (it moves the unit bookkeeping), while in an 8-bit
+// source such a byte is a unit like any other.
 struct PlainStringBytes {
     bool plain[256] = {};
-    constexpr PlainStringBytes()
+    constexpr explicit PlainStringBytes(bool latin1)
     {
-        for (int b = 0x20; b < 0x80; ++b)
+        for (int b = 0x20; b < (latin1 ? 0x100 : 0x80); ++b)
             plain[b] = b != '"' && b != '\\';
     }
 };
-constexpr PlainStringBytes kPlainStringBytes;
+constexpr PlainStringBytes kPlainUTF8Bytes(false);
+constexpr PlainStringBytes kPlainLatin1Bytes(true);
 
 } // namespace
 
@@ -88,6 +106,7 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_core(m_toplevel->core())
     , m_source(text)
     , m_sourceIsBytes(!text->isWide())
+    , m_plainBytes(m_sourceIsBytes ? kPlainLatin1Bytes.plain : kPlainUTF8Bytes.plain)
     , m_pending(kInitialPending)
     , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
     , m_recentKeysRoot(m_core->gc(), m_recentKeys, sizeof m_recentKeys)
@@ -126,20 +145,21 @@ void JSONTextParser::fail()
     m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
 }
 
-// White space is tab, line feed, carriage return and space only.
 void JSONTextParser::nextToken()
 {
-    while (m_position < m_length) {
-        const uint8_t b = m_bytes[m_position];
-        if (b != ' ' && b != '\t' && b != '\n' && b != '\r')
+    int32_t position = m_position;
+    uint8_t b = 0;
+    for (;; ++position) {
+        if (position >= m_length) {
+            m_position = position;
+            m_token = kEnd;
+            return;
+        }
+        b = m_bytes[position];
+        if (!isJSONSpace(b))
             break;
-        ++m_position;
     }
-    if (m_position >= m_length) {
-        m_token = kEnd;
-        return;
-    }
-    const uint8_t b = m_bytes[m_position];
+    m_position = position;
     switch (b) {
     case '"':
         readString();
@@ -171,6 +191,18 @@ void JSONTextParser::nextToken()
     }
 }
 
+// The colon after a key: only white space may stand before it, and any
+// other token there is the same error a token read in full would give.
+void JSONTextParser::skipColon()
+{
+    int32_t position = m_position;
+    while (position < m_length && isJSONSpace(m_bytes[position]))
+        ++position;
+    if (position >= m_length || m_bytes[position] != ':')
+        fail();
+    m_position = position + 1;
+}
+
 void JSONTextParser::nextKeyToken()
 {
     m_keyExpected = true;
@@ -199,6 +231,30 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
 
 void JSONTextParser::readString()
 {
+    // Most strings are plain bytes up to the closing quote: cut from the
+    // source (or, where a key may stand, looked up from the bytes) at once.
+    const int32_t start = m_position + 1;
+    const uint8_t* at = m_bytes + start;
+    const uint8_t* const end = m_bytes + m_length;
+    while (at < end && m_plainBytes[*at])
+        ++at;
+    if (at == end || *at != '"') {
+        readEscapedString();
+        return;
+    }
+    const int32_t close = int32_t(at - m_bytes);
+    m_token = kString;
+    if (close == start)
+        m_tokenValue = m_keyExpected ? keyOf(m_core->emptyString()) : m_core->emptyString()->toAtom();
+    else if (m_keyExpected)
+        m_tokenValue = internKey(start, close);
+    else
+        m_tokenValue = textOf(start, close, true, m_unitDelta)->toAtom();
+    m_position = close + 1;
+}
+
+void JSONTextParser::readEscapedString()
+{
     // Text with escapes gathers its units in m_units and becomes one String
     // at the closing quote, as wide as its widest piece would have made it.
     bool escaped = false;
@@ -224,7 +280,7 @@ void JSONTextParser::readString()
     };
     int32_t segmentStart = ++m_position;
     for (;;) {
-        while (m_position < m_length && kPlainStringBytes.plain[m_bytes[m_position]])
+        while (m_position < m_length && m_plainBytes[m_bytes[m_position]])
             ++m_position;
         if (m_position >= m_length)
             fail();
@@ -277,22 +333,21 @@ void JSONTextParser::readString()
         segmentDelta = m_unitDelta;
     }
     m_token = kString;
-    if (!escaped) {
-        if (m_position == segmentStart)
-            m_tokenValue = m_core->emptyString()->toAtom();
-        else if (m_keyExpected && segmentAscii)
-            // A key cut whole from the source (no decoding) is looked up in
-            // the intern table from its bytes, which are Latin-1 text: most
-            // keys repeat, and none then needs a string of its own.
-            m_tokenValue = internKey(segmentStart, m_position)->toAtom();
-        else
-            m_tokenValue = textOf(segmentStart, m_position, segmentAscii, segmentDelta)->toAtom();
-        ++m_position; // the closing quote
-        return;
+    String* text;
+    if (escaped) {
+        appendSegment(segmentStart, m_position);
+        text = unitsToString(wide);
+    } else {
+        // Decoded text: plain text took the way in readString.
+        text = textOf(segmentStart, m_position, segmentAscii, segmentDelta);
     }
-    appendSegment(segmentStart, m_position);
     ++m_position; // the closing quote
-    m_tokenValue = unitsToString(wide)->toAtom();
+    m_tokenValue = m_keyExpected ? keyOf(text) : text->toAtom();
+}
+
+Atom JSONTextParser::keyOf(String* name)
+{
+    return ScriptObject::keyOfInternedString(m_core->internString(name));
 }
 
 String* JSONTextParser::unitsToString(bool wide)
@@ -314,67 +369,123 @@ String* JSONTextParser::unitsToString(bool wide)
     return String::createUTF16(m_core, m_units.data(), length, String::kWidth8);
 }
 
-String* JSONTextParser::internKey(int32_t start, int32_t end)
+bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const
+{
+    if (length != textLength || prefix != textPrefix)
+        return false;
+    for (int32_t i = kPrefixBytes; i < length; ++i) {
+        if (textBytes[i] != bytes[i])
+            return false;
+    }
+    return true;
+}
+
+uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const
+{
+    const int32_t n = length < kPrefixBytes ? length : kPrefixBytes;
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load where eight bytes are left in the text (the closing
+        // quote is one of them), the bytes past the key cleared.
+        if (m_length - int32_t(bytes - m_bytes) >= kPrefixBytes) {
+            std::memcpy(&word, bytes, sizeof word);
+            return n == kPrefixBytes ? word : word & ((uint64_t(1) << (8 * n)) - 1);
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        word |= uint64_t(bytes[i]) << (8 * i);
+    return word;
+}
+
+Atom JSONTextParser::internKey(int32_t start, int32_t end)
 {
     const uint8_t* bytes = m_bytes + start;
     const int32_t length = end - start;
-    String*& recent = m_recentKeys[(uint32_t(length) * 31 + bytes[0] * 7u + bytes[length - 1]) % kRecentKeys];
-    if (recent && !recent->isWide() && recent->length() == length
-        && std::memcmp(recent->view().narrowUnits(), bytes, size_t(length)) == 0)
-        return recent;
-    recent = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
-    return recent;
-}
-
-void JSONTextParser::readDigits()
-{
-    if (m_position >= m_length || !isDigit(m_bytes[m_position]))
-        fail();
-    while (m_position < m_length && isDigit(m_bytes[m_position]))
-        ++m_position;
+    const uint64_t prefix = keyPrefix(bytes, length);
+    static_assert(kRecentKeySets == 64, "the set is the product's top 6 bits");
+    const uint64_t mix = (prefix ^ (uint64_t(length) << 56)) * 0x9E3779B97F4A7C15u;
+    RecentKey* set = &m_recentKeys[(mix >> 58) * kRecentKeyWays];
+    if (set[0].hasText(prefix, bytes, length))
+        return set[0].key;
+    // The key found or made now goes first, the other one second.
+    if (set[1].hasText(prefix, bytes, length)) {
+        std::swap(set[0], set[1]);
+        return set[0].key;
+    }
+    String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
+    set[1] = set[0];
+    set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length, prefix };
+    return set[0].key;
 }
 
 // -? digits (. digits)? ([eE] [+-]? digits)?; leading zeros are accepted.
+// The digits are gathered as they are read. Digits alone, up to nine, are
+// an int atom; up to 15 digits in all under a power of ten of at most 22
+// are one correctly rounded operation on two exact doubles, the value the
+// general conversion gives; the rest take the general conversion.
 void JSONTextParser::readNumber()
 {
     const int32_t start = m_position;
-    const bool negative = m_bytes[m_position] == '-';
+    int32_t at = m_position;
+    const bool negative = m_bytes[at] == '-';
     if (negative)
-        ++m_position;
-    readDigits();
-    const int32_t digitCount = m_position - start - (negative ? 1 : 0);
-    if (digitCount <= kExactDigits
-        && (m_position >= m_length
-            || (m_bytes[m_position] != '.' && m_bytes[m_position] != 'e' && m_bytes[m_position] != 'E'))) {
-        // Digits alone: their value is an integer below 10^15, exact as a
-        // double, which is what the general conversion gives (-0 too).
-        uint64_t magnitude = 0;
-        for (int32_t i = m_position - digitCount; i < m_position; ++i)
-            magnitude = magnitude * 10 + (m_bytes[i] - '0');
-        m_token = kNumber;
-        m_tokenValue = m_core->doubleToAtom(negative ? -double(magnitude) : double(magnitude));
+        ++at;
+    uint64_t digits = 0; // meaningful while at most 15 are read
+    const int32_t integerStart = at;
+    while (at < m_length && isDigit(m_bytes[at]))
+        digits = digits * 10 + (m_bytes[at++] - '0');
+    const int32_t integerDigits = at - integerStart;
+    if (integerDigits == 0)
+        fail();
+    int32_t fractionDigits = 0;
+    if (at < m_length && m_bytes[at] == '.') {
+        const int32_t fractionStart = ++at;
+        while (at < m_length && isDigit(m_bytes[at]))
+            digits = digits * 10 + (m_bytes[at++] - '0');
+        fractionDigits = at - fractionStart;
+        if (fractionDigits == 0)
+            fail();
+    }
+    int32_t exponent = 0; // stops growing far past any exact power
+    const bool hasExponent = at < m_length && (m_bytes[at] == 'e' || m_bytes[at] == 'E');
+    if (hasExponent) {
+        ++at;
+        const bool negativeExponent = at < m_length && m_bytes[at] == '-';
+        if (at < m_length && (m_bytes[at] == '+' || m_bytes[at] == '-'))
+            ++at;
+        const int32_t exponentStart = at;
+        while (at < m_length && isDigit(m_bytes[at])) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (m_bytes[at] - '0');
+            ++at;
+        }
+        if (at == exponentStart)
+            fail();
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    m_position = at;
+    m_token = kNumber;
+    if (fractionDigits == 0 && !hasExponent && integerDigits <= kInt32Digits && (digits != 0 || !negative)) {
+        m_tokenValue = intToAtom(negative ? -int32_t(digits) : int32_t(digits));
         return;
     }
-    if (m_position < m_length && m_bytes[m_position] == '.') {
-        ++m_position;
-        readDigits();
+    const int64_t power = int64_t(exponent) - fractionDigits;
+    if (integerDigits + fractionDigits <= kExactDigits && power >= -kExactPowers && power <= kExactPowers) {
+        const double magnitude = power >= 0 ? double(digits) * math::kPowersOfTen[power]
+                                            : double(digits) / math::kPowersOfTen[-power];
+        m_tokenValue = m_core->doubleToAtom(negative ? -magnitude : magnitude);
+        return;
     }
-    if (m_position < m_length && (m_bytes[m_position] == 'e' || m_bytes[m_position] == 'E')) {
-        ++m_position;
-        if (m_position < m_length && (m_bytes[m_position] == '+' || m_bytes[m_position] == '-'))
-            ++m_position;
-        readDigits();
-    }
-    const std::string_view digits(reinterpret_cast<const char*>(m_bytes) + start, size_t(m_position - start));
-    m_token = kNumber;
-    m_tokenValue = m_core->doubleToAtom(convertStringToNumber(digits, m_core->currentCompatibilityFlags()));
+    const std::string_view text(reinterpret_cast<const char*>(m_bytes) + start, size_t(at - start));
+    m_tokenValue = m_core->doubleToAtom(convertStringToNumber(text, m_core->currentCompatibilityFlags()));
 }
 
 // Each level of nesting checks the native stack: the core reports an
-// overflow (error 1023) before the stack runs out.
+// overflow (error 1023) before the stack runs out. Only arrays and objects
+// nest, so only they check.
 Atom JSONTextParser::parseValue()
 {
-    m_core->stackCheck(nullptr);
     switch (m_token) {
     case kString:
     case kNumber: {
@@ -392,8 +503,10 @@ Atom JSONTextParser::parseValue()
         nextToken();
         return kFalseAtom;
     case '[':
+        m_core->stackCheck(nullptr);
         return parseArray();
     case '{':
+        m_core->stackCheck(nullptr);
         return parseObject();
     default:
         fail();
@@ -402,24 +515,16 @@ Atom JSONTextParser::parseValue()
 
 // An array takes each element as it is parsed: its dense storage doubles,
 // and a stored element has a count, so the zero-count reaps never have to
-// keep a long run of waiting elements alive.
+// keep a long run of waiting elements alive. A fresh array's dense part
+// ends at its length, so each element is an inline append: the same store
+// as setting index `length`.
 Atom JSONTextParser::parseArray()
 {
     nextToken();
-    ScriptObject* array = ObjectCreators::current()->newArray(m_toplevel, nullptr, 0);
-    if (!array)
-        m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ArrayClass::newArray"));
-    // A fresh array's dense part ends at its length, so each element is an
-    // inline append: the same store as setting index `length`, without a
-    // virtual call and the general store's checks per element.
-    ArrayObject* dense = array->asArray();
+    ArrayObject* array = newArray();
     if (m_token != ']') {
-        for (uint32_t length = 0;; ++length) {
-            const Atom value = parseValue();
-            if (dense)
-                dense->push(value);
-            else
-                array->setUintProperty(length, value);
+        for (;;) {
+            array->push(parseValue());
             if (m_token != ',')
                 break;
             nextToken();
@@ -431,6 +536,9 @@ Atom JSONTextParser::parseArray()
     return array->toAtom();
 }
 
+// Each member's key is the one a store of its name would use (readString),
+// so a plain Object's members go straight into its table: one table
+// look-up per object.
 Atom JSONTextParser::parseObject()
 {
     nextKeyToken();
@@ -440,9 +548,7 @@ Atom JSONTextParser::parseObject()
             if (m_token != kString)
                 fail();
             pushPending(m_tokenValue);
-            nextToken();
-            if (m_token != ':')
-                fail();
+            skipColon();
             nextToken();
             const Atom value = parseValue();
             pushPending(value);
@@ -454,34 +560,51 @@ Atom JSONTextParser::parseObject()
             fail();
     }
     nextToken();
-    ScriptObject* object = ObjectCreators::current()->newObject(m_toplevel);
+    ScriptObject* object = newObject();
     // Repeated keys count too: the hint is bounded by the text all the same.
-    object->reserveDynamicMembers(uint32_t((m_pending.size() - first) / 2));
+    const uint32_t members = uint32_t((m_pending.size() - first) / 2);
     // Members are stored in text order, so a repeated key overwrites the
-    // earlier value. Storing allocates (interning, the table) but never
-    // touches m_pending, which keeps the rest alive meanwhile. A plain
-    // Object's members go straight into its table under the key the general
-    // store would make of the name (`canonicalKey`): one table look-up per
-    // object, and the key worked out once.
+    // earlier value. Storing allocates (the table) but never touches
+    // m_pending, which keeps the rest alive meanwhile.
     AtomHashtable* table
-        = object->traits() == m_core->objectTraits() && !object->traits()->hasFlag(Traits::kSeparateTable)
-        ? object->getTable()
-        : nullptr;
+        = object->traits() == m_core->objectTraits() ? object->inlineTableForMembers(members) : nullptr;
+    if (!table)
+        object->reserveDynamicMembers(members);
     for (size_t i = first; i < m_pending.size(); i += 2) {
-        String* key = String::fromAtom(m_pending[i]);
+        const Atom key = m_pending[i];
         const Atom value = m_pending[i + 1];
-        if (!table) {
-            uint32_t index = 0;
-            if (key->toArrayIndex(index))
-                object->setUintProperty(index, value);
-            else
-                object->setAtomProperty(m_core->internString(key)->toAtom(), value);
-            continue;
-        }
-        table->add(object->canonicalKey(key->toAtom(), true), value, m_toplevel);
+        uint32_t index = 0;
+        if (table)
+            table->add(key, value, m_toplevel);
+        else if (atomIsInt(key))
+            object->setUintProperty(uint32_t(atomIntValue(key)), value);
+        else if (String::fromAtom(key)->toArrayIndex(index))
+            object->setUintProperty(index, value);
+        else
+            object->setAtomProperty(key, value);
     }
     m_pending.resize(first);
     return object->toAtom();
+}
+
+ScriptObject* JSONTextParser::newObject()
+{
+    if (!m_objectClass) [[unlikely]] {
+        m_objectClass = builtinlib::Object_class<ClassClosure>(m_toplevel);
+        if (!m_objectClass)
+            m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ObjectClass::newObject"));
+    }
+    return m_objectClass->newPlainInstance();
+}
+
+ArrayObject* JSONTextParser::newArray()
+{
+    if (!m_arrayClass) [[unlikely]] {
+        m_arrayClass = arrayClassOf(m_toplevel);
+        if (!m_arrayClass)
+            m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ArrayClass::newArray"));
+    }
+    return m_arrayClass->newArray();
 }
 
 } // namespace tvmplus

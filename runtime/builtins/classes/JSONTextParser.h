@@ -33,6 +33,9 @@
 
 namespace tvmplus {
 
+class ArrayClass;
+class ArrayObject;
+class ClassClosure;
 class ScriptObject;
 class String;
 class Toplevel;
@@ -63,21 +66,29 @@ private:
     // The next token where an object's key may stand: a string there is
     // made interned.
     void nextKeyToken();
+    void skipColon();
     void readLiteral(const char* rest, char token);
+    // A string token: the common one (plain bytes up to the closing quote)
+    // at once, any other by readEscapedString.
     void readString();
-    // The interned string of key bytes [start, end) (Latin-1 text).
-    String* internKey(int32_t start, int32_t end);
+    void readEscapedString();
+    // The key a store into a plain Object gives name bytes [start, end)
+    // (Latin-1 text): an int atom below the int key limit, else the
+    // interned string.
+    Atom internKey(int32_t start, int32_t end);
     void readNumber();
-    // Digits from the position; fails when there is none.
-    void readDigits();
     // The text of bytes [start, end) of the UTF-8 copy: cut from the source
     // (unitDelta at start) when ascii, else decoded.
     String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
     // The String of m_units: 16-bit when wide, else 8-bit.
     String* unitsToString(bool wide);
+    // The key a store of name into a plain Object uses.
+    Atom keyOf(String* name);
     Atom parseValue();
     Atom parseArray();
     Atom parseObject();
+    ScriptObject* newObject();
+    ArrayObject* newArray();
     // Appends to m_pending, keeping the root over its storage.
     void pushPending(Atom value)
     {
@@ -94,6 +105,8 @@ private:
     String* m_source;
     // The source's own units (8-bit), or its UTF-8 copy.
     bool m_sourceIsBytes;
+    // Per byte: whether a string's text runs over it (PlainStringBytes).
+    const bool* m_plainBytes;
     std::optional<StringUtf8Copy> m_utf8;
     const uint8_t* m_bytes = nullptr;
     int32_t m_length = 0;
@@ -103,7 +116,9 @@ private:
     int32_t m_unitDelta = 0;
     char m_token = kEnd;
     bool m_keyExpected = false;
-    Atom m_tokenValue = kUndefinedAtom; // the String or number of the token
+    // The String or number of the token; where a key may stand, the key a
+    // store of the string's text uses (an int atom or an interned String).
+    Atom m_tokenValue = kUndefinedAtom;
     // The key and value of every member of every object still open,
     // innermost last; a container takes its own
     // from the end when it closes. Nothing else refers to them until then,
@@ -114,13 +129,31 @@ private:
     // The units of the string being read, once it has an escape.
     std::vector<char16_t> m_units;
     VHgc::GCStackMemoryRoot m_pendingRoot;
-    // Keys interned lately, by their length and end bytes: most objects of
-    // a text repeat a few keys, and a key found here is the interned
-    // string of its text without hashing it. The root keeps each alive
-    // (and so the one interned string of its text) for the parse.
-    static constexpr size_t kRecentKeys = 64;
-    String* m_recentKeys[kRecentKeys] = {};
+    // Keys interned lately, in sets of two chosen by their first eight
+    // bytes and length: most objects of a text repeat a few keys, and a key
+    // found here is the interned string of its text, with the key it stores
+    // under, without hashing it. The root keeps each alive (and so the one
+    // interned string of its text) for the parse.
+    static constexpr int32_t kPrefixBytes = 8;
+    struct RecentKey {
+        String* text;
+        Atom key;
+        // Where the parser read the text: its bytes stay for the parse.
+        const uint8_t* textBytes;
+        int32_t textLength; // 0 for no key: a key read here has a byte
+        uint64_t textPrefix; // keyPrefix of the text
+        bool hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const;
+    };
+    // The key's first kPrefixBytes bytes (all when fewer, zeros after
+    // them), byte i in bits 8i to 8i + 7.
+    uint64_t keyPrefix(const uint8_t* bytes, int32_t length) const;
+    static constexpr size_t kRecentKeySets = 64;
+    static constexpr size_t kRecentKeyWays = 2;
+    RecentKey m_recentKeys[kRecentKeySets * kRecentKeyWays] = {};
     VHgc::GCStackMemoryRoot m_recentKeysRoot;
+    // The classes every container is made of, found on first use.
+    ClassClosure* m_objectClass = nullptr;
+    ArrayClass* m_arrayClass = nullptr;
 };
 
 } // namespace tvmplus

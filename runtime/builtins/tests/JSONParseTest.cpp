@@ -138,6 +138,48 @@ TEST_F(JSONParseTest, NumbersMatchTheGeneralConversion)
     }
 }
 
+// Fractions and exponents the parser converts itself (15 digits at most
+// under a power of ten of at most 22) must be the atoms the general
+// conversion gives: every digit string here is read with the point at each
+// place and under exponents across that line, with both signs.
+TEST_F(JSONParseTest, FractionsAndExponentsMatchTheGeneralConversion)
+{
+    const char* const kDigits[] = { "0", "1", "5", "17", "123", "4503599627370497", "999999999999999",
+        "9999999999999999", "123456789012345", "1234567890123456", "000000000000000000001",
+        "30000000000000003", "89255", "2225073858507201", "17976931348623157" };
+    const char* const kExponents[] = { "", "e0", "e+1", "e-1", "E7", "e-7", "e21", "e22", "e23", "e-21",
+        "e-22", "e-23", "e-24", "e-38", "e300", "e-300", "e-330", "e400", "e0000000000022", "e99999999999" };
+    std::vector<std::string> numbers;
+    for (const char* digits : kDigits) {
+        const std::string d(digits);
+        for (size_t point = 0; point < d.size(); ++point) {
+            const std::string mantissa = point == 0 ? d : d.substr(0, point) + "." + d.substr(point);
+            for (const char* exponent : kExponents)
+                for (const char* sign : { "", "-" })
+                    numbers.push_back(sign + mantissa + exponent);
+        }
+    }
+    std::string text = "[";
+    for (const std::string& number : numbers)
+        text += (text.size() > 1 ? "," : "") + number;
+    text += "]";
+    const Atom parsed = parse(text).value;
+    ASSERT_TRUE(atomIsObject(parsed));
+    for (uint32_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const Atom general = core()->doubleToAtom(
+            convertStringToNumber(std::string_view(numbers[i]), core()->currentCompatibilityFlags()));
+        const Atom value = element(parsed, i);
+        ASSERT_EQ(atomKind(value), atomKind(general));
+        if (atomIsInt(general)) {
+            EXPECT_EQ(value, general);
+        } else {
+            EXPECT_EQ(atomDoubleValue(value), atomDoubleValue(general));
+            EXPECT_EQ(std::signbit(atomDoubleValue(value)), std::signbit(atomDoubleValue(general)));
+        }
+    }
+}
+
 TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
 {
     const char* const bad[] = {
@@ -300,11 +342,12 @@ TEST_F(JSONParseTest, EightBitSourcesReadInPlace)
 }
 
 // Keys repeat from object to object and are found again without
-// interning them anew; keys of one length and the same first and last
-// characters share where they are kept, so each must still be itself.
+// interning them anew; keys of one length and the same first, middle and
+// last characters share where they are kept, so each must still be itself.
 TEST_F(JSONParseTest, RepeatedKeysAreTheirOwnInternedStrings)
 {
-    const char* const kKeys[] = { "axb", "ayb", "azb", "a", "ab", "abab", "b", "7", "caf\xE9", "x" };
+    const char* const kKeys[] = { "axb", "ayb", "azb", "a", "ab", "abab", "b", "7", "caf\xE9", "x", "name",
+        "none", "pxqxr", "pyqyr", "pzqzr", "17", "1x7" };
     std::string text = "[";
     for (int round = 0; round < 5; ++round) {
         text += round ? ", {" : "{";

@@ -56,14 +56,13 @@ AtomArray* AtomHashtable::newArray(uint32_t capacity, uintptr_t flags) const
 
 void AtomHashtable::storeArrayWord(uintptr_t word)
 {
-    // The table lives inside a collected object (found through the page
-    // map) or in the core's own memory, which the collector scans as a root.
+    // The table lives inside a collected object or in the core's own
+    // memory, which the collector scans as a root. Only marking needs the
+    // container, so it is looked up through the page map only then.
     VHgc::GC* collector = VHgc::GC::getGC(reinterpret_cast<void*>(word & ~uintptr_t(7)));
-    const void* container = collector->findObjectBeginning(this);
-    if (container)
-        storeField(collector, container, &m_arrayWord, word);
-    else
-        m_arrayWord = word;
+    if (collector->isMarking()) [[unlikely]]
+        collector->writeBarrierAnyAddress(this);
+    m_arrayWord = word;
 }
 
 void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)

@@ -190,6 +190,20 @@ void ScriptObject::reserveDynamicMembers(uint32_t members)
         initTable(uint32_t(hint));
 }
 
+AtomHashtable* ScriptObject::inlineTableForMembers(uint32_t members)
+{
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0 || t->hasFlag(Traits::kSeparateTable))
+        return nullptr;
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+    if (!table->isInitialized()) {
+        const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
+        const bool sized = hint > kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;
+        table->init(gc(), sized ? uint32_t(hint) : kDefaultTableCapacity, true);
+    }
+    return table;
+}
+
 HeapHashtable* ScriptObject::separateTable(bool create)
 {
     if (!hasSeparateTable())
@@ -254,8 +268,13 @@ Atom ScriptObject::canonicalKey(Atom name, bool intern)
     } else {
         s = core()->internAtomString(name);
     }
-    const Atom index = s->toIntAtom();
-    return index ? index : s->toAtom();
+    return keyOfInternedString(s);
+}
+
+Atom ScriptObject::keyOfInternedString(String* interned)
+{
+    const Atom index = interned->toIntAtom();
+    return index ? index : interned->toAtom();
 }
 
 bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)

@@ -82,6 +82,10 @@ public:
     // is ignored here (growth reports it as it always has). Callers bound
     // the count by their input.
     void reserveDynamicMembers(uint32_t members);
+    // The inline table of a dynamic object whose table is not separate,
+    // made now when there is none, as reserveDynamicMembers(members) then
+    // getTable() would make it; null for any other object.
+    AtomHashtable* inlineTableForMembers(uint32_t members);
     // A stand-in known only by its Traits, for code that needs no VTable
     // (the atom conversions' tests): no toplevel, no slots, no table.
     explicit ScriptObject(const Traits* traits);
@@ -184,6 +188,9 @@ public:
     // interned string. With intern false, a string that was never interned
     // (so can be no key) answers 0.
     Atom canonicalKey(Atom name, bool intern);
+    // The key of an interned string name in a table that is not separate:
+    // its int atom for a canonical index below 2^28, else itself.
+    static Atom keyOfInternedString(String* interned);
 
     // ReferenceError 1056 for the name on this object.
     [[noreturn]] void throwCantCreate(Atom name);

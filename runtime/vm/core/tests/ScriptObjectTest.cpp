@@ -347,6 +347,39 @@ TEST_F(ScriptObjectTest, PresizedTablesHoldTheirHintAndGrowPastIt)
     EXPECT_EQ(huge->getAtomProperty(str("b")), kFalseAtom);
 }
 
+// The inline table asked for with a member count is the one a reservation
+// and getTable make, for every count about the default and the limits; a
+// table already made stays, and objects without an inline table get none.
+TEST_F(ScriptObjectTest, InlineTableForMembersIsTheReservedTable)
+{
+    for (const uint32_t members : { 0u, 1u, 2u, 3u, 4u, 5u, 8u, 100u, 1000u, UINT32_MAX }) {
+        SCOPED_TRACE(members);
+        ScriptObject* reserved = dynamicObject();
+        reserved->reserveDynamicMembers(members);
+        AtomHashtable* expected = reserved->getTable();
+        ScriptObject* asked = dynamicObject();
+        AtomHashtable* table = asked->inlineTableForMembers(members);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table, asked->getTable());
+        EXPECT_EQ(table->capacity(), expected->capacity());
+        EXPECT_EQ(asked->memorySize(), reserved->memorySize());
+    }
+    ScriptObject* made = dynamicObject();
+    made->setAtomProperty(str("a"), kTrueAtom);
+    AtomHashtable* before = made->getTable();
+    const uint32_t capacity = before->capacity();
+    EXPECT_EQ(made->inlineTableForMembers(1000), before);
+    EXPECT_EQ(before->capacity(), capacity);
+    EXPECT_EQ(made->getAtomProperty(str("a")), kTrueAtom);
+
+    EXPECT_EQ(sealedObject()->inlineTableForMembers(8), nullptr);
+    Traits* dictionary = makeClass("Dictionary", object, {});
+    dictionary->setFlag(Traits::kDynamic);
+    dictionary->setFlag(Traits::kSeparateTable);
+    dictionary->resolveWithBases(top);
+    EXPECT_EQ(newObject(dictionary)->inlineTableForMembers(8), nullptr);
+}
+
 TEST_F(ScriptObjectTest, PresizedSeparateTablesGrowPastTheirHint)
 {
     Traits* dictionary = makeClass("Dictionary", object, {});
