@@ -93,16 +93,14 @@ uint64_t cellCount(MethodEnv* env, int32_t argc)
 
 } // namespace
 
-ArgumentCells::ArgumentCells(VHgc::GC* gc, uint64_t count)
+ArgumentCells::ArgumentCells(VHgc::GC* gc, uint64_t count, void* stack)
 {
     if (count > (uint64_t(1) << 32) / sizeof(uint64_t))
         VHgc::abortTooLargeAllocation();
-    const uint64_t bytes = count * sizeof(uint64_t);
-    if (bytes <= kStackBytes) {
-        m_cells = m_stack;
-    } else {
-        m_cells = static_cast<uint64_t*>(gc->allocScratch(size_t(bytes), m_mark));
-    }
+    if (stack && fitsOnStack(count))
+        m_cells = static_cast<uint64_t*>(stack);
+    else
+        m_cells = static_cast<uint64_t*>(gc->allocScratch(size_t(count * sizeof(uint64_t)), m_mark));
 }
 
 ArgumentCells::~ArgumentCells()
@@ -207,7 +205,8 @@ void storeDeclaredSlotValues(MethodEnv* env, const uint64_t* cells)
 uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
     MethodFrameGuard frame(env);
-    ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
+    const uint64_t count = cellCount(env, argc);
+    ArgumentCells area(env->method()->pool()->core()->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
     if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
         storeDeclaredSlotValues(env, area.data());
@@ -217,7 +216,8 @@ uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
     MethodFrameGuard frame(env);
-    ArgumentCells area(env->method()->pool()->core()->gc(), cellCount(env, argc));
+    const uint64_t count = cellCount(env, argc);
+    ArgumentCells area(env->method()->pool()->core()->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
     NativeThunk invoker = prepareCells(env, argc, cells, area);
     if (env->method()->hasFlag(MethodInfo::kInitializer)) [[unlikely]]
         storeDeclaredSlotValues(env, area.data());

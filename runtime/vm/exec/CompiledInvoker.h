@@ -52,10 +52,16 @@ bool isNumberType(const Traits* type);
 // the collector's scratch memory beyond (released, also when an exception
 // passes, by the destructor). Scratch memory is scanned as a root, so
 // values boxed into it stay alive for the call.
+// The stack part is taken by the caller (TVM_ARGUMENT_CELLS_STACK), sized to
+// the call: a fixed kStackBytes array in every calling frame would make one
+// call into native code cost several KB of stack, more than a handler of a
+// stack overflow has.
 class ArgumentCells {
 public:
     static constexpr uint64_t kStackBytes = 4000;
-    ArgumentCells(VHgc::GC* gc, uint64_t count);
+    static constexpr bool fitsOnStack(uint64_t count) { return count <= kStackBytes / sizeof(uint64_t); }
+    // stack: count cells in the caller's frame when they fit, else null.
+    ArgumentCells(VHgc::GC* gc, uint64_t count, void* stack);
     ~ArgumentCells();
     ArgumentCells(const ArgumentCells&) = delete;
     ArgumentCells& operator=(const ArgumentCells&) = delete;
@@ -63,9 +69,15 @@ public:
     bool onStack() const { return m_mark.gc == nullptr; }
 
 private:
-    uint64_t m_stack[kStackBytes / sizeof(uint64_t)];
     uint64_t* m_cells;
     VHgc::GCScratchMark m_mark;
 };
+
+// The stack part of an ArgumentCells of count cells, in the calling frame,
+// or null when they do not fit. It lasts until that frame returns: never
+// take it in a loop.
+#define TVM_ARGUMENT_CELLS_STACK(count)                                                                      \
+    (::tvmplus::ArgumentCells::fitsOnStack(count) ? __builtin_alloca(size_t(count) * sizeof(uint64_t))       \
+                                                  : nullptr)
 
 } // namespace tvmplus

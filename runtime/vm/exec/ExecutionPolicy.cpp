@@ -158,7 +158,8 @@ template <class Next> Atom unboxAndCall(MethodEnv* env, Atom receiver, int32_t a
     checkArgumentCount(env, s, argc);
     TvmCore* core = coreOf(env);
     const int32_t params = s->paramCount();
-    ArgumentCells area(core->gc(), uint64_t(argc > params ? argc : params) + 1);
+    const uint64_t count = uint64_t(argc > params ? argc : params) + 1;
+    ArgumentCells area(core->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
     uint64_t* cells = area.data();
     cells[0] = unboxReceiver(s->paramTraits(0), receiver);
     for (int32_t i = 1; i <= argc; ++i)
@@ -213,7 +214,8 @@ Atom interpretAtoms(MethodEnv* env, int32_t argc, Atom* argv)
 Atom interpretFromCells(MethodEnv* env, int32_t argc, uint64_t* cells, const ResolvedSignature* s)
 {
     TvmCore* core = coreOf(env);
-    ArgumentCells area(core->gc(), uint64_t(argc) + 1);
+    const uint64_t count = uint64_t(argc) + 1;
+    ArgumentCells area(core->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
     Atom* argv = reinterpret_cast<Atom*>(area.data());
     const int32_t params = s->paramCount();
     for (int32_t i = 0; i <= argc; ++i)
@@ -356,7 +358,8 @@ Atom ExecutionPolicy::apply(MethodEnv* env, Atom receiver, const Atom* elements,
     MethodInfo* method = preparedMethod(env);
     if (method->isNative())
         return unboxAndCall(env, receiver, argc, [elements](int32_t i) { return elements[i - 1]; });
-    ArgumentCells area(coreOf(env)->gc(), uint64_t(argc) + 1);
+    const uint64_t cells = uint64_t(argc) + 1;
+    ArgumentCells area(coreOf(env)->gc(), cells, TVM_ARGUMENT_CELLS_STACK(cells));
     Atom* argv = reinterpret_cast<Atom*>(area.data());
     argv[0] = receiver;
     for (int32_t i = 0; i < argc; ++i)

@@ -49,6 +49,7 @@ struct Seen {
     Atom untyped = 0;
     Atom receiver = 0;
     std::vector<Atom> vector;
+    uintptr_t frame = 0; // where untyped's frame lay on the native stack
 };
 inline Seen gSeen;
 
@@ -90,6 +91,7 @@ inline int32_t defaults(Atom, int32_t a, int32_t b, String* c, Atom d, MethodEnv
 inline Atom untyped(Atom self, Atom, Atom b, MethodEnv*)
 {
     gSeen.receiver = self;
+    gSeen.frame = uintptr_t(__builtin_frame_address(0));
     return b;
 }
 

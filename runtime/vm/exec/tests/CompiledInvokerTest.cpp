@@ -4,6 +4,8 @@
 // argument reaches the body in its native representation, counts are
 // checked, optional parameters get their defaults, and rest arrays and
 // argument vectors hold what the caller passed.
+#include <functional>
+
 #include "runtime/vm/exec/tests/CompiledCallFixture.h"
 
 namespace tvmplus::invoke_test {
@@ -154,11 +156,36 @@ TEST_F(CompiledInvokerTest, ApplyPassesTheArrayElements)
     EXPECT_EQ(errorOf([&] { manager->apply(envOf(kMixed), kUndefinedAtom, elements, 3); }).first, 1063);
 }
 
+// A call takes stack only for the cells it needs: the handler of a stack
+// overflow has a few KB, and reading the error's errorID calls a native
+// getter through these entries.
+TEST_F(CompiledInvokerTest, AShortCallTakesLittleNativeStack)
+{
+    Atom argv[3] = { kUndefinedAtom, intToAtom(1), intToAtom(2) };
+    const auto here = uintptr_t(__builtin_frame_address(0));
+    uint64_t cells[3] = { kUndefinedAtom, intToAtom(1), intToAtom(2) };
+    const struct {
+        const char* entry;
+        std::function<void()> call;
+    } cases[] = {
+        { "from atoms", [&] { callAtoms(envOf(kUntyped), 2, argv); } },
+        { "from cells", [&] { invokeCompiled(envOf(kUntyped), 2, cells); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        gSeen.frame = 0;
+        c.call();
+        ASSERT_NE(gSeen.frame, 0u);
+        EXPECT_LT(here - gSeen.frame, ArgumentCells::kStackBytes);
+    }
+}
+
 TEST_F(CompiledInvokerTest, LargeArgumentAreasComeFromScratchMemory)
 {
-    ArgumentCells small(gc(), ArgumentCells::kStackBytes / 8);
+    constexpr uint64_t kFits = ArgumentCells::kStackBytes / 8;
+    ArgumentCells small(gc(), kFits, TVM_ARGUMENT_CELLS_STACK(kFits));
     EXPECT_TRUE(small.onStack());
-    ArgumentCells large(gc(), ArgumentCells::kStackBytes / 8 + 1);
+    ArgumentCells large(gc(), kFits + 1, TVM_ARGUMENT_CELLS_STACK(kFits + 1));
     EXPECT_FALSE(large.onStack());
     // A rest call with more arguments than the stack area holds.
     std::vector<Atom> argv(700, intToAtom(1));
