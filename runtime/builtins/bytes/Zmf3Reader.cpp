@@ -23,6 +23,7 @@
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -189,13 +190,9 @@ void Zmf3Reader::setPlainMember(AtomHashtable* table, String* name, Atom value)
     assert(name->isInterned());
     try {
         // Object binds no public name, so the general store ends here: the
-        // table under the name's canonical key, which for an interned name
-        // in an embedded table is its int atom when it is an index below
-        // 2^28, else the name itself (ScriptObject::canonicalKey). The
-        // table lies inside the object, so it stays the same whatever a
-        // value's reading ran.
-        const Atom index = name->toIntAtom();
-        table->add(index ? index : name->toAtom(), value, m_toplevel);
+        // table under the name's canonical key. The table lies inside the
+        // object, so it stays the same whatever a value's reading ran.
+        table->add(ScriptObject::keyOfInternedString(name), value, m_toplevel);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
