@@ -1,6 +1,7 @@
 // runtime/vm/core/AtomHashtable.cpp
 #include "runtime/vm/core/AtomHashtable.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "runtime/gc/FatalErrors.h"
@@ -23,6 +24,17 @@ constexpr uint32_t cacheValue(Atom word)
 {
     return uint32_t(word >> 3);
 }
+
+// The largest count that does not reach the growth threshold at capacity
+// c: 5 * n + 5 < 2 * c.
+constexpr uint32_t mostPairsBelowThreshold(uint32_t c)
+{
+    return c >= 3 ? uint32_t((2 * uint64_t(c) - 6) / 5) : 0;
+}
+static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(8), 8)
+    && AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(8) + 1, 8));
+static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024), 1024)
+    && AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024) + 1, 1024));
 
 } // namespace
 
@@ -145,6 +157,40 @@ void AtomHashtable::add(Atom key, Atom value, Toplevel* toplevel)
 {
     if (put(key, value) && AtomSlotView::reachesGrowthThreshold(count(), capacity()))
         grow(toplevel);
+}
+
+void AtomHashtable::addPairs(const Atom* pairs, uint32_t count, Toplevel* toplevel)
+{
+    uint32_t i = 0;
+    // Nothing below allocates, so no marking starts meanwhile; while none
+    // runs, a store needs no marking barrier, and a never-used pair has no
+    // old words to release.
+    if (isInitialized() && !gc()->isMarking()) {
+        const AtomSlotView v = view();
+        Atom* a = v.atoms();
+        uint32_t used = this->count();
+        // The pairs that fit before a new key reaches the growth threshold:
+        // that key is add's, which grows after storing it.
+        const uint32_t most = mostPairsBelowThreshold(capacity());
+        const uint32_t room = used < most ? std::min(count, most - used) : 0;
+        for (; i < room; ++i) {
+            const Atom key = pairs[2 * i];
+            if (key == 0)
+                break;
+            const uint32_t pos = v.find(key);
+            if (a[pos] != 0 || a[pos + 1] != 0)
+                break;
+            const Atom value = pairs[2 * i + 1];
+            retainAtom(key);
+            retainAtom(value);
+            a[pos] = key;
+            a[pos + 1] = value;
+            ++used;
+        }
+        m_count = int32_t(used);
+    }
+    for (; i < count; ++i)
+        add(pairs[2 * i], pairs[2 * i + 1], toplevel);
 }
 
 void AtomHashtable::grow(Toplevel* toplevel)

@@ -74,6 +74,11 @@ public:
     // 2^27 atoms raises Error 1000 through toplevel, or without one ends in
     // the too-large abort.
     void add(Atom key, Atom value, Toplevel* toplevel);
+    // add of each of count pairs (key, value words one after the other), in
+    // order: a repeated key keeps the later value. A table made for them
+    // takes each new key into a never-used pair with one look-up and plain
+    // stores while no marking runs; any other store is add's.
+    void addPairs(const Atom* pairs, uint32_t count, Toplevel* toplevel);
     // The old value (undefined when absent); the pair becomes deleted.
     Atom remove(Atom key);
     void removeAt(uint32_t position);

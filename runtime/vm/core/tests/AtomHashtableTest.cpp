@@ -4,6 +4,7 @@
 // enumeration order and its cache, the not-enumerable mark, and tracing.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "runtime/gc/GCRoot.h"
@@ -246,6 +247,101 @@ TEST_F(AtomHashtableTest, CollectionKeepsWhatTheTableHolds)
             ASSERT_TRUE(atomIsString(v));
             EXPECT_TRUE(String::fromAtom(v)->equalsLatin1(text)) << k;
         }
+    }
+}
+
+// addPairs is add of each pair in turn, whatever the table: made for the
+// pairs, too small (it grows part-way), holding pairs or a deleted one, a
+// batch repeating a key, no pairs, marking under way. The same table given
+// each pair by add holds the same words at the same positions, with the same
+// count, capacity and reference counts.
+TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
+{
+    String* held[4] = { latin1("v0"), latin1("v1"), latin1("v2"), latin1("v3") };
+    VHgc::GCStackMemoryRoot heldRoot(gc(), held, sizeof held);
+    const Atom keys[] = { str("id"), str("name"), str("price"), intToAtom(0), intToAtom(7), str("nested"),
+        str("x"), intToAtom(300) };
+    const Atom values[] = { held[0]->toAtom(), intToAtom(5), kNullObjectAtom, held[1]->toAtom(), kTrueAtom,
+        held[2]->toAtom(), kUndefinedAtom, held[3]->toAtom() };
+    struct Pair {
+        int key, value;
+    };
+    struct Case {
+        const char* what;
+        uint32_t hint;
+        std::vector<int> before; // keys added first, each with its own value
+        int removed; // a key removed before the batch, or -1
+        std::vector<Pair> batch;
+        bool marking;
+    };
+    const auto made = uint32_t(AtomSlotView::capacityHintForMembers(6));
+    const Case kCases[] = {
+        { "a table made for them", made, {}, -1,
+            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 } }, false },
+        { "a repeated key keeps the later value", made, {}, -1, { { 0, 0 }, { 1, 1 }, { 0, 3 }, { 2, 5 } },
+            false },
+        { "the smallest table grows part-way", 2, {}, -1,
+            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 }, { 6, 4 }, { 7, 6 } }, false },
+        { "the threshold within the batch", 8, { 0 }, -1, { { 1, 0 }, { 2, 1 }, { 3, 3 } }, false },
+        { "over pairs it holds", 16, { 0, 1, 3 }, -1, { { 1, 7 }, { 4, 0 }, { 3, 3 }, { 5, 5 } }, false },
+        { "after a deleted pair", 16, { 0, 1 }, 0, { { 0, 3 }, { 2, 5 } }, false },
+        { "no pairs", made, { 2 }, -1, {}, false },
+        { "while marking", made, {}, -1, { { 0, 0 }, { 1, 3 }, { 2, 5 }, { 5, 7 } }, true },
+    };
+    struct Outcome {
+        std::vector<Atom> words;
+        uint32_t count = 0, capacity = 0;
+        bool hasDeleted = false;
+        std::vector<uint32_t> counts; // of the held strings, over the starting ones
+        bool operator==(const Outcome&) const = default;
+    };
+    auto run = [&](const Case& c, bool asBatch) {
+        Outcome out;
+        TableScope s;
+        VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+        s.table.init(gc(), c.hint);
+        for (int k : c.before)
+            s.table.add(keys[k], values[k], nullptr);
+        if (c.removed >= 0)
+            s.table.remove(keys[c.removed]);
+        std::vector<Atom> pairs;
+        for (const Pair& p : c.batch) {
+            pairs.push_back(keys[p.key]);
+            pairs.push_back(values[p.value]);
+        }
+        std::vector<uint32_t> start;
+        for (String* h : held)
+            start.push_back(h->refCount());
+        if (c.marking) {
+            gc()->startIncrementalMark();
+            EXPECT_TRUE(gc()->isMarking());
+        }
+        if (asBatch) {
+            s.table.addPairs(pairs.data(), uint32_t(c.batch.size()), nullptr);
+        } else {
+            for (size_t i = 0; i < pairs.size(); i += 2)
+                s.table.add(pairs[i], pairs[i + 1], nullptr);
+        }
+        if (c.marking)
+            gc()->abandonMarking();
+        for (uint32_t i = 0; i < s.table.capacity(); ++i)
+            out.words.push_back(s.table.atomsAt(i));
+        out.count = s.table.count();
+        out.capacity = s.table.capacity();
+        out.hasDeleted = s.table.hasDeleted();
+        for (size_t i = 0; i < std::size(held); ++i)
+            out.counts.push_back(held[i]->refCount() - start[i]);
+        return out;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Outcome each = run(c, false);
+        const Outcome batch = run(c, true);
+        EXPECT_EQ(batch.words, each.words);
+        EXPECT_EQ(batch.count, each.count);
+        EXPECT_EQ(batch.capacity, each.capacity);
+        EXPECT_EQ(batch.hasDeleted, each.hasDeleted);
+        EXPECT_EQ(batch.counts, each.counts);
     }
 }
 
