@@ -108,10 +108,9 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     , m_sourceIsBytes(!text->isWide())
     , m_plainBytes(m_sourceIsBytes ? kPlainLatin1Bytes.plain : kPlainUTF8Bytes.plain)
     , m_pending(kInitialPending)
-    , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.capacity() * sizeof(Atom))
+    , m_pendingRoot(m_core->gc(), m_pending.data(), m_pending.size() * sizeof(Atom))
     , m_recentKeysRoot(m_core->gc(), m_recentKeys, sizeof m_recentKeys)
 {
-    m_pending.clear();
     if (m_sourceIsBytes) {
         // The parser holds the source, which holds its characters.
         m_bytes = static_cast<const uint8_t*>(text->chars());
@@ -123,19 +122,19 @@ JSONTextParser::JSONTextParser(Toplevel* toplevel, String* text)
     }
 }
 
-void JSONTextParser::pushPendingSlow(Atom value)
+void JSONTextParser::growPending()
 {
     // The vector moves to new storage without running a collection, so no
     // scan reads the root between the move and setMemory.
-    m_pending.push_back(value);
-    m_pendingRoot.setMemory(m_pending.data(), m_pending.capacity() * sizeof(Atom));
+    m_pending.resize(m_pending.size() * 2);
+    m_pendingRoot.setMemory(m_pending.data(), m_pending.size() * sizeof(Atom));
 }
 
 Atom JSONTextParser::parse()
 {
-    nextToken();
+    m_position = skipSpace(0);
     const Atom value = parseValue();
-    if (m_token != kEnd)
+    if (skipSpace(m_position) != m_length)
         fail();
     return value;
 }
@@ -145,81 +144,22 @@ void JSONTextParser::fail()
     m_toplevel->raiseBuiltinError(builtinlib::classes::SyntaxError, kInvalidJSONInput);
 }
 
-void JSONTextParser::nextToken()
+int32_t JSONTextParser::skipSpace(int32_t position) const
 {
-    int32_t position = m_position;
-    uint8_t b = 0;
-    for (;; ++position) {
-        if (position >= m_length) {
-            m_position = position;
-            m_token = kEnd;
-            return;
-        }
-        b = m_bytes[position];
-        if (!isJSONSpace(b))
-            break;
-    }
-    m_position = position;
-    switch (b) {
-    case '"':
-        readString();
-        return;
-    case ',':
-    case ':':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-        m_token = char(b);
-        ++m_position;
-        return;
-    case 'n':
-        readLiteral("ull", kNull);
-        return;
-    case 't':
-        readLiteral("rue", kTrue);
-        return;
-    case 'f':
-        readLiteral("alse", kFalse);
-        return;
-    default:
-        if (b == '-' || b == '.' || isDigit(b)) {
-            readNumber();
-            return;
-        }
-        fail();
-    }
-}
-
-// The colon after a key: only white space may stand before it, and any
-// other token there is the same error a token read in full would give.
-void JSONTextParser::skipColon()
-{
-    int32_t position = m_position;
     while (position < m_length && isJSONSpace(m_bytes[position]))
         ++position;
-    if (position >= m_length || m_bytes[position] != ':')
-        fail();
-    m_position = position + 1;
-}
-
-void JSONTextParser::nextKeyToken()
-{
-    m_keyExpected = true;
-    nextToken();
-    m_keyExpected = false;
+    return position;
 }
 
 // Only the literal's own letters are consumed: "nulla" fails at the "a".
-void JSONTextParser::readLiteral(const char* rest, char token)
+void JSONTextParser::readLiteral(const char* rest)
 {
-    ++m_position;
-    for (const char* c = rest; *c; ++c) {
-        if (m_position >= m_length || m_bytes[m_position] != uint8_t(*c))
+    int32_t position = m_position + 1;
+    for (const char* c = rest; *c; ++c, ++position) {
+        if (byteAt(position) != uint8_t(*c))
             fail();
-        ++m_position;
     }
-    m_token = token;
+    m_position = position;
 }
 
 String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
@@ -229,31 +169,43 @@ String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t u
     return m_core->newStringUTF8(m_bytes + start, end - start);
 }
 
-void JSONTextParser::readString()
+int32_t JSONTextParser::plainEnd(int32_t start) const
 {
-    // Most strings are plain bytes up to the closing quote: cut from the
-    // source (or, where a key may stand, looked up from the bytes) at once.
-    const int32_t start = m_position + 1;
     const uint8_t* at = m_bytes + start;
     const uint8_t* const end = m_bytes + m_length;
     while (at < end && m_plainBytes[*at])
         ++at;
-    if (at == end || *at != '"') {
-        readEscapedString();
-        return;
-    }
-    const int32_t close = int32_t(at - m_bytes);
-    m_token = kString;
-    if (close == start)
-        m_tokenValue = m_keyExpected ? keyOf(m_core->emptyString()) : m_core->emptyString()->toAtom();
-    else if (m_keyExpected)
-        m_tokenValue = internKey(start, close);
-    else
-        m_tokenValue = textOf(start, close, true, m_unitDelta)->toAtom();
-    m_position = close + 1;
+    return int32_t(at - m_bytes);
 }
 
-void JSONTextParser::readEscapedString()
+// Most strings are plain bytes up to the closing quote: cut from the source
+// at once.
+Atom JSONTextParser::readString()
+{
+    const int32_t start = m_position + 1;
+    const int32_t close = plainEnd(start);
+    if (byteAt(close) != '"')
+        return readEscapedString(false);
+    m_position = close + 1;
+    if (close == start)
+        return m_core->emptyString()->toAtom();
+    return textOf(start, close, true, m_unitDelta)->toAtom();
+}
+
+// Most names are plain bytes too: looked up from the bytes at once.
+Atom JSONTextParser::readKey()
+{
+    const int32_t start = m_position + 1;
+    const int32_t close = plainEnd(start);
+    if (byteAt(close) != '"')
+        return readEscapedString(true);
+    m_position = close + 1;
+    if (close == start)
+        return keyOf(m_core->emptyString());
+    return internKey(start, close);
+}
+
+Atom JSONTextParser::readEscapedString(bool asKey)
 {
     // Text with escapes gathers its units in m_units and becomes one String
     // at the closing quote, as wide as its widest piece would have made it.
@@ -332,7 +284,6 @@ void JSONTextParser::readEscapedString()
         segmentAscii = true;
         segmentDelta = m_unitDelta;
     }
-    m_token = kString;
     String* text;
     if (escaped) {
         appendSegment(segmentStart, m_position);
@@ -342,7 +293,7 @@ void JSONTextParser::readEscapedString()
         text = textOf(segmentStart, m_position, segmentAscii, segmentDelta);
     }
     ++m_position; // the closing quote
-    m_tokenValue = m_keyExpected ? keyOf(text) : text->toAtom();
+    return asKey ? keyOf(text) : text->toAtom();
 }
 
 Atom JSONTextParser::keyOf(String* name)
@@ -407,11 +358,10 @@ Atom JSONTextParser::internKey(int32_t start, int32_t end)
     RecentKey* set = &m_recentKeys[(mix >> 58) * kRecentKeyWays];
     if (set[0].hasText(prefix, bytes, length))
         return set[0].key;
-    // The key found or made now goes first, the other one second.
-    if (set[1].hasText(prefix, bytes, length)) {
-        std::swap(set[0], set[1]);
-        return set[0].key;
-    }
+    // Two keys of a set found in turn stay where they are; a key made now
+    // goes first, the newer of the others second.
+    if (set[1].hasText(prefix, bytes, length))
+        return set[1].key;
     String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
     set[1] = set[0];
     set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length, prefix };
@@ -423,7 +373,7 @@ Atom JSONTextParser::internKey(int32_t start, int32_t end)
 // an int atom; up to 15 digits in all under a power of ten of at most 22
 // are one correctly rounded operation on two exact doubles, the value the
 // general conversion gives; the rest take the general conversion.
-void JSONTextParser::readNumber()
+Atom JSONTextParser::readNumber()
 {
     const int32_t start = m_position;
     int32_t at = m_position;
@@ -465,49 +415,53 @@ void JSONTextParser::readNumber()
             exponent = -exponent;
     }
     m_position = at;
-    m_token = kNumber;
-    if (fractionDigits == 0 && !hasExponent && integerDigits <= kInt32Digits && (digits != 0 || !negative)) {
-        m_tokenValue = intToAtom(negative ? -int32_t(digits) : int32_t(digits));
-        return;
-    }
+    if (fractionDigits == 0 && !hasExponent && integerDigits <= kInt32Digits && (digits != 0 || !negative))
+        return intToAtom(negative ? -int32_t(digits) : int32_t(digits));
     const int64_t power = int64_t(exponent) - fractionDigits;
     if (integerDigits + fractionDigits <= kExactDigits && power >= -kExactPowers && power <= kExactPowers) {
         const double magnitude = power >= 0 ? double(digits) * math::kPowersOfTen[power]
                                             : double(digits) / math::kPowersOfTen[-power];
-        m_tokenValue = m_core->doubleToAtom(negative ? -magnitude : magnitude);
-        return;
+        return m_core->doubleToAtom(negative ? -magnitude : magnitude);
     }
     const std::string_view text(reinterpret_cast<const char*>(m_bytes) + start, size_t(at - start));
-    m_tokenValue = m_core->doubleToAtom(convertStringToNumber(text, m_core->currentCompatibilityFlags()));
+    return m_core->doubleToAtom(convertStringToNumber(text, m_core->currentCompatibilityFlags()));
 }
 
 // Each level of nesting checks the native stack: the core reports an
 // overflow (error 1023) before the stack runs out. Only arrays and objects
-// nest, so only they check.
+// nest, so only they check. A value is told by its first byte.
 Atom JSONTextParser::parseValue()
 {
-    switch (m_token) {
-    case kString:
-    case kNumber: {
-        const Atom value = m_tokenValue;
-        nextToken();
-        return value;
-    }
-    case kNull:
-        nextToken();
-        return kNullObjectAtom;
-    case kTrue:
-        nextToken();
-        return kTrueAtom;
-    case kFalse:
-        nextToken();
-        return kFalseAtom;
+    switch (byteAt(m_position)) {
+    case '"':
+        return readString();
     case '[':
         m_core->stackCheck(nullptr);
         return parseArray();
     case '{':
         m_core->stackCheck(nullptr);
         return parseObject();
+    case 'n':
+        readLiteral("ull");
+        return kNullObjectAtom;
+    case 't':
+        readLiteral("rue");
+        return kTrueAtom;
+    case 'f':
+        readLiteral("alse");
+        return kFalseAtom;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        return readNumber();
     default:
         fail();
     }
@@ -520,70 +474,80 @@ Atom JSONTextParser::parseValue()
 // as setting index `length`.
 Atom JSONTextParser::parseArray()
 {
-    nextToken();
+    m_position = skipSpace(m_position + 1);
     ArrayObject* array = newArray();
-    if (m_token != ']') {
+    if (byteAt(m_position) != ']') {
         for (;;) {
             array->push(parseValue());
-            if (m_token != ',')
+            m_position = skipSpace(m_position);
+            const uint8_t b = byteAt(m_position);
+            if (b == ']')
                 break;
-            nextToken();
+            if (b != ',')
+                fail();
+            m_position = skipSpace(m_position + 1);
         }
-        if (m_token != ']')
-            fail();
     }
-    nextToken();
+    ++m_position; // the closing bracket
     return array->toAtom();
 }
 
-// Each member's key is the one a store of its name would use (readString),
-// so a plain Object's members go straight into its table: one table
-// look-up per object.
+// Each member's key is the one a store of its name would use (readKey), so
+// a plain Object's members go straight into its table: one table look-up
+// per object.
 Atom JSONTextParser::parseObject()
 {
-    nextKeyToken();
-    const size_t first = m_pending.size();
-    if (m_token != '}') {
+    const size_t first = m_pendingSize;
+    m_position = skipSpace(m_position + 1);
+    uint8_t b = byteAt(m_position);
+    if (b != '}') {
         for (;;) {
-            if (m_token != kString)
+            if (b != '"')
                 fail();
-            pushPending(m_tokenValue);
-            skipColon();
-            nextToken();
-            const Atom value = parseValue();
-            pushPending(value);
-            if (m_token != ',')
+            pushPending(readKey());
+            // Only white space may stand between the name and its colon.
+            m_position = skipSpace(m_position);
+            if (byteAt(m_position) != ':')
+                fail();
+            m_position = skipSpace(m_position + 1);
+            pushPending(parseValue());
+            m_position = skipSpace(m_position);
+            b = byteAt(m_position);
+            if (b == '}')
                 break;
-            nextKeyToken();
+            if (b != ',')
+                fail();
+            m_position = skipSpace(m_position + 1);
+            b = byteAt(m_position);
         }
-        if (m_token != '}')
-            fail();
     }
-    nextToken();
+    ++m_position; // the closing brace
     ScriptObject* object = newObject();
     // Repeated keys count too: the hint is bounded by the text all the same.
-    const uint32_t members = uint32_t((m_pending.size() - first) / 2);
+    const uint32_t members = uint32_t((m_pendingSize - first) / 2);
     // Members are stored in text order, so a repeated key overwrites the
     // earlier value. Storing allocates (the table) but never touches
     // m_pending, which keeps the rest alive meanwhile.
     AtomHashtable* table
         = object->traits() == m_core->objectTraits() ? object->inlineTableForMembers(members) : nullptr;
-    if (!table)
-        object->reserveDynamicMembers(members);
-    for (size_t i = first; i < m_pending.size(); i += 2) {
+    if (table) {
+        table->addPairs(&m_pending[first], members, m_toplevel);
+        m_pendingSize = first;
+        return object->toAtom();
+    }
+    object->reserveDynamicMembers(members);
+    for (size_t i = first; i < m_pendingSize; i += 2) {
         const Atom key = m_pending[i];
         const Atom value = m_pending[i + 1];
         uint32_t index = 0;
-        if (table)
-            table->add(key, value, m_toplevel);
-        else if (atomIsInt(key))
+        if (atomIsInt(key))
             object->setUintProperty(uint32_t(atomIntValue(key)), value);
         else if (String::fromAtom(key)->toArrayIndex(index))
             object->setUintProperty(index, value);
         else
             object->setAtomProperty(key, value);
     }
-    m_pending.resize(first);
+    m_pendingSize = first;
     return object->toAtom();
 }
 

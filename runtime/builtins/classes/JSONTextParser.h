@@ -51,32 +51,36 @@ public:
     Atom parse();
 
 private:
-    // The current token: one character naming it.
-    enum Token : char {
-        kEnd = 0,
-        kString = '"',
-        kNumber = '0',
-        kNull = 'n',
-        kTrue = 't',
-        kFalse = 'f',
-    };
-
     [[noreturn]] void fail();
-    void nextToken();
-    // The next token where an object's key may stand: a string there is
-    // made interned.
-    void nextKeyToken();
-    void skipColon();
-    void readLiteral(const char* rest, char token);
-    // A string token: the common one (plain bytes up to the closing quote)
+    // The byte at position, or 0 past the end: no value, separator or
+    // closing bracket is a 0 byte, so the end fails wherever one must
+    // follow, as a stray NUL does.
+    uint8_t byteAt(int32_t position) const { return position < m_length ? m_bytes[position] : 0; }
+    // The first position at or after position that is not white space.
+    int32_t skipSpace(int32_t position) const;
+    // The first position at or after start where a string's plain bytes
+    // end (a quote, a backslash, a control byte, the end, or in a UTF-8 copy
+    // a byte of 0x80 and above).
+    int32_t plainEnd(int32_t start) const;
+    // Each reads the value whose first byte is at m_position (one dispatch
+    // on that byte, no token kept between steps) and leaves m_position just
+    // past it; the caller skips the white space around it.
+    Atom parseValue();
+    Atom parseArray();
+    Atom parseObject();
+    void readLiteral(const char* rest);
+    // A string value: the common one (plain bytes up to the closing quote)
     // at once, any other by readEscapedString.
-    void readString();
-    void readEscapedString();
+    Atom readString();
+    // A member name: the key a store of its text into a plain Object uses
+    // (an int atom or an interned String).
+    Atom readKey();
+    Atom readEscapedString(bool asKey);
     // The key a store into a plain Object gives name bytes [start, end)
     // (Latin-1 text): an int atom below the int key limit, else the
     // interned string.
     Atom internKey(int32_t start, int32_t end);
-    void readNumber();
+    Atom readNumber();
     // The text of bytes [start, end) of the UTF-8 copy: cut from the source
     // (unitDelta at start) when ascii, else decoded.
     String* textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta);
@@ -84,21 +88,16 @@ private:
     String* unitsToString(bool wide);
     // The key a store of name into a plain Object uses.
     Atom keyOf(String* name);
-    Atom parseValue();
-    Atom parseArray();
-    Atom parseObject();
     ScriptObject* newObject();
     ArrayObject* newArray();
     // Appends to m_pending, keeping the root over its storage.
     void pushPending(Atom value)
     {
-        if (m_pending.size() < m_pending.capacity()) [[likely]] {
-            m_pending.push_back(value);
-            return;
-        }
-        pushPendingSlow(value);
+        if (m_pendingSize == m_pending.size()) [[unlikely]]
+            growPending();
+        m_pending[m_pendingSize++] = value;
     }
-    void pushPendingSlow(Atom value);
+    void growPending();
 
     Toplevel* m_toplevel;
     TvmCore* m_core;
@@ -114,18 +113,16 @@ private:
     // Bytes of the UTF-8 copy before the position minus the source's code
     // units before it.
     int32_t m_unitDelta = 0;
-    char m_token = kEnd;
-    bool m_keyExpected = false;
-    // The String or number of the token; where a key may stand, the key a
-    // store of the string's text uses (an int atom or an interned String).
-    Atom m_tokenValue = kUndefinedAtom;
     // The key and value of every member of every object still open,
     // innermost last; a container takes its own
     // from the end when it closes. Nothing else refers to them until then,
     // so m_pendingRoot, a stack-memory root, covers the whole storage: the
     // marker and the zero-count reaps both see it. Words past the size are
     // stale values, kept alive at most until the parse ends.
+    // The storage is all in use as room (its size is its capacity); the
+    // values run up to m_pendingSize.
     std::vector<Atom> m_pending;
+    size_t m_pendingSize = 0;
     // The units of the string being read, once it has an escape.
     std::vector<char16_t> m_units;
     VHgc::GCStackMemoryRoot m_pendingRoot;

@@ -222,6 +222,39 @@ TEST_F(JSONParseTest, EveryDeviationIsSyntaxError1132)
     EXPECT_EQ(parse(withNul).errorId, kInvalidJSONInput) << "a raw NUL in a string";
 }
 
+// Each value is told by its first byte and each separator read where it
+// must stand: a text cut anywhere short of its end, or with a NUL put in or
+// in place of any byte (the end reads as one), fails with the one error; the
+// whole text parses. An 8-bit source and a 16-bit one (its UTF-8 copy) alike.
+TEST_F(JSONParseTest, EveryCutOfATextAndEveryNulInItIsSyntaxError1132)
+{
+    const std::string body
+        = " { \"a\" :[1, -2.5e3 ,\"x\\ny\", true,false , null,{}, [ ]],\"b\\u00e9\":{\"c\":\"caf\xC3\xA9\"}";
+    for (const std::string& text : { body + " } ", body + ",\"w\":\"\xE4\xB8\xAD\"}" }) {
+        SCOPED_TRACE(text);
+        const Parsed whole = parse(text);
+        ASSERT_EQ(whole.errorId, 0);
+        EXPECT_EQ(units(element(property(whole.value, "a"), 2)), u"x\ny");
+        EXPECT_EQ(units(property(property(whole.value, "b\xE9"), "c")), u"caf\u00e9"); // Latin-1 name
+        for (size_t cut = 0; cut < text.size(); ++cut) {
+            // Trailing white space may go.
+            if (text.find_first_not_of(' ', cut) == std::string::npos)
+                break;
+            EXPECT_EQ(parse(text.substr(0, cut)).errorId, kInvalidJSONInput) << "cut at " << cut;
+        }
+        for (size_t at = 0; at <= text.size(); ++at) {
+            std::string withNul = text;
+            withNul.insert(at, 1, '\0');
+            EXPECT_EQ(parse(withNul).errorId, kInvalidJSONInput) << "a NUL put in at " << at;
+            if (at == text.size())
+                break;
+            withNul = text;
+            withNul[at] = '\0';
+            EXPECT_EQ(parse(withNul).errorId, kInvalidJSONInput) << "a NUL in place of byte " << at;
+        }
+    }
+}
+
 TEST_F(JSONParseTest, StringsAndEscapes)
 {
     // An escaped tab, DEL and non-ASCII text as they are, every simple escape.
