@@ -5,14 +5,9 @@
 
 namespace VHgc {
 
-RCObject::RCObject(uintptr_t listenerType)
+void RCObject::reportNewObject(GC* gc, uintptr_t listenerType)
 {
-    // Never stored anywhere yet: the next reap frees it unless a field
-    // claims it or a stack pins it.
-    GC* gc = GC::getGC(this);
-    gc->zeroCountTable().enterNew(this);
-    if (MemoryListener* listener = gc->memoryListener()) [[unlikely]]
-        listener->reportObjectType(this, listenerType);
+    gc->memoryListener()->reportObjectType(this, listenerType);
 }
 
 void RCObject::leaveZeroCountTable()

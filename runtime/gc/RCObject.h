@@ -94,6 +94,8 @@ public:
 
 private:
     friend class ZeroCountTable;
+    // The memory listener's part of construction.
+    void reportNewObject(GC* gc, uintptr_t listenerType);
     uint32_t m_composite;
 };
 
@@ -110,6 +112,17 @@ inline void ZeroCountTable::enterNew(RCObject* object)
     }
     object->m_composite = 1;
     add(object);
+}
+
+// Inline: every string and script object is made through it.
+inline RCObject::RCObject(uintptr_t listenerType)
+{
+    // Never stored anywhere yet: the next reap frees it unless a field
+    // claims it or a stack pins it.
+    GC* gc = GC::getGC(this);
+    gc->zeroCountTable().enterNew(this);
+    if (gc->memoryListener()) [[unlikely]]
+        reportNewObject(gc, listenerType);
 }
 
 inline void RCObject::incrementRef()
