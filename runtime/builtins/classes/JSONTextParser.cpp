@@ -192,10 +192,21 @@ Atom JSONTextParser::readString()
     return textOf(start, close, true, m_unitDelta)->toAtom();
 }
 
-// Most names are plain bytes too: looked up from the bytes at once.
+// Most names are plain bytes too: looked up from the bytes at once, and
+// most often the key that followed the last one before, which only its
+// bytes and closing quote are compared with.
 Atom JSONTextParser::readKey()
 {
     const int32_t start = m_position + 1;
+    if (RecentKey* expected = m_lastKey ? m_lastKey->next : nullptr) {
+        const int32_t length = expected->textLength;
+        if (length > 0 && m_length - start > length && m_bytes[start + length] == '"'
+            && std::memcmp(m_bytes + start, expected->textBytes, size_t(length)) == 0) {
+            m_lastKey = expected;
+            m_position = start + length + 1;
+            return expected->key;
+        }
+    }
     const int32_t close = plainEnd(start);
     if (byteAt(close) != '"')
         return readEscapedString(true);
@@ -356,16 +367,23 @@ Atom JSONTextParser::internKey(int32_t start, int32_t end)
     static_assert(kRecentKeySets == 64, "the set is the product's top 6 bits");
     const uint64_t mix = (prefix ^ (uint64_t(length) << 56)) * 0x9E3779B97F4A7C15u;
     RecentKey* set = &m_recentKeys[(mix >> 58) * kRecentKeyWays];
-    if (set[0].hasText(prefix, bytes, length))
-        return set[0].key;
+    RecentKey* found = set;
     // Two keys of a set found in turn stay where they are; a key made now
     // goes first, the newer of the others second.
-    if (set[1].hasText(prefix, bytes, length))
-        return set[1].key;
-    String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
-    set[1] = set[0];
-    set[0] = { interned, ScriptObject::keyOfInternedString(interned), bytes, length, prefix };
-    return set[0].key;
+    if (!set[0].hasText(prefix, bytes, length)) {
+        if (set[1].hasText(prefix, bytes, length)) {
+            found = &set[1];
+        } else {
+            String* interned = m_core->internStringLatin1Len(reinterpret_cast<const char*>(bytes), length);
+            set[1] = set[0];
+            set[0]
+                = { interned, ScriptObject::keyOfInternedString(interned), bytes, length, prefix, nullptr };
+        }
+    }
+    if (m_lastKey)
+        m_lastKey->next = found;
+    m_lastKey = found;
+    return found->key;
 }
 
 // -? digits (. digits)? ([eE] [+-]? digits)?; leading zeros are accepted.

@@ -139,6 +139,10 @@ private:
         const uint8_t* textBytes;
         int32_t textLength; // 0 for no key: a key read here has a byte
         uint64_t textPrefix; // keyPrefix of the text
+        // The entry found next after this one last time: objects of a text
+        // mostly repeat their keys in one order, so readKey tries it first
+        // against the bytes.
+        RecentKey* next;
         bool hasText(uint64_t prefix, const uint8_t* bytes, int32_t length) const;
     };
     // The key's first kPrefixBytes bytes (all when fewer, zeros after
@@ -148,6 +152,8 @@ private:
     static constexpr size_t kRecentKeyWays = 2;
     RecentKey m_recentKeys[kRecentKeySets * kRecentKeyWays] = {};
     VHgc::GCStackMemoryRoot m_recentKeysRoot;
+    // The entry of the key found last.
+    RecentKey* m_lastKey = nullptr;
     // The classes every container is made of, found on first use.
     ClassClosure* m_objectClass = nullptr;
     ArrayClass* m_arrayClass = nullptr;

@@ -419,6 +419,46 @@ TEST_F(JSONParseTest, RepeatedKeysAreTheirOwnInternedStrings)
     }
 }
 
+// A key is looked for first as the one that followed the last key before:
+// only its bytes and closing quote decide. Objects in one text, each after
+// keys that lead to the wrong expectation (a longer, shorter or other key of
+// the same length, the same text escaped, an empty or an index key), hold
+// the members each holds when parsed alone, where no key is expected.
+TEST_F(JSONParseTest, KeysFoundAfterTheirPredecessorAreTheKeysOfTheirBytes)
+{
+    const char* const kObjects[] = {
+        "{\"name\":1,\"names\":2}",
+        "{\"name\":3,\"nam\":4}",
+        "{\"name\":5,\"name\":6}",
+        "{\"name\":7,\"n\\u0061me\":8}",
+        "{\"name\":9,\"nbme\":10}",
+        "{\"name\":11,\"\":12}",
+        "{\"name\":13,\"7\":14}",
+        "{\"name\":15,\"names\":16}",
+        "{\"names\":17,\"name\":18}",
+        "{\"name\":19,\"names\" :20}",
+    };
+    auto members = [&](Atom object) {
+        std::vector<std::pair<Atom, Atom>> out;
+        ScriptObject* o = atomPointer<ScriptObject>(object);
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
+            out.emplace_back(o->nextName(i), o->nextValue(i));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::string text = "[";
+    for (const char* object : kObjects)
+        text += std::string(text.size() > 1 ? "," : "") + object;
+    text += "]";
+    const Parsed all = parse(text);
+    ASSERT_EQ(all.errorId, 0);
+    for (size_t i = 0; i < std::size(kObjects); ++i) {
+        const Parsed alone = parse(kObjects[i]);
+        ASSERT_EQ(alone.errorId, 0) << kObjects[i];
+        EXPECT_EQ(members(element(all.value, uint32_t(i))), members(alone.value)) << kObjects[i];
+    }
+}
+
 TEST_F(JSONParseTest, ArraysAndObjects)
 {
     const Atom value = parse("{\"1\": \"one\", \"k\": [1, {\"n\": null}], \"k\": [true], \"\": 0}").value;
