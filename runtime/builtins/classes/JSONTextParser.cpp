@@ -393,55 +393,59 @@ Atom JSONTextParser::internKey(int32_t start, int32_t end)
 // general conversion gives; the rest take the general conversion.
 Atom JSONTextParser::readNumber()
 {
-    const int32_t start = m_position;
-    int32_t at = m_position;
-    const bool negative = m_bytes[at] == '-';
+    const uint8_t* const begin = m_bytes + m_position;
+    const uint8_t* const end = m_bytes + m_length;
+    const uint8_t* at = begin;
+    const bool negative = *at == '-';
     if (negative)
         ++at;
+    // The digit of a byte, or 10 and above for any other byte.
+    auto digitOf = [&](const uint8_t* p) { return p < end ? uint32_t(*p - '0') : 10u; };
     uint64_t digits = 0; // meaningful while at most 15 are read
-    const int32_t integerStart = at;
-    while (at < m_length && isDigit(m_bytes[at]))
-        digits = digits * 10 + (m_bytes[at++] - '0');
-    const int32_t integerDigits = at - integerStart;
+    const uint8_t* const integerStart = at;
+    for (uint32_t d; (d = digitOf(at)) < 10; ++at)
+        digits = digits * 10 + d;
+    const int64_t integerDigits = at - integerStart;
     if (integerDigits == 0)
         fail();
-    int32_t fractionDigits = 0;
-    if (at < m_length && m_bytes[at] == '.') {
-        const int32_t fractionStart = ++at;
-        while (at < m_length && isDigit(m_bytes[at]))
-            digits = digits * 10 + (m_bytes[at++] - '0');
+    const uint8_t next = at < end ? *at : 0;
+    if (next != '.' && (next | 0x20) != 'e' && integerDigits <= kInt32Digits && (digits != 0 || !negative)) {
+        m_position = int32_t(at - m_bytes);
+        return intToAtom(negative ? -int32_t(digits) : int32_t(digits));
+    }
+    int64_t fractionDigits = 0;
+    if (next == '.') {
+        const uint8_t* const fractionStart = ++at;
+        for (uint32_t d; (d = digitOf(at)) < 10; ++at)
+            digits = digits * 10 + d;
         fractionDigits = at - fractionStart;
         if (fractionDigits == 0)
             fail();
     }
     int32_t exponent = 0; // stops growing far past any exact power
-    const bool hasExponent = at < m_length && (m_bytes[at] == 'e' || m_bytes[at] == 'E');
-    if (hasExponent) {
+    if (at < end && (*at | 0x20) == 'e') {
         ++at;
-        const bool negativeExponent = at < m_length && m_bytes[at] == '-';
-        if (at < m_length && (m_bytes[at] == '+' || m_bytes[at] == '-'))
+        const bool negativeExponent = at < end && *at == '-';
+        if (at < end && (*at == '+' || *at == '-'))
             ++at;
-        const int32_t exponentStart = at;
-        while (at < m_length && isDigit(m_bytes[at])) {
+        const uint8_t* const exponentStart = at;
+        for (uint32_t d; (d = digitOf(at)) < 10; ++at) {
             if (exponent < 100000)
-                exponent = exponent * 10 + (m_bytes[at] - '0');
-            ++at;
+                exponent = exponent * 10 + int32_t(d);
         }
         if (at == exponentStart)
             fail();
         if (negativeExponent)
             exponent = -exponent;
     }
-    m_position = at;
-    if (fractionDigits == 0 && !hasExponent && integerDigits <= kInt32Digits && (digits != 0 || !negative))
-        return intToAtom(negative ? -int32_t(digits) : int32_t(digits));
+    m_position = int32_t(at - m_bytes);
     const int64_t power = int64_t(exponent) - fractionDigits;
     if (integerDigits + fractionDigits <= kExactDigits && power >= -kExactPowers && power <= kExactPowers) {
         const double magnitude = power >= 0 ? double(digits) * math::kPowersOfTen[power]
                                             : double(digits) / math::kPowersOfTen[-power];
         return m_core->doubleToAtom(negative ? -magnitude : magnitude);
     }
-    const std::string_view text(reinterpret_cast<const char*>(m_bytes) + start, size_t(at - start));
+    const std::string_view text(reinterpret_cast<const char*>(begin), size_t(at - begin));
     return m_core->doubleToAtom(convertStringToNumber(text, m_core->currentCompatibilityFlags()));
 }
 
