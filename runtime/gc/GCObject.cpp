@@ -5,16 +5,6 @@
 
 namespace VHgc {
 
-void* GCObject::operator new(size_t size, GC* gc, uint32_t flags)
-{
-    return gc->alloc(size, flags);
-}
-
-void* GCObject::operator new(size_t size, GC* gc, uint32_t flags, size_t extra)
-{
-    return gc->allocExtra(size, extra, flags);
-}
-
 void GCObject::operator delete(void* object, GC* gc, uint32_t flags)
 {
     gc->freeObject(object);

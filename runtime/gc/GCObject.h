@@ -63,3 +63,24 @@ public:
 };
 
 } // namespace VHgc
+
+// The allocating operators are inline over GC.h's fast path: at most call
+// sites the flags, and often the size, are constants, so the kind's
+// allocator, the size class and the checks fold into the caller instead of
+// being worked out again in a call per object. (GC.h needs nothing of this
+// file, so it can come last.)
+#include "runtime/gc/GC.h"
+
+namespace VHgc {
+
+inline void* GCObject::operator new(size_t size, GC* gc, uint32_t flags)
+{
+    return gc->alloc(size, flags);
+}
+
+inline void* GCObject::operator new(size_t size, GC* gc, uint32_t flags, size_t extra)
+{
+    return gc->allocExtra(size, extra, flags);
+}
+
+} // namespace VHgc

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace VHgc {
@@ -358,6 +360,140 @@ TEST_F(GCAllocationTest, ScratchAndStackMemoryAreRoots)
     scratch[1] = nullptr;
     collectWithoutStack();
     EXPECT_THAT(log.died, testing::ElementsAre(inStackMemory, inScratch));
+}
+
+// --- New objects read zero wherever their constructor wrote nothing ---------
+
+// Each constructor writes only the object's last word (and a virtual table
+// has its first): a link word or a byte that the allocator, a sweep, a free
+// or the heap left behind shows up in every other word.
+constexpr uint64_t kWrittenWord = 0x5E75E75E75E75E75;
+
+template <size_t Bytes> struct LastWordObject : GCObject {
+    LastWordObject() { words[Bytes / 8 - 1] = kWrittenWord; }
+    uint64_t words[Bytes / 8];
+};
+
+template <size_t Bytes> struct FinalizedLastWordObject : GCFinalizedObject {
+    FinalizedLastWordObject() { words[(Bytes - 8) / 8 - 1] = kWrittenWord; }
+    uint64_t words[(Bytes - 8) / 8];
+};
+
+// new with constant flags and size, as the runtime's classes allocate.
+template <class T, uint32_t Flags> void* makeWithNew(GC* g)
+{
+    return new (g, Flags) T;
+}
+
+struct ZeroedObjectMaker {
+    const char* name;
+    void* (*make)(GC*);
+    size_t bytes; // the object's size: its last word is the written one
+    bool hasVtable;
+};
+
+const ZeroedObjectMaker kZeroedObjectMakers[] = {
+    { "8 plain", makeWithNew<LastWordObject<8>, 0>, 8, false },
+    { "56 pointers", makeWithNew<LastWordObject<56>, AllocHasPointers>, 56, false },
+    { "200 plain", makeWithNew<LastWordObject<200>, 0>, 200, false },
+    { "1968 pointers", makeWithNew<LastWordObject<1968>, AllocHasPointers>, 1968, false },
+    { "96 finalized pointers", makeWithNew<FinalizedLastWordObject<96>, AllocFinalized | AllocHasPointers>,
+        96, true },
+    { "488 finalized", makeWithNew<FinalizedLastWordObject<488>, AllocFinalized>, 488, true },
+    { "6000 large pointers", makeWithNew<LastWordObject<6000>, AllocHasPointers>, 6000, false },
+    { "6000 large zeroed", makeWithNew<LastWordObject<6000>, AllocZero>, 6000, false },
+};
+
+constexpr size_t kZeroedObjectsPerMaker = 600;
+constexpr size_t kZeroedObjects = std::size(kZeroedObjectMakers) * kZeroedObjectsPerMaker;
+
+class NewObjectsReadZeroTest : public GCFixture {
+protected:
+    // Makes kZeroedObjectsPerMaker objects of every maker (in the order
+    // given), each held by a root at once so that the collections the
+    // allocations run keep them, and checks each: the written word holds its
+    // value and every other byte of the item, up to its class size, reads
+    // zero. Then writes every byte a live object could have written, so that
+    // whatever reuses this memory next finds it dirty.
+    void makeCheckAndScribble(const char* stage, bool reverse)
+    {
+        SCOPED_TRACE(stage);
+        const size_t n = std::size(kZeroedObjectMakers);
+        size_t slot = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const ZeroedObjectMaker& maker = kZeroedObjectMakers[reverse ? n - 1 - k : k];
+            for (size_t i = 0; i < kZeroedObjectsPerMaker; ++i) {
+                auto* object = static_cast<uint8_t*>(maker.make(gc()));
+                live->slots[slot++] = object;
+                const size_t item = GC::size(object);
+                const size_t written = maker.bytes - 8;
+                const size_t start = maker.hasVtable ? sizeof(void*) : 0;
+                uint64_t last;
+                std::memcpy(&last, object + written, sizeof last);
+                ASSERT_EQ(last, kWrittenWord) << maker.name;
+                for (size_t at = start; at < item; ++at) {
+                    if (at >= written && at < written + 8)
+                        continue;
+                    ASSERT_EQ(object[at], 0)
+                        << maker.name << " object " << i << " byte " << at << " of " << item;
+                }
+                std::memset(object + start, 0xA5, item - start);
+            }
+        }
+    }
+
+    // Takes the objects of the last stage off the roots.
+    std::vector<void*> dropLive()
+    {
+        std::vector<void*> objects(std::begin(live->slots), std::end(live->slots));
+        std::fill(std::begin(live->slots), std::end(live->slots), nullptr);
+        return objects;
+    }
+
+    std::unique_ptr<RootSlots<kZeroedObjects>> live;
+};
+
+// Fresh blocks; blocks swept with survivors in them, swept empty and given
+// back to the heap, then taken by other classes (dirty pages); items freed
+// explicitly and reclaimed by the sweep; items freed with a listener, which
+// go straight to the quick lists.
+TEST_F(NewObjectsReadZeroTest, OnFreshSweptAndReusedBlocks)
+{
+    GC* g = makeGC();
+    live = std::make_unique<RootSlots<kZeroedObjects>>(g);
+    auto kept = std::make_unique<RootSlots<kZeroedObjects / 4>>(g);
+
+    makeCheckAndScribble("fresh blocks", false);
+
+    // Every fourth object lives on: its blocks are swept lazily, the other
+    // blocks go back to the heap whole and come out again for the classes
+    // of the reversed order.
+    std::vector<void*> objects = dropLive();
+    for (size_t i = 0; i < std::size(kept->slots); ++i)
+        kept->slots[i] = objects[i * 4];
+    collectWithoutStack();
+    makeCheckAndScribble("swept and reused blocks", true);
+    ASSERT_TRUE(g->checkBlocks());
+
+    // Freed without a listener: cleared at once, reclaimed by the sweep.
+    objects = dropLive();
+    for (size_t i = 0; i < objects.size(); i += 2)
+        g->freeObject(objects[i]);
+    collectWithoutStack();
+    makeCheckAndScribble("explicitly freed, then swept", false);
+
+    // Freed with a listener: reclaimed at once onto the quick lists.
+    CountingListener listener;
+    g->setMemoryListener(&listener);
+    for (void* object : dropLive())
+        g->freeObject(object);
+    makeCheckAndScribble("explicitly freed onto the quick lists", false);
+    g->setMemoryListener(nullptr);
+    dropLive();
+    std::fill(std::begin(kept->slots), std::end(kept->slots), nullptr);
+    collectWithoutStack();
+    EXPECT_TRUE(g->checkBlocks());
+    live.reset();
 }
 
 } // namespace
