@@ -97,16 +97,45 @@ void AtomHashtable::destroy()
     if (!m_arrayWord)
         return;
     AtomArray* old = array();
-    if (VHgc::MemoryListener* listener = VHgc::GC::getGC(old)->memoryListener()) [[unlikely]]
+    VHgc::GC* collector = VHgc::GC::getGC(old);
+    if (VHgc::MemoryListener* listener = collector->memoryListener()) [[unlikely]]
         listener->reportTableDestroyed(this);
     const uint32_t n = capacity();
-    Atom* a = old->atoms();
-    for (uint32_t i = 0; i < n; ++i)
-        releaseAtom((i & 1) == 0 && isMarkable() ? a[i] & ~Atom(1) : a[i]);
-    VHgc::GC::getGC(old)->freeObject(old);
+    const Atom* a = old->atoms();
+    // Keys of a markable table carry their mark in bit 0.
+    const Atom keyMask = isMarkable() ? ~Atom(1) : ~Atom(0);
+    // The objects behind the values lie at scattered addresses that nothing
+    // touched lately: their count words are asked for before the first
+    // release, so the misses overlap instead of following one another.
+    // (Keys are interned names, shared and mostly in the cache.)
+    for (uint32_t i = 0; i < n; i += 2)
+        prefetchCountOf(a[i + 1]);
+    for (uint32_t i = 0; i < n; i += 2) {
+        const Atom key = a[i];
+        const Atom value = a[i + 1];
+        // A pair never used holds two zero words and nothing to release
+        // (about half the pairs of a table sized for its members).
+        if ((key | value) == 0)
+            continue;
+        releaseAtom(key & keyMask);
+        releaseAtom(value);
+    }
+    collector->freeObject(old);
     m_arrayWord = 0;
     m_count = 0;
     m_logCapacity = 0;
+}
+
+void AtomHashtable::prefetchForDestroy() const
+{
+    if (!m_arrayWord)
+        return;
+    const AtomArray* storage = array();
+    constexpr uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<uintptr_t>(storage->atoms());
+    const uintptr_t end = first + uintptr_t(capacity()) * sizeof(Atom);
+    for (uintptr_t line = first & ~(kLine - 1); line < end; line += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // --- Pairs -------------------------------------------------------------------------

@@ -75,6 +75,15 @@ ScriptObject::~ScriptObject()
     releaseFieldOfDying(this, &m_delegate);
 }
 
+void ScriptObject::prefetchBeforeReap() const
+{
+    const Traits* t = traits();
+    if (!t || t->hashTableOffset() == 0 || t->hasFlag(Traits::kSeparateTable))
+        return;
+    reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(this) + t->hashTableOffset())
+        ->prefetchForDestroy();
+}
+
 void ScriptObject::releaseSlotsOfDying(const Traits* t)
 {
     // In a sweep the referents that die with this object may be destroyed
