@@ -26,7 +26,7 @@ constexpr uint32_t kDenseIndexLimit = 0x80000000u; // 2^31: stores from here on 
 
 ArrayObject::ArrayObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
     : ScriptObject(vtable, delegate)
-    , m_denseList(vtable->traits()->core()->gc(), capacity)
+    , m_denseList(VHgc::GC::getGC(this), capacity)
     , m_denseStart(vtable->traits()->hasFlag(Traits::kDynamic) ? 0 : kNoStorage)
 {
 }

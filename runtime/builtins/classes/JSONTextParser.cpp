@@ -550,9 +550,8 @@ Atom JSONTextParser::parseObject()
     // Members are stored in text order, so a repeated key overwrites the
     // earlier value. Storing allocates (the table) but never touches
     // m_pending, which keeps the rest alive meanwhile.
-    AtomHashtable* table
-        = object->traits() == m_core->objectTraits() ? object->inlineTableForMembers(members) : nullptr;
-    if (table) {
+    if (m_objectTableOffset) {
+        AtomHashtable* table = object->inlineTableAt(m_objectTableOffset, members);
         table->addPairs(&m_pending[first], members, m_toplevel);
         m_pendingSize = first;
         return object->toAtom();
@@ -573,14 +572,19 @@ Atom JSONTextParser::parseObject()
     return object->toAtom();
 }
 
+// What newPlainInstance does, with the class's instance VTable and the
+// place of its table found once per parse instead of once per object.
 ScriptObject* JSONTextParser::newObject()
 {
-    if (!m_objectClass) [[unlikely]] {
+    if (!m_objectVTable) [[unlikely]] {
         m_objectClass = builtinlib::Object_class<ClassClosure>(m_toplevel);
-        if (!m_objectClass)
+        m_objectVTable = m_objectClass ? m_objectClass->ivtable() : nullptr;
+        if (!m_objectVTable)
             m_toplevel->throwError(errors::kError1001, m_core->newStringLatin1("ObjectClass::newObject"));
+        const Traits* traits = m_objectVTable->traits();
+        m_objectTableOffset = traits == m_core->objectTraits() ? ScriptObject::inlineTableOffset(traits) : 0;
     }
-    return m_objectClass->newPlainInstance();
+    return ScriptObject::create(m_objectVTable, m_objectClass->prototypePtr());
 }
 
 ArrayObject* JSONTextParser::newArray()

@@ -40,6 +40,7 @@ class ScriptObject;
 class String;
 class Toplevel;
 class TvmCore;
+class VTable;
 
 class JSONTextParser {
 public:
@@ -156,6 +157,10 @@ private:
     RecentKey* m_lastKey = nullptr;
     // The classes every container is made of, found on first use.
     ClassClosure* m_objectClass = nullptr;
+    VTable* m_objectVTable = nullptr;
+    // Where a plain Object keeps its inline table, or 0 when the parse's
+    // objects take their members through the general stores.
+    uint32_t m_objectTableOffset = 0;
     ArrayClass* m_arrayClass = nullptr;
 };
 

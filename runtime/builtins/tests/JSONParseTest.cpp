@@ -12,7 +12,9 @@
 #include "gen/builtin/JSON.h"
 #include "gen/builtin/String.h"
 #include "gen/builtin/SyntaxError.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/tests/PrototypeTestSupport.h"
 #include "runtime/builtins/tests/RecordingFunction.h"
 #include "runtime/vm/core/NumberParse.h"
@@ -475,6 +477,52 @@ TEST_F(JSONParseTest, ArraysAndObjects)
     ASSERT_TRUE(atomIsObject(nested));
     EXPECT_EQ(atomPointer<ScriptObject>(nested)->getLengthProperty(), 3u);
     EXPECT_EQ(element(element(element(nested, 2), 1), 0), intToAtom(2));
+}
+
+// Every Object and Array of a parse, at any depth, is made as `new Object()`
+// and `new Array()` make theirs: the same VTable, delegate and allocation
+// size; an object's table is the one its member count reserves.
+TEST_F(JSONParseTest, ContainersAreMadeAsTheirClassesMakeThem)
+{
+    Atom noArguments[1] = { kUndefinedAtom };
+    ScriptObject* plain = atomPointer<ScriptObject>(
+        builtinlib::Object_class<ClassClosure>(toplevel())->construct(0, noArguments));
+    ScriptObject* array = atomPointer<ScriptObject>(arrayClassOf(toplevel())->construct(0, noArguments));
+    const Atom parsed = parse("[{}, {\"a\": 1}, [], [[2], {\"b\": {\"c\": [3, 4, 5, 6, 7]}}], "
+                              "{\"0\": 0, \"1\": 1, \"2\": 2, \"3\": 3, \"4\": 4, \"5\": 5}]")
+                            .value;
+    ASSERT_TRUE(atomIsObject(parsed));
+    std::vector<ScriptObject*> open = { atomPointer<ScriptObject>(parsed) };
+    int32_t objects = 0;
+    int32_t arrays = 0;
+    while (!open.empty()) {
+        ScriptObject* o = open.back();
+        open.pop_back();
+        const bool isArray = o->asArray() != nullptr;
+        ScriptObject* model = isArray ? array : plain;
+        ++(isArray ? arrays : objects);
+        EXPECT_EQ(o->vtable(), model->vtable());
+        EXPECT_EQ(o->getDelegate(), model->getDelegate());
+        EXPECT_EQ(VHgc::GC::size(o), VHgc::GC::size(model));
+        // Before the enumeration below adds its cache to the table.
+        const uint64_t parsedSize = o->memorySize();
+        uint32_t members = 0;
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
+            ++members;
+            const Atom value = o->nextValue(i);
+            if (atomIsObject(value))
+                open.push_back(atomPointer<ScriptObject>(value));
+        }
+        if (!isArray) {
+            ScriptObject* reserved = atomPointer<ScriptObject>(
+                builtinlib::Object_class<ClassClosure>(toplevel())->construct(0, noArguments));
+            reserved->reserveDynamicMembers(members);
+            reserved->getTable();
+            EXPECT_EQ(parsedSize, reserved->memorySize()) << members << " members";
+        }
+    }
+    EXPECT_EQ(objects, 5);
+    EXPECT_EQ(arrays, 5);
 }
 
 // A parsed object's members land under the keys a script store of the same

@@ -39,12 +39,9 @@ ScriptObject* ScriptObject::create(VTable* vtable, ScriptObject* delegate, uint3
     return new (vtable->traits()->core()->gc(), kObjectFlags, extra) ScriptObject(vtable, delegate, capacity);
 }
 
-ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
-    : m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
+void ScriptObject::initTableOfNew(uint32_t capacity)
 {
-    if (delegate)
-        setDelegate(delegate);
-    if (capacity != 0 && isDynamic())
+    if (isDynamic())
         initTable(capacity);
 }
 
@@ -201,10 +198,20 @@ void ScriptObject::reserveDynamicMembers(uint32_t members)
 
 AtomHashtable* ScriptObject::inlineTableForMembers(uint32_t members)
 {
-    const Traits* t = traits();
+    const uint32_t offset = inlineTableOffset(traits());
+    return offset ? inlineTableAt(offset, members) : nullptr;
+}
+
+uint32_t ScriptObject::inlineTableOffset(const Traits* t)
+{
     if (!t || t->hashTableOffset() == 0 || t->hasFlag(Traits::kSeparateTable))
-        return nullptr;
-    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
+        return 0;
+    return t->hashTableOffset();
+}
+
+AtomHashtable* ScriptObject::inlineTableAt(uint32_t offset, uint32_t members)
+{
+    auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
     if (!table->isInitialized()) {
         const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
         const bool sized = hint > kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;

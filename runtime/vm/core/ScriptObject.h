@@ -72,6 +72,8 @@ public:
     // A plain object of vtable's class, sized by its Traits' totalSize.
     static ScriptObject* create(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
 
+    // Inline: every object made goes through here, most of them from a
+    // builder making thousands (JSON.parse, decoders, Array literals).
     ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
 
     // Sizes the dynamic table of an object that has none yet for `members`
@@ -86,6 +88,12 @@ public:
     // made now when there is none, as reserveDynamicMembers(members) then
     // getTable() would make it; null for any other object.
     AtomHashtable* inlineTableForMembers(uint32_t members);
+    // The offset of the inline table of objects of traits (dynamic, the
+    // table not separate), else 0; and inlineTableForMembers of an object
+    // whose Traits give that offset. A builder making many objects of one
+    // class asks the Traits once.
+    static uint32_t inlineTableOffset(const Traits* traits);
+    AtomHashtable* inlineTableAt(uint32_t offset, uint32_t members);
     // A stand-in known only by its Traits, for code that needs no VTable
     // (the atom conversions' tests): no toplevel, no slots, no table.
     explicit ScriptObject(const Traits* traits);
@@ -213,6 +221,8 @@ private:
     Atom searchDelegates(ScriptObject* start, Atom key, Atom name);
     bool hasSeparateTable() const;
     void initTable(uint32_t capacity);
+    // The constructor's table of a given capacity (dynamic objects only).
+    void initTableOfNew(uint32_t capacity);
     void storeSlotReference(void* field, CountedObject* value);
     // The destructor's part inside a sweep.
     void releaseSlotsOfDying(const Traits* traits);
@@ -220,5 +230,16 @@ private:
     uintptr_t m_vtableWord; // VTable*, or a stand-in's Traits* | 1
     ScriptObject* m_delegate = nullptr; // counted
 };
+
+inline ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
+    : m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
+{
+    // The counted store of setDelegate, without its call: the object's own
+    // page names its collector.
+    if (delegate)
+        storeCountedField(VHgc::GC::getGC(this), this, &m_delegate, delegate);
+    if (capacity != 0) [[unlikely]]
+        initTableOfNew(capacity);
+}
 
 } // namespace tvmplus

@@ -380,6 +380,36 @@ TEST_F(ScriptObjectTest, InlineTableForMembersIsTheReservedTable)
     EXPECT_EQ(newObject(dictionary)->inlineTableForMembers(8), nullptr);
 }
 
+// The constructor's delegate is a counted reference, one per object made,
+// and a capacity makes a table for a dynamic object only; the delegate is
+// released with the object.
+TEST_F(ScriptObjectTest, ConstructionCountsTheDelegateAndMakesOnlyDynamicTables)
+{
+    struct Case {
+        bool dynamic;
+        bool withDelegate;
+        uint32_t capacity;
+    };
+    const Case kCases[] = { { true, true, 0 }, { true, true, 8 }, { true, false, 8 }, { false, true, 0 },
+        { false, true, 8 }, { false, false, 0 } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.dynamic ? "dynamic" : "sealed") + (c.withDelegate ? ", delegate" : "")
+            + ", capacity " + std::to_string(c.capacity));
+        ScriptObject* delegate = dynamicObject();
+        const uint32_t before = delegate->refCount();
+        Traits* traits
+            = c.dynamic ? newClass("Bag", {}, true) : newClass("Point", { { kTraitSlot, "x", "int" } });
+        ScriptObject* made
+            = ScriptObject::create(vtableFor(traits), c.withDelegate ? delegate : nullptr, c.capacity);
+        EXPECT_EQ(made->getDelegate(), c.withDelegate ? delegate : nullptr);
+        EXPECT_EQ(delegate->refCount(), before + (c.withDelegate ? 1 : 0));
+        const bool tabled = made->memorySize() > made->traits()->totalSize();
+        EXPECT_EQ(tabled, c.dynamic && c.capacity != 0);
+        made->setDelegate(nullptr);
+        EXPECT_EQ(delegate->refCount(), before);
+    }
+}
+
 TEST_F(ScriptObjectTest, PresizedSeparateTablesGrowPastTheirHint)
 {
     Traits* dictionary = makeClass("Dictionary", object, {});
