@@ -446,6 +446,11 @@ private:
     void requeueStackHeld();
     // The object a conservative word keeps alive, or null.
     void* conservativeTarget(uintptr_t word, bool interior);
+    void* targetOfWord(uintptr_t word, bool interior);
+    // markConservativePointer's steps: the tests every word takes, then the
+    // marking of a target found unmarked.
+    void markWord(uintptr_t word, bool interior);
+    void markUnmarkedTarget(void* object, GCPageHeader* header, uint8_t& mark);
     void moveBarrierStackToMarkStack();
     void moveOneBarrierSegment();
     void clearRootRecordedItems();
