@@ -73,14 +73,8 @@ bool GC::pushObject(const void* object)
 
 // --- Exact tracing ---------------------------------------------------------------
 
-void GC::traceObjectPointer(const void* object)
+void GC::traceUnmarkedPointer(const void* object, GCPageHeader* header, uint8_t& mark)
 {
-    if (!object)
-        return;
-    GCPageHeader* header = pageHeaderOf(object);
-    uint8_t& mark = *header->markByteFor(object);
-    if (mark & kMarkStateMask)
-        return;
     if (!header->hasPointers) {
         mark |= kMarkMarked;
         stampMarked(object);
@@ -88,17 +82,6 @@ void GC::traceObjectPointer(const void* object)
         return;
     }
     setQueuedAndPush(object, mark);
-}
-
-void GC::traceAtom(uint64_t atom)
-{
-    // Kinds 1 object, 2 string, 3 namespace, 4 special, 7 double hold a
-    // pointer in the bits above the tag; the null of each kind is skipped.
-    // Kinds 5 (boolean), 6 (integer) and tag 0 hold none.
-    const unsigned tag = unsigned(atom & 7);
-    if (tag == 0 || tag == 5 || tag == 6)
-        return;
-    traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(atom & ~uint64_t(7))));
 }
 
 // --- Conservative tracing -----------------------------------------------------------
