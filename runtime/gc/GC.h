@@ -199,10 +199,29 @@ public:
     void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override;
 
     // --- Marking (GCMark.cpp) -----------------------------------------------------
-    // Exact tracing of one pointer field of a traced object.
-    void traceObjectPointer(const void* object);
-    // Exact tracing of an atom: kinds 1-4 and 7 hold a pointer.
-    void traceAtom(uint64_t atom);
+    // Exact tracing of one pointer field of a traced object. Inline up to
+    // the mark check: in a traced object's loop most fields are null or
+    // already marked, and a call per field cost more than the check.
+    void traceObjectPointer(const void* object)
+    {
+        if (!object)
+            return;
+        GCPageHeader* header = pageHeaderOf(object);
+        uint8_t& mark = *header->markByteFor(object);
+        if (mark & kMarkStateMask)
+            return;
+        traceUnmarkedPointer(object, header, mark);
+    }
+    // Exact tracing of an atom: kinds 1, 2, 3, 4 and 7 hold a pointer in the
+    // bits above the tag (the null of each kind is skipped); kinds 5
+    // (boolean), 6 (integer) and tag 0 hold none.
+    void traceAtom(uint64_t atom)
+    {
+        const unsigned tag = unsigned(atom & 7);
+        if (tag == 0 || tag == 5 || tag == 6)
+            return;
+        traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(atom & ~uint64_t(7))));
+    }
     // Conservative tracing of one word; interior: any address inside counts.
     void markConservativePointer(uintptr_t word, bool interior);
     void scanObject(void* object);
@@ -446,6 +465,13 @@ private:
     void requeueStackHeld();
     // The object a conservative word keeps alive, or null.
     void* conservativeTarget(uintptr_t word, bool interior);
+    void* targetOfWord(uintptr_t word, bool interior);
+    // markConservativePointer's steps: the tests every word takes, then the
+    // marking of a target found unmarked.
+    void markWord(uintptr_t word, bool interior);
+    void markUnmarkedTarget(void* object, GCPageHeader* header, uint8_t& mark);
+    // traceObjectPointer's marking of an object found unmarked.
+    void traceUnmarkedPointer(const void* object, GCPageHeader* header, uint8_t& mark);
     void moveBarrierStackToMarkStack();
     void moveOneBarrierSegment();
     void clearRootRecordedItems();

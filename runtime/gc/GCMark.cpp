@@ -73,14 +73,8 @@ bool GC::pushObject(const void* object)
 
 // --- Exact tracing ---------------------------------------------------------------
 
-void GC::traceObjectPointer(const void* object)
+void GC::traceUnmarkedPointer(const void* object, GCPageHeader* header, uint8_t& mark)
 {
-    if (!object)
-        return;
-    GCPageHeader* header = pageHeaderOf(object);
-    uint8_t& mark = *header->markByteFor(object);
-    if (mark & kMarkStateMask)
-        return;
     if (!header->hasPointers) {
         mark |= kMarkMarked;
         stampMarked(object);
@@ -90,20 +84,17 @@ void GC::traceObjectPointer(const void* object)
     setQueuedAndPush(object, mark);
 }
 
-void GC::traceAtom(uint64_t atom)
-{
-    // Kinds 1 object, 2 string, 3 namespace, 4 special, 7 double hold a
-    // pointer in the bits above the tag; the null of each kind is skipped.
-    // Kinds 5 (boolean), 6 (integer) and tag 0 hold none.
-    const unsigned tag = unsigned(atom & 7);
-    if (tag == 0 || tag == 5 || tag == 6)
-        return;
-    traceObjectPointer(reinterpret_cast<const void*>(uintptr_t(atom & ~uint64_t(7))));
-}
-
 // --- Conservative tracing -----------------------------------------------------------
 
 void* GC::conservativeTarget(uintptr_t word, bool interior)
+{
+    return targetOfWord(word, interior);
+}
+
+// Inline in the scanning loop: most words of a range either lie outside the
+// heap or point at an object already marked, and for those the two calls a
+// word used to take cost more than the tests themselves.
+inline __attribute__((always_inline)) void* GC::targetOfWord(uintptr_t word, bool interior)
 {
     if (!m_pageMap.inRange(word))
         return nullptr;
@@ -144,13 +135,23 @@ void* GC::conservativeTarget(uintptr_t word, bool interior)
 
 void GC::markConservativePointer(uintptr_t word, bool interior)
 {
-    void* object = conservativeTarget(word, interior);
+    markWord(word, interior);
+}
+
+inline __attribute__((always_inline)) void GC::markWord(uintptr_t word, bool interior)
+{
+    void* object = targetOfWord(word, interior);
     if (!object)
         return;
     GCPageHeader* header = pageHeaderOf(object);
     uint8_t& mark = *header->markByteFor(object);
-    if (mark & kMarkStateMask) // marked, queued, or free
+    if (mark & kMarkStateMask) [[likely]] // marked, queued, or free
         return;
+    markUnmarkedTarget(object, header, mark);
+}
+
+void GC::markUnmarkedTarget(void* object, GCPageHeader* header, uint8_t& mark)
+{
     if (!header->hasPointers) {
         mark |= kMarkMarked;
         stampMarked(object);
@@ -263,7 +264,7 @@ __attribute__((no_sanitize_address)) void GC::scanConservativeRange(
     const uintptr_t* word = reinterpret_cast<const uintptr_t*>(first);
     const uintptr_t* last = reinterpret_cast<const uintptr_t*>(first + bytes);
     for (; word < last; ++word)
-        markConservativePointer(*word, interior);
+        markWord(*word, interior);
 }
 
 // --- Roots -----------------------------------------------------------------------------

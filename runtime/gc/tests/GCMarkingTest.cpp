@@ -126,6 +126,86 @@ TEST_F(GCMarkingTest, InteriorRangesKeepAnyAddressInside)
     EXPECT_THAT(log.died, testing::ElementsAre(unreferenced));
 }
 
+// Every word of a scanned range is tested, the first and the last too, and
+// words around the heap's address window keep nothing and break nothing.
+// Each row puts one word into a heap object scanned conservatively and into
+// an interior range; the row says which of the two keeps its target.
+TEST_F(GCMarkingTest, EveryWordOfAScannedRangeIsTestedUpToItsEnds)
+{
+    enum Target { kNone, kSmall, kSmallWithPointers, kBig };
+    struct Row {
+        const char* what;
+        Target target;
+        uintptr_t offset; // added to the target's start (or the word itself)
+        bool keptFromHeap;
+        bool keptFromInterior;
+    };
+    const Row rows[] = {
+        { "start", kSmall, 0, true, true },
+        { "start + 8", kSmall, 8, true, true },
+        { "inside", kSmall, 20, false, true },
+        { "tagged start", kSmall, 2, true, true },
+        { "start of an object with pointers", kSmallWithPointers, 0, true, true },
+        { "large start, tagged", kBig, 5, true, true },
+        { "large, a later page", kBig, 5000, false, true },
+        { "no object", kNone, 0, false, false },
+    };
+    constexpr size_t kWords = 24;
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<1> roots(g);
+    for (bool interior : { false, true }) {
+        // The row's word goes first, last and in the middle, each time for a
+        // new target, among words that lie just outside the heap's window.
+        for (size_t position : { size_t(0), kWords / 2, kWords - 1 }) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << row.what << " at word " << position
+                                                << (interior ? ", interior range" : ", heap object"));
+                log.died.clear();
+                Probe* child = new (g, AllocFinalized) Probe(&log);
+                void* target = nullptr;
+                switch (row.target) {
+                case kNone:
+                    break;
+                case kSmall:
+                    target = new (g, AllocFinalized) Probe(&log);
+                    break;
+                case kSmallWithPointers:
+                    target = new (g, AllocFinalized | AllocHasPointers) Probe(&log);
+                    static_cast<Probe*>(target)->fields[0] = child;
+                    break;
+                case kBig:
+                    target = new (g, AllocFinalized) BigProbe(&log);
+                    break;
+                }
+                const uintptr_t lowest = g->pageMap().lowestAddress();
+                const uintptr_t end = g->pageMap().highestEnd();
+                const uintptr_t outside[] = { lowest - 8, lowest - 1, end, end + 8, ~uintptr_t(0), 0, 7 };
+                uintptr_t words[kWords];
+                for (size_t i = 0; i < kWords; ++i)
+                    words[i] = outside[i % std::size(outside)];
+                words[position] = target ? reinterpret_cast<uintptr_t>(target) + row.offset : row.offset;
+
+                if (interior) {
+                    g->startIncrementalMark();
+                    g->scanConservativeRange(words, sizeof(words), RangeKind::Interior, nullptr, true);
+                    g->finishIncrementalMark(false, true);
+                } else {
+                    auto* holder = static_cast<uintptr_t*>(g->alloc(sizeof(words), AllocHasPointers));
+                    std::memcpy(holder, words, sizeof(words));
+                    roots.slots[0] = holder;
+                    collectWithoutStack();
+                    roots.slots[0] = nullptr;
+                }
+                const bool kept = interior ? row.keptFromInterior : row.keptFromHeap;
+                EXPECT_EQ(target && log.contains(target), target && !kept);
+                EXPECT_EQ(log.contains(child), !(kept && row.target == kSmallWithPointers));
+                EXPECT_TRUE(g->checkBlocks());
+            }
+        }
+    }
+}
+
 // A structure stored in a root after marking began is marked by the slices
 // (which scan the roots again once nothing is queued), not left to the final
 // pause; the final pause still finds a root changed after that.

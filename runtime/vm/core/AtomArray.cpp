@@ -33,12 +33,21 @@ bool AtomArray::traceStep(VHgc::GC* gc, size_t cursor, bool keysCarryMark)
     if (begin >= traced)
         return false;
     const size_t end = begin + kTraceStep < traced ? begin + kTraceStep : traced;
-    for (size_t i = begin; i < end; ++i) {
-        Atom a = m_atoms[i];
-        if (keysCarryMark && (i & 1) == 0)
-            a &= ~Atom(1);
-        gc->traceAtom(a);
+    if (!keysCarryMark) {
+        for (size_t i = begin; i < end; ++i)
+            gc->traceAtom(m_atoms[i]);
+        return end < traced;
     }
+    // Keys sit at even indexes (a step starts on one: kTraceStep is even);
+    // walking pairs drops the per-atom index test.
+    static_assert(kTraceStep % 2 == 0);
+    size_t i = begin;
+    for (; i + 1 < end; i += 2) {
+        gc->traceAtom(m_atoms[i] & ~Atom(1));
+        gc->traceAtom(m_atoms[i + 1]);
+    }
+    if (i < end)
+        gc->traceAtom(m_atoms[i] & ~Atom(1));
     return end < traced;
 }
 
