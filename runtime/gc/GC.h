@@ -532,7 +532,15 @@ private:
     void callPresweepHooks();
     void callPostsweepHooks();
     void callPrereapHooks();
-    void callReapObjectHooks(RCObject* object);
+    // Most objects a reap destroys meet only callbacks whose reap-object
+    // operation is the base's, which does nothing: once each has said so
+    // (GCCallback.h) no call is made per object.
+    void callReapObjectHooks(RCObject* object)
+    {
+        if (m_reapObjectCallbacks != 0) [[unlikely]]
+            callReapObjectHooksWithWork(object);
+    }
+    void callReapObjectHooksWithWork(RCObject* object);
     void callPostreapHooks();
     void detachCallbacks();
     // A safe point of the collector's work (marking slices, sweeps, reaps):
@@ -629,6 +637,8 @@ private:
     tvmplus::SpinLock m_rootsLock;
     GCRoot* m_roots = nullptr;
     GCCallback* m_callbacks = nullptr;
+    // Callbacks of the list not known to have the base's reap-object.
+    uint32_t m_reapObjectCallbacks = 0;
 
     ZeroCountTable m_zeroCountTable;
 

@@ -12,6 +12,7 @@ GCCallback::GCCallback(GC* gc)
     if (m_next)
         m_next->m_prev = this;
     gc->m_callbacks = this;
+    ++gc->m_reapObjectCallbacks;
 }
 
 GCCallback::~GCCallback()
@@ -29,8 +30,19 @@ void GCCallback::detach()
         m_gc->m_callbacks = m_next;
     if (m_next)
         m_next->m_prev = m_prev;
+    if (!m_reapObjectIsBase)
+        --m_gc->m_reapObjectCallbacks;
     m_next = m_prev = nullptr;
     m_gc = nullptr;
+}
+
+void GCCallback::reapObject(RCObject*)
+{
+    // Only the GC calls this, and only while the callback is linked.
+    if (m_reapObjectIsBase || !m_gc)
+        return;
+    m_reapObjectIsBase = true;
+    --m_gc->m_reapObjectCallbacks;
 }
 
 // A callback may detach itself (or be destroyed) while it is called: the
@@ -69,9 +81,12 @@ void GC::callPrereapHooks()
     forEachCallback([](GCCallback* callback) { callback->prereap(); });
 }
 
-void GC::callReapObjectHooks(RCObject* object)
+void GC::callReapObjectHooksWithWork(RCObject* object)
 {
-    forEachCallback([object](GCCallback* callback) { callback->reapObject(object); });
+    forEachCallback([object](GCCallback* callback) {
+        if (!callback->m_reapObjectIsBase)
+            callback->reapObject(object);
+    });
 }
 
 void GC::callPostreapHooks()

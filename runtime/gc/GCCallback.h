@@ -15,6 +15,10 @@
 //   reapObject  for each object the reap is about to destroy
 //   postreap    after the reap
 //
+// The base's reap-object does nothing and, when the GC calls it, tells the
+// GC so: from then on that callback is not called per reaped object. An
+// override therefore cannot call the base's (it is private).
+//
 // Callbacks are made and destroyed on the thread that holds the GC, so the
 // list takes no lock. Destroying the GC detaches the callbacks that remain;
 // they stay valid, inert objects.
@@ -39,7 +43,6 @@ public:
     virtual void postsweep() { }
     virtual void prereap() { }
     virtual void postreap() { }
-    virtual void reapObject(RCObject*) { }
 
     // Unlinks the callback and forgets the GC.
     void detach();
@@ -47,9 +50,13 @@ public:
 
 private:
     friend class GC;
+    // Called by the GC only (see the header comment).
+    virtual void reapObject(RCObject*);
+
     GC* m_gc;
     GCCallback* m_next = nullptr;
     GCCallback* m_prev = nullptr;
+    bool m_reapObjectIsBase = false;
 };
 
 } // namespace VHgc

@@ -12,8 +12,10 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace VHgc {
 namespace {
@@ -332,6 +334,49 @@ TEST_F(GCEnterScopeTest, CallbacksRunNewestFirstAroundSweepsAndReaps)
     EXPECT_EQ(log, "apresweep apostsweep ") << "a table with nothing to reap is not reaped";
     destroyGC();
     EXPECT_EQ(older.gc(), nullptr);
+}
+
+// Callbacks that keep the base's reap-object stop being called per object
+// once they have said so; those that override it see every reaped object,
+// whichever callbacks come and go around them.
+class ReapedObjectsCallback : public GCCallback {
+public:
+    using GCCallback::GCCallback;
+    void reapObject(RCObject* object) override { seen.push_back(object); }
+    std::vector<RCObject*> seen;
+};
+
+TEST_F(GCEnterScopeTest, EveryOverridingCallbackSeesEachReapedObjectBesideQuietOnes)
+{
+    GC* g = makeGC();
+    std::vector<RCObject*> reaped;
+    auto reapSome = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            reaped.push_back(new (g, kCountedFlags) CountedProbe(&deaths));
+        g->zeroCountTable().reap(false);
+    };
+    auto quietOlder = std::make_unique<GCCallback>(g);
+    ReapedObjectsCallback first(g);
+    GCCallback quietNewer(g);
+    using ::testing::UnorderedElementsAreArray;
+    reapSome(3);
+    EXPECT_THAT(first.seen, UnorderedElementsAreArray(reaped));
+    // A quiet callback that already said so leaves without taking an
+    // overriding one's place.
+    quietOlder.reset();
+    reapSome(2);
+    EXPECT_THAT(first.seen, UnorderedElementsAreArray(reaped));
+    auto late = std::make_unique<ReapedObjectsCallback>(g);
+    const size_t lateFrom = reaped.size();
+    reapSome(2);
+    EXPECT_THAT(first.seen, UnorderedElementsAreArray(reaped));
+    first.detach();
+    reapSome(1);
+    EXPECT_EQ(first.seen.size(), reaped.size() - 1);
+    EXPECT_THAT(late->seen, UnorderedElementsAreArray(reaped.begin() + lateFrom, reaped.end()));
+    late.reset();
+    reapSome(1);
+    EXPECT_EQ(deaths.died.size(), reaped.size());
 }
 
 } // namespace
