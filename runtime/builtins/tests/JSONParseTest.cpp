@@ -85,6 +85,22 @@ protected:
         return out;
     }
 
+    // JSON.parse's number atom for a text must be the one the general
+    // string-to-number conversion gives: the same kind, the same value and,
+    // for doubles, the same sign (so -0 stays -0).
+    void expectGeneralConversion(Atom parsed, std::string_view text)
+    {
+        const Atom general
+            = core()->doubleToAtom(convertStringToNumber(text, core()->currentCompatibilityFlags()));
+        ASSERT_EQ(atomKind(parsed), atomKind(general));
+        if (atomIsInt(general)) {
+            EXPECT_EQ(parsed, general);
+        } else {
+            EXPECT_EQ(atomDoubleValue(parsed), atomDoubleValue(general));
+            EXPECT_EQ(std::signbit(atomDoubleValue(parsed)), std::signbit(atomDoubleValue(general)));
+        }
+    }
+
     // A function of the library to model recording functions on.
     FunctionObject* modelFunction()
     {
@@ -123,19 +139,11 @@ TEST_F(JSONParseTest, NumbersMatchTheGeneralConversion)
         "1.0", "-0.0", "1e2", "1E2", "0.5", "12.75e-1", "100000000000000.5" };
     for (const char* text : kNumbers) {
         SCOPED_TRACE(text);
-        const Atom general = core()->doubleToAtom(
-            convertStringToNumber(std::string_view(text), core()->currentCompatibilityFlags()));
         for (const std::string& source : { std::string(text), "[" + std::string(text) + "]" }) {
             Atom parsed = parse(source).value;
             if (source[0] == '[')
                 parsed = element(parsed, 0);
-            ASSERT_EQ(atomKind(parsed), atomKind(general));
-            if (atomIsInt(general)) {
-                EXPECT_EQ(parsed, general);
-            } else {
-                EXPECT_EQ(atomDoubleValue(parsed), atomDoubleValue(general));
-                EXPECT_EQ(std::signbit(atomDoubleValue(parsed)), std::signbit(atomDoubleValue(general)));
-            }
+            expectGeneralConversion(parsed, text);
         }
     }
 }
@@ -169,16 +177,7 @@ TEST_F(JSONParseTest, FractionsAndExponentsMatchTheGeneralConversion)
     ASSERT_TRUE(atomIsObject(parsed));
     for (uint32_t i = 0; i < numbers.size(); ++i) {
         SCOPED_TRACE(numbers[i]);
-        const Atom general = core()->doubleToAtom(
-            convertStringToNumber(std::string_view(numbers[i]), core()->currentCompatibilityFlags()));
-        const Atom value = element(parsed, i);
-        ASSERT_EQ(atomKind(value), atomKind(general));
-        if (atomIsInt(general)) {
-            EXPECT_EQ(value, general);
-        } else {
-            EXPECT_EQ(atomDoubleValue(value), atomDoubleValue(general));
-            EXPECT_EQ(std::signbit(atomDoubleValue(value)), std::signbit(atomDoubleValue(general)));
-        }
+        expectGeneralConversion(element(parsed, i), numbers[i]);
     }
 }
 
