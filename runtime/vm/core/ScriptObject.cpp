@@ -74,10 +74,10 @@ ScriptObject::~ScriptObject()
 
 void ScriptObject::prefetchBeforeReap() const
 {
-    const Traits* t = traits();
-    if (!t || t->hashTableOffset() == 0 || t->hasFlag(Traits::kSeparateTable))
+    const uint32_t offset = inlineTableOffset(traits());
+    if (offset == 0)
         return;
-    reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(this) + t->hashTableOffset())
+    reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(this) + offset)
         ->prefetchForDestroy();
 }
 
