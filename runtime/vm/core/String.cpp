@@ -72,15 +72,25 @@ String* String::createDynamic(
     return s;
 }
 
+String::String(String* master, uintptr_t offsetBytes, int32_t length, uint32_t flags)
+    : m_buffer(offsetBytes)
+    , m_second(reinterpret_cast<uintptr_t>(master))
+    , m_length(length)
+    , m_flags(flags)
+{
+    // The counted store of a new object's field: there is no old value to
+    // release, and the store that initialises a new object takes no
+    // marking barrier (the collector's rule: the stack that holds it is
+    // scanned again). The master's count is its only traffic.
+    master->incrementRef();
+}
+
 String* String::makeDependent(String* master, int32_t startUnits, int32_t length, bool sevenBit)
 {
     const uint32_t flags
         = (master->m_flags & kWideFlag) | kDependentKind | (sevenBit ? uint32_t(kSevenBitFlag) : 0u);
-    VHgc::GC* gc = VHgc::GC::getGC(master);
-    String* s = new (gc, kObjectFlags) String(nullptr, length, flags);
-    s->m_buffer = uintptr_t(startUnits) << master->width();
-    storeCountedField(gc, s, reinterpret_cast<String**>(&s->m_second), master);
-    return s;
+    return new (VHgc::GC::getGC(master), kObjectFlags)
+        String(master, uintptr_t(startUnits) << master->width(), length, flags);
 }
 
 String* String::canonicalFor(TvmCore* core, int32_t length, uint32_t firstUnit)

@@ -97,6 +97,31 @@ public:
     // allocation; texts over kMaxCompactLength units become dynamic.
     static constexpr int32_t kMaxCompactLength = 64;
     static String* createCompactLatin1(TvmCore* core, const char* text, int32_t length, bool sevenBit);
+    // A new string of length units (length > 0) of width whose units the
+    // caller writes at unitsToFill() before anything else allocates (a
+    // builder that has measured its text): 8-bit ones of up to
+    // kMaxCompactLength units in one allocation, as createCompactLatin1
+    // makes them, the rest dynamic. Never a canonical string: one-unit
+    // texts below 0x80 are the caller's to hand out. sevenBit is honoured
+    // for width 0 only.
+    static String* createUnitsToFill(TvmCore* core, int32_t length, int32_t width, bool sevenBit);
+    // The characters of a string createUnitsToFill has just made.
+    void* unitsToFill() const { return reinterpret_cast<void*>(m_buffer); }
+    // The units [start, start + length) of source as a dependent string on
+    // the source's master (on source itself when it is no dependent),
+    // seven-bit when source is. The caller has checked the bounds (length
+    // of at least 1, and less than the source's) and hands out the
+    // canonical one-unit strings itself; substring's checks and choices are
+    // skipped, its result is the same.
+    static String* cutOf(String* source, int32_t start, int32_t length)
+    {
+        String* owner = source;
+        if (source->isDependent()) {
+            owner = source->master();
+            start += int32_t(source->m_buffer >> source->width());
+        }
+        return makeDependent(owner, start, length, source->isSevenBit());
+    }
     // From UTF-16 units (length < 0: zero-terminated). Null when width 0 is
     // required but a unit needs 16 bits, or when strict refuses a high
     // surrogate without its low half.
@@ -243,6 +268,9 @@ public:
 
 private:
     String(const void* buffer, int32_t length, uint32_t flags);
+    // A dependent string at offsetBytes into master's characters; master
+    // is retained once.
+    String(String* master, uintptr_t offsetBytes, int32_t length, uint32_t flags);
     // A dependent string on master. sevenBit must hold for the new string's
     // own units: the master's bit says nothing about units past its end.
     static String* makeDependent(String* master, int32_t startUnits, int32_t length, bool sevenBit);

@@ -60,6 +60,17 @@ String* String::createCompactLatin1(TvmCore* core, const char* text, int32_t len
     return s;
 }
 
+String* String::createUnitsToFill(TvmCore* core, int32_t length, int32_t width, bool sevenBit)
+{
+    VHgc::GC* gc = core->gc();
+    if (width != kWidth8 || length > kMaxCompactLength)
+        return createDynamic(gc, nullptr, length, width, sevenBit);
+    const uint32_t flags = kStaticKind | (sevenBit ? uint32_t(kSevenBitFlag) : 0u);
+    String* s = new (gc, kObjectFlags, size_t(length)) String(nullptr, length, flags);
+    s->m_buffer = reinterpret_cast<uintptr_t>(s + 1);
+    return s;
+}
+
 String* String::createUTF16(
     TvmCore* core, const char16_t* units, int32_t length, int32_t width, bool isStatic, bool strict)
 {

@@ -23,13 +23,7 @@ String* String::substring(int32_t start, int32_t end)
     }
     // Cut from the root master (invariant 2). The cut is seven-bit when
     // this string is: the master may hold wider units past its own end.
-    String* owner = this;
-    int32_t offset = b.start;
-    if (isDependent()) {
-        owner = master();
-        offset += int32_t(m_buffer >> width());
-    }
-    return makeDependent(owner, offset, b.end - b.start, isSevenBit());
+    return cutOf(this, b.start, b.end - b.start);
 }
 
 String* String::substr(int32_t start, int32_t count)
