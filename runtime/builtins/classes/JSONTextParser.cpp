@@ -42,47 +42,42 @@ bool isJSONSpace(uint8_t b)
     return b <= ' ' && (b == ' ' || b == '\t' || b == '\n' || b == '\r');
 }
 
-bool isDigit(uint8_t b)
-{
-    return b >= '0' && b <= '9';
-}
-
-// The value of a hexadecimal digit, or -1.
-int32_t hexValue(uint8_t b)
-{
-    if (isDigit(b))
-        return b - '0';
-    if (b >= 'a' && b <= 'f')
-        return b - 'a' + 10;
-    if (b >= 'A' && b <= 'F')
-        return b - 'A' + 10;
-    return -1;
-}
-
-// The unit a one-character escape stands for, or -1.
-int32_t simpleEscape(uint8_t b)
-{
-    switch (b) {
-    case '"':
-        return '"';
-    case '/':
-        return '/';
-    case '\\':
-        return '\\';
-    case 'b':
-        return 0x08;
-    case 'f':
-        return 0x0C;
-    case 'n':
-        return 0x0A;
-    case 'r':
-        return 0x0D;
-    case 't':
-        return 0x09;
-    default:
-        return -1;
+// Per byte: the unit an escape with that letter stands for, kUnicodeEscape
+// for the letter u (four hexadecimal digits follow), else -1.
+constexpr int32_t kUnicodeEscape = -2;
+struct EscapeLetters {
+    int32_t unit[256] = {};
+    constexpr EscapeLetters()
+    {
+        for (int32_t& u : unit)
+            u = -1;
+        unit['"'] = '"';
+        unit['/'] = '/';
+        unit['\\'] = '\\';
+        unit['b'] = 0x08;
+        unit['f'] = 0x0C;
+        unit['n'] = 0x0A;
+        unit['r'] = 0x0D;
+        unit['t'] = 0x09;
+        unit['u'] = kUnicodeEscape;
     }
-}
+};
+constexpr EscapeLetters kEscapeLetters;
+
+// Per byte: its value as a hexadecimal digit, else -1 (so the or of four
+// digits is negative when any is not one).
+struct HexDigits {
+    int8_t value[256] = {};
+    constexpr HexDigits()
+    {
+        for (int b = 0; b < 256; ++b)
+            value[b] = int8_t(b >= '0' && b <= '9' ? b - '0'
+                    : b >= 'a' && b <= 'f'         ? b - 'a' + 10
+                    : b >= 'A' && b <= 'F'         ? b - 'A' + 10
+                                                   : -1);
+    }
+};
+constexpr HexDigits kHexDigits;
 
 // Bytes a string's text runs over with no step of its own: not the quote,
 // the backslash or a control character; in a UTF-8 copy not a byte of 0x80
@@ -164,9 +159,17 @@ void JSONTextParser::readLiteral(const char* rest)
 
 String* JSONTextParser::textOf(int32_t start, int32_t end, bool ascii, int32_t unitDelta)
 {
-    if (ascii)
-        return m_source->substring(start - unitDelta, end - unitDelta);
-    return m_core->newStringUTF8(m_bytes + start, end - start);
+    if (!ascii)
+        return m_core->newStringUTF8(m_bytes + start, end - start);
+    // What the source's substring gives, without its bounds and kind
+    // checks: the bytes are the source's units here.
+    const int32_t length = end - start;
+    if (length == 1 && m_bytes[start] < 0x80)
+        return m_core->charString(m_bytes[start]);
+    const int32_t unitStart = start - unitDelta;
+    if (unitStart == 0 && length == m_source->length())
+        return m_source;
+    return String::cutOf(m_source, unitStart, length);
 }
 
 int32_t JSONTextParser::plainEnd(int32_t start) const
@@ -184,8 +187,8 @@ Atom JSONTextParser::readString()
 {
     const int32_t start = m_position + 1;
     const int32_t close = plainEnd(start);
-    if (byteAt(close) != '"')
-        return readEscapedString(false);
+    if (const uint8_t stop = byteAt(close); stop != '"')
+        return stop == '\\' ? readEscapedString(false) : readDecodedString(false);
     m_position = close + 1;
     if (close == start)
         return m_core->emptyString()->toAtom();
@@ -201,22 +204,100 @@ Atom JSONTextParser::readKey()
     if (RecentKey* expected = m_lastKey ? m_lastKey->next : nullptr) {
         const int32_t length = expected->textLength;
         if (length > 0 && m_length - start > length && m_bytes[start + length] == '"'
-            && std::memcmp(m_bytes + start, expected->textBytes, size_t(length)) == 0) {
+            && expected->hasText(keyPrefix(m_bytes + start, length), m_bytes + start, length)) {
             m_lastKey = expected;
             m_position = start + length + 1;
             return expected->key;
         }
     }
     const int32_t close = plainEnd(start);
-    if (byteAt(close) != '"')
-        return readEscapedString(true);
+    if (const uint8_t stop = byteAt(close); stop != '"')
+        return stop == '\\' ? readEscapedString(true) : readDecodedString(true);
     m_position = close + 1;
     if (close == start)
         return keyOf(m_core->emptyString());
     return internKey(start, close);
 }
 
+inline int32_t JSONTextParser::escapeAt(int32_t& at) const
+{
+    if (at >= m_length)
+        return -1;
+    const int32_t unit = kEscapeLetters.unit[m_bytes[at++]];
+    if (unit != kUnicodeEscape)
+        return unit;
+    // Exactly one code unit: an escaped surrogate pair forms its character
+    // by sitting next to its partner.
+    if (m_length - at < 4)
+        return -1;
+    const uint8_t* digits = m_bytes + at;
+    at += 4;
+    const int32_t d0 = kHexDigits.value[digits[0]];
+    const int32_t d1 = kHexDigits.value[digits[1]];
+    const int32_t d2 = kHexDigits.value[digits[2]];
+    const int32_t d3 = kHexDigits.value[digits[3]];
+    if ((d0 | d1 | d2 | d3) < 0)
+        return -1;
+    return d0 << 12 | d1 << 8 | d2 << 4 | d3;
+}
+
+// Text with an escape whose bytes are all units of the source (an 8-bit
+// source, or ASCII in a UTF-8 copy) is measured first, then decoded once,
+// straight into a String of its length and width; text with other bytes
+// takes readDecodedString. The width is the one the pieces' concatenation
+// gave: a cut of two or more units of a 16-bit source is 16-bit.
 Atom JSONTextParser::readEscapedString(bool asKey)
+{
+    const int32_t start = m_position + 1;
+    int32_t close = start;
+    int32_t length = 0;
+    // Every unit or-ed together: its highest bit is the widest unit's.
+    uint32_t unitBits = 0;
+    bool longCut = false;
+    for (;;) {
+        const int32_t run = close;
+        for (; close < m_length && m_plainBytes[m_bytes[close]]; ++close)
+            unitBits |= m_bytes[close];
+        length += close - run;
+        longCut = longCut || close - run > 1;
+        const uint8_t b = byteAt(close);
+        if (b == '"')
+            break;
+        if (b != '\\') {
+            if (b < 0x80)
+                fail(); // a raw control character, NUL included, or the end
+            return readDecodedString(asKey);
+        }
+        ++close;
+        const int32_t unit = escapeAt(close);
+        if (unit < 0)
+            fail();
+        unitBits |= uint32_t(unit);
+        ++length;
+    }
+    String* text;
+    if (length == 1 && unitBits < 0x80) {
+        text = m_core->charString(unitBits);
+    } else if (unitBits > 0xFF || (longCut && !m_sourceIsBytes)) {
+        text = String::createUnitsToFill(m_core, length, String::kWidth16, false);
+        decodeEscaped(start, close, static_cast<char16_t*>(text->unitsToFill()));
+    } else {
+        text = String::createUnitsToFill(m_core, length, String::kWidth8, unitBits < 0x80);
+        decodeEscaped(start, close, static_cast<uint8_t*>(text->unitsToFill()));
+    }
+    m_position = close + 1;
+    return asKey ? keyOf(text) : text->toAtom();
+}
+
+template <class Unit> void JSONTextParser::decodeEscaped(int32_t at, int32_t close, Unit* out) const
+{
+    while (at < close) {
+        const uint8_t b = m_bytes[at++];
+        *out++ = b == '\\' ? Unit(escapeAt(at)) : Unit(b);
+    }
+}
+
+Atom JSONTextParser::readDecodedString(bool asKey)
 {
     // Text with escapes gathers its units in m_units and becomes one String
     // at the closing quote, as wide as its widest piece would have made it.
@@ -270,23 +351,8 @@ Atom JSONTextParser::readEscapedString(bool asKey)
             m_units.clear();
         }
         appendSegment(segmentStart, m_position);
-        if (++m_position >= m_length)
-            fail();
-        const uint8_t escape = m_bytes[m_position++];
-        int32_t unit = simpleEscape(escape);
-        if (escape == 'u') {
-            // Exactly one code unit: an escaped surrogate pair forms its
-            // character by sitting next to its partner.
-            if (int64_t(m_position) + 4 > m_length)
-                fail();
-            unit = 0;
-            for (int32_t i = 0; i < 4; ++i) {
-                const int32_t digit = hexValue(m_bytes[m_position++]);
-                if (digit < 0)
-                    fail();
-                unit = unit * 16 + digit;
-            }
-        }
+        ++m_position;
+        const int32_t unit = escapeAt(m_position);
         if (unit < 0)
             fail();
         wide = wide || unit > 0xFF;
@@ -342,7 +408,7 @@ bool JSONTextParser::RecentKey::hasText(uint64_t prefix, const uint8_t* bytes, i
     return true;
 }
 
-uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const
+inline uint64_t JSONTextParser::keyPrefix(const uint8_t* bytes, int32_t length) const
 {
     const int32_t n = length < kPrefixBytes ? length : kPrefixBytes;
     uint64_t word = 0;

@@ -76,7 +76,21 @@ private:
     // A member name: the key a store of its text into a plain Object uses
     // (an int atom or an interned String).
     Atom readKey();
+    // The string or key (asKey) whose text starts after the quote at
+    // m_position and has an escape before its first byte that is not
+    // plain; m_position ends past its closing quote.
     Atom readEscapedString(bool asKey);
+    // The same for any text: the one with bytes of 0x80 and above in a
+    // UTF-8 copy, gathered in m_units piece by piece.
+    Atom readDecodedString(bool asKey);
+    // The unit of the escape whose letter is at `at`, `at` moved past it;
+    // -1 when the escape is invalid or cut by the end.
+    // Inline: both passes over an escaped string and the decoding one
+    // call it for every escape.
+    [[gnu::always_inline]] int32_t escapeAt(int32_t& at) const;
+    // The units of the escaped text [at, close), checked by
+    // readEscapedString, written to out.
+    template <class Unit> void decodeEscaped(int32_t at, int32_t close, Unit* out) const;
     // The key a store into a plain Object gives name bytes [start, end)
     // (Latin-1 text): an int atom below the int key limit, else the
     // interned string.
@@ -148,7 +162,8 @@ private:
     };
     // The key's first kPrefixBytes bytes (all when fewer, zeros after
     // them), byte i in bits 8i to 8i + 7.
-    uint64_t keyPrefix(const uint8_t* bytes, int32_t length) const;
+    // Inline: the predicted key's check is one load and compare.
+    [[gnu::always_inline]] uint64_t keyPrefix(const uint8_t* bytes, int32_t length) const;
     static constexpr size_t kRecentKeySets = 64;
     static constexpr size_t kRecentKeyWays = 2;
     RecentKey m_recentKeys[kRecentKeySets * kRecentKeyWays] = {};

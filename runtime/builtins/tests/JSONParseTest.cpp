@@ -318,6 +318,16 @@ TEST_F(JSONParseTest, EscapedStringsTakeTheWidthOfTheirPieces)
         { u"\u20AC\\n", u"\u20AC\n", true, true },
         { u"\\n" + longRun, u"\n" + longRun, false, true },
         { longRun + u"\\u00FF" + longRun, longRun + u"\u00FF" + longRun, false, true },
+        // Non-ASCII text after an escape: a 16-bit source's copy decodes it.
+        { u"\\n\u00E9", u"\n\u00E9", false, false },
+        { u"ab\\t\u20ACcd\\n", u"ab\t\u20ACcd\n", true, true },
+        { u"\\u0041\U0001F600", u"A\U0001F600", true, true },
+        // Either side of the length an 8-bit string keeps in its own
+        // allocation, one escape being one unit.
+        { std::u16string(62, u'a') + u"\\n\\u00E9", std::u16string(62, u'a') + u"\n\u00E9", false, true },
+        { std::u16string(63, u'a') + u"\\n", std::u16string(63, u'a') + u"\n", false, true },
+        { std::u16string(64, u'a') + u"\\n", std::u16string(64, u'a') + u"\n", false, true },
+        { u"\\n" + std::u16string(64, u'\u00E9'), u"\n" + std::u16string(64, u'\u00E9'), false, false },
     };
     for (const auto& c : cases) {
         for (bool wideSource : { false, true }) {
@@ -334,6 +344,48 @@ TEST_F(JSONParseTest, EscapedStringsTakeTheWidthOfTheirPieces)
             EXPECT_EQ(units(value), c.units);
             EXPECT_EQ(String::fromAtom(value)->isWide(), wideSource ? c.wideFrom16Bit : c.wideFrom8Bit);
         }
+    }
+}
+
+// Plain strings are cut from the source's own characters: from its master
+// when the source is itself a cut (a cut of a cut points into the root),
+// seven-bit when the source is, and a one-unit ASCII text is the core's
+// string of it, escaped or not; an escaped text is a String of its own.
+TEST_F(JSONParseTest, StringsAreCutFromTheSourcesMaster)
+{
+    const struct {
+        const char* name;
+        std::u16string master; // the source is master[7, length)
+        bool sevenBit;
+    } sources[] = {
+        { "8-bit", u"prefix [\"alpha\", \"b\", \"\\u0063\", \"tab\\tbed\", \"omega\"]", true },
+        { "Latin-1", u"pr\u00E9fix [\"alpha\", \"b\", \"\\u0063\", \"tab\\tbed\", \"omega\"]", false },
+        { "16-bit", u"pr\u20ACfix [\"alpha\", \"b\", \"\\u0063\", \"tab\\tbed\", \"omega\"]", false },
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        String* master = String::createUTF16(core(), c.master.data(), int32_t(c.master.size()));
+        ASSERT_NE(master, nullptr);
+        ASSERT_EQ(master->isSevenBit(), c.sevenBit);
+        String* source = master->substring(7, master->length());
+        ASSERT_TRUE(source->isDependent());
+        const Atom parsed = parse(source->toAtom()).value;
+        ASSERT_TRUE(atomIsObject(parsed));
+        for (uint32_t i : { 0u, 4u }) {
+            String* cut = String::fromAtom(element(parsed, i));
+            EXPECT_EQ(textOf(cut), i == 0 ? "alpha" : "omega");
+            ASSERT_TRUE(cut->isDependent()) << i;
+            EXPECT_EQ(cut->master(), master) << i;
+            EXPECT_EQ(cut->isWide(), master->isWide()) << i;
+            EXPECT_EQ(cut->isSevenBit(), source->isSevenBit()) << i;
+        }
+        EXPECT_EQ(String::fromAtom(element(parsed, 1)), core()->charString('b'));
+        EXPECT_EQ(String::fromAtom(element(parsed, 2)), core()->charString('c'));
+        String* escaped = String::fromAtom(element(parsed, 3));
+        EXPECT_EQ(textOf(escaped), "tab\tbed");
+        EXPECT_FALSE(escaped->isDependent());
+        EXPECT_EQ(escaped->isWide(), master->isWide()) << "its cuts of two units are the source's width";
+        EXPECT_EQ(escaped->isSevenBit(), !master->isWide());
     }
 }
 
