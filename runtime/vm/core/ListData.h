@@ -88,6 +88,7 @@ template <class T> struct ListDataHelper {
         return storage;
     }
     static void setStorage(Header& header, ListData* storage) { header.storage = storage; }
+    static void setFirstStorage(Header& header, ListData* storage) { header.storage = storage; }
     static void retire(Header& header, ListData* old)
     {
         old->guardedLength = listCookie();

@@ -209,6 +209,14 @@ protected:
         m_header.capacity = Helper::capacityOf(storage);
         Helper::setStorage(m_header, storage);
     }
+    // The first storage, stored while the list is being made: the store
+    // that initialises a new object takes no marking barrier (the
+    // collector scans the objects the stack held again).
+    void adoptFirstStorage(Storage* storage)
+    {
+        m_header.capacity = Helper::capacityOf(storage);
+        Helper::setFirstStorage(m_header, storage);
+    }
     Slot* slots() const { return Helper::slots(m_header.storage); }
 
     Header m_header;
@@ -224,7 +232,7 @@ ListImpl<Helper>::ListImpl(VHgc::GC* gc, uint32_t capacity, const Value* values,
     Helper::init(m_header, gc);
     const uint32_t wanted = std::max({ kListMinCapacity, capacity, count });
     Helper::checkConstructionCapacity(wanted);
-    adoptStorage(Helper::allocate(m_header, gc, wanted));
+    adoptFirstStorage(Helper::allocate(m_header, gc, wanted));
     if (!values)
         return;
     for (uint32_t i = 0; i < count; ++i)

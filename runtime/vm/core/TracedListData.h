@@ -104,6 +104,9 @@ template <class Kind> struct TracedListHelper {
         VHgc::GC::getGC(storage)->writeBarrierAnyAddress(&header.storage);
         header.storage = storage;
     }
+    // A list being made lies in an object being made (or outside the
+    // heap): no barrier, as for every store that initialises a new object.
+    static void setFirstStorage(Header& header, Storage* storage) { header.storage = storage; }
     // The collector reclaims the block; it reads as empty from now on.
     static void retire(Header&, Storage* old) { old->guardedLength = listCookie(); }
 
