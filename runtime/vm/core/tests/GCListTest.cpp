@@ -60,6 +60,31 @@ public:
     List list;
 };
 
+// A holder whose making runs a marking slice before its list is made: the
+// slice's stack scan marks the half-made holder, so the list's first
+// storage lands in an object the marker has already scanned.
+template <class List> class SlicedListHolder : public VHgc::GCFinalizedObject {
+public:
+    static constexpr uint32_t kFlags = VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
+    SlicedListHolder(GC* gc, uint32_t capacity)
+        : sliced(runSlice(gc))
+        , list(gc, capacity)
+    {
+    }
+    bool gcTrace(GC* gc, size_t) override
+    {
+        list.gcTrace(gc);
+        return false;
+    }
+    static bool runSlice(GC* gc)
+    {
+        gc->incrementalMarkSlice(true);
+        return true;
+    }
+    bool sliced;
+    List list;
+};
+
 class GCListTest : public VHgc::GCFixture {
 protected:
     void SetUp() override { initRandomCookiesFrom(fillCookiesWithPattern); }
@@ -161,6 +186,34 @@ TEST_F(GCListTest, StoresAndGrowthDuringMarkingAreSeen)
     gc()->finishIncrementalMark(false, true);
     EXPECT_TRUE(deaths.died.empty());
     EXPECT_EQ(list.get(40), later[39]);
+}
+
+// A list's first storage is stored without a barrier, as every store that
+// initialises a new object: the collector scans again what a slice's stack
+// scan held, so the storage and its entries are found even when the list's
+// object was marked before the storage existed and the stack holds neither
+// when marking ends.
+TEST_F(GCListTest, FirstStorageOfAListMadeDuringMarkingIsSeen)
+{
+    makeGC(withMode(GCMode::Incremental));
+    auto roots = std::make_unique<VHgc::RootSlots<1>>(gc());
+    gc()->startIncrementalMark();
+    gc()->drainMarkStack();
+    ASSERT_TRUE(gc()->isMarking());
+    using Holder = SlicedListHolder<GCList<Probe*>>;
+    auto* holder = new (gc(), Holder::kFlags) Holder(gc(), 8);
+    ASSERT_TRUE(gc()->isMarking());
+    roots->slots[0] = holder; // a root: scanned again at the end, holder stays marked
+    std::vector<Probe*> entries;
+    for (int i = 0; i < 8; ++i) {
+        entries.push_back(probe());
+        holder->list.add(entries.back());
+    }
+    gc()->finishIncrementalMark(false, true);
+    EXPECT_TRUE(deaths.died.empty());
+    ASSERT_TRUE(holder->list.checkInvariants());
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(holder->list.get(i), entries[i]);
 }
 
 TEST_F(GCListTest, CountedEntriesAreCountedReferences)
