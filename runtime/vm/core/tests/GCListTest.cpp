@@ -67,7 +67,7 @@ template <class List> class SlicedListHolder : public VHgc::GCFinalizedObject {
 public:
     static constexpr uint32_t kFlags = VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced;
     SlicedListHolder(GC* gc, uint32_t capacity)
-        : sliced(runSlice(gc))
+        : reachedBySlice(runSlice(gc, this))
         , list(gc, capacity)
     {
     }
@@ -76,12 +76,14 @@ public:
         list.gcTrace(gc);
         return false;
     }
-    static bool runSlice(GC* gc)
+    // Whether the slice's stack scan reached the holder (marked or queued).
+    static bool runSlice(GC* gc, const void* self)
     {
         gc->incrementalMarkSlice(true);
-        return true;
+        const uint8_t state = GC::markState(self);
+        return state == VHgc::kMarkMarked || state == VHgc::kMarkQueued;
     }
-    bool sliced;
+    bool reachedBySlice;
     List list;
 };
 
@@ -203,6 +205,7 @@ TEST_F(GCListTest, FirstStorageOfAListMadeDuringMarkingIsSeen)
     using Holder = SlicedListHolder<GCList<Probe*>>;
     auto* holder = new (gc(), Holder::kFlags) Holder(gc(), 8);
     ASSERT_TRUE(gc()->isMarking());
+    ASSERT_TRUE(holder->reachedBySlice) << "the case needs the holder scanned before its list was made";
     roots->slots[0] = holder; // a root: scanned again at the end, holder stays marked
     std::vector<Probe*> entries;
     for (int i = 0; i < 8; ++i) {
