@@ -17,7 +17,6 @@
 #include "runtime/gc/GCRoot.h"
 
 #include <limits>
-#include <utility>
 
 namespace VHgc {
 
@@ -40,13 +39,6 @@ uintptr_t kindWord(RangeKind kind)
         break;
     }
     return uintptr_t(MarkItemKind::InteriorRange);
-}
-
-// Asks for the cache lines of an object about to be scanned, unrolled: a
-// loop's count and test cost more than the prefetches themselves.
-template <size_t... Line> inline void askForLines(uintptr_t start, std::index_sequence<Line...>)
-{
-    (__builtin_prefetch(reinterpret_cast<const void*>(start + Line * 64)), ...);
 }
 
 } // namespace
@@ -375,7 +367,9 @@ void GC::markItems(int count)
     // blocks and are marked soon after one another: on parsed JSON six
     // lines took 8-16 % off the marking's time, eight no more. A prefetch
     // never faults, so lines past the object or its page cost only the
-    // asking.
+    // asking. The loop is unrolled, its count and test costing more than
+    // the prefetches; not a fold expression, which the compiler drops
+    // whole, prefetches and all.
     constexpr size_t kRing = 8;
     constexpr size_t kLinesAsked = 6;
     void* ring[kRing];
@@ -391,7 +385,9 @@ void GC::markItems(int count)
             --count;
             if (!top || top == m_markStack.filler())
                 continue;
-            askForLines(top, std::make_index_sequence<kLinesAsked>());
+#pragma GCC unroll 8
+            for (size_t line = 0; line < kLinesAsked; ++line)
+                __builtin_prefetch(reinterpret_cast<const void*>(top + line * 64));
             ring[(head + waiting++) % kRing] = reinterpret_cast<void*>(top);
         }
         if (waiting > 0) {
