@@ -111,12 +111,17 @@ void ScriptObject::releaseSlotsOfDying(const Traits* t)
 
 bool ScriptObject::gcTrace(VHgc::GC* gc, size_t)
 {
+    // The Traits is read once, and the slot walk is called only when some
+    // slot holds a reference: with a VTable, traits() is its Traits, so the
+    // table test is hasSeparateTable's without its second look-up.
     if (VTable* v = vtable()) {
         gc->traceObjectPointer(v);
-        v->traits()->traceSlots(gc, this);
-        if (const uint32_t offset = v->traits()->hashTableOffset()) {
+        const Traits* t = v->traits();
+        if (t->hasTracedSlots())
+            t->traceSlots(gc, this);
+        if (const uint32_t offset = t->hashTableOffset()) {
             const uint8_t* field = reinterpret_cast<const uint8_t*>(this) + offset;
-            if (hasSeparateTable())
+            if (t->hasFlag(Traits::kSeparateTable))
                 gc->traceObjectPointer(*reinterpret_cast<HeapHashtable* const*>(field));
             else
                 gc->traceObjectPointer(reinterpret_cast<const AtomHashtable*>(field)->array());

@@ -241,7 +241,14 @@ public:
     // Whether 4-byte word k of the slot area after the native part starts a
     // traced slot, and whether any does.
     bool slotWordIsTraced(uint32_t k) const;
-    bool hasTracedSlots() const;
+    // Inline: the marker asks it of every instance it traces, and most
+    // classes (plain Objects, Arrays) have no traced slot.
+    bool hasTracedSlots() const
+    {
+        if (m_slotPointerMap & 1)
+            return (m_slotPointerMap >> 1) & 1;
+        return (reinterpret_cast<const uint64_t*>(m_slotPointerMap)[0] >> 1) & 1;
+    }
 
     // --- Instances ------------------------------------------------------------------
     // Traces the slots of an instance that hold references: each flagged

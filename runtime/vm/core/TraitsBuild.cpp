@@ -911,11 +911,4 @@ bool Traits::slotWordIsTraced(uint32_t k) const
     return bit / 64 < bytes / 8 && ((words[bit / 64] >> (bit % 64)) & 1);
 }
 
-bool Traits::hasTracedSlots() const
-{
-    if (m_slotPointerMap & 1)
-        return (m_slotPointerMap >> 1) & 1;
-    return (reinterpret_cast<const uint64_t*>(m_slotPointerMap)[0] >> 1) & 1;
-}
-
 } // namespace tvmplus

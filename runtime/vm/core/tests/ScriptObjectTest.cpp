@@ -1,5 +1,6 @@
 // runtime/vm/core/tests/ScriptObjectTest.cpp
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,95 @@ TEST_F(ScriptObjectTest, CollectionKeepsLiveObjectsWhole)
     collect();
     EXPECT_EQ(textOf(String::fromAtom(keep->getSlotAtom(s))), "kept");
     EXPECT_EQ(textOf(String::fromAtom(keep->getAtomProperty(str("p")))), "value");
+}
+
+// What only an instance holds survives a collection in every form the
+// tracing reads: a reference slot found through the one-word pointer map
+// and through the word array of a class with many slots, members of an
+// inline and of a separate table, and the delegate of an object that holds
+// nothing else.
+TEST_F(ScriptObjectTest, CollectionKeepsWhatEachFormOfInstanceHolds)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 32; ++i)
+        names.push_back("n" + std::to_string(i));
+    std::vector<Decl> manySlots;
+    for (const std::string& name : names)
+        manySlots.push_back({ kTraitSlot, name.c_str(), "Number" });
+    manySlots.push_back({ kTraitSlot, "s", "String" });
+    Traits* few = newClass("Few", { { kTraitSlot, "n", "int" }, { kTraitSlot, "s", "String" } });
+    Traits* many = newClass("Many", manySlots);
+    ASSERT_EQ(few->slotPointerMap() & 1, 1u) << "one-word map";
+    ASSERT_EQ(many->slotPointerMap() & 1, 0u) << "word-array map";
+    Traits* bag = newClass("Bag", {}, true);
+    Traits* dictionary = makeClass("Dictionary", object, {});
+    dictionary->setFlag(Traits::kDynamic);
+    dictionary->setFlag(Traits::kSeparateTable);
+    dictionary->resolveWithBases(top);
+    Traits* sealed = newClass("Point", { { kTraitSlot, "x", "int" } });
+
+    auto setSlot = [&](Traits* t, ScriptObject* o) {
+        o->coerceAndSetSlot(bindingId(bindingOf(t, "s")), latin1("held")->toAtom());
+    };
+    auto slotText = [&](Traits* t, ScriptObject* o) { return o->getSlotAtom(bindingId(bindingOf(t, "s"))); };
+    struct Case {
+        const char* what;
+        std::function<ScriptObject*()> make;
+        std::function<Atom(ScriptObject*)> read;
+    };
+    const Case cases[] = {
+        { "slot, one-word map",
+            [&] {
+                ScriptObject* o = newObject(few);
+                setSlot(few, o);
+                return o;
+            },
+            [&](ScriptObject* o) { return slotText(few, o); } },
+        { "slot, word-array map",
+            [&] {
+                ScriptObject* o = newObject(many);
+                setSlot(many, o);
+                return o;
+            },
+            [&](ScriptObject* o) { return slotText(many, o); } },
+        { "inline table",
+            [&] {
+                ScriptObject* o = newObject(bag);
+                o->setAtomProperty(str("p"), latin1("held")->toAtom());
+                return o;
+            },
+            [&](ScriptObject* o) { return o->getAtomProperty(str("p")); } },
+        { "separate table",
+            [&] {
+                ScriptObject* o = newObject(dictionary);
+                o->setAtomProperty(str("p"), latin1("held")->toAtom());
+                return o;
+            },
+            [&](ScriptObject* o) { return o->getAtomProperty(str("p")); } },
+        { "delegate",
+            [&] {
+                ScriptObject* delegate = newObject(bag);
+                delegate->setAtomProperty(str("p"), latin1("held")->toAtom());
+                return newObject(sealed, delegate);
+            },
+            [&](ScriptObject* o) { return o->getDelegate()->getAtomProperty(str("p")); } },
+    };
+    rootAll();
+    VHgc::GCRoot root(gc(), &top, sizeof top);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Rooted, and counted so that the reap before the collection
+        // leaves it (a root does not count): only its tracing keeps the text.
+        ScriptObject* made = c.make();
+        made->incrementRef();
+        void* live[1] = { made };
+        VHgc::GCRoot madeRoot(gc(), live, sizeof live);
+        collect();
+        const Atom held = c.read(made);
+        ASSERT_TRUE(atomIsString(held));
+        EXPECT_EQ(textOf(String::fromAtom(held)), "held");
+        made->decrementRef();
+    }
 }
 
 } // namespace
