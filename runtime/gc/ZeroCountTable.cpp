@@ -353,10 +353,12 @@ void ZeroCountTable::walk(uint32_t& reaped, uint64_t& reapedBytes)
             pin(object, word);
             continue;
         }
+        const size_t size = GC::size(object);
         prefetchAhead();
+        // An object's header and inline table.
+        prefetchItemsMadeBefore(object, size, 2);
         object->m_composite = word & ~(RCObject::kInTableBit | RCObject::kPositionMask);
         m_gc->callReapObjectHooks(object);
-        const size_t size = GC::size(object);
         // Released fields of the dying object enter the table at the walk's
         // position, so this loop reaps them too.
         object->~RCObject();

@@ -127,7 +127,12 @@ template <class Kind> struct TracedListHelper {
         return value;
     }
     // The entries of storage that is let go: each lets go what it holds.
-    static void release(Storage* storage, uint32_t length) { drop(storage, 0, length); }
+    static void release(Storage* storage, uint32_t length)
+    {
+        // The header and first entries of the lists that die next.
+        VHgc::ZeroCountTable::prefetchItemsMadeBefore(storage, VHgc::GC::size(storage), 1);
+        drop(storage, 0, length);
+    }
     static void drop(Storage* storage, uint32_t from, uint32_t to)
     {
         for (uint32_t i = from; i < to; ++i) {
