@@ -147,7 +147,6 @@ private:
     static void pinOnSpilledStack(void* stackPosition, void* table);
     void pinWord(uintptr_t word);
     void walk(uint32_t& reaped, uint64_t& reapedBytes);
-    void prefetchAhead() const;
     void pin(RCObject* object, uint32_t word);
     void installPinnedPages();
 

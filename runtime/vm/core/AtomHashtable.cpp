@@ -122,18 +122,6 @@ void AtomHashtable::destroy()
     m_logCapacity = 0;
 }
 
-void AtomHashtable::prefetchForDestroy() const
-{
-    if (!m_arrayWord)
-        return;
-    const AtomArray* storage = array();
-    constexpr uintptr_t kLine = 64;
-    const auto first = reinterpret_cast<uintptr_t>(storage->atoms());
-    const uintptr_t end = first + uintptr_t(capacity()) * sizeof(Atom);
-    for (uintptr_t line = first & ~(kLine - 1); line < end; line += kLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-}
-
 // --- Pairs -------------------------------------------------------------------------
 
 Atom AtomHashtable::get(Atom key) const

@@ -140,21 +140,6 @@ template <class Kind> struct TracedListHelper {
             storage->entries[i] = 0;
         }
     }
-    // Asks for the storage header (the guarded length) and the first
-    // entries, which a destroy reads first.
-    static void prefetchStorage(const Header& header)
-    {
-        const Storage* storage = header.storage;
-        if (!storage)
-            return;
-        constexpr size_t kLine = 64;
-        constexpr uint32_t kMaxEntries = 32;
-        const auto* base = reinterpret_cast<const char*>(storage);
-        const size_t bytes
-            = (Storage::kFirstEntryWord + std::min(header.length, kMaxEntries)) * sizeof(uintptr_t);
-        for (size_t offset = 0; offset < bytes; offset += kLine)
-            __builtin_prefetch(base + offset, 1);
-    }
     static void move(Storage* storage, uint32_t dst, uint32_t src, uint32_t count)
     {
         VHgc::GC::getGC(storage)->movePointers(
