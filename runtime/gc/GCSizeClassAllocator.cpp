@@ -316,18 +316,24 @@ void GCSizeClassAllocator::free(void* item)
 
     MemoryListener* listener = m_gc->m_memoryListener;
     const bool reclaimNow = listener && (!m_gc->m_marking || (!m_gc->m_sweeping && state != kMarkQueued));
-    if (!reclaimNow) {
-        // Only clear it; the next sweep reclaims the memory. Objects with a
-        // virtual table keep their first word so that a marker that still
-        // holds the object can read it safely.
-        const size_t keep = (mark & (kMarkFinalizable | kMarkTraced)) ? sizeof(void*) : 1;
-        std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
-        mark = uint8_t((mark & ~kMarkFinalizable) | kMarkExplicitlyFreed);
-        if (mark & kMarkWeakRef)
-            m_gc->removeWeakRef(item, true);
+    if (reclaimNow) [[unlikely]] {
+        freeReclaiming(item, mark, listener);
         return;
     }
+    // Only clear it; the next sweep reclaims the memory. Objects with a
+    // virtual table keep their first word so that a marker that still
+    // holds the object can read it safely. (Apart from the reclaiming
+    // path, which needs many more registers: without a memory listener
+    // every object a reap destroys is freed here.)
+    const size_t keep = (mark & (kMarkFinalizable | kMarkTraced)) ? sizeof(void*) : 1;
+    std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
+    mark = uint8_t((mark & ~kMarkFinalizable) | kMarkExplicitlyFreed);
+    if (mark & kMarkWeakRef)
+        m_gc->removeWeakRef(item, true);
+}
 
+void GCSizeClassAllocator::freeReclaiming(void* item, uint8_t& mark, MemoryListener* listener)
+{
     GCBlockHeader* block = blockHeaderOf(item);
     // The running sweep visits the block first; a block it finds dead goes
     // back whole, this item with it.

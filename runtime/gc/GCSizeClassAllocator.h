@@ -39,6 +39,7 @@
 namespace VHgc {
 
 class GC;
+class MemoryListener;
 
 class GCSizeClassAllocator {
 public:
@@ -133,6 +134,8 @@ private:
     friend class GC;
 
     void* allocSlow(uint32_t flags);
+    // free's part with a memory listener: the item goes back at once.
+    [[gnu::noinline]] void freeReclaiming(void* item, uint8_t& mark, MemoryListener* listener);
     void* takeFromQuickList(uint32_t flags);
     bool createBlock(bool mayFail);
     void reserveQuota();

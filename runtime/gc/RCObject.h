@@ -83,13 +83,6 @@ public:
         *field = nullptr;
     }
 
-    // A reap is about to destroy the object soon: ask the caches for the
-    // memory its destructor reads first and that lies outside the object
-    // (a table's or a list's storage), so that the miss overlaps other
-    // work. Reads only the object's own fields and writes nothing; the
-    // object is live (in the table) when called.
-    virtual void prefetchBeforeReap() const { }
-
     // The count of field references; meaningless once sticky.
     uint32_t refCount() const { return (m_composite & kCountMask) - (m_composite ? 1 : 0); }
     uint32_t countWord() const { return m_composite; }

@@ -308,29 +308,6 @@ void ZeroCountTable::pinWord(uintptr_t word)
     counted->m_composite |= RCObject::kPinnedBit;
 }
 
-// The walk takes the table's entries from the top down, and a destructor's
-// releases push its dead children on top, so what is destroyed next is
-// known a few entries ahead. Each reaped object misses on memory nobody has
-// touched since it was built: its own header (for the objects that waited
-// in the table, such as the elements of a reaped array) and the storage
-// its destructor reads (a table's pairs, a list's entries). Asking for them
-// ahead lets those misses overlap each other and the current destructor's
-// work instead of following one another. Only live entries (non-null slots
-// of the table) are read; a prefetch never faults.
-inline void ZeroCountTable::prefetchAhead() const
-{
-    if (m_top - m_segmentStart < 2)
-        return;
-    // The next entry's header was asked for one step ago: its destructor's
-    // storage now; the one after it, its header (two lines: an object's
-    // fields often cross into the second).
-    if (const RCObject* next = m_top[-1])
-        next->prefetchBeforeReap();
-    const auto* after = reinterpret_cast<const char*>(m_top[-2]);
-    __builtin_prefetch(after, 1);
-    __builtin_prefetch(after + 64, 1);
-}
-
 void ZeroCountTable::walk(uint32_t& reaped, uint64_t& reapedBytes)
 {
     for (;;) {
@@ -353,10 +330,11 @@ void ZeroCountTable::walk(uint32_t& reaped, uint64_t& reapedBytes)
             pin(object, word);
             continue;
         }
-        prefetchAhead();
+        const size_t size = GC::size(object);
+        // An object's header and inline table.
+        prefetchItemsMadeBefore(object, size, 2);
         object->m_composite = word & ~(RCObject::kInTableBit | RCObject::kPositionMask);
         m_gc->callReapObjectHooks(object);
-        const size_t size = GC::size(object);
         // Released fields of the dying object enter the table at the walk's
         // position, so this loop reaps them too.
         object->~RCObject();

@@ -42,6 +42,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/gc/GCLayout.h"
+
 namespace VHgc {
 
 class GC;
@@ -102,6 +104,30 @@ public:
     // Statistics of the last reap.
     uint32_t lastReapedObjects() const { return m_lastReaped; }
 
+    // A reap lets go of what was made together in about the reverse of
+    // the order it was made (a container is made after its members and
+    // dies before them), so the next items of an item's size to die lie
+    // just below it in its block: memory the walk would otherwise reach
+    // only at the end of a chain of pointers, one miss after the other.
+    // Asks for the first lines of the second and third items below (the
+    // first was asked for when the items above it died), unless that
+    // leaves the item's block. A guess: a prefetch never faults, and a
+    // wrong one costs a line of memory traffic. Always inlined, or the
+    // compiler drops the calls (it takes a function that only prefetches
+    // for one without effects).
+    [[gnu::always_inline]] static void prefetchItemsMadeBefore(const void* item, size_t itemSize, int lines)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(item);
+        if (3 * itemSize > (address & kGCPageMask))
+            return;
+        const char* second = reinterpret_cast<const char*>(address - 2 * itemSize);
+        const char* third = second - itemSize;
+        for (int line = 0; line < lines; ++line) {
+            __builtin_prefetch(second + 64 * line, 1);
+            __builtin_prefetch(third + 64 * line, 1);
+        }
+    }
+
     // Invariants 1-3 of the header comment.
     bool checkInvariants() const;
 
@@ -121,7 +147,6 @@ private:
     static void pinOnSpilledStack(void* stackPosition, void* table);
     void pinWord(uintptr_t word);
     void walk(uint32_t& reaped, uint64_t& reapedBytes);
-    void prefetchAhead() const;
     void pin(RCObject* object, uint32_t word);
     void installPinnedPages();
 

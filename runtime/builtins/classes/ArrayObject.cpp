@@ -41,12 +41,6 @@ ArrayObject::~ArrayObject()
     m_length = 0;
 }
 
-void ArrayObject::prefetchBeforeReap() const
-{
-    m_denseList.prefetchForDestroy();
-    ScriptObject::prefetchBeforeReap();
-}
-
 bool ArrayObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     ScriptObject::gcTrace(gc, cursor);

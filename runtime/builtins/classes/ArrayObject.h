@@ -43,8 +43,6 @@ public:
     // list holds room for capacity entries (at least 4).
     ArrayObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
     ~ArrayObject() override;
-    // The dense storage besides the table (RCObject.h).
-    void prefetchBeforeReap() const override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     // --- The object protocol ------------------------------------------------

@@ -104,12 +104,8 @@ void AtomHashtable::destroy()
     const Atom* a = old->atoms();
     // Keys of a markable table carry their mark in bit 0.
     const Atom keyMask = isMarkable() ? ~Atom(1) : ~Atom(0);
-    // The objects behind the values lie at scattered addresses that nothing
-    // touched lately: their count words are asked for before the first
-    // release, so the misses overlap instead of following one another.
-    // (Keys are interned names, shared and mostly in the cache.)
-    for (uint32_t i = 0; i < n; i += 2)
-        prefetchCountOf(a[i + 1]);
+    // The pairs of the tables that die next.
+    VHgc::ZeroCountTable::prefetchItemsMadeBefore(old, VHgc::GC::size(old), 2);
     for (uint32_t i = 0; i < n; i += 2) {
         const Atom key = a[i];
         const Atom value = a[i + 1];
@@ -124,18 +120,6 @@ void AtomHashtable::destroy()
     m_arrayWord = 0;
     m_count = 0;
     m_logCapacity = 0;
-}
-
-void AtomHashtable::prefetchForDestroy() const
-{
-    if (!m_arrayWord)
-        return;
-    const AtomArray* storage = array();
-    constexpr uintptr_t kLine = 64;
-    const auto first = reinterpret_cast<uintptr_t>(storage->atoms());
-    const uintptr_t end = first + uintptr_t(capacity()) * sizeof(Atom);
-    for (uintptr_t line = first & ~(kLine - 1); line < end; line += kLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // --- Pairs -------------------------------------------------------------------------

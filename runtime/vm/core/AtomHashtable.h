@@ -51,9 +51,6 @@ public:
     void init(VHgc::GC* gc, uint32_t hint, bool markable = false);
     // Releases every atom and frees the array; the fields become zero.
     void destroy();
-    // Asks the caches for what destroy reads first: the pairs. Reads only
-    // this table's own words.
-    void prefetchForDestroy() const;
 
     bool isInitialized() const { return m_arrayWord != 0; }
     bool isMarkable() const { return m_arrayWord & kMarkable; }

@@ -82,8 +82,6 @@ public:
     }
     // Appends every atom of other.
     void addAll(const AtomList& other) { Base::spliceFrom(length(), other.length(), 0, other, 0); }
-    // Asks the caches for what destroy reads first (TracedListData.h).
-    void prefetchForDestroy() const { TracedListHelper<AtomListKind>::prefetchStorage(m_header); }
     // Lets go of the storage without reading it: for the destructor of an
     // owner inside a sweep, where the block may die in the same sweep. The
     // counts its entries hold stay as they are, which delays a survivor's

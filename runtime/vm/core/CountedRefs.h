@@ -54,14 +54,6 @@ inline void releaseAtom(Atom a)
         releaseCounted(atomPointer<CountedObject>(a));
 }
 
-// Asks the cache for the count word of the object behind a counted atom,
-// which a release is about to write. Never faults.
-inline void prefetchCountOf(Atom a)
-{
-    if (atomIsCounted(a))
-        __builtin_prefetch(atomPointer<const char>(a) + sizeof(void*), 1);
-}
-
 // Stores a collected pointer (or an atom, or any word that may hold one)
 // into a field of the collected object `container`.
 template <typename T> inline void storeField(VHgc::GC* gc, const void* container, T* field, T value)

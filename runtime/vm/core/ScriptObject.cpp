@@ -72,15 +72,6 @@ ScriptObject::~ScriptObject()
     releaseFieldOfDying(this, &m_delegate);
 }
 
-void ScriptObject::prefetchBeforeReap() const
-{
-    const uint32_t offset = inlineTableOffset(traits());
-    if (offset == 0)
-        return;
-    reinterpret_cast<const AtomHashtable*>(reinterpret_cast<const uint8_t*>(this) + offset)
-        ->prefetchForDestroy();
-}
-
 void ScriptObject::releaseSlotsOfDying(const Traits* t)
 {
     // In a sweep the referents that die with this object may be destroyed

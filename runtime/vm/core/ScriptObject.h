@@ -113,8 +113,6 @@ public:
 
     ~ScriptObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
-    // The inline table's pairs (RCObject.h).
-    void prefetchBeforeReap() const override;
     virtual Atom toAtom() const { return pointerToAtom(this, kObjectKind); }
     virtual uint64_t memorySize() const;
     virtual void visitOwnedBuffers(OwnedBufferVisitor& visitor) const;

@@ -130,28 +130,18 @@ template <class Kind> struct TracedListHelper {
         return value;
     }
     // The entries of storage that is let go: each lets go what it holds.
-    static void release(Storage* storage, uint32_t length) { drop(storage, 0, length); }
+    static void release(Storage* storage, uint32_t length)
+    {
+        // The header and first entries of the lists that die next.
+        VHgc::ZeroCountTable::prefetchItemsMadeBefore(storage, VHgc::GC::size(storage), 1);
+        drop(storage, 0, length);
+    }
     static void drop(Storage* storage, uint32_t from, uint32_t to)
     {
         for (uint32_t i = from; i < to; ++i) {
             Kind::drop(storage->entries[i]);
             storage->entries[i] = 0;
         }
-    }
-    // Asks for the storage header (the guarded length) and the first
-    // entries, which a destroy reads first.
-    static void prefetchStorage(const Header& header)
-    {
-        const Storage* storage = header.storage;
-        if (!storage)
-            return;
-        constexpr size_t kLine = 64;
-        constexpr uint32_t kMaxEntries = 32;
-        const auto* base = reinterpret_cast<const char*>(storage);
-        const size_t bytes
-            = (Storage::kFirstEntryWord + std::min(header.length, kMaxEntries)) * sizeof(uintptr_t);
-        for (size_t offset = 0; offset < bytes; offset += kLine)
-            __builtin_prefetch(base + offset, 1);
     }
     static void move(Storage* storage, uint32_t dst, uint32_t src, uint32_t count)
     {
