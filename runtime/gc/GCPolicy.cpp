@@ -62,6 +62,7 @@ void GCPolicy::setBudgetFromAllowance(double allowance)
     } else {
         m_budget = floorToBudget(allowance);
     }
+    m_firstBudget = m_budget;
     m_remaining -= double(m_budget);
     if (m_greedy)
         m_budget = kGreedyBudget;
@@ -138,9 +139,11 @@ void GCPolicy::updateLoadFactor(double liveBytes)
     }
 }
 
-void GCPolicy::computeNextAllowance(bool keepLargerLive)
+void GCPolicy::computeNextAllowance(bool keepLargerLive, double spentSinceSweep)
 {
-    double live = double(m_gc->getBytesInUse()) + double(m_externalBytes);
+    // The live size is what the sweep left; what the program allocated since
+    // is the new cycle's first spending, not live data.
+    double live = std::max(0.0, double(m_gc->getBytesInUse()) + double(m_externalBytes) - spentSinceSweep);
     if (keepLargerLive)
         live = std::max(live, m_liveSize);
     m_liveSize = live;
@@ -150,6 +153,24 @@ void GCPolicy::computeNextAllowance(bool keepLargerLive)
     // the initial size again. usedFraction measures against the same value.
     m_allowance = std::max(live * (m_loadFactor - 1.0), double(m_initialSize) * 4096.0 - live);
     setBudgetFromAllowance(m_allowance);
+    if (spentSinceSweep > 0 && !m_greedy) {
+        // Drawn from the first budget, and past it from the rest. The budget
+        // at slice start stays: the next step's length counts this as spent.
+        const double left = double(m_budget) - spentSinceSweep;
+        if (left < 0) {
+            m_remaining += left;
+            m_budget = 0;
+        } else {
+            m_budget = floorToBudget(left);
+        }
+    }
+}
+
+double GCPolicy::sliceBytes() const
+{
+    const double bytes
+        = kTimeQuantum * m_markingRate * (m_loadFactor - 1.0) * (1.0 - m_fixedShare) / m_loadFactor;
+    return std::clamp(bytes, 1.0, kMaxSliceBudget);
 }
 
 void GCPolicy::computeNextBudget()
@@ -159,9 +180,7 @@ void GCPolicy::computeNextBudget()
         m_remaining += double(m_budget);
         m_budget = 0;
     }
-    double bytes = kTimeQuantum * m_markingRate * (m_loadFactor - 1.0) * (1.0 - m_fixedShare) / m_loadFactor;
-    bytes = std::clamp(bytes, 1.0, kMaxSliceBudget);
-    const int64_t budget = floorToBudget(bytes);
+    const int64_t budget = floorToBudget(sliceBytes());
     m_budget = budget;
     m_sliceStartBudget = budget;
     m_remaining -= double(budget);
@@ -169,14 +188,50 @@ void GCPolicy::computeNextBudget()
         m_budget = kGreedyBudget;
 }
 
-void GCPolicy::grantSweepSliceBudget()
+void GCPolicy::settleSweepBudget()
 {
-    double bytes = kTimeQuantum * m_markingRate * (m_loadFactor - 1.0) * (1.0 - m_fixedShare) / m_loadFactor;
-    bytes = std::clamp(bytes, 1.0, kMaxSliceBudget);
-    m_budget = floorToBudget(bytes);
-    m_sliceStartBudget = m_budget;
+    // What the last grant left unused goes back, what was overdrawn comes
+    // out: the remaining allowance then counts exactly what was allocated.
+    m_remaining += double(m_budget);
+    m_budget = 0;
+}
+
+void GCPolicy::grantSweepSliceBudget(uint64_t stepTicks)
+{
+    // What the program allocates while the sweep goes on belongs to the
+    // cycle it runs in, like a marking slice's budget: left uncharged, it
+    // grew with the marking rate, however small the live size. A step earns
+    // the share of a slice's budget that its time is of a quantum (a step
+    // that found little to do would otherwise hand out a whole slice's
+    // budget for nothing), and never more than the allowance has left: a
+    // fast marker's slice budget can exceed a small heap's whole allowance.
+    // Past the allowance a step grants one byte, so the next allocation
+    // asks for the next step and marking starts once the sweep is done.
+    settleSweepBudget();
+    const double full = sliceBytes();
+    const double seconds = double(stepTicks) / double(m_ticksPerSecond);
+    const double share = std::clamp(seconds / kTimeQuantum, 0.0, 1.0);
+    const int64_t budget = floorToBudget(std::max(1.0, std::min(full * share, m_remaining)));
+    m_budget = budget;
+    // Measured against a whole slice's budget, the next step's length is a
+    // quantum when this budget runs out, not a multiple of it.
+    m_sliceStartBudget = floorToBudget(full);
+    m_remaining -= double(budget);
     if (m_greedy)
         m_budget = kGreedyBudget;
+}
+
+void GCPolicy::deferAllowance()
+{
+    m_allowanceDeferred = true;
+    // Until the live size is known, the program may allocate what the last
+    // cycle's first budget was, the best guess of the next one; what it
+    // allocates is then charged to the real allowance. The overdraft that
+    // set off the pause was the ending cycle's, dropped as a new allowance
+    // drops it.
+    m_provisionalAllowance = double(m_firstBudget);
+    m_remaining = m_provisionalAllowance;
+    m_budget = 0;
 }
 
 void GCPolicy::finishDeferredAllowance()
@@ -184,7 +239,8 @@ void GCPolicy::finishDeferredAllowance()
     if (!m_allowanceDeferred)
         return;
     m_allowanceDeferred = false;
-    computeNextAllowance(m_deferredKeepLive);
+    settleSweepBudget();
+    computeNextAllowance(m_deferredKeepLive, std::max(0.0, m_provisionalAllowance - m_remaining));
 }
 
 void GCPolicy::phase(int phaseNumber)
@@ -237,7 +293,9 @@ void GCPolicy::phase(int phaseNumber)
         m_cycleFinished = true;
         if (m_allowanceDeferred) {
             m_deferredKeepLive = phaseNumber == kSweepEndKeepLive;
-            grantSweepSliceBudget();
+            // A slice's budget until the sweep's first step, drawn from the
+            // allowance to come like the steps' own.
+            grantSweepSliceBudget(uint64_t(kTimeQuantum * double(m_ticksPerSecond)));
         } else {
             computeNextAllowance(phaseNumber == kSweepEndKeepLive);
         }

@@ -71,14 +71,19 @@ public:
         return m_budget < 0;
     }
     void returnBudget(uint64_t bytes) { m_budget += int64_t(bytes); }
-    // After a slice of pending lazy sweeps before marking: what the program
-    // may allocate until the next step, the same amount as after a marking
-    // slice but not drawn from the cycle's allowance (marking has not begun).
-    void grantSweepSliceBudget();
+    // After a step of the sweep that goes on past the pause (visits, releases,
+    // pending lazy sweeps) that took stepTicks: what the program may allocate
+    // until the next step, the part of a marking slice's budget that the
+    // step's time is of a quantum, at most what the allowance has left (at
+    // least a byte), drawn like a slice's from the cycle's allowance, so the
+    // sweep's steps add nothing to what a cycle may allocate.
+    void grantSweepSliceBudget(uint64_t stepTicks);
     // The sweep of the cycle ending goes on after its pause, so the live size
     // it leaves is not known at the sweep's end: the next allowance waits for
-    // finishDeferredAllowance, and the program gets a slice's budget meanwhile.
-    void deferAllowance() { m_allowanceDeferred = true; }
+    // finishDeferredAllowance. Meanwhile the steps' grants draw on the last
+    // allowance's first budget; what the program allocates is left out of
+    // the live size and charged to the new allowance.
+    void deferAllowance();
     void finishDeferredAllowance();
     int64_t budget() const { return m_budget; }
     int64_t sliceStartBudget() const { return m_sliceStartBudget; }
@@ -167,8 +172,10 @@ private:
     void beginPhase(int phaseNumber, uint64_t now);
     uint64_t endPhase(PhaseKind kind, uint64_t now, bool countsAsGCTime);
     void updateMarkingRate(uint64_t now);
+    double sliceBytes() const;
+    void settleSweepBudget();
     void computeNextBudget();
-    void computeNextAllowance(bool keepLargerLive);
+    void computeNextAllowance(bool keepLargerLive, double spentSinceSweep = 0);
     void setBudgetFromAllowance(double allowance);
     void updateLoadFactor(double liveBytes);
 
@@ -187,6 +194,9 @@ private:
     // m_deferredKeepLive is what it would have passed.
     bool m_allowanceDeferred = false;
     bool m_deferredKeepLive = false;
+    // While deferred: what the program may allocate before the allowance,
+    // and so what the remaining allowance started from.
+    double m_provisionalAllowance = 0;
 
     uint64_t m_creationTicks;
     uint64_t m_ticksPerSecond;
@@ -222,6 +232,7 @@ private:
     double m_remaining = 0;
     int64_t m_sliceStartBudget = 0;
     int64_t m_budget = 0;
+    int64_t m_firstBudget = 0; // the last allowance's budget before marking
 
     uint64_t m_markClockStart = 0;
     uint64_t m_markingTicks = 0;

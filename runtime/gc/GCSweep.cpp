@@ -24,12 +24,18 @@ namespace VHgc {
 
 namespace {
 
-// When a sweep or release slice that starts now must stop: one millisecond
-// with fixed slices, else the policy's slice budget.
-uint64_t sweepSliceDeadline(bool fixedSlices, const GCPolicy& policy)
+// When a sweep or release slice that starts at start must stop: one
+// millisecond with fixed slices, else the policy's slice budget.
+uint64_t sweepSliceDeadline(uint64_t start, bool fixedSlices, const GCPolicy& policy)
 {
     const uint32_t sliceMs = fixedSlices ? 1 : policy.sliceMilliseconds();
-    return tvmplus::monotonicTicks() + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+    return start + uint64_t(sliceMs) * (tvmplus::monotonicTicksPerSecond() / 1000);
+}
+
+uint64_t ticksSince(uint64_t start)
+{
+    const uint64_t now = tvmplus::monotonicTicks();
+    return now > start ? now - start : 0;
 }
 
 } // namespace
@@ -114,7 +120,8 @@ bool GC::continueSweepSlice()
     if (!m_sweepContinues)
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
-    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
+    const uint64_t start = tvmplus::monotonicTicks();
+    const uint64_t deadline = sweepSliceDeadline(start, m_fixedMarkSlices, m_policy);
     bool due = false;
     forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
         while (!due && allocator.continueSweep(kBlocksPerClockCheck))
@@ -126,7 +133,7 @@ bool GC::continueSweepSlice()
     takeDueSample();
     // The last step sets the next allowance's budget, as the pause would have.
     if (left)
-        m_policy.grantSweepSliceBudget();
+        m_policy.grantSweepSliceBudget(ticksSince(start));
     else
         endContinuedSweep();
     return true;
@@ -156,7 +163,8 @@ bool GC::sweepPendingSlice()
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
     returnAllQuickLists();
-    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
+    const uint64_t start = tvmplus::monotonicTicks();
+    const uint64_t deadline = sweepSliceDeadline(start, m_fixedMarkSlices, m_policy);
     bool due = false;
     forEachSizeClassAllocator([&](GCSizeClassAllocator& allocator) {
         while (!due && allocator.blocksAwaitingSweep()) {
@@ -165,7 +173,7 @@ bool GC::sweepPendingSlice()
         }
     });
     takeDueSample();
-    m_policy.grantSweepSliceBudget();
+    m_policy.grantSweepSliceBudget(ticksSince(start));
     return true;
 }
 
@@ -220,7 +228,8 @@ bool GC::releasePendingSlice()
     if (!sweptMemoryPending())
         return false;
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
-    const uint64_t deadline = sweepSliceDeadline(m_fixedMarkSlices, m_policy);
+    const uint64_t start = tvmplus::monotonicTicks();
+    const uint64_t deadline = sweepSliceDeadline(start, m_fixedMarkSlices, m_policy);
     bool due = false;
     while (!due && (m_blocksToRelease || m_largeToRelease)) {
         releaseSweptMemory(kBlocksPerClockCheck);
@@ -229,7 +238,7 @@ bool GC::releasePendingSlice()
     if (!m_blocksToRelease && !m_largeToRelease && m_decommitPending)
         m_decommitPending = m_heap->decommit(kDecommitBlocksPerStep);
     takeDueSample();
-    m_policy.grantSweepSliceBudget();
+    m_policy.grantSweepSliceBudget(ticksSince(start));
     return true;
 }
 

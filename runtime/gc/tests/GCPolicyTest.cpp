@@ -1,6 +1,7 @@
 // runtime/gc/tests/GCPolicyTest.cpp: budgets and allowances, load factors,
 // the marking rate, the modes and the statistics lines.
 #include "runtime/gc/GCHeap.h"
+#include "runtime/gc/platform/MonotonicClock.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <gmock/gmock.h>
@@ -44,6 +45,85 @@ TEST_F(GCPolicyTest, IncrementalCycleFollowsTheAllowance)
     EXPECT_LT(drawn, 1048576u + uint64_t(largestSliceBudget) + 32)
         << "and comes with the first step after it";
     EXPECT_GT(g->policy().phaseCount(GCPolicy::kSliceKind), 0u);
+}
+
+// A step of the sweep after the pause earns the share of a marking slice's
+// budget that its time is of the quantum, never more than the allowance has
+// left, and the remaining allowance pays for it: allowance left plus budget
+// left falls by exactly what the program allocated, whatever the step hands
+// out.
+TEST_F(GCPolicyTest, SweepStepsGrantTheirShareOfASliceOutOfTheAllowance)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    const double slice
+        = GCPolicy::kTimeQuantum * GCPolicy::kInitialMarkingRate * (2.5 - 1.0) * (1.0 - 0.6) / 2.5;
+    const double ticksPerQuantum = GCPolicy::kTimeQuantum * double(tvmplus::monotonicTicksPerSecond());
+    // The first allowance: a budget of 629,145 bytes, 419,431 left.
+    const struct {
+        double quanta; // the step's time
+        uint64_t allocated; // by the program before the step
+        double budget; // granted
+    } cases[] = {
+        { 0, 0, 1 }, // nothing done earns a byte: the next allocation asks again
+        { 0.25, 1000, slice * 0.25 }, { 0.5, 0, slice * 0.5 }, { 1, 100, slice },
+        { 3, 0, slice }, // a long step earns no more than a slice
+        { 1, 700000, slice }, // the budget overdrawn, the allowance not yet
+        { 1, 1000000, 1048576 - 1000000 }, // what the allowance has left
+        { 1, 1100000, 1 }, // the allowance spent
+    };
+    for (const auto& c : cases) {
+        // A policy of its own, driven by hand: the GC's would move with the
+        // GC's own allocations. It keeps the first rate estimate and L1.
+        GCPolicy policy(g, heap(), withMode(GCMode::Incremental));
+        policy.drawBudget(c.allocated);
+        policy.grantSweepSliceBudget(uint64_t(c.quanta * ticksPerQuantum));
+        EXPECT_NEAR(double(policy.budget()), std::floor(c.budget), 1.0)
+            << c.quanta << " quanta, " << c.allocated << " allocated";
+        EXPECT_EQ(policy.sliceStartBudget(), int64_t(std::floor(slice)))
+            << "the next step's length is measured against a whole slice";
+        EXPECT_DOUBLE_EQ(
+            policy.remainingAllowance() + double(policy.budget()), 1048576.0 - double(c.allocated))
+            << c.quanta << " quanta, " << c.allocated << " allocated";
+    }
+}
+
+// From one pause to the next the program allocates the cycle's allowance,
+// and at most one slice's budget more, however many steps the sweep took
+// after the pause (visits, releases, lazy sweeps before marking). Every
+// eighth object stays live, so blocks are released, visited and lazily swept.
+TEST_F(GCPolicyTest, FromPauseToPauseTheProgramAllocatesTheAllowance)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    RootSlots<512> roots(g);
+    uint64_t drawn = 0;
+    uint64_t drawnAtPause = 0;
+    double allowance = 0; // of the cycle since the last pause, once known
+    int64_t largestSliceBudget = 0;
+    uint32_t sweeps = g->sweepCount();
+    int cycles = 0;
+    for (size_t i = 0; cycles < 6; ++i) {
+        ASSERT_LT(i, size_t(1) << 26) << "no cycle ends";
+        void* object = g->alloc(64, 0);
+        drawn += 64;
+        if (i % 8 == 0)
+            roots.slots[(i / 8) % 512] = object;
+        largestSliceBudget = std::max(largestSliceBudget, g->policy().sliceStartBudget());
+        if (allowance == 0 && sweeps > 0 && !g->sweepContinues())
+            allowance = g->policy().allowance();
+        if (g->sweepCount() == sweeps)
+            continue;
+        // The allocation that set off this pause belongs to the cycle it
+        // ends; each step may be overdrawn by one allocation.
+        if (allowance > 0) {
+            EXPECT_LE(double(drawn - drawnAtPause), allowance + double(largestSliceBudget) + 8 * 64)
+                << "cycle " << cycles;
+            ++cycles;
+        }
+        sweeps = g->sweepCount();
+        drawnAtPause = drawn;
+        allowance = 0;
+        largestSliceBudget = 0;
+    }
 }
 
 TEST_F(GCPolicyTest, NonIncrementalBudgetIsTheWholeAllowance)

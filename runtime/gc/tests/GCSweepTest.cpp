@@ -469,6 +469,31 @@ TEST_F(ContinuedSweepTest, ThePauseVisitsNoBlockAndTheStepsFindWhatItsSweepWould
     EXPECT_TRUE(keptIntact());
 }
 
+// The live size is what the sweep leaves; what the program makes before the
+// last visit is the next cycle's first spending, not live data.
+TEST_F(ContinuedSweepTest, WhatIsMadeBeforeTheLastVisitIsSpentNotLive)
+{
+    GC* g = makeGC(withMode(GCMode::Incremental));
+    build(g);
+    rootKept(g);
+    pauseLeavingBlocks(g);
+    ASSERT_TRUE(g->sweepContinues());
+    // Within the budget the pause left, so no step of collection work runs.
+    const uint64_t made = std::min<uint64_t>(uint64_t(g->policy().budget()) / 2, 2000 * 64) / 64 * 64;
+    ASSERT_GT(made, 0u);
+    for (uint64_t i = 0; i < made / 64; ++i)
+        keep(g->alloc(64, AllocHasPointers));
+    while (g->continueSweepSlice()) { }
+    ASSERT_FALSE(g->sweepContinues());
+
+    const GCPolicy& policy = g->policy();
+    EXPECT_EQ(policy.liveSize(), double(g->getBytesInUse() + policy.externalBytes() - made));
+    EXPECT_DOUBLE_EQ(policy.remainingAllowance() + double(policy.budget()), policy.allowance() - double(made))
+        << "the new allowance paid for them";
+    g->sweep();
+    EXPECT_TRUE(keptIntact());
+}
+
 // What goes on after such a pause. Whatever takes items from, frees into or
 // clears the marks of a block visits it first; whatever needs the cycle
 // over visits every block first.
