@@ -187,6 +187,10 @@ void GC::releaseSweptBlocks(size_t limit)
     for (; limit > 0 && m_blocksToRelease; --limit) {
         GCBlockHeader* block = m_blocksToRelease;
         m_blocksToRelease = block->listNext;
+        if (const GCBlockHeader* ahead = block->listPrev) {
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64, 1);
+        }
         auto* allocator = static_cast<GCSizeClassAllocator*>(block->allocator);
         // The finalized kinds reported their dead items when they ran the
         // destructors; the others report them now.
