@@ -14,12 +14,37 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace VHgc {
 
 namespace {
 tvmplus::SpinLock g_instanceLock;
 GCHeap* g_instance = nullptr;
 std::atomic<uint64_t> g_heapGenerations { 0 };
+
+// Clears a run that is being freed. Nothing reads it before it is handed out
+// again, usually much later, so the stores go past the caches: the old lines
+// are not read in first, and the program's working set is not evicted for
+// them. The fence orders the stores before the lock that publishes the run.
+void clearFreedRun(void* base, size_t bytes)
+{
+#if defined(__SSE2__)
+    auto* line = static_cast<__m128i*>(base);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i < bytes / 64; ++i, line += 4) {
+        _mm_stream_si128(line, zero);
+        _mm_stream_si128(line + 1, zero);
+        _mm_stream_si128(line + 2, zero);
+        _mm_stream_si128(line + 3, zero);
+    }
+    _mm_sfence();
+#else
+    std::memset(base, 0, bytes);
+#endif
+}
 } // namespace
 
 // --- Lifetime ----------------------------------------------------------------
@@ -407,7 +432,7 @@ void GCHeap::freeBlocksLocked(void* address)
         heapLog("error: freeBlocks of %p, which is not an allocated run\n", address);
         std::abort();
     }
-    std::memset(run->baseAddr, 0, run->size * kBlockSize);
+    clearFreedRun(run->baseAddr, run->size * kBlockSize);
     m_partition.allocatedBlocks -= run->size;
     m_numAllocated -= run->size;
     addToFreeList(run, true);
