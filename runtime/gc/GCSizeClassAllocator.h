@@ -161,6 +161,14 @@ private:
     void freeDeadItems(GCBlockHeader* block);
     // Whether any item of the block is marked or queued.
     bool holdsLiveItem(const GCBlockHeader* block) const;
+    // What the mark bytes of a block hold: a marked or queued item, an
+    // unmarked one, an unmarked one whose destructor has still to run.
+    struct MarkSummary {
+        bool live;
+        bool dead;
+        bool deadFinalizable;
+    };
+    MarkSummary summarizeMarks(const GCBlockHeader* block) const;
     uint8_t& markByteOf(const void* item) const
     {
         return blockHeaderOf(item)->markBytes[(reinterpret_cast<uintptr_t>(item) & kGCPageMask) >> m_shift];
