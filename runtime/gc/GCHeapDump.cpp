@@ -156,9 +156,11 @@ bool GCHeap::checkConsistency()
         if (decommittedHere != p.decommittedOnList[list])
             return false;
     }
-    for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size)
-        if (firstSeen[size] != p.firstOfSize[size])
+    for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size) {
+        const bool bit = (p.sizesWithRun[size / 64] >> (size % 64)) & 1;
+        if (firstSeen[size] != p.firstOfSize[size] || bit != (firstSeen[size] != nullptr))
             return false;
+    }
     return listed == freeRuns && inUse + m_numLargeBlocks == m_numAllocated && decommitted == m_numDecommitted
         && p.blocksLen == m_numBlocks;
 }

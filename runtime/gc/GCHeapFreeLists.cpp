@@ -51,10 +51,8 @@ void GCHeap::linkBefore(HeapBlock* run, HeapBlock* before)
 HeapBlock* GCHeap::firstCommittedAtLeast(int list, size_t size) const
 {
     const size_t from = size > listMinSize(list) ? size : listMinSize(list);
-    for (size_t s = from; s <= listMaxSize(list); ++s)
-        if (HeapBlock* run = m_partition.firstOfSize[s])
-            return run;
-    return nullptr;
+    const size_t least = m_partition.leastSizeWithRunFrom(from);
+    return least <= listMaxSize(list) ? m_partition.firstOfSize[least] : nullptr;
 }
 
 void GCHeap::insertIntoFreeList(HeapBlock* run)
@@ -81,7 +79,7 @@ void GCHeap::insertIntoFreeList(HeapBlock* run)
     }
     linkBefore(run, before);
     if (run->committed && list <= kLastIndexedList)
-        p.firstOfSize[run->size] = run;
+        p.setFirstOfSize(run->size, run);
 }
 
 void GCHeap::removeFromFreeList(HeapBlock* run)
@@ -94,7 +92,7 @@ void GCHeap::removeFromFreeList(HeapBlock* run)
         HeapBlock* next = run->next;
         while (!next->committed)
             next = next->next; // sentinels count as committed
-        p.firstOfSize[run->size] = next->size == run->size ? next : nullptr;
+        p.setFirstOfSize(run->size, next->size == run->size ? next : nullptr);
     }
     run->prev->next = run->next;
     run->next->prev = run->prev;
