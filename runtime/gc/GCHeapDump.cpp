@@ -134,9 +134,11 @@ bool GCHeap::checkConsistency()
     for (int list = 0; list < kNumFreeLists; ++list) {
         const HeapBlock* sentinel = &p.freelists[list];
         uint32_t decommittedHere = 0;
+        uint32_t listedHere = 0;
         size_t lastCommittedSize = 0;
         for (const HeapBlock* run = sentinel->next; run != sentinel; run = run->next) {
             ++listed;
+            ++listedHere;
             if (run < table || run >= table + p.blocksLen || run->inUse() || run->list != list)
                 return false;
             if (freeListIndex(run->size) != list && !(list == kNumFreeLists - 1 && !run->committed))
@@ -154,6 +156,10 @@ bool GCHeap::checkConsistency()
                 firstSeen[run->size] = run;
         }
         if (decommittedHere != p.decommittedOnList[list])
+            return false;
+        const uint32_t committedHere = listedHere - decommittedHere;
+        if (committedHere != p.committedOnList[list]
+            || bool((p.listsWithCommitted >> list) & 1) != (committedHere != 0))
             return false;
     }
     for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size) {

@@ -63,6 +63,8 @@ void GCHeap::insertIntoFreeList(HeapBlock* run)
     run->list = uint8_t(list);
     if (!run->committed)
         ++p.decommittedOnList[list];
+    else if (p.committedOnList[list]++ == 0)
+        p.listsWithCommitted |= 1u << list;
     if (list < kFirstSortedList) {
         linkBefore(run, sentinel); // at the tail
         return;
@@ -87,7 +89,10 @@ void GCHeap::removeFromFreeList(HeapBlock* run)
     HeapPartition& p = m_partition;
     if (!run->committed) {
         --p.decommittedOnList[run->list];
-    } else if (run->size < HeapPartition::kIndexedSizes && p.firstOfSize[run->size] == run) {
+    } else if (--p.committedOnList[run->list] == 0) {
+        p.listsWithCommitted &= ~(1u << run->list);
+    }
+    if (run->committed && run->size < HeapPartition::kIndexedSizes && p.firstOfSize[run->size] == run) {
         // The next committed run in the list is the next in size order.
         HeapBlock* next = run->next;
         while (!next->committed)
@@ -102,7 +107,8 @@ void GCHeap::removeFromFreeList(HeapBlock* run)
 HeapBlock* GCHeap::findCommittedRun(size_t count, size_t alignment)
 {
     HeapPartition& p = m_partition;
-    for (int list = freeListIndex(count); list < kNumFreeLists; ++list) {
+    for (uint32_t lists = p.listsWithCommitted & (~0u << freeListIndex(count)); lists; lists &= lists - 1) {
+        const int list = __builtin_ctz(lists);
         HeapBlock* sentinel = &p.freelists[list];
         // Committed runs before this one are too small even without a gap.
         HeapBlock* run = sentinel->next;

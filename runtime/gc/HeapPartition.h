@@ -44,6 +44,11 @@ struct HeapPartition {
     static constexpr size_t kIndexedSizes = 128;
     HeapBlock* firstOfSize[kIndexedSizes] = {};
     uint32_t decommittedOnList[kNumFreeLists] = {};
+    // The committed runs of each list, and a bit for each list that has one:
+    // a search skips the empty lists without looking at them.
+    uint32_t committedOnList[kNumFreeLists] = {};
+    uint32_t listsWithCommitted = 0;
+    static_assert(kNumFreeLists <= 32);
     // Bit s is set exactly when firstOfSize[s] is, so that the least size
     // from some size on that has a committed run is one bit search, not a
     // look at every entry (setFirstOfSize keeps the two together).
