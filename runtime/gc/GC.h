@@ -168,6 +168,9 @@ public:
     void* allocBlock(size_t pageCount, int partition, PageKind kind, bool zero, bool mayFail);
     // pageCount 0: ask the heap for the run's length.
     void freeBlockPages(void* firstPage, size_t pageCount, int partition);
+    // The collector's part of that: the pages leave the page map and the
+    // policy's count; the caller gives them to the heap.
+    void forgetBlockPages(const void* firstPage, size_t pageCount);
     PageMap& pageMap() { return m_pageMap; }
 
     // --- External memory and usage -------------------------------------------
@@ -636,6 +639,8 @@ private:
     uint8_t m_markCycle = 0;
     GCBlockHeader* m_blocksToRelease = nullptr;
     static constexpr unsigned kReleaseLookAhead = 4;
+    // Dead blocks go to the heap this many under one lock.
+    static constexpr size_t kReleaseBatch = 32;
     GCBlockHeader* m_releaseLookAhead[kReleaseLookAhead] = {};
     unsigned m_releaseLookAheadSlot = 0;
     GCLargeObjectHeader* m_largeToRelease = nullptr;

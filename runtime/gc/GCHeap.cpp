@@ -28,7 +28,8 @@ std::atomic<uint64_t> g_heapGenerations { 0 };
 // Clears a run that is being freed. Nothing reads it before it is handed out
 // again, usually much later, so the stores go past the caches: the old lines
 // are not read in first, and the program's working set is not evicted for
-// them. The fence orders the stores before the lock that publishes the run.
+// them. Such stores are ordered with nothing else: publishClearedRuns must
+// follow before the lock that publishes the runs is dropped.
 void clearFreedRun(void* base, size_t bytes)
 {
 #if defined(__SSE2__)
@@ -40,9 +41,15 @@ void clearFreedRun(void* base, size_t bytes)
         _mm_stream_si128(line + 2, zero);
         _mm_stream_si128(line + 3, zero);
     }
-    _mm_sfence();
 #else
     std::memset(base, 0, bytes);
+#endif
+}
+
+void publishClearedRuns()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
 #endif
 }
 } // namespace
@@ -264,6 +271,7 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
         const bool overSoft = m_settings.softLimit != 0 && size > m_settings.softLimit;
         if (m_status == MemoryStatus::SoftLimit || overSoft || size > m_settings.hardLimit) {
             freeBlocksLocked(base);
+            publishClearedRuns();
             m_lock.unlock();
             return nullptr;
         }
@@ -404,7 +412,18 @@ void GCHeap::freeBlocks(void* address, bool keepOOMHandling)
     const bool savedHandling = m_oomHandling;
     m_oomHandling = savedHandling && keepOOMHandling;
     freeBlocksLocked(address);
+    publishClearedRuns();
     m_oomHandling = savedHandling;
+    m_lock.unlock();
+}
+
+void GCHeap::freeBlockRuns(void* const* addresses, size_t count)
+{
+    m_lock.lock();
+    for (size_t i = 0; i < count; ++i)
+        if (addresses[i])
+            freeBlocksLocked(addresses[i]);
+    publishClearedRuns();
     m_lock.unlock();
 }
 

@@ -95,6 +95,8 @@ public:
     // Releases a block that left the allocator's lists: its mark bytes back
     // to their free list, its page back to the heap.
     void releaseBlock(GCBlockHeader* block);
+    // The first part of that, for a caller that gives the page back itself.
+    void releaseMarkBytes(GCBlockHeader* block);
 
     // --- Read-outs ----------------------------------------------------------------
     uint32_t itemSize() const { return m_itemSize; }

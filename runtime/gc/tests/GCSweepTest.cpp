@@ -43,6 +43,7 @@ TEST_F(GCSweepTest, AllDeadBlocksGoBackInTheSameSweepAfterTheirDestructorsInAddr
         allocated.push_back(new (g, AllocFinalized) Probe(&log));
     ASSERT_EQ(allocator.blockCount(), 2u);
     const size_t owned = g->policy().ownedBlocks();
+    const size_t inHeap = heap()->allocatedBlocks();
 
     runCycle();
     // Items are handed out in address order, block by block, and the sweep
@@ -50,6 +51,7 @@ TEST_F(GCSweepTest, AllDeadBlocksGoBackInTheSameSweepAfterTheirDestructorsInAddr
     EXPECT_EQ(log.died, allocated);
     EXPECT_EQ(allocator.blockCount(), 0u);
     EXPECT_EQ(g->policy().ownedBlocks(), owned - 2);
+    EXPECT_EQ(heap()->allocatedBlocks(), inHeap - 2) << "the pages are the heap's again";
     EXPECT_EQ(allocator.bytesInUse(), 0u);
     EXPECT_TRUE(g->checkBlocks());
 }
