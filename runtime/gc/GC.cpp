@@ -240,9 +240,14 @@ void GC::freeBlockPages(void* firstPage, size_t pageCount, int partition)
 {
     if (pageCount == 0)
         pageCount = m_heap->runSize(firstPage);
+    forgetBlockPages(firstPage, pageCount);
+    m_heap->freeBlocks(firstPage);
+}
+
+void GC::forgetBlockPages(const void* firstPage, size_t pageCount)
+{
     m_pageMap.clearPageKinds(firstPage, pageCount);
     m_policy.removeOwnedBlocks(pageCount);
-    m_heap->freeBlocks(firstPage);
 }
 
 // --- External memory and usage -------------------------------------------------------

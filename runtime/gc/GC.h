@@ -168,6 +168,9 @@ public:
     void* allocBlock(size_t pageCount, int partition, PageKind kind, bool zero, bool mayFail);
     // pageCount 0: ask the heap for the run's length.
     void freeBlockPages(void* firstPage, size_t pageCount, int partition);
+    // The collector's part of that: the pages leave the page map and the
+    // policy's count; the caller gives them to the heap.
+    void forgetBlockPages(const void* firstPage, size_t pageCount);
     PageMap& pageMap() { return m_pageMap; }
 
     // --- External memory and usage -------------------------------------------
@@ -501,9 +504,19 @@ private:
     // after it (the epoch flipped at the pause's end).
     uint8_t sweepStamp() const { return m_allocatorSweepDone ? uint8_t(m_sweepEpoch ^ 1) : m_sweepEpoch; }
     // Wholly dead memory found by the sweep, given back by releaseSweptMemory.
+    // The dead blocks' list runs through their cold headers, newest first, so
+    // each release would wait for the next link. A block also notes (in its
+    // free-list back link, unused while queued) the block queued
+    // kReleaseLookAhead queuings before it, which lies that many places
+    // further down the list: the release asks for that header early. After
+    // releases in between the note may be stale, which costs one unused
+    // prefetch (a prefetch never faults).
     void queueForRelease(GCBlockHeader* block)
     {
         block->listNext = m_blocksToRelease;
+        block->listPrev = m_releaseLookAhead[m_releaseLookAheadSlot];
+        m_releaseLookAhead[m_releaseLookAheadSlot] = block;
+        m_releaseLookAheadSlot = (m_releaseLookAheadSlot + 1) % kReleaseLookAhead;
         m_blocksToRelease = block;
         ++m_pagesQueuedForRelease;
     }
@@ -625,6 +638,11 @@ private:
     // Counts the starts of marking, modulo 256 (GCBlockHeader::markCycle).
     uint8_t m_markCycle = 0;
     GCBlockHeader* m_blocksToRelease = nullptr;
+    static constexpr unsigned kReleaseLookAhead = 4;
+    // Dead blocks go to the heap this many under one lock.
+    static constexpr size_t kReleaseBatch = 32;
+    GCBlockHeader* m_releaseLookAhead[kReleaseLookAhead] = {};
+    unsigned m_releaseLookAheadSlot = 0;
     GCLargeObjectHeader* m_largeToRelease = nullptr;
     bool m_decommitPending = false;
     // Pages queued by the current sweep, for its log line.

@@ -14,12 +14,44 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace VHgc {
 
 namespace {
 tvmplus::SpinLock g_instanceLock;
 GCHeap* g_instance = nullptr;
 std::atomic<uint64_t> g_heapGenerations { 0 };
+
+// Clears a run that is being freed. Nothing reads it before it is handed out
+// again, usually much later, so the stores go past the caches: the old lines
+// are not read in first, and the program's working set is not evicted for
+// them. Such stores are ordered with nothing else: publishClearedRuns must
+// follow before the lock that publishes the runs is dropped.
+void clearFreedRun(void* base, size_t bytes)
+{
+#if defined(__SSE2__)
+    auto* line = static_cast<__m128i*>(base);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i < bytes / 64; ++i, line += 4) {
+        _mm_stream_si128(line, zero);
+        _mm_stream_si128(line + 1, zero);
+        _mm_stream_si128(line + 2, zero);
+        _mm_stream_si128(line + 3, zero);
+    }
+#else
+    std::memset(base, 0, bytes);
+#endif
+}
+
+void publishClearedRuns()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 } // namespace
 
 // --- Lifetime ----------------------------------------------------------------
@@ -239,6 +271,7 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
         const bool overSoft = m_settings.softLimit != 0 && size > m_settings.softLimit;
         if (m_status == MemoryStatus::SoftLimit || overSoft || size > m_settings.hardLimit) {
             freeBlocksLocked(base);
+            publishClearedRuns();
             m_lock.unlock();
             return nullptr;
         }
@@ -379,7 +412,18 @@ void GCHeap::freeBlocks(void* address, bool keepOOMHandling)
     const bool savedHandling = m_oomHandling;
     m_oomHandling = savedHandling && keepOOMHandling;
     freeBlocksLocked(address);
+    publishClearedRuns();
     m_oomHandling = savedHandling;
+    m_lock.unlock();
+}
+
+void GCHeap::freeBlockRuns(void* const* addresses, size_t count)
+{
+    m_lock.lock();
+    for (size_t i = 0; i < count; ++i)
+        if (addresses[i])
+            freeBlocksLocked(addresses[i]);
+    publishClearedRuns();
     m_lock.unlock();
 }
 
@@ -407,7 +451,7 @@ void GCHeap::freeBlocksLocked(void* address)
         heapLog("error: freeBlocks of %p, which is not an allocated run\n", address);
         std::abort();
     }
-    std::memset(run->baseAddr, 0, run->size * kBlockSize);
+    clearFreedRun(run->baseAddr, run->size * kBlockSize);
     m_partition.allocatedBlocks -= run->size;
     m_numAllocated -= run->size;
     addToFreeList(run, true);

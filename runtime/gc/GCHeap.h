@@ -95,6 +95,9 @@ public:
     // Gives back a run that allocBlocks returned; its bytes are cleared now.
     // With keepOOMHandling false no listener is asked during the call.
     void freeBlocks(void* address, bool keepOOMHandling = true);
+    // Gives back several runs under one lock, as freeBlocks(address) does
+    // each (null entries are skipped).
+    void freeBlockRuns(void* const* addresses, size_t count);
     // Blocks of the in-use run or dedicated region that starts at address;
     // 0 when none starts there.
     size_t runSize(const void* address);

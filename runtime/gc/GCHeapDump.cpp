@@ -134,9 +134,11 @@ bool GCHeap::checkConsistency()
     for (int list = 0; list < kNumFreeLists; ++list) {
         const HeapBlock* sentinel = &p.freelists[list];
         uint32_t decommittedHere = 0;
+        uint32_t listedHere = 0;
         size_t lastCommittedSize = 0;
         for (const HeapBlock* run = sentinel->next; run != sentinel; run = run->next) {
             ++listed;
+            ++listedHere;
             if (run < table || run >= table + p.blocksLen || run->inUse() || run->list != list)
                 return false;
             if (freeListIndex(run->size) != list && !(list == kNumFreeLists - 1 && !run->committed))
@@ -155,10 +157,16 @@ bool GCHeap::checkConsistency()
         }
         if (decommittedHere != p.decommittedOnList[list])
             return false;
-    }
-    for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size)
-        if (firstSeen[size] != p.firstOfSize[size])
+        const uint32_t committedHere = listedHere - decommittedHere;
+        if (committedHere != p.committedOnList[list]
+            || bool((p.listsWithCommitted >> list) & 1) != (committedHere != 0))
             return false;
+    }
+    for (size_t size = 0; size < HeapPartition::kIndexedSizes; ++size) {
+        const bool bit = (p.sizesWithRun[size / 64] >> (size % 64)) & 1;
+        if (firstSeen[size] != p.firstOfSize[size] || bit != (firstSeen[size] != nullptr))
+            return false;
+    }
     return listed == freeRuns && inUse + m_numLargeBlocks == m_numAllocated && decommitted == m_numDecommitted
         && p.blocksLen == m_numBlocks;
 }

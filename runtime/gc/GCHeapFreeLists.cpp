@@ -51,10 +51,8 @@ void GCHeap::linkBefore(HeapBlock* run, HeapBlock* before)
 HeapBlock* GCHeap::firstCommittedAtLeast(int list, size_t size) const
 {
     const size_t from = size > listMinSize(list) ? size : listMinSize(list);
-    for (size_t s = from; s <= listMaxSize(list); ++s)
-        if (HeapBlock* run = m_partition.firstOfSize[s])
-            return run;
-    return nullptr;
+    const size_t least = m_partition.leastSizeWithRunFrom(from);
+    return least <= listMaxSize(list) ? m_partition.firstOfSize[least] : nullptr;
 }
 
 void GCHeap::insertIntoFreeList(HeapBlock* run)
@@ -65,6 +63,8 @@ void GCHeap::insertIntoFreeList(HeapBlock* run)
     run->list = uint8_t(list);
     if (!run->committed)
         ++p.decommittedOnList[list];
+    else if (p.committedOnList[list]++ == 0)
+        p.listsWithCommitted |= 1u << list;
     if (list < kFirstSortedList) {
         linkBefore(run, sentinel); // at the tail
         return;
@@ -81,7 +81,7 @@ void GCHeap::insertIntoFreeList(HeapBlock* run)
     }
     linkBefore(run, before);
     if (run->committed && list <= kLastIndexedList)
-        p.firstOfSize[run->size] = run;
+        p.setFirstOfSize(run->size, run);
 }
 
 void GCHeap::removeFromFreeList(HeapBlock* run)
@@ -89,12 +89,15 @@ void GCHeap::removeFromFreeList(HeapBlock* run)
     HeapPartition& p = m_partition;
     if (!run->committed) {
         --p.decommittedOnList[run->list];
-    } else if (run->size < HeapPartition::kIndexedSizes && p.firstOfSize[run->size] == run) {
+    } else if (--p.committedOnList[run->list] == 0) {
+        p.listsWithCommitted &= ~(1u << run->list);
+    }
+    if (run->committed && run->size < HeapPartition::kIndexedSizes && p.firstOfSize[run->size] == run) {
         // The next committed run in the list is the next in size order.
         HeapBlock* next = run->next;
         while (!next->committed)
             next = next->next; // sentinels count as committed
-        p.firstOfSize[run->size] = next->size == run->size ? next : nullptr;
+        p.setFirstOfSize(run->size, next->size == run->size ? next : nullptr);
     }
     run->prev->next = run->next;
     run->next->prev = run->prev;
@@ -104,7 +107,8 @@ void GCHeap::removeFromFreeList(HeapBlock* run)
 HeapBlock* GCHeap::findCommittedRun(size_t count, size_t alignment)
 {
     HeapPartition& p = m_partition;
-    for (int list = freeListIndex(count); list < kNumFreeLists; ++list) {
+    for (uint32_t lists = p.listsWithCommitted & (~0u << freeListIndex(count)); lists; lists &= lists - 1) {
+        const int list = __builtin_ctz(lists);
         HeapBlock* sentinel = &p.freelists[list];
         // Committed runs before this one are too small even without a gap.
         HeapBlock* run = sentinel->next;

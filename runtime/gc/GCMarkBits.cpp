@@ -41,8 +41,18 @@ void GC::newBitsPage()
 uint8_t* GC::allocBits(int classIndex)
 {
     if (uint8_t* array = m_bitsFreeLists[classIndex]) {
-        m_bitsFreeLists[classIndex] = bitsLink(array);
+        uint8_t* next = bitsLink(array);
+        m_bitsFreeLists[classIndex] = next;
         bitsLink(array) = nullptr;
+        // Freed arrays are cold by the time a block takes one, and the block
+        // made with this one fills its whole array at once: the next array
+        // of the class is asked for now, a block's worth of allocations
+        // before it is needed.
+        if (next) {
+            const size_t bytes = bitsArrayBytes(classIndex);
+            for (size_t offset = 0; offset < bytes; offset += 64)
+                __builtin_prefetch(next + offset, 1);
+        }
         return array;
     }
     const size_t bytes = bitsArrayBytes(classIndex);

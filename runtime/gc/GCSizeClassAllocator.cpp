@@ -192,9 +192,14 @@ bool GCSizeClassAllocator::createBlock(bool mayFail)
 
 void GCSizeClassAllocator::releaseBlock(GCBlockHeader* block)
 {
+    releaseMarkBytes(block);
+    m_gc->freeBlockPages(block, 1, m_partition);
+}
+
+void GCSizeClassAllocator::releaseMarkBytes(GCBlockHeader* block)
+{
     if (!m_markBytesInline)
         m_gc->freeBits(block->markBytes, m_classIndex);
-    m_gc->freeBlockPages(block, 1, m_partition);
 }
 
 // --- Allocation -----------------------------------------------------------------

@@ -96,6 +96,8 @@ public:
     // Releases a block that left the allocator's lists: its mark bytes back
     // to their free list, its page back to the heap.
     void releaseBlock(GCBlockHeader* block);
+    // The first part of that, for a caller that gives the page back itself.
+    void releaseMarkBytes(GCBlockHeader* block);
 
     // --- Read-outs ----------------------------------------------------------------
     uint32_t itemSize() const { return m_itemSize; }
@@ -164,6 +166,14 @@ private:
     void freeDeadItems(GCBlockHeader* block);
     // Whether any item of the block is marked or queued.
     bool holdsLiveItem(const GCBlockHeader* block) const;
+    // What the mark bytes of a block hold: a marked or queued item, an
+    // unmarked one, an unmarked one whose destructor has still to run.
+    struct MarkSummary {
+        bool live;
+        bool dead;
+        bool deadFinalizable;
+    };
+    MarkSummary summarizeMarks(const GCBlockHeader* block) const;
     uint8_t& markByteOf(const void* item) const
     {
         return blockHeaderOf(item)->markBytes[(reinterpret_cast<uintptr_t>(item) & kGCPageMask) >> m_shift];

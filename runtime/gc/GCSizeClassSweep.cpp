@@ -110,6 +110,34 @@ bool GCSizeClassAllocator::holdsLiveItem(const GCBlockHeader* block) const
     return false;
 }
 
+GCSizeClassAllocator::MarkSummary GCSizeClassAllocator::summarizeMarks(const GCBlockHeader* block) const
+{
+    // As in holdsLiveItem: bytes where no item starts hold Free and no flag,
+    // so they count as neither live nor dead.
+    constexpr uint64_t kLowBits = 0x0101010101010101ull;
+    static_assert(kMarkFinalizable == 0x04);
+    const uint8_t* byte = &markByteOf(block->firstItem);
+    const uint8_t* const end = &markByteOf(block->blockEnd() - m_itemSize) + 1;
+    uint64_t live = 0;
+    uint64_t dead = 0;
+    uint64_t deadFinalizable = 0;
+    for (; end - byte >= 8; byte += 8) {
+        uint64_t word;
+        std::memcpy(&word, byte, sizeof word);
+        const uint64_t unmarked = ~(word | (word >> 1)) & kLowBits;
+        live |= (word ^ (word >> 1)) & kLowBits;
+        dead |= unmarked;
+        deadFinalizable |= unmarked & (word >> 2);
+    }
+    for (; byte < end; ++byte) {
+        const uint8_t state = *byte & kMarkStateMask;
+        live |= state == kMarkMarked || state == kMarkQueued;
+        dead |= state == kMarkUnmarked;
+        deadFinalizable |= state == kMarkUnmarked && (*byte & kMarkFinalizable);
+    }
+    return { live != 0, dead != 0, deadFinalizable != 0 };
+}
+
 void GCSizeClassAllocator::sweepWithDestructors()
 {
     const uint8_t epoch = m_gc->m_sweepEpoch;
@@ -122,6 +150,31 @@ void GCSizeClassAllocator::sweepWithDestructors()
         // Off both lists while its destructors run, so that their
         // allocations cannot take items from it.
         unlinkFromSweepLists(block);
+
+        // Most blocks have no destructor to run: their dead objects were
+        // destroyed and freed by the zero-count reap. Without a listener to
+        // tell, the mark bytes alone, read eight at a time, decide the block,
+        // and no code runs that could change the lists meanwhile.
+        if (!m_gc->m_memoryListener) {
+            const MarkSummary marks = summarizeMarks(block);
+            if (!marks.deadFinalizable) {
+                GCBlockHeader* next = block->nextBlock();
+                block->sweepEpoch = epoch;
+                if (!marks.live) {
+                    unlinkFromAllBlocks(block);
+                    m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
+                    m_gc->queueForRelease(block);
+                } else if (!marks.dead) {
+                    clearMarksIfNoneDied(block);
+                    if (block->freeCount > 0)
+                        pushFreeItemsList(block);
+                } else {
+                    pushAwaitingSweepList(block);
+                }
+                block = next;
+                continue;
+            }
+        }
 
         // Walk the items in address order: destructors of dead objects run
         // now, their memory comes back later (lazily or with the block).

@@ -192,9 +192,17 @@ void GC::sweepAllocators(bool deferBlocks)
 
 void GC::releaseSweptBlocks(size_t limit)
 {
+    // The heap takes the pages in batches, one lock (and one fence after its
+    // clearing) for each.
+    void* batch[kReleaseBatch];
+    size_t batched = 0;
     for (; limit > 0 && m_blocksToRelease; --limit) {
         GCBlockHeader* block = m_blocksToRelease;
         m_blocksToRelease = block->listNext;
+        if (const GCBlockHeader* ahead = block->listPrev) {
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64, 1);
+        }
         auto* allocator = static_cast<GCSizeClassAllocator*>(block->allocator);
         // The finalized kinds reported their dead items when they ran the
         // destructors; the others report them now.
@@ -203,8 +211,15 @@ void GC::releaseSweptBlocks(size_t limit)
                 if ((*block->markByteFor(item) & kMarkStateMask) == kMarkUnmarked)
                     m_memoryListener->reportDeallocation(item, block->itemSize);
         }
-        allocator->releaseBlock(block);
+        allocator->releaseMarkBytes(block);
+        forgetBlockPages(block, 1);
+        batch[batched++] = block;
+        if (batched == kReleaseBatch) {
+            m_heap->freeBlockRuns(batch, batched);
+            batched = 0;
+        }
     }
+    m_heap->freeBlockRuns(batch, batched);
 }
 
 void GC::releaseSweptLargeObjects(size_t limit)

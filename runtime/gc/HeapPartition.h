@@ -44,6 +44,37 @@ struct HeapPartition {
     static constexpr size_t kIndexedSizes = 128;
     HeapBlock* firstOfSize[kIndexedSizes] = {};
     uint32_t decommittedOnList[kNumFreeLists] = {};
+    // The committed runs of each list, and a bit for each list that has one:
+    // a search skips the empty lists without looking at them.
+    uint32_t committedOnList[kNumFreeLists] = {};
+    uint32_t listsWithCommitted = 0;
+    static_assert(kNumFreeLists <= 32);
+    // Bit s is set exactly when firstOfSize[s] is, so that the least size
+    // from some size on that has a committed run is one bit search, not a
+    // look at every entry (setFirstOfSize keeps the two together).
+    uint64_t sizesWithRun[kIndexedSizes / 64] = {};
+
+    void setFirstOfSize(size_t size, HeapBlock* run)
+    {
+        firstOfSize[size] = run;
+        const uint64_t bit = uint64_t(1) << (size % 64);
+        if (run)
+            sizesWithRun[size / 64] |= bit;
+        else
+            sizesWithRun[size / 64] &= ~bit;
+    }
+    // The least size >= from (below kIndexedSizes) with a committed run on
+    // the sorted lists; kIndexedSizes when there is none.
+    size_t leastSizeWithRunFrom(size_t from) const
+    {
+        for (size_t word = from / 64; word < kIndexedSizes / 64; ++word) {
+            const uint64_t bits
+                = sizesWithRun[word] & (word == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
+            if (bits)
+                return word * 64 + size_t(__builtin_ctzll(bits));
+        }
+        return kIndexedSizes;
+    }
 };
 
 } // namespace VHgc

@@ -55,6 +55,39 @@ TEST(GCSizeClassesTest, MarkBytesStayInlineOnlyWhereTheSlackHoldsThem)
     }
 }
 
+// Blocks of classes whose mark bytes live outside them give their arrays back
+// when released; the next blocks take exactly those arrays again, each one to
+// one block.
+TEST_F(GCAllocationTest, ReleasedBlocksMarkByteArraysGoToTheNextBlocksOneEach)
+{
+    GC* g = makeGC();
+    for (const size_t size : { size_t(24), size_t(48), size_t(200) }) {
+        SCOPED_TRACE(size);
+        GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(size), 0);
+        ASSERT_FALSE(allocator.markBytesInline());
+        const auto arraysOfNewBlocks = [&] {
+            std::vector<const uint8_t*> arrays;
+            for (int block = 0; block < 5; ++block) {
+                const void* first = g->alloc(size, 0);
+                for (uint32_t i = 1; i < allocator.itemsPerBlock(); ++i)
+                    g->alloc(size, 0);
+                arrays.push_back(blockHeaderOf(first)->markBytes);
+            }
+            return arrays;
+        };
+        std::vector<const uint8_t*> freed = arraysOfNewBlocks();
+        collectWithoutStack();
+        ASSERT_EQ(allocator.blockCount(), 0u);
+
+        std::vector<const uint8_t*> reused = arraysOfNewBlocks();
+        std::sort(freed.begin(), freed.end());
+        std::sort(reused.begin(), reused.end());
+        EXPECT_EQ(reused, freed);
+        EXPECT_TRUE(g->checkBlocks());
+        collectWithoutStack();
+    }
+}
+
 TEST_F(GCAllocationTest, SmallSizesTakeTheirClassOfTheirKind)
 {
     GC* g = makeGC();

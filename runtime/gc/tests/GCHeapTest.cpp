@@ -209,6 +209,37 @@ TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
     h->freeBlocks(again);
 }
 
+// Runs given back together under one lock are freed as one by one: cleared,
+// uncounted and merged with their free neighbours; null entries are skipped.
+TEST_F(GCHeapTest, RunsFreedTogetherAreFreedAsOneByOne)
+{
+    GCHeap* h = makeHeap();
+    const size_t allocatedBefore = h->allocatedBlocks();
+    const size_t sizes[] = { 1, 2, 1, 3 };
+    char* runs[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        runs[i] = static_cast<char*>(h->allocBlocks(sizes[i], GCHeap::kExpand));
+        std::memset(runs[i], 0xAB, sizes[i] * kBlockSize);
+        if (i > 0) {
+            ASSERT_EQ(runs[i], runs[i - 1] + sizes[i - 1] * kBlockSize) << "the runs lie side by side";
+        }
+    }
+    void* together[] = { runs[0], nullptr, runs[2], runs[3] };
+    h->freeBlockRuns(together, 4);
+    EXPECT_EQ(h->allocatedBlocks(), allocatedBefore + sizes[1]);
+    h->freeBlocks(runs[1]);
+    EXPECT_EQ(h->allocatedBlocks(), allocatedBefore);
+    EXPECT_TRUE(h->checkConsistency());
+
+    char* whole = static_cast<char*>(h->allocBlocks(7, GCHeap::kExpand));
+    EXPECT_EQ(whole, runs[0]) << "the four merged into one free run";
+    for (size_t i = 0; i < 7 * kBlockSize; ++i)
+        ASSERT_EQ(whole[i], 0) << "at byte " << i;
+    h->freeBlocks(whole);
+    h->freeBlockRuns(together, 0);
+    EXPECT_TRUE(h->checkConsistency());
+}
+
 TEST_F(GCHeapTest, HardLimitRefusesGrowthWithMayFail)
 {
     GCHeapSettings settings = defaultSettings();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 
 namespace VHgc {
 namespace {
@@ -42,6 +43,7 @@ TEST_F(GCSweepTest, AllDeadBlocksGoBackInTheSameSweepAfterTheirDestructorsInAddr
         allocated.push_back(new (g, AllocFinalized) Probe(&log));
     ASSERT_EQ(allocator.blockCount(), 2u);
     const size_t owned = g->policy().ownedBlocks();
+    const size_t inHeap = heap()->allocatedBlocks();
 
     runCycle();
     // Items are handed out in address order, block by block, and the sweep
@@ -49,6 +51,7 @@ TEST_F(GCSweepTest, AllDeadBlocksGoBackInTheSameSweepAfterTheirDestructorsInAddr
     EXPECT_EQ(log.died, allocated);
     EXPECT_EQ(allocator.blockCount(), 0u);
     EXPECT_EQ(g->policy().ownedBlocks(), owned - 2);
+    EXPECT_EQ(heap()->allocatedBlocks(), inHeap - 2) << "the pages are the heap's again";
     EXPECT_EQ(allocator.bytesInUse(), 0u);
     EXPECT_TRUE(g->checkBlocks());
 }
@@ -78,6 +81,116 @@ TEST_F(GCSweepTest, PartlyLiveFinalizedBlockRunsDestructorsNowAndFreesLazily)
     EXPECT_EQ(allocator.bytesInUse(), GC::size(probes[4]));
     EXPECT_TRUE(g->checkBlocks());
 }
+
+// One block of a finalized class, item by item: L live (rooted), D dead
+// with its destructor still to run, F destroyed and freed by hand before the
+// cycle (as the zero-count reap leaves them), - never allocated (only at the
+// block's end). The sweep reads the marks of the whole block at once where
+// no destructor is due, so the cases put the deciding item at the first,
+// eighth, ninth and last place of the block.
+struct FinalizedBlockCase {
+    const char* name;
+    char fill;
+    struct {
+        int index; // below 0: from the end
+        char kind;
+    } at[2];
+};
+
+void PrintTo(const FinalizedBlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FinalizedBlockCase kFinalizedBlockCases[] = {
+    { "AllFreedByHand", 'F', {} },
+    { "OneLiveFirstAmongFreed", 'F', { { 0, 'L' } } },
+    { "OneLiveNinthAmongFreed", 'F', { { 8, 'L' } } },
+    { "OneLiveLastAmongFreed", 'F', { { -1, 'L' } } },
+    { "OneDueFirstAmongFreed", 'F', { { 0, 'D' } } },
+    { "OneDueEighthAmongFreed", 'F', { { 7, 'D' } } },
+    { "OneDueLastAmongFreed", 'F', { { -1, 'D' } } },
+    { "AllLiveTwoNeverAllocated", 'L', { { -2, '-' }, { -1, '-' } } },
+    { "AllLiveButOneFreed", 'L', { { 5, 'F' } } },
+    { "AllLiveButTheLastFreed", 'L', { { -1, 'F' } } },
+    { "LiveFirstDueLast", 'F', { { 0, 'L' }, { -1, 'D' } } },
+};
+
+// The smallest class that holds a probe and keeps its mark bytes in its
+// blocks (with pointers).
+size_t probeSizeWithMarksInBlock()
+{
+    for (const GCSizeClass& c : kSizeClasses)
+        if (c.size >= sizeof(Probe) && c.markBytesFitInline)
+            return c.size;
+    return 0;
+}
+
+class FinalizedBlockSweepTest : public GCSweepTest,
+                                public testing::WithParamInterface<std::tuple<FinalizedBlockCase, bool>> { };
+
+TEST_P(FinalizedBlockSweepTest, RunsTheDueDestructorsAndKeepsOrReleasesTheBlockAsItsItemsSay)
+{
+    const auto& [c, marksInBlock] = GetParam();
+    GC* g = makeGC();
+    // Pointer-free items keep their mark bytes outside the block.
+    const uint32_t flags = marksInBlock ? AllocFinalized | AllocHasPointers : AllocFinalized;
+    const size_t size = marksInBlock ? probeSizeWithMarksInBlock() : sizeof(Probe);
+    GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(size), flags);
+    ASSERT_EQ(allocator.markBytesInline(), marksInBlock);
+    std::string kinds(allocator.itemsPerBlock(), c.fill);
+    for (const auto& place : c.at)
+        if (place.kind)
+            kinds[place.index < 0 ? kinds.size() + place.index : size_t(place.index)] = place.kind;
+
+    auto roots = std::make_unique<RootSlots<128>>(g);
+    ASSERT_LE(kinds.size(), 128u);
+    std::vector<Probe*> probes;
+    std::vector<const void*> due;
+    size_t live = 0;
+    for (size_t i = 0; i < kinds.size() && kinds[i] != '-'; ++i) {
+        Probe* probe = ::new (g->alloc(size, flags)) Probe(&deaths);
+        probes.push_back(probe);
+        if (kinds[i] == 'L')
+            roots->slots[live++] = probe;
+        else if (kinds[i] == 'D')
+            due.push_back(probe);
+    }
+    ASSERT_EQ(allocator.blockCount(), 1u);
+    const GCBlockHeader* block = blockHeaderOf(probes.front());
+    for (size_t i = 0; i < probes.size(); ++i)
+        if (kinds[i] == 'F')
+            g->freeObject(probes[i]);
+    const bool someDied = kinds.find_first_of("DF") != std::string::npos;
+
+    runCycle();
+    EXPECT_EQ(deaths.died, due);
+    EXPECT_EQ(allocator.blockCount(), live > 0 ? 1u : 0u);
+    EXPECT_EQ(allocator.blocksAwaitingSweep(), live > 0 && someDied ? block : nullptr);
+    if (live > 0 && !someDied) {
+        EXPECT_EQ(allocator.blocksWithFreeItems(), probes.size() < kinds.size() ? block : nullptr);
+        for (const Probe* probe : probes)
+            EXPECT_EQ(GC::markState(probe), kMarkUnmarked) << "its mark is cleared";
+    }
+    EXPECT_TRUE(g->checkBlocks());
+
+    g->sweep();
+    if (live > 0) {
+        for (size_t i = 0; i < probes.size(); ++i)
+            EXPECT_EQ(GC::markState(probes[i]), kinds[i] == 'L' ? kMarkUnmarked : kMarkFree) << i;
+        EXPECT_EQ(allocator.bytesInUse(), live * allocator.itemSize());
+    } else {
+        EXPECT_EQ(allocator.bytesInUse(), 0u);
+    }
+    EXPECT_TRUE(g->checkBlocks());
+    roots.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FinalizedBlockSweepTest,
+    testing::Combine(testing::ValuesIn(kFinalizedBlockCases), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<FinalizedBlockCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "MarksInBlock" : "");
+    });
 
 TEST_F(GCSweepTest, LazySweepHappensWhenTheAllocatorNeedsItems)
 {
