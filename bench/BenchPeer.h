@@ -1,7 +1,8 @@
 // bench/BenchPeer.h: timing a native beside its peer
 // library. The native runs as the benchmark's loop; the peer then runs the
 // same number of rounds outside it, and the counter "ratio" reports native
-// time / peer time.
+// time / peer time. Peers that allocate through malloc run in the warm
+// allocator of bench/BenchPeerAllocator.h, whatever ran before them.
 #pragma once
 
 #include <benchmark/benchmark.h>
