@@ -1,8 +1,8 @@
 // bench/BenchPeer.h: timing a native beside its peer
 // library. The native runs as the benchmark's loop; the peer then runs the
 // same number of rounds outside it, and the counter "ratio" reports native
-// time / peer time. Peers that allocate through malloc run in the warm
-// allocator of bench/BenchPeerAllocator.h, whatever ran before them.
+// time / peer time. Peers that allocate through malloc run in the allocator
+// of bench/BenchPeerAllocator.h, the same whatever ran before them.
 #pragma once
 
 #include <benchmark/benchmark.h>

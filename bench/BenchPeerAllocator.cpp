@@ -16,14 +16,14 @@ bool fixThresholds()
     // Setting either threshold stops glibc from moving both; each call
     // answers 1 when it took the value.
     const bool mapping = mallopt(M_MMAP_THRESHOLD, int(kPeerMapFromBytes)) == 1;
-    const bool trimming = mallopt(M_TRIM_THRESHOLD, int(kPeerKeepFreeTopBytes)) == 1;
+    const bool trimming = mallopt(M_TRIM_THRESHOLD, int(kPeerKeepFreeBytes)) == 1;
     return mapping && trimming;
 }
 
 const bool g_fixed = [] {
     const bool fixed = fixThresholds();
     benchmark::AddCustomContext("peer allocator",
-        fixed ? "warm: malloc maps from 32 MiB and keeps 64 MiB free, whatever ran before"
+        fixed ? "as the page heap: maps blocks from 1 MiB apart, keeps 16 MiB free, whatever ran before"
               : "not fixed (malloc is not the C library's)");
     return fixed;
 }();

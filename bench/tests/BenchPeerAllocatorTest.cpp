@@ -1,8 +1,8 @@
 // bench/tests/BenchPeerAllocatorTest.cpp
 //
 // The peers' allocator serves a block the same way whatever the program
-// freed before: the state glibc would otherwise change at the first free
-// of a large mapped block.
+// freed before (glibc would otherwise move its thresholds at the first free
+// of a large mapped block), and by the page heap's rules.
 #include "bench/BenchPeerAllocator.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <malloc.h>
 
 #include <cstring>
+
+#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/GCHeapSettings.h"
 
 namespace vhbench {
 namespace {
@@ -40,20 +43,35 @@ Serving serve(size_t bytes)
     return { held.hblks > start.hblks, end.arena < held.arena };
 }
 
+TEST(PeerAllocatorTest, FollowsThePageHeapsRules)
+{
+    EXPECT_EQ(kPeerMapFromBytes, VHgc::GCHeap::kDedicatedRegionBlocks * VHgc::kBlockSize);
+    EXPECT_EQ(kPeerKeepFreeBytes, VHgc::GCHeapSettings().keptFreeBlocks * VHgc::kBlockSize);
+}
+
 TEST(PeerAllocatorTest, ServesBlocksAlikeBeforeAndAfterALargeFree)
 {
     if (!peerAllocatorFixed())
         GTEST_SKIP() << "malloc is not the C library's; its thresholds do not apply";
-    // Sizes either side of glibc's default thresholds (128 KiB), below the
-    // fixed mapping threshold.
-    for (const size_t bytes : { size_t(256) << 10, size_t(1) << 20, size_t(8) << 20 }) {
-        SCOPED_TRACE(bytes);
-        const Serving before = serve(bytes);
+    struct Case {
+        size_t bytes;
+        bool mapped;
+    };
+    // Either side of glibc's default thresholds (128 KiB) and of the fixed
+    // mapping threshold.
+    const Case cases[] = {
+        { size_t(256) << 10, false },
+        { kPeerMapFromBytes - (size_t(64) << 10), false },
+        { size_t(4) << 20, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const Serving before = serve(c.bytes);
         // What a peer such as a growing std::vector leaves behind: a freed
-        // block larger than the one served, still below the fixed threshold.
-        std::free(touchedBlock(kPeerMapFromBytes / 2));
-        const Serving after = serve(bytes);
-        EXPECT_FALSE(before.mapped);
+        // mapped block larger than the one served.
+        std::free(touchedBlock(size_t(8) << 20));
+        const Serving after = serve(c.bytes);
+        EXPECT_EQ(before.mapped, c.mapped);
         EXPECT_FALSE(before.trimmed);
         EXPECT_EQ(before.mapped, after.mapped);
         EXPECT_EQ(before.trimmed, after.trimmed);
