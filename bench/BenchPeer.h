@@ -4,7 +4,9 @@
 // the peer runs as many rounds. A change of machine load or clock speed
 // during the run then falls on both sides alike, which one run of each
 // after the other cannot promise. The counter "ratio" reports native time /
-// peer time over the same number of rounds.
+// peer time over the same number of rounds. Peers that allocate through
+// malloc run in the allocator of bench/BenchPeerAllocator.h, the same
+// whatever ran before them.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -181,14 +181,15 @@ endfunction()
 #   program also runs once as the CTest test "<subsystem>.Benchmarks.Smoke" in
 #   smoke mode (VH_BENCH_SMOKE=1: tiny minimum time and workloads, see
 #   bench/BenchSmoke.h), so a benchmark that crashes fails CI; its timings
-#   mean nothing there.
+#   mean nothing there. Every program fixes the peers' allocator before its
+#   first benchmark (bench/BenchPeerAllocator.h).
 function(vh_add_benchmarks subsystem)
     cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(bench_${subsystem} ${sources})
+    add_executable(bench_${subsystem} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/BenchPeerAllocator.cpp)
     target_compile_options(bench_${subsystem} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(bench_${subsystem} PRIVATE ${ARG_DEPS} ${ARG_SYSTEM_LIBS} benchmark::benchmark benchmark::benchmark_main)
     vh_batch_sources(bench_${subsystem} ${VH_UNITY_BATCH_TESTS})
