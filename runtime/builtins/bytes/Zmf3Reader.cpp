@@ -132,6 +132,19 @@ String* Zmf3Reader::readString()
     return text;
 }
 
+namespace {
+
+// Bytes below 0x80 only: their UTF-8 and Latin-1 texts are the same.
+bool isPlainAscii(const uint8_t* bytes, uint32_t n)
+{
+    uint8_t any = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        any |= bytes[i];
+    return !(any & 0x80);
+}
+
+} // namespace
+
 String* Zmf3Reader::readName()
 {
     TvmCore* core = m_toplevel->core();
@@ -148,7 +161,20 @@ String* Zmf3Reader::readName()
     const uint32_t n = u >> 1;
     if (n == 0)
         return core->emptyString();
-    String* interned = core->internString(readUTF8(n));
+    String* interned = nullptr;
+    if (directSource()) [[likely]] {
+        // Names are mostly ASCII and mostly interned already (the class's
+        // own, or met in an earlier read): such text is looked up straight
+        // from the source's bytes, and a string is made only when it is new.
+        requireBytes(n, 1);
+        const uint8_t* at = takeInPlace(n);
+        if (isPlainAscii(at, n)) [[likely]]
+            interned = core->internStringLatin1Len(reinterpret_cast<const char*>(at), int32_t(n));
+        else
+            interned = core->internString(core->newStringUTF8(at, int32_t(n)));
+    } else {
+        interned = core->internString(readUTF8(n));
+    }
     m_strings.add(interned->toAtom());
     return interned;
 }

@@ -513,6 +513,57 @@ TEST_F(Zmf3Test, BrokenStreamsAreErrors)
     }
 }
 
+// A member name is the interned string of its UTF-8 text, whatever the
+// text and the stream: the same string internString gives a string made
+// from the bytes, owning its text (the store's bytes overwritten after the
+// read change nothing), for names new to the core and names it knows, and
+// for texts that are no plain ASCII (bytes above 0x7F, a zero byte,
+// broken sequences).
+TEST_F(Zmf3Test, MemberNamesAreTheInternedStringsOfTheirText)
+{
+    MethodFrameGuard frame(entry());
+    const Bytes kNames[] = {
+        { 'x' },
+        { 'n', 'a', 'm', 'e', ' ', 'n', 'e', 'v', 'e', 'r', ' ', 'i', 'n', 't', 'e', 'r', 'n', 'e', 'd' },
+        { 'h', 'a', 's', 'O', 'w', 'n', 'P', 'r', 'o', 'p', 'e', 'r', 't', 'y' },
+        { 0x7F, '~', ' ' },
+        { 'c', 'a', 'f', 0xC3, 0xA9 },
+        { 0xE6, 0x97, 0xA5, 'q' },
+        { 0xF0, 0x9F, 0x8D, 0xA6 },
+        { 'a', 0x00, 'b' },
+        { 'b', 'a', 'd', 0xFF },
+        { 'c', 'u', 't', 0xC3 },
+    };
+    for (const bool inPlace : { true, false }) {
+        for (const Bytes& name : kNames) {
+            SCOPED_TRACE(testing::PrintToString(name) + (inPlace ? " in place" : " from another stream"));
+            // A plain Object with the name twice: new text, then a reference.
+            Bytes bytes = { 0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01 };
+            appendU29(bytes, uint32_t(name.size()) << 1 | 1);
+            bytes.insert(bytes.end(), name.begin(), name.end());
+            bytes.insert(bytes.end(), { 0x04, 0x02, 0x01, 0x0A, 0x01, 0x00, 0x04, 0x03, 0x01 });
+            ByteArrayObject* ba = newByteArray(bytes);
+            VectorInput other(toplevel(), bytes);
+            Zmf3Reader reader(toplevel(), inPlace ? ba->stream() : static_cast<DataInput&>(other));
+            const Atom read = reader.readAtom();
+            ba->setPosition(0);
+            for (uint32_t i = 0; i < uint32_t(bytes.size()); ++i)
+                ba->writeByte('#');
+            core()->gc()->collect();
+            String* expected = core()->internString(core()->newStringUTF8(name.data(), int32_t(name.size())));
+            ASSERT_TRUE(atomIsObject(read));
+            for (const uint32_t i : { 0u, 1u }) {
+                auto* object = atomPointer<ScriptObject>(atomPointer<ScriptObject>(read)->getUintProperty(i));
+                const int32_t k = object->nextNameIndex(0);
+                ASSERT_GT(k, 0);
+                EXPECT_EQ(object->nextName(k), expected->toAtom()) << text(object->nextName(k));
+                EXPECT_EQ(text(object->nextValue(k)), i == 0 ? "2" : "3");
+                EXPECT_EQ(object->nextNameIndex(k), 0);
+            }
+        }
+    }
+}
+
 // A store is read in place, any other stream byte by byte: both give the
 // same values, the same errors and leave the same bytes consumed, also for
 // values cut at every byte near the end.
