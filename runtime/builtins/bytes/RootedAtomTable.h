@@ -12,6 +12,7 @@
 // marker and the zero-count reaps scan.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,16 @@ public:
     // index < length().
     Atom get(uint32_t index) const { return m_atoms[index]; }
     void set(uint32_t index, Atom value) { m_atoms[index] = value; }
+    // The entries from index on, one after the other (valid until the next
+    // add or truncate).
+    const Atom* from(uint32_t index) const { return m_atoms.data() + index; }
+    // Drops the entries from length on (length <= length()). Their words
+    // are cleared, so the root holds nothing they named.
+    void truncate(uint32_t length)
+    {
+        std::fill(m_atoms.begin() + length, m_atoms.end(), Atom(0));
+        m_atoms.resize(length);
+    }
     void add(Atom value)
     {
         if (m_atoms.size() < m_atoms.capacity()) [[likely]] {

@@ -2,7 +2,6 @@
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -37,6 +36,7 @@ Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
     , m_strings(toplevel->core()->gc(), 64)
     , m_objects(toplevel->core()->gc(), 64)
     , m_classData(toplevel->core()->gc(), 64)
+    , m_pending(toplevel->core()->gc(), 64)
     , m_recentBindingsRoot(toplevel->core()->gc(), m_recentBindings, sizeof m_recentBindings)
 {
     setDirectSource(source.directSource());
@@ -100,6 +100,10 @@ Atom Zmf3Reader::objectAt(uint32_t index)
 {
     if (index >= m_objects.length())
         m_toplevel->throwRangeError(2006);
+    // A reference is the only way out for an object still being read: it
+    // leaves with the members read so far, as if stored one by one.
+    if (!m_pendingObjects.empty()) [[unlikely]]
+        storePendingMembers();
     return m_objects.get(index);
 }
 
@@ -211,14 +215,13 @@ AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object)
     return object->getTable();
 }
 
-void Zmf3Reader::setPlainMember(AtomHashtable* table, String* name, Atom value)
+void Zmf3Reader::storePairs(AtomHashtable* table, uint32_t first, uint32_t end)
 {
-    assert(name->isInterned());
+    if (first == end)
+        return;
     try {
-        // Object binds no public name, so the general store ends here: the
-        // table under the name's canonical key. The table lies inside the
-        // object, so it stays the same whatever a value's reading ran.
-        table->add(ScriptObject::keyOfInternedString(name), value, m_toplevel);
+        // Nothing runs meanwhile that could add to m_pending: the pairs stay.
+        table->addPairs(m_pending.from(first), (end - first) / 2, m_toplevel);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
@@ -226,6 +229,74 @@ void Zmf3Reader::setPlainMember(AtomHashtable* table, String* name, Atom value)
         core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
     }
 }
+
+void Zmf3Reader::storePendingMembers()
+{
+    // The pairs of each object lie between its start and the next inner
+    // object's: an object adds none while an inner one is being read.
+    const uint32_t first = m_pendingObjects.front().first;
+    for (size_t k = 0; k < m_pendingObjects.size(); ++k) {
+        const uint32_t end
+            = k + 1 < m_pendingObjects.size() ? m_pendingObjects[k + 1].first : m_pending.length();
+        storePairs(m_pendingObjects[k].table, m_pendingObjects[k].first, end);
+    }
+    m_pending.truncate(first);
+    for (PendingObject& o : m_pendingObjects)
+        o.first = first;
+}
+
+// A plain Object's members waiting in m_pending while it is read; stored in
+// one step at its end, or when an error cuts it short (it keeps the members
+// read before, as stored one by one it would).
+class Zmf3Reader::PendingScope {
+public:
+    PendingScope(Zmf3Reader& reader, AtomHashtable* table)
+        : m_reader(reader)
+    {
+        reader.m_pendingObjects.push_back({ table, reader.m_pending.length() });
+    }
+    PendingScope(const PendingScope&) = delete;
+    PendingScope& operator=(const PendingScope&) = delete;
+    void add(Atom key, Atom value)
+    {
+        m_reader.m_pending.add(key);
+        m_reader.m_pending.add(value);
+    }
+    void finish()
+    {
+        m_finished = true;
+        store();
+    }
+    ~PendingScope()
+    {
+        if (m_finished)
+            return;
+        try {
+            store();
+        } catch (...) {
+            // Already unwinding: the first error is the one reported.
+        }
+    }
+
+private:
+    void store()
+    {
+        const PendingObject o = m_reader.m_pendingObjects.back();
+        m_reader.m_pendingObjects.pop_back();
+        const uint32_t end = m_reader.m_pending.length();
+        // Dropped once stored, even when the store throws: the root holds
+        // the values until the table does.
+        struct Drop {
+            RootedAtomTable& pending;
+            uint32_t first;
+            ~Drop() { pending.truncate(first); }
+        } drop { m_reader.m_pending, o.first };
+        m_reader.storePairs(o.table, o.first, end);
+    }
+
+    Zmf3Reader& m_reader;
+    bool m_finished = false;
+};
 
 void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
 {
@@ -496,13 +567,31 @@ Atom Zmf3Reader::readTypedObject()
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
     object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
     AtomHashtable* table = plain ? plainObjectTable(object) : nullptr;
+    if (table) {
+        // A plain Object's members are stored when all are read, in one
+        // step that takes each new key into its never-used pair; nothing
+        // outside the reader sees the object before (see objectAt).
+        PendingScope pending(*this, table);
+        for (uint32_t k = 0; k < record.nameCount; ++k) {
+            String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
+            pending.add(ScriptObject::keyOfInternedString(name), readAtom());
+        }
+        if (record.dynamic) {
+            uint32_t members = 0;
+            for (;; ++members) {
+                String* name = readName();
+                if (name->length() == 0)
+                    break;
+                pending.add(ScriptObject::keyOfInternedString(name), readAtom());
+            }
+            m_classes[recordIndex].dynamicHint = members;
+        }
+        pending.finish();
+        return made;
+    }
     for (uint32_t k = 0; k < record.nameCount; ++k) {
         String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
-        const Atom value = readAtom();
-        if (table)
-            setPlainMember(table, name, value);
-        else
-            setMember(object, name, value);
+        setMember(object, name, readAtom());
     }
     if (record.dynamic) {
         uint32_t members = 0;
@@ -510,11 +599,7 @@ Atom Zmf3Reader::readTypedObject()
             String* name = readName();
             if (name->length() == 0)
                 break;
-            const Atom value = readAtom();
-            if (table)
-                setPlainMember(table, name, value);
-            else
-                setMember(object, name, value);
+            setMember(object, name, readAtom());
         }
         m_classes[recordIndex].dynamicHint = members;
     }

@@ -86,10 +86,10 @@ public:
     // Assigns through the public namespace; a refused assignment goes to
     // the console as the error's text and a line feed, and reading goes on.
     void setMember(ScriptObject* object, String* name, Atom value);
-    // setMember into a plain Object's own table (as plainObjectTable gives
-    // it) under an interned name: what the general store ends in, without
-    // its look-ups.
-    void setPlainMember(AtomHashtable* table, String* name, Atom value);
+    // Stores the members read so far of every plain Object still being read
+    // (their pairs wait to be stored in one step at the object's end): done
+    // before anything outside the reader may see such an object.
+    void storePendingMembers();
     // Asked first for every marker: true when it produced the value.
     virtual bool readExtension(uint8_t marker, Atom& value);
     // EOFError 2030 unless count * bytesEach bytes are left.
@@ -113,6 +113,17 @@ private:
     // it is built. The public namespace is part of the key: a readExternal
     // running at another API version reads through this reader too.
     Binding publicBinding(const Traits* traits, const Namespace* ns, const Multiname& name);
+
+    // A plain Object being read, whose members wait as pairs in m_pending
+    // from `first` on. Its table lies inside it, so stays put.
+    struct PendingObject {
+        AtomHashtable* table;
+        uint32_t first;
+    };
+    class PendingScope;
+    // Stores m_pending's pairs from first to end into table (add of each, in
+    // order); a refused store goes to the console as setMember's do.
+    void storePairs(AtomHashtable* table, uint32_t first, uint32_t end);
 
     // readU29 past its one-byte form, or over another stream.
     uint32_t readLongU29();
@@ -139,6 +150,10 @@ private:
     RootedAtomTable m_objects;
     RootedAtomTable m_classData;
     std::vector<ClassRecord> m_classes;
+    // Member pairs (key, value) of the plain Objects being read, innermost
+    // last; the table roots the values until they are stored.
+    RootedAtomTable m_pending;
+    std::vector<PendingObject> m_pendingObjects;
     // Bindings looked up lately, by traits, name and namespace: the objects
     // of a stream mostly repeat a few classes and names. The root keeps each
     // traits, name and namespace alive, so no address can be taken by

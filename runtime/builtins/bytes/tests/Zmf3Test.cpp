@@ -1203,6 +1203,126 @@ TEST_F(Zmf3Test, ValuesOnlyTheTablesHoldSurviveCollections)
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 2) << console;
 }
 
+// A reader whose marker 0x20 is followed by an object index: it takes that
+// object by reference while it may still be being read, notes the members
+// it has then ("name=value" in name order) and gives null.
+class PeekingReader final : public Zmf3Reader {
+public:
+    PeekingReader(Toplevel* toplevel, DataInput& source, ArrayObject* seen, std::vector<std::string>& notes)
+        : Zmf3Reader(toplevel, source)
+        , m_seen(seen)
+        , m_notes(notes)
+    {
+    }
+    bool readExtension(uint8_t marker, Atom& value) override
+    {
+        if (marker != 0x20)
+            return false;
+        const Atom object = objectAt(readU29());
+        m_seen->push(object);
+        m_notes.push_back(membersOf(toplevel()->core(), atomPointer<ScriptObject>(object)));
+        value = kNullObjectAtom;
+        return true;
+    }
+    static std::string membersOf(TvmCore* core, ScriptObject* o)
+    {
+        std::vector<std::string> members;
+        for (int32_t k = o->nextNameIndex(0); k > 0; k = o->nextNameIndex(k)) {
+            const Atom v = o->nextValue(k);
+            members.push_back(textOf(core->atomToString(o->nextName(k))) + "="
+                + (atomIsObject(v) ? std::string("object") : textOf(core->atomToString(v))));
+        }
+        std::sort(members.begin(), members.end());
+        std::string joined;
+        for (const std::string& m : members)
+            joined += (joined.empty() ? "" : ",") + m;
+        return joined;
+    }
+
+private:
+    ArrayObject* m_seen;
+    std::vector<std::string>& m_notes;
+};
+
+// An object taken by reference while it is being read has every member read
+// before the reference, whatever the nesting, and gains the later ones; an
+// error cutting it short leaves it the members read before the error.
+TEST_F(Zmf3Test, ObjectsTakenWhileReadHaveTheMembersReadSoFar)
+{
+    MethodFrameGuard frame(entry());
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int32_t errorId;
+        std::vector<std::string> notes; // at each reference
+        std::vector<std::string> after; // each object taken, once read
+    } kCases[] = {
+        { "inside its own members",
+            { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'p', 0x20, 0x00, 0x03, 'c', 0x04, 0x03, 0x01 },
+            0, { "a=1" }, { "a=1,c=3,p=null" } },
+        { "the outer object from an inner one, then the inner one",
+            { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x0B, 'i', 'n', 'n', 'e', 'r', 0x0A, 0x01, 0x03, 'x',
+                0x04, 0x02, 0x03, 'p', 0x20, 0x00, 0x03, 'q', 0x20, 0x01, 0x03, 'y', 0x04, 0x04, 0x01, 0x03,
+                'c', 0x04, 0x03, 0x01 },
+            0, { "a=1", "p=null,x=2" }, { "a=1,c=3,inner=object", "p=null,q=null,x=2,y=4" } },
+        { "cut short after the reference",
+            { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'p', 0x20, 0x00, 0x03, 'b', 0x04, 0x02, 0x03,
+                'c', 0x05, 0x3F },
+            2030, { "a=1" }, { "a=1,b=2,p=null" } },
+        { "an inner object cut short",
+            { 0x0A, 0x0B, 0x01, 0x03, 'a', 0x04, 0x01, 0x03, 'i', 0x0A, 0x01, 0x03, 'p', 0x20, 0x00, 0x03,
+                'x', 0x04, 0x02, 0x03, 'y', 0x0A },
+            2030, { "a=1" }, { "a=1" } },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ByteArrayObject* ba = newByteArray(c.bytes);
+        ArrayObject* seen = newArray();
+        std::vector<std::string> notes;
+        PeekingReader reader(toplevel(), ba->stream(), seen, notes);
+        const Outcome out = outcome([&] { return reader.readAtom(); });
+        EXPECT_EQ(out.errorId, c.errorId) << out.thrown;
+        EXPECT_EQ(notes, c.notes);
+        std::vector<std::string> after;
+        for (uint32_t i = 0; i < seen->getLength(); ++i)
+            after.push_back(
+                PeekingReader::membersOf(core(), atomPointer<ScriptObject>(seen->getUintProperty(i))));
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+// Numbers read into a plain Object are held by nothing but the reader until
+// the object takes them; collections meanwhile must leave them.
+TEST_F(Zmf3Test, PlainMembersSurviveCollectionsBeforeTheObjectTakesThem)
+{
+    MethodFrameGuard frame(entry());
+    Bytes bytes = { 0x0A, 0x0B, 0x01 };
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        bytes.push_back(uint8_t(name.size() << 1 | 1));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0x05);
+        const double value = i + 0.5;
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int b = 7; b >= 0; --b)
+            bytes.push_back(uint8_t(bits >> (8 * b)));
+    }
+    bytes.push_back(0x01);
+    ByteArrayObject* ba = newByteArray(bytes);
+    CollectingReader reader(toplevel(), ba->stream(), 1);
+    const Atom read = reader.readAtom();
+    ASSERT_TRUE(atomIsObject(read));
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        const Atom value = toplevel()->getPublicProperty(
+            read, core()->internStringLatin1Len(name.data(), int32_t(name.size())));
+        ASSERT_TRUE(atomIsDouble(value)) << name;
+        EXPECT_EQ(atomDoubleValue(value), i + 0.5) << name;
+    }
+}
+
 TEST_F(Zmf3Test, AliasRegistry)
 {
     MethodFrameGuard frame(entry());
