@@ -566,42 +566,34 @@ Atom Zmf3Reader::readTypedObject()
     const bool plain = cls == m_toplevel->builtinClass(builtinlib::classes::Object);
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
     object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
-    AtomHashtable* table = plain ? plainObjectTable(object) : nullptr;
-    if (table) {
-        // A plain Object's members are stored when all are read, in one
-        // step that takes each new key into its never-used pair; nothing
-        // outside the reader sees the object before (see objectAt).
-        PendingScope pending(*this, table);
+    // The description's names first, then the dynamic section's, each
+    // followed by its value.
+    auto readMembers = [&](auto&& store) {
         for (uint32_t k = 0; k < record.nameCount; ++k) {
             String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
-            pending.add(ScriptObject::keyOfInternedString(name), readAtom());
+            store(name, readAtom());
         }
-        if (record.dynamic) {
-            uint32_t members = 0;
-            for (;; ++members) {
-                String* name = readName();
-                if (name->length() == 0)
-                    break;
-                pending.add(ScriptObject::keyOfInternedString(name), readAtom());
-            }
-            m_classes[recordIndex].dynamicHint = members;
-        }
-        pending.finish();
-        return made;
-    }
-    for (uint32_t k = 0; k < record.nameCount; ++k) {
-        String* name = atomPointer<String>(m_classData.get(record.first + 1 + k));
-        setMember(object, name, readAtom());
-    }
-    if (record.dynamic) {
+        if (!record.dynamic)
+            return;
         uint32_t members = 0;
         for (;; ++members) {
             String* name = readName();
             if (name->length() == 0)
                 break;
-            setMember(object, name, readAtom());
+            store(name, readAtom());
         }
         m_classes[recordIndex].dynamicHint = members;
+    };
+    if (AtomHashtable* table = plain ? plainObjectTable(object) : nullptr) {
+        // A plain Object's members are stored when all are read, in one
+        // step that takes each new key into its never-used pair; nothing
+        // outside the reader sees the object before (see objectAt).
+        PendingScope pending(*this, table);
+        readMembers(
+            [&](String* name, Atom value) { pending.add(ScriptObject::keyOfInternedString(name), value); });
+        pending.finish();
+    } else {
+        readMembers([&](String* name, Atom value) { setMember(object, name, value); });
     }
     return made;
 }
