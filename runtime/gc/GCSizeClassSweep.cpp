@@ -141,6 +141,23 @@ GCSizeClassAllocator::MarkSummary GCSizeClassAllocator::summarizeMarks(const GCB
 void GCSizeClassAllocator::sweepWithDestructors()
 {
     const uint8_t epoch = m_gc->m_sweepEpoch;
+    // Where a block goes once its items are known: back to the heap when
+    // none lives, onto the free-items list when none died (its marks
+    // cleared by clearMarks), else awaiting its lazy sweep.
+    auto place = [&](GCBlockHeader* block, bool anyLive, bool anyDied, auto clearMarks) {
+        block->sweepEpoch = epoch;
+        if (!anyLive) {
+            unlinkFromAllBlocks(block);
+            m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
+            m_gc->queueForRelease(block);
+        } else if (!anyDied) {
+            clearMarks(block);
+            if (block->freeCount > 0)
+                pushFreeItemsList(block);
+        } else {
+            pushAwaitingSweepList(block);
+        }
+    };
     GCBlockHeader* block = m_firstBlock;
     while (block) {
         // The next block's header and first mark bytes are asked for while
@@ -159,18 +176,7 @@ void GCSizeClassAllocator::sweepWithDestructors()
             const MarkSummary marks = summarizeMarks(block);
             if (!marks.deadFinalizable) {
                 GCBlockHeader* next = block->nextBlock();
-                block->sweepEpoch = epoch;
-                if (!marks.live) {
-                    unlinkFromAllBlocks(block);
-                    m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
-                    m_gc->queueForRelease(block);
-                } else if (!marks.dead) {
-                    clearMarksIfNoneDied(block);
-                    if (block->freeCount > 0)
-                        pushFreeItemsList(block);
-                } else {
-                    pushAwaitingSweepList(block);
-                }
+                place(block, marks.live, marks.dead, [this](GCBlockHeader* b) { clearMarksIfNoneDied(b); });
                 block = next;
                 continue;
             }
@@ -204,19 +210,7 @@ void GCSizeClassAllocator::sweepWithDestructors()
         // Read the successor only now: a destructor's allocation may have
         // appended blocks or released entirely free ones.
         GCBlockHeader* next = block->nextBlock();
-        block->sweepEpoch = epoch;
-        if (live == 0) {
-            unlinkFromAllBlocks(block);
-            m_bytesInUse -= uint64_t(m_itemsPerBlock - block->freeCount) * m_itemSize;
-            m_gc->queueForRelease(block);
-        } else if (live == nonFree) {
-            // Nothing died: no lazy sweep is needed.
-            clearBlockMarks(block);
-            if (block->freeCount > 0)
-                pushFreeItemsList(block);
-        } else {
-            pushAwaitingSweepList(block);
-        }
+        place(block, live > 0, live != nonFree, [this](GCBlockHeader* b) { clearBlockMarks(b); });
         block = next;
     }
 }
