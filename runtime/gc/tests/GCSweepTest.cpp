@@ -407,6 +407,52 @@ TEST_F(GCSweepTest, FullCollectionLeavesNothingAwaitingSweep)
     EXPECT_TRUE(g->checkBlocks());
 }
 
+// Nothing the program holds survives: no quick list, cached block or
+// leftover register keeps an item. What a fresh collector keeps is its own
+// shared empty weak reference (an 8-byte plain object it traces itself),
+// the one item left in the smallest plain class.
+TEST_F(GCSweepTest, CollectionWithoutStackKeepsOnlyTheSharedEmptyWeakReference)
+{
+    GC* g = makeGC();
+    void* const emptyWeakRef = g->emptyWeakRef();
+    ASSERT_NE(emptyWeakRef, nullptr);
+    GCSizeClassAllocator& smallestPlain = g->allocatorFor(0, 0);
+    ASSERT_EQ(GC::size(emptyWeakRef), kClassSizes[0]);
+    ASSERT_EQ(smallestPlain.bytesInUse(), kClassSizes[0]) << "a fresh collector holds only its own object";
+
+    struct Case {
+        size_t size;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { 8, 0 },
+        { 8, AllocHasPointers },
+        { 16, 0 },
+        { 16, AllocHasPointers },
+        { 40, 0 },
+        { 40, AllocHasPointers },
+        { kMaxSmallSize, 0 },
+        { kMaxSmallSize, AllocHasPointers },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " flags " << c.flags);
+        GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(c.size), c.flags);
+        // A block and a half, so that the allocator holds a full block and a
+        // partly used one with items on its quick list.
+        const uint32_t count = allocator.itemsPerBlock() + allocator.itemsPerBlock() / 2 + 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            void** item = static_cast<void**>(g->alloc(c.size, c.flags));
+            ASSERT_NE(item, nullptr);
+            item[0] = emptyWeakRef; // a pointer into the heap, kept only by dead items
+        }
+        collectWithoutStack();
+        EXPECT_EQ(g->getAllocatedBytes(), kClassSizes[0]);
+        EXPECT_EQ(smallestPlain.bytesInUse(), kClassSizes[0]);
+        EXPECT_EQ(GC::markState(emptyWeakRef), kMarkUnmarked) << "kept, and its mark cleared";
+        EXPECT_TRUE(g->checkBlocks());
+    }
+}
+
 size_t blocksAwaitingSweep(const GCSizeClassAllocator& allocator)
 {
     size_t count = 0;
