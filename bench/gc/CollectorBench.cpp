@@ -1,12 +1,14 @@
 // bench/gc/CollectorBench.cpp: the collector beside the system's
 // conservative collector library (Debian's libgc), doing the same work.
 //
-//   BM_BinaryTrees/{ours,reference}/<max depth 14, 16, 18>/<decommit>
+//   BM_BinaryTrees/<max depth 14, 16, 18>/<decommit>
 //       the binary-trees allocation workload: a stretch tree, a long-lived
-//       tree, and many short-lived trees of growing depth. Compare the two
-//       times for the ratio. decommit 0 runs ours on a heap that keeps its
-//       free pages, which shows what the heap's decommit after every sweep
-//       costs.
+//       tree, and many short-lived trees of growing depth, a round of ours
+//       and a round of the reference in turn, each side warmed by one
+//       untimed round first. The time is ours per round; the counters
+//       ours_ms and reference_ms give each side's time per round and ratio
+//       ours / reference. decommit 0 runs ours on a heap that keeps its free
+//       pages, which shows what the heap's decommit after every sweep costs.
 //   BM_LongestPause/{ours,reference}/<live MB>/<decommit>
 //       incremental mode (the reference collector in its incremental mode
 //       too): a long-lived tree of 16, 64 or 256 MB is built and kept, then
@@ -31,6 +33,7 @@
 #include <gc/gc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -173,15 +176,60 @@ template <class Nodes> int64_t binaryTrees(Nodes& nodes, int maxDepth, int longL
     return checked;
 }
 
-template <class Nodes> void BM_BinaryTrees(benchmark::State& state)
+// Both collectors run their rounds in turn in one benchmark, each round
+// timed on its own, so that a change of machine load during the run falls
+// on both alike. And both are timed from the same state: the reference
+// collector keeps the heap it has grown (the smaller depths run before grow
+// it, and nothing resets it), so each side first runs one untimed round at
+// this depth, ours in the heap it is then timed in.
+void BM_BinaryTrees(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     const int maxDepth = int(state.range(0));
-    Nodes nodes(false, state.range(1) != 0);
-    int64_t checked = 0;
-    for (auto _ : state)
-        checked += binaryTrees(nodes, maxDepth, maxDepth);
-    benchmark::DoNotOptimize(checked);
-    state.SetItemsProcessed(checked);
+    OurNodes ours(false, state.range(1) != 0);
+    ReferenceNodes reference(false, true);
+    // Both walk the same trees: a count that differs means a collector freed
+    // a node still in use.
+    const int64_t expected = binaryTrees(reference, maxDepth, maxDepth);
+    if (binaryTrees(ours, maxDepth, maxDepth) != expected) {
+        state.SkipWithError("ours and the reference checked different node counts");
+        return;
+    }
+    Clock::duration oursTime {};
+    Clock::duration referenceTime {};
+    int64_t rounds = 0;
+    bool countsAgree = true;
+    for (auto _ : state) {
+        // Taking turns at going first, so that neither always runs in what
+        // the other left in the caches.
+        const bool oursFirst = rounds % 2 == 0;
+        Clock::duration ourRound {};
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            int64_t checked = 0;
+            if ((turn == 0) == oursFirst) {
+                checked = binaryTrees(ours, maxDepth, maxDepth);
+                ourRound = Clock::now() - start;
+            } else {
+                checked = binaryTrees(reference, maxDepth, maxDepth);
+                referenceTime += Clock::now() - start;
+            }
+            countsAgree = countsAgree && checked == expected;
+        }
+        oursTime += ourRound;
+        state.SetIterationTime(std::chrono::duration<double>(ourRound).count());
+        ++rounds;
+    }
+    if (!countsAgree) {
+        state.SkipWithError("ours and the reference checked different node counts");
+        return;
+    }
+    const double oursMs = std::chrono::duration<double, std::milli>(oursTime).count();
+    const double referenceMs = std::chrono::duration<double, std::milli>(referenceTime).count();
+    state.counters["ours_ms"] = oursMs / double(rounds);
+    state.counters["reference_ms"] = referenceMs / double(rounds);
+    state.counters["ratio"] = referenceMs > 0 ? oursMs / referenceMs : 0;
+    state.SetItemsProcessed(rounds * expected);
 }
 
 // Depth of a long-lived tree of 16-byte nodes that keeps about liveMb alive.
@@ -239,15 +287,10 @@ template <class Nodes> void BM_LongestPause(benchmark::State& state)
     state.SetItemsProcessed(checked);
 }
 
-BENCHMARK(BM_BinaryTrees<OurNodes>)
-    ->Name("BM_BinaryTrees/ours")
+BENCHMARK(BM_BinaryTrees)
     ->ArgNames({ "depth", "decommit" })
     ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6), vhbench::smokeOr(18, 8) }, { 1, 0 } })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryTrees<ReferenceNodes>)
-    ->Name("BM_BinaryTrees/reference")
-    ->ArgNames({ "depth", "decommit" })
-    ->ArgsProduct({ { vhbench::smokeOr(14, 4), vhbench::smokeOr(16, 6), vhbench::smokeOr(18, 8) }, { 1 } })
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 void pauseSizes(benchmark::internal::Benchmark* b, bool decommitOff)
 {
