@@ -6,9 +6,11 @@
 //       tree, and many short-lived trees of growing depth, a round of ours
 //       and a round of the reference in turn, each side warmed by one
 //       untimed round first. The time is ours per round; the counters
-//       ours_ms and reference_ms give each side's time per round and ratio
-//       ours / reference. decommit 0 runs ours on a heap that keeps its free
-//       pages, which shows what the heap's decommit after every sweep costs.
+//       ours_ms and reference_ms give each side's time per round, ratio
+//       ours / reference, and ours_collections and reference_collections
+//       each side's collections per round. decommit 0 runs ours on a heap
+//       that keeps its free pages, which shows what the heap's decommit
+//       after every sweep costs.
 //   BM_LongestPause/{ours,reference}/<live MB>/<decommit>
 //       incremental mode (the reference collector in its incremental mode
 //       too): a long-lived tree of 16, 64 or 256 MB is built and kept, then
@@ -199,6 +201,10 @@ void BM_BinaryTrees(benchmark::State& state)
     Clock::duration referenceTime {};
     int64_t rounds = 0;
     bool countsAgree = true;
+    // Collections in the timed rounds: the reference's number per round
+    // follows the heap it has grown, and most of each side's time follows it.
+    const uint64_t oursCyclesBefore = ours.cyclesFinished();
+    const uint64_t referenceCyclesBefore = reference.cyclesFinished();
     for (auto _ : state) {
         // Taking turns at going first, so that neither always runs in what
         // the other left in the caches.
@@ -229,6 +235,9 @@ void BM_BinaryTrees(benchmark::State& state)
     state.counters["ours_ms"] = oursMs / double(rounds);
     state.counters["reference_ms"] = referenceMs / double(rounds);
     state.counters["ratio"] = referenceMs > 0 ? oursMs / referenceMs : 0;
+    state.counters["ours_collections"] = double(ours.cyclesFinished() - oursCyclesBefore) / double(rounds);
+    state.counters["reference_collections"]
+        = double(reference.cyclesFinished() - referenceCyclesBefore) / double(rounds);
     state.SetItemsProcessed(rounds * expected);
 }
 
