@@ -233,8 +233,9 @@ TEST_F(TracedStructuresTest, EachFieldKeepsWhatOnlyItHolds)
 }
 
 // An interface bucket is built on the first call through it, possibly once
-// marking has already scanned the table: the new value (a conflict table
-// only the bucket holds) must still be found.
+// marking has already scanned the table: the new value, which may be held by
+// the bucket alone (a new conflict table; here a fresh environment), must
+// still be found.
 TEST_F(TracedStructuresTest, ABucketFilledAfterItsTableWasMarkedKeepsItsValue)
 {
     load();
