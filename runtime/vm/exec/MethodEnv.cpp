@@ -45,10 +45,22 @@ TvmCore* coreOf(const MethodInfo* method, const VTable* vtable)
 
 MethodEnv* MethodEnv::create(VHgc::GC* gc, MethodInfo* method, ScopeChain* scope)
 {
-    auto* env
-        = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero) MethodEnv(method, scope);
+    auto* env = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocTraced)
+        MethodEnv(method, scope);
     ExecutionManager::forObject(env)->methodEnvCreated(env);
     return env;
+}
+
+bool MethodEnv::gcTrace(VHgc::GC* gc, size_t)
+{
+    // The typed entry is a function or a marker word, never a collected
+    // object. The closure-and-activation word holds one object whichever
+    // its tag.
+    gc->traceObjectPointer(m_method);
+    gc->traceObjectPointer(m_scope);
+    gc->traceObjectPointer(reinterpret_cast<const void*>(m_closureAndActivation & ~kTagMask));
+    gc->traceObjectPointer(m_functionObject);
+    return false;
 }
 
 MethodEnv::MethodEnv(MethodInfo* method, ScopeChain* scope)

@@ -42,6 +42,10 @@ public:
     // not of the method's declaring Traits). Allocate with create.
     MethodEnv(MethodInfo* method, ScopeChain* scope);
     static MethodEnv* create(VHgc::GC* gc, MethodInfo* method, ScopeChain* scope);
+    // Exact tracing (create allocates traced): the method, the scope, the
+    // activation VTable or its record with the closure cache, and the
+    // function object.
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     MethodInfo* method() const { return m_method; }
     ScopeChain* scope() const { return m_scope; }

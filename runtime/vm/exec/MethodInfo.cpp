@@ -21,8 +21,9 @@ namespace tvmplus {
 MethodInfo* MethodInfo::create(VHgc::GC* gc, int32_t methodId, PoolObject* pool,
     const uint8_t* signaturePosition, uint8_t recordFlags, const NativeMethodEntry* native)
 {
-    auto* method = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero)
-        MethodInfo(methodId, pool, signaturePosition, recordFlags, native);
+    auto* method
+        = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocTraced)
+            MethodInfo(methodId, pool, signaturePosition, recordFlags, native);
     ExecutionManager::forObject(method)->methodCreated(method);
     return method;
 }
@@ -63,6 +64,22 @@ MethodInfo* MethodInfo::create(VHgc::GC* gc, String* printableName, uint32_t fla
 MethodInfo::~MethodInfo()
 {
     releaseFieldOfDying(this, &m_name);
+}
+
+bool MethodInfo::gcTrace(VHgc::GC* gc, size_t)
+{
+    // The entries and the thunk are functions, the signature and body
+    // positions point into the block's bytes (which the pool keeps), and a
+    // native or compiled method's handler words are a function and a
+    // number: none is a collected object. The scope words carry their tag
+    // in bit 0.
+    gc->traceObjectPointer(m_signatureRef);
+    gc->traceObjectPointer(reinterpret_cast<const void*>(m_declaringScope & ~kScopeChainTag));
+    gc->traceObjectPointer(reinterpret_cast<const void*>(m_activation & ~kScopeChainTag));
+    gc->traceObjectPointer(m_pool);
+    gc->traceObjectPointer(handlerTable());
+    gc->traceObjectPointer(m_name);
+    return false;
 }
 
 MethodInfo::MethodInfo(int32_t methodId, PoolObject* pool, const uint8_t* signaturePosition,

@@ -103,6 +103,10 @@ public:
     static MethodInfo* createNative(
         VHgc::GC* gc, int32_t methodId, Traits* declaring, const NativeMethodEntry& native);
     ~MethodInfo() override;
+    // Exact tracing (the object is allocated traced): the signature's weak
+    // reference, the declaring scope and activation (Traits or scope-type
+    // chain), the pool, a bytecode method's handler table and the name.
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     int32_t methodId() const { return m_methodId; }
     PoolObject* pool() const { return m_pool; }

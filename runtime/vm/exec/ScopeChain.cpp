@@ -20,10 +20,29 @@ ScopeChain* ScopeChain::allocate(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,
 {
     const uint32_t size = types->size();
     const size_t extra = size > 1 ? size_t(size - 1) * sizeof(Atom) : 0;
-    auto* chain = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero, extra)
-        ScopeChain(vtable, poolEnv, types, size);
+    auto* chain
+        = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocTraced, extra)
+            ScopeChain(vtable, poolEnv, types, size);
     storeCountedField(gc, chain, &chain->m_defaultXmlNamespace, defaultXmlNamespace);
     return chain;
+}
+
+bool ScopeChain::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    if (cursor == 0) {
+        gc->traceObjectPointer(m_vtable);
+        gc->traceObjectPointer(m_poolEnv);
+        gc->traceObjectPointer(m_scopeTraits);
+        gc->traceObjectPointer(m_defaultXmlNamespace);
+    }
+    // The values kValuesPerStep at a time: a chain as deep as a block may
+    // declare does not make one long marking step.
+    constexpr uint32_t kValuesPerStep = 250;
+    const uint64_t first = std::min<uint64_t>(uint64_t(cursor) * kValuesPerStep, m_size);
+    const uint32_t end = uint32_t(std::min<uint64_t>(first + kValuesPerStep, m_size));
+    for (uint32_t i = uint32_t(first); i < end; ++i)
+        gc->traceAtom(m_scopes[i]);
+    return end < m_size;
 }
 
 ScopeChain* ScopeChain::create(VHgc::GC* gc, VTable* vtable, PoolEnv* poolEnv,

@@ -33,6 +33,9 @@ public:
     static ScopeChain* createScriptScope(
         VHgc::GC* gc, const ScopeTraitsChain* scopeTraits, VTable* vtable, PoolEnv* poolEnv);
     ~ScopeChain() override;
+    // Exact tracing: the VTable, the pool environment, the type chain, the
+    // default XML namespace and every scope value.
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     // This chain when vtable and poolEnv are its own; else a copy for them,
     // with scopeTraits, or when it is null the old types re-owned by the

@@ -1,6 +1,7 @@
 // runtime/vm/exec/ScopeTraitsChain.cpp
 #include "runtime/vm/exec/ScopeTraitsChain.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,8 +13,23 @@ ScopeTraitsChain* ScopeTraitsChain::allocate(VHgc::GC* gc, uint32_t size, uint32
 {
     // The fixed part holds one entry; an empty chain keeps it unused.
     const size_t extra = fullSize > 1 ? size_t(fullSize - 1) * sizeof(uintptr_t) : 0;
-    return new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero, extra)
-        ScopeTraitsChain(size, fullSize, own);
+    return new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocTraced,
+        extra) ScopeTraitsChain(size, fullSize, own);
+}
+
+bool ScopeTraitsChain::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    if (cursor == 0)
+        gc->traceObjectPointer(m_traits);
+    // The entries kEntriesPerStep at a time (a chain as deep as a block may
+    // declare does not make one long marking step), the own-object entry
+    // past size included; bit 0 marks a with-scope.
+    constexpr uint32_t kEntriesPerStep = 250;
+    const uint64_t first = std::min<uint64_t>(uint64_t(cursor) * kEntriesPerStep, m_fullSize);
+    const uint32_t end = uint32_t(std::min<uint64_t>(first + kEntriesPerStep, m_fullSize));
+    for (uint32_t i = uint32_t(first); i < end; ++i)
+        gc->traceObjectPointer(reinterpret_cast<const void*>(m_entries[i] & ~kWithScopeTag));
+    return end < m_fullSize;
 }
 
 ScopeTraitsChain* ScopeTraitsChain::create(VHgc::GC* gc, Traits* own, const ScopeTraitsChain* outer,

@@ -23,6 +23,9 @@ class ScopeTraitsChain : public VHgc::GCFinalizedObject {
 public:
     static constexpr uintptr_t kWithScopeTag = 1;
 
+    // Exact tracing: the own Traits and every entry's Traits.
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
     // The outer chain's entries (may be null), then count entries, then
     // append counted (may be null), then ownObject uncounted (may be null).
     static ScopeTraitsChain* create(VHgc::GC* gc, Traits* own, const ScopeTraitsChain* outer,

@@ -17,21 +17,24 @@
 
 namespace tvmplus {
 
+namespace {
+constexpr uint32_t kVTableFlags
+    = VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero | VHgc::AllocTraced;
+} // namespace
+
 VTable* VTable::create(VHgc::GC* gc, Traits* traits, VTable* base, Toplevel* toplevel)
 {
     const uint32_t count = traits->getTraitsBindingsFor(toplevel)->methodCount();
     // The fixed part holds the first slot already.
     const size_t extra = count > 1 ? size_t(count - 1) * sizeof(MethodEnv*) : 0;
-    return new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero, extra)
-        VTable(traits, base, toplevel);
+    return new (gc, kVTableFlags, extra) VTable(traits, base, toplevel);
 }
 
 VTable* VTable::createSharing(VHgc::GC* gc, Traits* traits, Toplevel* toplevel, const VTable* source)
 {
     const uint32_t count = source ? source->m_methodCount : 0;
     const size_t extra = count > 1 ? size_t(count - 1) * sizeof(MethodEnv*) : 0;
-    auto* vtable = new (gc, VHgc::AllocFinalized | VHgc::AllocHasPointers | VHgc::AllocZero, extra)
-        VTable(traits, nullptr, toplevel, count);
+    auto* vtable = new (gc, kVTableFlags, extra) VTable(traits, nullptr, toplevel, count);
     for (uint32_t i = 0; i < count; ++i)
         vtable->setMethodEnv(i, source->m_methods[i]);
     return vtable;
@@ -51,6 +54,34 @@ VTable::VTable(Traits* traits, VTable* base, Toplevel* toplevel, uint32_t method
     , m_slotPointerMap(traits->slotPointerMap())
 {
     m_methods[0] = nullptr;
+}
+
+bool VTable::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    // Method slots are traced kSlotsPerStep at a time, so that a class with
+    // very many methods does not make one long marking step.
+    constexpr uint32_t kSlotsPerStep = 250;
+    const uint64_t first = uint64_t(cursor) * kSlotsPerStep;
+    const uint32_t end = uint32_t(std::min<uint64_t>(first + kSlotsPerStep, m_methodCount));
+    for (uint32_t i = uint32_t(std::min<uint64_t>(first, m_methodCount)); i < end; ++i)
+        gc->traceObjectPointer(m_methods[i]);
+    if (cursor > 0)
+        return end < m_methodCount;
+    // Tests give some tables a Toplevel of their own outside the heap: that
+    // word is tested against the heap as a conservative one is.
+    gc->markConservativePointer(reinterpret_cast<uintptr_t>(m_toplevel), false);
+    gc->traceObjectPointer(m_init);
+    gc->traceObjectPointer(m_base);
+    gc->traceObjectPointer(m_ivtable);
+    gc->traceObjectPointer(m_traits);
+    // A bucket holds a MethodEnv, a conflict table or a stub word: tested
+    // against the heap, as the Toplevel is.
+    for (uintptr_t bucket : m_interfaceBuckets)
+        gc->markConservativePointer(bucket, false);
+    // Bit 0 set: the map is inline; else it is a collected array (or null).
+    if (!(m_slotPointerMap & 1))
+        gc->traceObjectPointer(reinterpret_cast<const void*>(m_slotPointerMap));
+    return end < m_methodCount;
 }
 
 void VTable::setIvtable(VTable* ivtable)

@@ -47,6 +47,12 @@ public:
     // Use create: the table must be allocated with the object.
     VTable(Traits* traits, VTable* base, Toplevel* toplevel);
 
+    // Exact tracing (create allocates traced): the Toplevel, the
+    // initialiser's environment, the base and instance tables, the Traits,
+    // the interface buckets, a slot-pointer map kept as an array and every
+    // method slot.
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
     Toplevel* toplevel() const { return m_toplevel; }
     // The initialiser's environment, or null.
     MethodEnv* init() const { return m_init; }
@@ -65,7 +71,13 @@ public:
     MethodEnv* methodEnv(uint32_t i) const { return i < m_methodCount ? m_methods[i] : nullptr; }
 
     uintptr_t interfaceBucket(uint32_t b) const { return m_interfaceBuckets[b]; }
-    void setInterfaceBucket(uint32_t b, uintptr_t value) { m_interfaceBuckets[b] = value; }
+    // Through the write barrier: a bucket is built on the first interface
+    // call through it, maybe while the table is already marked, and a new
+    // conflict table is held by the bucket alone.
+    void setInterfaceBucket(uint32_t b, uintptr_t value)
+    {
+        VHgc::GC::getGC(this)->writeBarrier(this, &m_interfaceBuckets[b], value);
+    }
 
     // Makes the method environments of every slot and the initialiser's,
     // sharing the base's where a slot is not overridden; records the scope's
