@@ -175,14 +175,21 @@ bool GCSizeClassAllocator::createBlock(bool mayFail)
     block->firstItem = block->blockEnd() - size_t(m_itemsPerBlock) * m_itemSize;
     block->freeCount = uint16_t(m_itemsPerBlock);
     appendToAllBlocks(block);
-    // Link the items in address order; the page came zeroed.
-    MemoryListener* listener = m_gc->m_memoryListener;
+    // Link the items in address order; the page came zeroed. Every new block
+    // runs this loop, so its bounds are held in locals (the link stores could
+    // alias the fields) and the listener, when there is one, is told in a
+    // loop of its own, in the same order.
+    char* const first = block->firstItem;
+    char* const last = block->blockEnd() - m_itemSize;
+    const size_t itemSize = m_itemSize;
     void* next = nullptr;
-    for (char* item = block->blockEnd() - m_itemSize; item >= block->firstItem; item -= m_itemSize) {
+    for (char* item = last; item >= first; item -= itemSize) {
         *reinterpret_cast<void**>(item) = next;
         next = item;
-        if (listener)
-            listener->reportDeallocation(item, m_itemSize);
+    }
+    if (MemoryListener* listener = m_gc->m_memoryListener) [[unlikely]] {
+        for (char* item = last; item >= first; item -= itemSize)
+            listener->reportDeallocation(item, itemSize);
     }
     block->freeItems = next;
     std::memset(block->markBytes, kMarkFree, m_markBytesPerBlock);

@@ -17,6 +17,7 @@
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
+#include "runtime/builtins/classes/ObjectClass.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/Exception.h"
@@ -550,14 +551,6 @@ Atom Zmf3Reader::readTypedObject()
     // The record is copied: readExternal may read more descriptions.
     const ClassRecord record = m_classes[recordIndex];
     ClassClosure* cls = record.cls;
-    Atom argv[1] = { kNullObjectAtom };
-    const Atom made = cls->construct(0, argv);
-    m_objects.add(made);
-    auto* object = atomPointer<ScriptObject>(made);
-    if (record.externalizable) {
-        callReadExternal(object);
-        return made;
-    }
     // The table starts at the size the stream suggests: the names of a plain
     // Object are all dynamic members, and the next dynamic section is taken
     // to be as long as the last one of this description. Every member takes
@@ -565,7 +558,19 @@ Atom Zmf3Reader::readTypedObject()
     // once may be referred to when little input remains).
     const bool plain = cls == m_toplevel->builtinClass(builtinlib::classes::Object);
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
-    object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
+    const auto members = uint32_t(std::min<uint64_t>(hint, available()));
+    Atom argv[1] = { kNullObjectAtom };
+    // A plain Object (never externalizable) is made with its table directly.
+    const Atom made
+        = plain ? static_cast<ObjectClass*>(cls)->newObject(members)->toAtom() : cls->construct(0, argv);
+    m_objects.add(made);
+    auto* object = atomPointer<ScriptObject>(made);
+    if (record.externalizable) {
+        callReadExternal(object);
+        return made;
+    }
+    if (!plain)
+        object->reserveDynamicMembers(members);
     // The description's names first, then the dynamic section's, each
     // followed by its value.
     auto readMembers = [&](auto&& store) {

@@ -6,6 +6,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Class.h"
 #include "gen/errors/ErrorIds.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
@@ -43,6 +44,16 @@ Atom ObjectClass::construct(int32_t argc, Atom* argv)
     if (argc != 0 && !atomIsNullOrUndefined(argv[1]))
         return argv[1];
     return newPlainInstance()->toAtom();
+}
+
+ScriptObject* ObjectClass::newObject(uint32_t members)
+{
+    // The sizes reserveDynamicMembers leaves to the default (made on the
+    // first store) or ignores (no table could hold them).
+    const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
+    const bool sized
+        = hint > ScriptObject::kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;
+    return ScriptObject::create(ivtable(), prototypePtr(), sized ? uint32_t(hint) : 0);
 }
 
 String* ObjectClass::internName(String* name)

@@ -30,6 +30,11 @@ public:
 
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
     Atom construct(int32_t argc, Atom* argv) override;
+    // What construct without arguments makes, its member table made at once
+    // for `members` keys as reserveDynamicMembers would size it: for native
+    // builders that know the class (decoders make thousands), without the
+    // general construct's dispatch.
+    ScriptObject* newObject(uint32_t members);
 
     bool _hasOwnProperty(Atom o, String* name);
     bool _propertyIsEnumerable(Atom o, String* name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/builtins/tests/BuiltinsFixture.h"
+#include "runtime/vm/core/AtomHashtable.h"
 
 namespace tvmplus::builtins_test {
 namespace {
@@ -42,6 +43,26 @@ TEST_F(ObjectClassTest, ObjectMakesNoWrappers)
     // Class.prototype.
     EXPECT_EQ(objectClass->prototypePtr()->getDelegate(), nullptr);
     EXPECT_EQ(objectClass->getDelegate(), classClass->prototypePtr());
+}
+
+// The direct maker makes what construct without arguments and a reservation
+// for the same count make: class, delegate, and a table of the same size,
+// or none where the reservation leaves it to the first store.
+TEST_F(ObjectClassTest, NewObjectIsConstructWithItsTableReserved)
+{
+    for (const uint32_t members : { 0u, 1u, 2u, 3u, 5u, 8u, 60u, 1000u, 1u << 28, UINT32_MAX }) {
+        SCOPED_TRACE(members);
+        Atom argv[1] = { kNullObjectAtom };
+        ScriptObject* reserved = atomPointer<ScriptObject>(objectClass->construct(0, argv));
+        reserved->reserveDynamicMembers(members);
+        ScriptObject* made = objectClass->newObject(members);
+        EXPECT_EQ(made->vtable(), reserved->vtable());
+        EXPECT_EQ(made->getDelegate(), objectClass->prototypePtr());
+        EXPECT_EQ(made->memorySize(), reserved->memorySize());
+        EXPECT_EQ(made->getTable()->capacity(), reserved->getTable()->capacity());
+        made->setAtomProperty(str("x"), intToAtom(1));
+        EXPECT_EQ(made->getAtomProperty(str("x")), intToAtom(1));
+    }
 }
 
 TEST_F(ObjectClassTest, HasOwnProperty)

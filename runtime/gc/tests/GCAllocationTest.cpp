@@ -88,6 +88,56 @@ TEST_F(GCAllocationTest, ReleasedBlocksMarkByteArraysGoToTheNextBlocksOneEach)
     }
 }
 
+// A new block links its items in address order: the allocations it serves
+// come out first item to last, each once and zero. With a listener attached
+// the block's making reports every item once as free, last to first.
+TEST_F(GCAllocationTest, ANewBlockHandsOutItsItemsInAddressOrder)
+{
+    struct FreedItems : MemoryListener {
+        void reportAllocation(const void*, size_t) override { }
+        void reportDeallocation(const void* item, size_t size) override { freed.emplace_back(item, size); }
+        void reportObjectType(const void*, uintptr_t) override { }
+        std::vector<std::pair<const void*, size_t>> freed;
+    };
+    GC* g = makeGC();
+    for (const size_t size : { size_t(16), size_t(48), size_t(144), size_t(1968) }) {
+        // One allocator each (the kinds differ): each starts without blocks.
+        for (const bool listening : { false, true }) {
+            SCOPED_TRACE(testing::Message() << size << (listening ? " listening" : ""));
+            const uint32_t flags = listening ? 0u : uint32_t(AllocHasPointers);
+            GCSizeClassAllocator& allocator = g->allocatorFor(sizeClassIndex(size), flags);
+            ASSERT_EQ(allocator.blockCount(), 0u);
+            FreedItems listener;
+            if (listening)
+                g->setMemoryListener(&listener);
+            const uint32_t n = allocator.itemsPerBlock();
+            std::vector<char*> items;
+            for (uint32_t i = 0; i < n; ++i)
+                items.push_back(static_cast<char*>(g->alloc(size, flags)));
+            g->setMemoryListener(nullptr);
+            ASSERT_EQ(allocator.blockCount(), 1u);
+            const GCBlockHeader* block = blockHeaderOf(items[0]);
+            EXPECT_EQ(items[0], block->firstItem);
+            EXPECT_EQ(items[0] + size_t(n) * allocator.itemSize(), block->blockEnd());
+            for (uint32_t i = 1; i < n; ++i)
+                ASSERT_EQ(items[i], items[i - 1] + allocator.itemSize()) << "item " << i;
+            for (char* item : items)
+                EXPECT_TRUE(std::all_of(item, item + size, [](char c) { return c == 0; }));
+            if (listening) {
+                ASSERT_EQ(listener.freed.size(), size_t(n));
+                for (uint32_t i = 0; i < n; ++i)
+                    EXPECT_EQ(listener.freed[i],
+                        std::make_pair(
+                            static_cast<const void*>(items[n - 1 - i]), size_t(allocator.itemSize())));
+            } else {
+                EXPECT_TRUE(listener.freed.empty());
+            }
+            for (char* item : items)
+                g->freeObject(item);
+        }
+    }
+}
+
 TEST_F(GCAllocationTest, SmallSizesTakeTheirClassOfTheirKind)
 {
     GC* g = makeGC();

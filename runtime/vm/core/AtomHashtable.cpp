@@ -175,6 +175,17 @@ void AtomHashtable::add(Atom key, Atom value, Toplevel* toplevel)
 void AtomHashtable::addPairs(const Atom* pairs, uint32_t count, Toplevel* toplevel)
 {
     uint32_t i = 0;
+    // A builder's table sized from a guess (the last object of the same
+    // shape) meets a larger object: one array of the final size instead of
+    // a doubling, rehash and free at every threshold. Only an empty table:
+    // there the result is the table made for the pairs. Counts past what
+    // growth may reach are left to add, which reports them.
+    if (isInitialized() && count > mostPairsBelowThreshold(capacity()) && this->count() == 0
+        && !hasDeleted()) {
+        const uint64_t hint = AtomSlotView::capacityHintForMembers(count);
+        if (hint <= AtomSlotView::kMaxGrownCapacity)
+            rebuildAt(AtomSlotView::capacityForHint(uint32_t(hint)));
+    }
     // Nothing below allocates, so no marking starts meanwhile; while none
     // runs, a store needs no marking barrier, and a never-used pair has no
     // old words to release.
@@ -214,11 +225,16 @@ void AtomHashtable::grow(Toplevel* toplevel)
             raiseScriptError(toplevel, ScriptErrorClass::Error, 1000);
         VHgc::abortTooLargeAllocation();
     }
+    rebuildAt(uint32_t(newCapacity));
+}
+
+void AtomHashtable::rebuildAt(uint32_t newCapacity)
+{
     const uintptr_t flags = m_arrayWord & (kMarkable | kHasCache);
     AtomArray* old = array();
     const AtomSlotView from = view();
-    AtomArray* fresh = newArray(uint32_t(newCapacity), flags);
-    const AtomSlotView to(fresh->atoms(), uint32_t(newCapacity), flags & kMarkable);
+    AtomArray* fresh = newArray(newCapacity, flags);
+    const AtomSlotView to(fresh->atoms(), newCapacity, flags & kMarkable);
     // The pairs move with their counts: the old array is freed without
     // releasing them.
     m_count = int32_t(from.reinsertLiveInto(to));
@@ -226,7 +242,7 @@ void AtomHashtable::grow(Toplevel* toplevel)
         fresh->atoms()[newCapacity] = cacheWords()[0];
         fresh->atoms()[newCapacity + 1] = cacheWords()[1];
     }
-    setCapacity(uint32_t(newCapacity));
+    setCapacity(newCapacity);
     storeArrayWord(reinterpret_cast<uintptr_t>(fresh) | flags);
     VHgc::GC* gc = VHgc::GC::getGC(old);
     gc->freeObject(old);

@@ -77,7 +77,9 @@ public:
     // add of each of count pairs (key, value words one after the other), in
     // order: a repeated key keeps the later value. A table made for them
     // takes each new key into a never-used pair with one look-up and plain
-    // stores while no marking runs; any other store is add's.
+    // stores while no marking runs; any other store is add's. An empty
+    // table too small for them is first rebuilt once at the size made for
+    // count keys (what init with that hint gives), not grown key by key.
     void addPairs(const Atom* pairs, uint32_t count, Toplevel* toplevel);
     // The old value (undefined when absent); the pair becomes deleted.
     Atom remove(Atom key);
@@ -115,6 +117,9 @@ private:
     void addCacheWords();
     // Allocates the array of capacity C (+2 with the cache) and stores it.
     AtomArray* newArray(uint32_t capacity, uintptr_t flags) const;
+    // Moves the live pairs (and the cache words) into a new array of
+    // newCapacity atoms, which must hold them, and frees the old one.
+    void rebuildAt(uint32_t newCapacity);
     void storeArrayWord(uintptr_t word);
     void setCapacity(uint32_t capacity);
 

@@ -67,6 +67,17 @@ template <typename T> inline void storeCountedField(VHgc::GC* gc, const void* co
     gc->writeBarrierRC(container, field, value);
 }
 
+// The first store of a counted field of an object whose allocation has just
+// returned (the field still null): retain and store, without the barrier's
+// call. Nothing ran between the allocation and this store, so marking has
+// not seen the object; it is unmarked, and marking reads the field when it
+// reaches the object.
+template <typename T> inline void initCountedField(T** field, T* value)
+{
+    retainCounted(value);
+    *field = value;
+}
+
 // Releases a counted reference held in a field and clears the field. No
 // marking barrier (storing null hides nothing), so destructors may use it.
 template <typename T> inline void releaseCountedField(T** field)

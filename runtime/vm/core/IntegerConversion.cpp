@@ -30,18 +30,6 @@ int32_t truncateSaturated(double x)
     return int32_t(x); // in range: truncation toward zero is defined
 }
 
-bool doubleIsInt32Value(double x, int32_t& value)
-{
-    // The range test is false for NaN and the infinities.
-    if (!(x >= -2147483648.0 && x <= 2147483647.0))
-        return false;
-    const int32_t i = int32_t(x);
-    if (double(i) != x || (i == 0 && std::signbit(x)))
-        return false;
-    value = i;
-    return true;
-}
-
 bool doubleIsInt(double x)
 {
     if (!(x >= -2147483648.0 && x <= 2147483647.0))

@@ -5,6 +5,7 @@
 // NaN and for values out of range, these are defined for every double.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace tvmplus {
@@ -33,8 +34,19 @@ inline int32_t numberToInt32(double x)
 }
 
 // True, with the value, when x is stored as an integer atom: it equals a
-// 32-bit signed integer and is not -0.
-bool doubleIsInt32Value(double x, int32_t& value);
+// 32-bit signed integer and is not -0. Inline: every number made from a
+// double asks it first (decoders make thousands).
+inline bool doubleIsInt32Value(double x, int32_t& value)
+{
+    // The range test is false for NaN and the infinities.
+    if (!(x >= -2147483648.0 && x <= 2147483647.0))
+        return false;
+    const int32_t i = int32_t(x);
+    if (double(i) != x || (i == 0 && std::signbit(x)))
+        return false;
+    value = i;
+    return true;
+}
 
 // The type test's views of a double: int when it equals its 32-bit signed
 // truncation, uint when it equals its 32-bit unsigned truncation (so -0 is

@@ -232,10 +232,9 @@ private:
 inline ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
     : m_vtableWord(reinterpret_cast<uintptr_t>(vtable))
 {
-    // The counted store of setDelegate, without its call: the object's own
-    // page names its collector.
-    if (delegate)
-        storeCountedField(VHgc::GC::getGC(this), this, &m_delegate, delegate);
+    // The counted store of setDelegate, as the first store into a new
+    // object (nothing allocates between the allocation and here).
+    initCountedField(&m_delegate, delegate);
     if (capacity != 0) [[unlikely]]
         initTableOfNew(capacity);
 }

@@ -57,16 +57,18 @@ TEST_F(AtomHashtableTest, GrowthThresholds)
     EXPECT_EQ(eight.table.count(), 4u);
 }
 
+struct TableEventRecorder : VHgc::MemoryListener {
+    void reportAllocation(const void*, size_t) override { }
+    void reportDeallocation(const void*, size_t) override { }
+    void reportObjectType(const void*, uintptr_t) override { }
+    void reportTableResized(const void* table) override { resized.push_back(table); }
+    void reportTableDestroyed(const void* table) override { destroyed.push_back(table); }
+    std::vector<const void*> resized, destroyed;
+};
+
 TEST_F(AtomHashtableTest, TheMemoryListenerHearsOfGrowthAndDestruction)
 {
-    struct Recorder : VHgc::MemoryListener {
-        void reportAllocation(const void*, size_t) override { }
-        void reportDeallocation(const void*, size_t) override { }
-        void reportObjectType(const void*, uintptr_t) override { }
-        void reportTableResized(const void* table) override { resized.push_back(table); }
-        void reportTableDestroyed(const void* table) override { destroyed.push_back(table); }
-        std::vector<const void*> resized, destroyed;
-    } recorder;
+    TableEventRecorder recorder;
     AtomHashtable table;
     table.init(gc(), 8);
     gc()->setMemoryListener(&recorder);
@@ -251,10 +253,11 @@ TEST_F(AtomHashtableTest, CollectionKeepsWhatTheTableHolds)
 }
 
 // addPairs is add of each pair in turn, whatever the table: made for the
-// pairs, too small (it grows part-way), holding pairs or a deleted one, a
-// batch repeating a key, no pairs, marking under way. The same table given
-// each pair by add holds the same words at the same positions, with the same
-// count, capacity and reference counts.
+// pairs, too small (empty: made for them first; holding pairs: it grows
+// part-way), holding pairs or a deleted one, a batch repeating a key, no
+// pairs, marking under way. The same table given each pair by add (an empty
+// one too small made for the batch instead) holds the same words at the
+// same positions, with the same count, capacity and reference counts.
 TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
 {
     String* held[4] = { latin1("v0"), latin1("v1"), latin1("v2"), latin1("v3") };
@@ -273,6 +276,7 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
         int removed; // a key removed before the batch, or -1
         std::vector<Pair> batch;
         bool marking;
+        uint32_t eachHint = 0; // the table add is given, when not hint's
     };
     const auto made = uint32_t(AtomSlotView::capacityHintForMembers(6));
     const Case kCases[] = {
@@ -280,8 +284,20 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
             { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 } }, false },
         { "a repeated key keeps the later value", made, {}, -1, { { 0, 0 }, { 1, 1 }, { 0, 3 }, { 2, 5 } },
             false },
-        { "the smallest table grows part-way", 2, {}, -1,
-            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 }, { 6, 4 }, { 7, 6 } }, false },
+        { "the smallest table is made for them", 2, {}, -1,
+            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 }, { 6, 4 }, { 7, 6 } }, false,
+            uint32_t(AtomSlotView::capacityHintForMembers(8)) },
+        { "a table too small for one more is made for them", made, {}, -1,
+            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 }, { 6, 4 } }, false,
+            uint32_t(AtomSlotView::capacityHintForMembers(7)) },
+        { "a repeated key counts in the size", 2, {}, -1,
+            { { 0, 0 }, { 1, 1 }, { 0, 3 }, { 2, 5 }, { 1, 4 } }, false,
+            uint32_t(AtomSlotView::capacityHintForMembers(5)) },
+        { "made for them while marking", 2, {}, -1, { { 0, 0 }, { 1, 3 }, { 2, 5 }, { 5, 7 } }, true,
+            uint32_t(AtomSlotView::capacityHintForMembers(4)) },
+        { "a holding table grows part-way", 2, { 7 }, -1,
+            { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, 5 }, { 4, 2 }, { 5, 7 }, { 6, 4 } }, false },
+        { "after a deleted pair, too small", 4, { 0 }, 0, { { 1, 0 }, { 2, 1 }, { 3, 3 } }, false },
         { "the threshold within the batch", 8, { 0 }, -1, { { 1, 0 }, { 2, 1 }, { 3, 3 } }, false },
         { "over pairs it holds", 16, { 0, 1, 3 }, -1, { { 1, 7 }, { 4, 0 }, { 3, 3 }, { 5, 5 } }, false },
         { "after a deleted pair", 16, { 0, 1 }, 0, { { 0, 3 }, { 2, 5 } }, false },
@@ -299,7 +315,7 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
         Outcome out;
         TableScope s;
         VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
-        s.table.init(gc(), c.hint);
+        s.table.init(gc(), asBatch || c.eachHint == 0 ? c.hint : c.eachHint);
         for (int k : c.before)
             s.table.add(keys[k], values[k], nullptr);
         if (c.removed >= 0)
@@ -343,6 +359,31 @@ TEST_F(AtomHashtableTest, AddPairsIsAddOfEachPair)
         EXPECT_EQ(batch.hasDeleted, each.hasDeleted);
         EXPECT_EQ(batch.counts, each.counts);
     }
+}
+
+// A decoder sizes a table from the last object of the same shape; a larger
+// one arriving in one batch gets its final array at once (one resize), not
+// one per doubling (16 -> 256 atoms would be four, the last a large object).
+TEST_F(AtomHashtableTest, AnEmptyTableTooSmallForABatchIsResizedOnce)
+{
+    std::vector<Atom> pairs;
+    for (int32_t k = 0; k < 60; ++k) {
+        pairs.push_back(intToAtom(k));
+        pairs.push_back(intToAtom(k * 7));
+    }
+    TableEventRecorder recorder;
+    TableScope s;
+    s.table.init(gc(), uint32_t(AtomSlotView::capacityHintForMembers(5)));
+    ASSERT_EQ(s.table.capacity(), 16u);
+    gc()->setMemoryListener(&recorder);
+    s.table.addPairs(pairs.data(), 60, nullptr);
+    gc()->setMemoryListener(nullptr);
+    EXPECT_EQ(recorder.resized, std::vector<const void*> { &s.table });
+    EXPECT_EQ(s.table.capacity(),
+        AtomSlotView::capacityForHint(uint32_t(AtomSlotView::capacityHintForMembers(60))));
+    EXPECT_EQ(s.table.count(), 60u);
+    for (int32_t k = 0; k < 60; ++k)
+        EXPECT_EQ(s.table.get(intToAtom(k)), intToAtom(k * 7)) << k;
 }
 
 TEST_F(AtomHashtableTest, GrowthPastTheLimitRaisesError1000)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/NamespaceSet.h"
 #include "runtime/vm/core/StringBuffer.h"
@@ -44,6 +45,31 @@ TEST_F(ScriptObjectTest, CanonicalIndexNamesAndIndicesAreOneKey)
     // A name text that is not interned finds the interned key.
     EXPECT_EQ(o->getAtomProperty(latin1("05")->toAtom()), str("other"));
     EXPECT_FALSE(o->hasAtomProperty(latin1("05")->toAtom())); // not interned: no key
+}
+
+// The delegate is stored as a new object's first store: counted, and found
+// by marking through the object though marking was under way when the
+// object was made and nothing else refers to the delegate.
+TEST_F(ScriptObjectTest, ADelegateGivenWhileMarkingIsCountedAndMarked)
+{
+    VTable* vtable = vtableFor(newClass("Bag", {}, true));
+    ScriptObject* delegate = dynamicObject();
+    ScriptObject* held[1] = { nullptr };
+    VHgc::GCRoot root(gc(), held, sizeof held);
+    gc()->startIncrementalMark();
+    gc()->markRoots(false, 0);
+    gc()->drainMarkStack();
+    ASSERT_TRUE(gc()->isMarking());
+    ASSERT_FALSE(VHgc::GC::isMarked(delegate)) << "the case needs a delegate nothing else reaches";
+    held[0] = ScriptObject::create(vtable, delegate);
+    EXPECT_EQ(held[0]->getDelegate(), delegate);
+    EXPECT_EQ(delegate->refCount(), 1u);
+    gc()->markRoots(false, 0);
+    gc()->markRoots(false, 1);
+    gc()->drainMarkStack();
+    EXPECT_TRUE(VHgc::GC::isMarked(held[0]));
+    EXPECT_TRUE(VHgc::GC::isMarked(delegate));
+    gc()->abandonMarking();
 }
 
 TEST_F(ScriptObjectTest, SealedObjectsRefuseWhatDynamicOnesAllow)
