@@ -28,9 +28,11 @@
 #include "runtime/builtins/bytes/RootedAtomTable.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 
+class ArrayClass;
 class AtomHashtable;
 class ClassClosure;
 class Namespace;
@@ -55,15 +57,15 @@ public:
 
     // One value: its marker, then its payload.
     Atom readAtom();
-    uint32_t readU29()
+    [[gnu::always_inline]] uint32_t readU29()
     {
         // Most values fit one byte: read in place without a call.
         if (ByteArray* store = directSource()) [[likely]] {
-            const uint32_t position = store->getPosition();
-            if (store->bytesAvailable() != 0) [[likely]] {
-                const uint32_t b = store->readableBuffer()[position];
+            const ByteArray::Readable bytes = store->readableAtPosition();
+            if (bytes.left != 0) [[likely]] {
+                const uint32_t b = bytes.at[0];
                 if (!(b & 0x80)) {
-                    store->setPosition(position + 1);
+                    store->setPosition(store->getPosition() + 1);
                     return b;
                 }
             }
@@ -76,8 +78,20 @@ public:
     String* readUTF8(uint32_t n);
     // A string body read as a member name: the interned string of its text.
     // The table keeps the interned string in place of the text, so a name
-    // met again is not interned again.
-    String* readName();
+    // met again is not interned again. Inline for a reference to a name
+    // already interned, nearly every name after an object's first.
+    [[gnu::always_inline]] String* readName()
+    {
+        const uint32_t u = readU29();
+        if (!(u & 1)) [[likely]] {
+            if ((u >> 1) < m_strings.length()) [[likely]] {
+                auto* known = atomPointer<String>(m_strings.get(u >> 1));
+                if (known->isInterned()) [[likely]]
+                    return known;
+            }
+        }
+        return readNameSlow(u);
+    }
     // RangeError 2006 unless the index is below the table's length.
     String* stringAt(uint32_t index);
     Atom objectAt(uint32_t index);
@@ -127,7 +141,12 @@ private:
 
     // readU29 past its one-byte form, or over another stream.
     uint32_t readLongU29();
-    Atom readMarked(uint8_t marker);
+    // readName past a reference to an interned name: u is the body's U29.
+    String* readNameSlow(uint32_t u);
+    // The builtin classes every array and plain object of a stream is made
+    // from or compared with, looked up at their first use.
+    ArrayClass* arrayClass();
+    ClassClosure* objectClass();
     Atom readXML();
     Atom readDate();
     Atom readArray();
@@ -145,7 +164,10 @@ private:
     bool readReference(Atom& object, uint32_t& inlineValue);
 
     Toplevel* m_toplevel;
+    TvmCore* m_core;
     DataInput& m_source;
+    ArrayClass* m_arrayClass = nullptr;
+    ClassClosure* m_objectClass = nullptr;
     RootedAtomTable m_strings;
     RootedAtomTable m_objects;
     RootedAtomTable m_classData;
