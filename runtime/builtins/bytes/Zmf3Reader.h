@@ -141,6 +141,18 @@ private:
 
     // readU29 past its one-byte form, or over another stream.
     uint32_t readLongU29();
+    // Whether readExtension may produce values: never for a reader of this
+    // class itself, which then reads without asking it. Told apart by the
+    // dynamic type at the first value (a constructor cannot), so every
+    // subclass is asked for every marker.
+    bool asksExtension();
+    // readAtom step by step: the marker, the extension hook, the payload.
+    Atom readAtomSlow();
+    // The readers of a string body, an array and an object whose first U29
+    // (u) is read already.
+    String* readStringFrom(uint32_t u);
+    Atom readArrayFrom(uint32_t u);
+    Atom readTypedObjectFrom(uint32_t u);
     // readName past a reference to an interned name: u is the body's U29.
     String* readNameSlow(uint32_t u);
     // The builtin classes every array and plain object of a stream is made
@@ -168,6 +180,8 @@ private:
     DataInput& m_source;
     ArrayClass* m_arrayClass = nullptr;
     ClassClosure* m_objectClass = nullptr;
+    enum class Extension : uint8_t { Unknown, None, Asked };
+    Extension m_extension = Extension::Unknown;
     RootedAtomTable m_strings;
     RootedAtomTable m_objects;
     RootedAtomTable m_classData;
