@@ -2,7 +2,6 @@
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <typeinfo>
 
@@ -351,63 +350,12 @@ bool Zmf3Reader::asksExtension()
     return m_extension == Extension::Asked;
 }
 
-Atom Zmf3Reader::readAtom()
-{
-    m_core->stackCheck(nullptr);
-    // Read in place by a reader without an extension hook, the common values
-    // are taken whole from one look at the store: a marker alone, a marker
-    // and a one-byte U29 (an integer, a reference, a short string, array or
-    // object header), or a marker and a double. Anything else, or too few
-    // bytes left, goes by the steps below, which consume what a cut value
-    // has before its error.
-    if (ByteArray* store = directSource(); store && !asksExtension()) [[likely]] {
-        const ByteArray::Readable bytes = store->readableAtPosition();
-        const uint32_t position = store->getPosition();
-        if (bytes.left != 0) [[likely]] {
-            const uint8_t marker = bytes.at[0];
-            switch (marker) {
-            case Zmf3Writer::kUndefined:
-            case Zmf3Writer::kNull:
-            case Zmf3Writer::kFalse:
-            case Zmf3Writer::kTrue:
-                store->setPosition(position + 1);
-                return marker == Zmf3Writer::kUndefined ? kUndefinedAtom
-                    : marker == Zmf3Writer::kNull       ? kNullObjectAtom
-                                                        : booleanToAtom(marker == Zmf3Writer::kTrue);
-            case Zmf3Writer::kDouble:
-                if (bytes.left < 9)
-                    break;
-                store->setPosition(position + 9);
-                return m_core->doubleToAtom(
-                    std::bit_cast<double>(byteorder::load<uint64_t>(bytes.at + 1, isLittleEndian())));
-            case Zmf3Writer::kInteger:
-            case Zmf3Writer::kString:
-            case Zmf3Writer::kArray:
-            case Zmf3Writer::kObject: {
-                if (bytes.left < 2 || (bytes.at[1] & 0x80))
-                    break;
-                const uint32_t u = bytes.at[1];
-                store->setPosition(position + 2);
-                if (marker == Zmf3Writer::kInteger)
-                    return intToAtom(int32_t(u << 3) >> 3);
-                if (marker == Zmf3Writer::kString)
-                    return readStringFrom(u)->toAtom();
-                return marker == Zmf3Writer::kArray ? readArrayFrom(u) : readTypedObjectFrom(u);
-            }
-            default:
-                break;
-            }
-        }
-    }
-    return readAtomSlow();
-}
-
 Atom Zmf3Reader::readAtomSlow()
 {
     TvmCore* core = m_core;
     const uint8_t marker = uint8_t(readUnsignedByte());
     Atom value;
-    if (readExtension(marker, value))
+    if (asksExtension() && readExtension(marker, value))
         return value;
     switch (marker) {
     case Zmf3Writer::kUndefined:

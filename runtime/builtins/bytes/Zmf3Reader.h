@@ -21,11 +21,13 @@
 //  - every readAtom passes TvmCore::stackCheck (StackOverflowError 1023).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "runtime/builtins/bytes/DataInput.h"
 #include "runtime/builtins/bytes/RootedAtomTable.h"
+#include "runtime/builtins/bytes/Zmf3Writer.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Binding.h"
 #include "runtime/vm/core/String.h"
@@ -55,8 +57,68 @@ public:
     }
     void read(void* dst, uint32_t count) final { m_source.read(dst, count); }
 
-    // One value: its marker, then its payload.
-    Atom readAtom();
+    // One value: its marker, then its payload. Inline: read in place by a
+    // reader without an extension hook, the common values are taken whole
+    // from one look at the store (a marker and a one-byte U29: an integer, a
+    // string reference, a short string, an array or object header; or a
+    // marker and a double), and the scalars among them cost no call.
+    // Anything else, or too few bytes left, goes by readAtomSlow's steps,
+    // which consume what a cut value has before its error.
+    [[gnu::always_inline]] Atom readAtom()
+    {
+        m_core->stackCheck(nullptr);
+        ByteArray* store = directSource();
+        if (store && m_extension == Extension::None) [[likely]] {
+            const ByteArray::Readable bytes = store->readableAtPosition();
+            if (bytes.left >= 2) [[likely]] {
+                const uint32_t marker = bytes.at[0];
+                const uint32_t u = bytes.at[1];
+                const uint32_t position = store->getPosition();
+                switch (marker) {
+                case Zmf3Writer::kUndefined:
+                case Zmf3Writer::kNull:
+                case Zmf3Writer::kFalse:
+                case Zmf3Writer::kTrue:
+                    store->setPosition(position + 1);
+                    return marker == Zmf3Writer::kUndefined ? kUndefinedAtom
+                        : marker == Zmf3Writer::kNull       ? kNullObjectAtom
+                                                            : booleanToAtom(marker == Zmf3Writer::kTrue);
+                case Zmf3Writer::kInteger:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    // The low 29 bits, sign-extended from bit 28.
+                    return intToAtom(int32_t(u << 3) >> 3);
+                case Zmf3Writer::kString:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    if (!(u & 1) && (u >> 1) < m_strings.length()) [[likely]]
+                        return m_strings.get(u >> 1);
+                    return readStringFrom(u)->toAtom();
+                case Zmf3Writer::kDouble:
+                    if (bytes.left < 9)
+                        break;
+                    store->setPosition(position + 9);
+                    return m_core->doubleToAtom(
+                        std::bit_cast<double>(byteorder::load<uint64_t>(bytes.at + 1, isLittleEndian())));
+                case Zmf3Writer::kArray:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    return readArrayFrom(u);
+                case Zmf3Writer::kObject:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    return readTypedObjectFrom(u);
+                default:
+                    break;
+                }
+            }
+        }
+        return readAtomSlow();
+    }
     [[gnu::always_inline]] uint32_t readU29()
     {
         // Most values fit one byte: read in place without a call.
@@ -146,7 +208,8 @@ private:
     // dynamic type at the first value (a constructor cannot), so every
     // subclass is asked for every marker.
     bool asksExtension();
-    // readAtom step by step: the marker, the extension hook, the payload.
+    // readAtom step by step, after its stack check: the marker, the
+    // extension hook when asksExtension, the payload.
     Atom readAtomSlow();
     // The readers of a string body, an array and an object whose first U29
     // (u) is read already.
