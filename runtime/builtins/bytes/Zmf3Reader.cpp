@@ -35,6 +35,7 @@ Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
     : m_toplevel(toplevel)
     , m_core(toplevel->core())
     , m_source(source)
+    , m_objectTableOffset(ScriptObject::inlineTableOffset(m_core->objectTraits()))
     , m_strings(toplevel->core()->gc(), 64)
     , m_objects(toplevel->core()->gc(), 64)
     , m_classData(toplevel->core()->gc(), 64)
@@ -236,12 +237,11 @@ Binding Zmf3Reader::publicBinding(const Traits* traits, const Namespace* ns, con
     return binding;
 }
 
-AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object)
+AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object, uint32_t members)
 {
-    const Traits* traits = object->traits();
-    if (traits != m_core->objectTraits() || traits->hasFlag(Traits::kSeparateTable))
+    if (!m_objectTableOffset || object->traits() != m_core->objectTraits()) [[unlikely]]
         return nullptr;
-    return object->getTable();
+    return object->inlineTableAt(m_objectTableOffset, members);
 }
 
 void Zmf3Reader::storePairs(AtomHashtable* table, uint32_t first, uint32_t end)
@@ -601,7 +601,10 @@ Atom Zmf3Reader::readTypedObjectFrom(uint32_t u)
     // once may be referred to when little input remains).
     const bool plain = cls == objectClass();
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
-    object->reserveDynamicMembers(uint32_t(std::min<uint64_t>(hint, available())));
+    const auto members = uint32_t(std::min<uint64_t>(hint, available()));
+    AtomHashtable* table = plain ? plainObjectTable(object, members) : nullptr;
+    if (!table)
+        object->reserveDynamicMembers(members);
     // The description's names first, then the dynamic section's, each
     // followed by its value.
     auto readMembers = [&](auto&& store) {
@@ -620,7 +623,7 @@ Atom Zmf3Reader::readTypedObjectFrom(uint32_t u)
         }
         m_classes[recordIndex].dynamicHint = members;
     };
-    if (AtomHashtable* table = plain ? plainObjectTable(object) : nullptr) {
+    if (table) {
         // A plain Object's members are stored when all are read, in one
         // step that takes each new key into its never-used pair; nothing
         // outside the reader sees the object before (see objectAt).

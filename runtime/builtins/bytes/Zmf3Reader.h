@@ -229,9 +229,10 @@ private:
     Atom readByteArray();
     Atom readVector(uint8_t marker);
     Atom readDictionary();
-    // The table of a plain Object (exactly Object, its table embedded), or
-    // null: for any other object members take the general store.
-    AtomHashtable* plainObjectTable(ScriptObject* object);
+    // The table of a plain Object (exactly Object, its table embedded),
+    // made now and sized for members when it has none; or null: for any
+    // other object members take the general store.
+    AtomHashtable* plainObjectTable(ScriptObject* object, uint32_t members);
     const ClassRecord& readClassInfo(bool externalizable, bool dynamic, uint32_t count);
     void callReadExternal(ScriptObject* object);
     // The reference's object when the U29 is one (bit 0 clear); else the
@@ -241,6 +242,8 @@ private:
     Toplevel* m_toplevel;
     TvmCore* m_core;
     DataInput& m_source;
+    // Where a plain Object keeps its table (0: it keeps none inline).
+    uint32_t m_objectTableOffset;
     ArrayClass* m_arrayClass = nullptr;
     ClassClosure* m_objectClass = nullptr;
     enum class Extension : uint8_t { Unknown, None, Asked };
