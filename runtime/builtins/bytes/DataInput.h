@@ -70,11 +70,11 @@ protected:
     const uint8_t* takeInPlace(uint32_t count)
     {
         ByteArray& store = *m_directSource;
-        const uint32_t position = store.getPosition();
-        if (store.bytesAvailable() < count) [[unlikely]]
+        const ByteArray::Readable bytes = store.readableAtPosition();
+        if (bytes.left < count) [[unlikely]]
             throwEOF();
-        store.setPosition(position + count);
-        return store.readableBuffer() + position;
+        store.setPosition(store.getPosition() + count);
+        return bytes.at;
     }
     [[noreturn]] void throwEOF();
 

@@ -10,12 +10,20 @@
 // entered value stays alive while the table lives, as later references
 // need: the storage is covered by a stack-memory root, which both the
 // marker and the zero-count reaps scan.
+//
+// Invariant: every word of the storage past the length is 0, so the root
+// holds nothing the table no longer names (truncate clears what it drops,
+// growth clears the new room).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
+#include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -26,40 +34,63 @@ public:
     RootedAtomTable(VHgc::GC* gc, uint32_t initialCapacity)
         : m_root(gc, nullptr, 0)
     {
-        m_atoms.reserve(initialCapacity);
-        m_root.setMemory(m_atoms.data(), m_atoms.capacity() * sizeof(Atom));
+        reallocate(std::max<uint32_t>(initialCapacity, 1));
     }
     RootedAtomTable(const RootedAtomTable&) = delete;
     RootedAtomTable& operator=(const RootedAtomTable&) = delete;
 
-    uint32_t length() const { return uint32_t(m_atoms.size()); }
+    uint32_t length() const { return m_length; }
     // index < length().
     Atom get(uint32_t index) const { return m_atoms[index]; }
     void set(uint32_t index, Atom value) { m_atoms[index] = value; }
     // The entries from index on, one after the other (valid until the next
     // add or truncate).
-    const Atom* from(uint32_t index) const { return m_atoms.data() + index; }
+    const Atom* from(uint32_t index) const { return m_atoms.get() + index; }
     // Drops the entries from length on (length <= length()). Their words
     // are cleared, so the root holds nothing they named.
     void truncate(uint32_t length)
     {
-        std::fill(m_atoms.begin() + length, m_atoms.end(), Atom(0));
-        m_atoms.resize(length);
+        std::fill(m_atoms.get() + length, m_atoms.get() + m_length, Atom(0));
+        m_length = length;
     }
+    // Inline: a reader appends once or twice a value, and the room is
+    // nearly always there.
     void add(Atom value)
     {
-        if (m_atoms.size() < m_atoms.capacity()) [[likely]] {
-            m_atoms.push_back(value);
-            return;
-        }
-        // The vector moves to new storage without running a collection, so
-        // no scan reads the root between the move and setMemory.
-        m_atoms.push_back(value);
-        m_root.setMemory(m_atoms.data(), m_atoms.capacity() * sizeof(Atom));
+        if (m_length == m_capacity) [[unlikely]]
+            grow();
+        m_atoms[m_length++] = value;
     }
 
 private:
-    std::vector<Atom> m_atoms;
+    struct Free {
+        void operator()(Atom* atoms) const { std::free(atoms); }
+    };
+
+    // Doubles the room. The entries move to the new storage and the root is
+    // pointed at it before the old storage goes; nothing here allocates from
+    // the collector, so no scan runs between the two.
+    [[gnu::noinline]] void grow()
+    {
+        if (m_capacity > UINT32_MAX / 2) [[unlikely]]
+            VHgc::abortTooLargeAllocation();
+        reallocate(m_capacity * 2);
+    }
+    void reallocate(uint32_t capacity)
+    {
+        auto* fresh = static_cast<Atom*>(std::calloc(capacity, sizeof(Atom)));
+        if (!fresh) [[unlikely]]
+            throw std::bad_alloc();
+        if (m_length)
+            std::memcpy(fresh, m_atoms.get(), m_length * sizeof(Atom));
+        m_root.setMemory(fresh, capacity * sizeof(Atom));
+        m_atoms.reset(fresh);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<Atom[], Free> m_atoms;
+    uint32_t m_length = 0;
+    uint32_t m_capacity = 0;
     VHgc::GCStackMemoryRoot m_root;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
@@ -33,7 +34,9 @@ namespace tvmplus {
 
 Zmf3Reader::Zmf3Reader(Toplevel* toplevel, DataInput& source)
     : m_toplevel(toplevel)
+    , m_core(toplevel->core())
     , m_source(source)
+    , m_objectTableOffset(ScriptObject::inlineTableOffset(m_core->objectTraits()))
     , m_strings(toplevel->core()->gc(), 64)
     , m_objects(toplevel->core()->gc(), 64)
     , m_classData(toplevel->core()->gc(), 64)
@@ -50,6 +53,20 @@ bool Zmf3Reader::readExtension(uint8_t, Atom&)
     return false;
 }
 
+ArrayClass* Zmf3Reader::arrayClass()
+{
+    if (!m_arrayClass) [[unlikely]]
+        m_arrayClass = static_cast<ArrayClass*>(m_toplevel->builtinClass(builtinlib::classes::Array));
+    return m_arrayClass;
+}
+
+ClassClosure* Zmf3Reader::objectClass()
+{
+    if (!m_objectClass) [[unlikely]]
+        m_objectClass = m_toplevel->builtinClass(builtinlib::classes::Object);
+    return m_objectClass;
+}
+
 void Zmf3Reader::requireBytes(uint64_t count, uint32_t bytesEach)
 {
     if (count * bytesEach > available())
@@ -60,10 +77,10 @@ uint32_t Zmf3Reader::readLongU29()
 {
     if (ByteArray* store = directSource()) [[likely]] {
         // In place: up to four bytes, the bounds checked once.
-        const uint32_t left = store->bytesAvailable();
+        const ByteArray::Readable bytes = store->readableAtPosition();
         const uint32_t position = store->getPosition();
-        const uint8_t* at = store->readableBuffer() + position;
-        if (left >= 4) [[likely]] {
+        const uint8_t* at = bytes.at;
+        if (bytes.left >= 4) [[likely]] {
             uint32_t value = 0;
             for (uint32_t k = 0; k < 3; ++k) {
                 const uint32_t b = at[k];
@@ -111,27 +128,31 @@ Atom Zmf3Reader::objectAt(uint32_t index)
 String* Zmf3Reader::readUTF8(uint32_t n)
 {
     if (n == 0)
-        return m_toplevel->core()->emptyString();
+        return m_core->emptyString();
     requireBytes(n, 1);
     if (directSource()) [[likely]] {
         // Straight from the source's bytes, without a copy: making the
         // string runs no script that could change the store.
         const uint8_t* at = takeInPlace(n);
-        return m_toplevel->core()->newStringUTF8(at, int32_t(n));
+        return m_core->newStringUTF8(at, int32_t(n));
     }
     std::vector<uint8_t> bytes(n);
     read(bytes.data(), n);
-    return m_toplevel->core()->newStringUTF8(bytes.data(), int32_t(n));
+    return m_core->newStringUTF8(bytes.data(), int32_t(n));
 }
 
 String* Zmf3Reader::readString()
 {
-    const uint32_t u = readU29();
+    return readStringFrom(readU29());
+}
+
+String* Zmf3Reader::readStringFrom(uint32_t u)
+{
     if (!(u & 1))
         return stringAt(u >> 1);
     const uint32_t n = u >> 1;
     if (n == 0)
-        return m_toplevel->core()->emptyString();
+        return m_core->emptyString();
     String* text = readUTF8(n);
     m_strings.add(text->toAtom());
     return text;
@@ -148,12 +169,21 @@ bool isPlainAscii(const uint8_t* bytes, uint32_t n)
     return !(any & 0x80);
 }
 
+// The key assignment by name gives an interned name, as
+// ScriptObject::keyOfInternedString answers it, without its calls for a name
+// the string already knows to be no index (every name met before).
+Atom memberKey(String* name)
+{
+    if (name->flags() & String::kNotIntAtomFlag) [[likely]]
+        return name->toAtom();
+    return ScriptObject::keyOfInternedString(name);
+}
+
 } // namespace
 
-String* Zmf3Reader::readName()
+String* Zmf3Reader::readNameSlow(uint32_t u)
 {
-    TvmCore* core = m_toplevel->core();
-    const uint32_t u = readU29();
+    TvmCore* core = m_core;
     if (!(u & 1)) {
         const uint32_t index = u >> 1;
         String* known = stringAt(index);
@@ -208,12 +238,11 @@ Binding Zmf3Reader::publicBinding(const Traits* traits, const Namespace* ns, con
     return binding;
 }
 
-AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object)
+AtomHashtable* Zmf3Reader::plainObjectTable(ScriptObject* object, uint32_t members)
 {
-    const Traits* traits = object->traits();
-    if (traits != m_toplevel->core()->objectTraits() || traits->hasFlag(Traits::kSeparateTable))
+    if (!m_objectTableOffset || object->traits() != m_core->objectTraits()) [[unlikely]]
         return nullptr;
-    return object->getTable();
+    return object->inlineTableAt(m_objectTableOffset, members);
 }
 
 void Zmf3Reader::storePairs(AtomHashtable* table, uint32_t first, uint32_t end)
@@ -226,8 +255,7 @@ void Zmf3Reader::storePairs(AtomHashtable* table, uint32_t first, uint32_t end)
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
-        TvmCore* core = m_toplevel->core();
-        core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
+        m_core->console().writeString(m_core->atomToString(e.atom())).writeChar('\n');
     }
 }
 
@@ -305,31 +333,31 @@ void Zmf3Reader::setMember(ScriptObject* object, String* name, Atom value)
         // As setPublicProperty, with the binding looked up once per class
         // and name.
         Namespace* ns = m_toplevel->publicNamespace();
-        const Multiname m(ns, m_toplevel->core()->internString(name));
+        const Multiname m(ns, m_core->internString(name));
         VTable* vtable = object->vtable();
         const Binding binding = publicBinding(vtable ? vtable->traits() : nullptr, ns, m);
         m_toplevel->setPropertyWithBinding(object->toAtom(), &m, value, vtable, binding);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
-        TvmCore* core = m_toplevel->core();
-        core->console().writeString(core->atomToString(e.atom())).writeChar('\n');
+        m_core->console().writeString(m_core->atomToString(e.atom())).writeChar('\n');
     }
 }
 
-Atom Zmf3Reader::readAtom()
+bool Zmf3Reader::asksExtension()
 {
-    m_toplevel->core()->stackCheck(nullptr);
-    const uint8_t marker = uint8_t(readUnsignedByte());
-    Atom value;
-    if (readExtension(marker, value))
-        return value;
-    return readMarked(marker);
+    if (m_extension == Extension::Unknown) [[unlikely]]
+        m_extension = typeid(*this) == typeid(Zmf3Reader) ? Extension::None : Extension::Asked;
+    return m_extension == Extension::Asked;
 }
 
-Atom Zmf3Reader::readMarked(uint8_t marker)
+Atom Zmf3Reader::readAtomSlow()
 {
-    TvmCore* core = m_toplevel->core();
+    TvmCore* core = m_core;
+    const uint8_t marker = uint8_t(readUnsignedByte());
+    Atom value;
+    if (asksExtension() && readExtension(marker, value))
+        return value;
     switch (marker) {
     case Zmf3Writer::kUndefined:
         return kUndefinedAtom;
@@ -404,13 +432,16 @@ Atom Zmf3Reader::readDate()
 
 Atom Zmf3Reader::readArray()
 {
-    Atom known;
-    uint32_t n;
-    if (readReference(known, n))
-        return known;
+    return readArrayFrom(readU29());
+}
+
+Atom Zmf3Reader::readArrayFrom(uint32_t u)
+{
+    if (!(u & 1))
+        return objectAt(u >> 1);
+    const uint32_t n = u >> 1;
     requireBytes(n, 1);
-    auto* arrays = static_cast<ArrayClass*>(m_toplevel->builtinClass(builtinlib::classes::Array));
-    ArrayObject* array = arrays->newArray(n);
+    ArrayObject* array = arrayClass()->newArray(n);
     m_objects.add(array->toAtom());
     for (;;) {
         String* name = readName();
@@ -422,8 +453,9 @@ Atom Zmf3Reader::readArray()
         const Atom value = readAtom();
         // The usual case appends: the dense part is all there is and ends at
         // the length, so the store is an append. (Named members, or code a
-        // value's reading ran, may have made it otherwise.)
-        if (array->denseStart() == 0 && array->denseLength() == i && array->getLength() == i)
+        // value's reading ran, may have made it otherwise.) The array is an
+        // Array itself, so its length is its own field.
+        if (array->denseStart() == 0 && array->denseLength() == i && array->ArrayObject::getLength() == i)
             array->push(value);
         else
             array->setUintProperty(i, value);
@@ -461,7 +493,7 @@ Atom Zmf3Reader::readDictionary()
     for (uint32_t i = 0; i < n; ++i) {
         Atom key = readAtom();
         if (atomIsString(key))
-            key = m_toplevel->core()->internString(atomPointer<String>(key))->toAtom();
+            key = m_core->internString(atomPointer<String>(key))->toAtom();
         else if (!atomIsObject(key))
             m_toplevel->throwArgumentError(2004);
         dictionary->setAtomProperty(key, readAtom());
@@ -489,7 +521,7 @@ Atom Zmf3Reader::readVector(uint8_t marker)
         vector
             = static_cast<BaseVectorClass*>(m_toplevel->builtinClass(classNumber))->newVectorObject(n, false);
         m_objects.add(vector->toAtom());
-        TvmCore* core = m_toplevel->core();
+        TvmCore* core = m_core;
         for (uint32_t i = 0; i < n; ++i) {
             const Atom element = marker == Zmf3Writer::kIntVector ? intToAtom(int32_t(readUnsignedInt()))
                 : marker == Zmf3Writer::kUIntVector               ? uintToAtom(readUnsignedInt())
@@ -501,7 +533,7 @@ Atom Zmf3Reader::readVector(uint8_t marker)
     default: {
         String* typeName = readName();
         ClassClosure* elementClass = nullptr;
-        if (typeName != m_toplevel->core()->internStringLatin1("*"))
+        if (typeName != m_core->internStringLatin1("*"))
             elementClass = m_toplevel->getClassByAliasOrObject(typeName);
         requireBytes(n, 1);
         auto* vectors = static_cast<VectorClass*>(m_toplevel->builtinClass(builtinlib::classes::Vector));
@@ -536,7 +568,11 @@ const Zmf3Reader::ClassRecord& Zmf3Reader::readClassInfo(bool externalizable, bo
 
 Atom Zmf3Reader::readTypedObject()
 {
-    const uint32_t u = readU29();
+    return readTypedObjectFrom(readU29());
+}
+
+Atom Zmf3Reader::readTypedObjectFrom(uint32_t u)
+{
     if (!(u & 1))
         return objectAt(u >> 1);
     uint32_t recordIndex;
@@ -556,11 +592,11 @@ Atom Zmf3Reader::readTypedObject()
     // to be as long as the last one of this description. Every member takes
     // at least a byte, so the hint is capped by the bytes left (a record read
     // once may be referred to when little input remains).
-    const bool plain = cls == m_toplevel->builtinClass(builtinlib::classes::Object);
+    const bool plain = cls == objectClass();
     const uint64_t hint = uint64_t(plain ? record.nameCount : 0) + record.dynamicHint;
     const auto members = uint32_t(std::min<uint64_t>(hint, available()));
     Atom argv[1] = { kNullObjectAtom };
-    // A plain Object (never externalizable) is made with its table directly.
+    // A plain Object (never externalizable) is made with its table sized.
     const Atom made
         = plain ? static_cast<ObjectClass*>(cls)->newObject(members)->toAtom() : cls->construct(0, argv);
     m_objects.add(made);
@@ -569,7 +605,8 @@ Atom Zmf3Reader::readTypedObject()
         callReadExternal(object);
         return made;
     }
-    if (!plain)
+    AtomHashtable* table = plain ? plainObjectTable(object, members) : nullptr;
+    if (!table)
         object->reserveDynamicMembers(members);
     // The description's names first, then the dynamic section's, each
     // followed by its value.
@@ -589,13 +626,12 @@ Atom Zmf3Reader::readTypedObject()
         }
         m_classes[recordIndex].dynamicHint = members;
     };
-    if (AtomHashtable* table = plain ? plainObjectTable(object) : nullptr) {
+    if (table) {
         // A plain Object's members are stored when all are read, in one
         // step that takes each new key into its never-used pair; nothing
         // outside the reader sees the object before (see objectAt).
         PendingScope pending(*this, table);
-        readMembers(
-            [&](String* name, Atom value) { pending.add(ScriptObject::keyOfInternedString(name), value); });
+        readMembers([&](String* name, Atom value) { pending.add(memberKey(name), value); });
         pending.finish();
     } else {
         readMembers([&](String* name, Atom value) { setMember(object, name, value); });

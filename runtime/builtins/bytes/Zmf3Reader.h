@@ -21,16 +21,20 @@
 //  - every readAtom passes TvmCore::stackCheck (StackOverflowError 1023).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "runtime/builtins/bytes/DataInput.h"
 #include "runtime/builtins/bytes/RootedAtomTable.h"
+#include "runtime/builtins/bytes/Zmf3Writer.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 
+class ArrayClass;
 class AtomHashtable;
 class ClassClosure;
 class Namespace;
@@ -53,17 +57,77 @@ public:
     }
     void read(void* dst, uint32_t count) final { m_source.read(dst, count); }
 
-    // One value: its marker, then its payload.
-    Atom readAtom();
-    uint32_t readU29()
+    // One value: its marker, then its payload. Inline: read in place by a
+    // reader without an extension hook, the common values are taken whole
+    // from one look at the store (a marker and a one-byte U29: an integer, a
+    // string reference, a short string, an array or object header; or a
+    // marker and a double), and the scalars among them cost no call.
+    // Anything else, or too few bytes left, goes by readAtomSlow's steps,
+    // which consume what a cut value has before its error.
+    [[gnu::always_inline]] Atom readAtom()
+    {
+        m_core->stackCheck(nullptr);
+        ByteArray* store = directSource();
+        if (store && m_extension == Extension::None) [[likely]] {
+            const ByteArray::Readable bytes = store->readableAtPosition();
+            if (bytes.left >= 2) [[likely]] {
+                const uint32_t marker = bytes.at[0];
+                const uint32_t u = bytes.at[1];
+                const uint32_t position = store->getPosition();
+                switch (marker) {
+                case Zmf3Writer::kUndefined:
+                case Zmf3Writer::kNull:
+                case Zmf3Writer::kFalse:
+                case Zmf3Writer::kTrue:
+                    store->setPosition(position + 1);
+                    return marker == Zmf3Writer::kUndefined ? kUndefinedAtom
+                        : marker == Zmf3Writer::kNull       ? kNullObjectAtom
+                                                            : booleanToAtom(marker == Zmf3Writer::kTrue);
+                case Zmf3Writer::kInteger:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    // The low 29 bits, sign-extended from bit 28.
+                    return intToAtom(int32_t(u << 3) >> 3);
+                case Zmf3Writer::kString:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    if (!(u & 1) && (u >> 1) < m_strings.length()) [[likely]]
+                        return m_strings.get(u >> 1);
+                    return readStringFrom(u)->toAtom();
+                case Zmf3Writer::kDouble:
+                    if (bytes.left < 9)
+                        break;
+                    store->setPosition(position + 9);
+                    return m_core->doubleToAtom(
+                        std::bit_cast<double>(byteorder::load<uint64_t>(bytes.at + 1, isLittleEndian())));
+                case Zmf3Writer::kArray:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    return readArrayFrom(u);
+                case Zmf3Writer::kObject:
+                    if (u & 0x80)
+                        break;
+                    store->setPosition(position + 2);
+                    return readTypedObjectFrom(u);
+                default:
+                    break;
+                }
+            }
+        }
+        return readAtomSlow();
+    }
+    [[gnu::always_inline]] uint32_t readU29()
     {
         // Most values fit one byte: read in place without a call.
         if (ByteArray* store = directSource()) [[likely]] {
-            const uint32_t position = store->getPosition();
-            if (store->bytesAvailable() != 0) [[likely]] {
-                const uint32_t b = store->readableBuffer()[position];
+            const ByteArray::Readable bytes = store->readableAtPosition();
+            if (bytes.left != 0) [[likely]] {
+                const uint32_t b = bytes.at[0];
                 if (!(b & 0x80)) {
-                    store->setPosition(position + 1);
+                    store->setPosition(store->getPosition() + 1);
                     return b;
                 }
             }
@@ -76,8 +140,20 @@ public:
     String* readUTF8(uint32_t n);
     // A string body read as a member name: the interned string of its text.
     // The table keeps the interned string in place of the text, so a name
-    // met again is not interned again.
-    String* readName();
+    // met again is not interned again. Inline for a reference to a name
+    // already interned, nearly every name after an object's first.
+    [[gnu::always_inline]] String* readName()
+    {
+        const uint32_t u = readU29();
+        if (!(u & 1)) [[likely]] {
+            if ((u >> 1) < m_strings.length()) [[likely]] {
+                auto* known = atomPointer<String>(m_strings.get(u >> 1));
+                if (known->isInterned()) [[likely]]
+                    return known;
+            }
+        }
+        return readNameSlow(u);
+    }
     // RangeError 2006 unless the index is below the table's length.
     String* stringAt(uint32_t index);
     Atom objectAt(uint32_t index);
@@ -127,7 +203,25 @@ private:
 
     // readU29 past its one-byte form, or over another stream.
     uint32_t readLongU29();
-    Atom readMarked(uint8_t marker);
+    // Whether readExtension may produce values: never for a reader of this
+    // class itself, which then reads without asking it. Told apart by the
+    // dynamic type at the first value (a constructor cannot), so every
+    // subclass is asked for every marker.
+    bool asksExtension();
+    // readAtom step by step, after its stack check: the marker, the
+    // extension hook when asksExtension, the payload.
+    Atom readAtomSlow();
+    // The readers of a string body, an array and an object whose first U29
+    // (u) is read already.
+    String* readStringFrom(uint32_t u);
+    Atom readArrayFrom(uint32_t u);
+    Atom readTypedObjectFrom(uint32_t u);
+    // readName past a reference to an interned name: u is the body's U29.
+    String* readNameSlow(uint32_t u);
+    // The builtin classes every array and plain object of a stream is made
+    // from or compared with, looked up at their first use.
+    ArrayClass* arrayClass();
+    ClassClosure* objectClass();
     Atom readXML();
     Atom readDate();
     Atom readArray();
@@ -135,9 +229,10 @@ private:
     Atom readByteArray();
     Atom readVector(uint8_t marker);
     Atom readDictionary();
-    // The table of a plain Object (exactly Object, its table embedded), or
-    // null: for any other object members take the general store.
-    AtomHashtable* plainObjectTable(ScriptObject* object);
+    // The table of a plain Object (exactly Object, its table embedded),
+    // made now and sized for members when it has none; or null: for any
+    // other object members take the general store.
+    AtomHashtable* plainObjectTable(ScriptObject* object, uint32_t members);
     const ClassRecord& readClassInfo(bool externalizable, bool dynamic, uint32_t count);
     void callReadExternal(ScriptObject* object);
     // The reference's object when the U29 is one (bit 0 clear); else the
@@ -145,7 +240,14 @@ private:
     bool readReference(Atom& object, uint32_t& inlineValue);
 
     Toplevel* m_toplevel;
+    TvmCore* m_core;
     DataInput& m_source;
+    // Where a plain Object keeps its table (0: it keeps none inline).
+    uint32_t m_objectTableOffset;
+    ArrayClass* m_arrayClass = nullptr;
+    ClassClosure* m_objectClass = nullptr;
+    enum class Extension : uint8_t { Unknown, None, Asked };
+    Extension m_extension = Extension::Unknown;
     RootedAtomTable m_strings;
     RootedAtomTable m_objects;
     RootedAtomTable m_classData;

@@ -95,6 +95,23 @@ public:
     // The bytes for reading only: never copies (copy-on-write bytes are
     // read where they are). Null when there are none.
     const uint8_t* readableBuffer() const { return buffer()->array(); }
+    // The bytes from the position on and how many there are, for a reader
+    // that takes a whole value in place: the storage record is decoded and
+    // its guard words checked once, not once for the length and again for
+    // the bytes. `at` is meaningful only when `left` is not 0; both hold
+    // until anything changes the store.
+    struct Readable {
+        const uint8_t* at;
+        uint32_t left;
+    };
+    [[gnu::always_inline]] Readable readableAtPosition() const
+    {
+        const ByteArrayBuffer* own = buffer();
+        const uint32_t length = own->length();
+        if (m_position >= length) [[unlikely]]
+            return { nullptr, 0 };
+        return { own->array() + m_position, length - m_position };
+    }
     // The byte at index, writable; the length first grows to index + 1 when
     // it is shorter (index 0xFFFFFFFF: MemoryError 1000).
     uint8_t* writableByteAt(uint32_t index);

@@ -29,6 +29,12 @@ void ByteArrayBuffer::release()
     VHgc::FixedMalloc::instance()->free(this);
 }
 
+uint32_t ByteArrayBuffer::sharedLength() const
+{
+    SpinLockHolder hold(m_lengthLock);
+    return checked(m_length, m_lengthCheck);
+}
+
 void ByteArrayBuffer::set(uint8_t* array, uint32_t capacity, uint32_t length, bool copyOnWrite)
 {
     const uint32_t cookie = listLengthCookie();

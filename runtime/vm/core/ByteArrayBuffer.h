@@ -51,8 +51,7 @@ public:
     {
         if (refCount() == 1) [[likely]]
             return checked(m_length, m_lengthCheck);
-        SpinLockHolder hold(m_lengthLock);
-        return checked(m_length, m_lengthCheck);
+        return sharedLength();
     }
 
     void setLength(uint32_t length)
@@ -74,6 +73,10 @@ public:
 
 private:
     ByteArrayBuffer() { set(nullptr, 0, 0, false); }
+    // length() of a record other workers may hold, under the length lock;
+    // out of line, so that the inline readers of the one-holder case stay
+    // small.
+    [[gnu::noinline]] uint32_t sharedLength() const;
     ~ByteArrayBuffer();
 
     static uint32_t pointerCheck(const uint8_t* p)

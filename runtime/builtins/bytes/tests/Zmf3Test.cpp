@@ -566,11 +566,32 @@ TEST_F(Zmf3Test, MemberNamesAreTheInternedStringsOfTheirText)
 
 // A store is read in place, any other stream byte by byte: both give the
 // same values, the same errors and leave the same bytes consumed, also for
-// values cut at every byte near the end.
+// values cut at every byte near the end, in either byte order the reader
+// may be set to (readExternal can change it).
 TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
 {
     MethodFrameGuard frame(entry());
     const Bytes kCases[] = {
+        { 0x09, 0x09, 0x01, 0x00, 0x01, 0x02, 0x03 },
+        { 0x00 },
+        { 0x04, 0x40 },
+        { 0x04 },
+        { 0x05 },
+        { 0x09 },
+        { 0x0A },
+        { 0x06, 0x00 },
+        // Values inside an array, which an in-place reader takes whole from
+        // one look at the store (its first value goes step by step).
+        { 0x09, 0x03, 0x01, 0x06, 0x00 },
+        { 0x09, 0x05, 0x01, 0x06, 0x03, 'x', 0x06, 0x02 },
+        { 0x09, 0x03, 0x01, 0x04, 0x40 },
+        { 0x09, 0x03, 0x01, 0x04, 0x81 },
+        { 0x09, 0x03, 0x01, 0x05, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18 },
+        { 0x09, 0x03, 0x01, 0x05, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D },
+        { 0x09, 0x03, 0x01, 0x03 },
+        // An object, then a reference to it; an array referring to itself.
+        { 0x09, 0x05, 0x01, 0x0A, 0x0B, 0x01, 0x03, 'k', 0x04, 0x01, 0x01, 0x0A, 0x02 },
+        { 0x09, 0x03, 0x01, 0x09, 0x00 },
         { 0x04, 0x7F },
         { 0x04, 0x81, 0x00 },
         { 0x04, 0xFF, 0xFF, 0x7F },
@@ -595,17 +616,27 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
         { 0x09, 0x05, 0x01, 0x06, 0x03, 'k', 0x0A, 0x0B, 0x01, 0x02 },
     };
     for (const Bytes& bytes : kCases) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
-        ByteArrayObject* ba = newByteArray(bytes);
-        Zmf3Reader inPlace(toplevel(), ba->stream());
-        const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
-        VectorInput other(toplevel(), bytes);
-        Zmf3Reader byteByByte(toplevel(), other);
-        const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
-        EXPECT_EQ(fromStore.errorId, fromStream.errorId);
-        EXPECT_EQ(fromStore.errorClassName, fromStream.errorClassName);
-        EXPECT_EQ(text(fromStore.value), text(fromStream.value));
-        EXPECT_EQ(ba->getPosition(), other.position());
+        for (const int32_t endian : { DataIOBase::kBigEndian, DataIOBase::kLittleEndian }) {
+            SCOPED_TRACE(testing::PrintToString(bytes) + (endian ? " little endian" : " big endian"));
+            ByteArrayObject* ba = newByteArray(bytes);
+            Zmf3Reader inPlace(toplevel(), ba->stream());
+            inPlace.setEndian(endian);
+            const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
+            VectorInput other(toplevel(), bytes);
+            Zmf3Reader byteByByte(toplevel(), other);
+            byteByByte.setEndian(endian);
+            const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+            EXPECT_EQ(fromStore.errorId, fromStream.errorId);
+            EXPECT_EQ(fromStore.errorClassName, fromStream.errorClassName);
+            // An array that holds itself is told by its first element's identity.
+            if (atomIsObject(fromStore.value) && atomIsObject(fromStream.value)
+                && atomPointer<ScriptObject>(fromStore.value)->getUintProperty(0) == fromStore.value) {
+                EXPECT_EQ(atomPointer<ScriptObject>(fromStream.value)->getUintProperty(0), fromStream.value);
+            } else {
+                EXPECT_EQ(text(fromStore.value), text(fromStream.value));
+            }
+            EXPECT_EQ(ba->getPosition(), other.position());
+        }
     }
 }
 
@@ -1143,6 +1174,62 @@ TEST_F(Zmf3Test, MembersAreEachNameThenItsValue)
         expected.push_back(0x01);
     }
     EXPECT_EQ(encode(pair->toAtom()), expected);
+}
+
+// A reader whose extension hook notes every marker it is asked about and
+// produces nothing.
+class RecordingReader final : public Zmf3Reader {
+public:
+    RecordingReader(Toplevel* toplevel, DataInput& source)
+        : Zmf3Reader(toplevel, source)
+    {
+    }
+    bool readExtension(uint8_t marker, Atom&) override
+    {
+        markers.push_back(marker);
+        return false;
+    }
+    Bytes markers;
+};
+
+// The hook of a reader's subclass is asked before each value, whatever its
+// kind and wherever it stands, read in place or from another stream; the
+// values are what the reader alone makes of the stream.
+TEST_F(Zmf3Test, ExtensionHookIsAskedForEveryMarker)
+{
+    MethodFrameGuard frame(entry());
+    const Bytes kDouble = { 0x3F, 0xF8, 0, 0, 0, 0, 0, 0 }; // 1.5
+    Bytes bytes = { 0x09, 0x25, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x05 };
+    Bytes markers = { 0x09, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05 };
+    auto add = [&](std::initializer_list<uint8_t> more, std::initializer_list<uint8_t> seen) {
+        bytes.insert(bytes.end(), more);
+        markers.insert(markers.end(), seen);
+    };
+    bytes.insert(bytes.end(), kDouble.begin(), kDouble.end());
+    add({ 0x06, 0x03, 'a', 0x06, 0x00, 0x08, 0x01 }, { 0x06, 0x06, 0x08 });
+    bytes.insert(bytes.end(), kDouble.begin(), kDouble.end());
+    add({ 0x09, 0x03, 0x01, 0x04, 0x01 }, { 0x09, 0x04 });
+    add({ 0x0A, 0x0B, 0x01, 0x03, 'k', 0x04, 0x02, 0x01 }, { 0x0A, 0x04 });
+    add({ 0x0C, 0x03, 0xAB }, { 0x0C });
+    add({ 0x0D, 0x03, 0x00, 0, 0, 0, 1, 0x0E, 0x03, 0x00, 0, 0, 0, 2, 0x0F, 0x03, 0x00 },
+        { 0x0D, 0x0E, 0x0F });
+    bytes.insert(bytes.end(), kDouble.begin(), kDouble.end());
+    add({ 0x10, 0x03, 0x00, 0x03, '*', 0x04, 0x03 }, { 0x10, 0x04 });
+    add({ 0x11, 0x03, 0x00, 0x06, 0x03, 'd', 0x04, 0x04 }, { 0x11, 0x06, 0x04 });
+    add({ 0x0B, 0x09, '<', 'a', '/', '>' }, { 0x0B });
+    const Atom plain = decode(bytes);
+    ASSERT_TRUE(atomIsObject(plain));
+    for (const bool inPlace : { true, false }) {
+        SCOPED_TRACE(inPlace ? "in place" : "from another stream");
+        ByteArrayObject* ba = newByteArray(bytes);
+        VectorInput other(toplevel(), bytes);
+        RecordingReader reader(toplevel(), inPlace ? ba->stream() : static_cast<DataInput&>(other));
+        const Atom read = reader.readAtom();
+        EXPECT_EQ(reader.markers, markers);
+        ASSERT_TRUE(atomIsObject(read));
+        EXPECT_EQ(text(read), text(plain));
+        EXPECT_EQ(atomPointer<ScriptObject>(read)->getLengthProperty(), 18u);
+    }
 }
 
 // A reader that runs a full collection before some of the values it reads.
