@@ -92,10 +92,8 @@ void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)
     storeArrayWord(reinterpret_cast<uintptr_t>(array) | flags);
 }
 
-void AtomHashtable::destroy()
+void AtomHashtable::destroyArray()
 {
-    if (!m_arrayWord)
-        return;
     AtomArray* old = array();
     VHgc::GC* collector = VHgc::GC::getGC(old);
     if (VHgc::MemoryListener* listener = collector->memoryListener()) [[unlikely]]

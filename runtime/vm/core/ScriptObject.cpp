@@ -54,7 +54,7 @@ ScriptObject::~ScriptObject()
 {
     // Once the core has gone (the collector's own teardown), the VTable and
     // Traits may have been finalized before this object: neither is read.
-    const Traits* t = TvmCore::fromGC(gc()) ? traits() : nullptr;
+    const Traits* t = TvmCore::fromGC(VHgc::GC::getGC(this)) ? traits() : nullptr;
     if (t && vtable() && t->core()) {
         if (hasSeparateTable()) {
             // The field holds a table object, not an inline table: the
@@ -64,10 +64,15 @@ ScriptObject::~ScriptObject()
                 = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
             *field = nullptr;
         }
-        if (destructorMayTouchOthers(this))
-            t->destroyInstance(this, sizeof(ScriptObject));
-        else
+        if (!destructorMayTouchOthers(this))
             releaseSlotsOfDying(t);
+        else if (t->hashTableOffset() == sizeof(ScriptObject) && !t->hasTracedSlots())
+            // A plain Object, the most common to die: destroyInstance's
+            // whole work is the table's, right after the native part.
+            reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + sizeof(ScriptObject))
+                ->destroy();
+        else
+            t->destroyInstance(this, sizeof(ScriptObject));
     }
     releaseFieldOfDying(this, &m_delegate);
 }
