@@ -64,15 +64,10 @@ ScriptObject::~ScriptObject()
                 = reinterpret_cast<HeapHashtable**>(reinterpret_cast<uint8_t*>(this) + t->hashTableOffset());
             *field = nullptr;
         }
-        if (!destructorMayTouchOthers(this))
-            releaseSlotsOfDying(t);
-        else if (t->hashTableOffset() == sizeof(ScriptObject) && !t->hasTracedSlots())
-            // A plain Object, the most common to die: destroyInstance's
-            // whole work is the table's, right after the native part.
-            reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + sizeof(ScriptObject))
-                ->destroy();
-        else
+        if (destructorMayTouchOthers(this))
             t->destroyInstance(this, sizeof(ScriptObject));
+        else
+            releaseSlotsOfDying(t);
     }
     releaseFieldOfDying(this, &m_delegate);
 }
