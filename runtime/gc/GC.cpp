@@ -145,16 +145,6 @@ void* GC::allocLarge(size_t size, uint32_t flags)
     return m_largeAllocator.alloc((size + 7) & ~size_t(7), flags);
 }
 
-void GC::freeObject(void* object)
-{
-    if (!object)
-        return;
-    if (isLargeObjectStart(object))
-        static_cast<GCLargeAllocator*>(pageHeaderOf(object)->allocator)->free(object);
-    else
-        static_cast<GCSizeClassAllocator*>(blockHeaderOf(object)->allocator)->free(object);
-}
-
 void* GC::findObjectBeginning(const void* address)
 {
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);

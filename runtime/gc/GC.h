@@ -694,6 +694,17 @@ inline void* GC::allocExtra(size_t baseSize, size_t extraSize, uint32_t flags, i
     return alloc(total, flags, partition);
 }
 
+// Inline: a reap frees each object and each table it destroys through it.
+inline void GC::freeObject(void* object)
+{
+    if (!object)
+        return;
+    if (isLargeObjectStart(object)) [[unlikely]]
+        static_cast<GCLargeAllocator*>(pageHeaderOf(object)->allocator)->free(object);
+    else
+        static_cast<GCSizeClassAllocator*>(blockHeaderOf(object)->allocator)->free(object);
+}
+
 inline void* GCSizeClassAllocator::alloc(uint32_t flags)
 {
     // Counted here too, so that an injected failure also reaches objects

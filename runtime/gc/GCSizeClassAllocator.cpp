@@ -336,12 +336,22 @@ void GCSizeClassAllocator::free(void* item)
     // virtual table keep their first word so that a marker that still
     // holds the object can read it safely. (Apart from the reclaiming
     // path, which needs many more registers: without a memory listener
-    // every object a reap destroys is freed here.)
+    // every object a reap destroys is freed here.) The clearing comes
+    // last, so that it is a jump rather than a call.
     const size_t keep = (mark & (kMarkFinalizable | kMarkTraced)) ? sizeof(void*) : 1;
-    std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
     mark = uint8_t((mark & ~kMarkFinalizable) | kMarkExplicitlyFreed);
-    if (mark & kMarkWeakRef)
-        m_gc->removeWeakRef(item, true);
+    if (mark & kMarkWeakRef) [[unlikely]] {
+        clearFreedWithWeakRef(item, keep);
+        return;
+    }
+    std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
+}
+
+void GCSizeClassAllocator::clearFreedWithWeakRef(void* item, size_t keep)
+{
+    // The removal reads the mark byte and the address, never the bytes.
+    m_gc->removeWeakRef(item, true);
+    std::memset(static_cast<char*>(item) + keep, 0, m_itemSize - keep);
 }
 
 void GCSizeClassAllocator::freeReclaiming(void* item, uint8_t& mark, MemoryListener* listener)

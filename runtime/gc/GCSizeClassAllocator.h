@@ -138,6 +138,9 @@ private:
     void* allocSlow(uint32_t flags);
     // free's part with a memory listener: the item goes back at once.
     [[gnu::noinline]] void freeReclaiming(void* item, uint8_t& mark, MemoryListener* listener);
+    // free's clearing of an object that has a weak reference, which goes
+    // first. Apart, so that free itself needs no registers kept.
+    [[gnu::noinline]] void clearFreedWithWeakRef(void* item, size_t keep);
     void* takeFromQuickList(uint32_t flags);
     bool createBlock(bool mayFail);
     void reserveQuota();

@@ -18,11 +18,4 @@ void RCObject::leaveZeroCountTable()
     m_composite &= kCountMask | kCarriedBit | kPinnedBit | kStickyBit;
 }
 
-RCObject::~RCObject()
-{
-    if (m_composite & kInTableBit)
-        GC::getGC(this)->zeroCountTable().remove(this, tablePosition());
-    m_composite = 0;
-}
-
 } // namespace VHgc

@@ -114,6 +114,29 @@ inline void ZeroCountTable::enterNew(RCObject* object)
     add(object);
 }
 
+// Inline: a reap enters each object a dying one lets go of last.
+inline void ZeroCountTable::append(RCObject* object, Segment& top, uint32_t& count)
+{
+    const uint32_t position = count++;
+    *top++ = object;
+    // A pin set by the running reap's stack scan stays; one left over from
+    // an earlier reap does not.
+    uint32_t keep = RCObject::kCountMask | RCObject::kCarriedBit | RCObject::kStickyBit;
+    if (m_reaping)
+        keep |= RCObject::kPinnedBit;
+    object->m_composite
+        = (object->m_composite & keep) | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
+}
+
+inline void ZeroCountTable::enter(RCObject* object)
+{
+    if (m_top < m_limit) [[likely]] {
+        append(object, m_top, m_count);
+        return;
+    }
+    add(object);
+}
+
 // Inline: every string and script object is made through it.
 inline RCObject::RCObject(uintptr_t listenerType)
 {
@@ -123,6 +146,14 @@ inline RCObject::RCObject(uintptr_t listenerType)
     gc->zeroCountTable().enterNew(this);
     if (gc->memoryListener()) [[unlikely]]
         reportNewObject(gc, listenerType);
+}
+
+// Inline: the last step of every counted object's destructor chain.
+inline RCObject::~RCObject()
+{
+    if (m_composite & kInTableBit)
+        GC::getGC(this)->zeroCountTable().remove(this, tablePosition());
+    m_composite = 0;
 }
 
 inline void RCObject::incrementRef()

@@ -53,19 +53,6 @@ ZeroCountTable::~ZeroCountTable()
 
 // --- Appending and leaving ------------------------------------------------------
 
-void ZeroCountTable::append(RCObject* object, Segment& top, uint32_t& count)
-{
-    const uint32_t position = count++;
-    *top++ = object;
-    // A pin set by the running reap's stack scan stays; one left over from
-    // an earlier reap does not.
-    uint32_t keep = RCObject::kCountMask | RCObject::kCarriedBit | RCObject::kStickyBit;
-    if (m_reaping)
-        keep |= RCObject::kPinnedBit;
-    object->m_composite
-        = (object->m_composite & keep) | (position << RCObject::kPositionShift) | RCObject::kInTableBit;
-}
-
 void ZeroCountTable::remove(RCObject* object, uint32_t position)
 {
     // The entry made last leaves by shrinking the table: an object that is

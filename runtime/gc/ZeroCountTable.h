@@ -63,15 +63,9 @@ public:
     ZeroCountTable(const ZeroCountTable&) = delete;
     ZeroCountTable& operator=(const ZeroCountTable&) = delete;
 
-    // The object's count reached zero (or it is new): append it.
-    void enter(RCObject* object)
-    {
-        if (m_top < m_limit) [[likely]] {
-            append(object, m_top, m_count);
-            return;
-        }
-        add(object);
-    }
+    // The object's count reached zero (or it is new): append it. Inline,
+    // in RCObject.h.
+    inline void enter(RCObject* object);
     // A new object (its count word not yet written) enters with a count
     // of zero: enter's work, the count word written once. Inline, in
     // RCObject.h.
@@ -134,7 +128,8 @@ public:
 private:
     using Segment = RCObject**;
 
-    void append(RCObject* object, Segment& top, uint32_t& count);
+    // Inline, in RCObject.h.
+    inline void append(RCObject* object, Segment& top, uint32_t& count);
     Segment slotAt(uint32_t position) const { return m_segmentTable[position >> 9] + (position & 511); }
     // While reaping a position names a slot of the table or, for an object
     // already moved, of the pinned pages.

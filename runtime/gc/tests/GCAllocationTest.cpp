@@ -3,6 +3,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/GCSizeClasses.h"
+#include "runtime/gc/GCWeakRef.h"
 #include "runtime/gc/tests/DeathTestSupport.h"
 #include "runtime/gc/tests/GCFixture.h"
 
@@ -349,6 +350,58 @@ TEST_F(GCAllocationTest, FreeWithoutListenerClearsUntilTheSweep)
     EXPECT_TRUE(log.died.empty()) << "a freed object's destructor does not run";
     EXPECT_EQ(GC::markState(plain), kMarkFree);
     EXPECT_TRUE(g->checkBlocks());
+}
+
+// An object that a weak reference watches is cleared the same way as one
+// that none does (the removal takes a path of its own): its kept bytes
+// stay, every other byte of the item reads zero, and the reference reads
+// null.
+TEST_F(GCAllocationTest, FreeClearsAlikeWithAndWithoutAWeakReference)
+{
+    GC* g = makeGC();
+    DeathLog& log = deaths;
+    RootSlots<4> roots(g); // neighbours keep the blocks alive; the references
+    roots.slots[0] = g->alloc(32, AllocHasPointers);
+    roots.slots[1] = g->alloc(200, AllocHasPointers);
+    roots.slots[2] = new (g, AllocFinalized) Probe(&log);
+    struct Case {
+        const char* what;
+        bool finalized;
+        size_t size;
+        bool watched;
+    };
+    const Case cases[] = {
+        { "plain", false, 32, false },
+        { "plain, watched", false, 32, true },
+        { "plain of several lines, watched", false, 200, true },
+        { "with a virtual table", true, 0, false },
+        { "with a virtual table, watched", true, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* item = c.finalized ? static_cast<void*>(new (g, AllocFinalized) Probe(&log))
+                                 : g->alloc(c.size, AllocHasPointers);
+        const size_t size = GC::size(item);
+        const size_t keep = c.finalized ? sizeof(void*) : 1;
+        auto* bytes = static_cast<unsigned char*>(item);
+        std::memset(bytes + sizeof(void*), 0xAB, size - sizeof(void*));
+        if (!c.finalized)
+            std::memset(bytes, 0xCD, sizeof(void*));
+        unsigned char kept[sizeof(void*)];
+        std::memcpy(kept, bytes, keep);
+        roots.slots[3] = c.watched ? GC::getWeakRef(item) : nullptr;
+
+        g->freeObject(item);
+        EXPECT_EQ(std::memcmp(bytes, kept, keep), 0);
+        const auto nonZero = std::find_if(bytes + keep, bytes + size, [](unsigned char b) { return b != 0; });
+        EXPECT_EQ(nonZero - bytes, std::ptrdiff_t(size)) << "the first byte left uncleared";
+        EXPECT_TRUE(GC::markByte(item) & kMarkExplicitlyFreed);
+        EXPECT_FALSE(GC::markByte(item) & (kMarkWeakRef | kMarkFinalizable));
+        if (c.watched) {
+            EXPECT_EQ(static_cast<GCWeakRef*>(roots.slots[3])->get(), nullptr);
+        }
+    }
+    EXPECT_TRUE(log.died.empty()) << "a freed object's destructor does not run";
 }
 
 // With a listener the memory comes back at once, on the quick list, and

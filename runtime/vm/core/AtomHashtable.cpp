@@ -36,6 +36,17 @@ static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(8), 
 static_assert(!AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024), 1024)
     && AtomSlotView::reachesGrowthThreshold(mostPairsBelowThreshold(1024) + 1, 1024));
 
+// The release of a dying table's key: most keys are interned names held by
+// so many tables that their count is sticky, which is tested first.
+[[gnu::always_inline]] inline void releaseKeyOfDyingTable(Atom key)
+{
+    if (!atomIsCounted(key))
+        return;
+    CountedObject* object = atomPointer<CountedObject>(key);
+    if (!object->isSticky())
+        object->decrementRef();
+}
+
 } // namespace
 
 // --- Storage -----------------------------------------------------------------------
@@ -92,10 +103,8 @@ void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)
     storeArrayWord(reinterpret_cast<uintptr_t>(array) | flags);
 }
 
-void AtomHashtable::destroy()
+void AtomHashtable::destroyArray()
 {
-    if (!m_arrayWord)
-        return;
     AtomArray* old = array();
     VHgc::GC* collector = VHgc::GC::getGC(old);
     if (VHgc::MemoryListener* listener = collector->memoryListener()) [[unlikely]]
@@ -113,7 +122,7 @@ void AtomHashtable::destroy()
         // (about half the pairs of a table sized for its members).
         if ((key | value) == 0)
             continue;
-        releaseAtom(key & keyMask);
+        releaseKeyOfDyingTable(key & keyMask);
         releaseAtom(value);
     }
     collector->freeObject(old);

@@ -50,7 +50,12 @@ public:
     // 2 and not below hint. Hints past 2^29 atoms end in the too-large abort.
     void init(VHgc::GC* gc, uint32_t hint, bool markable = false);
     // Releases every atom and frees the array; the fields become zero.
-    void destroy();
+    // Inline: the tables of most dying objects were never made.
+    void destroy()
+    {
+        if (m_arrayWord)
+            destroyArray();
+    }
 
     bool isInitialized() const { return m_arrayWord != 0; }
     bool isMarkable() const { return m_arrayWord & kMarkable; }
@@ -106,6 +111,8 @@ public:
     AtomArray* array() const { return reinterpret_cast<AtomArray*>(m_arrayWord & ~uintptr_t(7)); }
 
 private:
+    // destroy of a table that has an array.
+    void destroyArray();
     Atom* atoms() const;
     VHgc::GC* gc() const;
     // The two cache words after the pairs (valid with kHasCache).

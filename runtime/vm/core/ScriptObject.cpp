@@ -54,7 +54,7 @@ ScriptObject::~ScriptObject()
 {
     // Once the core has gone (the collector's own teardown), the VTable and
     // Traits may have been finalized before this object: neither is read.
-    const Traits* t = TvmCore::fromGC(gc()) ? traits() : nullptr;
+    const Traits* t = TvmCore::fromGC(VHgc::GC::getGC(this)) ? traits() : nullptr;
     if (t && vtable() && t->core()) {
         if (hasSeparateTable()) {
             // The field holds a table object, not an inline table: the

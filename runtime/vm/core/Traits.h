@@ -27,9 +27,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/gc/GCObject.h"
+#include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/CountedRefs.h"
 
 namespace VHgc {
@@ -256,9 +258,22 @@ public:
     // an 8-byte value and traced unless it is an integer, a boolean or
     // undefined.
     void traceSlots(VHgc::GC* gc, const void* object) const;
-    // Releases what the slots hold and clears the instance after its
-    // first headerSize bytes up to its dynamic table (or its end).
-    void destroyInstance(void* object, size_t headerSize) const;
+    // Releases what the slots hold, destroys the inline dynamic table and
+    // clears the instance after its first headerSize bytes up to that table
+    // (or its end). Inline: the classes that die most (plain Objects,
+    // Arrays) have no traced slot, and a reap destroys them by the
+    // thousand.
+    void destroyInstance(void* object, size_t headerSize) const
+    {
+        auto* base = static_cast<uint8_t*>(object);
+        if (hasTracedSlots())
+            releaseTracedSlots(base);
+        if (m_hashTableOffset)
+            reinterpret_cast<AtomHashtable*>(base + m_hashTableOffset)->destroy();
+        const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
+        if (end > headerSize)
+            std::memset(base + headerSize, 0, end - headerSize);
+    }
 
     // --- Text ---------------------------------------------------------------------------
     // The qualified name, or "Traits@" and the address without a name.
@@ -309,6 +324,9 @@ public:
     }
 
 private:
+    // destroyInstance's release of the counted values of the traced slots.
+    void releaseTracedSlots(const uint8_t* base) const;
+
     static constexpr uint64_t kNegativeCacheFlip = uint64_t(1) << 63;
 
     Traits(TvmCore* core, PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,

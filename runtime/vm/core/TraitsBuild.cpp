@@ -879,26 +879,19 @@ void Traits::traceSlots(VHgc::GC* gc, const void* object) const
     }
 }
 
-void Traits::destroyInstance(void* object, size_t headerSize) const
+void Traits::releaseTracedSlots(const uint8_t* base) const
 {
-    auto* base = static_cast<uint8_t*>(object);
     const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
-    if (hasTracedSlots()) {
-        for (uint32_t offset = m_sizeofInstance; offset + 8 <= end; offset += 4) {
-            if (!slotWordIsTraced((offset - m_sizeofInstance) / 4))
-                continue;
-            uint64_t value;
-            std::memcpy(&value, base + offset, sizeof(value));
-            // Reference slots (tag 0) and counted atoms (tags 1-3) hold a
-            // count; the rest hold nothing to release.
-            if ((value & 7) <= kNamespaceKind && value >= 8)
-                releaseCounted(reinterpret_cast<CountedObject*>(uintptr_t(value & ~uint64_t(7))));
-        }
+    for (uint32_t offset = m_sizeofInstance; offset + 8 <= end; offset += 4) {
+        if (!slotWordIsTraced((offset - m_sizeofInstance) / 4))
+            continue;
+        uint64_t value;
+        std::memcpy(&value, base + offset, sizeof(value));
+        // Reference slots (tag 0) and counted atoms (tags 1-3) hold a
+        // count; the rest hold nothing to release.
+        if ((value & 7) <= kNamespaceKind && value >= 8)
+            releaseCounted(reinterpret_cast<CountedObject*>(uintptr_t(value & ~uint64_t(7))));
     }
-    if (m_hashTableOffset)
-        reinterpret_cast<AtomHashtable*>(base + m_hashTableOffset)->destroy();
-    if (end > headerSize)
-        std::memset(base + headerSize, 0, end - headerSize);
 }
 
 bool Traits::slotWordIsTraced(uint32_t k) const

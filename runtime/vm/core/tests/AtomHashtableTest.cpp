@@ -154,6 +154,47 @@ TEST_F(AtomHashtableTest, StoresCountWhatTheyHoldAndReleaseWhatTheyReplace)
     }
 }
 
+// Destruction lets go of each counted key and value once, whatever else the
+// pairs hold: a key that carries the not-enumerable mark, a key whose count
+// is sticky (it stays so), integer keys and values, a double, and pairs
+// never used.
+TEST_F(AtomHashtableTest, DestroyReleasesEachCountedKeyAndValueOnce)
+{
+    String* held[4] = { latin1("key"), latin1("hidden"), latin1("value"), latin1("sticky") };
+    VHgc::GCStackMemoryRoot strings(gc(), held, sizeof held);
+    String* const key = held[0];
+    String* const hidden = held[1];
+    String* const value = held[2];
+    String* const sticky = held[3];
+    for (int i = 0; i < 300; ++i)
+        sticky->incrementRef();
+    ASSERT_TRUE(sticky->isSticky());
+    for (const bool markable : { false, true }) {
+        SCOPED_TRACE(markable ? "markable" : "plain");
+        const uint32_t keyBase = key->refCount();
+        const uint32_t hiddenBase = hidden->refCount();
+        const uint32_t valueBase = value->refCount();
+        {
+            TableScope s;
+            VHgc::GCRoot root(gc(), &s.table, sizeof(s.table));
+            s.table.init(gc(), 32, markable);
+            s.table.add(key->toAtom(), value->toAtom(), nullptr);
+            s.table.add(hidden->toAtom(), intToAtom(1), nullptr);
+            s.table.add(sticky->toAtom(), value->toAtom(), nullptr);
+            s.table.add(intToAtom(7), value->toAtom(), nullptr);
+            s.table.add(intToAtom(8), core()->doubleToAtom(2.5), nullptr);
+            if (markable)
+                s.table.setPropertyIsEnumerable(hidden->toAtom(), false);
+            EXPECT_EQ(key->refCount(), keyBase + 1);
+            EXPECT_EQ(value->refCount(), valueBase + 3);
+        }
+        EXPECT_EQ(key->refCount(), keyBase);
+        EXPECT_EQ(hidden->refCount(), hiddenBase);
+        EXPECT_EQ(value->refCount(), valueBase);
+        EXPECT_TRUE(sticky->isSticky());
+    }
+}
+
 TEST_F(AtomHashtableTest, EnumerationGivesIntegerKeysFirst)
 {
     TableScope s;

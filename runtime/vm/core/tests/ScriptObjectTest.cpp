@@ -592,5 +592,72 @@ TEST_F(ScriptObjectTest, CollectionKeepsWhatEachFormOfInstanceHolds)
     }
 }
 
+// A reap destroys an instance and lets go of exactly what it held, in each
+// form a destructor reads: a plain dynamic object (table right after the
+// native part), a dynamic class with a slot before its table, a sealed class
+// with slots only, and the delegate. What only the dying instance held dies
+// in the same reap; what another holder also counts loses one count and
+// lives. (A separate table is a collected object of its own, which lets go
+// of its members when it is swept.)
+TEST_F(ScriptObjectTest, ReapReleasesExactlyWhatEachFormOfInstanceHolds)
+{
+    Traits* bag = newClass("Bag", {}, true);
+    Traits* slotAndTable = newClass("SlotBag", { { kTraitSlot, "s", "Object" } }, true);
+    Traits* sealed = newClass("Box", { { kTraitSlot, "s", "Object" } });
+    ASSERT_EQ(bag->hashTableOffset(), sizeof(ScriptObject)) << "the plain form";
+    ASSERT_GT(slotAndTable->hashTableOffset(), sizeof(ScriptObject));
+    ASSERT_TRUE(slotAndTable->hasTracedSlots());
+
+    auto inTable = [&](Traits* t) {
+        return [this, t](ScriptObject* value) {
+            ScriptObject* o = newObject(t);
+            o->setAtomProperty(str("p"), value->toAtom());
+            o->setUintProperty(3, intToAtom(7)); // a pair with nothing to release
+            return o;
+        };
+    };
+    auto inSlot = [&](Traits* t) {
+        return [this, t](ScriptObject* value) {
+            ScriptObject* o = newObject(t);
+            o->coerceAndSetSlot(bindingId(bindingOf(t, "s")), value->toAtom());
+            return o;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<ScriptObject*(ScriptObject*)> holding;
+    };
+    const Case cases[] = {
+        { "plain dynamic object", inTable(bag) },
+        { "slot and table", inTable(slotAndTable) },
+        { "slot of a sealed class", inSlot(sealed) },
+        { "delegate", [&](ScriptObject* value) { return newObject(sealed, value); } },
+    };
+    rootAll();
+    VHgc::GCRoot topRoot(gc(), &top, sizeof top);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptObject* lone = newObject(bag);
+        ScriptObject* shared = newObject(bag);
+        shared->incrementRef(); // another holder's count
+        ScriptObject* holderOfLone = c.holding(lone);
+        ScriptObject* holderOfShared = c.holding(shared);
+        ASSERT_EQ(lone->refCount(), 1u);
+        ASSERT_EQ(shared->refCount(), 2u);
+        void* refs[3] = { VHgc::GC::getWeakRef(lone), VHgc::GC::getWeakRef(holderOfLone),
+            VHgc::GC::getWeakRef(holderOfShared) };
+        VHgc::GCRoot refRoot(gc(), refs, sizeof refs);
+
+        // Nothing counts the holders, and no stack is scanned.
+        gc()->zeroCountTable().reap(false);
+        for (void* ref : refs)
+            EXPECT_EQ(static_cast<VHgc::GCWeakRef*>(ref)->peek(), nullptr);
+        EXPECT_EQ(shared->refCount(), 1u) << "released once";
+        EXPECT_FALSE(shared->isInTable());
+        shared->decrementRef();
+        EXPECT_TRUE(gc()->zeroCountTable().checkInvariants());
+    }
+}
+
 } // namespace
 } // namespace tvmplus
