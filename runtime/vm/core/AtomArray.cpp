@@ -8,21 +8,6 @@
 
 namespace tvmplus {
 
-namespace {
-constexpr uint32_t kArrayFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocTraced;
-} // namespace
-
-AtomArray* AtomArray::create(VHgc::GC* gc, uint32_t words, bool markable)
-{
-    static_assert(sizeof(MarkableAtomArray) == sizeof(AtomArray));
-    // words <= 2^29 + 2: the extra size stays far below the collector's
-    // too-large limit checks, which it applies itself anyway.
-    const size_t extra = (size_t(words ? words : 1) - 1) * sizeof(Atom);
-    if (markable)
-        return new (gc, kArrayFlags, extra) MarkableAtomArray();
-    return new (gc, kArrayFlags, extra) AtomArray();
-}
-
 bool AtomArray::traceStep(VHgc::GC* gc, size_t cursor, bool keysCarryMark)
 {
     const size_t header

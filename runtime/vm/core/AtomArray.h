@@ -24,7 +24,8 @@ namespace tvmplus {
 
 class AtomArray : public VHgc::GCFinalizedObject {
 public:
-    // A zeroed array of words atoms (at least 1).
+    // A zeroed array of words atoms (at least 1). Inline: every table made
+    // (one a dynamic object with members) comes through here.
     static AtomArray* create(VHgc::GC* gc, uint32_t words, bool markable);
 
     Atom* atoms() { return m_atoms; }
@@ -46,5 +47,17 @@ class MarkableAtomArray : public AtomArray {
 public:
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 };
+
+inline AtomArray* AtomArray::create(VHgc::GC* gc, uint32_t words, bool markable)
+{
+    constexpr uint32_t kArrayFlags = VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocTraced;
+    static_assert(sizeof(MarkableAtomArray) == sizeof(AtomArray));
+    // words <= 2^29 + 2: the extra size stays far below the collector's
+    // too-large limit checks, which it applies itself anyway.
+    const size_t extra = (size_t(words ? words : 1) - 1) * sizeof(Atom);
+    if (markable)
+        return new (gc, kArrayFlags, extra) MarkableAtomArray();
+    return new (gc, kArrayFlags, extra) AtomArray();
+}
 
 } // namespace tvmplus

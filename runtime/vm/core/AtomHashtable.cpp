@@ -88,7 +88,8 @@ void AtomHashtable::storeArrayWord(uintptr_t word)
     m_arrayWord = word;
 }
 
-void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)
+// Flattened: every table made comes through here, its array made inline.
+[[gnu::flatten]] void AtomHashtable::init(VHgc::GC* gc, uint32_t hint, bool markable)
 {
     const uint32_t capacity = AtomSlotView::capacityForHint(hint);
     if (!capacity)

@@ -32,11 +32,19 @@ bool isPublicPropertyName(const Multiname* name)
 
 // --- Construction and destruction ----------------------------------------------------
 
-ScriptObject* ScriptObject::create(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
+// Builders make thousands of these: flattened, and the Traits read once
+// here for the size, the collector and the table, instead of again in each
+// step of the constructor's table path.
+[[gnu::flatten]] ScriptObject* ScriptObject::create(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
 {
-    const uint32_t size = vtable->traits()->totalSize();
+    const Traits* t = vtable->traits();
+    const uint32_t size = t->totalSize();
     const size_t extra = size > sizeof(ScriptObject) ? size - sizeof(ScriptObject) : 0;
-    return new (vtable->traits()->core()->gc(), kObjectFlags, extra) ScriptObject(vtable, delegate, capacity);
+    VHgc::GC* gc = t->core()->gc();
+    auto* object = new (gc, kObjectFlags, extra) ScriptObject(vtable, delegate);
+    if (capacity != 0 && t->hashTableOffset() != 0)
+        object->initTableWith(t, gc, capacity);
+    return object;
 }
 
 void ScriptObject::initTableOfNew(uint32_t capacity)
@@ -163,14 +171,19 @@ bool ScriptObject::hasSeparateTable() const
 
 void ScriptObject::initTable(uint32_t capacity)
 {
-    uint8_t* field = reinterpret_cast<uint8_t*>(this) + traits()->hashTableOffset();
-    if (hasSeparateTable()) {
+    initTableWith(traits(), gc(), capacity);
+}
+
+void ScriptObject::initTableWith(const Traits* t, VHgc::GC* collector, uint32_t capacity)
+{
+    uint8_t* field = reinterpret_cast<uint8_t*>(this) + t->hashTableOffset();
+    if (t->hasFlag(Traits::kSeparateTable)) {
         // Dictionary-like classes: keys are kept as given, so no
         // do-not-enumerate mark.
-        HeapHashtable* table = HeapHashtable::create(gc(), capacity);
-        storeField(gc(), this, reinterpret_cast<HeapHashtable**>(field), table);
+        HeapHashtable* table = HeapHashtable::create(collector, capacity);
+        storeField(collector, this, reinterpret_cast<HeapHashtable**>(field), table);
     } else {
-        reinterpret_cast<AtomHashtable*>(field)->init(gc(), capacity, true);
+        reinterpret_cast<AtomHashtable*>(field)->init(collector, capacity, true);
     }
     // The allocation observer hears of owned buffers once the sampler
     // exists; memorySize and visitOwnedBuffers already report the table.

@@ -219,6 +219,9 @@ private:
     Atom searchDelegates(ScriptObject* start, Atom key, Atom name);
     bool hasSeparateTable() const;
     void initTable(uint32_t capacity);
+    // initTable for a caller that holds this object's Traits (dynamic:
+    // a table offset) and collector already.
+    void initTableWith(const Traits* traits, VHgc::GC* collector, uint32_t capacity);
     // The constructor's table of a given capacity (dynamic objects only).
     void initTableOfNew(uint32_t capacity);
     void storeSlotReference(void* field, CountedObject* value);

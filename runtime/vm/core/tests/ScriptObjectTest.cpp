@@ -408,30 +408,52 @@ TEST_F(ScriptObjectTest, InlineTableForMembersIsTheReservedTable)
 }
 
 // The constructor's delegate is a counted reference, one per object made,
-// and a capacity makes a table for a dynamic object only; the delegate is
+// and a capacity makes a table for a dynamic object only, of the form its
+// class keeps (inline, or a separate table object); the delegate is
 // released with the object.
 TEST_F(ScriptObjectTest, ConstructionCountsTheDelegateAndMakesOnlyDynamicTables)
 {
+    enum class Form { Sealed, Inline, Separate };
     struct Case {
-        bool dynamic;
+        Form form;
         bool withDelegate;
         uint32_t capacity;
     };
-    const Case kCases[] = { { true, true, 0 }, { true, true, 8 }, { true, false, 8 }, { false, true, 0 },
-        { false, true, 8 }, { false, false, 0 } };
+    const Case kCases[] = { { Form::Inline, true, 0 }, { Form::Inline, true, 8 }, { Form::Inline, false, 8 },
+        { Form::Sealed, true, 0 }, { Form::Sealed, true, 8 }, { Form::Sealed, false, 0 },
+        { Form::Separate, true, 0 }, { Form::Separate, false, 8 } };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.dynamic ? "dynamic" : "sealed") + (c.withDelegate ? ", delegate" : "")
-            + ", capacity " + std::to_string(c.capacity));
+        const char* formName = c.form == Form::Sealed ? "sealed"
+            : c.form == Form::Inline                  ? "inline"
+                                                      : "separate";
+        SCOPED_TRACE(std::string(formName) + (c.withDelegate ? ", delegate" : "") + ", capacity "
+            + std::to_string(c.capacity));
         ScriptObject* delegate = dynamicObject();
         const uint32_t before = delegate->refCount();
-        Traits* traits
-            = c.dynamic ? newClass("Bag", {}, true) : newClass("Point", { { kTraitSlot, "x", "int" } });
+        Traits* traits = nullptr;
+        if (c.form == Form::Sealed) {
+            traits = newClass("Point", { { kTraitSlot, "x", "int" } });
+        } else if (c.form == Form::Inline) {
+            traits = newClass("Bag", {}, true);
+        } else {
+            traits = makeClass("Dictionary", object, {});
+            traits->setFlag(Traits::kDynamic);
+            traits->setFlag(Traits::kSeparateTable);
+            traits->resolveWithBases(top);
+        }
         ScriptObject* made
             = ScriptObject::create(vtableFor(traits), c.withDelegate ? delegate : nullptr, c.capacity);
         EXPECT_EQ(made->getDelegate(), c.withDelegate ? delegate : nullptr);
         EXPECT_EQ(delegate->refCount(), before + (c.withDelegate ? 1 : 0));
         const bool tabled = made->memorySize() > made->traits()->totalSize();
-        EXPECT_EQ(tabled, c.dynamic && c.capacity != 0);
+        EXPECT_EQ(tabled, c.form != Form::Sealed && c.capacity != 0);
+        if (c.form != Form::Sealed) {
+            // Whatever table it was given holds members past its capacity.
+            for (int32_t i = 0; i < 20; ++i)
+                made->setUintProperty(uint32_t(i), intToAtom(i));
+            for (int32_t i = 0; i < 20; ++i)
+                EXPECT_EQ(made->getUintProperty(uint32_t(i)), intToAtom(i));
+        }
         made->setDelegate(nullptr);
         EXPECT_EQ(delegate->refCount(), before);
     }
