@@ -15,14 +15,14 @@ namespace {
 
 template <class Obj> Obj* allocateArray(VTable* ivtable, ScriptObject* delegate, uint32_t capacity)
 {
-    const uint32_t size = ivtable->traits()->totalSize();
-    const size_t extra = size > sizeof(Obj) ? size - sizeof(Obj) : 0;
-    if constexpr (std::is_same_v<Obj, ArrayObject>)
-        return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
-            Obj(ivtable, delegate, capacity);
-    else
+    if constexpr (std::is_same_v<Obj, ArrayObject>) {
+        return ArrayObject::create(ivtable, delegate, capacity);
+    } else {
+        const uint32_t size = ivtable->traits()->totalSize();
+        const size_t extra = size > sizeof(Obj) ? size - sizeof(Obj) : 0;
         return new (ivtable->traits()->core()->gc(), ScriptObject::kObjectFlags, extra)
             Obj(ivtable, delegate);
+    }
 }
 
 } // namespace

@@ -31,6 +31,15 @@ ArrayObject::ArrayObject(VTable* vtable, ScriptObject* delegate, uint32_t capaci
 {
 }
 
+// Flattened, beside the constructor: the object and its storage are made
+// in this one call, not through the constructor's and its list's calls.
+[[gnu::flatten]] ArrayObject* ArrayObject::create(VTable* vtable, ScriptObject* delegate, uint32_t capacity)
+{
+    const uint32_t size = vtable->traits()->totalSize();
+    const size_t extra = size > sizeof(ArrayObject) ? size - sizeof(ArrayObject) : 0;
+    return new (vtable->traits()->core()->gc(), kObjectFlags, extra) ArrayObject(vtable, delegate, capacity);
+}
+
 ArrayObject::~ArrayObject()
 {
     if (destructorMayTouchOthers(this))

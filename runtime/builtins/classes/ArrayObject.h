@@ -42,6 +42,9 @@ public:
     // otherwise (a sealed subclass may still have an inherited table); the
     // list holds room for capacity entries (at least 4).
     ArrayObject(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
+    // An Array of vtable's class, sized by its Traits' totalSize, with room
+    // for capacity entries.
+    static ArrayObject* create(VTable* vtable, ScriptObject* delegate, uint32_t capacity);
     ~ArrayObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 

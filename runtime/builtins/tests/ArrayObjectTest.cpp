@@ -3,6 +3,7 @@
 // constructor, and the VM's ways of making and indexing arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,33 @@ TEST_F(ArrayObjectTest, VmPathsMakeAndIndexArrays)
     aotArraySetUint(nullptr, 3, a, intToAtom(13));
     EXPECT_EQ(elements(a), "10,11,12,13");
     EXPECT_EQ(aotArrayGetDouble(nullptr, a, 3.0), intToAtom(13));
+}
+
+// An Array made for a known count holds room for it at once (at least
+// the list's minimum of 4), so filling it never replaces its storage; it
+// delegates to Array.prototype, counted, and starts dense and empty.
+TEST_F(ArrayObjectTest, NewArrayHoldsItsCapacityFromTheStart)
+{
+    ScriptObject* prototype = arrayClass()->prototypePtr();
+    for (const uint32_t capacity : { 0u, 1u, 4u, 5u, 37u, 1000u }) {
+        SCOPED_TRACE(capacity);
+        const uint32_t countBefore = prototype->refCount();
+        ArrayObject* a = arrayClass()->newArray(capacity);
+        EXPECT_EQ(a->getDelegate(), prototype);
+        EXPECT_EQ(prototype->refCount(), countBefore + 1);
+        EXPECT_TRUE(a->isDense());
+        EXPECT_EQ(a->getLength(), 0u);
+        const uint64_t made = a->memorySize();
+        const uint32_t room = std::max(capacity, 4u);
+        EXPECT_GE(made, uint64_t(a->traits()->totalSize()) + uint64_t(room) * sizeof(Atom));
+        for (uint32_t i = 0; i < room; ++i)
+            a->push(intToAtom(int32_t(i)));
+        EXPECT_EQ(a->memorySize(), made);
+        EXPECT_EQ(a->getLength(), room);
+        EXPECT_EQ(a->getUintProperty(room - 1), intToAtom(int32_t(room - 1)));
+        a->setDelegate(nullptr);
+        EXPECT_EQ(prototype->refCount(), countBefore);
+    }
 }
 
 } // namespace
