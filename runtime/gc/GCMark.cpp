@@ -168,12 +168,29 @@ void GC::markUnmarkedTarget(void* object, GCPageHeader* header, uint8_t& mark)
     setQueuedAndPush(object, mark);
 }
 
-void GC::scanObject(void* object)
+// Not instrumented, like scanConservativeRange: an untraced object's words
+// are read whatever they hold.
+__attribute__((no_sanitize_address)) void GC::scanObject(void* object)
 {
     GCPageHeader* header = pageHeaderOf(object);
     uint8_t& mark = *header->markByteFor(object);
     if (!(mark & kMarkTraced)) {
-        scanConservativeRange(object, header->itemSize, RangeKind::Object, object, false);
+        const size_t size = header->itemSize;
+        if (size > kMarkPieceSize) [[unlikely]] {
+            scanConservativeRange(object, size, RangeKind::Object, object, false);
+            return;
+        }
+        // Strings, Traits and the other untraced objects are most of what
+        // is scanned conservatively, nearly all a few words long: for them
+        // the general range's alignment, piece and kind tests cost as much
+        // as their words. An item starts on a word and is whole words long.
+        mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
+        stampMarked(object);
+        m_policy.countConservative(size);
+        const uintptr_t* word = static_cast<const uintptr_t*>(object);
+        const uintptr_t* last = word + size / sizeof(uintptr_t);
+        for (; word < last; ++word)
+            markWord(*word, false);
         return;
     }
 

@@ -552,5 +552,45 @@ TEST_F(GCMarkingTest, LargeRootPiecesAllGetScanned)
     EXPECT_EQ(log.died.size(), 1u);
 }
 
+// The policy's marking rate is built from the bytes marked: an object
+// scanned conservatively counts its whole size once and as one range when
+// it fits in a piece, whether it is scanned in one go or in pieces.
+TEST_F(GCMarkingTest, ConservativeObjectsCountTheirSizeOnce)
+{
+    struct Row {
+        size_t bytes;
+        bool onePiece;
+    };
+    const Row rows[] = {
+        { 8, true },
+        { 40, true },
+        { 240, true },
+        { kMarkPieceSize, true },
+        { kMarkPieceSize + 8, false },
+        { 4 * kMarkPieceSize, false },
+    };
+    GC* g = makeGC();
+    RootSlots<1> roots(g);
+    const auto markedByACollection = [&] {
+        const uint64_t bytes = g->policy().bytesMarked();
+        const uint64_t objects = g->policy().objectsMarked();
+        collectWithoutStack();
+        return std::pair { g->policy().bytesMarked() - bytes, g->policy().objectsMarked() - objects };
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.bytes << " bytes");
+        roots.slots[0] = nullptr;
+        const auto [baseBytes, baseObjects] = markedByACollection();
+        void* object = g->alloc(row.bytes, AllocHasPointers | AllocZero);
+        roots.slots[0] = object;
+        const auto [bytes, objects] = markedByACollection();
+        EXPECT_EQ(bytes - baseBytes, GC::size(object));
+        if (row.onePiece)
+            EXPECT_EQ(objects - baseObjects, 1u);
+        else
+            EXPECT_GT(objects - baseObjects, 1u);
+    }
+}
+
 } // namespace
 } // namespace VHgc
