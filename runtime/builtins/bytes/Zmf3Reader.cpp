@@ -444,21 +444,50 @@ Atom Zmf3Reader::readArrayFrom(uint32_t u)
     ArrayObject* array = arrayClass()->newArray(n);
     m_objects.add(array->toAtom());
     for (;;) {
-        String* name = readName();
+        Atom value;
+        bool valueTaken;
+        String* name = readMemberName(value, valueTaken);
         if (name->length() == 0)
             break;
-        setMember(array, name, readAtom());
+        setMember(array, name, valueTaken ? value : readAtom());
     }
-    for (uint32_t i = 0; i < n; ++i) {
+    // The usual case appends: the dense part is all there is and ends at the
+    // length, so the store is an append. (Named members, or code a value's
+    // reading ran, may have made it otherwise.) The array is an Array itself,
+    // so its length is its own field.
+    auto appends = [array](uint32_t i) {
+        return array->denseStart() == 0 && array->denseLength() == i && array->ArrayObject::getLength() == i;
+    };
+    for (uint32_t i = 0; i < n;) {
+        ByteArray* store = directSource();
+        if (store && m_extension == Extension::None && appends(i)) [[likely]] {
+            // A run of scalars from one look at the store, each with its stack
+            // check; appending them runs no code that could touch the store or
+            // the array.
+            const ByteArray::Readable bytes = store->readableAtPosition();
+            const uint32_t position = store->getPosition();
+            uint32_t used = 0;
+            for (; i < n; ++i) {
+                m_core->stackCheck(nullptr);
+                Atom value;
+                const uint32_t took = scalarInPlace(bytes.at + used, bytes.left - used, value);
+                if (!took)
+                    break;
+                used += took;
+                // Kept up element by element, so an error leaves the position
+                // after the elements read, as the steps would.
+                store->setPosition(position + used);
+                array->push(value);
+            }
+            if (i == n)
+                break;
+        }
         const Atom value = readAtom();
-        // The usual case appends: the dense part is all there is and ends at
-        // the length, so the store is an append. (Named members, or code a
-        // value's reading ran, may have made it otherwise.) The array is an
-        // Array itself, so its length is its own field.
-        if (array->denseStart() == 0 && array->denseLength() == i && array->ArrayObject::getLength() == i)
+        if (appends(i))
             array->push(value);
         else
             array->setUintProperty(i, value);
+        ++i;
     }
     return array->toAtom();
 }
@@ -619,10 +648,12 @@ Atom Zmf3Reader::readTypedObjectFrom(uint32_t u)
             return;
         uint32_t members = 0;
         for (;; ++members) {
-            String* name = readName();
+            Atom value;
+            bool valueTaken;
+            String* name = readMemberName(value, valueTaken);
             if (name->length() == 0)
                 break;
-            store(name, readAtom());
+            store(name, valueTaken ? value : readAtom());
         }
         m_classes[recordIndex].dynamicHint = members;
     };

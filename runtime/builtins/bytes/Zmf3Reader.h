@@ -59,57 +59,33 @@ public:
 
     // One value: its marker, then its payload. Inline: read in place by a
     // reader without an extension hook, the common values are taken whole
-    // from one look at the store (a marker and a one-byte U29: an integer, a
-    // string reference, a short string, an array or object header; or a
-    // marker and a double), and the scalars among them cost no call.
-    // Anything else, or too few bytes left, goes by readAtomSlow's steps,
-    // which consume what a cut value has before its error.
+    // from one look at the store (the scalars of scalarInPlace; or a marker
+    // and a one-byte U29 heading a short string, an array or an object), and
+    // the scalars cost no call. Anything else, or too few bytes left, goes
+    // by readAtomSlow's steps, which consume what a cut value has before its
+    // error.
     [[gnu::always_inline]] Atom readAtom()
     {
         m_core->stackCheck(nullptr);
         ByteArray* store = directSource();
         if (store && m_extension == Extension::None) [[likely]] {
             const ByteArray::Readable bytes = store->readableAtPosition();
-            if (bytes.left >= 2) [[likely]] {
-                const uint32_t marker = bytes.at[0];
+            const uint32_t position = store->getPosition();
+            Atom value;
+            if (const uint32_t used = scalarInPlace(bytes.at, bytes.left, value)) [[likely]] {
+                store->setPosition(position + used);
+                return value;
+            }
+            if (bytes.left >= 2 && !(bytes.at[1] & 0x80)) {
                 const uint32_t u = bytes.at[1];
-                const uint32_t position = store->getPosition();
-                switch (marker) {
-                case Zmf3Writer::kUndefined:
-                case Zmf3Writer::kNull:
-                case Zmf3Writer::kFalse:
-                case Zmf3Writer::kTrue:
-                    store->setPosition(position + 1);
-                    return marker == Zmf3Writer::kUndefined ? kUndefinedAtom
-                        : marker == Zmf3Writer::kNull       ? kNullObjectAtom
-                                                            : booleanToAtom(marker == Zmf3Writer::kTrue);
-                case Zmf3Writer::kInteger:
-                    if (u & 0x80)
-                        break;
-                    store->setPosition(position + 2);
-                    // The low 29 bits, sign-extended from bit 28.
-                    return intToAtom(int32_t(u << 3) >> 3);
+                switch (bytes.at[0]) {
                 case Zmf3Writer::kString:
-                    if (u & 0x80)
-                        break;
                     store->setPosition(position + 2);
-                    if (!(u & 1) && (u >> 1) < m_strings.length()) [[likely]]
-                        return m_strings.get(u >> 1);
                     return readStringFrom(u)->toAtom();
-                case Zmf3Writer::kDouble:
-                    if (bytes.left < 9)
-                        break;
-                    store->setPosition(position + 9);
-                    return m_core->doubleToAtom(
-                        std::bit_cast<double>(byteorder::load<uint64_t>(bytes.at + 1, isLittleEndian())));
                 case Zmf3Writer::kArray:
-                    if (u & 0x80)
-                        break;
                     store->setPosition(position + 2);
                     return readArrayFrom(u);
                 case Zmf3Writer::kObject:
-                    if (u & 0x80)
-                        break;
                     store->setPosition(position + 2);
                     return readTypedObjectFrom(u);
                 default:
@@ -201,6 +177,93 @@ private:
     // order); a refused store goes to the console as setMember's do.
     void storePairs(AtomHashtable* table, uint32_t first, uint32_t end);
 
+    // The value whose marker is at[0] (left bytes readable there) when it is
+    // a scalar whole in those bytes: a constant, an integer of a one-byte
+    // U29, a reference to a string read before, a double. Answers the bytes
+    // it takes, 0 (value untouched, nothing to consume) for anything else,
+    // which the steps read. The caller has made the value's stack check and
+    // knows the reader asks no extension hook.
+    [[gnu::always_inline]] uint32_t scalarInPlace(const uint8_t* at, uint32_t left, Atom& value)
+    {
+        if (left < 2) [[unlikely]]
+            return 0;
+        const uint32_t u = at[1];
+        switch (at[0]) {
+        case Zmf3Writer::kUndefined:
+            value = kUndefinedAtom;
+            return 1;
+        case Zmf3Writer::kNull:
+            value = kNullObjectAtom;
+            return 1;
+        case Zmf3Writer::kFalse:
+            value = kFalseAtom;
+            return 1;
+        case Zmf3Writer::kTrue:
+            value = kTrueAtom;
+            return 1;
+        case Zmf3Writer::kInteger:
+            if (u & 0x80)
+                return 0;
+            // The low 29 bits, sign-extended from bit 28.
+            value = intToAtom(int32_t(u << 3) >> 3);
+            return 2;
+        case Zmf3Writer::kString:
+            // A reference (bit 0 clear) to an entry of the table.
+            if ((u & 0x81) || (u >> 1) >= m_strings.length())
+                return 0;
+            value = m_strings.get(u >> 1);
+            return 2;
+        case Zmf3Writer::kDouble:
+            if (left < 9)
+                return 0;
+            value = m_core->doubleToAtom(
+                std::bit_cast<double>(byteorder::load<uint64_t>(at + 1, isLittleEndian())));
+            return 9;
+        default:
+            return 0;
+        }
+    }
+    // A dynamic member's name and, when scalarInPlace takes it, its value,
+    // from one look at the store, for a reader without an extension hook: the
+    // name must be a reference to an interned name, or "" (the section's
+    // end: answers the empty string). Null when the name is another kind
+    // (nothing consumed: readName reads it); valueTaken tells whether the
+    // value was read too (else readAtom reads it next).
+    [[gnu::always_inline]] String* memberInPlace(Atom& value, bool& valueTaken)
+    {
+        ByteArray* store = directSource();
+        if (!store || m_extension != Extension::None) [[unlikely]]
+            return nullptr;
+        const ByteArray::Readable bytes = store->readableAtPosition();
+        if (bytes.left == 0) [[unlikely]]
+            return nullptr;
+        const uint32_t position = store->getPosition();
+        const uint32_t u = bytes.at[0];
+        if (u == 1) {
+            store->setPosition(position + 1);
+            valueTaken = false;
+            return m_core->emptyString();
+        }
+        if ((u & 0x81) || (u >> 1) >= m_strings.length()) [[unlikely]]
+            return nullptr;
+        auto* name = atomPointer<String>(m_strings.get(u >> 1));
+        if (!name->isInterned()) [[unlikely]]
+            return nullptr;
+        m_core->stackCheck(nullptr);
+        const uint32_t used = scalarInPlace(bytes.at + 1, bytes.left - 1, value);
+        valueTaken = used != 0;
+        store->setPosition(position + 1 + used);
+        return name;
+    }
+    // A dynamic member's name as readName reads it, and its value when
+    // memberInPlace took it with the name.
+    [[gnu::always_inline]] String* readMemberName(Atom& value, bool& valueTaken)
+    {
+        if (String* name = memberInPlace(value, valueTaken)) [[likely]]
+            return name;
+        valueTaken = false;
+        return readName();
+    }
     // readU29 past its one-byte form, or over another stream.
     uint32_t readLongU29();
     // Whether readExtension may produce values: never for a reader of this

@@ -3,26 +3,6 @@
 
 namespace tvmplus {
 
-uint32_t AtomSlotView::find(Atom key) const
-{
-    const Atom mask = keyMask();
-    const Atom wanted = key & mask;
-    const uint32_t wrap = m_capacity - 1;
-    uint32_t i = uint32_t((key >> 2) & wrap) & ~uint32_t(1);
-    uint32_t step = 16;
-    // Every pair is visited within C probes (see the header); running out
-    // means the table had no empty pair, which growth rules out.
-    for (uint32_t left = m_capacity;; --left) {
-        const Atom k = m_atoms[i] & mask;
-        if (k == 0 || k == wanted)
-            return i;
-        if (left == 1)
-            __builtin_trap();
-        i = (i + step) & wrap & ~uint32_t(1);
-        step += 2;
-    }
-}
-
 bool AtomSlotView::enumerableIn(uint32_t pos, bool integerPass) const
 {
     if (!isLiveAt(pos))

@@ -47,8 +47,27 @@ public:
     Atom keyMask() const { return m_markable ? ~Atom(1) : ~Atom(0); }
 
     // The position (an even word index) of key's pair, or of the empty pair
-    // where it would go.
-    uint32_t find(Atom key) const;
+    // where it would go. Inline: a builder's store of many pairs probes once
+    // a pair, and the probe is shorter than a call's cost.
+    uint32_t find(Atom key) const
+    {
+        const Atom mask = keyMask();
+        const Atom wanted = key & mask;
+        const uint32_t wrap = m_capacity - 1;
+        uint32_t i = uint32_t((key >> 2) & wrap) & ~uint32_t(1);
+        uint32_t step = 16;
+        // Every pair is visited within C probes (see above); running out
+        // means the table had no empty pair, which growth rules out.
+        for (uint32_t left = m_capacity;; --left) {
+            const Atom k = m_atoms[i] & mask;
+            if (k == 0 || k == wanted) [[likely]]
+                return i;
+            if (left == 1)
+                __builtin_trap();
+            i = (i + step) & wrap & ~uint32_t(1);
+            step += 2;
+        }
+    }
 
     Atom keyAt(uint32_t pos) const { return m_atoms[pos]; }
     Atom valueAt(uint32_t pos) const { return m_atoms[pos + 1]; }

@@ -411,8 +411,10 @@ public:
     {
         return atomIsNull(a) || (atomKind(a) > kNamespaceKind && atomKind(a) != kNumberKind);
     }
-    // Inline: every append of an array or vector stores through it.
-    static void atomWriteBarrierNoRelease(VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
+    // Inline, always: every append of an array or vector stores through it,
+    // and as a call it costs about as much as its own work.
+    [[gnu::always_inline]] static void atomWriteBarrierNoRelease(
+        VHgc::GC* gc, const void* container, Atom* slot, Atom newAtom)
     {
         if (atomHoldsNoPointer(newAtom)) {
             *slot = newAtom;

@@ -640,6 +640,87 @@ TEST_F(Zmf3Test, StoresAndOtherStreamsReadAlike)
     }
 }
 
+// The values a reader in place takes from one look at the store (an array's
+// run of scalars, a member's name with its value) are those the same bytes
+// give read step by step from another stream, for every kind of element or
+// member, and for the stream cut at every byte: the same error, and the same
+// bytes consumed before it.
+TEST_F(Zmf3Test, ValuesTakenInPlaceAreThoseReadStepByStep)
+{
+    MethodFrameGuard frame(entry());
+    // The kinds of element and member value, scalars and others mixed, so
+    // that runs and single looks start and stop at each of them.
+    const std::vector<Atom> kValues = { kUndefinedAtom, kNullObjectAtom, kFalseAtom, kTrueAtom, intToAtom(0),
+        intToAtom(127), intToAtom(128), intToAtom(-1), number(0.5), number(-1e300), str("k0"), str("w"),
+        core()->emptyString()->toAtom(), intToAtom(7), newArray({ intToAtom(1), str("w") })->toAtom(),
+        number(2.25), str("k0") };
+    ArrayObject* run = newArray(kValues);
+    // Objects of one shape, each member a kind of value: from the second
+    // object on the names are references to names already read.
+    ArrayObject* objects = newArray();
+    for (uint32_t o = 0; o < 3; ++o) {
+        ScriptObject* object = newObject();
+        for (size_t k = 0; k < kValues.size(); ++k) {
+            // Made names own their text (set's are taken as lasting).
+            const std::string name = "k" + std::to_string(k);
+            toplevel()->setPublicProperty(object->toAtom(),
+                core()->internStringLatin1Len(name.data(), int32_t(name.size())),
+                kValues[(k + o) % kValues.size()]);
+        }
+        objects->setUintProperty(o, object->toAtom());
+    }
+    // A member whose name is text read before as a value (no interned name
+    // yet), then its value.
+    ScriptObject* named = newObject();
+    set(named->toAtom(), "w", intToAtom(3));
+    set(named->toAtom(), "k0", number(1.5));
+    const Atom kStreams[]
+        = { run->toAtom(), objects->toAtom(), newArray({ str("w"), named->toAtom() })->toAtom() };
+
+    // A value's text: members by name (sorted, as tables of other sizes
+    // enumerate otherwise), elements in order, strings quoted.
+    std::function<std::string(Atom, int)> describe = [&](Atom a, int depth) -> std::string {
+        if (atomIsString(a))
+            return '"' + text(a) + '"';
+        if (!atomIsObject(a) || depth > 4)
+            return text(a);
+        auto* o = atomPointer<ScriptObject>(a);
+        std::vector<std::string> parts;
+        if (auto* array = dynamic_cast<ArrayObject*>(o)) {
+            for (uint32_t i = 0; i < array->getLength(); ++i)
+                parts.push_back(describe(array->getUintProperty(i), depth + 1));
+        } else {
+            for (int32_t k = o->nextNameIndex(0); k > 0; k = o->nextNameIndex(k))
+                parts.push_back(text(o->nextName(k)) + ":" + describe(o->nextValue(k), depth + 1));
+            std::sort(parts.begin(), parts.end());
+        }
+        std::string out = "[";
+        for (const std::string& part : parts)
+            out += part + ",";
+        return out + "]";
+    };
+    for (const Atom value : kStreams) {
+        const Bytes whole = encode(value);
+        {
+            SCOPED_TRACE("whole");
+            EXPECT_EQ(describe(decode(whole), 0), describe(value, 0));
+        }
+        for (size_t cut = 0; cut <= whole.size(); ++cut) {
+            SCOPED_TRACE(describe(value, 0) + " cut at " + std::to_string(cut));
+            const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            ByteArrayObject* ba = newByteArray(bytes);
+            Zmf3Reader inPlace(toplevel(), ba->stream());
+            const Outcome fromStore = outcome([&] { return inPlace.readAtom(); });
+            VectorInput other(toplevel(), bytes);
+            Zmf3Reader byteByByte(toplevel(), other);
+            const Outcome fromStream = outcome([&] { return byteByByte.readAtom(); });
+            EXPECT_EQ(fromStore.errorId, fromStream.errorId);
+            EXPECT_EQ(describe(fromStore.value, 0), describe(fromStream.value, 0));
+            EXPECT_EQ(ba->getPosition(), other.position());
+        }
+    }
+}
+
 TEST_F(Zmf3Test, DeepNestingIsAStackOverflowError)
 {
     MethodFrameGuard frame(entry());
