@@ -169,16 +169,6 @@ bool isPlainAscii(const uint8_t* bytes, uint32_t n)
     return !(any & 0x80);
 }
 
-// The key assignment by name gives an interned name, as
-// ScriptObject::keyOfInternedString answers it, without its calls for a name
-// the string already knows to be no index (every name met before).
-Atom memberKey(String* name)
-{
-    if (name->flags() & String::kNotIntAtomFlag) [[likely]]
-        return name->toAtom();
-    return ScriptObject::keyOfInternedString(name);
-}
-
 } // namespace
 
 String* Zmf3Reader::readNameSlow(uint32_t u)
@@ -662,7 +652,8 @@ Atom Zmf3Reader::readTypedObjectFrom(uint32_t u)
         // step that takes each new key into its never-used pair; nothing
         // outside the reader sees the object before (see objectAt).
         PendingScope pending(*this, table);
-        readMembers([&](String* name, Atom value) { pending.add(memberKey(name), value); });
+        readMembers(
+            [&](String* name, Atom value) { pending.add(ScriptObject::keyOfInternedString(name), value); });
         pending.finish();
     } else {
         readMembers([&](String* name, Atom value) { setMember(object, name, value); });

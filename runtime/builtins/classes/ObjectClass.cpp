@@ -6,7 +6,6 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/Class.h"
 #include "gen/errors/ErrorIds.h"
-#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/ConstantStrings.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/String.h"
@@ -48,12 +47,8 @@ Atom ObjectClass::construct(int32_t argc, Atom* argv)
 
 ScriptObject* ObjectClass::newObject(uint32_t members)
 {
-    // The sizes reserveDynamicMembers leaves to the default (made on the
-    // first store) or ignores (no table could hold them).
-    const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
-    const bool sized
-        = hint > ScriptObject::kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;
-    return ScriptObject::create(ivtable(), prototypePtr(), sized ? uint32_t(hint) : 0);
+    // A capacity of 0 leaves the table to the default, made on the first store.
+    return ScriptObject::create(ivtable(), prototypePtr(), ScriptObject::reservedTableCapacity(members));
 }
 
 String* ObjectClass::internName(String* name)

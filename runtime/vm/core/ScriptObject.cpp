@@ -194,15 +194,15 @@ void ScriptObject::reserveDynamicMembers(uint32_t members)
     const Traits* t = traits();
     if (!t || t->hashTableOffset() == 0)
         return;
-    const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
-    if (hint <= kDefaultTableCapacity || hint > AtomSlotView::kMaxInitialCapacity)
+    const uint32_t capacity = reservedTableCapacity(members);
+    if (!capacity)
         return;
     uint8_t* field = reinterpret_cast<uint8_t*>(this) + t->hashTableOffset();
     const bool made = t->hasFlag(Traits::kSeparateTable)
         ? *reinterpret_cast<HeapHashtable**>(field) != nullptr
         : reinterpret_cast<AtomHashtable*>(field)->isInitialized();
     if (!made)
-        initTable(uint32_t(hint));
+        initTable(capacity);
 }
 
 AtomHashtable* ScriptObject::inlineTableForMembers(uint32_t members)
@@ -222,9 +222,8 @@ AtomHashtable* ScriptObject::inlineTableAt(uint32_t offset, uint32_t members)
 {
     auto* table = reinterpret_cast<AtomHashtable*>(reinterpret_cast<uint8_t*>(this) + offset);
     if (!table->isInitialized()) {
-        const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
-        const bool sized = hint > kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity;
-        table->init(gc(), sized ? uint32_t(hint) : kDefaultTableCapacity, true);
+        const uint32_t capacity = reservedTableCapacity(members);
+        table->init(gc(), capacity ? capacity : kDefaultTableCapacity, true);
     }
     return table;
 }
@@ -294,12 +293,6 @@ Atom ScriptObject::canonicalKey(Atom name, bool intern)
         s = core()->internAtomString(name);
     }
     return keyOfInternedString(s);
-}
-
-Atom ScriptObject::keyOfInternedString(String* interned)
-{
-    const Atom index = interned->toIntAtom();
-    return index ? index : interned->toAtom();
 }
 
 bool ScriptObject::getOwnDynamicProperty(Atom key, Atom& value)

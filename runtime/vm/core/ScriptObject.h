@@ -31,7 +31,9 @@
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/ArrayIndexParse.h"
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 
@@ -68,6 +70,13 @@ public:
     static constexpr uint32_t kObjectFlags = kCountedObjectFlags | VHgc::AllocTraced;
     // Capacity of a dynamic table made on demand.
     static constexpr uint32_t kDefaultTableCapacity = 2;
+    // The capacity a table made for `members` keys starts at, or 0 when the
+    // default serves (or no table could hold them: growth reports that).
+    static constexpr uint32_t reservedTableCapacity(uint32_t members)
+    {
+        const uint64_t hint = AtomSlotView::capacityHintForMembers(members);
+        return hint > kDefaultTableCapacity && hint <= AtomSlotView::kMaxInitialCapacity ? uint32_t(hint) : 0;
+    }
 
     // A plain object of vtable's class, sized by its Traits' totalSize.
     static ScriptObject* create(VTable* vtable, ScriptObject* delegate, uint32_t capacity = 0);
@@ -197,8 +206,16 @@ public:
     // (so can be no key) answers 0.
     Atom canonicalKey(Atom name, bool intern);
     // The key of an interned string name in a table that is not separate:
-    // its int atom for a canonical index below 2^28, else itself.
-    static Atom keyOfInternedString(String* interned);
+    // its int atom for a canonical index below 2^28, else itself. Inline:
+    // builders ask it per member, and most names already know they are no
+    // index.
+    static Atom keyOfInternedString(String* interned)
+    {
+        if (interned->flags() & String::kNotIntAtomFlag) [[likely]]
+            return interned->toAtom();
+        const Atom index = interned->toIntAtom();
+        return index ? index : interned->toAtom();
+    }
 
     // ReferenceError 1056 for the name on this object.
     [[noreturn]] void throwCantCreate(Atom name);
