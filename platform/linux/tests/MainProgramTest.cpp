@@ -116,8 +116,8 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
 }
 
-// The game's road through the main program, built with the test script
-// compiled in: a writer movie whose script selects touch points and listens
+// The game's road through the main program, which carries the test script
+// among its content libraries: a writer movie whose script selects touch points and listens
 // for "touchBegin" hears a scripted tap as touch and mouse events, and two
 // fingers as two ids, the first primary.
 TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
@@ -128,8 +128,7 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
                                            "4 up 150 50 finger 1\n"
                                            "4 up 50 50 finger 0\n";
     const ProgramRun run = runProgram(
-        "--frames 4 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE,
-        VH_PARLOUR_SCRIPTED);
+        "--frames 4 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : { "HostMain constructed\n", "inputMode touchPoint\n", "mouseDown 20 30\n",
