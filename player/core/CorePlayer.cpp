@@ -318,6 +318,11 @@ void CorePlayer::setVMBindingMaker(VMBindingMaker maker)
     g_vmBindingMaker.store(maker);
 }
 
+CorePlayer::VMBindingMaker CorePlayer::vmBindingMaker()
+{
+    return g_vmBindingMaker.load();
+}
+
 CorePlayer::VMBinding* CorePlayer::ensureVMBinding()
 {
     if (!m_vmBinding && !m_cleanedUp)

@@ -884,6 +884,7 @@ public:
     // Process-wide; registered at start-up by the layer that links the
     // VM core and what serves it (null: none).
     static void setVMBindingMaker(VMBindingMaker maker);
+    static VMBindingMaker vmBindingMaker();
 
     // --- The root movie ------------------------------------------------------------------
     ScriptPlayer* rootMovie() const { return m_rootMovie.get(); }

@@ -20,6 +20,11 @@ void EDevice::setFactory(Factory factory)
     g_deviceFactory = factory;
 }
 
+EDevice::Factory EDevice::factory()
+{
+    return g_deviceFactory;
+}
+
 EDevice* EDevice::create(RichEdit* owner)
 {
     return g_deviceFactory ? g_deviceFactory(owner) : new EDevice(owner);

@@ -51,6 +51,7 @@ class EDevice : public TextRunRenderer {
 public:
     using Factory = EDevice* (*)(RichEdit* owner);
     static void setFactory(Factory factory);
+    static Factory factory();
     static EDevice* create(RichEdit* owner);
 
     // The embedded font a format names, among the fonts of the owner's

@@ -170,6 +170,11 @@ void CTGlobals::setGlyphRendererHooks(const GlyphRendererHooks& hooks)
     g_glyphRendererHooks = hooks;
 }
 
+const CTGlobals::GlyphRendererHooks& CTGlobals::glyphRendererHooks()
+{
+    return g_glyphRendererHooks;
+}
+
 Saffron* CTGlobals::getSaffron(int32_t rootVersion)
 {
     if (Saffron* existing = m_saffron.load())
@@ -209,6 +214,11 @@ CTGlobals::DeviceServicesHooks g_deviceServicesHooks;
 void CTGlobals::setDeviceServicesHooks(const DeviceServicesHooks& hooks)
 {
     g_deviceServicesHooks = hooks;
+}
+
+const CTGlobals::DeviceServicesHooks& CTGlobals::deviceServicesHooks()
+{
+    return g_deviceServicesHooks;
 }
 
 DeviceServices* CTGlobals::deviceServices()

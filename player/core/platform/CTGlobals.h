@@ -200,6 +200,7 @@ public:
         void (*purgeCaches)(Saffron* saffron, uint32_t frameTime, uint32_t stampLimit) = nullptr;
     };
     static void setGlyphRendererHooks(const GlyphRendererHooks& hooks);
+    static const GlyphRendererHooks& glyphRendererHooks();
     // Made on first use under the main lock; null without hooks.
     Saffron* getSaffron(int32_t rootVersion);
     Saffron* saffron() const { return m_saffron.load(); }
@@ -215,6 +216,7 @@ public:
         void (*destroy)(DeviceServices* hub) = nullptr;
     };
     static void setDeviceServicesHooks(const DeviceServicesHooks& hooks);
+    static const DeviceServicesHooks& deviceServicesHooks();
     // Made on first use; null without hooks. Deleted by teardown.
     DeviceServices* deviceServices();
     PlayerRegistry* registry() { return m_registry.get(); }

@@ -64,6 +64,11 @@ void PlayerWorkerIsolate::setWorkerBody(WorkerBody body)
     g_workerBody.store(body, std::memory_order_release);
 }
 
+PlayerWorkerIsolate::WorkerBody PlayerWorkerIsolate::workerBody()
+{
+    return g_workerBody.load(std::memory_order_acquire);
+}
+
 PlayerWorkerIsolate::PlayerWorkerIsolate(int32_t id, int32_t parentId, Aggregate* aggregate)
     : WorkerIsolate(id, parentId, aggregate)
 {

@@ -47,6 +47,7 @@ public:
 
     using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
     static void setWorkerBody(WorkerBody body);
+    static WorkerBody workerBody();
     // Makes the items of the player's own kinds (MessageChannel, Worker);
     // false for any other value, which the builtin kinds then carry.
     using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);

@@ -219,6 +219,11 @@ void GPURenderer2D::installGlyphCacheHooks(const GlyphCacheHooks* hooks)
     s_glyphCacheHooks = hooks;
 }
 
+const GlyphCacheHooks* GPURenderer2D::glyphCacheHooks()
+{
+    return s_glyphCacheHooks;
+}
+
 GlyphAtlasCache* GPURenderer2D::getAtlasCache()
 {
     if (!m_atlasCache && s_glyphCacheHooks && !m_destroying)

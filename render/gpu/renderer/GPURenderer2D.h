@@ -283,6 +283,7 @@ public:
     // and out; the renderer deletes those left when it goes.
     virtual GlyphTextureCache** getGlyphTextureCache() { return &m_glyphTextureCaches; }
     static void installGlyphCacheHooks(const GlyphCacheHooks* hooks);
+    static const GlyphCacheHooks* glyphCacheHooks();
 
     // --- Layers, offscreen pools and the filter chain (RendererLayers.cpp) ------------------------
     static constexpr int32_t kFilterTargets = 3;

@@ -202,6 +202,11 @@ void installFieldHooks()
 
 } // namespace
 
+void installTextFieldHooks()
+{
+    installFieldHooks();
+}
+
 // --- The field and its helpers ---------------------------------------------------------
 
 RichEdit& TextFieldObject::field()

@@ -213,4 +213,9 @@ public:
     platformlib::TextFieldClassSlots m_slots {};
 };
 
+// The fields' ways to their script objects (events, rich-text copy and
+// paste) and the focused field's key, IME and caret hooks; the host calls
+// it at start-up, and the first field made calls it too. Idempotent.
+void installTextFieldHooks();
+
 } // namespace tvmplus

@@ -1,0 +1,70 @@
+// platform/linux/HostHooks.cpp
+#include "platform/linux/HostHooks.h"
+
+#include "platform/ios/sensors/CTDeviceServices.h"
+#include "platform/ios/text/PlatformTextRenderer.h"
+#include "platform/linux/HostStageServices.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/platformlib/ScriptSupport.h"
+#include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/device/display/StageVideoPlanes.h"
+#include "render/gpu/filters/GPUFilters.h"
+#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
+#include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
+#include "render/software/raster/RasterEntry.h"
+#include "render/software/surfaces/DisplayContexts.h"
+#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/workers/player/WorkerPlayerRun.h"
+#include "text/classic/FieldDrawing.h"
+#include "text/classic/Saffron.h"
+#include "text/classic/natives/TextFieldObject.h"
+
+namespace {
+
+// The stubs of movies name the content libraries compiled in.
+void installProgramBlocks()
+{
+    tvmplus::installCompiledBlockTable(programBlocks());
+}
+
+const HostHook kHooks[] = {
+    { "installDisplayContexts", "render/software/surfaces", &installDisplayContexts },
+    { "installGlyphCaches", "render/gpu/shapes/glyphs", &installGlyphCaches },
+    { "installSoftwareRaster", "render/software/raster", &installSoftwareRaster },
+    { "installGPUNodeDrawing", "render/gpu/shapes/draw", &installGPUNodeDrawing },
+    { "installGPUFilters", "render/gpu/filters", &installGPUFilters },
+    { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
+    { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
+    { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },
+    { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
+    { "Saffron::install", "text/classic", &Saffron::install },
+    { "installFieldDrawing", "text/classic", &installFieldDrawing },
+    // Device-font fields are measured by the font engine.
+    { "installPlatformTextRenderer", "platform/ios/text", &installPlatformTextRenderer },
+    { "HostStageServices::install", "platform/linux", &HostStageServices::install },
+    // The device's sensor hub, over the motion and location services that
+    // the scripted input feeds.
+    { "CTDeviceServices::install", "platform/ios/sensors", &CTDeviceServices::install },
+    { "installCompiledBlockTable", "runtime/vm/exec", &installProgramBlocks },
+    // A movie's script makes the player's VM core when it first needs it.
+    { "installScriptSupport", "player/platformlib", &tvmplus::installScriptSupport },
+    // A field's script, key and IME hooks, before any field is made.
+    { "installTextFieldHooks", "text/classic/natives", &tvmplus::installTextFieldHooks },
+    // A started Worker runs a player of its own.
+    { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
+};
+
+} // namespace
+
+std::span<const HostHook> hostHooks()
+{
+    return kHooks;
+}
+
+void installHostHooks()
+{
+    for (const HostHook& hook : kHooks)
+        hook.install();
+}

@@ -1,0 +1,263 @@
+// Every hook the subsystems declare is registered when a HostSession has
+// started: each install function a header declares (found by reading the
+// tree, so that a new one fails here until it joins) is either a row of the
+// host's start-up table (HostHooks.cpp), with the folder that declares it,
+// or named below as run from within another; and each row's hook table is
+// filled once the session is made.
+#include "platform/linux/HostHooks.h"
+#include "platform/linux/HostSession.h"
+
+#include "platform/api/AsyncTaskRunner.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
+#include "player/core/vm/StageHooks.h"
+#include "player/display/BackgroundTasks.h"
+#include "player/display/CachedSurfaceHooks.h"
+#include "player/display/DisplayContextEntry.h"
+#include "player/display/FilterListHooks.h"
+#include "player/display/GPUNodeHooks.h"
+#include "player/display/RasterFrameHooks.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/StagePlatformServices.h"
+#include "player/input/StageVideoHooks.h"
+#include "player/input/TextFieldKeys.h"
+#include "player/movie/BitmapCoreFactory.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/GPUShapeDrawEntry.h"
+#include "render/software/filters/FilterList.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/TextFieldHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What each row of the start-up table fills, as the layer that calls it
+// reads it.
+const std::map<std::string, std::function<bool()>> kFilled = {
+    { "installDisplayContexts", [] { return DisplayContextEntry::get() != nullptr; } },
+    { "installGlyphCaches", [] { return GPURenderer2D::glyphCacheHooks() != nullptr; } },
+    { "installSoftwareRaster", [] { return RenderTarget::rasterHooks() && rasterFrameHooks(); } },
+    { "installGPUNodeDrawing", [] { return gpuNodeHooks() && gpuShapeDrawEntry(); } },
+    { "installGPUFilters", [] { return GPURenderer2D::filterHooks() != nullptr; } },
+    { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
+    { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
+    { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
+    { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
+    { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
+    { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
+    { "installPlatformTextRenderer", [] { return EDevice::factory() != nullptr; } },
+    { "HostStageServices::install", [] { return tvmplus::registeredStagePlatformServices() != nullptr; } },
+    { "CTDeviceServices::install", [] { return CTGlobals::deviceServicesHooks().create != nullptr; } },
+    { "installCompiledBlockTable", [] { return tvmplus::installedCompiledBlockTable() == programBlocks(); } },
+    { "installScriptSupport",
+        [] { return CorePlayer::vmBindingMaker() && tvmplus::registeredStageHooks(); } },
+    { "installTextFieldHooks",
+        [] { return textFieldHooks().scriptObjectListens && textFieldInputHooks().key; } },
+    { "installWorkerPlayer", [] { return tvmplus::PlayerWorkerIsolate::workerBody() != nullptr; } },
+};
+
+// Install functions that run from within another (or from the object that
+// needs them), with where they run: no row of their own.
+const std::map<std::string, const char*> kRunWithin = {
+    { "installStaticTextGlyphs", "installFieldDrawing" },
+    { "installFieldNodeHooks", "RichEdit's constructor" },
+    { "installFieldImageHost", "installPlatformLibraries" },
+    { "editcommands::install", "installPlatformLibraries" },
+    { "installStageVideoObjects", "installPlatformLibraries" },
+    { "installFilterObjects", "installPlatformLibraries" },
+    { "installBitmapData", "installPlatformLibraries" },
+    { "installShaderFill", "installPlatformLibraries" },
+    { "installShaderBlend", "installPlatformLibraries" },
+    { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
+    { "TVM1MovieObject::installHooks", "installPlatformLibraries" },
+    { "installPlatformLibraries", "installScriptSupport" },
+    { "installShaderFilterInterpreter", "installFilterObjects" },
+    { "installContentDecodeHooks", "installBitmapDefinitions" },
+    { "installGPUShapeDrawing", "installGPUNodeDrawing" },
+    { "installBitmapCoreTextures", "GPURenderer2D's constructor" },
+    { "installDisplayRecords", "installSoftwareRaster" },
+    { "installLineStroker", "installSoftwareRaster" },
+    { "installBlitSpanFunctions", "the raster's tables" },
+    { "RColor::installDefaults", "RColor itself" },
+    { "installSurfaces3D", "installDisplayContexts" },
+    { "ZeroCountTable::installPinnedPages", "the collector's zero-count table" },
+    { "CorePlayer::installStackPinner", "CorePlayer's constructor" },
+    { "installHostHooks", "HostSession's constructor" },
+    // The base hub's maker; the device's hub installs its own instead.
+    { "DeviceServices::install", "CTDeviceServices::install" },
+};
+
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The identifier at text[at] (empty when there is none).
+std::string identifierAt(const std::string& text, size_t at)
+{
+    size_t end = at;
+    while (end < text.size() && isWordChar(text[end]))
+        ++end;
+    return text.substr(at, end - at);
+}
+
+size_t skipBlanks(const std::string& text, size_t at)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    return at;
+}
+
+// The braces that class, struct and namespace heads open, with the head's
+// name and whether it is a class.
+std::map<size_t, std::pair<bool, std::string>> namedScopes(const std::string& text)
+{
+    std::map<size_t, std::pair<bool, std::string>> named;
+    for (const char* keyword : { "class", "struct", "namespace" }) {
+        const std::string word = keyword;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            if ((at > 0 && isWordChar(text[at - 1]))
+                || !std::isblank(static_cast<unsigned char>(text[at + word.size()])))
+                continue;
+            const std::string name = identifierAt(text, skipBlanks(text, at + word.size()));
+            const size_t stop = text.find_first_of(";{}()", at);
+            if (!name.empty() && stop != std::string::npos && text[stop] == '{')
+                named[stop] = { word != "namespace", name };
+        }
+    }
+    return named;
+}
+
+// Where each line "[static ]void installX()" names its function.
+std::map<size_t, std::string> installDeclarations(const std::string& text)
+{
+    std::map<size_t, std::string> found;
+    for (size_t line = 0; line < text.size();) {
+        const size_t end = std::min(text.find('\n', line), text.size());
+        size_t at = skipBlanks(text, line);
+        if (text.compare(at, 7, "static ") == 0)
+            at = skipBlanks(text, at + 7);
+        if (text.compare(at, 5, "void ") == 0) {
+            at = skipBlanks(text, at + 5);
+            const std::string name = identifierAt(text, at);
+            const size_t open = skipBlanks(text, at + name.size());
+            const size_t close = open < end ? skipBlanks(text, open + 1) : end;
+            if (name.starts_with("install") && open < end && text[open] == '(' && close < end
+                && text[close] == ')')
+                found[at] = name;
+        }
+        line = end + 1;
+    }
+    return found;
+}
+
+// The install functions without parameters that text declares, each
+// qualified by its class (or, for a bare "install", its namespace): the
+// scopes are followed brace by brace.
+std::vector<std::string> installFunctionsIn(const std::string& text)
+{
+    const std::map<size_t, std::pair<bool, std::string>> named = namedScopes(text);
+    const std::map<size_t, std::string> declared = installDeclarations(text);
+    std::vector<std::string> found;
+    std::vector<std::pair<bool, std::string>> scopes;
+    auto next = declared.begin();
+    for (size_t at = 0; at < text.size() && next != declared.end(); ++at) {
+        if (next->first == at) {
+            std::string function = next->second;
+            const std::pair<bool, std::string> inner
+                = scopes.empty() ? std::pair<bool, std::string> {} : scopes.back();
+            if (!inner.second.empty() && (inner.first || function == "install"))
+                function = inner.second + "::" + function;
+            found.push_back(function);
+            ++next;
+        }
+        if (text[at] == '{') {
+            const auto scope = named.find(at);
+            scopes.push_back(scope == named.end() ? std::pair<bool, std::string> {} : scope->second);
+        } else if (text[at] == '}' && !scopes.empty()) {
+            scopes.pop_back();
+        }
+    }
+    return found;
+}
+
+// Every such function a header outside tests declares, with the folder of
+// its header.
+std::map<std::string, std::string> declaredInstallFunctions()
+{
+    const std::filesystem::path root = VH_SOURCE_ROOT;
+    std::map<std::string, std::string> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name == "build" || name == "tests" || name.starts_with("."))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || it->path().extension() != ".h")
+            continue;
+        std::ifstream in(it->path());
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const std::string& function : installFunctionsIn(text.str()))
+            found[function] = std::filesystem::relative(it->path().parent_path(), root).string();
+    }
+    return found;
+}
+
+TEST(HostHooksTest, EveryDeclaredInstallFunctionRunsAtStartUp)
+{
+    std::set<std::string> rows;
+    for (const HostHook& hook : hostHooks()) {
+        EXPECT_TRUE(rows.insert(hook.name).second) << "twice: " << hook.name;
+        EXPECT_TRUE(kFilled.contains(hook.name)) << hook.name << " has no check of what it fills";
+    }
+    const std::map<std::string, std::string> declared = declaredInstallFunctions();
+    ASSERT_GT(declared.size(), 20u) << "the headers were not read from " << VH_SOURCE_ROOT;
+    for (const auto& [function, folder] : declared) {
+        SCOPED_TRACE(function + " in " + folder);
+        EXPECT_TRUE(rows.contains(function) || kRunWithin.contains(function))
+            << "a new hook: give it a row in HostHooks.cpp (or name where it runs)";
+    }
+    for (const HostHook& hook : hostHooks()) {
+        const auto at = declared.find(hook.name);
+        // The block table's installer takes the table: it is declared with it.
+        if (at != declared.end()) {
+            EXPECT_EQ(at->second, hook.owner) << hook.name;
+        }
+    }
+    for (const auto& [function, where] : kRunWithin)
+        EXPECT_TRUE(declared.contains(function)) << function << " is declared no longer";
+}
+
+TEST(HostHooksTest, EachHookIsFilledOnceTheSessionHasStarted)
+{
+    HostSession session;
+    for (const HostHook& hook : hostHooks()) {
+        const auto check = kFilled.find(hook.name);
+        ASSERT_NE(check, kFilled.end()) << hook.name;
+        EXPECT_TRUE(check->second()) << hook.name << " (" << hook.owner << ") is not filled";
+    }
+    // The steps that need the session's own objects.
+    EXPECT_EQ(backgroundTaskRunner(), &session.tasks()) << "AsyncTaskRunner::install";
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    EXPECT_NE(dynamic_cast<CTPlayer*>(session.player()), nullptr) << "CTPlayer::installFactory";
+}
+
+} // namespace
