@@ -3,17 +3,18 @@
 #include "platform/linux/HostKeys.h"
 
 #include "net/access/SecurityContext.h"
+#include "platform/api/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/descriptor/CTAppDescriptorReader.h"
 #include "platform/ios/gameinput/CTGameInput.h"
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/ViewPointerSink.h"
-#include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MotionManager.h"
-#include "platform/linux/HostStageServices.h"
+#include "platform/linux/HostHooks.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "player/core/PlayerEntry.h"
@@ -23,22 +24,10 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
-#include "player/platformlib/ScriptSupport.h"
-#include "render/bitmap/codecs/BitmapDecode.h"
-#include "render/bitmap/filters/FilterListEntry.h"
-#include "render/gpu/device/display/StageVideoPlanes.h"
-#include "render/gpu/filters/GPUFilters.h"
-#include "render/gpu/shapes/draw/GPUNodeDrawing.h"
-#include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
-#include "render/software/raster/RasterEntry.h"
-#include "render/software/surfaces/DisplayContexts.h"
-#include "render/software/surfaces/cached/CachedSurfaceEntry.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
-#include "text/classic/FieldDrawing.h"
-#include "text/classic/Saffron.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +49,16 @@ constexpr int32_t kApplicationSandbox = 5;
 
 HostSession::HostSession()
 {
+    makeHostRoot();
+    makeCollector();
+    installHostHooks();
+    startTaskRunner();
+    m_globals.prepare();
+    CTPlayer::installFactory(m_globals);
+}
+
+void HostSession::makeHostRoot()
+{
     // The player's documents and caches live in a root of their own,
     // removed with the session.
     char pattern[] = "/tmp/vh-host-XXXXXX";
@@ -67,38 +66,36 @@ HostSession::HostSession()
         m_hostRoot = made;
         CTFileManager::setHostRoot(m_hostRoot.c_str());
     }
+}
+
+void HostSession::makeCollector()
+{
     VHgc::GCHeapSettings settings;
     m_heap = VHgc::GCHeap::create(settings);
     m_heap->addClient();
     VHgc::GCInitialSettings gcSettings;
     gcSettings.mode = VHgc::GCMode::NonIncremental;
     m_gc = std::make_unique<VHgc::GC>(m_heap, gcSettings);
-    // Renderers first: targets made from now on get rasters, and views can
-    // reach the contexts their clients make.
-    installDisplayContexts();
-    installGlyphCaches();
-    installSoftwareRaster();
-    installGPUNodeDrawing();
-    installGPUFilters();
-    installCachedSurfaces();
-    installStageVideoPlanes();
-    installFilterListReader();
-    installBitmapDefinitions();
-    Saffron::install();
-    installFieldDrawing();
-    HostStageServices::install();
-    // The device's sensor hub, over the motion and location services that
-    // the scripted input feeds.
-    CTDeviceServices::install();
-    // A movie's script makes the player's VM core when it first needs it.
-    tvmplus::installScriptSupport();
-    m_globals.prepare();
-    CTPlayer::installFactory(m_globals);
+}
+
+void HostSession::startTaskRunner()
+{
+    // Image decodes run on its thread; runFrame completes them.
+    m_tasks = std::make_unique<AsyncTaskRunner>();
+    AsyncTaskRunner::install(m_tasks.get());
 }
 
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    // The runner ends first: what it completes still finds the player.
+    AsyncTaskRunner::install(nullptr);
+    if (m_player) {
+        enterPlayer(m_player, [&] { m_tasks->stop(); });
+    }
+    m_tasks.reset();
+    if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
+        CTAppDescriptor::setActive(nullptr);
     if (m_player) {
         CorePlayer* player = m_player;
         enterPlayer(nullptr, [&] {
@@ -119,6 +116,19 @@ HostSession::~HostSession()
     }
 }
 
+bool HostSession::readDescriptor(const std::string& path)
+{
+    if (!descriptorreader::readFile(path, m_descriptor, m_error))
+        return false;
+    m_ownDescriptor = true;
+    return true;
+}
+
+std::string HostSession::descriptorBeside(const std::string& moviePath)
+{
+    return (std::filesystem::path(moviePath).parent_path() / "application.xml").string();
+}
+
 bool HostSession::open(const std::string& path, HostWindow* window)
 {
     // The player's GL context is made on the window's display, so that the
@@ -131,6 +141,10 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         m_error = "no movie file at " + path;
         return false;
     }
+    // The player reads its render mode and the rest from the active
+    // descriptor as it is made.
+    if (m_ownDescriptor)
+        CTAppDescriptor::setActive(&m_descriptor);
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
     if (!m_player) {
         m_error = "the player could not be made";
@@ -171,7 +185,15 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         loaded = stream && m_player->runFileTransport(stream, 0);
     });
     ScriptPlayer* movie = m_player->rootMovie();
-    if (!loaded || !movie || movie->status() != 0 || !movie->headerParsed()) {
+    // The whole file is in. A movie's container header with no frame
+    // complete after it (the movie's own header, or a frame count below 0)
+    // is a movie cut short.
+    const bool isMovie = loaded && movie && movie->status() == 0 && movie->declaredLength() > 0;
+    if (isMovie && (!movie->headerParsed() || movie->framesLoaded() < 0)) {
+        m_error = path + " ends before its first frame";
+        return false;
+    }
+    if (!isMovie || !movie->headerParsed()) {
         m_error = path + " is not a movie this player can read";
         return false;
     }
@@ -198,10 +220,14 @@ void HostSession::runFrame()
     const double target = std::ceil(m_playedTime);
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
+    // Decodes that ended since the last frame tell their loaders now.
+    enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     runScriptedInput(m_ticks);
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     m_player->doPlay(true);
+    if (m_stoppedAt == 0 && m_player->abortFlag())
+        m_stoppedAt = m_ticks;
 }
 
 bool HostSession::loadInput(const std::string& path)

@@ -8,8 +8,14 @@
 // the same pictures on any machine. The session gives its player the
 // device's game-input object, over the test controllers that the scripted
 // input makes, presses and connects.
+//
+// Start-up, in order: the player's own file root, the collector, every
+// hook the subsystems declare (HostHooks.h), the task runner, the globals
+// and the player factory. The application descriptor, when one is read,
+// is active before the player is made and for as long as the session.
 #pragma once
 
+#include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
@@ -24,6 +30,7 @@ class GC;
 class GCHeap;
 } // namespace VHgc
 
+class AsyncTaskRunner;
 class CTPlayer;
 class EAGLLayer;
 class GameController;
@@ -41,11 +48,26 @@ public:
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
+    // The application descriptor the player reads, from the file at path;
+    // false with a one-line error() when it cannot be read or is not XML.
+    // Called before open; without it the descriptor some other code made
+    // active holds, and with none the player takes the defaults.
+    bool readDescriptor(const std::string& path);
+    // The descriptor that goes with a movie: "application.xml" in its folder.
+    static std::string descriptorBeside(const std::string& moviePath);
+
     // Loads the movie at path and shows it in a view of the movie's stage
     // size, in window when given (else headless). False with a one-line
-    // error() when the file is missing, unreadable or not a movie.
+    // error() when the file is missing, unreadable or not a movie, or
+    // ends before its first frame ("PATH ends before its first frame").
     bool open(const std::string& path, HostWindow* window);
     const std::string& error() const { return m_error; }
+    // The player stopped the movie (a corrupt tag): the frame of this run
+    // (1 is the first runFrame) in which it stopped; 0 while it plays on.
+    int64_t stoppedAtFrame() const { return m_stoppedAt; }
+    // The task runner display code submits to (image decodes); its tasks
+    // complete at the start of each frame.
+    AsyncTaskRunner& tasks() const { return *m_tasks; }
 
     // One tick one frame interval later on the virtual clock; the first
     // shows the frame the movie starts on.
@@ -94,12 +116,19 @@ public:
     void stageToView(int32_t& x, int32_t& y) const;
 
 private:
+    void makeHostRoot();
+    void makeCollector();
+    void startTaskRunner();
+
     std::string m_hostRoot;
     std::string m_contentUrl;
     VHgc::GCHeap* m_heap = nullptr;
     std::unique_ptr<VHgc::GC> m_gc;
     CTGlobals m_globals;
     CTTestClock m_clock;
+    std::unique_ptr<AsyncTaskRunner> m_tasks;
+    CTAppDescriptor m_descriptor;
+    bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
     int32_t m_width = 0;
@@ -109,6 +138,7 @@ private:
     double m_playedTime = 0;
     double m_clockTime = 0;
     int64_t m_ticks = 0;
+    int64_t m_stoppedAt = 0;
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;

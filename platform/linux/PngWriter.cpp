@@ -97,6 +97,23 @@ bool decode(FILE* file, PngImage& out, std::vector<png_bytep>& rows)
     return true;
 }
 
+bool writeRows(
+    int32_t width, int32_t height, bool alpha, std::vector<png_bytep>& rows, const std::string& path)
+{
+    // Written beside the target and renamed, so no reader sees half a file.
+    const std::string partial = path + ".part";
+    FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = encode(file, width, height, alpha, rows.data());
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeSurfacePng(PixelSurface& surface, const std::string& path)
@@ -119,18 +136,21 @@ bool writeSurfacePng(PixelSurface& surface, const std::string& path)
         convertRow(in, width, alpha, rows[size_t(y)]);
     }
     surface.unlock();
-    // Written beside the target and renamed, so no reader sees half a file.
-    const std::string partial = path + ".part";
-    FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file)
+    return writeRows(width, height, alpha, rows, path);
+}
+
+bool writeImagePng(const std::vector<uint32_t>& image, int32_t width, int32_t height, const std::string& path)
+{
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > image.size())
         return false;
-    const bool written = encode(file, width, height, alpha, rows.data());
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
+    const size_t rowBytes = size_t(width) * 3;
+    std::vector<uint8_t> pixels(rowBytes * size_t(height));
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        rows[size_t(y)] = pixels.data() + rowBytes * size_t(y);
+        convertRow(image.data() + size_t(y) * size_t(width), width, false, rows[size_t(y)]);
     }
-    return true;
+    return writeRows(width, height, false, rows, path);
 }
 
 bool readPng(const std::string& path, PngImage& out)

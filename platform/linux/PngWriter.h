@@ -14,6 +14,11 @@ class PixelSurface;
 // False, with nothing left at path, when the surface has no pixels, is of
 // a 16-bit format or the file cannot be written.
 bool writeSurfacePng(PixelSurface& surface, const std::string& path);
+// An opaque image of 0xAARRGGBB words, row 0 at the top (what the stage
+// layer presented), written as RGB; false when it is empty or smaller than
+// width x height, or the file cannot be written.
+bool writeImagePng(
+    const std::vector<uint32_t>& image, int32_t width, int32_t height, const std::string& path);
 
 struct PngImage {
     int32_t width = 0;

@@ -1,15 +1,19 @@
 // platform/linux/app/main.cpp: the main program. Plays a movie (the demo
-// movie by default) on the virtual clock: headless, a fixed number of
-// frames each written as a PNG; or in a window until it is closed.
+// movie by default) as the device's shell does: the application descriptor
+// beside it (or the one given) read before the player is made, then on the
+// virtual clock either headless, a fixed number of frames each written as a
+// PNG of what the stage layer presented, or in a window until it is closed,
+// one frame per player frame interval.
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/FramePacer.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
-#include "platform/linux/app/ProgramBlocks.h"
-#include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <SDL.h>
 
@@ -30,20 +34,95 @@ struct Options {
     bool window = false;
     bool help = false;
     std::string input;
+    std::string descriptor;
 };
 
-const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--default KEY=VALUE]...\n"
-                      "               [--defaults FILE] [--input FILE] [MOVIE]\n"
-                      "  Plays MOVIE (default: the demo movie the build makes).\n"
-                      "  --frames N  frames to run on the virtual clock (default 24; 1..100000);\n"
-                      "              in a window, run until it closes unless given\n"
-                      "  --out DIR   headless: write frame-0001.png... into DIR (default frames)\n"
-                      "  --window    show the stage in a window instead of writing frames\n"
-                      "  --default KEY=VALUE  a user default of the device (VXPIsAccelerometerMuted=YES)\n"
-                      "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
-                      "  --input FILE  input to play, a step a line: FRAME tap|down|move|up X Y\n"
-                      "                [stage|view] [finger N], FRAME key NAME, FRAME text TEXT\n"
-                      "  --help      this text\n";
+// One option of the command line: its name, the word its value shows as in
+// the usage (null when it takes none), its help (lines after the first
+// start with the continuation indent), and what it does to the options;
+// false with error for a bad value. A new option is one row.
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    bool (*apply)(Options& options, const char* value, std::string& error);
+};
+
+bool parseFrames(Options& options, const char* text, std::string& error)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || n < 1 || n > 100000) {
+        error = std::string("--frames takes a whole number from 1 to 100000, not ") + text;
+        return false;
+    }
+    options.frames = n;
+    options.framesGiven = true;
+    return true;
+}
+
+const Option kOptions[] = {
+    { "--window", nullptr, "show the stage in a window instead of writing frames",
+        [](Options& o, const char*, std::string&) { return o.window = true; } },
+    { "--frames", "N",
+        "frames to run on the virtual clock (default 24; 1..100000);\n"
+        "in a window, run until it closes unless given",
+        &parseFrames },
+    { "--out", "DIR", "headless: write frame-0001.png... into DIR (default frames)",
+        [](Options& o, const char* v, std::string&) {
+            o.outDir = v;
+            return true;
+        } },
+    { "--descriptor", "FILE",
+        "the application descriptor (XML) to read; without it, application.xml\n"
+        "beside MOVIE when there is one, else the defaults (\"renderMode\" cpu)",
+        [](Options& o, const char* v, std::string&) {
+            o.descriptor = v;
+            return true;
+        } },
+    { "--default", "KEY=VALUE", "a user default of the device (VXPIsAccelerometerMuted=YES)",
+        [](Options&, const char* v, std::string& e) { return UserDefaults::standard().setFromText(v, e); } },
+    { "--defaults", "FILE", "user defaults from FILE, one KEY=VALUE a line",
+        [](Options&, const char* v, std::string& e) { return UserDefaults::standard().loadFile(v, e); } },
+    { "--input", "FILE",
+        "input to play, a step a line: FRAME tap|down|move|up X Y\n"
+        "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT",
+        [](Options& o, const char* v, std::string&) {
+            o.input = v;
+            return true;
+        } },
+    { "--help", nullptr, "this text", [](Options& o, const char*, std::string&) { return o.help = true; } },
+};
+
+std::string usage()
+{
+    std::string text = "usage: parlour [OPTION]... [MOVIE]\n"
+                       "  Plays MOVIE (default: the demo movie the build makes) with the\n"
+                       "  application descriptor application.xml beside it, when there is one.\n";
+    constexpr size_t kColumn = 22;
+    for (const Option& option : kOptions) {
+        std::string head
+            = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        head += head.size() + 2 <= kColumn ? std::string(kColumn - head.size(), ' ') : "  ";
+        text += head;
+        for (const char* help = option.help; *help; ++help) {
+            text += *help;
+            if (*help == '\n')
+                text += std::string(kColumn, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+const Option* findOption(const std::string& name)
+{
+    for (const Option& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return name == "-h" ? findOption("--help") : nullptr;
+}
 
 // False with a message for an option it does not know or a bad value.
 bool parse(int argc, char** argv, Options& options, std::string& error)
@@ -51,36 +130,12 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--default"
-            || arg == "--defaults" || arg == "--input";
-        if (takesValue && i + 1 >= argc) {
-            error = arg + " needs a value";
-            return false;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--window") {
-            options.window = true;
-        } else if (arg == "--frames") {
-            const char* text = argv[++i];
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(text, &end, 10);
-            if (errno || end == text || *end || n < 1 || n > 100000) {
-                error = std::string("--frames takes a whole number from 1 to 100000, not ") + text;
+        if (const Option* option = findOption(arg)) {
+            if (option->value && i + 1 >= argc) {
+                error = arg + " needs a value";
                 return false;
             }
-            options.frames = n;
-            options.framesGiven = true;
-        } else if (arg == "--out") {
-            options.outDir = argv[++i];
-        } else if (arg == "--input") {
-            options.input = argv[++i];
-        } else if (arg == "--default") {
-            if (!UserDefaults::standard().setFromText(argv[++i], error))
-                return false;
-        } else if (arg == "--defaults") {
-            if (!UserDefaults::standard().loadFile(argv[++i], error))
+            if (!option->apply(options, option->value ? argv[++i] : nullptr, error))
                 return false;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
@@ -96,6 +151,14 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
+// The movie stopped (a corrupt tag): one line, exit 1.
+int reportStopped(const HostSession& session, const Options& options)
+{
+    std::fprintf(stderr, "parlour: %s is corrupt (stopped at frame %lld)\n", options.movie.c_str(),
+        static_cast<long long>(session.stoppedAtFrame()));
+    return 1;
+}
+
 int runHeadless(HostSession& session, const Options& options)
 {
     std::error_code failure;
@@ -107,11 +170,14 @@ int runHeadless(HostSession& session, const Options& options)
     }
     for (long frame = 1; frame <= options.frames; ++frame) {
         session.runFrame();
-        PixelSurface* surface = session.surface();
+        if (session.stoppedAtFrame() > 0)
+            return reportStopped(session, options);
+        // What the screen would show, in every render mode.
+        const EAGLLayer& layer = session.layer();
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04ld.png", frame);
         const std::string path = options.outDir + "/" + name;
-        if (!surface || !writeSurfacePng(*surface, path)) {
+        if (!writeImagePng(layer.presentedImage(), layer.presentedWidth(), layer.presentedHeight(), path)) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
             return 1;
         }
@@ -121,48 +187,56 @@ int runHeadless(HostSession& session, const Options& options)
     return 0;
 }
 
-int runWindow(HostSession& session, HostWindow& window, const Options& options)
+// The window's events since the last frame; false once it is closed.
+bool pollWindow(HostSession& session)
 {
-    long frame = 0;
-    uint32_t next = SDL_GetTicks();
-    for (bool running = true; running;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT)
-                running = false;
-            if (feedPointerEvent(session, event) || feedKeyEvent(session, event))
-                continue;
-            if (event.type != SDL_WINDOWEVENT)
-                continue;
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                session.resizeWindow(event.window.data1, event.window.data2);
-                break;
-            case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                session.client().setVisible(false);
-                break;
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_EXPOSED:
-                session.client().setVisible(true);
-                break;
-            default:
-                break;
-            }
+    bool running = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            running = false;
+        if (feedPointerEvent(session, event) || feedKeyEvent(session, event))
+            continue;
+        if (event.type != SDL_WINDOWEVENT)
+            continue;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            session.resizeWindow(event.window.data1, event.window.data2);
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            session.client().setVisible(false);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            session.client().setVisible(true);
+            break;
+        default:
+            break;
         }
-        if (!running || (options.framesGiven && frame >= options.frames))
+    }
+    return running;
+}
+
+int runWindow(HostSession& session, const Options& options)
+{
+    FramePacer pacer;
+    for (long frame = 0; pollWindow(session);) {
+        if (options.framesGiven && frame >= options.frames)
             break;
         // The virtual clock moves a frame at a time; the window waits for
         // the wall clock so the movie plays at its rate.
-        const uint32_t now = SDL_GetTicks();
-        if (int32_t(next - now) > 0) {
-            SDL_Delay(std::min<uint32_t>(next - now, 10));
+        const uint64_t now = SDL_GetTicks64();
+        if (const uint64_t wait = pacer.wait(now)) {
+            SDL_Delay(uint32_t(std::min<uint64_t>(wait, 10)));
             continue;
         }
         session.runFrame();
+        if (session.stoppedAtFrame() > 0)
+            return reportStopped(session, options);
         ++frame;
-        next = now + uint32_t(1000 / 12);
+        pacer.ran(now, session.player()->frameInterval());
     }
     return 0;
 }
@@ -174,17 +248,27 @@ int main(int argc, char** argv)
     Options options;
     std::string error;
     if (!parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "parlour: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "parlour: %s\n%s", error.c_str(), usage().c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    // The stubs of movies name the content libraries compiled in.
-    tvmplus::installCompiledBlockTable(programBlocks());
     HostWindow window;
     HostSession session;
+    // The descriptor given, else the one beside the movie when it exists.
+    std::string descriptor = options.descriptor;
+    if (descriptor.empty()) {
+        const std::string beside = HostSession::descriptorBeside(options.movie);
+        std::error_code failure;
+        if (std::filesystem::exists(beside, failure))
+            descriptor = beside;
+    }
+    if (!descriptor.empty() && !session.readDescriptor(descriptor)) {
+        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
+        return 1;
+    }
     if (options.window && !window.open("Ice-cream parlour", 320, 240)) {
         std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());
         return 1;
@@ -199,7 +283,7 @@ int main(int argc, char** argv)
     }
     if (options.window) {
         SDL_SetWindowSize(window.window(), session.stageWidth(), session.stageHeight());
-        return runWindow(session, window, options);
+        return runWindow(session, options);
     }
     return runHeadless(session, options);
 }

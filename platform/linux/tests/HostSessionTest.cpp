@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +157,57 @@ TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)
         EXPECT_FALSE(session.error().empty());
         EXPECT_EQ(session.error().find('\n'), std::string::npos);
     }
+}
+
+// The descriptor file the session reads before it makes the player: its
+// "initialWindow" / "renderMode" picks the render engine and the view's
+// display context; any other value, another case, or none at all (no
+// file) gives the software engine. Direct mode reads "depthAndStencil".
+TEST(HostSessionTest, TheDescriptorsRenderModeChoosesEngineAndContext)
+{
+    const std::string path = "/tmp/vh-host-descriptor-" + std::to_string(getpid()) + ".xml";
+    const struct {
+        const char* name;
+        const char* window;
+        int32_t engine;
+        int32_t kind;
+        bool depthAndStencil;
+        bool depthAndStencilSet;
+    } cases[] = {
+        { "gpu", "<renderMode>gpu</renderMode>", 3, int32_t(DisplayContext::kGPU), false, false },
+        { "direct", "<renderMode>direct</renderMode>", 4, int32_t(DisplayContext::kDirect), false, true },
+        { "direct with depth and stencil",
+            "<renderMode>direct</renderMode><depthAndStencil>true</depthAndStencil>", 4,
+            int32_t(DisplayContext::kDirect), true, true },
+        { "cpu", "<renderMode>cpu</renderMode>", 1, int32_t(DisplayContext::kSoftware), false, false },
+        { "auto", "<renderMode>auto</renderMode>", 1, int32_t(DisplayContext::kSoftware), false, false },
+        { "GPU", "<renderMode>GPU</renderMode>", 1, int32_t(DisplayContext::kSoftware), false, false },
+        { "no render mode", "<content>demo.qmv</content>", 1, int32_t(DisplayContext::kSoftware), false,
+            false },
+        { "no descriptor", nullptr, 1, int32_t(DisplayContext::kSoftware), false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession session;
+        if (c.window) {
+            std::ofstream(path) << "<?xml version=\"1.0\"?>\n<application><initialWindow>" << c.window
+                                << "</initialWindow></application>\n";
+            ASSERT_TRUE(session.readDescriptor(path)) << session.error();
+        }
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        EXPECT_EQ(CTAppDescriptor::active() != nullptr, c.window != nullptr) << "active while the session is";
+        EXPECT_EQ(session.player()->renderingLevel(), c.engine);
+        session.runFrame();
+        DisplayContext* context = session.view().displayContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(DisplayContextEntry::get()->getContextKind(context), c.kind);
+        EXPECT_EQ(session.player()->depthAndStencil(), c.depthAndStencil);
+        EXPECT_EQ(session.player()->depthAndStencilSet(), c.depthAndStencilSet);
+        EXPECT_EQ(session.layer().presents(), 1);
+        EXPECT_EQ(session.layer().presentedWidth(), 320);
+    }
+    EXPECT_EQ(CTAppDescriptor::active(), nullptr) << "no longer once the session ends";
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -1,17 +1,22 @@
 // The main program end to end: its options, its refusal of missing and
-// broken movies, and a headless run that writes one PNG per frame of the
-// demo movie the build makes.
+// broken movies and descriptors, a headless run that writes one PNG per
+// frame of the demo movie the build makes, and the render modes the
+// application descriptor selects, frame for frame against software.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/FrameTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,8 +57,11 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
 {
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--help" })
+    for (const char* option :
+        { "--window", "--frames", "--out", "--default", "--defaults", "--input", "--descriptor", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
+    // Where the descriptor comes from.
+    EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
 }
 
 TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
@@ -138,6 +146,230 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
         ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
         at = found;
     }
+}
+
+// The bytes of a file, and a file of bytes.
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string descriptorFor(const char* renderMode, const char* depthAndStencil = nullptr)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n  <initialWindow>\n";
+    if (renderMode)
+        text += std::string("    <renderMode>") + renderMode + "</renderMode>\n";
+    if (depthAndStencil)
+        text += std::string("    <depthAndStencil>") + depthAndStencil + "</depthAndStencil>\n";
+    return text + "  </initialWindow>\n</application>\n";
+}
+
+TEST_F(MainProgramTest, DescriptorsThatCannotBeReadGetOneLineAndFail)
+{
+    writeBytes(m_dir + "/png.xml", "\x89PNG\r\n\x1a\n");
+    std::filesystem::create_directories(m_dir + "/beside");
+    writeBytes(m_dir + "/beside/application.xml", "<application><initialWindow>");
+    std::filesystem::copy_file(VH_TWO_FRAMES_MOVIE, m_dir + "/beside/two-frames.qmv");
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        { "a missing file", "--descriptor " + m_dir + "/none.xml --out " + m_dir + "/a",
+            "parlour: cannot read " + m_dir + "/none.xml: No such file or directory\n" },
+        { "not XML", "--descriptor " + m_dir + "/png.xml --out " + m_dir + "/b",
+            "parlour: " + m_dir + "/png.xml is not XML: text outside the root element\n" },
+        { "beside the movie, not closed", "--out " + m_dir + "/c " + m_dir + "/beside/two-frames.qmv",
+            "parlour: " + m_dir + "/beside/application.xml is not XML: <initialWindow> is not closed\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.message);
+    }
+}
+
+// A movie cut before its first frame is complete, and one whose tag the
+// player stops at: each one line, exit 1, and no frame written from then.
+TEST_F(MainProgramTest, CutAndCorruptMoviesSayWhatIsWrong)
+{
+    const std::string movie = bytesOf(VH_TWO_FRAMES_MOVIE);
+    ASSERT_GT(movie.size(), 40u);
+    ASSERT_EQ(movie.substr(0, 3), "VMQ") << "an uncompressed movie";
+    // The header: 8 bytes, the frame rectangle (5 bits of field size and
+    // four fields), the rate and the frame count.
+    const size_t header = 8 + (5 + 4 * (uint8_t(movie[8]) >> 3) + 7) / 8 + 4;
+    // The first tag of frame 2 given a long length below 0: the timeline
+    // stops as it reads it.
+    size_t at = header;
+    for (bool shown = false; !shown;) {
+        ASSERT_LT(at + 6, movie.size());
+        const uint32_t word = uint8_t(movie[at]) | uint32_t(uint8_t(movie[at + 1])) << 8;
+        size_t length = word & 0x3F;
+        size_t head = 2;
+        if (length == 0x3F) {
+            length = uint8_t(movie[at + 2]) | size_t(uint8_t(movie[at + 3])) << 8
+                | size_t(uint8_t(movie[at + 4])) << 16 | size_t(uint8_t(movie[at + 5])) << 24;
+            head = 6;
+        }
+        shown = word >> 6 == 1;
+        at += head + length;
+    }
+    std::string broken = movie.substr(0, at) + std::string("\x3F\x01\xFF\xFF\xFF\xFF", 6) + movie.substr(at);
+    // The header's length counts the new bytes.
+    for (int i = 0; i < 4; ++i)
+        broken[4 + size_t(i)] = char((broken.size() >> (8 * i)) & 0xFF);
+    const std::string corrupt = m_dir + "/corrupt.qmv";
+    writeBytes(corrupt, broken);
+    // Cut inside the movie's header, inside its first tag, and just before
+    // the end of its first frame.
+    const size_t cuts[] = { 12, header + 3, at - 1 };
+    for (size_t i = 0; i < 3; ++i)
+        writeBytes(m_dir + "/cut" + std::to_string(i) + ".qmv", movie.substr(0, cuts[i]));
+    const struct {
+        const char* name;
+        std::string movie;
+        std::string message;
+    } cases[] = {
+        { "cut in the header", m_dir + "/cut0.qmv",
+            "parlour: " + m_dir + "/cut0.qmv ends before its first frame\n" },
+        { "cut in a tag", m_dir + "/cut1.qmv",
+            "parlour: " + m_dir + "/cut1.qmv ends before its first frame\n" },
+        { "cut in frame 1", m_dir + "/cut2.qmv",
+            "parlour: " + m_dir + "/cut2.qmv ends before its first frame\n" },
+        { "corrupt", corrupt, "parlour: " + corrupt + " is corrupt (stopped at frame 2)\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = m_dir + "/out" + std::to_string(&c - cases);
+        const ProgramRun run = runProgram("--frames 3 --out " + out + " " + c.movie);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.message);
+        EXPECT_FALSE(std::filesystem::exists(out + "/frame-0002.png"));
+    }
+}
+
+struct Frames {
+    std::vector<std::vector<uint32_t>> images;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The PNGs of a run, as 0xRRGGBB words.
+Frames readFrames(const std::string& dir, int count)
+{
+    Frames frames;
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", i);
+        PngImage image;
+        EXPECT_TRUE(readPng(dir + name, image)) << dir << name;
+        frames.width = image.width;
+        frames.height = image.height;
+        std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
+        for (size_t p = 0; p < pixels.size(); ++p) {
+            const uint8_t* c = &image.pixels[p * size_t(image.channels)];
+            pixels[p] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        }
+        frames.images.push_back(std::move(pixels));
+    }
+    char after[32];
+    std::snprintf(after, sizeof after, "/frame-%04d.png", count + 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + after));
+    return frames;
+}
+
+// Pixels of two frames more than 2 apart in a channel, away from edges.
+int32_t differingPixels(const Frames& a, const Frames& b, size_t frame)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.width != b.width || a.height != b.height || frame >= a.images.size() || frame >= b.images.size())
+        return -1;
+    int32_t differing = 0;
+    const std::vector<uint32_t>& x = a.images[frame];
+    const std::vector<uint32_t>& y = b.images[frame];
+    for (int32_t row = 0; row < a.height; ++row)
+        for (int32_t column = 0; column < a.width; ++column) {
+            const size_t at = size_t(row) * size_t(a.width) + size_t(column);
+            if (channelDistance(x[at], y[at]) > 2 && !nearOutline(x, a.width, a.height, column, row, 2))
+                ++differing;
+        }
+    return differing;
+}
+
+// The render modes the descriptor selects, each run's PNGs what its stage
+// layer presented: the GPU and direct frames of two-frames are the
+// software ones within 2 per channel away from edges, frame by frame, and
+// the software ones show the movie (not a blank stage).
+TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
+{
+    const char* modes[] = { "cpu", "gpu", "direct" };
+    Frames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const std::string descriptor = m_dir + "/" + modes[i] + ".xml";
+        writeBytes(descriptor, descriptorFor(modes[i]));
+        const std::string out = m_dir + "/" + modes[i];
+        const ProgramRun run = runProgram(
+            "--frames 2 --descriptor " + descriptor + " --out " + out + " " + VH_TWO_FRAMES_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        frames[i] = readFrames(out, 2);
+        ASSERT_EQ(frames[i].width, 200);
+        ASSERT_EQ(frames[i].height, 150);
+    }
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    EXPECT_EQ(software[0], 0x336699u) << "the stage colour";
+    EXPECT_EQ(std::count(software.begin(), software.end(), 0xFF8800u) >= 40 * 30, true)
+        << "the orange square";
+    EXPECT_NE(frames[0].images[0], frames[0].images[1]) << "the sprite moved in frame 2";
+    for (int i = 1; i < 3; ++i)
+        for (size_t frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
+            EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
+        }
+}
+
+// The end to end road: the test script's movie with a tap and a key, forty
+// frames, in each render mode: the same trace lines, and frames that agree
+// with software.
+TEST_F(MainProgramTest, AScriptedRunTracesItsInputInEveryRenderMode)
+{
+    writeBytes(m_dir + "/input.txt", "2 tap 130 100\n3 key a\n");
+    const char* modes[] = { nullptr, "gpu", "direct" };
+    Frames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i] ? modes[i] : "no descriptor");
+        std::string arguments = "--input " + m_dir + "/input.txt --frames 40";
+        if (modes[i]) {
+            writeBytes(m_dir + "/" + modes[i] + ".xml", descriptorFor(modes[i]));
+            arguments += " --descriptor " + m_dir + "/" + modes[i] + ".xml";
+        }
+        const std::string out = m_dir + "/run" + std::to_string(i);
+        const ProgramRun run = runProgram(arguments + " --out " + out + " " + VH_SCRIPT_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        size_t at = 0;
+        for (const char* line : { "mouseDown 130 100\n", "click 130 100\n", "touchTap 1 true 130 100\n",
+                 "keyDown 65 97\n", "keyUp 65 97\n" }) {
+            const size_t found = run.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+            at = found;
+        }
+        EXPECT_NE(run.output.find("button click button\n"), std::string::npos) << run.output;
+        frames[i] = readFrames(out, 40);
+    }
+    for (int i = 1; i < 3; ++i)
+        for (size_t frame = 0; frame < 40; frame += 13) {
+            SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
+            EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
+        }
 }
 
 } // namespace

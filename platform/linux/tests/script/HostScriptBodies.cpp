@@ -5,6 +5,7 @@
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
+#include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
 #include "gen/platform/AccelerometerEvent.h"
@@ -384,6 +385,16 @@ void HostBitmaps_showBitmaps(MovieClipObject* self, MethodEnv*)
         callByDispatchId(
             toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, bitmap->toAtom());
     }
+}
+
+// public function HostRate()
+void HostRate_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::frameRate_set, intToAtom(24));
 }
 
 } // namespace tvmplus
