@@ -291,12 +291,14 @@ TEST_F(HostScriptTest, AStubTheProgramDoesNotCarryDefinesNoClass)
         const char* movie;
         const char* documentClass;
     } cases[] = { { VH_SCRIPT_MOVIE, "HostMain" }, { VH_MADE_FIELD_MOVIE, "HostField" } };
-    tvmplus::installCompiledBlockTable(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.movie);
         testing::internal::CaptureStderr();
         {
+            // The session installs the program's table at start-up; a
+            // program that carries none is one whose table is taken away.
             HostSession session;
+            tvmplus::installCompiledBlockTable(nullptr);
             session.open(c.movie, nullptr);
             session.runFrame();
         }

@@ -130,7 +130,7 @@ LoaderObject::StreamCall::~StreamCall()
 LoaderObject::LoaderObject(VTable* vtable, ScriptObject* delegate)
     : ContainerObject(vtable, delegate)
 {
-    gc()->writeBarrier(this, &m_contentLoaderInfo, LoaderInfoObject::create(toplevel()));
+    storeCountedField(gc(), this, &m_contentLoaderInfo, LoaderInfoObject::create(toplevel()));
     if (PlayerTvmCore* vm = playerCore())
         installLoaderMovieLoading(vm);
 }
@@ -144,6 +144,15 @@ LoaderObject::~LoaderObject()
     cancelDecodeJob();
     if (ScriptPlayer* movie = contentMovie())
         movie->setLoader(nullptr);
+    // The counted fields: each holds a reference, so that a reap never
+    // takes what only this Loader refers to.
+    releaseFieldOfDying(this, &m_contentLoaderInfo);
+    releaseFieldOfDying(this, &m_content);
+    releaseFieldOfDying(this, &m_uncaughtErrorEvents);
+    releaseFieldOfDying(this, &m_requestedParent);
+    releaseFieldOfDying(this, &m_securityDomain);
+    releaseFieldOfDying(this, &m_applicationDomain);
+    releaseFieldOfDying(this, &m_url);
     releaseFieldOfDying(this, &m_slots.m_stream_);
     releaseFieldOfDying(this, &m_slots.m_iED_);
     releaseFieldOfDying(this, &m_slots.m_ba_);
@@ -364,7 +373,7 @@ void LoaderObject::dataComplete()
         m_loadState = kIdle;
         dispatchHttpStatus();
         detachStream();
-        gc()->writeBarrier(this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
+        storeCountedField(gc(), this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
         dispatchOfType("complete");
         return;
     }
@@ -388,7 +397,7 @@ void LoaderObject::fail(int32_t error)
     detachStream();
     if (ScriptPlayer* movie = contentMovie())
         movie->setLoader(nullptr);
-    gc()->writeBarrier(this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
+    storeCountedField(gc(), this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
     leavePendingLoads();
 }
 
@@ -400,7 +409,7 @@ void LoaderObject::securityRefusal(int32_t error, String* first, String* second)
     detachStream();
     if (ScriptPlayer* movie = contentMovie())
         movie->setLoader(nullptr);
-    gc()->writeBarrier(this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
+    storeCountedField(gc(), this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
     leavePendingLoads();
 }
 
@@ -434,7 +443,7 @@ void LoaderObject::contentReady(DisplayObjectObject* content)
             m_decodeJob = ImageDecodeJob::start(bits, vm->player(), contentMovie(), this, keep);
             if (m_decodeJob) {
                 m_loadState = kDecoding;
-                gc()->writeBarrier(this, &m_content, content);
+                storeCountedField(gc(), this, &m_content, content);
                 return;
             }
         }
@@ -446,7 +455,7 @@ void LoaderObject::imageDecoded(ImageDecodeJob*)
 {
     m_decodeJob.reset();
     DisplayObjectObject* content = m_content;
-    gc()->writeBarrier(this, &m_content, static_cast<DisplayObjectObject*>(nullptr));
+    storeCountedField(gc(), this, &m_content, static_cast<DisplayObjectObject*>(nullptr));
     m_loadState = kDataEnded;
     if (content)
         addContent(content);
@@ -456,7 +465,7 @@ void LoaderObject::imageDecoded(ImageDecodeJob*)
 void LoaderObject::addContent(DisplayObjectObject* content)
 {
     unloadContent(false, false);
-    gc()->writeBarrier(this, &m_content, content);
+    storeCountedField(gc(), this, &m_content, content);
     if (callerVersion() > 10 && m_requestedParent) {
         ContainerObject* parent = m_requestedParent;
         try {
@@ -511,7 +520,7 @@ void LoaderObject::unloadContent(bool stop, bool gc)
     DisplayObjectObject* content = m_content;
     if (!content)
         return;
-    this->gc()->writeBarrier(this, &m_content, static_cast<DisplayObjectObject*>(nullptr));
+    storeCountedField(this->gc(), this, &m_content, static_cast<DisplayObjectObject*>(nullptr));
     dispatchOfType("unload");
     if (stop && content->node())
         stopSubtree(content->node());
@@ -609,8 +618,8 @@ LoaderInfoObject* LoaderObject::getContentLoaderInfo()
 
 void LoaderObject::storeRequestedParent(ContainerObject* parent)
 {
-    gc()->writeBarrier(
-        this, &m_requestedParent, callerVersion() >= kRequestedParentVersion ? parent : nullptr);
+    storeCountedField(
+        gc(), this, &m_requestedParent, callerVersion() >= kRequestedParentVersion ? parent : nullptr);
 }
 
 void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
@@ -651,8 +660,8 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     // 6. Fresh load flags.
     m_loadingFromBytes = false;
     m_allowCodeImport = true;
-    gc()->writeBarrier(this, &m_securityDomain, static_cast<SecurityDomainObject*>(nullptr));
-    gc()->writeBarrier(this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
+    storeCountedField(gc(), this, &m_securityDomain, static_cast<SecurityDomainObject*>(nullptr));
+    storeCountedField(gc(), this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
     m_securityRefusalReported = false;
     // 7. The application domain must be the caller's security domain's.
     SecurityContext* owner = applicationDomain ? applicationDomain->securityContext() : nullptr;
@@ -666,7 +675,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
                 core()->newStringUTF8OrEmpty(caller->getUrl()), core()->newStringUTF8OrEmpty(url.c_str()));
         if (securityDomain->record() != caller->getDomainRecord(0))
             pt->raiseBuiltinError(builtinlib::classes::SecurityError, kSecurityDomainMismatch);
-        gc()->writeBarrier(this, &m_securityDomain, securityDomain);
+        storeCountedField(gc(), this, &m_securityDomain, securityDomain);
         m_allowCodeImport = allowCodeImport;
         loadMode = 4;
     }
@@ -682,7 +691,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
         list.push_back(url);
     }
     // 10. The domain; an earlier movie still loading is abandoned.
-    gc()->writeBarrier(this, &m_applicationDomain, applicationDomain);
+    storeCountedField(gc(), this, &m_applicationDomain, applicationDomain);
     // 11. The content movie.
     createContentMovie(url, securityDomain ? 1 : 0);
     gc()->writeBarrier(this, &m_loadingSecurityContext, static_cast<SecurityContext*>(nullptr));
@@ -709,7 +718,7 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_loadState = kLoading;
     m_bytesLoaded = m_bytesTotal = 0;
     m_deblockingFilter = deblockingFilter;
-    gc()->writeBarrier(this, &m_url, requestSlots.m_url());
+    storeCountedField(gc(), this, &m_url, requestSlots.m_url());
     // 14. The policy-file check's verdict comes before the stream is
     // queued for the player's network pump; without the check, the
     // cross-domain permission (no policy file is fetched: allowed).
@@ -744,7 +753,7 @@ void LoaderObject::prepareBytesLoad(bool checkPolicyFile, ApplicationDomainObjec
     m_loadingFromBytes = true;
     m_allowCodeImport = allowCodeImport;
     m_deblockingFilter = deblockingFilter;
-    gc()->writeBarrier(this, &m_applicationDomain, applicationDomain);
+    storeCountedField(gc(), this, &m_applicationDomain, applicationDomain);
     createContentMovie(caller ? caller->getUrl() : "", 2);
 }
 
@@ -806,7 +815,7 @@ void LoaderObject::_unload(bool stop, bool gc)
     unloadContent(stop, gc);
     m_loadState = kIdle;
     cancelDecodeJob();
-    this->gc()->writeBarrier(this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
+    storeCountedField(this->gc(), this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
     detachStream();
     releaseContentMovie();
     m_promiseLoading = false;
@@ -843,7 +852,7 @@ double LoaderObject::_getJPEGLoaderContextdeblockingfilter(Atom context)
 
 void LoaderObject::_setUncaughtErrorEvents(EventDispatcherObject* events)
 {
-    gc()->writeBarrier(this, &m_uncaughtErrorEvents, events);
+    storeCountedField(gc(), this, &m_uncaughtErrorEvents, events);
 }
 
 // --- File promises ------------------------------------------------------------------

@@ -2,10 +2,13 @@
 // test script (HostScript.decl), written as its compiled code would run:
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
+#include "gen/builtin/ByteArray.h"
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
+#include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostRate.h"
+#include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
 #include "gen/platform/AccelerometerEvent.h"
@@ -22,6 +25,9 @@
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
 #include "gen/platform/KeyboardEvent.h"
+#include "gen/platform/Loader.h"
+#include "gen/platform/LoaderContext.h"
+#include "gen/platform/LoaderInfo.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
@@ -32,17 +38,22 @@
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
+#include "gen/platform/Worker.h"
+#include "gen/platform/WorkerDomain.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/sensors/natives/GameInputObjects.h"
 #include "player/sensors/natives/SensorObjects.h"
+#include "runtime/builtins/bytes/ByteArrayClass.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/workers/player/WorkerObject.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
 
@@ -395,6 +406,83 @@ void HostRate_construct(MovieClipObject* self, MethodEnv* env)
     auto* stage
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
     callByDispatchId(toplevel, stage, platformlib::StageDispatch::frameRate_set, intToAtom(24));
+}
+
+// --- The loader and worker movies ----------------------------------------------------------
+
+// public function HostLoader()
+void HostLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    // 16 x 8 pixels of #20C040: the signature, IHDR (8-bit RGB), one IDAT
+    // (zlib, every row filter 0) and IEND, each chunk with its CRC.
+    static const uint8_t kPicture[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00,
+        0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x02, 0x00, 0x00,
+        0x00, 0x7F, 0x14, 0xE8, 0xC0, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x50,
+        0x38, 0xE0, 0x40, 0x12, 0x62, 0x18, 0xD5, 0x40, 0x0B, 0x0D, 0x00, 0x37, 0xFA, 0x90, 0x01, 0x4C, 0xBC,
+        0x71, 0xF2, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
+    Atom noArgs[1] = { kUndefinedAtom };
+    Atom noBytes[1] = { kNullObjectAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, noBytes));
+    bytes->stream().write(kPicture, uint32_t(sizeof kPicture));
+    const Atom context = platformlib::LoaderContext_new(toplevel, 0, noArgs);
+    platformlib::LoaderContextSlotsAccess<>(atomPointer<ScriptObject>(context))
+        .setImageDecodingPolicy(self->core()->internStringLatin1("onLoad"));
+    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+    auto* info = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+    listen(info, "complete", method(self, "onComplete"));
+    // The display list keeps the loader.
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::loadBytes, bytes->toAtom(), context);
+    trace(self, { text(self, "HostLoader loading") });
+}
+
+// public function onComplete(e:Event):void
+void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    auto* content = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get));
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get) });
+}
+
+// public function HostWorker()
+void HostWorker_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    // A movie of one empty frame: the container header, an empty frame
+    // rectangle, 12 frames a second, one frame; FileAttributes, ShowFrame,
+    // End.
+    static const uint8_t kMovie[] = { 'V', 'M', 'Q', 16, 23, 0, 0, 0, 0x00, 0x00, 0x0C, 0x01, 0x00, 0x44,
+        0x11, 0, 0, 0, 0, 0x40, 0x00, 0x00, 0x00 };
+    Atom noArgs[1] = { kNullObjectAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, noArgs));
+    bytes->stream().write(kMovie, uint32_t(sizeof kMovie));
+    ScriptObject* domainClass = platformlib::WorkerDomain_class<ClassClosure>(toplevel);
+    auto* domain = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, domainClass, platformlib::WorkerDomainDispatch::class_current_get));
+    const Atom worker = callByDispatchId(
+        toplevel, domain, platformlib::WorkerDomainDispatch::createWorker, bytes->toAtom());
+    hostscriptlib::HostWorkerSlotsAccess<> fields(self);
+    fields.setWorker(atomPointer<WorkerObject>(worker));
+    listen(fields.worker(), "workerState", method(self, "onState"));
+    callByDispatchId(toplevel, fields.worker(), platformlib::WorkerDispatch::start);
+    trace(self, { text(self, "HostWorker started") });
+}
+
+// public function onState(e:Event):void
+void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostscriptlib::HostWorkerSlotsAccess<> fields(self);
+    trace(self,
+        { typeOf(p_e),
+            callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
 }
 
 } // namespace tvmplus

@@ -1,0 +1,60 @@
+// Script's loads and workers through what the session installs at
+// start-up: a Loader's PNG loaded from bytes with "onLoad" decoding
+// completes with its size, its Loader's LoaderInfo alive across the
+// frames' reaps; a Worker that script starts runs.
+#include "platform/linux/HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class HostTasksTest : public ::testing::Test {
+protected:
+    // Runs frames until text is traced (or limit frames), a little wall
+    // time between them for the other threads; the frame that traced it,
+    // or 0.
+    int runUntil(HostSession& session, const std::string& text, int limit)
+    {
+        for (int frame = 1; frame <= limit; ++frame) {
+            testing::internal::CaptureStderr();
+            session.runFrame();
+            const std::string traced = testing::internal::GetCapturedStderr();
+            m_trace += traced;
+            if (traced.find(text) != std::string::npos)
+                return frame;
+            usleep(2000);
+        }
+        return 0;
+    }
+
+    std::string m_trace;
+};
+
+TEST_F(HostTasksTest, ALoadersImageFromBytesCompletesWithItsSize)
+{
+    HostSession session;
+    testing::internal::CaptureStderr();
+    const bool opened = session.open(VH_LOADER_MOVIE, nullptr);
+    m_trace = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << session.error();
+    EXPECT_GT(runUntil(session, "complete 16 8\n", 100), 0) << m_trace;
+    EXPECT_NE(m_trace.find("HostLoader loading\n"), std::string::npos) << m_trace;
+    // Frames after it: the Loader's counted fields keep what they hold.
+    EXPECT_EQ(runUntil(session, "Error", 10), 0) << m_trace;
+}
+
+TEST_F(HostTasksTest, AWorkerThatScriptStartsRuns)
+{
+    HostSession session;
+    testing::internal::CaptureStderr();
+    const bool opened = session.open(VH_WORKER_MOVIE, nullptr);
+    m_trace = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << session.error();
+    EXPECT_GT(runUntil(session, "workerState running\n", 500), 0) << m_trace;
+    EXPECT_NE(m_trace.find("HostWorker started\n"), std::string::npos) << m_trace;
+}
+
+} // namespace
