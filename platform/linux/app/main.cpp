@@ -64,7 +64,10 @@ bool parseFrames(Options& options, const char* text, std::string& error)
 
 const Option kOptions[] = {
     { "--window", nullptr, "show the stage in a window instead of writing frames",
-        [](Options& o, const char*, std::string&) { return o.window = true; } },
+        [](Options& o, const char*, std::string&) {
+            o.window = true;
+            return true;
+        } },
     { "--frames", "N",
         "frames to run on the virtual clock (default 24; 1..100000);\n"
         "in a window, run until it closes unless given",
@@ -75,8 +78,9 @@ const Option kOptions[] = {
             return true;
         } },
     { "--descriptor", "FILE",
-        "the application descriptor (XML) to read; without it, application.xml\n"
-        "beside MOVIE when there is one, else the defaults (\"renderMode\" cpu)",
+        "the application descriptor (XML) to read; without it,\n"
+        "application.xml beside MOVIE when there is one, else the\n"
+        "defaults (software rendering)",
         [](Options& o, const char* v, std::string&) {
             o.descriptor = v;
             return true;
@@ -92,7 +96,11 @@ const Option kOptions[] = {
             o.input = v;
             return true;
         } },
-    { "--help", nullptr, "this text", [](Options& o, const char*, std::string&) { return o.help = true; } },
+    { "--help", nullptr, "this text",
+        [](Options& o, const char*, std::string&) {
+            o.help = true;
+            return true;
+        } },
 };
 
 std::string usage()
@@ -100,7 +108,7 @@ std::string usage()
     std::string text = "usage: parlour [OPTION]... [MOVIE]\n"
                        "  Plays MOVIE (default: the demo movie the build makes) with the\n"
                        "  application descriptor application.xml beside it, when there is one.\n";
-    constexpr size_t kColumn = 22;
+    constexpr size_t kColumn = 23;
     for (const Option& option : kOptions) {
         std::string head
             = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
