@@ -1,7 +1,7 @@
 // platform/linux/app/main.cpp: the main program. Plays a movie (the demo
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
-#include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/UserDefaults.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
