@@ -22,7 +22,8 @@ struct TSafeThread::Shared {
     void* argument = nullptr;
     std::string systemName;
     pthread_t handle {};
-    bool hasHandle = false;
+    // A thread made and not yet joined or let go.
+    bool joinable = false;
     TSafeThread* owner = nullptr;
     ThreadRegistry* registry = nullptr;
 };
@@ -68,10 +69,28 @@ void* threadMain(void* raw)
         std::lock_guard<std::mutex> hold(shared.lock);
         shared.running = false;
         shared.stopRequested = false;
-        shared.hasHandle = false;
     }
     shared.ended.notify_all();
     return nullptr;
+}
+
+// Joins a thread whose body has returned, so that it is gone from the
+// system when its owner goes on; claimed under the lock so that one caller
+// joins.
+void joinEnded(TSafeThread::Shared& shared)
+{
+    pthread_t handle;
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        if (!shared.joinable || shared.running)
+            return;
+        shared.joinable = false;
+        handle = shared.handle;
+    }
+    if (!pthread_equal(handle, pthread_self()))
+        pthread_join(handle, nullptr);
+    else
+        VHgc::threadDetach(handle);
 }
 
 } // namespace
@@ -85,27 +104,33 @@ TSafeThread::TSafeThread(int tag)
 
 TSafeThread::~TSafeThread()
 {
-    waitForStop(2000);
-    // A body that overran the wait finds no registry to leave: the owner
-    // is gone.
+    const bool ended = waitForStop(2000) == 1;
+    // A body that overran the wait is let go; it finds no registry to
+    // leave, since its owner is gone.
     ThreadRegistry* registry = nullptr;
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
         registry = m_shared->registry;
         m_shared->registry = nullptr;
         m_shared->owner = nullptr;
+        if (!ended && m_shared->joinable) {
+            m_shared->joinable = false;
+            VHgc::threadDetach(m_shared->handle);
+        }
     }
     if (registry)
         registry->remove(this);
+    joinEnded(*m_shared);
 }
 
 bool TSafeThread::start(
     Entry entry, void* argument, int priority, const char* name, int, ThreadRegistry* registry)
 {
     Shared& shared = *m_shared;
+    joinEnded(shared); // the thread of an earlier start
     {
         std::lock_guard<std::mutex> hold(shared.lock);
-        if (!entry || shared.running || shared.stopRequested)
+        if (!entry || shared.running || shared.stopRequested || shared.joinable)
             return false;
         // Taken from here, so a second start finds the thread running.
         shared.running = true;
@@ -133,10 +158,9 @@ bool TSafeThread::start(
         }
         return false;
     }
-    shared.hasHandle = true;
+    shared.joinable = true;
     // Named from here too, so the name shows as soon as start returns.
     pthread_setname_np(shared.handle, shared.systemName.c_str());
-    VHgc::threadDetach(shared.handle);
     return true;
 }
 
@@ -165,23 +189,26 @@ bool TSafeThread::isStopRequested() const
 int TSafeThread::waitForStop(int milliseconds)
 {
     Shared& shared = *m_shared;
-    std::unique_lock<std::mutex> hold(shared.lock);
-    if (!shared.running)
-        return 1;
-    shared.stopRequested = true;
-    shared.resumed.notify_all();
-    auto done = [&] { return !shared.running; };
-    if (milliseconds < 0)
-        shared.ended.wait(hold, done);
-    else if (!shared.ended.wait_for(hold, std::chrono::milliseconds(milliseconds), done))
-        return 0;
+    {
+        std::unique_lock<std::mutex> hold(shared.lock);
+        if (shared.running) {
+            shared.stopRequested = true;
+            shared.resumed.notify_all();
+            auto done = [&] { return !shared.running; };
+            if (milliseconds < 0)
+                shared.ended.wait(hold, done);
+            else if (!shared.ended.wait_for(hold, std::chrono::milliseconds(milliseconds), done))
+                return 0;
+        }
+    }
+    joinEnded(shared);
     return 1;
 }
 
 void TSafeThread::cancel()
 {
     std::lock_guard<std::mutex> hold(m_shared->lock);
-    if (m_shared->hasHandle)
+    if (m_shared->joinable && m_shared->running)
         pthread_cancel(m_shared->handle);
 }
 

@@ -29,6 +29,7 @@ namespace {
 // frame script follows).
 const std::string kStart = "HostMain constructed\n"
                            "inputMode touchPoint\n"
+                           "language en\n"
                            "frame 1\n"
                            "frame 2\n";
 

@@ -141,4 +141,23 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     }
 }
 
+// A device default from the command line: the user's preferred languages
+// give the language content sees.
+TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
+{
+    const struct {
+        const char* option;
+        const char* line;
+    } cases[] = { { "--default AppleLanguages=zh-Hant-TW,en", "language zh-TW\n" }, { "", "language en\n" },
+        { "--default AppleLanguages=en-US-POSIX,sr", "language xu\n" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ProgramRun run = runProgram(
+            std::string("--frames 1 ") + c.option + " --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE,
+            VH_PARLOUR_SCRIPTED);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
+#include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
@@ -51,6 +52,7 @@ namespace tvmplus {
 
 namespace {
 
+using platformlib::CapabilitiesDispatch;
 using platformlib::DisplayObjectDispatch;
 using platformlib::EventDispatch;
 using platformlib::EventDispatcherDispatch;
@@ -106,6 +108,11 @@ void HostMain_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "inputMode"),
             callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_inputMode_get) });
+    // The device's language, from the user's preferred languages.
+    ScriptObject* capabilities = platformlib::Capabilities_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "language"),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_language_get) });
     auto* stage
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
     for (const char* type : { "touchBegin", "touchEnd", "touchTap" })
@@ -275,6 +282,7 @@ void HostField_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
+    using platformlib::CapabilitiesDispatch;
     using platformlib::DisplayObjectDispatch;
     using platformlib::TextFieldDispatch;
     // Black text 40 pixels high in the movie's embedded font; argv[0] is
