@@ -142,7 +142,8 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
 }
 
 // A device default from the command line: the user's preferred languages
-// give the language content sees.
+// give the language content sees; the script also reads the movie's static
+// text.
 TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
 {
     const struct {
@@ -157,6 +158,9 @@ TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
             VH_PARLOUR_SCRIPTED);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        // The movie's static text in a Japanese font, read through code
+        // page 932.
+        EXPECT_NE(run.output.find("snapshot 5 \u65E5\u672C\u8A9E\u306EA\n"), std::string::npos) << run.output;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "gen/platform/Stage.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
+#include "gen/platform/TextSnapshot.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
 #include "player/core/vm/PackageFunctions.h"
@@ -53,6 +54,7 @@ namespace tvmplus {
 namespace {
 
 using platformlib::CapabilitiesDispatch;
+using platformlib::DisplayObjectContainerDispatch;
 using platformlib::DisplayObjectDispatch;
 using platformlib::EventDispatch;
 using platformlib::EventDispatcherDispatch;
@@ -61,6 +63,7 @@ using platformlib::MouseEventDispatch;
 using platformlib::MovieClipDispatch;
 using platformlib::MultitouchDispatch;
 using platformlib::SpriteDispatch;
+using platformlib::TextSnapshotDispatch;
 using platformlib::TouchEventDispatch;
 
 Atom text(ScriptObject* self, const char* value)
@@ -113,6 +116,15 @@ void HostMain_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "language"),
             callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_language_get) });
+    // The static texts of the clip, as the game's search of its static
+    // texts reads them.
+    auto* snapshot = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::textSnapshot_get));
+    const Atom count = callByDispatchId(toplevel, snapshot, TextSnapshotDispatch::charCount_get);
+    trace(self,
+        { text(self, "snapshot"), count,
+            callByDispatchId(
+                toplevel, snapshot, TextSnapshotDispatch::getText, uintToAtom(0), count, kFalseAtom) });
     auto* stage
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
     for (const char* type : { "touchBegin", "touchEnd", "touchTap" })
