@@ -30,6 +30,19 @@ public:
     // False when the close reported an error (a write may have been lost).
     bool close();
 
+    // The stream operations of the file API, at position() (which may lie
+    // past the end). read: 0 bytes and true at the end; false with error()
+    // set when the system fails. writeAll: every byte or false (3004 when
+    // the disk is full); a position past the end is filled with zeros up to
+    // it first.
+    bool read(void* buffer, size_t count, size_t* done);
+    bool writeAll(const void* data, size_t count);
+    int64_t position() const { return m_position; }
+    void setPosition(int64_t position) { m_position = position < 0 ? 0 : position; }
+    // The last error id of this stream, 0 for none.
+    int error() const { return m_error; }
+    const std::string& path() const { return m_path; }
+
     // Write at the current position, or append at the end of the file, only
     // when the file system has more than kMinimumFreeBytes free; otherwise
     // nothing is written and the answer is 0.
@@ -38,9 +51,14 @@ public:
 
 private:
     friend class CTFileManager;
-    CTFile(int descriptor, std::string path);
+    CTFile(int descriptor, std::string path, bool deleteOnClose = false);
     bool hasSpaceFor() const;
+    // The bytes a write may still add before the injected disk-full limit.
+    size_t allowedBytes(size_t count) const;
 
     int m_descriptor;
     std::string m_path;
+    bool m_deleteOnClose;
+    int64_t m_position = 0;
+    int m_error = 0;
 };

@@ -16,6 +16,7 @@ namespace {
 
 std::mutex g_rootLock;
 std::string g_root;
+std::string g_bundlePath;
 CTFileFaults g_faults;
 
 std::string defaultRoot()
@@ -143,7 +144,30 @@ bool CTFileManager::getTemporaryPlayerDirectory(VexaFileString& out)
 
 bool CTFileManager::getBundleDirectory(VexaFileString& out)
 {
-    return namedDirectory("Bundle", false, out);
+    std::string bundle;
+    {
+        std::lock_guard<std::mutex> hold(g_rootLock);
+        bundle = g_bundlePath;
+    }
+    if (bundle.empty())
+        return namedDirectory("Bundle", false, out);
+    out.set(bundle.c_str());
+    return isDirectory(out);
+}
+
+void CTFileManager::setBundlePath(const char* path)
+{
+    std::lock_guard<std::mutex> hold(g_rootLock);
+    g_bundlePath = path ? path : "";
+}
+
+std::string CTFileManager::makeSessionRoot()
+{
+    CTFileManager files;
+    VexaFileString sessions(defaultRoot().c_str());
+    sessions.appendComponent("sessions");
+    VexaFileString made;
+    return files.createDirectory(sessions) && files.createTempDirectoryIn(sessions, made) ? made.utf8() : "";
 }
 
 bool CTFileManager::createDirectory(const VexaFileString& path)

@@ -33,13 +33,46 @@ struct CTFileFaults {
     bool failDirectorySync = false; // CTFileManager::syncDirectory
     bool failClose = false; // CTFile::close reports failure (the descriptor still closes)
     int64_t freeBytes = -1; // reported free space; -1: the file system's
-    int64_t writeLimit = -1; // bytes a file accepts before writes come up short; -1: no limit
+    int64_t writeLimit = -1; // bytes a file accepts before the disk is full; -1: no limit
+    // Access the system refuses (EACCES) to opens and access queries.
+    bool refuseReading = false;
+    bool refuseWriting = false;
+    bool failCopy = false; // copy fails half-way (after the first bytes)
 };
+
+// The runtime's file error ids (their texts are the player's).
+enum CTFileError : int {
+    kFileIOError = 2038,
+    kIllegalPathName = 3000,
+    kFileAccessDenied = 3001,
+    kFileDoesNotExist = 3003,
+    kInsufficientFileSpace = 3004,
+    kNotAFile = 3006,
+    kNotADirectory = 3007,
+    kReadOnlyMedia = 3008,
+    kDirectoryNotEmpty = 3010,
+    kDestinationExists = 3011,
+    kCannotDelete = 3012,
+    kFileInUse = 3013,
+};
+
+// The error id of a system error number (named, so the ids stay those of
+// the phone's numbers on any host).
+int errnoToFileError(int error);
 
 class CTFileManager {
 public:
     enum EntryKind : int { kFile = 0, kDirectory = 1, kLink = 2, kOther = 3 };
     enum WriteMode : int { kAppend = 0, kTruncate = 1, kCreateNew = 2 };
+    // The flags of openFile.
+    enum OpenFlags : int {
+        kOpenRead = 0x01,
+        kOpenWrite = 0x02,
+        kOpenCreate = 0x10,
+        kOpenTruncate = 0x20,
+        kOpenAtEnd = 0x40,
+        kOpenScratch = 0x80, // a fresh scratch file in place of the path
+    };
 
     class DirectoryScan {
     public:
@@ -113,7 +146,69 @@ public:
     // Reopens the process's standard error onto path ("w" or "a").
     bool reopenStandardError(const VexaFileString& path, const char* mode);
 
+    // The folder the application's bundle is (the movie's folder on this
+    // host); null or "" restores <root>/Bundle.
+    static void setBundlePath(const char* path);
+    // A new directory of its own (0700) under the default host root, for a
+    // session's root; empty when none could be made.
+    static std::string makeSessionRoot();
+
+    // The operations of the file API. Each failure sets lastError to a
+    // file error id (CTFileError) unless said otherwise.
+    int getLastError() const { return m_lastError; }
+    void setLastError(int error) { m_lastError = error; }
+    // Valid flags ask for read or write, come with write for any of 0x10 to
+    // 0x80 and have no other bit; invalid ones answer null without an error.
+    // A missing path opened for reading only is tried once more as a
+    // legacy path ("Vol:dir:file" is /Vol/dir/file).
+    std::unique_ptr<CTFile> openFile(const VexaFileString& path, int flags);
+    std::unique_ptr<CTFile> openForRead(const VexaFileString& path) { return openFile(path, kOpenRead); }
+    // mode 1 empties the file first.
+    std::unique_ptr<CTFile> openForAppend(const VexaFileString& path, int mode);
+    // A new scratch file, removed when it is closed.
+    std::unique_ptr<CTFile> openTempFile();
+    // 0 missing, 3 readable and writable, 2 readable, 1 exists otherwise.
+    int getAccess(const VexaFileString& path);
+    bool isDirectory(const VexaFileString& path);
+    // Removes an empty directory (a link to one is unlinked); 3010 for one
+    // with entries.
+    bool deleteDirectory(const VexaFileString& path);
+    bool deleteDirectoryRecursively(const VexaFileString& path);
+    // Removes the file or directory tree and answers whether it is gone.
+    bool deleteItem(const VexaFileString& path);
+    // The item (a tree for a directory) at to: 3003 when from is missing,
+    // 3012 when to exists and overwrite is off, 3011 when both name one
+    // item. The copy is made under a temporary name beside to and renamed
+    // into place, so a failed copy leaves to as it was.
+    bool copy(const VexaFileString& from, const VexaFileString& to, bool overwrite);
+    bool move(const VexaFileString& from, const VexaFileString& to, bool overwrite);
+    // New items named "VexaTmp.XXXXXX" in the temporary directory (or in
+    // directory, which createTempFileIn makes first), only the owner's
+    // (0600 and 0700).
+    bool createTempFile(VexaFileString& out);
+    bool createTempDirectory(VexaFileString& out);
+    bool createTempFileIn(const VexaFileString& directory, VexaFileString& out);
+    bool createTempDirectoryIn(const VexaFileString& directory, VexaFileString& out);
+    // A fresh scratch file's path (the file exists, empty, 0600) in the
+    // container's temporary directory.
+    bool makeScratchFilePath(VexaFileString& out);
+    // <root>/tmp, the container's temporary directory.
+    bool getTemporaryDirectory(VexaFileString& out);
+    // A link resolved (a relative target from the link's folder); any other
+    // path with "." and ".." steps gone and each component that does not
+    // exist as written replaced by the entry of its folder that equals it
+    // ignoring case. False when a component has no such entry.
+    bool canonicalize(VexaFileString& path);
+
 private:
     bool namedDirectory(const char* relative, bool fault, VexaFileString& out);
+    bool openTempItem(const VexaFileString& directory, bool file, VexaFileString& out);
+    bool fail(int error)
+    {
+        m_lastError = error;
+        return false;
+    }
+
     int m_brokerMode;
+    int m_lastError = 0;
 };

@@ -43,12 +43,6 @@ std::string initialContentName()
     return content ? lastComponent(content->text) : std::string();
 }
 
-bool isDirectory(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 void CTFileManager::setExecutableName(const char* name)
@@ -79,7 +73,7 @@ void CTFileManager::sharedObjectPathHook(const std::string& filePath)
     const size_t parentEnd = folder.rfind('/');
     const std::string parent
         = parentEnd == std::string::npos ? std::string(".") : folder.substr(0, parentEnd);
-    if (!isDirectory(parent + "/" + targetName))
+    if (!isDirectory(VexaFileString((parent + "/" + targetName).c_str())))
         return;
     // A link relative to its own folder still holds when the tree moves.
     (void)symlink(targetName.c_str(), folder.c_str());

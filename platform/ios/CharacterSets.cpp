@@ -4,6 +4,8 @@
 #include "platform/ios/CodePage1252Table.h"
 #include "platform/ios/MacRomanTable.h"
 
+#include <unordered_map>
+
 namespace {
 
 struct NamedSet {
@@ -118,4 +120,67 @@ void encodeCharacterSet(int id, const char16_t* units, int32_t count, std::strin
     }
     for (int32_t i = 0; i < count; ++i)
         out.push_back(unitToByte(id, units[i]));
+}
+
+namespace {
+
+struct CodePageNames {
+    int codePage;
+    const char* names; // separated by blanks
+};
+
+constexpr CodePageNames kCodePageNames[] = {
+#include "platform/ios/CharsetNames.inc"
+};
+
+std::string lowerCase(const char* text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+
+} // namespace
+
+struct CharsetTable::Names {
+    std::unordered_map<std::string, int> codePages;
+    std::unordered_map<int, std::string> firstNames;
+};
+
+CharsetTable::CharsetTable()
+{
+    // The table never changes, so every CharsetTable shares one.
+    static const std::shared_ptr<const Names> shared = [] {
+        auto names = std::make_shared<Names>();
+        for (const CodePageNames& entry : kCodePageNames) {
+            std::string list = entry.names;
+            for (size_t start = 0; start < list.size();) {
+                size_t end = list.find(' ', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                const std::string name = list.substr(start, end - start);
+                names->codePages[name] = entry.codePage;
+                names->firstNames.emplace(entry.codePage, name);
+                start = end + 1;
+            }
+        }
+        return std::shared_ptr<const Names>(names);
+    }();
+    m_names = shared;
+}
+
+int CharsetTable::codePageForName(const char* name) const
+{
+    if (!name)
+        return -1;
+    const auto found = m_names->codePages.find(lowerCase(name));
+    return found == m_names->codePages.end() ? -1 : found->second;
+}
+
+const char* CharsetTable::nameForCodePage(int codePage) const
+{
+    const auto found = m_names->firstNames.find(codePage);
+    return found == m_names->firstNames.end() ? nullptr : found->second.c_str();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 enum CharacterSet : int {
@@ -31,3 +32,19 @@ int32_t decodeCharacterSet(int id, const uint8_t* bytes, uint32_t length, char16
 // unit by unit in their byte order, single-byte sets with '?' for what they
 // cannot show.
 void encodeCharacterSet(int id, const char16_t* units, int32_t count, std::string& out);
+
+// CharsetTable: character-set names (in lower case) to Windows code pages,
+// the names script code and HTTP headers give for text of a code page.
+// Built once by the player's process globals; lookups ignore ASCII case.
+class CharsetTable {
+public:
+    CharsetTable();
+    // -1 for null or an unknown name.
+    int codePageForName(const char* name) const;
+    // One of the code page's names; null when it has none.
+    const char* nameForCodePage(int codePage) const;
+
+private:
+    struct Names;
+    std::shared_ptr<const Names> m_names;
+};

@@ -10,6 +10,8 @@ int encodeUtf8Char(char16_t unit, char16_t following, char* out, char* outEnd)
         code = utf16UnitsOfChar(unit, following) == 2
             ? 0x10000 + ((code - 0xD800) << 10) + (following - 0xDC00)
             : 0xFFFD;
+    else if (unit >= 0xDC00 && unit <= 0xDFFF)
+        code = 0xFFFD; // a low surrogate without its high one
     if (code >= 0x110000)
         code = 0xFFFD;
     const int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code >= 0x10000 ? 4 : 3;

@@ -8,8 +8,7 @@
 // the next unit, or 0) into [out, outEnd) and returns its length, or 0 when
 // it does not fit. A high surrogate followed by a low one is one supplementary
 // character (it consumes both units, see utf16UnitsOfChar); a high surrogate
-// without one becomes U+FFFD; a lone low surrogate is encoded as its own
-// value.
+// without one becomes U+FFFD, and so does a lone low surrogate.
 int encodeUtf8Char(char16_t unit, char16_t following, char* out, char* outEnd);
 
 // The units encodeUtf8Char consumed for the same arguments: 2 for a

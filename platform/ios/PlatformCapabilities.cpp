@@ -1,6 +1,7 @@
 // platform/ios/PlatformCapabilities.cpp
 #include "platform/ios/PlatformCapabilities.h"
 
+#include "platform/ios/LocaleTag.h"
 #include "player/core/base/VexaString.h"
 
 #include <algorithm>
@@ -14,9 +15,18 @@ namespace {
 constexpr const char* kKnownLanguages[] = { "en", "ja", "fr", "de", "ko", "es", "it", "pt", "ru", "sv", "pl",
     "hu", "cs", "tr", "fi", "da", "no", "nl" };
 
+// The user's preferred languages come from the user defaults the shell
+// was started with, read when the device is first asked for.
+DeviceDescription userDevice()
+{
+    DeviceDescription device;
+    device.preferredLanguages = preferredLanguages().c_str();
+    return device;
+}
+
 struct ProcessDevice {
     std::mutex lock;
-    DeviceDescription device;
+    DeviceDescription device = userDevice();
     std::string languageCode = PlatformCapabilities::languageCodeOf(device.preferredLanguages);
 };
 
@@ -31,13 +41,6 @@ int32_t scaled(int32_t points, int32_t scale)
     const int64_t pixels = int64_t(points) * int64_t(scale);
     return int32_t(std::clamp<int64_t>(
         pixels, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// Whether tag begins with script and ends there or at a further '-'.
-bool hasScriptTag(const std::string& tag, const char* script)
-{
-    const size_t length = std::strlen(script);
-    return tag.compare(0, length, script) == 0 && (tag.size() == length || tag[length] == '-');
 }
 
 } // namespace
@@ -116,14 +119,19 @@ void PlatformCapabilities::appendServerStringPart(VexaString& out) const
 
 std::string PlatformCapabilities::languageCodeOf(const std::string& preferredLanguages)
 {
+    // 1. The first entry as a tag, its language and script.
     const std::string first = preferredLanguages.substr(0, preferredLanguages.find(';'));
-    if (hasScriptTag(first, "zh-Hant"))
+    LocaleTag tag;
+    tag.parse(first.c_str());
+    const VexaString code = tag.formatLanguageScript('-');
+    // 2. Chinese by its script.
+    if (code.equals("zh-Hant"))
         return "zh-TW";
-    if (hasScriptTag(first, "zh-Hans"))
+    if (code.equals("zh-Hans"))
         return "zh-CN";
-    const std::string code = first.substr(0, first.find('-'));
+    // 3. The codes the player knows.
     for (const char* known : kKnownLanguages)
-        if (code == known)
-            return code;
+        if (code.equals(known))
+            return known;
     return "xu";
 }

@@ -26,7 +26,8 @@ struct DeviceDescription {
     int32_t screenScale = 2;
     int32_t screenDPI = 264;
     // The user's preferred language tags, most preferred first, each ended
-    // by ';' but the last.
+    // by ';' but the last. The process's device takes the user's
+    // (preferredLanguages(), LocaleTag.h).
     std::string preferredLanguages = "en";
     bool printing = false;
     // One of the touch-screen type names: "finger", "stylus", "none".
@@ -67,9 +68,9 @@ public:
     void appendServerStringPart(VexaString& out) const;
 
     // The language code of a preferred-languages text: its first tag, cut
-    // at ';', "zh-Hant" as "zh-TW" and "zh-Hans" as "zh-CN", else its part
-    // before the first '-' when that is one of the codes the player knows,
-    // else "xu".
+    // at ';', read as a LocaleTag and formatted as language and script;
+    // "zh-Hant" as "zh-TW" and "zh-Hans" as "zh-CN", else that text when
+    // it is one of the codes the player knows, else "xu".
     static std::string languageCodeOf(const std::string& preferredLanguages);
 
 private:

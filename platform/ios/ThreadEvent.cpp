@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-ThreadEvent::ThreadEvent()
+void ThreadEvent::init()
 {
     pthread_mutex_init(&m_mutex, nullptr);
     pthread_cond_init(&m_condition, nullptr);

@@ -60,12 +60,11 @@ HostSession::HostSession()
 void HostSession::makeHostRoot()
 {
     // The player's documents and caches live in a root of their own,
-    // removed with the session.
-    char pattern[] = "/tmp/vh-host-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) {
-        m_hostRoot = made;
+    // removed with the session (under the device's root, not the shared
+    // /tmp).
+    m_hostRoot = CTFileManager::makeSessionRoot();
+    if (!m_hostRoot.empty())
         CTFileManager::setHostRoot(m_hostRoot.c_str());
-    }
 }
 
 void HostSession::makeCollector()
@@ -109,6 +108,7 @@ HostSession::~HostSession()
     }
     m_heap->removeClient();
     VHgc::GCHeap::destroy();
+    CTFileManager::setBundlePath(nullptr);
     if (!m_hostRoot.empty()) {
         CTFileManager::setHostRoot(nullptr);
         std::error_code ignored;
@@ -145,6 +145,9 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // descriptor as it is made.
     if (m_ownDescriptor)
         CTAppDescriptor::setActive(&m_descriptor);
+    // The movie's folder is the application's bundle: the player's
+    // configuration files are read from it.
+    CTFileManager::setBundlePath(absolute.parent_path().c_str());
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
     if (!m_player) {
         m_error = "the player could not be made";

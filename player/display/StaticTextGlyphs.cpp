@@ -3,6 +3,7 @@
 // the extraction of its characters.
 #include "player/display/StaticTextGlyphs.h"
 
+#include "platform/ios/LegacyText.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -10,10 +11,12 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -67,10 +70,16 @@ bool floatMatrices(const SObject* node)
     return node->getContentVersion() >= 8;
 }
 
+// The code page of fonts whose codes are Japanese.
+constexpr int kJapaneseCodePage = 932;
+
 // The character code of glyph in font; 0xFFFF when the font has none.
-uint32_t glyphCode(const CharacterDefinition* font, uint32_t glyph, int movieVersion, bool* japanese)
+// japanese: the font's codes are of the Japanese code page; wide: 16 bits.
+uint32_t glyphCode(
+    const CharacterDefinition* font, uint32_t glyph, int movieVersion, bool* japanese, bool* wideCode)
 {
     *japanese = false;
+    *wideCode = true;
     if (!font || !font->font)
         return 0xFFFF;
     if (isOutlineFont(font))
@@ -99,6 +108,7 @@ uint32_t glyphCode(const CharacterDefinition* font, uint32_t glyph, int movieVer
         table = f.info + start;
         room = f.infoLength - start;
     }
+    *wideCode = wide;
     const int64_t at = int64_t(glyph) * (wide ? 2 : 1);
     if (at + (wide ? 2 : 1) > room)
         return 0xFFFF;
@@ -511,10 +521,22 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
     const int64_t lastIndex = glyphTotal - 1;
     const int64_t begin = std::clamp<int64_t>(beginIndex, 0, lastIndex);
     const int64_t end = std::clamp<int64_t>(endIndex, 0, lastIndex);
-    // 4. Single-byte and Japanese codes become UTF-16 at the end of their
-    // run; this form maps each byte to the code point of its value.
+    // 4. Wide codes are UTF-16 already; single-byte and Japanese codes are
+    // gathered as bytes and become UTF-16 at the end of their run, through
+    // the Japanese code page or the device's own.
     int64_t index = 0;
     bool pendingSeparator = false;
+    std::string bytes;
+    bool bytesJapanese = false;
+    auto flushBytes = [&] {
+        if (bytes.empty())
+            return;
+        char16_t* units
+            = codePageToUtf16(bytes.c_str(), bytesJapanese ? kJapaneseCodePage : systemCodePage());
+        out->append(units);
+        VHgc::systemFree(units);
+        bytes.clear();
+    };
     for (const Run& run : runs) {
         const int64_t runStart = index;
         const int64_t runEnd = index + int64_t(run.glyphs.size());
@@ -527,14 +549,23 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
             if (index < begin || index > end)
                 continue;
             bool japanese = false;
-            const uint32_t code = glyphCode(run.font, run.glyphs[i], movieVersion, &japanese);
-            if (japanese && code > 0xFF) {
-                out->push_back(char16_t(code >> 8));
-                out->push_back(char16_t(code & 0xFF));
-            } else {
+            bool wide = true;
+            const uint32_t code = glyphCode(run.font, run.glyphs[i], movieVersion, &japanese, &wide);
+            if (!japanese && (wide || code == 0xFFFF)) {
+                flushBytes();
                 out->push_back(char16_t(code));
+                continue;
             }
+            if (bytesJapanese != japanese)
+                flushBytes();
+            bytesJapanese = japanese;
+            // A zero byte would end the text; it stands for nothing.
+            if (japanese && code > 0xFF)
+                bytes.push_back(char(code >> 8));
+            if (code & 0xFF)
+                bytes.push_back(char(code & 0xFF));
         }
+        flushBytes();
         if (runEnd - 1 == end)
             pendingSeparator = true;
         if (runStart > end && !pendingSeparator)

@@ -632,8 +632,8 @@ void appendEmbeddedFont(TagStream& out, const FontDefinition& def, TagCode code)
     const uint64_t entry = wideOffsets ? 4 : 2;
     BitWriter body;
     body.u16(def.id);
-    body.u8(0x80 | (def.smallText ? 0x20 : 0) | (wideOffsets ? 0x08 : 0) | 0x04 | (def.italic ? 0x02 : 0)
-        | (def.bold ? 0x01 : 0));
+    body.u8(0x80 | (def.shiftJis ? 0x40 : 0) | (def.smallText ? 0x20 : 0) | (wideOffsets ? 0x08 : 0) | 0x04
+        | (def.italic ? 0x02 : 0) | (def.bold ? 0x01 : 0));
     body.u8(def.language);
     body.u8(uint32_t(def.name.size()));
     body.bytes(def.name);

@@ -258,6 +258,8 @@ struct FontDefinition {
     uint16_t id = 0;
     std::string name {};
     bool bold = false, italic = false, smallText = false;
+    // The glyphs' codes are of the Japanese code page (932), not Unicode.
+    bool shiftJis = false;
     uint8_t language = 1;
     std::vector<Glyph> glyphs {}; // codes strictly ascending
     uint32_t ascent = 0, descent = 0, leading = 0;

@@ -32,9 +32,14 @@ TEST(PlatformCapabilities, LanguageCodeOfTheFirstPreferredLanguage)
         { "zh-Hant-HK", "zh-TW" },
         { "zh-Hans", "zh-CN" },
         { "zh-Hansx", "xu" },
-        { "zh", "xu" },
+        { "zh", "zh-CN" }, // Chinese without a script is written in Hans
+        { "zh-TW", "zh-TW" }, // the region decides the script
+        { "zh-Hant-TW", "zh-TW" },
+        { "nl-NL", "nl" },
+        { "is-IS", "xu" },
         { "nb-NO", "xu" },
-        { "EN", "xu" },
+        { "EN", "en" }, // tags are read without regard to case
+        { "en-US-POSIX", "xu" }, // a fourth token: no tag
         { ";en", "xu" },
         { "", "xu" },
     };

@@ -22,8 +22,7 @@ TEST(EncodeUtf8Char, CharactersAndSurrogates)
         { 0x20AC, 0, "\xE2\x82\xAC", 1 },
         { 0xD83D, 0xDE00, "\xF0\x9F\x98\x80", 2 }, // a pair is one character
         { 0xD800, 0, "\xEF\xBF\xBD", 1 }, // a lone high surrogate
-        { 0xD800, u'A', "\xEF\xBF\xBD", 1 },
-        { 0xDC00, 0, "\xED\xB0\x80", 1 }, // a lone low one is its own value
+        { 0xD800, u'A', "\xEF\xBF\xBD", 1 }, { 0xDC00, 0, "\xEF\xBF\xBD", 1 }, // and a lone low one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -4,8 +4,8 @@
 // virtual clock either headless, a fixed number of frames each written as a
 // PNG of what the stage layer presented, or in a window until it is closed,
 // one frame per player frame interval.
+#include "platform/ios/UserDefaults.h"
 #include "platform/ios/gl/EAGLLayer.h"
-#include "platform/ios/gl/UserDefaults.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/FramePacer.h"
 #include "platform/linux/HostKeys.h"

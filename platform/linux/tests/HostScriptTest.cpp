@@ -29,6 +29,8 @@ namespace {
 // frame script follows).
 const std::string kStart = "HostMain constructed\n"
                            "inputMode touchPoint\n"
+                           "language en\n"
+                           "snapshot 5 \u65E5\u672C\u8A9E\u306EA\n"
                            "frame 1\n"
                            "frame 2\n";
 

@@ -4,6 +4,7 @@
 // surface, and a window resize gives a new surface painted whole.
 #include "platform/linux/HostSession.h"
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostViewClient.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
@@ -146,6 +149,27 @@ TEST(HostSessionTest, PixelSurfacesComeFromTheClientBeforeTheFirstDisplayContext
     EXPECT_EQ(surface->height(), 8);
     EXPECT_EQ(session.view().createPixelSurface(16, 8, int32_t(kSurface32Premultiplied), 0), nullptr)
         << "only surfaces the CPU may reach come from the client";
+}
+
+// The movie's folder is the application's bundle: its configuration files
+// are the player's. The session's own files stay out of the shared /tmp.
+TEST(HostSessionTest, TheConfigurationComesFromTheMoviesFolder)
+{
+    char pattern[] = "/tmp/vh-session-config-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::filesystem::copy_file(VH_DEMO_MOVIE, folder / "movie.qmv");
+    std::ofstream(folder / "vhs.cfg") << "AssetCacheSize=50\n";
+    {
+        HostSession session;
+        EXPECT_NE(CTFileManager::hostRoot().rfind("/tmp/", 0), 0u) << CTFileManager::hostRoot();
+        ASSERT_TRUE(session.open((folder / "movie.qmv").string(), nullptr)) << session.error();
+        EXPECT_EQ(session.player()->globals()->config().assetCacheSize, 50);
+        VexaFileString scratch;
+        CTFileManager files;
+        ASSERT_TRUE(files.makeScratchFilePath(scratch));
+        EXPECT_NE(scratch.utf8().rfind("/tmp/", 0), 0u) << scratch.utf8();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

@@ -1,13 +1,23 @@
 // player/core/base/PlatformCriticalSection.cpp
 #include "player/core/base/PlatformCriticalSection.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 PlatformCriticalSection::PlatformCriticalSection()
 {
     pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    m_valid = pthread_mutex_init(&m_mutex, &attributes) == 0;
-    pthread_mutexattr_destroy(&attributes);
+    const bool made = pthread_mutexattr_init(&attributes) == 0;
+    m_valid = made && pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0
+        && pthread_mutex_init(&m_mutex, &attributes) == 0;
+    if (made)
+        pthread_mutexattr_destroy(&attributes);
+    // A lock without its mutex would excuse every thread from exclusion:
+    // the shared state it guards could not be trusted any more.
+    if (!m_valid) {
+        std::fputs("PlatformCriticalSection: the mutex could not be made\n", stderr);
+        std::abort();
+    }
 }
 
 PlatformCriticalSection::~PlatformCriticalSection()

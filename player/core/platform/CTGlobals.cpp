@@ -4,6 +4,8 @@
 
 #include "media/sound/SoundMix.h"
 #include "net/access/ASyncManager.h"
+#include "platform/ios/ElapsedMillis.h"
+#include "platform/ios/LegacyText.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/HashTable.h"
@@ -92,6 +94,9 @@ void CTGlobals::createHeapIfOwned()
 void CTGlobals::prepare()
 {
     m_startTime = tvmplus::currentTimeMillisDouble();
+    initElapsedClock();
+    // The player's escaping of text in the device's code page.
+    setToPlatformEncodingCopy([](const char* utf8) { return toPlatformEncodingCopy(utf8, false); });
     createHeapIfOwned();
     if (!m_mainLock)
         enterPlayer(nullptr, [&] { m_mainLock = std::make_unique<PlatformCriticalSection>(); });

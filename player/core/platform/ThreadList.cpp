@@ -37,7 +37,7 @@ void ThreadList::suspendAll()
 {
     TMutex::Hold hold(m_lock);
     for (int32_t i = 0; i < m_count; ++i)
-        m_items[i]->markSuspend();
+        m_items[i]->markForSuspend();
 }
 
 void ThreadList::resumeAll()

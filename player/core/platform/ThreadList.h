@@ -6,19 +6,18 @@
 // threads add and remove themselves.
 #pragma once
 
+#include "platform/ios/TSafeThread.h"
 #include "player/core/base/TMutex.h"
 
 #include <cstdint>
 
-class TSafeThread;
-
-class ThreadList {
+class ThreadList : public ThreadRegistry {
 public:
     static constexpr int32_t kMaxEntries = 31;
 
-    void add(TSafeThread* thread);
+    void add(TSafeThread* thread) override;
     // Removes the first entry equal to thread, closing the gap.
-    void remove(TSafeThread* thread);
+    void remove(TSafeThread* thread) override;
     bool contains(const TSafeThread* thread);
     void suspendAll();
     void resumeAll();

@@ -49,7 +49,9 @@ ScriptAtom CapabilitiesClass::capability(const char* name)
     if (!player)
         return ScriptAtom::undefined();
     SecurityContextScope scope(player, callerContext(core()));
-    LegacyScriptObject* system = objectMember(player, player->getGlobalObject(false), "System");
+    // The legacy global object is made on first use, also for content of
+    // the newer generation that never touched it.
+    LegacyScriptObject* system = objectMember(player, player->getGlobalObject(true), "System");
     LegacyScriptObject* capabilities = objectMember(player, system, "capabilities");
     ScriptAtom value;
     if (!capabilities || !player->getPropertyByName(capabilities, name, &value))

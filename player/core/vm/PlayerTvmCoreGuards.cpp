@@ -204,7 +204,7 @@ void PlayerTvmCore::watchdogMain(void* argument)
         if (core->m_watchdogWake->wait(kWatchdogPeriodMillis) == 0)
             return;
         // While the player is paused the watchdog waits here.
-        thread.suspensionPoint();
+        thread.checkSuspend();
     }
 }
 

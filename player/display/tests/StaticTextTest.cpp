@@ -164,6 +164,33 @@ TEST_F(StaticTextTest, ExtractionSeparatesLinesThatMoveDown)
     }
 }
 
+// Codes of a Japanese font are of code page 932, those of a font with
+// single-byte codes of the device's code page; both read as UTF-16.
+TEST_F(StaticTextTest, JapaneseCodesReadThroughTheirCodePage)
+{
+    TagStream tags;
+    qmvwriter::FontDefinition font;
+    font.id = kFontId;
+    font.name = "Kana";
+    font.shiftJis = true;
+    font.glyphs = { glyph('A'), glyph(0x93FA), glyph(0x967B) }; // A, 日, 本
+    font.ascent = 16000;
+    font.descent = 4000;
+    qmvwriter::appendDefineFont3(tags, font);
+    qmvwriter::TextDefinition text;
+    text.id = 2;
+    text.bounds = { 0, 2000, 0, 2000 };
+    text.runs = { run({ 1, 2, 0 }, 400, true), run({ 0, 1 }, 1000) };
+    qmvwriter::appendDefineText(tags, text);
+    place(tags, 2, 1);
+    tags.showFrame();
+    auto movie = play(tags);
+    SObject* node = childAtDepth(movie->rootObject(), 1);
+    std::u16string out;
+    ASSERT_TRUE(SObject::getStaticText(node, 0, 10, u"\n", &out, nullptr));
+    EXPECT_EQ(out, u"\u65E5\u672CA\nA\u65E5");
+}
+
 TEST_F(StaticTextTest, GlyphBoxesHitTestsAndRunInformation)
 {
     auto movie = twoLineMovie();

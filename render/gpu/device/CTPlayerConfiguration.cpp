@@ -2,7 +2,7 @@
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
 #include "platform/ios/CTAppDescriptor.h"
-#include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/UserDefaults.h"
 
 namespace {
 

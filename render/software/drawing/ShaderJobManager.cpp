@@ -133,7 +133,7 @@ void ShaderJobManager::workerMain(void* record)
 {
     ShaderJobWorker& w = *static_cast<ShaderJobWorker*>(record);
     while (!w.thread.isStopRequested() && !w.stop.load()) {
-        w.thread.suspensionPoint();
+        w.thread.checkSuspend();
         w.wake.wait(-1);
         if (w.stop.load()) {
             w.done.signal();

@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iconv.h>
 #include <memory>
 #include <optional>
 #include <set>
@@ -592,6 +593,26 @@ std::vector<uint32_t> utf8Codes(const Args& a, const std::string& text)
     return codes;
 }
 
+// The code page 932 code of a character (a byte, or lead << 8 | trail),
+// through the system's converter.
+uint32_t shiftJisCode(const Args& a, uint32_t code)
+{
+    iconv_t converter = iconv_open("CP932", "UTF-32LE");
+    if (converter == iconv_t(-1))
+        a.fail("the system has no converter for code page 932");
+    char in[4] = { char(code), char(code >> 8), char(code >> 16), char(code >> 24) };
+    char out[4] = {};
+    char* input = in;
+    char* output = out;
+    size_t inLeft = sizeof in, outLeft = sizeof out;
+    const size_t rc = iconv(converter, &input, &inLeft, &output, &outLeft);
+    iconv_close(converter);
+    const size_t bytes = sizeof out - outLeft;
+    if (rc == size_t(-1) || bytes == 0 || bytes > 2)
+        a.fail("the character " + std::to_string(code) + " has no code in code page 932");
+    return bytes == 1 ? uint8_t(out[0]) : uint32_t(uint8_t(out[0])) << 8 | uint8_t(out[1]);
+}
+
 class Compiler {
 public:
     explicit Compiler(const DescriptionOptions& options)
@@ -912,12 +933,20 @@ void Compiler::font(Args& a)
     f.bold = a.flag("bold");
     f.italic = a.flag("italic");
     f.smallText = a.flag("small");
+    f.shiftJis = a.flag("shiftjis");
     a.finish();
     const std::filesystem::path file = std::filesystem::path(kFontDirectory) / (face + ".ttf");
     try {
-        outlineGlyphs(file, codes, f);
+        outlineGlyphs(file, codes, f, f.shiftJis);
     } catch (const std::runtime_error& e) {
         a.fail(e.what());
+    }
+    // A Japanese font's code table holds code page 932 codes, ascending.
+    if (f.shiftJis) {
+        for (Glyph& g : f.glyphs)
+            g.code = shiftJisCode(a, g.code);
+        std::sort(
+            f.glyphs.begin(), f.glyphs.end(), [](const Glyph& x, const Glyph& y) { return x.code < y.code; });
     }
     appendDefineFont3(m_tags, f);
     m_fonts[f.id] = std::move(f);
@@ -1134,6 +1163,8 @@ void Compiler::textRun(Args& a)
         if (font == m_fonts.end())
             a.fail("font " + std::to_string(*t.fontId) + " is not a font line above");
         for (uint32_t code : utf8Codes(a, text->value)) {
+            if (font->second.shiftJis)
+                code = shiftJisCode(a, code);
             const auto& gl = font->second.glyphs;
             const auto it = std::lower_bound(
                 gl.begin(), gl.end(), code, [](const Glyph& g, uint32_t c) { return g.code < c; });

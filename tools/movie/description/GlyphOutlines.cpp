@@ -95,8 +95,8 @@ std::string codeName(uint32_t code)
 
 } // namespace
 
-void outlineGlyphs(
-    const std::filesystem::path& fontFile, const std::vector<uint32_t>& codes, FontDefinition& font)
+void outlineGlyphs(const std::filesystem::path& fontFile, const std::vector<uint32_t>& codes,
+    FontDefinition& font, bool blankMissing)
 {
     FT_Library rawLibrary = nullptr;
     if (FT_Init_FreeType(&rawLibrary))
@@ -114,6 +114,13 @@ void outlineGlyphs(
     font.glyphs.clear();
     for (uint32_t code : codes) {
         const FT_UInt index = FT_Get_Char_Index(face.get(), code);
+        if (index == 0 && blankMissing) {
+            Glyph blank;
+            blank.code = code;
+            blank.advance = kFont3EmUnits;
+            font.glyphs.push_back(std::move(blank));
+            continue;
+        }
         if (index == 0)
             throw std::runtime_error("the font has no glyph for " + codeName(code));
         if (FT_Load_Glyph(face.get(), index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)

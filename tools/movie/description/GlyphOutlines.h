@@ -19,8 +19,10 @@ inline constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/dejavu"
 
 // Fills the glyphs (for the given codes, ascending), ascent, descent and
 // leading of the definition. Throws std::runtime_error when the file cannot
-// be read, a code has no glyph, or an outline has cubic segments.
-void outlineGlyphs(
-    const std::filesystem::path& fontFile, const std::vector<uint32_t>& codes, FontDefinition& font);
+// be read, a code has no glyph (unless blankMissing: such a glyph is an
+// empty square em, for characters of scripts no installed face has), or an
+// outline has cubic segments.
+void outlineGlyphs(const std::filesystem::path& fontFile, const std::vector<uint32_t>& codes,
+    FontDefinition& font, bool blankMissing = false);
 
 } // namespace qmvwriter

@@ -168,6 +168,9 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
         { "missing font file", "movie version=10 size=1,1\nfont 1 \"F\" face=NoSuchFace chars=\"a\"\n", 2,
             "could not read" },
         { "pixels not whole twips", "movie version=10 size=1.01px,1\n", 1, "whole number of twips" },
+        { "Japanese font without the character",
+            "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xC3\xA5\" shiftjis\n", 2,
+            "no code in code page 932" },
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +247,37 @@ TEST(DescriptionTest, BuiltMovieCarriesTheGeneratedStub)
     EXPECT_EQ(Bytes(tags[1].body.end() - 24, tags[1].body.end()), stub);
     EXPECT_EQ(tags[2].code, 72);
     EXPECT_EQ(tags[2].body, stub);
+}
+
+// A Japanese font: its code table holds code page 932 codes in their order,
+// its flags say so, and characters no face draws take blank glyphs.
+TEST(DescriptionTest, AJapaneseFontKeepsCodePage932Codes)
+{
+    const Bytes movie = compileDescription("movie version=10 size=1,1\n"
+                                           "font 6 \"Kana\" face=DejaVuSans chars=\"\xE6\x97\xA5"
+                                           "A\" shiftjis\n"
+                                           "text 7 bounds=0,0,1,1\n"
+                                           "run font=6 height=240 \"A\xE6\x97\xA5\"\n"
+                                           "end\n",
+        {});
+    const auto tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 2u);
+    const Bytes& body = tags[0].body;
+    TestBitReader r(body);
+    r.u16();
+    const uint32_t flags = r.u8();
+    EXPECT_EQ(flags & 0x40u, 0x40u);
+    r.u8();
+    r.bytes(r.u8());
+    const uint32_t count = r.u16();
+    ASSERT_EQ(count, 2u);
+    const size_t table = r.position();
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i <= count; ++i)
+        offsets.push_back(flags & 0x08 ? r.u32() : r.u16());
+    TestBitReader codes(body, table + offsets[count]);
+    EXPECT_EQ(codes.u16(), uint32_t('A'));
+    EXPECT_EQ(codes.u16(), 0x93FAu); // 日
 }
 
 // DefineFont3 from the Debian font: glyphs in code order, every outline a

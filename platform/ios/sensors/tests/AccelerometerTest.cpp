@@ -1,7 +1,7 @@
 // platform/ios/sensors/tests/AccelerometerTest.cpp: the device's
 // accelerometer source over the motion service: recording, orientation,
 // stopping, and the device hub that deletes it with its last listener.
-#include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/UserDefaults.h"
 #include "platform/ios/sensors/CTAccelerometerCompanion.h"
 #include "platform/ios/sensors/CTAccelerometerEventSource.h"
 #include "platform/ios/sensors/MotionManager.h"

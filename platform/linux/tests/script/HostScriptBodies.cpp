@@ -14,6 +14,7 @@
 #include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
+#include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
@@ -36,6 +37,7 @@
 #include "gen/platform/Stage.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
+#include "gen/platform/TextSnapshot.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
 #include "gen/platform/Worker.h"
@@ -63,6 +65,8 @@ namespace tvmplus {
 
 namespace {
 
+using platformlib::CapabilitiesDispatch;
+using platformlib::DisplayObjectContainerDispatch;
 using platformlib::DisplayObjectDispatch;
 using platformlib::EventDispatch;
 using platformlib::EventDispatcherDispatch;
@@ -71,6 +75,7 @@ using platformlib::MouseEventDispatch;
 using platformlib::MovieClipDispatch;
 using platformlib::MultitouchDispatch;
 using platformlib::SpriteDispatch;
+using platformlib::TextSnapshotDispatch;
 using platformlib::TouchEventDispatch;
 
 Atom text(ScriptObject* self, const char* value)
@@ -118,6 +123,20 @@ void HostMain_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "inputMode"),
             callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_inputMode_get) });
+    // The device's language, from the user's preferred languages.
+    ScriptObject* capabilities = platformlib::Capabilities_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "language"),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_language_get) });
+    // The static texts of the clip, as the game's search of its static
+    // texts reads them.
+    auto* snapshot = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::textSnapshot_get));
+    const Atom count = callByDispatchId(toplevel, snapshot, TextSnapshotDispatch::charCount_get);
+    trace(self,
+        { text(self, "snapshot"), count,
+            callByDispatchId(
+                toplevel, snapshot, TextSnapshotDispatch::getText, uintToAtom(0), count, kFalseAtom) });
     auto* stage
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
     for (const char* type : { "touchBegin", "touchEnd", "touchTap" })
@@ -287,6 +306,7 @@ void HostField_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
+    using platformlib::CapabilitiesDispatch;
     using platformlib::DisplayObjectDispatch;
     using platformlib::TextFieldDispatch;
     // Black text 40 pixels high in the movie's embedded font; argv[0] is

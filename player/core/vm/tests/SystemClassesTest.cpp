@@ -93,11 +93,6 @@ protected:
 TEST_F(SystemClassesTest, CapabilitiesReadTheLegacyObjectWhenAsked)
 {
     CapabilitiesClass* c = capabilities();
-    EXPECT_FALSE(c->getHasAudio()) << "no legacy object yet";
-    EXPECT_EQ(c->getLanguage(), nullptr);
-    EXPECT_EQ(c->getScreenDPI(), 0);
-    EXPECT_EQ(c->getLanguages(), nullptr);
-
     LegacyScriptObject* legacy = installLegacyCapabilities();
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
     EXPECT_TRUE(c->getHasAudio());
@@ -126,6 +121,18 @@ TEST_F(SystemClassesTest, CapabilitiesReadTheLegacyObjectWhenAsked)
     EXPECT_EQ(c->get_internal(), 5u);
     legacy->setNumberByName("languages", 1);
     EXPECT_EQ(c->getLanguages(), nullptr);
+}
+
+// Content that never touched the legacy global object still reads the
+// player's values: the first getter makes the object.
+TEST_F(SystemClassesTest, CapabilitiesMakeTheLegacyObjectOnFirstUse)
+{
+    CapabilitiesClass* c = capabilities();
+    EXPECT_EQ(player()->getGlobalObject(false), nullptr);
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    EXPECT_EQ(textOrNull(c->getLanguage()), "en");
+    EXPECT_TRUE(c->getHasAudio());
+    EXPECT_NE(player()->getGlobalObject(false), nullptr);
 }
 
 TEST_F(SystemClassesTest, ExitWithoutTheEnvironmentSwitchIsASecurityError)

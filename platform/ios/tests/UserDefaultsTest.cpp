@@ -1,6 +1,6 @@
 // The user-defaults store: Boolean readings of texts, settings from a
 // line and from a file, with the failing line named.
-#include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/UserDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// platform/ios/gl/UserDefaults.cpp
-#include "platform/ios/gl/UserDefaults.h"
+// platform/ios/UserDefaults.cpp
+#include "platform/ios/UserDefaults.h"
 
 #include <cerrno>
 #include <cstdlib>

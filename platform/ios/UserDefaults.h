@@ -1,4 +1,4 @@
-// platform/ios/gl/UserDefaults.h
+// platform/ios/UserDefaults.h
 //
 // UserDefaults: the device's standard user-defaults store, as the host
 // fills it: key=value lines from a file, or single settings from the
