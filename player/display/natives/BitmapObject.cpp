@@ -83,6 +83,14 @@ void BitmapObject::showTimelineBitmap()
         return;
     m_timelineCore = bitmap->bitmapCore;
     m_core = m_timelineCore.get();
+    // The node may outlive its movie (a loaded image's Bitmap, its movie
+    // freed by the next load): it keeps a character of its own, which
+    // shows the core rather than the movie's record.
+    m_character = std::make_unique<CharacterDefinition>(*shape);
+    m_character->next = nullptr;
+    m_character->flags |= CharacterDefinition::kPrivateCopy;
+    m_character->bitmapFill = nullptr;
+    node()->setCharacter(m_character.get());
     referenceShownBitmap();
 }
 
