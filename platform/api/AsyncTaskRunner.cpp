@@ -57,8 +57,10 @@ int AsyncTaskRunner::runCompletions()
         done.swap(m_done);
     }
     // A completion may submit again; that task waits for the next call.
-    for (const std::shared_ptr<BackgroundTask>& task : done)
+    for (const std::shared_ptr<BackgroundTask>& task : done) {
         task->complete();
+        ++m_completed;
+    }
     return int(done.size());
 }
 

@@ -27,6 +27,8 @@ public:
     bool submit(std::shared_ptr<BackgroundTask> task) override;
     // On the main thread: completes the tasks that have run; their count.
     int runCompletions();
+    // On the main thread: how many tasks have completed since the start.
+    int completedCount() const { return m_completed; }
     void stop();
     // Makes this runner the one display code submits to (null: none).
     static void install(AsyncTaskRunner* runner);
@@ -39,5 +41,6 @@ private:
     std::deque<std::shared_ptr<BackgroundTask>> m_pending;
     std::deque<std::shared_ptr<BackgroundTask>> m_done;
     bool m_stopping = false;
+    int m_completed = 0;
     std::thread m_worker;
 };

@@ -73,7 +73,9 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
             setAbortFlag(true);
             return ChildStatus::Missing;
         }
-        if (oldList != newList) {
+        // A child may come from a parent on no display list (a loaded
+        // movie's content before it is shown).
+        if (oldList != newList && oldList) {
             adjustTallies(oldList, tallies, -1);
             oldList->forgetNodesInside(child);
         }

@@ -7,6 +7,7 @@
 #include "player/display/PlaceInfo.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ContentSniffing.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
@@ -229,6 +230,10 @@ void ThreadTagHandlers::placeBitmap(ScriptThread& thread, uint16_t)
     if (!bitmap || bitmap->kind != CharacterDefinition::kBitmap)
         return;
     CharacterDefinition* shape = wrapBitmap(movie, bitmap);
+    // The bitmap of a loaded image's movie is what its Loader shows (and
+    // may decode on load): the shape says which kind of image it is.
+    if (content::isImageKind(movie->contentKind()))
+        shape->imageFormat = movie->contentKind();
     PlaceInfo info = defaultPlacement(player);
     info.depth = r.readU16();
     r.readRect(&shape->bounds);

@@ -1,7 +1,9 @@
 // Script's loads and workers through what the session installs at
-// start-up: a Loader's PNG loaded from bytes with "onLoad" decoding
-// completes with its size, its Loader's LoaderInfo alive across the
-// frames' reaps; a Worker that script starts runs.
+// start-up: a Loader's PNG loaded from bytes with "onLoad" decoding is
+// decoded by the task runner and completes on a later frame with the
+// image's Bitmap, its Loader's LoaderInfo alive across the frames' reaps;
+// a Worker that script starts runs.
+#include "platform/api/AsyncTaskRunner.h"
 #include "platform/linux/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +42,13 @@ TEST_F(HostTasksTest, ALoadersImageFromBytesCompletesWithItsSize)
     const bool opened = session.open(VH_LOADER_MOVIE, nullptr);
     m_trace = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(opened) << session.error();
-    EXPECT_GT(runUntil(session, "complete 16 8\n", 100), 0) << m_trace;
     EXPECT_NE(m_trace.find("HostLoader loading\n"), std::string::npos) << m_trace;
+    EXPECT_EQ(m_trace.find("complete"), std::string::npos) << "not in the frame that loads: " << m_trace;
+    EXPECT_EQ(session.tasks().completedCount(), 0);
+    // The content is the image's Bitmap, its pixels the PNG's (#20C040,
+    // opaque), decoded by the runner's job and completed on a later frame.
+    EXPECT_GT(runUntil(session, "complete Bitmap 16 8 ff20c040\n", 100), 0) << m_trace;
+    EXPECT_EQ(session.tasks().completedCount(), 1) << "the decode job";
     // Frames after it: the Loader's counted fields keep what they hold.
     EXPECT_EQ(runUntil(session, "Error", 10), 0) << m_trace;
 }

@@ -148,6 +148,27 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     }
 }
 
+// A movie script's Loader in the main program: its PNG, decoded on load by
+// the program's task runner, completes as a Bitmap and shows on the stage
+// at the Loader's place, over the movie's background.
+TEST_F(MainProgramTest, ALoadersImageDecodedOnLoadShowsOnTheStage)
+{
+    const ProgramRun run
+        = runProgram("--frames 30 --out " + m_dir + "/frames " + std::string(VH_LOADER_MOVIE));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("complete Bitmap 16 8 ff20c040\n"), std::string::npos) << run.output;
+    PngImage image;
+    ASSERT_TRUE(readPng(m_dir + "/frames/frame-0030.png", image));
+    const auto rgb = [&image](int32_t x, int32_t y) {
+        const uint8_t* p
+            = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(rgb(5, 3), 0x20C040u);
+    EXPECT_EQ(rgb(15, 7), 0x20C040u);
+    EXPECT_EQ(rgb(40, 40), 0x336699u);
+}
+
 // The bytes of a file, and a file of bytes.
 std::string bytesOf(const std::string& path)
 {

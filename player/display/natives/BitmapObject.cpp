@@ -70,7 +70,50 @@ BitmapObject::BitmapObject(VTable* vtable, ScriptObject* delegate)
         node()->setScriptObject(nullptr);
         detachSObject();
         m_wrongCharacter = true;
+    } else if (node()) {
+        showTimelineBitmap();
     }
+}
+
+void BitmapObject::showTimelineBitmap()
+{
+    const CharacterDefinition* shape = node()->character();
+    const CharacterDefinition* bitmap = shape ? shape->bitmapFill : nullptr;
+    if (!bitmap || !bitmap->bitmapCore)
+        return;
+    m_timelineCore = bitmap->bitmapCore;
+    m_core = m_timelineCore.get();
+    // The node may outlive its movie (a loaded image's Bitmap, its movie
+    // freed by the next load): it keeps a character of its own, which
+    // shows the core rather than the movie's record.
+    m_character = std::make_unique<CharacterDefinition>(*shape);
+    m_character->next = nullptr;
+    m_character->flags |= CharacterDefinition::kPrivateCopy;
+    m_character->bitmapFill = nullptr;
+    node()->setCharacter(m_character.get());
+    referenceShownBitmap();
+}
+
+Atom BitmapObject::getBitmapData()
+{
+    if (!m_bitmapData && m_timelineCore && m_core == m_timelineCore.get()) {
+        // A new BitmapData around the character's own core; the Bitmap
+        // then shows it, so that drawing into it shows here.
+        const BitmapDataHooks* hooks = BitmapDataHooks::get();
+        PlayerTvmCore* vm = playerCore();
+        ScriptObject* made = hooks && hooks->newBitmapDataOver && vm
+            ? hooks->newBitmapDataOver(playerToplevel(), vm->player(), m_core)
+            : nullptr;
+        bool hasPixels = false;
+        SBitmapCore* core = made ? hooks->bitmapOf(made, &hasPixels) : nullptr;
+        if (core) {
+            m_reference.reset();
+            gc()->writeBarrier(this, &m_bitmapData, made);
+            m_core = core;
+            referenceShownBitmap();
+        }
+    }
+    return m_bitmapData ? m_bitmapData->toAtom() : kNullObjectAtom;
 }
 
 BitmapObject::~BitmapObject() = default;

@@ -46,7 +46,10 @@ public:
 
     // --- Natives (declaration order) ----------------------------------------------
     void ctor(Atom bitmapData, String* pixelSnapping, bool smoothing);
-    Atom getBitmapData() const { return m_bitmapData ? m_bitmapData->toAtom() : kNullObjectAtom; }
+    // A timeline's bitmap makes its BitmapData when first asked: until then
+    // it shows its character's core, whose pixels stay undecoded (or are
+    // decoded on a worker) until they are drawn or read.
+    Atom getBitmapData();
     // Null, or a BitmapData that still has pixels; any other value raises
     // ArgumentError 2015.
     void setBitmapData(Atom value);
@@ -73,8 +76,12 @@ private:
     // Registers the node with the shown bitmap's table of users.
     void referenceShownBitmap();
 
+    // A timeline bitmap's own: its character's core, kept while shown.
+    void showTimelineBitmap();
+
     ScriptObject* m_bitmapData = nullptr;
     SBitmapCore* m_core = nullptr;
+    std::shared_ptr<SBitmapCore> m_timelineCore;
     std::unique_ptr<SBitmapCore> m_emptyCore;
     std::unique_ptr<CharacterDefinition> m_character;
     // Declared after the character it names, so it goes first.

@@ -247,6 +247,21 @@ TEST_F(SObjectTest, MovingAndReaddingRaiseTheEventsOnlyWhenTheParentChanges)
     EXPECT_EQ(hooks.events, (std::vector<std::string> { "removed^", "removedFromStage*", "added^" }));
 }
 
+TEST_F(SObjectTest, AChildOfANodeOnNoListMovesOntoTheStage)
+{
+    // A loaded image's bitmap leaves its movie's root, which no display
+    // list shows, for the Loader's node on the stage.
+    SObject* offStage = detached();
+    SObject* child = detached();
+    player()->insertChild(child, offStage, 0, false);
+    SObject* onStage = addClip(level0(), "loader");
+    hooks.events.clear();
+    EXPECT_EQ(player()->insertChild(child, onStage, 0, true), CorePlayer::ChildStatus::Done);
+    EXPECT_EQ(child->parent(), onStage);
+    EXPECT_EQ(offStage->firstChild(), nullptr);
+    EXPECT_EQ(hooks.events, (std::vector<std::string> { "removed^", "added^", "register", "addedToStage*" }));
+}
+
 TEST_F(SObjectTest, RemovalLeavesTheChildDetachedAtTheScriptDepth)
 {
     SObject* parent = addClip(level0(), "p");

@@ -466,6 +466,13 @@ void LoaderObject::addContent(DisplayObjectObject* content)
 {
     unloadContent(false, false);
     storeCountedField(gc(), this, &m_content, content);
+    // An image's Bitmap leaves its movie's root, where the movie, freed by
+    // the next load or unload, no longer finds it to unlink: it names no
+    // timeline from now on (a bitmap has none to run).
+    ScriptPlayer* movie = contentMovie();
+    if (SObject* node = content->node();
+        node && movie && node != movie->rootObject() && node->thread() == movie)
+        node->setThread(nullptr);
     if (callerVersion() > 10 && m_requestedParent) {
         ContainerObject* parent = m_requestedParent;
         try {

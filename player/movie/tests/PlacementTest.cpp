@@ -5,6 +5,8 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/PlaceInfo.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "tools/movie/BitWriter.h"
+#include "tools/movie/Records.h"
 
 namespace {
 
@@ -292,6 +294,42 @@ TEST_F(PlacementTest, DuplicatesAndMoviesInAClipsPlace)
     EXPECT_EQ(stand->name(), name("clip"));
     EXPECT_EQ(stand->matrix.tx, 80);
     EXPECT_EQ(stand->characterType(), CharacterDefinition::kMovieRoot);
+}
+
+// A bitmap placement (85) wraps its bitmap in a shape of the placed size;
+// in a loaded image's movie the shape carries the image's kind, which
+// makes the bitmap what the Loader shows.
+TEST_F(PlacementTest, ABitmapPlacementWrapsTheBitmapAndNamesALoadedImagesKind)
+{
+    TagStream tags;
+    qmvwriter::LosslessBitmap bitmap;
+    bitmap.id = 1;
+    bitmap.width = 2;
+    bitmap.height = 1;
+    bitmap.pixels.assign(2, qmvwriter::Rgba { 255, 0, 0, 255 });
+    qmvwriter::appendDefineBitsLossless(tags, bitmap);
+    qmvwriter::BitWriter placement;
+    placement.u16(1);
+    placement.u16(4);
+    qmvwriter::writeRect(placement, { 0, 40, 0, 20 });
+    tags.appendRaw(85, placement.take());
+    tags.showFrame();
+    const struct {
+        int32_t contentKind;
+        int32_t imageFormat;
+    } cases[] = { { 0, 0 }, { 16, 16 }, { 2, 2 }, { 1, 0 } };
+    for (const auto& c : cases) {
+        auto movie = loadMovie(player(), movieBytes(tags));
+        movie->setContentKind(c.contentKind);
+        movie->setFlag(ScriptThread::kLoop, false);
+        movie->advanceFrame();
+        SObject* node = childAtDepth(movie->rootObject(), 4);
+        ASSERT_NE(node, nullptr) << c.contentKind;
+        EXPECT_EQ(node->characterType(), CharacterDefinition::kBitmapShape);
+        EXPECT_EQ(node->character()->bitmapFill, movie->findCharacter(1));
+        EXPECT_EQ(node->character()->bounds.xmax, 40);
+        EXPECT_EQ(node->character()->imageFormat, c.imageFormat) << c.contentKind;
+    }
 }
 
 } // namespace

@@ -59,6 +59,7 @@
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 namespace tvmplus {
@@ -466,9 +467,21 @@ void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
     auto* content = atomPointer<ScriptObject>(
         callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get));
+    const bool bitmap = platformlib::Bitmap_class<ClassClosure>(toplevel)->isInstance(content->toAtom());
+    // A pixel of the image, read through the Bitmap's BitmapData.
+    char pixel[16] = "none";
+    if (bitmap) {
+        const Atom data = callByDispatchId(toplevel, content, platformlib::BitmapDispatch::bitmapData_get);
+        if (atomIsObject(data)) {
+            const Atom read = callByDispatchId(toplevel, atomPointer<ScriptObject>(data),
+                platformlib::BitmapDataDispatch::getPixel32, intToAtom(5), intToAtom(3));
+            snprintf(pixel, sizeof pixel, "%08x", uint32_t(self->core()->atomToNumber(read)));
+        }
+    }
     trace(self,
-        { typeOf(p_e), callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
-            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get) });
+        { typeOf(p_e), text(self, bitmap ? "Bitmap" : "not-a-Bitmap"),
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel) });
 }
 
 // public function HostWorker()

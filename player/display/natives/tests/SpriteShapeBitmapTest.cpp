@@ -1,12 +1,14 @@
 // player/display/natives/tests/SpriteShapeBitmapTest.cpp: the natives of
 // Bitmap, Shape and Sprite, and the classes a timeline's bitmaps and morph
 // shapes become.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gen/platform/PlatformBlock.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/ShapeObject.h"
@@ -178,6 +180,37 @@ TEST_F(SpriteShapeBitmapTest, ATimelineBindsOnlyBitmapCharactersToBitmaps)
     EXPECT_TRUE(platformClass(classes::MorphShape)->isInstance(morph->toAtom()));
     for (SObject* node : { bitmapNode, morphNode })
         node->setScriptObject(nullptr);
+}
+
+// A timeline's bitmap shows its bitmap character's core, undecoded, and
+// keeps a character of its own (it may outlive its movie), which shows the
+// core rather than the movie's record.
+TEST_F(SpriteShapeBitmapTest, ATimelineBitmapShowsItsCharactersCore)
+{
+    CharacterDefinition* picture = movie.defineCharacter(43, CharacterDefinition::kBitmap);
+    picture->bitmapCore = std::make_shared<SBitmapCore>();
+    picture->bitmapCore->setupWithoutPixels(SBitmapCore::kFormat32, 16, 8);
+    SObject* node = timelineNode(44, CharacterDefinition::kBitmapShape);
+    CharacterDefinition* shared = node->character();
+    shared->bitmapFill = picture;
+    shared->bounds = SRECT { 0, 320, 0, 160 };
+    shared->imageFormat = 16;
+    auto* shown = dynamic_cast<BitmapObject*>(core()->constructTimelineObject(node, false));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->bitmapCore(), picture->bitmapCore.get());
+    EXPECT_EQ(bitmapNodeSource(node).bitmap, picture->bitmapCore.get()) << "what the renderer draws";
+    EXPECT_FALSE(picture->bitmapCore->hasBits()) << "nothing decoded";
+    ASSERT_NE(node->character(), shared);
+    EXPECT_EQ(node->character()->bitmapFill, nullptr);
+    EXPECT_EQ(node->character()->bounds, shared->bounds);
+    EXPECT_EQ(node->character()->imageFormat, 16);
+    // Without bitmap characters' cores (no codecs) it shows nothing yet.
+    SObject* bare = timelineNode(45, CharacterDefinition::kBitmapShape);
+    auto* empty = dynamic_cast<BitmapObject*>(core()->constructTimelineObject(bare, false));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->bitmapCore(), nullptr);
+    for (SObject* made : { node, bare })
+        made->setScriptObject(nullptr);
 }
 
 TEST_F(SpriteShapeBitmapTest, DragsHandWholePixelBoundsToTheDriver)

@@ -985,6 +985,37 @@ TEST_F(LoaderTest, AnImagesLoaderInfoTakesItsFactsFromTheLoadersContent)
     content::setImageSizeReader(nullptr);
 }
 
+// An image's content is its Bitmap, moved from the movie's root (on no
+// display list) to the Loader; it names no timeline of the movie, which the
+// next load frees while the Bitmap lives on.
+TEST_F(LoaderTest, AnImagesBitmapBecomesTheContentAndOutlivesItsMovie)
+{
+    content::setImageSizeReader(contenttest::readPngSize);
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, contenttest::pngHeader(100, 50), context());
+        ScriptPlayer* movie = loader->contentMovie();
+        ASSERT_NE(movie, nullptr);
+        log.clear();
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        auto* bitmap = dynamic_cast<BitmapObject*>(loader->getContent());
+        ASSERT_NE(bitmap, nullptr) << "the Bitmap, not the movie's root";
+        hold(bitmap);
+        ASSERT_NE(bitmap->node(), nullptr);
+        EXPECT_EQ(bitmap->node()->parent(), loader->node());
+        EXPECT_EQ(bitmap->node()->thread(), nullptr);
+        EXPECT_EQ(movie->rootObject()->firstChild(), nullptr);
+        EXPECT_EQ(log, "init;complete;");
+        // A second load frees the first movie; the Bitmap stays whole.
+        loadBytes(loader, contenttest::pngHeader(20, 10), context());
+        player()->reapRetiredTimelines();
+        EXPECT_EQ(bitmap->node()->parent(), nullptr);
+        EXPECT_EQ(bitmap->node()->characterType(), CharacterDefinition::kBitmapShape);
+    });
+    content::setImageSizeReader(nullptr);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
 
