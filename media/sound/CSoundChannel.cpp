@@ -65,7 +65,8 @@ int32_t CSoundChannel::streamPosition() const
     // A buffer credited ahead of its start (its start lies in the future)
     // adds nothing; one that started adds at most 63 ms of play.
     const int64_t since = ended ? 0 : std::clamp<int64_t>(int64_t(mixer->now()) - lastPlayedTime, 0, 63);
-    const int64_t at = (int64_t(playedSamples) >> shift) + ((since * 44) >> shift) + sound->samplesPerFrame / 2;
+    const int64_t at
+        = (int64_t(playedSamples) >> shift) + ((since * 44) >> shift) + sound->samplesPerFrame / 2;
     return int32_t(at / sound->samplesPerFrame);
 }
 

@@ -136,13 +136,13 @@ void applyEnvelope(
         const SoundEnvelopePoint& q = envelope.points[k];
         const int64_t length = (int64_t(q.position44) - p.position44) >> shift;
         const int64_t into = (pos >> shift) - (int64_t(p.position44) >> shift);
-        const auto slopeOf = [&](uint16_t from, uint16_t to) {
-            return length ? ((int64_t(to) - from) << 15) / length : 0;
-        };
+        const auto slopeOf
+            = [&](uint16_t from, uint16_t to) { return length ? ((int64_t(to) - from) << 15) / length : 0; };
         const Gain slope { slopeOf(p.leftLevel, q.leftLevel), slopeOf(p.rightLevel, q.rightLevel) };
         const Gain start { level(p.leftLevel) + slope.left * into, level(p.rightLevel) + slope.right * into };
         // At least one frame, so a segment shorter than a frame still moves on.
-        const int32_t n = int32_t(std::clamp<int64_t>((int64_t(q.position44) - pos) >> shift, 1, frames - done));
+        const int32_t n
+            = int32_t(std::clamp<int64_t>((int64_t(q.position44) - pos) >> shift, 1, frames - done));
         applyGains(samples, format, done, n, start, slope);
         done += n;
         pos += int64_t(n) << shift;
@@ -168,7 +168,8 @@ void applySoundXform(int16_t* samples, int32_t frames, uint32_t format, const So
 
 SoundXform composeSoundXform(const SoundXform& a, const SoundXform& b)
 {
-    const auto product = [](int64_t p, int64_t q, int64_t r, int64_t s) { return int32_t((p * q + r * s) / 100); };
+    const auto product
+        = [](int64_t p, int64_t q, int64_t r, int64_t s) { return int32_t((p * q + r * s) / 100); };
     SoundXform x;
     x.volume = int32_t(int64_t(a.volume) * b.volume / 100);
     x.leftToLeft = product(a.leftToLeft, b.leftToLeft, a.rightToLeft, b.leftToRight);

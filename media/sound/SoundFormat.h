@@ -25,13 +25,31 @@ constexpr uint32_t kCodecMp3 = 2;
 constexpr uint32_t kCodecRawLittleEndian = 3;
 constexpr uint32_t kCodecDynamic = 16;
 
-constexpr bool isStereo(uint32_t format) { return (format & kStereo) != 0; }
-constexpr bool isSixteenBit(uint32_t format) { return (format & kSixteenBit) != 0; }
-constexpr int rateIndex(uint32_t format) { return int((format >> 2) & 3); }
+constexpr bool isStereo(uint32_t format)
+{
+    return (format & kStereo) != 0;
+}
+constexpr bool isSixteenBit(uint32_t format)
+{
+    return (format & kSixteenBit) != 0;
+}
+constexpr int rateIndex(uint32_t format)
+{
+    return int((format >> 2) & 3);
+}
 // 3, 2, 1, 0 for 5.5, 11, 22 and 44 kHz.
-constexpr int rateShift(uint32_t format) { return 3 - rateIndex(format); }
-constexpr uint32_t codec(uint32_t format) { return (format >> 4) & 0xFFF; }
-constexpr int bytesPerFrame(uint32_t format) { return (isSixteenBit(format) ? 2 : 1) * (isStereo(format) ? 2 : 1); }
+constexpr int rateShift(uint32_t format)
+{
+    return 3 - rateIndex(format);
+}
+constexpr uint32_t codec(uint32_t format)
+{
+    return (format >> 4) & 0xFFF;
+}
+constexpr int bytesPerFrame(uint32_t format)
+{
+    return (isSixteenBit(format) ? 2 : 1) * (isStereo(format) ? 2 : 1);
+}
 constexpr int32_t rateHz(uint32_t format)
 {
     constexpr int32_t kRates[] = { 5512, 11025, 22050, 44100 };

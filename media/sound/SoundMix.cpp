@@ -413,7 +413,8 @@ int16_t* SoundMix::takeBlock()
 
 const uint8_t* SoundMix::buffer(int index) const
 {
-    return index >= 0 && index < kMostBuffers ? reinterpret_cast<const uint8_t*>(m_buffers[index].get()) : nullptr;
+    return index >= 0 && index < kMostBuffers ? reinterpret_cast<const uint8_t*>(m_buffers[index].get())
+                                              : nullptr;
 }
 
 void SoundMix::fillBuffer(int index, bool silent)
@@ -431,7 +432,8 @@ void SoundMix::fillBuffer(int index, bool silent)
     BufferDescriptor& descriptor = m_descriptors[index];
     prepareBuffer(descriptor);
     if (silent)
-        std::memset(m_buffers[index].get(), soundformat::isSixteenBit(m_outputFormat) ? 0 : 128, size_t(m_bufferBytes));
+        std::memset(m_buffers[index].get(), soundformat::isSixteenBit(m_outputFormat) ? 0 : 128,
+            size_t(m_bufferBytes));
     else
         mixBuffer(index);
     descriptor.inUse = 1;

@@ -37,7 +37,8 @@ struct Cursor {
 
 Cursor cursorFor(uint8_t* block, uint32_t format)
 {
-    return { block, soundformat::bytesPerFrame(format), uint8_t(soundformat::isSixteenBit(format) ? 0 : 128) };
+    return { block, soundformat::bytesPerFrame(format),
+        uint8_t(soundformat::isSixteenBit(format) ? 0 : 128) };
 }
 
 bool playerPaused(CorePlayer* player)
@@ -186,7 +187,8 @@ void SoundMix::mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frame
     const int shift = soundformat::rateShift(sound.format);
     Cursor cursor = cursorFor(block, sound.format);
     channel.blockSamples[index] = 0;
-    int32_t retries = sound.samplesPerFrame ? sound.seekSamples / sound.samplesPerFrame + 8 : sound.seekSamples + 1;
+    int32_t retries
+        = sound.samplesPerFrame ? sound.seekSamples / sound.samplesPerFrame + 8 : sound.seekSamples + 1;
     while (frames >= 1) {
         const int32_t wanted = std::min(frames, channel.available);
         if (wanted >= 1) {
