@@ -482,6 +482,14 @@ bool SoundMix::isBufferFree(int index) const
     return index >= 0 && index < kMostBuffers && m_buffers[index] && !m_descriptors[index].inUse;
 }
 
+void SoundMix::setPlaybackMode(int32_t mode)
+{
+    if (mode == m_playbackMode)
+        return;
+    m_playbackMode = mode;
+    applyPlaybackMode();
+}
+
 void SoundMix::destroy()
 {
     stopAll();

@@ -79,6 +79,13 @@ public:
     // Mixes every channel's next stretch into buffers[index].
     void mixBuffer(int index);
 
+    // The playback mode (0 media, 1 voice, 2 ambient): a change reaches the
+    // device.
+    void setPlaybackMode(int32_t mode);
+    int32_t playbackMode() const { return m_playbackMode; }
+    virtual void setUseSpeakerphoneForVoice(bool flag) { m_speakerphoneForVoice = flag; }
+    bool useSpeakerphoneForVoice() const { return m_speakerphoneForVoice; }
+
     PlatformCriticalSection& lock() const { return *m_lock; }
     bool running() const { return isRunning(); }
     bool hasOutputBuffers() const { return m_bufferCount > 0; }
@@ -155,4 +162,6 @@ private:
     bool m_mixing = false;
     bool m_completionQueued = false;
     uint32_t m_outputFormat = 0;
+    int32_t m_playbackMode = 0;
+    bool m_speakerphoneForVoice = false;
 };
