@@ -7,7 +7,7 @@
 #include "player/movie/SoundInfoReader.h"
 
 bool startEventSound(CorePlayer* player, ScriptPlayer* movie, CharacterDefinition* sound, StreamReader& info,
-    ScriptThread* thread)
+    ScriptThread* thread, const SoundXform* transform)
 {
     if (!movie || !sound || sound->kind != CharacterDefinition::kSound)
         return true;
@@ -17,6 +17,8 @@ bool startEventSound(CorePlayer* player, ScriptPlayer* movie, CharacterDefinitio
     channel->startingThread = thread;
     channel->transformThread = thread;
     channel->captureOwner = movie->securityContext();
+    if (transform)
+        channel->setTransform(*transform);
     const bool read = readSoundInfo(info, channel);
     if (read)
         processSoundMix().addChannel(channel, movie->version());

@@ -213,5 +213,6 @@ void DisplayList::runButtonAction(SObject* node, int event)
     uint16_t soundId = 0;
     if (!findButtonSoundEntry(sounds, row.soundEntry, &soundId) || soundId == 0)
         return;
-    startEventSound(m_player, movie, movie->findCharacter(soundId), sounds, nullptr);
+    startEventSound(
+        m_player, movie, movie->findCharacter(soundId), sounds, nullptr, &m_player->buttonSoundTransform());
 }

@@ -376,6 +376,8 @@ TEST_F(ButtonStatesTest, TransitionsStartTheirButtonSounds)
     EXPECT_EQ(channel->loops, 2);
     EXPECT_EQ(channel->owner, movie->securityContext());
     EXPECT_EQ(channel->player, player());
+    ASSERT_TRUE(channel->transform) << "button sounds play at the player's button transform";
+    EXPECT_EQ(*channel->transform, player()->buttonSoundTransform());
 }
 
 } // namespace
