@@ -30,6 +30,7 @@ struct Options {
     bool window = false;
     bool help = false;
     std::string input;
+    std::string wav;
 };
 
 const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--default KEY=VALUE]...\n"
@@ -43,6 +44,7 @@ const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--def
                       "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
                       "  --input FILE  input to play, a step a line: FRAME tap|down|move|up X Y\n"
                       "                [stage|view] [finger N], FRAME key NAME, FRAME text TEXT\n"
+                      "  --wav FILE  headless: write the sound played, from the first, to FILE\n"
                       "  --help      this text\n";
 
 // False with a message for an option it does not know or a bad value.
@@ -52,7 +54,7 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--default"
-            || arg == "--defaults" || arg == "--input";
+            || arg == "--defaults" || arg == "--input" || arg == "--wav";
         if (takesValue && i + 1 >= argc) {
             error = arg + " needs a value";
             return false;
@@ -76,6 +78,8 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
             options.outDir = argv[++i];
         } else if (arg == "--input") {
             options.input = argv[++i];
+        } else if (arg == "--wav") {
+            options.wav = argv[++i];
         } else if (arg == "--default") {
             if (!UserDefaults::standard().setFromText(argv[++i], error))
                 return false;
@@ -190,6 +194,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!session.open(options.movie, options.window ? &window : nullptr)) {
+        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
+        return 1;
+    }
+    if (!options.wav.empty() && !session.writeWav(options.wav)) {
         std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
         return 1;
     }
