@@ -74,7 +74,7 @@ void SoundMix::init()
     int32_t bytes = 4096;
     getOutputFormat(format, count, bytes);
     m_outputFormat = format;
-    m_bufferCount = std::clamp(count, 0, kMostBuffers);
+    m_bufferCount = m_configuredBuffers = std::clamp(count, 0, kMostBuffers);
     // Whole 16-bit stereo frames only, so every block and buffer holds
     // whole frames.
     m_bufferBytes = std::max(bytes, 0) & ~3;
@@ -497,7 +497,8 @@ void SoundMix::destroy()
     {
         Locker hold(m_lock.get());
         freeBuffers();
-        m_bufferCount = 0;
+        // A later channel opens the device again with the buffers it had.
+        m_bufferCount = m_configuredBuffers;
     }
     shutdown();
 }

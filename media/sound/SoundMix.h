@@ -141,6 +141,7 @@ private:
     int32_t m_bufferFrames = 0;
     int32_t m_bufferBytes = 0;
     int32_t m_bufferCount = 0;
+    int32_t m_configuredBuffers = 0;
     int32_t m_allocatedFrames44 = 0;
     std::unique_ptr<int16_t[]> m_buffers[kMostBuffers];
     BufferDescriptor m_descriptors[kMostBuffers];

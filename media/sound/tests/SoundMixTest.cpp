@@ -91,6 +91,38 @@ TEST(SoundMixAdmission, ADeviceThatCannotOpenStopsAllAndRefuses)
     EXPECT_EQ(mix.channelCount(), 0) << "the playing channel was stopped too";
 }
 
+// Pausing a player stops a device that plays only its channels; resuming
+// starts it again, the player's first channel fading in.
+TEST(SoundMixDevice, PauseAndResumeFollowTheChannelsPlayers)
+{
+    TestMix mix;
+    TestSound sound = oneSecond();
+    auto* mine = reinterpret_cast<CorePlayer*>(1);
+    auto* other = reinterpret_cast<CorePlayer*>(2);
+    CSoundChannel* first = channelFor(sound);
+    ASSERT_TRUE(add(mix, first, 10));
+    first->fadeIn = false;
+    mix.pausePlayer(other);
+    EXPECT_TRUE(mix.isOpen) << "no channel of the other player: nothing to pause";
+    mix.pausePlayer(mine);
+    EXPECT_FALSE(mix.isOpen);
+    mix.resumePlayer(other);
+    EXPECT_FALSE(mix.isOpen);
+    mix.resumePlayer(mine);
+    EXPECT_TRUE(mix.isOpen);
+    EXPECT_TRUE(first->fadeIn);
+    auto* theirs = new CSoundChannel(other);
+    theirs->sound = &sound.definition;
+    ASSERT_TRUE(add(mix, theirs, 10));
+    mix.pausePlayer(mine);
+    EXPECT_TRUE(mix.isOpen) << "another player's channel still plays";
+    // After a destroy the mixer opens again for the next channel.
+    mix.destroy();
+    EXPECT_FALSE(mix.isOpen);
+    EXPECT_TRUE(add(mix, channelFor(sound), 10));
+    EXPECT_EQ(mix.bufferCount(), 2);
+}
+
 // Completions reach the hook once; stopped channels never do.
 struct CompletionLog {
     static inline std::vector<CSoundChannel*> queued;
