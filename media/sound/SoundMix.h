@@ -1,57 +1,168 @@
 // media/sound/SoundMix.h
 //
-// SoundMix: the process's mixer of event sounds. This least form keeps
-// the channels it was asked to start and applies the channel's sync flags
-// (a stop request ends the sound's channels; "no multiple" refuses a second
-// instance of a sound already playing); decoding and output to a device
-// come with the sound playback.
+// SoundMix: the process's one mixer. It owns the list of playing channels
+// (CSoundChannel) and a ring of up to 8 output buffers; whenever the output
+// device hands a buffer back the mixer fills it with the next stretch of
+// every channel, mixed (SoundMixBuffer.cpp), and submits it again. This
+// base class keeps the list, its admission limits, stopping and purging,
+// the buffer cycle and position bookkeeping; a platform subclass supplies
+// the device through the protected virtuals (the base has none: opening
+// fails, so addChannel refuses).
+//
+// Invariants:
+//  1. Every list change, purge and buffer fill runs under lock().
+//  2. A listed channel holds one reference of the list; purge drops it,
+//     or hands it to the player's completion list for a channel that ended
+//     naturally and has someone to tell.
+//  3. playedAt[i] is set only between a buffer's submission and its next
+//     fill, when its channels are credited.
 #pragma once
 
-#include "media/sound/SoundChannel.h"
+#include "media/sound/CSoundChannel.h"
+#include "player/core/base/PlatformCriticalSection.h"
 
-#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 class SoundMix {
 public:
-    // Takes channel; false when the channel's flags say not to play it (a
-    // stop request, or a second instance refused).
-    bool start(std::unique_ptr<SoundChannel> channel, int32_t version);
-    // Ends every channel playing sound.
-    void stopSound(const void* sound);
-    // Ends every event sound of movie and stops its streams (their
-    // timelines keep the stream channels).
-    void stopSoundsOfMovie(const void* movie);
-    size_t playingCount() const { return m_playing.size(); }
-    const SoundChannel* playing(size_t index) const
-    {
-        return index < m_playing.size() ? m_playing[index].get() : nullptr;
-    }
-    void clear()
-    {
-        m_playing.clear();
-        m_streams.clear();
-    }
+    static constexpr int kMostBuffers = 8;
+    static constexpr int kMostBlocks = 32;
+    static constexpr int kMostChannels = 32;
+    // Ten seconds of 44.1 kHz output mixed with nothing audible.
+    static constexpr int64_t kIdleSamples = 441000;
 
-    // --- Stream sound ---------------------------------------------------------------
-    // Plays channel (not taken: its timeline owns it) until stopStream;
-    // false for a channel without a feeder.
-    bool startStream(SoundChannel* channel);
-    void stopStream(SoundChannel* channel);
-    bool isStreaming(const SoundChannel* channel) const;
-    size_t streamCount() const { return m_streams.size(); }
-    // The mixer's clock: every stream plays samples44 more samples (at
-    // 44.1 kHz), asking its feeder for frames until it covers them.
-    void advanceStreams(uint32_t samples44);
-    // The frame a stream has reached: its position over its frame length.
-    static int32_t reachedFrame(const SoundChannel& channel);
+    struct BufferDescriptor {
+        int32_t inUse = 0;
+        uint8_t* data = nullptr;
+        int32_t size = 0;
+        int32_t index = 0;
+    };
+
+    SoundMix();
+    virtual ~SoundMix();
+    SoundMix(const SoundMix&) = delete;
+    SoundMix& operator=(const SoundMix&) = delete;
+
+    // Asks the subclass for the output format (defaults: 4 buffers of
+    // 4,096 bytes) and clears the list and flags.
+    void init();
+    // Lists channel (taking a reference of the list); false when it is
+    // refused and will never complete.
+    bool addChannel(CSoundChannel* channel, int32_t version);
+    // Unlinks every channel marked stopRequested.
+    void purge();
+    void stopAll();
+    void stopSound(const SoundDefinition* sound);
+    bool isSoundPlaying(const SoundDefinition* sound) const;
+    void stopPlayer(CorePlayer* player);
+    // Every channel whose sound belongs to movie, then a purge.
+    void stopMovie(const void* movie);
+    // Channels whose transform timeline is thread follow the root timeline
+    // instead (none when thread is that root).
+    void threadRemoved(void* thread, void* rootThread);
+    // Frame driver: starts the player's waiting channels whose sound now
+    // has its data; closes an idle device.
+    void startWaitingChannels(CorePlayer* player);
+    void closeIfIdle();
+    void pausePlayer(CorePlayer* player);
+    void resumePlayer(CorePlayer* player);
+    // Stops everything and frees the buffers (process end).
+    void destroy();
+
+    // --- The buffer cycle, for the device (under lock()) -----------------------------
+    void fillBuffer(int index, bool silent);
+    void markBufferPlayed(int index, int32_t delayMs);
+    void primeBuffer(int index);
+    void releaseBuffer(int index);
+    bool isBufferFree(int index) const;
+    // Mixes every channel's next stretch into buffers[index].
+    void mixBuffer(int index);
+
+    // The playback mode (0 media, 1 voice, 2 ambient): a change reaches the
+    // device.
+    void setPlaybackMode(int32_t mode);
+    int32_t playbackMode() const { return m_playbackMode; }
+    virtual void setUseSpeakerphoneForVoice(bool flag) { m_speakerphoneForVoice = flag; }
+    bool useSpeakerphoneForVoice() const { return m_speakerphoneForVoice; }
+
+    PlatformCriticalSection& lock() const { return *m_lock; }
+    bool running() const { return isRunning(); }
+    bool hasOutputBuffers() const { return m_bufferCount > 0; }
+    CSoundChannel* firstChannel() const { return m_channels; }
+    int channelCount() const;
+    int32_t idlePumps() const { return m_idlePumps; }
+    int32_t bufferFrames44() const { return m_bufferFrames44; }
+    int32_t bufferBytes() const { return m_bufferBytes; }
+    int32_t bufferCount() const { return m_bufferCount; }
+    uint32_t outputFormat() const { return m_outputFormat; }
+    const uint8_t* buffer(int index) const;
+    bool purgeNeeded() const { return m_purgeNeeded; }
+    // The millisecond clock of streamed channels.
+    virtual int32_t now() const;
+
+protected:
+    // --- The device (the platform subclass) -----------------------------------------
+    virtual bool mayCloseWhenIdle() { return true; }
+    virtual void applyPlaybackMode() { }
+    virtual bool open(uint32_t) { return false; }
+    virtual bool close(bool) { return true; }
+    virtual void getOutputFormat(uint32_t& format, int32_t& bufferCount, int32_t& bufferBytes);
+    virtual void shutdown() { }
+    virtual bool isRunning() const { return false; }
+    virtual void bufferAllocated(BufferDescriptor&) { }
+    virtual void prepareBuffer(BufferDescriptor&) { }
+    virtual void submitBuffer(BufferDescriptor&) { }
+
+    void startDevice();
+    void stopDevice(bool flag);
+    // The next of the 32 channel blocks; null when all are taken.
+    int16_t* takeBlock();
+    void resetBlocksTaken() { m_blocksTaken = 0; }
 
 private:
-    std::vector<std::unique_ptr<SoundChannel>> m_playing;
-    std::vector<SoundChannel*> m_streams;
-};
+    friend class CSoundChannel;
+    bool prepareChannel(CSoundChannel& channel);
+    void allocateBuffers();
+    void freeBuffers();
+    void markStopped(bool (*match)(const CSoundChannel&, const void*), const void* what);
+    // Produces frames of channel into block (null: it advances silently).
+    void mixChannel(CSoundChannel& channel, uint8_t* block, int index);
+    void mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
+    void mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
+    void mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames);
+    void restartLoop(CSoundChannel& channel);
+    SoundXform effectiveTransform(const CSoundChannel& channel) const;
 
-// The process's mixer, made on first use; every player's event sounds go
-// to it (main thread only).
-SoundMix& processSoundMix();
+    std::unique_ptr<PlatformCriticalSection> m_lock;
+    CSoundChannel* m_channels = nullptr;
+    int32_t m_idlePumps = 0;
+    int32_t m_bufferFrames44 = 0;
+    int32_t m_bufferFrames = 0;
+    int32_t m_bufferBytes = 0;
+    int32_t m_bufferCount = 0;
+    int32_t m_configuredBuffers = 0;
+    int32_t m_allocatedFrames44 = 0;
+    std::unique_ptr<int16_t[]> m_buffers[kMostBuffers];
+    BufferDescriptor m_descriptors[kMostBuffers];
+    int32_t m_playedAt[kMostBuffers] {};
+    bool m_played[kMostBuffers] {};
+    int32_t m_blockBytes = 0;
+    int32_t m_blocksTaken = 0;
+    int32_t m_blockSamples = 0;
+    std::unique_ptr<int16_t[]> m_blocks[kMostBlocks];
+    const int16_t* m_mixed[kMostBlocks] {};
+    int32_t m_sumScratch[1024] {};
+    bool m_captureEnabled = false;
+    int16_t m_captureSamples[2 * 512] {};
+    const void* m_captureOwners[kMostBlocks] {};
+    const void* m_blockOwners[kMostBlocks] {};
+    bool m_purgeNeeded = false;
+    // While a buffer is mixed, purges wait for the frame driver's: a feed
+    // may start or stop channels of the list being walked.
+    bool m_mixing = false;
+    bool m_completionQueued = false;
+    uint32_t m_outputFormat = 0;
+    int32_t m_playbackMode = 0;
+    bool m_speakerphoneForVoice = false;
+};

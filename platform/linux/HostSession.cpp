@@ -2,9 +2,13 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostKeys.h"
 
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/audio/AudioEntryGate.h"
+#include "platform/ios/audio/ClockedAudioSink.h"
+#include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/descriptor/CTAppDescriptorReader.h"
 #include "platform/ios/gameinput/CTGameInput.h"
 #include "platform/ios/gameinput/GameController.h"
@@ -14,7 +18,9 @@
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MotionManager.h"
+#include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
+#include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "player/core/PlayerEntry.h"
@@ -69,6 +75,9 @@ void HostSession::makeHostRoot()
 
 void HostSession::makeCollector()
 {
+    // The process's mixer is the platform's, on whichever sink the
+    // session opens.
+    setSoundMixFactory(&SoundMixIOS::create);
     VHgc::GCHeapSettings settings;
     m_heap = VHgc::GCHeap::create(settings);
     m_heap->addClient();
@@ -87,6 +96,7 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
     AsyncTaskRunner::install(nullptr);
     if (m_player) {
@@ -102,6 +112,11 @@ HostSession::~HostSession()
             delete player;
         });
     }
+    // The mixer outlives the session; its device goes with the sink.
+    processSoundMix().destroy();
+    setAudioOutputSink(nullptr);
+    m_audioDevice.reset();
+    m_clockedAudio.reset();
     {
         VHgc::EnterFrame frame;
         m_gc.reset();
@@ -154,6 +169,14 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    if (window) {
+        m_audioDevice = std::make_unique<HostAudioDevice>();
+        setAudioOutputSink(m_audioDevice.get());
+    } else {
+        m_clockedAudio = std::make_unique<ClockedAudioSink>();
+        m_clockedAudio->advanceTo(m_clock.now());
+        setAudioOutputSink(m_clockedAudio.get());
+    }
     // The device's game controllers: the player's pass announces them.
     // Only this player gets them: controllers and their observers live on
     // the main thread, and a worker sees no devices.
@@ -223,14 +246,60 @@ void HostSession::runFrame()
     const double target = std::ceil(m_playedTime);
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
+    // What the device played up to now was mixed between the ticks.
+    playAudio();
+    std::lock_guard gate(audioEntryGate());
     // Decodes that ended since the last frame tell their loaders now.
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     runScriptedInput(m_ticks);
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
+    followActivity();
     m_player->doPlay(true);
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
+}
+
+void HostSession::playAudio()
+{
+    std::lock_guard gate(audioEntryGate());
+    if (m_clockedAudio)
+        m_clockedAudio->advanceTo(m_clock.now());
+    if (m_audioDevice)
+        m_audioDevice->deliverPending();
+}
+
+void HostSession::followActivity()
+{
+    // A hidden window is the application resigning active: the mixer
+    // keeps more queued while background audio is allowed and a sound plays.
+    const bool visible = m_client && m_client->canDraw();
+    if (visible == m_wasVisible)
+        return;
+    m_wasVisible = visible;
+    auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix());
+    if (!mix)
+        return;
+    if (visible) {
+        mix->becomeActive();
+        return;
+    }
+    const auto& modes = m_player->backgroundModes();
+    if (std::find(modes.begin(), modes.end(), "audio") != modes.end() && mix->channelCount() > 0)
+        mix->resignActive();
+}
+
+bool HostSession::writeWav(const std::string& path)
+{
+    if (!m_clockedAudio) {
+        m_error = "--wav writes the sound of a headless run only";
+        return false;
+    }
+    if (!m_clockedAudio->writeWav(path)) {
+        m_error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 bool HostSession::loadInput(const std::string& path)

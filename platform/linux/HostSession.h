@@ -34,6 +34,8 @@ class AsyncTaskRunner;
 class CTPlayer;
 class EAGLLayer;
 class GameController;
+class ClockedAudioSink;
+class HostAudioDevice;
 class HostViewClient;
 class PixelSurface;
 class View;
@@ -114,6 +116,10 @@ public:
     Pinch& pinch() { return m_pinch; }
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
+    // Headless: everything the mixer plays from its first open goes to a
+    // WAV file at path (44.1 kHz 16-bit stereo). False with error() when
+    // it cannot be made, or in a window, where sound plays aloud.
+    bool writeWav(const std::string& path);
 
 private:
     void makeHostRoot();
@@ -142,6 +148,13 @@ private:
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;
+    // Sound: played on the virtual clock headless, through the host's
+    // audio device in a window.
+    std::unique_ptr<ClockedAudioSink> m_clockedAudio;
+    std::unique_ptr<HostAudioDevice> m_audioDevice;
+    bool m_wasVisible = true;
+    void playAudio();
+    void followActivity();
     void runScriptedInput(int64_t frame);
     void runControllerStep(const ScriptedInput::Step& step);
     // The scripted controllers by name, for the whole session: a device

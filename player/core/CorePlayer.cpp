@@ -8,10 +8,12 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RegisteredClassTable.h"
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/NetworkASync.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/SoundMixPlayer.h"
 #include "player/core/base/ArrayList.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
@@ -119,6 +121,8 @@ CorePlayer::CorePlayer(GC* gc)
 {
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
     m_soundLock = std::make_unique<PlatformCriticalSection>();
+    installSoundMixHooks();
+    m_soundSync = std::make_unique<SoundSyncState>();
     m_stateLock = std::make_unique<PlatformCriticalSection>();
     m_messageQueueLock = std::make_unique<PlatformCriticalSection>();
     m_safeThreads = std::make_unique<ThreadList>();
@@ -194,6 +198,9 @@ CorePlayer::~CorePlayer()
     m_placedTimelines.clear();
     m_retiredTimelines.clear();
     discardMessages();
+    // The mixer lets go of this player's channels; what they completed is
+    // discarded with the rest.
+    processSoundMix().stopPlayer(this);
     discardSoundCompletions();
     m_signedLibraryCache.reset();
     m_settings.reset();

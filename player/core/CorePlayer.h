@@ -88,6 +88,7 @@ class PolicyFileLoader;
 class ProgressiveVideoLoader;
 class ResponseSink;
 class SoundCompletion;
+struct SoundSyncState;
 class TSafeThread;
 class UrlStreamSecurity;
 class ResolvedURLStream;
@@ -1829,6 +1830,8 @@ private:
     // time, mixed with a process cookie.
     // Declared before the registry so that it outlives it.
     std::vector<ScriptThread*> m_streamSoundThreads;
+    // The pump's sound-synchronised frame decision (SoundMixPlayer.h).
+    std::unique_ptr<SoundSyncState> m_soundSync;
     std::vector<ScriptThread*> m_threads;
     uint32_t m_threadLengthCheck = 0;
     int32_t m_threadCount = 0;

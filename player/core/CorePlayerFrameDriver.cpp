@@ -8,6 +8,7 @@
 #include "player/core/FrameTime.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/SoundMixPlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
@@ -134,6 +135,10 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         View::tick(*list);
     if (m_vmBinding)
         m_vmBinding->dispatchPendingStageNotices();
+    // A synchronised stream sound decides by how far its timeline is
+    // behind it.
+    if (decideSoundSyncedFrame(*this, *m_soundSync, m_tickStartTime, m_framesDue))
+        return m_framesDue > 0;
     if (pacedByClock && m_tickStartTime < roundToMs(m_nextFrameTime)) {
         if (m_intervals)
             m_intervals->serviceFastTimers();
@@ -231,7 +236,7 @@ void CorePlayer::runFrameStep(FrameStep step)
                 if (ScriptThread* thread = m_threads[slot])
                     // A live stream sound holds its timeline until the
                     // sound has reached the timeline's frame.
-                    if (thread->streamSoundAllowsAdvance())
+                    if (thread == m_soundSync->thread || thread->streamSoundAllowsAdvance())
                         thread->advanceFrame();
             break;
         }
@@ -260,6 +265,7 @@ void CorePlayer::runFrameStep(FrameStep step)
             m_intervals->serviceTimers();
         break;
     case FrameStep::SoundCompletions:
+        runSoundFrameWork(*this);
         dispatchSoundCompletions();
         break;
     case FrameStep::Actions:

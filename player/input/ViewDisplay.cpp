@@ -3,6 +3,7 @@
 // DisplayContextEntry table; a context exists only when a renderer
 // installed that table (only the client makes contexts, and it links the
 // renderer that installs it).
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayContextEntry.h"
@@ -301,6 +302,9 @@ void View::paintDirtyRects(int32_t count, const SRECT* rects)
 
 int View::paintRect(const SRECT* rect, bool presentAfter)
 {
+    // 1. The mixer's pending work for the player: its waiting channels.
+    if (CorePlayer* player = m_list ? m_list->player() : nullptr)
+        processSoundMix().startWaitingChannels(player);
     // 2.
     if (presentAfter && m_context && !entry().retainsBackBuffer(m_context))
         m_list->invalidateAll();

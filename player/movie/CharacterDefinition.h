@@ -18,6 +18,7 @@
 //     aliasTarget names the real record.
 #pragma once
 
+#include "media/sound/SoundDefinition.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/movie/CharacterMeshSlots.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -132,6 +133,9 @@ struct CharacterDefinition {
     uint32_t sampleCount = 0;
     uint16_t seekSamples = 0;
     bool rawAudio = false;
+    // What the mixer reads of a sound: the same fields as the mixer's
+    // format word and counts, and the data (set by the DefineSound tag).
+    SoundDefinition soundDefinition {};
     // Video stream: the frame count, codec and flags (without smoothing),
     // and where each frame's data lies (null and 0 until its VideoFrame).
     uint16_t videoFrameCount = 0;

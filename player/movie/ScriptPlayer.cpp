@@ -3,6 +3,7 @@
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/Mp3StreamConverter.h"
 
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -26,6 +27,7 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
 
 ScriptPlayer::~ScriptPlayer()
 {
+    processSoundMix().stopMovie(this);
     if (m_registeredWith)
         m_registeredWith->unregisterChildMovie(this);
     for (ScriptPlayer* child : m_childMovies)
@@ -183,6 +185,9 @@ void ScriptPlayer::freeCharacter(uint16_t id, bool destroy)
         *link = at->next;
         at->next = nullptr;
         if (destroy) {
+            // No channel may play a sound whose record goes.
+            if (at->kind == CharacterDefinition::kSound)
+                processSoundMix().stopSound(&at->soundDefinition);
             std::erase_if(m_records, [at](const auto& record) { return record.get() == at; });
             continue;
         }
@@ -203,6 +208,8 @@ void ScriptPlayer::clearCharacters()
     m_exports.clear();
     // So do the font tables.
     m_fontTables.reset();
+    // Nor may one play from records or bytes that go.
+    processSoundMix().stopMovie(this);
     m_records.clear();
     m_freedCount = 0;
     m_jpegTables = nullptr;
@@ -320,6 +327,8 @@ void ScriptPlayer::reset()
             m_rootNode->freeSubtreeEdges();
         clearCharacters();
     }
+    // The mixer lets go of the movie's sounds before their bytes go.
+    processSoundMix().stopMovie(this);
     releaseBuffer();
     ScriptThread::reset();
     reader().clearError();

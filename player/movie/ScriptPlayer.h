@@ -400,6 +400,9 @@ protected:
     // Appends to the movie buffer, growing it to needed + 2065 bytes when
     // it is full; a refused growth sets status -2 and drops the data.
     void appendToBuffer(const uint8_t* bytes, int32_t count);
+    // Sounds whose data lies in [from, from + length) point at the same
+    // bytes at to (the buffer grew into a new block).
+    void rebaseSoundData(const uint8_t* from, int32_t length, const uint8_t* to);
     bool m_discardMode = false;
 
 private:

@@ -1,10 +1,14 @@
 // player/movie/ScriptPlayerIntake.cpp: the movie data handler: the 8-byte
 // container header, the one buffer of the uncompressed movie, zlib and LZMA
 // bodies, the text check, header processing and frame counting.
+#include "media/sound/SilentSoundMix.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/VexaString.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/StreamSoundState.h"
 #include "player/movie/TagCodes.h"
 #include "runtime/gc/SystemAlloc.h"
 
@@ -300,6 +304,21 @@ bool ScriptPlayer::getStageSize(int32_t* width, int32_t* height) const
     return true;
 }
 
+void ScriptPlayer::rebaseSoundData(const uint8_t* from, int32_t length, const uint8_t* to)
+{
+    const auto rebase = [&](SoundDefinition& sound) {
+        if (sound.data && sound.data >= from && sound.data < from + length)
+            sound.data = to + (sound.data - from);
+    };
+    for (const auto& record : m_records)
+        if (record->kind == CharacterDefinition::kSound)
+            rebase(record->soundDefinition);
+    if (CorePlayer* owner = player())
+        for (ScriptThread* thread : owner->streamSoundThreads())
+            if (StreamSoundState* state = thread->soundStreamState(); state && thread->movie() == this)
+                rebase(state->definition);
+}
+
 void ScriptPlayer::appendToBuffer(const uint8_t* bytes, int32_t count)
 {
     if (count <= 0 || status() != 0)
@@ -319,6 +338,12 @@ void ScriptPlayer::appendToBuffer(const uint8_t* bytes, int32_t count)
         }
         if (m_data && limit())
             std::memcpy(data, m_data, size_t(limit()));
+        // The mixer may be reading sounds in the old block: under its lock
+        // they move into the new one before the old goes.
+        SoundMix& mix = processSoundMix();
+        CriticalSectionLocker hold(&mix.lock());
+        if (m_data)
+            rebaseSoundData(m_data, limit(), data);
         BitReader& r = reader();
         if (!r.buffer()) {
             SharedDataBuffer* seed

@@ -2,6 +2,7 @@
 #include "player/movie/ScriptThread.h"
 
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/StreamSoundState.h"
@@ -27,6 +28,9 @@ ScriptThread::~ScriptThread()
     }
     unlinkNodes();
     stopStreamSound();
+    // Event sounds this timeline started take their transform from the
+    // movie's root timeline from now on.
+    processSoundMix().threadRemoved(this, movie());
     // The object outlives the clip: it no longer stands for one.
     if (m_scriptObject && m_scriptObject->getScriptThread() == this)
         m_scriptObject->detachClip();

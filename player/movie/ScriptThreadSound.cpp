@@ -2,9 +2,10 @@
 // sound definitions, event sounds started on the mixer, the stream sound
 // fed from the timeline's own tags and pacing it, and the frame index of
 // video streams.
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/EventSound.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
@@ -32,20 +33,13 @@ bool soundsMuted(const ScriptThread& thread)
 }
 
 // Starts sound as an event sound with the sound-info record at the
-// reader; nothing for a record that is no sound or in a muted movie.
+// reader; nothing for a record that is no sound or in a muted movie. A
+// short record sets the reader's error; the dispatcher aborts.
 void playEventSound(ScriptThread& thread, CharacterDefinition* sound)
 {
     if (!sound || sound->kind != CharacterDefinition::kSound || soundsMuted(thread))
         return;
-    ScriptPlayer* movie = thread.movie();
-    auto channel = std::make_unique<SoundChannel>();
-    channel->sound = sound;
-    channel->securityContext = movie->securityContext();
-    channel->movie = movie;
-    // A short record sets the reader's error; the dispatcher aborts.
-    if (!readSoundInfo(thread.reader(), channel.get()))
-        return;
-    processSoundMix().start(std::move(channel), movie->version());
+    startEventSound(thread.player(), thread.movie(), sound, thread.reader(), &thread);
 }
 
 // The sound bound to className, or to one of its bases, in the domain of
@@ -58,9 +52,9 @@ CharacterDefinition* soundOfClass(ScriptThread& thread, const char* className)
     return binding && movie && className ? binding->findCharacterForClass(movie, className) : nullptr;
 }
 
-bool feedThread(void* context)
+bool feedThread(CSoundChannel* channel)
 {
-    return static_cast<ScriptThread*>(context)->feedStreamSound();
+    return static_cast<ScriptThread*>(channel->streamThread)->feedStreamSound();
 }
 
 } // namespace
@@ -88,6 +82,12 @@ void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
     }
     takeDefinitionRest(thread, record);
     record->rawAudio = code == kTagRawAudio;
+    SoundDefinition& sound = record->soundDefinition;
+    sound.format = record->soundFormat;
+    sound.owner = thread.movie();
+    sound.sampleCount = int32_t(std::min<uint32_t>(record->sampleCount, INT32_MAX));
+    sound.seekSamples = record->seekSamples;
+    sound.setData(record->data, std::max(record->length, 0));
 }
 
 void ThreadTagHandlers::startSound(ScriptThread& thread, uint16_t)
@@ -142,17 +142,25 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
     if (!player || !movie || !thread.isPlaying() || movie->soundsMuted()
         || state.compression() > StreamSoundState::kMostStreamCompression)
         return;
-    auto channel = std::make_unique<SoundChannel>();
-    channel->securityContext = movie->securityContext();
-    channel->movie = movie;
-    const int shift = state.rateShift();
+    SoundDefinition& sound = state.definition;
+    sound = {};
+    sound.format = state.streamFormat;
+    sound.owner = movie;
+    sound.sampleCount = state.samplesPerFrame;
+    sound.samplesPerFrame = state.samplesPerFrameForSync;
+    sound.seekSamples = state.latencySeek;
+    sound.complete = false;
+    auto* channel = new CSoundChannel(player, movie->securityContext());
+    channel->sound = &sound;
+    channel->feed = &feedThread;
+    channel->streamThread = &thread;
+    channel->transformThread = &thread;
+    channel->captureOwner = movie->securityContext();
+    channel->seekSamples = state.latencySeek;
+    channel->seekPending = state.compression() == kCompressionMp3;
     // Before the first ShowFrame the timeline stands at -1; its sound
     // starts at the stream's beginning.
-    const int64_t frame = std::max(thread.currentFrame(), 0);
-    channel->startSample = uint32_t(frame * (int64_t(state.samplesPerFrameForSync) << shift));
-    channel->samplesPerFrame44 = uint32_t(state.samplesPerFrame) << shift;
-    channel->feed = &feedThread;
-    channel->feedContext = &thread;
+    state.startFrame = std::max(thread.currentFrame(), 0);
     state.ended = false;
     state.waiting = false;
     state.framesFed = thread.currentFrame();
@@ -161,9 +169,9 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
     state.restarted = true;
     state.pendingSkip = 0;
     state.ownThread = movie == &thread;
-    state.channel = std::move(channel);
+    state.channel = SoundChannelRef(channel);
     player->streamSoundThreads().push_back(&thread);
-    if (!processSoundMix().startStream(state.channel.get())) {
+    if (!processSoundMix().addChannel(channel, movie->version())) {
         state.channel.reset();
         std::erase(player->streamSoundThreads(), &thread);
     }
@@ -222,7 +230,7 @@ void ScriptThread::stopStreamSound()
     if (!m_streamSound)
         return;
     if (m_streamSound->channel) {
-        processSoundMix().stopStream(m_streamSound->channel.get());
+        m_streamSound->channel->stop();
         m_streamSound->channel.reset();
         if (m_player)
             std::erase(m_player->streamSoundThreads(), this);
@@ -237,12 +245,12 @@ bool ScriptThread::streamSoundAllowsAdvance() const
         return true;
     // A stream the mixer no longer plays (its movie's sounds were stopped)
     // reaches no frame: it holds nothing back.
-    if (!processSoundMix().isStreaming(state->channel.get()))
+    if (!state->channel->mixer)
         return true;
     // A sound loaded as a movie plays on without pacing frames.
-    if (state->loadedAsMovie || state->channel->samplesPerFrame44 == 0)
+    if (state->loadedAsMovie || state->definition.samplesPerFrame == 0)
         return true;
-    return SoundMix::reachedFrame(*state->channel) >= m_currentFrame;
+    return int64_t(state->startFrame) + state->channel->streamPosition() >= m_currentFrame;
 }
 
 bool ScriptThread::feedStreamSound()
@@ -329,21 +337,23 @@ bool ScriptThread::feedStreamSound()
             break;
         }
         case kTagSoundStreamBlock: {
-            SoundChannel& channel = *state->channel;
+            CSoundChannel& channel = *state->channel;
             state->blockLength = tagEnd - r.position();
             const int compression = state->compression();
+            int32_t samples = state->samplesPerFrame;
             if (compression == kCompressionMp3) {
-                channel.blockSampleCount = r.readU16();
-                channel.blockSeekSamples = int16_t(r.readU16());
+                samples = r.readU16();
+                channel.seekSamples = int16_t(r.readU16());
+                channel.seekPending = true;
             } else if (compression >= 4 && compression <= 6) {
-                channel.blockSampleCount = uint32_t(state->blockLength) * 4;
-            } else {
-                channel.blockSampleCount = state->samplesPerFrame;
+                samples = state->blockLength * 4;
             }
             if (!r.error() && r.position() <= tagEnd && r.buffer()->covers(r.position(), tagEnd)) {
-                channel.blockData = r.buffer()->data() + r.position();
-                channel.blockLength = tagEnd - r.position();
-                ++channel.blocksTaken;
+                // The channel plays this block next: its decoder starts on it.
+                state->definition.setData(r.buffer()->data() + r.position(), tagEnd - r.position());
+                channel.available = samples;
+                if (channel.decoder)
+                    channel.decoder->start(&state->definition, true, false);
             }
             // The first block fed after a start or a seek clears started.
             setFlag(kStarted, false);

@@ -10,25 +10,22 @@ constexpr uint8_t kHasLoops = 0x04;
 constexpr uint8_t kHasEnvelope = 0x08;
 } // namespace
 
-bool readSoundInfo(StreamReader& r, SoundChannel* channel)
+bool readSoundInfo(StreamReader& r, CSoundChannel* channel)
 {
-    SoundChannel ignored;
-    SoundChannel& out = channel ? *channel : ignored;
+    CSoundChannel ignored;
+    CSoundChannel& out = channel ? *channel : ignored;
     const uint8_t flags = r.readU8();
     out.syncFlags = uint8_t(flags >> 4);
-    out.hasInPoint = (flags & kHasInPoint) != 0;
-    out.hasOutPoint = (flags & kHasOutPoint) != 0;
-    if (out.hasInPoint)
-        out.inPoint = r.readU32();
-    if (out.hasOutPoint)
-        out.outPoint = r.readU32();
+    // Points past 2^31 - 1 read as negative; the mixer takes them as 0.
+    if (flags & kHasInPoint)
+        out.inPoint = int32_t(r.readU32());
+    if (flags & kHasOutPoint)
+        out.outPoint = int32_t(r.readU32());
     if (flags & kHasLoops)
-        out.loopCount = r.readU16();
-    out.envelopeCount = 0;
-    out.envelopeDeclared = 0;
+        out.loops = r.readU16();
+    out.envelope.pointCount = 0;
     if (flags & kHasEnvelope) {
         const uint8_t count = r.readU8();
-        out.envelopeDeclared = count;
         // Reads stop at the first shortage: the error flag is sticky and
         // every later read would only give 0.
         for (int i = 0; i < count && !r.error(); ++i) {
@@ -36,8 +33,8 @@ bool readSoundInfo(StreamReader& r, SoundChannel* channel)
             point.position44 = r.readU32();
             point.leftLevel = r.readU16();
             point.rightLevel = r.readU16();
-            if (i < SoundChannel::kMostEnvelopePoints && !r.error())
-                out.envelope[out.envelopeCount++] = point;
+            if (i < SoundEnvelope::kMostPoints && !r.error())
+                out.envelope.points[out.envelope.pointCount++] = point;
         }
     }
     return !r.error();

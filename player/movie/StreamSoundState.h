@@ -8,14 +8,14 @@
 //
 // Invariants:
 //  1. channel is null while no stream plays; while one plays the thread is
-//     in its player's list of stream-sound threads and the mixer plays the
-//     channel.
+//     in its player's list of stream-sound threads, and the mixer lists the
+//     channel until the stream ends or the mixer's sounds are stopped.
 //  2. readPosition is the offset of the next tag the feeder reads, inside
 //     the thread's tag data; framesFed counts the frames whose blocks the
 //     channel has been handed.
 #pragma once
 
-#include "media/sound/SoundChannel.h"
+#include "media/sound/CSoundChannel.h"
 #include "media/sound/SoundXform.h"
 
 #include <cstdint>
@@ -36,7 +36,13 @@ struct StreamSoundState {
     // 0 for a sound loaded as a movie, whose stream does not pace frames.
     uint16_t samplesPerFrameForSync = 0;
     bool loadedAsMovie = false;
-    std::unique_ptr<SoundChannel> channel {};
+    // The thread's reference to its stream's channel, and what the channel
+    // plays: the block the feeder handed last.
+    SoundChannelRef channel {};
+    SoundDefinition definition {};
+    // The timeline's frame when the stream started: the stream's position
+    // counts from there.
+    int32_t startFrame = 0;
     int32_t framesFed = 0;
     int32_t readPosition = 0;
     int32_t leftVolume = 100;

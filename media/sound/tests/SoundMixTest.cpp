@@ -1,60 +1,208 @@
-// media/sound/tests/SoundMixTest.cpp: the sync flags a started channel
-// carries decide whether it plays.
-#include "media/sound/SoundMix.h"
+// media/sound/tests/SoundMixTest.cpp: admission, stopping, completion and
+// position bookkeeping of the mixer's channel list.
+#include "media/sound/tests/SoundMixTestDevice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::unique_ptr<SoundChannel> channelOf(const void* sound, uint8_t sync = 0)
+CSoundChannel* channelFor(TestSound& sound, uint8_t sync = 0)
 {
-    auto channel = std::make_unique<SoundChannel>();
-    channel->sound = sound;
+    auto* channel = new CSoundChannel(reinterpret_cast<CorePlayer*>(1));
+    channel->sound = &sound.definition;
     channel->syncFlags = sync;
     return channel;
 }
 
-// A sound may play many times unless a channel refuses a second instance;
-// a stop request ends its sound's channels and plays nothing itself.
-TEST(SoundMix, SyncFlagsDecideWhetherAChannelPlays)
+// Adds a channel and drops the caller's reference: the list keeps it.
+bool add(TestMix& mix, CSoundChannel* channel, int version)
 {
-    SoundMix mix;
-    const int a = 0, b = 0;
-    EXPECT_TRUE(mix.start(channelOf(&a), 10));
-    EXPECT_TRUE(mix.start(channelOf(&a), 10));
-    EXPECT_FALSE(mix.start(channelOf(&a, SoundChannel::kNoMultiple), 10));
-    EXPECT_TRUE(mix.start(channelOf(&b, SoundChannel::kNoMultiple), 10));
-    EXPECT_EQ(mix.playingCount(), 3u);
-    EXPECT_FALSE(mix.start(channelOf(&a, SoundChannel::kStop), 10));
-    ASSERT_EQ(mix.playingCount(), 1u);
-    EXPECT_EQ(mix.playing(0)->sound, &b);
-    EXPECT_FALSE(mix.start(nullptr, 10));
+    const bool added = mix.addChannel(channel, version);
+    channel->release();
+    return added;
 }
 
-// Stopping a movie ends its event sounds and its streams, no other's.
-TEST(SoundMix, StoppingAMovieStopsOnlyItsChannels)
+TestSound oneSecond()
 {
-    SoundMix mix;
-    const int sound = 0, movieA = 0, movieB = 0;
-    for (const int* movie : { &movieA, &movieB, &movieA }) {
-        auto channel = channelOf(&sound);
-        channel->movie = movie;
-        ASSERT_TRUE(mix.start(std::move(channel), 10));
+    return TestSound(rawFormat(3, true, true), std::vector<uint8_t>(44100 * 4, 0));
+}
+
+TEST(SoundMixAdmission, LimitsCountActiveChannelsAndTheirVersions)
+{
+    struct Case {
+        int playing;
+        int playingVersion;
+        int version;
+        bool accepted;
+    } cases[] = {
+        { 31, 10, 10, true },
+        { 32, 10, 10, false }, // the 33rd channel
+        { 8, 7, 7, false }, // 8 version-7 channels play
+        { 8, 7, 8, true }, // accepted from version 8
+        { 7, 7, 7, true },
+    };
+    for (const Case& c : cases) {
+        TestMix mix;
+        TestSound sound = oneSecond();
+        for (int i = 0; i < c.playing; ++i)
+            ASSERT_TRUE(add(mix, channelFor(sound), c.playingVersion));
+        EXPECT_EQ(add(mix, channelFor(sound), c.version), c.accepted)
+            << c.playing << " playing of version " << c.playingVersion << ", new of " << c.version;
     }
-    auto feed = [](void*) { return false; };
-    SoundChannel streamA, streamB;
-    streamA.movie = &movieA;
-    streamB.movie = &movieB;
-    streamA.feed = streamB.feed = feed;
-    ASSERT_TRUE(mix.startStream(&streamA));
-    ASSERT_TRUE(mix.startStream(&streamB));
-    mix.stopSoundsOfMovie(&movieA);
-    ASSERT_EQ(mix.playingCount(), 1u);
-    EXPECT_EQ(mix.playing(0)->movie, &movieB);
-    EXPECT_FALSE(mix.isStreaming(&streamA));
-    EXPECT_TRUE(mix.isStreaming(&streamB));
-    mix.stopSoundsOfMovie(nullptr);
-    EXPECT_EQ(mix.playingCount(), 1u) << "channels of no movie are not every movie's";
+}
+
+TEST(SoundMixAdmission, RefusedOrDroppedChannelsObeyTheirSyncFlags)
+{
+    TestMix mix;
+    TestSound sound = oneSecond();
+    TestSound other = oneSecond();
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(add(mix, channelFor(i == 0 ? sound : other), 10));
+    // Refused for the count, a stop-flag channel still stops its sound.
+    EXPECT_FALSE(add(mix, channelFor(sound, CSoundChannel::kStop), 10));
+    EXPECT_FALSE(mix.isSoundPlaying(&sound.definition));
+    EXPECT_EQ(mix.channelCount(), 31);
+
+    // A no-multiple repeat never starts; neither does an in point past the end.
+    ASSERT_TRUE(add(mix, channelFor(sound), 10));
+    EXPECT_FALSE(add(mix, channelFor(sound, CSoundChannel::kNoMultiple), 10));
+    CSoundChannel* late = channelFor(sound);
+    late->inPoint = 44100 * 2;
+    EXPECT_FALSE(add(mix, late, 10));
+    CSoundChannel* crossed = channelFor(sound);
+    crossed->inPoint = 1000;
+    crossed->outPoint = 1000;
+    EXPECT_FALSE(add(mix, crossed, 10));
+    EXPECT_EQ(mix.channelCount(), 32);
+}
+
+TEST(SoundMixAdmission, ADeviceThatCannotOpenStopsAllAndRefuses)
+{
+    TestMix mix;
+    TestSound sound = oneSecond();
+    ASSERT_TRUE(add(mix, channelFor(sound), 10));
+    mix.stopAll();
+    ASSERT_EQ(mix.channelCount(), 0);
+    // The device went away (closed); it cannot open again.
+    ASSERT_TRUE(add(mix, channelFor(sound), 10));
+    mix.opens = false;
+    mix.isOpen = false;
+    EXPECT_FALSE(add(mix, channelFor(sound), 10));
+    EXPECT_EQ(mix.channelCount(), 0) << "the playing channel was stopped too";
+}
+
+// Pausing a player stops a device that plays only its channels; resuming
+// starts it again, the player's first channel fading in.
+TEST(SoundMixDevice, PauseAndResumeFollowTheChannelsPlayers)
+{
+    TestMix mix;
+    TestSound sound = oneSecond();
+    auto* mine = reinterpret_cast<CorePlayer*>(1);
+    auto* other = reinterpret_cast<CorePlayer*>(2);
+    CSoundChannel* first = channelFor(sound);
+    ASSERT_TRUE(add(mix, first, 10));
+    first->fadeIn = false;
+    mix.pausePlayer(other);
+    EXPECT_TRUE(mix.isOpen) << "no channel of the other player: nothing to pause";
+    mix.pausePlayer(mine);
+    EXPECT_FALSE(mix.isOpen);
+    mix.resumePlayer(other);
+    EXPECT_FALSE(mix.isOpen);
+    mix.resumePlayer(mine);
+    EXPECT_TRUE(mix.isOpen);
+    EXPECT_TRUE(first->fadeIn);
+    auto* theirs = new CSoundChannel(other);
+    theirs->sound = &sound.definition;
+    ASSERT_TRUE(add(mix, theirs, 10));
+    mix.pausePlayer(mine);
+    EXPECT_TRUE(mix.isOpen) << "another player's channel still plays";
+    // After a destroy the mixer opens again for the next channel.
+    mix.destroy();
+    EXPECT_FALSE(mix.isOpen);
+    EXPECT_TRUE(add(mix, channelFor(sound), 10));
+    EXPECT_EQ(mix.bufferCount(), 2);
+}
+
+// Completions reach the hook once; stopped channels never do.
+struct CompletionLog {
+    static inline std::vector<CSoundChannel*> queued;
+    static void queue(CorePlayer*, CSoundChannel* channel) { queued.push_back(channel); }
+};
+
+class SoundMixCompletion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CompletionLog::queued.clear();
+        SoundMixHooks hooks;
+        hooks.queueCompletion = &CompletionLog::queue;
+        setSoundMixHooks(hooks);
+    }
+    void TearDown() override
+    {
+        for (CSoundChannel* channel : CompletionLog::queued)
+            channel->release();
+        setSoundMixHooks({});
+    }
+};
+
+TEST_F(SoundMixCompletion, ANaturalEndIsQueuedOnceAndAStopNever)
+{
+    TestMix mix;
+    // 1,500 frames: ends inside the second buffer.
+    TestSound sound(rawFormat(3, true, true), std::vector<uint8_t>(1500 * 4, 0));
+    static int object;
+    CSoundChannel* ending = channelFor(sound);
+    ending->channelObject = &object;
+    CSoundChannel* stopped = channelFor(sound);
+    stopped->channelObject = &object;
+    ASSERT_TRUE(add(mix, ending, 10));
+    ASSERT_TRUE(add(mix, stopped, 10));
+    stopped->stop();
+    for (int i = 0; i < 4; ++i) {
+        mix.mixNext();
+        mix.purge();
+    }
+    ASSERT_EQ(CompletionLog::queued.size(), 1u);
+    EXPECT_EQ(CompletionLog::queued[0], ending);
+    EXPECT_TRUE(ending->completed);
+    EXPECT_EQ(mix.channelCount(), 0);
+}
+
+// The feed of a test stream: blocks of silence, forever.
+bool feedSilence(CSoundChannel* channel)
+{
+    channel->available = channel->sound->sampleCount;
+    channel->decoder->start(channel->sound, true, false);
+    return true;
+}
+
+TEST(SoundMixPosition, StreamPositionAddsAtMost63MsToThePlayedSamples)
+{
+    TestMix mix;
+    // 22,050 Hz 16-bit mono blocks of 1,837 samples (a 12 fps stream).
+    TestSound sound(rawFormat(2, true, false), std::vector<uint8_t>(1837 * 2, 0));
+    sound.definition.samplesPerFrame = 1837;
+    CSoundChannel* stream = channelFor(sound);
+    stream->feed = &feedSilence;
+    ASSERT_TRUE(mix.addChannel(stream, 10));
+    EXPECT_EQ(stream->streamPosition(), 0);
+    for (int i = 0; i < 8; ++i)
+        mix.mixNext();
+    // Credited: 7 buffers of 1,024 frames (the eighth is pending).
+    mix.fillBuffer(0, false);
+    ASSERT_EQ(stream->playedSamples, 8 * 1024);
+    const int32_t played = (8 * 1024) >> 1;
+    const auto framesAt = [&](int32_t ms) {
+        mix.clock = stream->lastPlayedTime + ms;
+        return stream->streamPosition();
+    };
+    EXPECT_EQ(framesAt(0), (played + 1837 / 2) / 1837);
+    EXPECT_EQ(framesAt(63), (played + (63 * 44 >> 1) + 1837 / 2) / 1837);
+    EXPECT_EQ(framesAt(5000), framesAt(63)) << "at most 63 ms beyond what played";
+    mix.stopAll();
+    EXPECT_EQ(stream->streamPosition(), 0) << "outside a mixer";
+    stream->release();
 }
 
 } // namespace

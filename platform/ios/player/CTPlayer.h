@@ -54,6 +54,7 @@ public:
     bool allowsBackgroundExecution() override;
     // The application's "UIBackgroundModes".
     void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
+    const std::vector<std::string>& backgroundModes() const { return m_backgroundModes; }
 
     // The main GL context (null when none could be made) and the
     // rendering level it gave: 3 or 4 for a GPU context of that engine

@@ -35,6 +35,7 @@ struct Options {
     bool help = false;
     std::string input;
     std::string descriptor;
+    std::string wav;
 };
 
 // One option of the command line: its name, the word its value shows as in
@@ -94,6 +95,11 @@ const Option kOptions[] = {
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
+            return true;
+        } },
+    { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
+        [](Options& o, const char* v, std::string&) {
+            o.wav = v;
             return true;
         } },
     { "--help", nullptr, "this text",
@@ -282,6 +288,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!session.open(options.movie, options.window ? &window : nullptr)) {
+        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
+        return 1;
+    }
+    if (!options.wav.empty() && !session.writeWav(options.wav)) {
         std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
         return 1;
     }

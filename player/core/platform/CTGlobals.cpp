@@ -2,7 +2,7 @@
 // (which reads the configuration files), teardown and the player factory.
 #include "player/core/platform/CTGlobals.h"
 
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/ASyncManager.h"
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/LegacyText.h"

@@ -5,6 +5,7 @@
 // Throttle events reach script code through the VM binding; a player
 // without one skips them and does the rest. The activity counters are
 // changed under the state lock, since sound and stream threads change them.
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/PlayerEntry.h"
@@ -114,6 +115,8 @@ void CorePlayer::pause()
         traceOutput(*m_globals, nullptr, "Player paused [%s]\r\n", movieFileName().c_str());
     m_safeThreads->suspendAll();
     m_paused = true;
+    // A device that plays only this player's channels stops with it.
+    processSoundMix().pausePlayer(this);
 }
 
 void CorePlayer::resume()
@@ -126,6 +129,7 @@ void CorePlayer::resume()
         traceOutput(*m_globals, nullptr, "Player resumed [%s]\r\n", movieFileName().c_str());
     sendThrottleEvent("resume", frameRate());
     m_safeThreads->resumeAll();
+    processSoundMix().resumePlayer(this);
 }
 
 void CorePlayer::throttle()

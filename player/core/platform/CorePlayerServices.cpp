@@ -4,6 +4,7 @@
 // sound-completion list and the event jitter.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
@@ -194,6 +195,9 @@ SoundCompletion* CorePlayer::popSoundCompletion()
 
 void CorePlayer::dispatchSoundCompletions()
 {
+    // The purge moves channels that ended onto the completion list.
+    if (SoundMix& mix = processSoundMix(); mix.hasOutputBuffers())
+        mix.purge();
     while (SoundCompletion* record = popSoundCompletion()) {
         record->deliver(this);
         delete record;

@@ -7,7 +7,6 @@
 // with failed() set, never a read beyond the tag.
 #pragma once
 
-#include "media/sound/SoundChannel.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/movie/BitReader.h"
 

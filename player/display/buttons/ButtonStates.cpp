@@ -11,7 +11,6 @@
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/ClipEventList.h"
 #include "legacy/objects/LegacyEventLabel.h"
-#include "media/sound/SoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
@@ -19,9 +18,9 @@
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/display/buttons/ScriptButtonHooks.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/EventSound.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
-#include "player/movie/SoundInfoReader.h"
 #include "player/movie/TagCodes.h"
 
 #include <algorithm>
@@ -214,14 +213,6 @@ void DisplayList::runButtonAction(SObject* node, int event)
     uint16_t soundId = 0;
     if (!findButtonSoundEntry(sounds, row.soundEntry, &soundId) || soundId == 0)
         return;
-    CharacterDefinition* sound = movie->findCharacter(soundId);
-    if (!sound || sound->kind != CharacterDefinition::kSound)
-        return;
-    auto channel = std::make_unique<SoundChannel>();
-    channel->sound = sound;
-    channel->securityContext = movie->securityContext();
-    channel->movie = movie;
-    if (!readSoundInfo(sounds, channel.get()))
-        return;
-    processSoundMix().start(std::move(channel), movie->version());
+    startEventSound(
+        m_player, movie, movie->findCharacter(soundId), sounds, nullptr, &m_player->buttonSoundTransform());
 }

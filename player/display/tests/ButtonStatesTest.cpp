@@ -2,7 +2,7 @@
 // shows in each state, the actions and sounds its transitions run, and
 // the bounds of its condition-action walk, on writer movies.
 #include "legacy/objects/ActionList.h"
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/PlaceInfo.h"
@@ -39,7 +39,7 @@ class ButtonStatesTest : public LegacyPlayerFixture {
 protected:
     void TearDown() override
     {
-        processSoundMix().clear();
+        processSoundMix().stopAll();
         LegacyPlayerFixture::TearDown();
     }
 
@@ -325,22 +325,21 @@ TEST_F(ButtonStatesTest, ASoundEntryWithTwelveEnvelopePointsIsSkippedWhole)
     BitReader r;
     r.init(bytes.data(), 0, int32_t(bytes.size()));
     uint16_t id = 0;
-    SoundChannel first;
+    CSoundChannel first;
     ASSERT_TRUE(findButtonSoundEntry(r, 0, &id));
     EXPECT_EQ(id, 7);
     ASSERT_TRUE(readSoundInfo(r, &first));
-    EXPECT_EQ(first.envelopeDeclared, 12);
-    EXPECT_EQ(first.envelopeCount, 8);
-    EXPECT_EQ(first.envelope[7].position44, 700u);
+    EXPECT_EQ(first.envelope.pointCount, 8);
+    EXPECT_EQ(first.envelope.points[7].position44, 700u);
 
     r.setPosition(0);
-    SoundChannel second;
+    CSoundChannel second;
     ASSERT_TRUE(findButtonSoundEntry(r, 1, &id));
     EXPECT_EQ(id, 8);
     ASSERT_TRUE(readSoundInfo(r, &second));
-    EXPECT_EQ(second.loopCount, 3);
-    EXPECT_TRUE(second.hasInPoint);
-    EXPECT_EQ(second.inPoint, 44100u);
+    EXPECT_EQ(second.loops, 3);
+    EXPECT_EQ(second.inPoint, 44100);
+    EXPECT_EQ(second.outPoint, CSoundChannel::kNoOutPoint);
     EXPECT_EQ(r.position(), int32_t(bytes.size()));
 
     // Entry 3 lies past the data: not found, and no read beyond it.
@@ -363,24 +362,22 @@ TEST_F(ButtonStatesTest, TransitionsStartTheirButtonSounds)
         qmvwriter::appendDefineButtonSound(tags, kButtonId, entries);
     });
     ASSERT_TRUE(m_button);
-    // The sound definitions themselves come with the sound tags; stand in
-    // for the one this movie defines.
     CharacterDefinition* sound = movie->findCharacter(30);
-    if (!sound) {
-        sound = movie->defineCharacter(30, CharacterDefinition::kSound);
-        ASSERT_TRUE(sound);
-    }
-    sound->kind = CharacterDefinition::kSound;
+    ASSERT_TRUE(sound && sound->kind == CharacterDefinition::kSound);
     SoundMix& mix = processSoundMix();
-    mix.clear();
+    mix.stopAll();
     for (int event : { 4, 5, 2 })
         list()->runButtonAction(m_button, event);
-    EXPECT_EQ(mix.playingCount(), 0u);
+    EXPECT_EQ(mix.channelCount(), 0);
     list()->runButtonAction(m_button, 0);
-    ASSERT_EQ(mix.playingCount(), 1u);
-    EXPECT_EQ(mix.playing(0)->sound, sound);
-    EXPECT_EQ(mix.playing(0)->loopCount, 2);
-    EXPECT_EQ(mix.playing(0)->securityContext, movie->securityContext());
+    ASSERT_EQ(mix.channelCount(), 1);
+    const CSoundChannel* channel = mix.firstChannel();
+    EXPECT_EQ(channel->sound, &sound->soundDefinition);
+    EXPECT_EQ(channel->loops, 2);
+    EXPECT_EQ(channel->owner, movie->securityContext());
+    EXPECT_EQ(channel->player, player());
+    ASSERT_TRUE(channel->transform) << "button sounds play at the player's button transform";
+    EXPECT_EQ(*channel->transform, player()->buttonSoundTransform());
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 // Every run must end without a fault; a timeline never shows a frame past
 // the ones that arrived, and once the player aborts every timeline call
 // answers -5.
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -171,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (i == 30 && first < fileSize)
                 movie.streamReceived(data + first, int32_t(fileSize - first), false);
             advanceAll(player);
-            // The mixer's clock feeds the stream a frame or two at a time.
-            processSoundMix().advanceStreams(uint32_t(500 + 700 * (i % 3)));
+            // The device plays a buffer or two: the mixer feeds the stream.
+            if (auto* silent = dynamic_cast<SilentSoundMix*>(&processSoundMix()))
+                silent->pump(1 + i % 2);
             if (i % 5 == 4 && !player->abortFlag())
                 driveButtons(player, movie.rootObject(), i / 5);
             if (i % 7 == 6 && !player->abortFlag())
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         movie.labelAtFrame(1);
     }
     player->reapRetiredTimelines();
-    processSoundMix().clear();
+    processSoundMix().stopAll();
     // The movie's nodes die with the next collection; run it now, so what
     // they hold outside the collected heap is freed within this input and
     // the leak check sees only what truly has no owner.

@@ -10,7 +10,7 @@
 #include "gen/platform/JPEGLoaderContext.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/MovieHandle.h"
@@ -515,7 +515,7 @@ void LoaderObject::stopSubtree(SObject* node)
         ScriptThread* parentThread = parent ? parent->thread() : nullptr;
         if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
-            processSoundMix().stopSoundsOfMovie(thread->movie());
+            processSoundMix().stopMovie(thread->movie());
         }
         thread->stop();
         thread->stopStreamSound();

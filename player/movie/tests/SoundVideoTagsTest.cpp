@@ -1,7 +1,7 @@
 // player/movie/tests/SoundVideoTagsTest.cpp: sound definitions, event
 // sounds, the stream sound that a timeline feeds and that paces it, and
 // the frame index of video streams, on writer movies and the test mixer.
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -15,16 +15,31 @@ using qmvwriter::TagStream;
 
 constexpr uint8_t kUncompressed22kStereo = 0x00 | 2 << 2 | 1 << 1 | 1;
 
+// Without a platform the process's mixer is the silent one, played by hand.
+SilentSoundMix& testMix()
+{
+    return dynamic_cast<SilentSoundMix&>(processSoundMix());
+}
+
+// The nth listed channel that is not a stream.
+const CSoundChannel* eventChannel(int n)
+{
+    for (const CSoundChannel* channel = testMix().firstChannel(); channel; channel = channel->next)
+        if (!channel->isStreamed() && n-- == 0)
+            return channel;
+    return nullptr;
+}
+
 class SoundVideoTagsTest : public LegacyPlayerFixture {
 protected:
     void SetUp() override
     {
         LegacyPlayerFixture::SetUp();
-        processSoundMix().clear();
+        testMix().stopAll();
     }
     void TearDown() override
     {
-        processSoundMix().clear();
+        testMix().stopAll();
         LegacyPlayerFixture::TearDown();
     }
     std::unique_ptr<ScriptPlayer> play(const TagStream& tags, int frames = 1, uint32_t version = 10)
@@ -116,7 +131,7 @@ TEST_F(SoundVideoTagsTest, StartSoundPlaysOnlySoundsOfAnUnmutedMovie)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        processSoundMix().clear();
+        testMix().stopAll();
         TagStream tags;
         defineSound(tags, 1);
         defineShape(tags, 2);
@@ -126,9 +141,9 @@ TEST_F(SoundVideoTagsTest, StartSoundPlaysOnlySoundsOfAnUnmutedMovie)
         auto movie = play(tags);
         movie->setSoundsMuted(c.muted);
         movie->advanceFrame();
-        EXPECT_EQ(processSoundMix().playingCount(), c.playing);
+        EXPECT_EQ(size_t(testMix().eventChannelCount()), c.playing);
         if (c.playing) {
-            EXPECT_EQ(processSoundMix().playing(0)->movie, movie.get()) << "the channel knows its movie";
+            EXPECT_EQ(eventChannel(0)->sound->owner, movie.get()) << "the channel knows its movie";
         }
         EXPECT_FALSE(player()->abortFlag());
     }
@@ -154,7 +169,7 @@ TEST_F(SoundVideoTagsTest, StartSound2PlaysTheSoundBoundToItsClass)
     } cases[] = { { "Chime", true, 1 }, { "Unbound", true, 0 }, { "Chime", false, 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.className) + (c.tx3 ? " tx3" : " legacy"));
-        processSoundMix().clear();
+        testMix().stopAll();
         TagStream tags;
         defineSound(tags, 1);
         tags.showFrame();
@@ -163,7 +178,7 @@ TEST_F(SoundVideoTagsTest, StartSound2PlaysTheSoundBoundToItsClass)
         auto movie = loadMovie(player(), movieBytes(tags, 10, c.tx3));
         movie->advanceFrame();
         movie->advanceFrame();
-        EXPECT_EQ(processSoundMix().playingCount(), c.playing);
+        EXPECT_EQ(size_t(testMix().eventChannelCount()), c.playing);
         EXPECT_FALSE(player()->abortFlag());
     }
 }
@@ -185,13 +200,12 @@ TEST_F(SoundVideoTagsTest, TwelveEnvelopePointsAreReadAndEightKept)
     qmvwriter::appendStartSound(tags, 2, looped);
     tags.showFrame();
     auto movie = play(tags);
-    ASSERT_EQ(processSoundMix().playingCount(), 2u);
-    const SoundChannel* first = processSoundMix().playing(0);
-    EXPECT_EQ(first->envelopeDeclared, 12);
-    EXPECT_EQ(first->envelopeCount, 8);
-    EXPECT_EQ(first->envelope[7].position44, 700u);
-    EXPECT_EQ(processSoundMix().playing(1)->loopCount, 3);
-    EXPECT_EQ(processSoundMix().playing(1)->sound, movie->character(2));
+    ASSERT_EQ(size_t(testMix().eventChannelCount()), 2u);
+    const CSoundChannel* first = eventChannel(0);
+    EXPECT_EQ(first->envelope.pointCount, 8);
+    EXPECT_EQ(first->envelope.points[7].position44, 700u);
+    EXPECT_EQ(eventChannel(1)->loops, 3);
+    EXPECT_EQ(eventChannel(1)->sound, &movie->character(2)->soundDefinition);
 }
 
 TEST_F(SoundVideoTagsTest, AStreamStartingAtFrameTenStartsAtItsSample)
@@ -205,11 +219,11 @@ TEST_F(SoundVideoTagsTest, AStreamStartingAtFrameTenStartsAtItsSample)
     auto movie = play(tags, 12);
     const StreamSoundState* state = movie->soundStreamState();
     ASSERT_TRUE(state && state->channel);
-    // 22 kHz samples count twice at 44.1 kHz.
-    EXPECT_EQ(state->channel->startSample, 10u * 735u * 2u);
-    EXPECT_EQ(state->channel->samplesPerFrame44, 735u * 2u);
+    EXPECT_EQ(state->startFrame, 10);
+    EXPECT_EQ(state->definition.samplesPerFrame, 735);
+    EXPECT_EQ(state->definition.format, kUncompressed22kStereo);
     EXPECT_EQ(state->framesFed, 10);
-    EXPECT_TRUE(processSoundMix().isStreaming(state->channel.get()));
+    EXPECT_EQ(state->channel->mixer, &processSoundMix());
     ASSERT_EQ(player()->streamSoundThreads().size(), 1u);
     EXPECT_EQ(player()->streamSoundThreads()[0], movie.get());
 }
@@ -220,7 +234,7 @@ TEST_F(SoundVideoTagsTest, TheFeederReadsBlocksFrameByFrame)
 {
     for (const HeaderRule rule : { HeaderRule::Long, HeaderRule::Short }) {
         SCOPED_TRACE(rule == HeaderRule::Long ? "long headers" : "short headers");
-        processSoundMix().clear();
+        testMix().stopAll();
         TagStream tags;
         streamHead(tags, 100);
         block(tags, rule);
@@ -231,13 +245,14 @@ TEST_F(SoundVideoTagsTest, TheFeederReadsBlocksFrameByFrame)
         StreamSoundState* state = movie->soundStreamState();
         ASSERT_TRUE(state && state->channel);
         EXPECT_TRUE(movie->feedStreamSound());
-        EXPECT_EQ(state->channel->blocksTaken, 1u);
-        EXPECT_EQ(state->channel->blockLength, 4);
-        EXPECT_EQ(state->channel->blockData[0], 9);
-        EXPECT_EQ(state->channel->blockSampleCount, 100u);
+        const uint8_t* firstBlock = state->definition.data;
+        ASSERT_NE(firstBlock, nullptr);
+        EXPECT_EQ(state->definition.dataLength, 4);
+        EXPECT_EQ(firstBlock[0], 9);
+        EXPECT_EQ(state->channel->available, 100);
         EXPECT_EQ(state->framesFed, 0);
         EXPECT_TRUE(movie->feedStreamSound());
-        EXPECT_EQ(state->channel->blocksTaken, 2u);
+        EXPECT_NE(state->definition.data, firstBlock) << "the next frame's block";
         EXPECT_EQ(state->framesFed, 1);
         // The End tag ends the stream.
         EXPECT_TRUE(movie->feedStreamSound());
@@ -266,25 +281,27 @@ TEST_F(SoundVideoTagsTest, ALateStreamHoldsItsTimelineBack)
     movie->advanceFrame();
     EXPECT_EQ(movie->currentFrame(), 1);
     EXPECT_FALSE(movie->streamSoundAllowsAdvance());
-    // One frame of sound (200 samples at 44.1 kHz) lets it go on.
-    processSoundMix().advanceStreams(200);
+    // A played buffer (1,024 samples at 44.1 kHz, five frames of sound)
+    // lets it go on; it is credited when the device hands it back.
+    testMix().pump(3);
     EXPECT_TRUE(movie->streamSoundAllowsAdvance());
-    EXPECT_EQ(movie->soundStreamState()->channel->blocksTaken, 1u);
+    EXPECT_EQ(movie->soundStreamState()->channel->playedSamples, 1024);
     // Stopping the timeline stops and releases its stream.
     movie->stop();
-    EXPECT_EQ(movie->soundStreamState()->channel, nullptr);
-    EXPECT_EQ(processSoundMix().streamCount(), 0u);
+    EXPECT_FALSE(movie->soundStreamState()->channel);
+    EXPECT_EQ(size_t(testMix().streamChannelCount()), 0u);
     EXPECT_TRUE(player()->streamSoundThreads().empty());
     EXPECT_TRUE(movie->streamSoundAllowsAdvance());
 }
 
-// The same through the frame driver: its timeline step skips the held
-// timeline.
-TEST_F(SoundVideoTagsTest, TheFrameDriverSkipsAHeldTimeline)
+// Through the frame driver: the pump runs the timeline of a synchronised
+// stream as many frames as it is behind its sound, and none while the
+// sound has not reached its frame.
+TEST_F(SoundVideoTagsTest, TheFrameDriverKeepsATimelineToItsSound)
 {
     TagStream tags;
     streamHead(tags, 100);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 20; ++i) {
         block(tags);
         tags.showFrame();
     }
@@ -293,11 +310,14 @@ TEST_F(SoundVideoTagsTest, TheFrameDriverSkipsAHeldTimeline)
     player()->setMovieReady(true);
     for (int i = 0; i < 4; ++i)
         player()->doPlay(false);
-    EXPECT_EQ(movie->currentFrame(), 1);
-    processSoundMix().advanceStreams(200);
-    for (int i = 0; i < 4; ++i)
-        player()->doPlay(false);
-    EXPECT_EQ(movie->currentFrame(), 2);
+    EXPECT_EQ(movie->currentFrame(), 0) << "the sound stands at frame 0";
+    // One buffer played: 512 samples at 22 kHz, five frames of 100.
+    testMix().pump(3);
+    ASSERT_EQ(movie->soundStreamState()->channel->streamPosition(), 5);
+    player()->doPlay(false);
+    EXPECT_EQ(movie->currentFrame(), 5) << "caught up in one tick";
+    player()->doPlay(false);
+    EXPECT_EQ(movie->currentFrame(), 5);
 }
 
 // Muted movies, silent timelines and compressions above 6 play no stream.
@@ -322,8 +342,8 @@ TEST_F(SoundVideoTagsTest, StreamsThatDoNotStart)
         movie->setSoundsMuted(c.muted);
         movie->advanceFrame();
         ASSERT_NE(movie->soundStreamState(), nullptr);
-        EXPECT_EQ(movie->soundStreamState()->channel, nullptr);
-        EXPECT_EQ(processSoundMix().streamCount(), 0u);
+        EXPECT_FALSE(movie->soundStreamState()->channel);
+        EXPECT_EQ(size_t(testMix().streamChannelCount()), 0u);
     }
 }
 
@@ -335,12 +355,12 @@ TEST_F(SoundVideoTagsTest, StoppingTheMovieClockStopsStreams)
     tags.showFrame();
     tags.showFrame();
     auto movie = play(tags, 1);
-    ASSERT_EQ(processSoundMix().streamCount(), 1u);
+    ASSERT_EQ(size_t(testMix().streamChannelCount()), 1u);
     player()->setMovieReady(true);
     player()->startMovieClock();
     ASSERT_TRUE(player()->movieClockStarted());
     player()->stopMovieClock();
-    EXPECT_EQ(processSoundMix().streamCount(), 0u);
+    EXPECT_EQ(size_t(testMix().streamChannelCount()), 0u);
     EXPECT_TRUE(player()->streamSoundThreads().empty());
 }
 

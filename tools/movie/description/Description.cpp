@@ -8,7 +8,9 @@
 #include "tools/movie/description/Description.h"
 
 #include "tools/movie/Container.h"
+#include "tools/movie/MediaTags.h"
 #include "tools/movie/Tags.h"
+#include "tools/movie/Tone.h"
 #include "tools/movie/description/GlyphOutlines.h"
 
 #include <algorithm>
@@ -643,6 +645,16 @@ private:
     std::optional<Block> m_block;
     std::map<uint16_t, int> m_defined; // character id -> its line
     std::map<uint16_t, FontDefinition> m_fonts;
+    // A tone stream: its samples and how many each frame's block takes.
+    struct Stream {
+        std::vector<uint8_t> samples;
+        size_t next = 0;
+        size_t blockBytes = 0;
+    };
+    std::optional<Stream> m_stream;
+    void sound(Args& a);
+    void stream(Args& a);
+    void streamBlock();
 };
 
 void Compiler::define(const Args& a, uint16_t id)
@@ -700,6 +712,29 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
         const std::string name = a.need("a label").value;
         a.finish();
         appendFrameLabel(out, name);
+    } else if (keyword == "startsound") {
+        const uint16_t id = parseId(a, a.need("a sound id").value);
+        SoundInfo info;
+        if (const Word* w = a.option("loops"))
+            info.loops = parseU16(a, w->value, "a loop count");
+        if (const Word* w = a.option("in"))
+            info.inPoint = uint32_t(parseInt(a, w->value, 0, UINT32_MAX, "an in point"));
+        if (const Word* w = a.option("out"))
+            info.outPoint = uint32_t(parseInt(a, w->value, 0, UINT32_MAX, "an out point"));
+        if (const Word* w = a.option("envelope")) {
+            info.envelope.emplace();
+            for (const std::string& point : splitList(w->value, ',')) {
+                const auto parts = splitList(point, ':');
+                if (parts.size() != 3)
+                    a.fail("an envelope point is POSITION:LEFT:RIGHT");
+                info.envelope->push_back({ uint32_t(parseInt(a, parts[0], 0, UINT32_MAX, "a position")),
+                    uint32_t(parseInt(a, parts[1], 0, 65535, "a level")),
+                    uint32_t(parseInt(a, parts[2], 0, 65535, "a level")) });
+            }
+        }
+        info.sync = uint8_t((a.flag("nomultiple") ? 1 : 0) | (a.flag("stop") ? 2 : 0));
+        a.finish();
+        appendStartSound(out, id, info);
     } else if (keyword == "remove") {
         const uint16_t depth = parseU16(a, a.need("a depth").value, "a depth");
         a.finish();
@@ -734,6 +769,130 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
     return true;
 }
 
+// --- Sounds -------------------------------------------------------------------------------
+
+namespace {
+
+ToneFormat parseToneFormat(Args& a)
+{
+    ToneFormat format;
+    format.rate = int32_t(parseInt(a, a.needOption("rate").value, 0, 100000, "a rate"));
+    if (const Word* w = a.option("bits")) {
+        const int64_t bits = parseInt(a, w->value, 8, 16, "bits");
+        if (bits != 8 && bits != 16)
+            a.fail("bits= is 8 or 16");
+        format.sixteenBit = bits == 16;
+    }
+    format.stereo = a.flag("stereo");
+    try {
+        pcmFormatByte(format);
+    } catch (const EncodeError& e) {
+        a.fail(e.what());
+    }
+    return format;
+}
+
+std::vector<uint8_t> parseTone(Args& a, const ToneFormat& format, const std::string& text)
+{
+    const auto parts = needList(a, text, 2, 3, "tone=");
+    const double hz = parseNumber(a, parts[0], "a frequency");
+    const int32_t ms = int32_t(parseInt(a, parts[1], 1, 600000, "a length in ms"));
+    const double level = parts.size() > 2 ? parseNumber(a, parts[2], "a level") : 0.5;
+    if (hz <= 0 || level < 0 || level > 1)
+        a.fail("a tone needs a frequency above 0 and a level from 0 to 1");
+    return toneSamples(format, hz, ms, level);
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The samples of a linear-PCM WAV file, which must have the sound's layout.
+std::vector<uint8_t> readWavSamples(Args& a, const ToneFormat& format, const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF"
+        || std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+        a.fail("no WAV file at " + path);
+    bool formatSeen = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id(b.begin() + long(at), b.begin() + long(at) + 4);
+        const size_t size = le32(b, at + 4);
+        const size_t body = at + 8;
+        if (size > b.size() - body)
+            a.fail("a chunk of " + path + " runs past its end");
+        if (id == "fmt " && size >= 16) {
+            const unsigned kind = b[body] | b[body + 1] << 8;
+            const unsigned channels = b[body + 2] | b[body + 3] << 8;
+            const uint32_t rate = le32(b, body + 4);
+            const unsigned bits = b[body + 14] | b[body + 15] << 8;
+            if (kind != 1 || channels != (format.stereo ? 2u : 1u) || rate != uint32_t(format.rate)
+                || bits != (format.sixteenBit ? 16u : 8u))
+                a.fail(path + " is not linear PCM of the sound's rate, size and channels");
+            formatSeen = true;
+        } else if (id == "data") {
+            if (!formatSeen)
+                a.fail(path + " has its data before its format");
+            return { b.begin() + long(body), b.begin() + long(body + size) };
+        }
+        at = body + size + (size & 1);
+    }
+    a.fail(path + " has no data");
+}
+
+} // namespace
+
+void Compiler::sound(Args& a)
+{
+    const uint16_t id = parseId(a, a.need("a character id").value);
+    define(a, id);
+    if (a.needOption("format").value != "pcm")
+        a.fail("format= is pcm");
+    const ToneFormat format = parseToneFormat(a);
+    const Word* tone = a.option("tone");
+    const Word* wav = a.option("wav");
+    if (bool(tone) == bool(wav))
+        a.fail("a sound is given by tone= or by wav=");
+    const std::vector<uint8_t> data
+        = tone ? parseTone(a, format, tone->value) : readWavSamples(a, format, wav->value);
+    a.finish();
+    const size_t frameBytes = size_t((format.sixteenBit ? 2 : 1) * (format.stereo ? 2 : 1));
+    appendDefineSound(m_tags, id, pcmFormatByte(format), uint32_t(data.size() / frameBytes), data);
+}
+
+void Compiler::stream(Args& a)
+{
+    if (m_stream)
+        a.fail("a movie has one tone stream");
+    const ToneFormat format = parseToneFormat(a);
+    Stream s;
+    s.samples = parseTone(a, format, a.needOption("tone").value);
+    a.finish();
+    const double fps = m_header && m_header->rate ? m_header->rate / 256.0 : 12.0;
+    const auto samplesPerFrame = uint16_t(std::lround(format.rate / fps));
+    const size_t frameBytes = size_t((format.sixteenBit ? 2 : 1) * (format.stereo ? 2 : 1));
+    s.blockBytes = samplesPerFrame * frameBytes;
+    StreamHead head;
+    head.playbackFormat = pcmFormatByte(format);
+    head.streamFormat = head.playbackFormat;
+    head.samplesPerFrame = samplesPerFrame;
+    appendSoundStreamHead(m_tags, head);
+    m_stream = std::move(s);
+}
+
+void Compiler::streamBlock()
+{
+    Stream& s = *m_stream;
+    if (s.next >= s.samples.size() || s.blockBytes == 0)
+        return;
+    std::vector<uint8_t> block(s.samples.begin() + long(s.next),
+        s.samples.begin() + long(std::min(s.samples.size(), s.next + s.blockBytes)));
+    s.next += s.blockBytes;
+    appendSoundStreamBlock(m_tags, block);
+}
+
 void Compiler::topLevel(const std::string& keyword, Args& a)
 {
     if (keyword == "attributes") {
@@ -750,8 +909,19 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         return;
     }
     m_tagWritten = true;
+    // Each frame of the movie carries its stretch of a tone stream.
+    if (keyword == "frame" && m_stream)
+        streamBlock();
     if (control(keyword, a, m_tags))
         return;
+    if (keyword == "sound") {
+        sound(a);
+        return;
+    }
+    if (keyword == "stream") {
+        stream(a);
+        return;
+    }
     if (keyword == "background") {
         const Rgba color = parseColor(a, a.need("a colour").value);
         a.finish();

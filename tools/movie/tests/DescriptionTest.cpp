@@ -3,6 +3,7 @@
 // the stub the build puts into its movies.
 #include "tools/movie/tests/TestShapeReader.h"
 
+#include "tools/movie/Tone.h"
 #include "tools/movie/description/Description.h"
 #include "tools/movie/description/MovieTool.h"
 
@@ -182,6 +183,42 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// A tone sound, a StartSound with its options and a tone stream whose
+// blocks ride on the frames after it.
+TEST(DescriptionTest, SoundsStartSoundsAndToneStreams)
+{
+    const Bytes movie = compileDescription("movie version=10 size=10,10 rate=10\n"
+                                           "sound 1 format=pcm rate=22050 tone=441,10\n"
+                                           "startsound 1 loops=3 in=5 nomultiple stop\n"
+                                           "frame\n"
+                                           "stream rate=11025 bits=16 stereo tone=100,150,1\n"
+                                           "frame\nframe\n",
+        {});
+    const std::vector<ReadTag> tags = movieTags(movie);
+    std::vector<uint16_t> codes;
+    for (const ReadTag& t : tags)
+        codes.push_back(t.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t> { 14, 15, 1, 18, 19, 1, 19, 1, 0 }));
+    // DefineSound: id, format (codec 3, 22 kHz, 8-bit mono), 220 samples.
+    const Bytes& define = tags[0].body;
+    ASSERT_EQ(define.size(), 7u + 220u);
+    EXPECT_EQ(define[2], 0x38);
+    EXPECT_EQ(define[3] | define[4] << 8, 220);
+    EXPECT_EQ(define[7], 128) << "a sine starts at silence";
+    EXPECT_EQ(Bytes(define.begin() + 7, define.end()), toneSamples({ 22050, false, false }, 441, 10, 0.5));
+    // StartSound: sync bits, then loops and in point flags.
+    EXPECT_EQ(tags[1].body[2], 0x30 | 0x04 | 0x01);
+    // The head: 11 kHz 16-bit stereo, 1,103 samples a frame (at 10 fps);
+    // each block takes a frame's samples, the last what is left.
+    EXPECT_EQ(tags[3].body[1], 0x37);
+    EXPECT_EQ(tags[3].body[2] | tags[3].body[3] << 8, 1103);
+    EXPECT_EQ(tags[4].body.size(), 1103u * 4u);
+    EXPECT_EQ(tags[6].body.size(), (1653u - 1103u) * 4u);
+    EXPECT_THROW(
+        compileDescription("movie version=10 size=10,10\nsound 1 format=pcm rate=8000 tone=1,1\n", {}),
+        DescriptionError);
 }
 
 TEST_F(ScratchDir, ToolWritesTheMovieOrNothing)

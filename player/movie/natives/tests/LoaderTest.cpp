@@ -17,7 +17,7 @@
 #include "gen/platform/LoaderInfo.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
-#include "media/sound/SoundMix.h"
+#include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
@@ -532,14 +532,19 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
             ASSERT_TRUE(movie->isPlaying());
             // An event sound of the content and one of another movie.
-            processSoundMix().clear();
-            const int sound = 0, otherMovie = 0;
-            for (const void* owner :
-                { static_cast<const void*>(movie), static_cast<const void*>(&otherMovie) }) {
-                auto channel = std::make_unique<SoundChannel>();
-                channel->sound = &sound;
-                channel->movie = owner;
-                ASSERT_TRUE(processSoundMix().start(std::move(channel), 10));
+            processSoundMix().stopAll();
+            const int otherMovie = 0;
+            const uint8_t silence[64] = {};
+            SoundDefinition sounds[2];
+            const void* owners[] = { movie, &otherMovie };
+            for (int i = 0; i < 2; ++i) {
+                sounds[i].owner = owners[i];
+                sounds[i].setData(silence, sizeof silence);
+                sounds[i].sampleCount = sizeof silence;
+                auto* channel = new CSoundChannel();
+                channel->sound = &sounds[i];
+                ASSERT_TRUE(processSoundMix().addChannel(channel, 10));
+                channel->release();
             }
             log.clear();
             ASSERT_EQ(raised(
@@ -555,10 +560,10 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
                 << message;
             EXPECT_EQ(log, "unload;");
             EXPECT_EQ(movie->isPlaying(), !stop);
-            ASSERT_EQ(processSoundMix().playingCount(), stop ? 1u : 2u);
-            EXPECT_EQ(processSoundMix().playing(0)->movie == movie, !stop)
+            ASSERT_EQ(processSoundMix().channelCount(), stop ? 1 : 2);
+            EXPECT_EQ(processSoundMix().firstChannel()->sound->owner == movie, !stop)
                 << "only the content's sounds stop";
-            processSoundMix().clear();
+            processSoundMix().stopAll();
             EXPECT_EQ(loader->getNumChildren(), 0);
             EXPECT_EQ(loader->getContent(), nullptr);
         });

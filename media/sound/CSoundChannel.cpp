@@ -1,0 +1,78 @@
+// media/sound/CSoundChannel.cpp
+#include "media/sound/CSoundChannel.h"
+
+#include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMix.h"
+#include "media/sound/SoundMixHooks.h"
+
+#include <algorithm>
+
+CSoundChannel::CSoundChannel(CorePlayer* startedBy, const void* securityOwner)
+    : player(startedBy)
+    , owner(securityOwner)
+{
+}
+
+CSoundChannel::~CSoundChannel()
+{
+    // Only a channel deleted behind the list's back is still listed: take
+    // it out first, holding it alive meanwhile.
+    if (SoundMix* listed = mixer) {
+        refCount += 2;
+        stopRequested = true;
+        listed->purge();
+    }
+    if (channelObject)
+        if (auto drop = soundMixHooks().dropChannelObject)
+            drop(this);
+}
+
+void CSoundChannel::release()
+{
+    if (--refCount <= 0)
+        delete this;
+}
+
+void CSoundChannel::stop()
+{
+    SoundMix* listed = mixer;
+    stopRequested = true;
+    if (listed) {
+        listed->m_purgeNeeded = true;
+        listed->purge();
+    }
+}
+
+void CSoundChannel::blockPlayed(int index, int32_t time)
+{
+    if (index < 0 || index >= kBufferSlots)
+        return;
+    const int32_t samples = blockSamples[index];
+    playedSamples += samples;
+    lastBlockSamples = samples;
+    if (ended && samples == 0)
+        starved = 1;
+    if (samples != 0)
+        lastPlayedTime = time;
+    blockSamples[index] = 0;
+}
+
+int32_t CSoundChannel::streamPosition() const
+{
+    if (!mixer || !sound || sound->samplesPerFrame <= 0)
+        return 0;
+    const int shift = soundformat::rateShift(sound->format);
+    // A buffer credited ahead of its start (its start lies in the future)
+    // adds nothing; one that started adds at most 63 ms of play.
+    const int64_t since = ended ? 0 : std::clamp<int64_t>(int64_t(mixer->now()) - lastPlayedTime, 0, 63);
+    const int64_t at
+        = (int64_t(playedSamples) >> shift) + ((since * 44) >> shift) + sound->samplesPerFrame / 2;
+    return int32_t(at / sound->samplesPerFrame);
+}
+
+void CSoundChannel::setTransform(const SoundXform& xform)
+{
+    if (!transform)
+        transform = std::make_unique<SoundXform>();
+    *transform = xform;
+}

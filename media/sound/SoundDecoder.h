@@ -1,0 +1,59 @@
+// media/sound/SoundDecoder.h
+//
+// SoundDecoder: the one interface through which the mixer reads a sound.
+// A decoder is pointed at a SoundDefinition with start and then asked, a
+// block at a time, for samples at the sound's own rate (decode into a
+// destination) or to skip them (decode into none). A sample is one frame:
+// a stereo frame counts once. Raw PCM comes out in the sound's own layout
+// (8-bit stays unsigned); compressed codecs give 16-bit little-endian.
+// Decoders are plain heap objects owned by their channel.
+#pragma once
+
+#include "media/sound/SoundDefinition.h"
+
+#include <cstdint>
+#include <memory>
+
+class SoundDecoder {
+public:
+    // What state() answers that the mixer tests.
+    static constexpr int kNoData = 3;
+    static constexpr int kError = 4;
+
+    SoundDecoder() = default;
+    virtual ~SoundDecoder() = default;
+    SoundDecoder(const SoundDecoder&) = delete;
+    SoundDecoder& operator=(const SoundDecoder&) = delete;
+
+    // Remembers definition and its data, then reset.
+    virtual void start(SoundDefinition* definition, bool restart, bool recount);
+    // A stream block decoded short (the decoder may restart).
+    virtual void shortDecodeNotice(SoundDefinition*) { }
+    // Up to count samples into destination, or skipped when it is null;
+    // answers the samples produced.
+    virtual int32_t decode(uint8_t* destination, int32_t count);
+    virtual int state() const { return 0; }
+    virtual int32_t bufferedSamples() const { return 1073741824; }
+    virtual void reset(SoundDefinition*) { }
+
+    // The decoder for a codec id shifted left by 4 (low bits zero); null
+    // for a codec with no decoder here.
+    static std::unique_ptr<SoundDecoder> create(uint32_t shiftedCodec);
+
+protected:
+    SoundDefinition* m_definition = nullptr;
+    const uint8_t* m_data = nullptr;
+};
+
+// Codecs 0 (native order) and 3 (little-endian): the bytes as they stand.
+class RawPcmDecoder final : public SoundDecoder {
+public:
+    int32_t decode(uint8_t* destination, int32_t count) override;
+    void reset(SoundDefinition* definition) override;
+
+private:
+    int32_t m_bytesPerFrame = 1;
+    int32_t m_position = 0;
+    // The definition's sampleCount; 0 for none.
+    int32_t m_limit = 0;
+};

@@ -1,0 +1,116 @@
+// platform/ios/audio/ClockedAudioSink.cpp
+#include "platform/ios/audio/ClockedAudioSink.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void put32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+void put16(uint8_t* at, uint16_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+constexpr int kHeaderBytes = 44;
+
+} // namespace
+
+ClockedAudioSink::~ClockedAudioSink()
+{
+    finish();
+}
+
+bool ClockedAudioSink::writeWav(const std::string& path)
+{
+    finish();
+    m_wav = std::fopen(path.c_str(), "wb");
+    if (!m_wav)
+        return false;
+    m_framesWritten = 0;
+    patchHeader();
+    return true;
+}
+
+void ClockedAudioSink::patchHeader()
+{
+    uint8_t header[kHeaderBytes] = {};
+    const uint32_t dataBytes = uint32_t(m_framesWritten * 4);
+    std::memcpy(header, "RIFF", 4);
+    put32(header + 4, 36 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put32(header + 16, 16);
+    put16(header + 20, 1); // linear PCM
+    put16(header + 22, 2);
+    put32(header + 24, 44100);
+    put32(header + 28, 44100 * 4);
+    put16(header + 32, 4);
+    put16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    put32(header + 40, dataBytes);
+    std::fseek(m_wav, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, m_wav);
+    std::fseek(m_wav, 0, SEEK_END);
+}
+
+void ClockedAudioSink::finish()
+{
+    if (!m_wav)
+        return;
+    patchHeader();
+    std::fclose(m_wav);
+    m_wav = nullptr;
+}
+
+bool ClockedAudioSink::startQueue(AudioQueue& queue)
+{
+    m_queue = &queue;
+    return true;
+}
+
+void ClockedAudioSink::stopQueue(AudioQueue& queue)
+{
+    if (m_queue == &queue)
+        m_queue = nullptr;
+}
+
+void ClockedAudioSink::advanceTo(int32_t ms)
+{
+    if (!m_clockSet) {
+        m_clockSet = true;
+        m_clockFrames = int64_t(ms) * 441 / 10;
+        return;
+    }
+    const int64_t target = int64_t(ms) * 441 / 10;
+    std::vector<uint8_t> chunk;
+    std::vector<AudioQueueBuffer*> done;
+    while (m_clockFrames < target) {
+        AudioQueue* queue = m_queue;
+        if (!queue || !queue->isRunning() || queue->queuedBytes() == 0)
+            break;
+        const size_t frames = size_t(std::min<int64_t>(target - m_clockFrames, 1024));
+        chunk.resize(frames * 4);
+        done.clear();
+        const size_t read = queue->read(chunk.data(), chunk.size(), done);
+        const size_t framesRead = read / 4;
+        if (m_wav && framesRead > 0) {
+            std::fwrite(chunk.data(), 1, framesRead * 4, m_wav);
+            m_framesWritten += int64_t(framesRead);
+        }
+        m_clockFrames += int64_t(framesRead);
+        // A buffer refilled now is queued behind what still plays.
+        for (AudioQueueBuffer* buffer : done)
+            if (m_queue == queue)
+                queue->handBack(buffer);
+        if (framesRead == 0)
+            break;
+    }
+    // Time with nothing queued passes unheard.
+    m_clockFrames = std::max(m_clockFrames, target);
+}

@@ -1,0 +1,45 @@
+// platform/ios/audio/ClockedAudioSink.h
+//
+// ClockedAudioSink: the output sink of a headless run. It plays on the
+// virtual clock: advanceTo(ms), called between ticks, consumes what the
+// queues have due by then (44.1 samples a millisecond), hands the played
+// buffers back, and, when a WAV file is given, appends every frame played
+// to it (44.1 kHz 16-bit stereo), from the first open on.
+#pragma once
+
+#include "platform/ios/audio/AudioQueue.h"
+
+#include <cstdio>
+#include <string>
+
+class ClockedAudioSink final : public AudioOutputSink {
+public:
+    ClockedAudioSink() = default;
+    ~ClockedAudioSink() override;
+    ClockedAudioSink(const ClockedAudioSink&) = delete;
+    ClockedAudioSink& operator=(const ClockedAudioSink&) = delete;
+
+    // Writes what plays to path; false when it cannot be made.
+    bool writeWav(const std::string& path);
+    // Plays what is due by ms on the clock.
+    void advanceTo(int32_t ms);
+    // Finishes the WAV file's header.
+    void finish();
+    int64_t framesPlayed() const { return m_framesWritten; }
+
+    bool startQueue(AudioQueue& queue) override;
+    void stopQueue(AudioQueue& queue) override;
+    // The time of the next frame to play.
+    int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
+
+private:
+    void patchHeader();
+
+    AudioQueue* m_queue = nullptr;
+    // Samples of the clock already played (or passed over with nothing
+    // queued).
+    int64_t m_clockFrames = 0;
+    bool m_clockSet = false;
+    std::FILE* m_wav = nullptr;
+    int64_t m_framesWritten = 0;
+};

@@ -1,0 +1,36 @@
+// platform/linux/HostAudioDevice.h
+//
+// HostAudioDevice: the output sink of a windowed run, SDL2's audio device
+// at 44.1 kHz 16-bit stereo. Its thread copies the queued bytes out and
+// hands played buffers back when it can take the audio entry gate at once
+// (the main thread holds it while it runs the player); the rest the main
+// thread hands back between ticks (deliverPending).
+#pragma once
+
+#include "platform/ios/audio/AudioQueue.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class HostAudioDevice final : public AudioOutputSink {
+public:
+    HostAudioDevice() = default;
+    ~HostAudioDevice() override;
+    HostAudioDevice(const HostAudioDevice&) = delete;
+    HostAudioDevice& operator=(const HostAudioDevice&) = delete;
+
+    bool startQueue(AudioQueue& queue) override;
+    void stopQueue(AudioQueue& queue) override;
+    int32_t nowMs() const override;
+    // Hands back what the device thread could not (with the gate held).
+    void deliverPending();
+
+private:
+    static void fill(void* self, uint8_t* stream, int length);
+
+    uint32_t m_device = 0;
+    std::mutex m_lock;
+    AudioQueue* m_queue = nullptr;
+    std::vector<AudioQueueBuffer*> m_pending;
+};

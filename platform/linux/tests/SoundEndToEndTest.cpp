@@ -1,0 +1,81 @@
+// The main program's sound end to end: a headless run with --wav writes,
+// from the mixer's first open, its silent first round, the frame-1 tone
+// converted to 44.1 kHz 16-bit stereo, the frame-20 pair clipped at full
+// scale, and the tone stream.
+#include "tools/movie/Tone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<int16_t> readWav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples;
+    if (bytes.size() < 44 || std::string(bytes.data(), 4) != "RIFF"
+        || std::string(bytes.data() + 36, 4) != "data")
+        return samples;
+    samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+TEST(SoundEndToEnd, AHeadlessRunWritesWhatTheMixerPlayed)
+{
+    const std::string dir = "/tmp/vh-sound-test-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string wav = dir + "/out.wav";
+    const std::string command = std::string(VH_PARLOUR) + " --frames 60 --out " + dir + " --wav " + wav + " "
+        + VH_SOUND_MOVIE + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<int16_t> out = readWav(wav);
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(out.size(), 2u * 44100u * 4u) << "about five seconds of sound";
+
+    // The first open queues a full buffer of silence and a 32-frame one.
+    constexpr size_t kSilentFrames = 1056;
+    for (size_t i = 0; i < 2 * kSilentFrames; ++i)
+        ASSERT_EQ(out[i], 0) << "sample " << i;
+
+    // Each 22,050 Hz sample twice, the first averaged with its predecessor,
+    // (u - 128) x 256, on both sides.
+    const std::vector<uint8_t> tone = qmvwriter::toneSamples({ 22050, false, false }, 441, 400, 0.5);
+    const auto wide = [](int u) { return int16_t((u - 128) * 256); };
+    for (size_t k = 0; k < tone.size(); ++k) {
+        const int before = k ? tone[k - 1] : tone[0];
+        const size_t at = 2 * (kSilentFrames + 2 * k);
+        ASSERT_EQ(out[at], wide((before + tone[k]) >> 1)) << "tone sample " << k;
+        ASSERT_EQ(out[at + 1], out[at]);
+        ASSERT_EQ(out[at + 2], wide(tone[k]));
+        ASSERT_EQ(out[at + 3], out[at + 2]);
+    }
+
+    // The pair clips at full scale and never wraps to the other sign.
+    size_t clipped = 0;
+    for (size_t i = 2; i < out.size(); ++i) {
+        clipped += out[i] == 32767 || out[i] == -32768;
+        ASSERT_LT(std::abs(int(out[i]) - int(out[i - 2])), 40000) << "a jump at sample " << i;
+    }
+    EXPECT_GT(clipped, 2000u);
+
+    // The stream plays at a quarter of full scale after the pair.
+    const size_t pairEnd = 2 * (44100 * 25 / 12);
+    int16_t loudest = 0;
+    for (size_t i = pairEnd; i < out.size(); ++i)
+        loudest = std::max<int16_t>(loudest, int16_t(std::abs(out[i])));
+    EXPECT_GT(loudest, 6000);
+    EXPECT_LT(loudest, 8500);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// player/core/SoundMixPlayer.cpp
+#include "player/core/SoundMixPlayer.h"
+
+#include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundBlockOps.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMixHooks.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/SoundCompletion.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StreamSoundState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// A channel that ended naturally, waiting on the player's completion list
+// to be reported on the main thread; it holds the list's reference.
+class ChannelCompletion final : public SoundCompletion {
+public:
+    explicit ChannelCompletion(CSoundChannel* channel)
+        : m_channel(channel)
+    {
+    }
+    ~ChannelCompletion() override { m_channel->release(); }
+    ChannelCompletion(const ChannelCompletion&) = delete;
+    ChannelCompletion& operator=(const ChannelCompletion&) = delete;
+
+    void deliver(CorePlayer*) override
+    {
+        // The legacy sound object's "onSoundComplete" and the script
+        // SoundChannel's "soundComplete" come with those objects; the
+        // record is collected and the channel released either way.
+    }
+
+private:
+    CSoundChannel* m_channel;
+};
+
+void queueCompletion(CorePlayer* player, CSoundChannel* channel)
+{
+    if (!player) {
+        channel->release();
+        return;
+    }
+    player->pushSoundCompletion(new ChannelCompletion(channel));
+}
+
+bool isPaused(CorePlayer* player)
+{
+    return player->paused();
+}
+
+bool streamEnded(void* thread)
+{
+    const StreamSoundState* state = static_cast<ScriptThread*>(thread)->soundStreamState();
+    return state && state->ended;
+}
+
+bool characterInMovie(const void* character)
+{
+    return static_cast<const CharacterDefinition*>(character)->movie != nullptr;
+}
+
+bool isTimelineKind(int32_t kind)
+{
+    return kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kMovieRoot
+        || kind == CharacterDefinition::kLoadedMovieRoot;
+}
+
+// The stream transforms of the timeline's display ancestry, innermost
+// first, up to (not including) its movie's root.
+bool timelineTransform(void* threadPointer, SoundXform& out, CorePlayer*& player)
+{
+    auto* thread = static_cast<ScriptThread*>(threadPointer);
+    ScriptPlayer* movie = thread->movie();
+    if (!movie)
+        return false;
+    player = thread->player() ? thread->player() : player;
+    out = {};
+    if (thread == movie)
+        return true;
+    SObject* node = thread->rootObject();
+    if (!node) {
+        if (const StreamSoundState* state = thread->soundStreamState())
+            out = state->transform;
+        return true;
+    }
+    SObject* root = movie->rootObject();
+    for (SObject* at = node; at && at != root; at = at->parent())
+        if (isTimelineKind(at->characterType()))
+            if (ScriptThread* timeline = at->thread())
+                if (const StreamSoundState* state = timeline->soundStreamState())
+                    out = soundblock::composeSoundXform(state->transform, out);
+    return true;
+}
+
+} // namespace
+
+void installSoundMixHooks()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        SoundMixHooks hooks;
+        hooks.isPaused = &isPaused;
+        hooks.streamEnded = &streamEnded;
+        hooks.characterInMovie = &characterInMovie;
+        hooks.timelineTransform = &timelineTransform;
+        hooks.queueCompletion = &queueCompletion;
+        setSoundMixHooks(hooks);
+    });
+}
+
+void runSoundFrameWork(CorePlayer& player)
+{
+    SoundMix& mix = processSoundMix();
+    mix.startWaitingChannels(&player);
+    mix.closeIfIdle();
+}
+
+bool decideSoundSyncedFrame(CorePlayer& player, SoundSyncState& state, int32_t tickStart, int32_t& framesDue)
+{
+    state.thread = nullptr;
+    if (player.paused())
+        return false;
+    ScriptThread* synced = nullptr;
+    for (ScriptThread* thread : player.streamSoundThreads()) {
+        const StreamSoundState* stream = thread->soundStreamState();
+        if (stream && stream->channel && stream->channel->mixer && !stream->ended && !stream->loadedAsMovie
+            && stream->definition.samplesPerFrame != 0) {
+            synced = thread;
+            break;
+        }
+    }
+    if (!synced)
+        return false;
+    runSoundFrameWork(player);
+    const StreamSoundState& stream = *synced->soundStreamState();
+    if (!stream.channel || !stream.channel->mixer)
+        return false;
+    int32_t due = stream.startFrame + stream.channel->streamPosition() - synced->currentFrame();
+    if (player.currentQMVVersion() >= 6) {
+        // How late the last five ticks came: a steady lateness lets the
+        // timeline run ahead by what that lateness covers of the sound.
+        state.ring[state.index] = tickStart - int32_t(std::lrint(player.frameDueTime()));
+        state.index = (state.index + 1) % SoundSyncState::kRingSize;
+        int32_t most = 0;
+        int64_t sum = 0;
+        for (int32_t late : state.ring) {
+            most = std::max(most, late);
+            sum += late;
+        }
+        const int64_t steady = sum - most;
+        if (uint64_t(steady - 44) < 3956) {
+            const int shift = soundformat::rateShift(stream.definition.format);
+            const int32_t block = int32_t((int64_t(stream.definition.sampleCount) << shift) * 10 / 441);
+            const double interval = player.frameInterval();
+            if (block != 0)
+                due += int32_t(
+                    (int64_t(std::trunc(interval)) + uint64_t(steady) / 4 + std::lrint(interval * 0.5))
+                    / block);
+        } else if (most >= 1) {
+            std::fill(std::begin(state.ring), std::end(state.ring), 0);
+        }
+    }
+    state.thread = synced;
+    framesDue = due;
+
+    return true;
+}
