@@ -93,6 +93,26 @@ TEST(SoundMixAdmission, ADeviceThatCannotOpenStopsAllAndRefuses)
 
 // Pausing a player stops a device that plays only its channels; resuming
 // starts it again, the player's first channel fading in.
+// Stopping a movie stops the channels of its sounds and no others; a
+// sound of no movie is nobody's to stop that way.
+TEST(SoundMixStopping, StoppingAMovieStopsOnlyItsChannels)
+{
+    TestMix mix;
+    const int movieA = 0, movieB = 0;
+    TestSound ofA = oneSecond(), ofB = oneSecond(), ofNone = oneSecond();
+    ofA.definition.owner = &movieA;
+    ofB.definition.owner = &movieB;
+    for (TestSound* sound : { &ofA, &ofB, &ofA, &ofNone })
+        ASSERT_TRUE(add(mix, channelFor(*sound), 10));
+    mix.stopMovie(&movieA);
+    EXPECT_EQ(mix.channelCount(), 2);
+    EXPECT_FALSE(mix.isSoundPlaying(&ofA.definition));
+    EXPECT_TRUE(mix.isSoundPlaying(&ofB.definition));
+    mix.stopMovie(nullptr);
+    EXPECT_EQ(mix.channelCount(), 2) << "channels of no movie are not every movie's";
+    EXPECT_TRUE(mix.isSoundPlaying(&ofNone.definition));
+}
+
 TEST(SoundMixDevice, PauseAndResumeFollowTheChannelsPlayers)
 {
     TestMix mix;
