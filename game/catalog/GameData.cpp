@@ -1,12 +1,12 @@
-// game/catalog/GameData.cpp: the least form of GameData: the game module makes it at start-up and has it set the prizes.
-// The rest of the class is declared and grows here.
-#include "game/core/ScriptCalls.h"
-#include "runtime/vm/core/Toplevel.h"
+// game/catalog/GameData.cpp: the least form of GameData: the game module makes it at start-up and has it set
+// the prizes. The rest of the class is declared and grows here.
 #include "gen/game/GameData.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
@@ -19,6 +19,8 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
 }
 
 // The minigame prize sets wait for the minigames' catalogue; nothing to set yet.
-void GameData_setPrizes(ScriptObject*, MethodEnv*) {}
+void GameData_setPrizes(ScriptObject*, MethodEnv*)
+{
+}
 
 } // namespace tvmplus

@@ -2,19 +2,19 @@
 // working day's build and teardown, the show and remove pairs of every
 // screen and the message bar. Members of other objects are reached by name,
 // as the script reaches them (game/core/ScriptCalls.h).
+#include "gen/game/GameModule.h"
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/CoordUtility.h"
-#include "gen/game/GameModule.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "player/events/natives/EventObject.h"
-#include "player/display/natives/MovieClipObject.h"
 
 namespace tvmplus {
 
@@ -50,8 +50,8 @@ void removeScreen(MovieClipObject* self, const char* field)
     set(toplevel, self->toAtom(), field, kNullAtom);
 }
 
-void showScreen(MovieClipObject* self, const char* field, const char* cls, std::initializer_list<Atom> args,
-    bool replace)
+void showScreen(
+    MovieClipObject* self, const char* field, const char* cls, std::initializer_list<Atom> args, bool replace)
 {
     Toplevel* toplevel = self->toplevel();
     if (replace)
@@ -103,11 +103,17 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     call(t, stage, "addEventListener", { textAtom(t, "resize"), method(t, me, "handleResize") });
     call(t, me, "handleResize", { kNullAtom, intToAtom(-1), intToAtom(-1) });
     // 8: activation, held weakly.
+    // The application object is not declared yet (docs/waits.md): until it
+    // is, the game hears no activation.
     const Atom application = platformConstant(t, "vexa.desktop.NativeApplication", "nativeApplication");
-    call(t, application, "addEventListener",
-        { textAtom(t, "activate"), method(t, me, "handleAppActivate"), kFalseAtom, intToAtom(0), kTrueAtom });
-    call(t, application, "addEventListener",
-        { textAtom(t, "deactivate"), method(t, me, "handleAppDeactivate"), kFalseAtom, intToAtom(0), kTrueAtom });
+    if (!atomIsNullOrUndefined(application)) {
+        call(t, application, "addEventListener",
+            { textAtom(t, "activate"), method(t, me, "handleAppActivate"), kFalseAtom, intToAtom(0),
+                kTrueAtom });
+        call(t, application, "addEventListener",
+            { textAtom(t, "deactivate"), method(t, me, "handleAppDeactivate"), kFalseAtom, intToAtom(0),
+                kTrueAtom });
+    }
     // 9
     call(t, me, "setupLogging");
     call(t, definition(t, "quillane.api.utils.CoordUtility"), "setGameModule", { me });
@@ -211,15 +217,15 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     if (!isSet(t, me, "hud"))
         return;
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen", "bakeScreen",
-             "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
+    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
+             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
         call(t, get(t, me, object), "destroy");
     for (const char* dining : { "diningGiveOrderScreen", "diningTakeOrderScreen" })
         if (isSet(t, me, dining))
             call(t, get(t, me, dining), "destroy");
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen", "bakeScreen",
-             "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen", "diningGiveOrderScreen",
-             "diningTakeOrderScreen" })
+    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
+             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen",
+             "diningGiveOrderScreen", "diningTakeOrderScreen" })
         set(t, me, object, kNullAtom);
     call(t, me, "runGarbageCollection");
 }

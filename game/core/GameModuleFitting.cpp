@@ -5,18 +5,18 @@
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
-#include "gen/game/GameModule.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameModule.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
-#include <string>
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "player/events/natives/EventObject.h"
-#include "player/display/natives/MovieClipObject.h"
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,10 @@ using namespace game;
 namespace {
 
 // The script's Math.round: halves round up.
-double scriptRound(double x) { return std::floor(x + 0.5); }
+double scriptRound(double x)
+{
+    return std::floor(x + 0.5);
+}
 
 Atom errorMessage(Toplevel* t, const ScriptException& e)
 {
@@ -76,8 +79,8 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
             if (normal > current) {
                 logDebug(t,
                     join(t,
-                        { textAtom(t, "[[ SQUARE DEVICE ]] Change the upscale amount from "), number(t, upscale),
-                            textAtom(t, " to "), number(t, longer / width) }));
+                        { textAtom(t, "[[ SQUARE DEVICE ]] Change the upscale amount from "),
+                            number(t, upscale), textAtom(t, " to "), number(t, longer / width) }));
                 upscale = longer / width;
             } else {
                 logDebug(t,
@@ -109,7 +112,8 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
             // the projection centre and the broadcast still follow.
             guarded([&] { set(t, get(t, me, "stage"), "quality", medium); }, [](const ScriptException&) {});
             set(t, me, "defaultQuality", medium);
-            guarded([&] { call(t, me, "setDefaultStageQuality", { medium }); }, [](const ScriptException&) {});
+            guarded(
+                [&] { call(t, me, "setDefaultStageQuality", { medium }); }, [](const ScriptException&) {});
         });
     if (longer <= 1136)
         slots.setIsSmallScreen(true);
@@ -125,7 +129,8 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
                 construct(t, "vexa.geom.Point", { number(t, longer * 0.5), number(t, shorter * 0.5) }));
         },
         [&](const ScriptException& e) {
-            logError(t, join(t, { textAtom(t, "Error setting the projection centre: "), errorMessage(t, e) }));
+            logError(
+                t, join(t, { textAtom(t, "Error setting the projection centre: "), errorMessage(t, e) }));
         });
     if (isSet(t, me, "apiHelper"))
         call(t, get(t, me, "apiHelper"), "broadcastEvent", { textAtom(t, "screenResized") });
@@ -151,10 +156,10 @@ bool GameModule_shouldLetterbox(MovieClipObject* self, MethodEnv*)
                 static const char* const models[] = { "iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1",
                     "iPhone3,2", "iPhone3,3", "iPhone4,1", "iPhone4,2", "iPhone4,3", "iPhone5,1", "iPhone5,2",
                     "iPhone5,3", "iPhone5,4", "iPhone6,1", "iPhone6,2", "iPhone7,2", "iPhone7,1", "iPhone8,1",
-                    "iPhone8,2", "iPhone8,4", "iPhone9,1", "iPhone9,3", "iPhone9,2", "iPhone9,4", "iPhone10,1",
-                    "iPhone10,4", "iPhone10,2", "iPhone10,5", "iPhone10,3", "iPhone10,6", "iPhone11,2",
-                    "iPhone11,4", "iPhone11,6", "iPhone11,8", "iPod1,1", "iPod2,1", "iPod3,1", "iPod4,1",
-                    "iPod5,1", "iPod7,1" };
+                    "iPhone8,2", "iPhone8,4", "iPhone9,1", "iPhone9,3", "iPhone9,2", "iPhone9,4",
+                    "iPhone10,1", "iPhone10,4", "iPhone10,2", "iPhone10,5", "iPhone10,3", "iPhone10,6",
+                    "iPhone11,2", "iPhone11,4", "iPhone11,6", "iPhone11,8", "iPod1,1", "iPod2,1", "iPod3,1",
+                    "iPod4,1", "iPod5,1", "iPod7,1" };
                 const StringUtf8Copy copy(self->core()->atomToString(os));
                 const std::string description(copy.c_str(), size_t(copy.length()));
                 result = std::find(std::begin(models), std::end(models), description) == std::end(models);
@@ -202,6 +207,9 @@ void GameModule_setupLogging(MovieClipObject* self, MethodEnv*)
     call(t, tracer, "setPrefixFunction", { method(t, self->toAtom(), "getLoggingPrefix") });
 }
 
-String* GameModule_getLoggingPrefix(MovieClipObject* self, MethodEnv*) { return self->core()->emptyString(); }
+String* GameModule_getLoggingPrefix(MovieClipObject* self, MethodEnv*)
+{
+    return self->core()->emptyString();
+}
 
 } // namespace tvmplus

@@ -20,8 +20,8 @@ bool isSet(Toplevel* toplevel, Atom object, const char* field);
 // The show and remove pairs: construct cls with the module and args into
 // field unless it holds a screen (replace: destroy that one first); destroy
 // and clear it.
-void showScreen(MovieClipObject* self, const char* field, const char* cls, std::initializer_list<Atom> args = {},
-    bool replace = false);
+void showScreen(MovieClipObject* self, const char* field, const char* cls,
+    std::initializer_list<Atom> args = {}, bool replace = false);
 void removeScreen(MovieClipObject* self, const char* field);
 
 } // namespace game

@@ -1,12 +1,12 @@
 // game/core/Main.cpp: the document class. On the stage it makes the one
 // game module and starts it.
-#include "game/core/ScriptCalls.h"
 #include "gen/game/Main.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "player/events/natives/EventObject.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 

@@ -14,23 +14,34 @@ namespace tvmplus::game {
 
 namespace {
 
-TvmCore* coreOf(Toplevel* toplevel) { return toplevel->core(); }
+TvmCore* coreOf(Toplevel* toplevel)
+{
+    return toplevel->core();
+}
 
 String* name(TvmCore* core, std::string_view value)
 {
-    return core->internString(core->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size())));
+    return core->internString(
+        core->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size())));
 }
 
 } // namespace
 
 String* text(Toplevel* toplevel, std::string_view value)
 {
-    return coreOf(toplevel)->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size()));
+    return coreOf(toplevel)->newStringUTF8(
+        reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size()));
 }
 
-Atom textAtom(Toplevel* toplevel, std::string_view value) { return text(toplevel, value)->toAtom(); }
+Atom textAtom(Toplevel* toplevel, std::string_view value)
+{
+    return text(toplevel, value)->toAtom();
+}
 
-Atom number(Toplevel* toplevel, double value) { return coreOf(toplevel)->doubleToAtom(value); }
+Atom number(Toplevel* toplevel, double value)
+{
+    return coreOf(toplevel)->doubleToAtom(value);
+}
 
 String* join(Toplevel* toplevel, std::initializer_list<Atom> values)
 {

@@ -29,7 +29,10 @@ void set(Toplevel* toplevel, Atom object, std::string_view name, Atom value);
 // a script call does (the null-reference error for a null object).
 Atom call(Toplevel* toplevel, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
 // object.name as a bound method, as script reads a method to pass it.
-inline Atom method(Toplevel* toplevel, Atom object, std::string_view name) { return get(toplevel, object, name); }
+inline Atom method(Toplevel* toplevel, Atom object, std::string_view name)
+{
+    return get(toplevel, object, name);
+}
 
 // The class of that qualified name ("vexa.display.MovieClip"), raising the
 // platform's ReferenceError when there is none.

@@ -1,12 +1,12 @@
 // game/customers/CustomerData.cpp: the least form of CustomerData: the game module makes it at start-up.
 // The rest of the class is declared and grows here.
-#include "game/core/ScriptCalls.h"
-#include "runtime/vm/core/Toplevel.h"
 #include "gen/game/CustomerData.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 

@@ -1,12 +1,12 @@
-// game/progress/ChallengeManager.cpp: the least form of ChallengeManager: the game module makes it at start-up.
-// The rest of the class is declared and grows here.
-#include "game/core/ScriptCalls.h"
-#include "runtime/vm/core/Toplevel.h"
+// game/progress/ChallengeManager.cpp: the least form of ChallengeManager: the game module makes it at
+// start-up. The rest of the class is declared and grows here.
 #include "gen/game/ChallengeManager.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 

@@ -1,14 +1,15 @@
-// game/screens/APIHelper.cpp: the least form of APIHelper: the platform facade the game module makes at start-up: its studio API object, the letterbox question and the broadcast of named events.
-// The rest of the class is declared and grows here.
-#include "game/core/ScriptCalls.h"
-#include "runtime/vm/core/Toplevel.h"
+// game/screens/APIHelper.cpp: the least form of APIHelper: the platform facade the game module makes at
+// start-up: its studio API object, the letterbox question and the broadcast of named events. The rest of the
+// class is declared and grows here.
 #include "gen/game/APIHelper.h"
 #include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
@@ -41,7 +42,8 @@ void APIHelper_broadcastEvent(EventDispatcherObject* self, String* p_name, Metho
     Toplevel* t = self->toplevel();
     const Atom name = p_name ? p_name->toAtom() : kNullAtom;
     logInfo(t, join(t, { textAtom(t, "Broadcast an event: "), name }));
-    call(t, self->toAtom(), "dispatchEvent", { construct(t, "vexa.events.Event", { name, kTrueAtom, kFalseAtom }) });
+    call(t, self->toAtom(), "dispatchEvent",
+        { construct(t, "vexa.events.Event", { name, kTrueAtom, kFalseAtom }) });
 }
 
 } // namespace tvmplus

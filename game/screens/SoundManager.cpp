@@ -1,13 +1,13 @@
 // game/screens/SoundManager.cpp: the least form of SoundManager: the game module makes it at start-up.
 // The rest of the class is declared and grows here.
-#include "game/core/ScriptCalls.h"
-#include "runtime/vm/core/Toplevel.h"
 #include "gen/game/SoundManager.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 

@@ -1,13 +1,13 @@
 // game/screens/SplashScreen.cpp: the least form of the title screen: it
 // shows the title art (splashScreenMC) on the overlay layer and takes it
 // away again. Its buttons and panels grow here.
-#include "game/core/ScriptCalls.h"
 #include "gen/game/SplashScreen.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 

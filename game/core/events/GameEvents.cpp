@@ -4,11 +4,11 @@
 #include "game/core/ScriptCalls.h"
 #include "gen/game/StringEvent.h"
 #include "gen/game/ValueEvent.h"
-#include "player/events/natives/EventObject.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
@@ -16,7 +16,10 @@ using namespace game;
 
 namespace {
 
-Atom eventTextOrNull(String* s) { return s ? s->toAtom() : kNullAtom; }
+Atom eventTextOrNull(String* s)
+{
+    return s ? s->toAtom() : kNullAtom;
+}
 
 Atom superArguments(Toplevel*, String* type, bool bubbles, bool cancelable, Atom (&argv)[4], Atom self)
 {
@@ -55,8 +58,8 @@ String* ValueEvent_toString(EventObject* self, MethodEnv*)
             textAtom(t, "eventPhase"), textAtom(t, "value") }));
 }
 
-void StringEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_value,
-    String* p_value2, MethodEnv* env)
+void StringEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_value, String* p_value2, MethodEnv* env)
 {
     Atom argv[4];
     superArguments(self->toplevel(), p_type, p_bubbles, p_cancelable, argv, self->toAtom());

@@ -8,6 +8,7 @@
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/GameOptions.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
@@ -30,11 +31,12 @@ struct Options {
     bool window = false;
     bool help = false;
     std::string input;
+    GameOptions game;
 };
 
 const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--default KEY=VALUE]...\n"
                       "               [--defaults FILE] [--input FILE] [MOVIE]\n"
-                      "  Plays MOVIE (default: the demo movie the build makes).\n"
+                      "  Plays MOVIE (default: the game's movie the build makes).\n"
                       "  --frames N  frames to run on the virtual clock (default 24; 1..100000);\n"
                       "              in a window, run until it closes unless given\n"
                       "  --out DIR   headless: write frame-0001.png... into DIR (default frames)\n"
@@ -50,6 +52,11 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
 {
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
+        if (const int taken = takeGameOption(argc, argv, i, options.game, error)) {
+            if (taken < 0)
+                return false;
+            continue;
+        }
         const std::string arg = argv[i];
         const bool takesValue = arg == "--frames" || arg == "--out" || arg == "--default"
             || arg == "--defaults" || arg == "--input";
@@ -107,6 +114,8 @@ int runHeadless(HostSession& session, const Options& options)
     }
     for (long frame = 1; frame <= options.frames; ++frame) {
         session.runFrame();
+        if (!framePngDue(options.game, frame))
+            continue;
         PixelSurface* surface = session.surface();
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04ld.png", frame);
@@ -174,12 +183,17 @@ int main(int argc, char** argv)
     Options options;
     std::string error;
     if (!parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "parlour: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "parlour: %s\n%s%s", error.c_str(), kUsage, kGameUsage);
         return 2;
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
+        std::fputs(kGameUsage, stdout);
         return 0;
+    }
+    if (!applyGameOptions(options.game, error)) {
+        std::fprintf(stderr, "parlour: %s\n", error.c_str());
+        return 1;
     }
     // The stubs of movies name the content libraries compiled in.
     tvmplus::installCompiledBlockTable(programBlocks());

@@ -1,14 +1,14 @@
 // game/core/quillane/api/QuillaneAPI.cpp: the studio's API object. It
 // re-dispatches named events and forwards message-bar requests to the game.
+#include "gen/game/QuillaneAPI.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
-#include "gen/game/QuillaneAPI.h"
-#include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "player/events/natives/EventObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
@@ -37,14 +37,17 @@ void QuillaneAPI_construct(EventDispatcherObject* self, Atom p_gameObj, MethodEn
     set(t, self->toAtom(), "gameObj", p_gameObj);
 }
 
-void QuillaneAPI_initAPI(EventDispatcherObject*, MethodEnv*) {}
+void QuillaneAPI_initAPI(EventDispatcherObject*, MethodEnv*)
+{
+}
 
 void QuillaneAPI_broadcastEvent(EventDispatcherObject* self, String* p_name, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom name = p_name ? p_name->toAtom() : kNullAtom;
     logInfo(t, join(t, { textAtom(t, "Broadcast an event: "), name }));
-    call(t, self->toAtom(), "dispatchEvent", { construct(t, "vexa.events.Event", { name, kTrueAtom, kFalseAtom }) });
+    call(t, self->toAtom(), "dispatchEvent",
+        { construct(t, "vexa.events.Event", { name, kTrueAtom, kFalseAtom }) });
 }
 
 void QuillaneAPI_showMessageBar(EventDispatcherObject* self, String* p_text, bool, double, MethodEnv*)

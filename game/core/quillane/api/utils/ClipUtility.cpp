@@ -1,18 +1,21 @@
 // game/core/quillane/api/utils/ClipUtility.cpp: display objects made from
 // library symbols by their class names.
-#include "game/core/ScriptCalls.h"
 #include "gen/game/ClipUtility.h"
+#include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/ScriptObject.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
 using namespace game;
 
-void ClipUtility_construct(ScriptObject* self, MethodEnv* env) { callSuperConstructor(env, self->toAtom(), 0, nullptr); }
+void ClipUtility_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
 
 // An unknown name raises the lookup's ReferenceError; a symbol that is not
 // a MovieClip makes the clip null, whose use raises the null-reference error.

@@ -1,16 +1,16 @@
 // game/core/quillane/api/utils/CoordUtility.cpp: layout x coordinates for
 // the visible stage width, between the narrow (480), middle (568) and wide
 // (694) layouts.
-#include "game/core/quillane/api/utils/StudioText.h"
-#include "game/core/ScriptCalls.h"
 #include "gen/game/CoordUtility.h"
+#include "game/core/ScriptCalls.h"
+#include "game/core/quillane/api/utils/StudioText.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "player/events/natives/EventObject.h"
-#include "player/display/natives/MovieClipObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,10 @@ double layoutX(double width, double narrowX, double middleX, double wideX)
 
 } // namespace game
 
-void CoordUtility_construct(ScriptObject* self, MethodEnv* env) { callSuperConstructor(env, self->toAtom(), 0, nullptr); }
+void CoordUtility_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
 
 void CoordUtility_setGameModule(ClassClosure* self, Atom p_module, MethodEnv*)
 {

@@ -1,13 +1,13 @@
 // game/core/quillane/api/utils/StringUtility.cpp: money, time-code and
 // thousands texts (the text-field fitting waits for its callers' folders).
-#include "game/core/quillane/api/utils/StudioText.h"
 #include "gen/game/StringUtility.h"
-#include "runtime/vm/core/NumberFormat.h"
-#include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
-#include "player/events/natives/EventObject.h"
+#include "game/core/quillane/api/utils/StudioText.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/NumberFormat.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <cmath>
 
@@ -29,7 +29,10 @@ std::string numberText(double x)
 
 namespace {
 
-std::string padded(double value) { return (value < 10 ? "0" : "") + numberText(value); }
+std::string padded(double value)
+{
+    return (value < 10 ? "0" : "") + numberText(value);
+}
 
 } // namespace
 
@@ -91,7 +94,10 @@ String* toString(ClassClosure* self, const std::string& text)
 
 } // namespace
 
-void StringUtility_construct(ScriptObject* self, MethodEnv* env) { callSuperConstructor(env, self->toAtom(), 0, nullptr); }
+void StringUtility_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
 
 String* StringUtility_convertCentsToDollars(ClassClosure* self, double p_cents, bool p_withSign, MethodEnv*)
 {

@@ -2,21 +2,21 @@
 // methods per level; a line passes when its level is at most Tracer.level,
 // and is the prefix (time code, prefix function) followed by the
 // arguments' text, joined as a script array joins them.
+#include "gen/game/Tracer.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/TraceSink.h"
-#include "gen/game/Tracer.h"
 #include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "player/events/natives/EventObject.h"
-#include "player/display/natives/MovieClipObject.h"
 
 #include <cmath>
 #include <string>
@@ -50,7 +50,8 @@ String* argumentsText(TvmCore* core, const Atom* argv, uint32_t argc)
 void emit(ClassClosure* self, const char* lead, String* message)
 {
     TvmCore* core = self->core();
-    String* line = core->concatStrings(core->newStringLatin1(lead), tvmplus::Tracer_getTracePrefix(self, nullptr));
+    String* line
+        = core->concatStrings(core->newStringLatin1(lead), tvmplus::Tracer_getTracePrefix(self, nullptr));
     line = core->concatStrings(line, message);
     // The one output point, called as script calls it.
     callByDispatchId(self->toplevel(), self, TracerDispatch::class_traceMessage, line->toAtom());
@@ -93,8 +94,14 @@ std::string timeCodeText(double t)
     return twoDigits(m) + ":" + twoDigits(sec) + ":" + millis;
 }
 
-void setTraceSink(TraceSink sink) { g_sink = sink; }
-TraceSink traceSink() { return g_sink; }
+void setTraceSink(TraceSink sink)
+{
+    g_sink = sink;
+}
+TraceSink traceSink()
+{
+    return g_sink;
+}
 
 void logDebug(Toplevel* toplevel, String* message)
 {
@@ -117,7 +124,10 @@ void logError(Toplevel* toplevel, String* message)
 } // namespace game
 
 // public function Tracer()
-void Tracer_construct(ScriptObject* self, MethodEnv* env) { callSuperConstructor(env, self->toAtom(), 0, nullptr); }
+void Tracer_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
 
 void Tracer_debug(ClassClosure* self, const Atom* argv, uint32_t argc, MethodEnv*)
 {

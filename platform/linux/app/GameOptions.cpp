@@ -1,0 +1,101 @@
+// platform/linux/app/GameOptions.cpp
+#include "platform/linux/app/GameOptions.h"
+
+#include "game/core/quillane/api/utils/TraceSink.h"
+#include "platform/ios/CTFileManager.h"
+#include "runtime/vm/core/Random.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+const char kGameUsage[] = "  --seed N      fix Math.random's sequence (0..4294967295)\n"
+                          "  --data DIR    the game's data folder, where saves live\n"
+                          "  --png-every K headless: write every K-th frame (0: none; default 1)\n"
+                          "  --game-log    print the game's log lines\n";
+
+namespace {
+
+bool wholeNumber(const char* text, unsigned long long limit, unsigned long long& value)
+{
+    if (!text || !*text || *text == '-' || *text == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && value <= limit;
+}
+
+void printLine(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int takeGameOption(int argc, char** argv, int& i, GameOptions& options, std::string& error)
+{
+    const std::string arg = argv[i];
+    if (arg == "--game-log") {
+        options.gameLog = true;
+        return 1;
+    }
+    if (arg != "--seed" && arg != "--data" && arg != "--png-every")
+        return 0;
+    if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return -1;
+    }
+    const char* value = argv[++i];
+    unsigned long long number = 0;
+    if (arg == "--seed") {
+        if (!wholeNumber(value, 0xFFFFFFFFull, number)) {
+            error = std::string("--seed takes a whole number from 0 to 4294967295, not ") + value;
+            return -1;
+        }
+        options.seedGiven = true;
+        options.seed = uint32_t(number);
+    } else if (arg == "--png-every") {
+        if (!wholeNumber(value, 100000, number)) {
+            error = std::string("--png-every takes a whole number from 0 to 100000, not ") + value;
+            return -1;
+        }
+        options.pngEvery = long(number);
+    } else {
+        if (!*value) {
+            error = "--data needs a folder";
+            return -1;
+        }
+        options.dataDir = value;
+    }
+    return 1;
+}
+
+bool applyGameOptions(const GameOptions& options, std::string& error)
+{
+    if (options.seedGiven)
+        tvmplus::Random::setFixedSeed(options.seed);
+    if (!options.dataDir.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(options.dataDir, failure);
+        if (failure) {
+            error = "cannot make " + options.dataDir + ": " + failure.message();
+            return false;
+        }
+        // The device's folders (documents, the shared objects' store) live
+        // under the data folder; the option moves it.
+        const std::filesystem::path folder = std::filesystem::absolute(options.dataDir, failure);
+        CTFileManager::setHostRoot(folder.string().c_str());
+    }
+    if (options.gameLog)
+        tvmplus::game::setTraceSink(printLine);
+    return true;
+}
+
+bool framePngDue(const GameOptions& options, long frame)
+{
+    return options.pngEvery > 0 && frame % options.pngEvery == 0;
+}

@@ -1,0 +1,32 @@
+// platform/linux/app/GameOptions.h: the main program's options for playing
+// the game: a fixed random seed, the data folder, how often frames are
+// written and whether the game's log is shown. Kept apart from the
+// program's own options, which main.cpp parses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GameOptions {
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    std::string dataDir; // empty: $XDG_DATA_HOME/parlour
+    long pngEvery = 1; // 0: no frames written
+    bool gameLog = false;
+};
+
+// The lines the usage text adds for these options.
+extern const char kGameUsage[];
+
+// Takes argv[i] (and its value) when it is one of these options: 1 when
+// taken (i moved past its value), 0 when it is not one, -1 with error set
+// when its value is missing or bad.
+int takeGameOption(int argc, char** argv, int& i, GameOptions& options, std::string& error);
+
+// Puts the options in force for the run: the seed of Math.random, the data
+// folder and the game log's sink. False with error when the data folder
+// cannot be made.
+bool applyGameOptions(const GameOptions& options, std::string& error);
+
+// Whether frame (1-based) is written as a PNG.
+bool framePngDue(const GameOptions& options, long frame);
