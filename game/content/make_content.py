@@ -169,7 +169,13 @@ def movie_description(rows):
         out.append(f"  place 1 id={shape_id}")
         for depth, (cid, child_name, cx, cy) in enumerate(child_ids, 3):
             out.append(f"  place {depth} id={cid} name={quoted(child_name)} at={cx},{cy}")
-        caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
+        # Filled art is captioned at its bottom left; outlines (frame art over
+        # everything) at their top right, clear of what they frame.
+        if row["outline"]:
+            longest = max(len(row["name"]) + 1 + len(label) for label in [""] + list(row["labels"].values()))
+            caption_at = f"at={int((x + w - 4 - longest * NAME_HEIGHT * 0.6) * TWIPS)},{(y + NAME_HEIGHT + 2) * TWIPS}"
+        else:
+            caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
         for frame, caption_id in enumerate(caption_ids, 1):
             if frame > 1:
                 out.append("  remove 2")

@@ -58,14 +58,16 @@ constexpr int32_t kApplicationSandbox = 5;
 
 } // namespace
 
-HostSession::HostSession()
+HostSession::HostSession(const std::string& dataFolder)
 {
-    // The player's documents and caches live in a root of their own,
-    // removed with the session.
-    char pattern[] = "/tmp/vh-host-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) {
-        m_hostRoot = made;
-        CTFileManager::setHostRoot(m_hostRoot.c_str());
+    if (!dataFolder.empty()) {
+        CTFileManager::setHostRoot(dataFolder.c_str());
+    } else {
+        char pattern[] = "/tmp/vh-host-XXXXXX";
+        if (const char* made = mkdtemp(pattern)) {
+            m_hostRoot = made;
+            CTFileManager::setHostRoot(m_hostRoot.c_str());
+        }
     }
     VHgc::GCHeapSettings settings;
     m_heap = VHgc::GCHeap::create(settings);
@@ -165,6 +167,17 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         kDefaultWidth, kDefaultHeight, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
+    m_stageView = std::make_unique<HostStageView>([this](double& width, double& height) {
+        if (m_width > 0) {
+            const SRECT r = m_client->getClientRect();
+            width = r.xmax - r.xmin;
+            height = r.ymax - r.ymin;
+        } else if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
+            width = movie->stageWidth();
+            height = movie->stageHeight();
+        }
+    });
+    m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);

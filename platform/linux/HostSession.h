@@ -10,6 +10,8 @@
 // input makes, presses and connects.
 #pragma once
 
+#include "platform/linux/HostStageView.h"
+
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
@@ -36,7 +38,10 @@ struct VexaKey;
 
 class HostSession {
 public:
-    HostSession();
+    // The player's documents and saves live in dataFolder when given (it
+    // outlives the session), else in a root of the session's own, removed
+    // with it.
+    explicit HostSession(const std::string& dataFolder = "");
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -102,6 +107,7 @@ private:
     CTTestClock m_clock;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
+    std::unique_ptr<HostStageView> m_stageView;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole

@@ -6,6 +6,7 @@
 #include "game/core/quillane/api/utils/TraceSink.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
@@ -67,6 +68,24 @@ protected:
         return false;
     }
 
+    PngImage frame(HostSession& session)
+    {
+        PngImage image;
+        const std::string path = m_dir + "/frame.png";
+        EXPECT_TRUE(session.surface() && writeSurfacePng(*session.surface(), path));
+        EXPECT_TRUE(readPng(path, image));
+        return image;
+    }
+    uint32_t pixel(HostSession& session, int32_t x, int32_t y)
+    {
+        const PngImage image = frame(session);
+        if (x >= image.width || y >= image.height)
+            return 0xFFFFFFFFu;
+        const uint8_t* p
+            = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+
     std::string m_dir;
 };
 
@@ -76,15 +95,23 @@ TEST_F(GameStartTest, StartUpFitsTheDesignAreaAndShowsTheTitleArt)
     ASSERT_TRUE(session.open(VH_GAME_MOVIE, nullptr)) << session.error();
     ASSERT_EQ(session.stageWidth(), 1136);
     ASSERT_EQ(session.stageHeight(), 640);
-    for (int i = 0; i < 3; ++i)
+    // Each frame as painted from its dirty rectangles equals the whole stage
+    // repainted.
+    for (int i = 0; i < 3; ++i) {
         session.runFrame();
+        const PngImage painted = frame(session);
+        DisplayList* list = session.player()->mainDisplayList();
+        list->invalidateAll();
+        list->render();
+        EXPECT_TRUE(frame(session).pixels == painted.pixels) << "frame " << i + 1;
+    }
     std::string all;
     for (const std::string& line : g_lines)
         all += line + "\n";
     // The first fit runs before logging is set up: no time code.
     EXPECT_TRUE(logged(" -- iOS: Use HIGH")) << all;
     EXPECT_TRUE(logged("Stage Quality: HIGH (Default = high)")) << all;
-    EXPECT_TRUE(logged("Normal Ratio: 1.5, Current Ratio: ")) << all;
+    EXPECT_TRUE(logged("Normal Ratio: 1.5, Current Ratio: 1.775")) << all;
     EXPECT_TRUE(logged("]   Init Game")) << all;
     EXPECT_TRUE(logged("Should letterbox: true")) << all;
     // Nothing is broadcast before the platform facade exists.
@@ -106,6 +133,12 @@ TEST_F(GameStartTest, StartUpFitsTheDesignAreaAndShowsTheTitleArt)
     EXPECT_EQ(childrenOf(layers[2]).size(), 0u); // badgeOverlay
     ASSERT_NE(layers[3]->character(), nullptr); // the frame art's symbol
     EXPECT_FALSE(childrenOf(layers[3]).empty());
+
+    // Scale 2 and x 88: the title art fills 88..1048 of the stage.
+    EXPECT_EQ(pixel(session, 100, 300), 0xF4B8C8u);
+    EXPECT_EQ(pixel(session, 1040, 300), 0xF4B8C8u);
+    EXPECT_EQ(pixel(session, 60, 300), 0x000000u);
+    EXPECT_EQ(pixel(session, 1080, 300), 0x000000u);
 }
 
 using namespace tvmplus;

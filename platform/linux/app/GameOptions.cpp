@@ -2,7 +2,6 @@
 #include "platform/linux/app/GameOptions.h"
 
 #include "game/core/quillane/api/utils/TraceSink.h"
-#include "platform/ios/CTFileManager.h"
 #include "runtime/vm/core/Random.h"
 
 #include <cerrno>
@@ -85,10 +84,6 @@ bool applyGameOptions(const GameOptions& options, std::string& error)
             error = "cannot make " + options.dataDir + ": " + failure.message();
             return false;
         }
-        // The device's folders (documents, the shared objects' store) live
-        // under the data folder; the option moves it.
-        const std::filesystem::path folder = std::filesystem::absolute(options.dataDir, failure);
-        CTFileManager::setHostRoot(folder.string().c_str());
     }
     if (options.gameLog)
         tvmplus::game::setTraceSink(printLine);

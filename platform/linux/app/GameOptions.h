@@ -10,7 +10,7 @@
 struct GameOptions {
     bool seedGiven = false;
     uint32_t seed = 0;
-    std::string dataDir; // empty: $XDG_DATA_HOME/parlour
+    std::string dataDir; // the session's data folder; empty: one of its own
     long pngEvery = 1; // 0: no frames written
     bool gameLog = false;
 };
@@ -23,9 +23,9 @@ extern const char kGameUsage[];
 // when its value is missing or bad.
 int takeGameOption(int argc, char** argv, int& i, GameOptions& options, std::string& error);
 
-// Puts the options in force for the run: the seed of Math.random, the data
-// folder and the game log's sink. False with error when the data folder
-// cannot be made.
+// Puts the options in force for the run: the seed of Math.random, the game
+// log's sink, and the data folder made (the session keeps its saves there).
+// False with error when the data folder cannot be made.
 bool applyGameOptions(const GameOptions& options, std::string& error);
 
 // Whether frame (1-based) is written as a PNG.

@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     // The stubs of movies name the content libraries compiled in.
     tvmplus::installCompiledBlockTable(programBlocks());
     HostWindow window;
-    HostSession session;
+    HostSession session(options.game.dataDir);
     if (options.window && !window.open("Ice-cream parlour", 320, 240)) {
         std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());
         return 1;
