@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,9 @@ protected:
 
 TEST_F(GameProgramTest, TheGameLogAndEveryKthFrame)
 {
+    // What the data folder holds outlives the run.
+    std::filesystem::create_directories(m_dir + "/data");
+    std::ofstream(m_dir + "/data/kept") << "a save";
     const ProgramRun run = runParlour(
         "--frames 4 --png-every 2 --game-log --seed 7 --data " + m_dir + "/data --out " + m_dir + "/frames");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -57,7 +61,7 @@ TEST_F(GameProgramTest, TheGameLogAndEveryKthFrame)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0001.png"));
     EXPECT_TRUE(std::filesystem::exists(m_dir + "/frames/frame-0002.png"));
     EXPECT_TRUE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
-    EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/data"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/data/kept"));
 
     // Without --game-log the lines go nowhere; with --png-every 0 no frame
     // is written.
