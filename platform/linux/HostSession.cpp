@@ -264,6 +264,10 @@ void HostSession::runScriptedInput(int64_t frame)
             runControllerStep(step);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Resize) {
+            resizeScreen(step.x, step.y);
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -303,6 +307,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Accelerometer:
         case ScriptedInput::Action::Authorization:
         case ScriptedInput::Action::Controller:
+        case ScriptedInput::Action::Resize:
             break;
         }
     }
@@ -425,6 +430,14 @@ PixelSurface* HostSession::surface() const
     DisplayContext* context = view().displayContext();
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     return context && entry ? entry->getRootSurface(context) : nullptr;
+}
+
+void HostSession::resizeScreen(int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    m_client->setStageSize(width, height);
+    enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)

@@ -66,6 +66,9 @@ public:
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
     void resizeWindow(int32_t width, int32_t height);
+    // The device's screen takes a new size (a scripted resize): the stage
+    // and the frames take it, and content hears the stage's resize.
+    void resizeScreen(int32_t width, int32_t height);
 
     // Touches on the stage (the window's mouse and fingers) reach the main
     // view through this glue once a movie is open.

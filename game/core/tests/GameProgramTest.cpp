@@ -1,6 +1,8 @@
 // game/core/tests/GameProgramTest.cpp: the main program plays the game's
 // movie by default, with the game's options: its log, the frames it writes
 // and the refusal of bad values.
+#include "platform/linux/PngWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -69,6 +71,42 @@ TEST_F(GameProgramTest, TheGameLogAndEveryKthFrame)
     ASSERT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("Init Game"), std::string::npos) << quiet.output;
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/none/frame-0001.png"));
+}
+
+uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// From the title screen at 1136 x 640 (scale 2, x 88) through a resize to
+// 1334 x 750 (scale 2.34375, x 105), which the game hears and broadcasts.
+TEST_F(GameProgramTest, TheTitleScreenFollowsAResizeOfTheScreen)
+{
+    std::ofstream(m_dir + "/title.txt") << "45 resize 1334 750\n";
+    const ProgramRun run = runParlour("--frames 50 --data " + m_dir + "/data --game-log --input " + m_dir
+        + "/title.txt --out " + m_dir + "/frames");
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : { "Normal Ratio: 1.5, Current Ratio: 1.775\n", "]   Init Game\n",
+             "]   Normal Ratio: 1.5, Current Ratio: 1.7786666666666666\n",
+             "]   Broadcast an event: screenResized\n" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+        at = found;
+    }
+    const struct {
+        const char* frame;
+        int32_t width, inside, outside;
+    } cases[] = { { "/frames/frame-0044.png", 1136, 96, 80 }, { "/frames/frame-0046.png", 1334, 114, 97 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        PngImage image;
+        ASSERT_TRUE(readPng(m_dir + c.frame, image));
+        ASSERT_EQ(image.width, c.width);
+        EXPECT_EQ(rgbAt(image, c.inside, 300), 0xF4B8C8u);
+        EXPECT_EQ(rgbAt(image, c.outside, 300), 0x000000u);
+    }
 }
 
 TEST_F(GameProgramTest, BadValuesAreRefusedWithTheUsage)

@@ -44,7 +44,8 @@ const char kUsage[] = "usage: parlour [--window] [--frames N] [--out DIR] [--def
                       "  --default KEY=VALUE  a user default of the device (VXPIsAccelerometerMuted=YES)\n"
                       "  --defaults FILE      user defaults from FILE, one KEY=VALUE a line\n"
                       "  --input FILE  input to play, a step a line: FRAME tap|down|move|up X Y\n"
-                      "                [stage|view] [finger N], FRAME key NAME, FRAME text TEXT\n"
+                      "                [stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
+                      "                FRAME resize WIDTH HEIGHT\n"
                       "  --help      this text\n";
 
 // False with a message for an option it does not know or a bad value.
