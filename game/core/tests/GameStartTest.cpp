@@ -9,6 +9,8 @@
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -18,6 +20,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,9 @@ protected:
         std::string error;
         enterPlayer(m_session.player(), [&] {
             Toplevel* t = m_main->toplevel();
+            // As the player runs an event's listeners: in the movie's code
+            // context, which the stage and the shared objects check.
+            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
             try {
                 work(t, game::get(t, m_main->toAtom(), "gameModule"));
             } catch (const ScriptException& e) {
@@ -237,6 +243,21 @@ TEST_F(GameModuleTest, FittingScalesCentresAndPublishesTheVisibleEdges)
             45);
     }),
         "");
+}
+
+TEST_F(GameModuleTest, StageQualityIsSavedInItsSharedObject)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom module) {
+        game::call(t, module, "setDefaultStageQuality", { game::textAtom(t, "low") });
+        EXPECT_EQ(textOf(t, game::get(t, module, "defaultQuality")), "low");
+        EXPECT_EQ(textOf(t, game::get(t, game::get(t, module, "stage"), "quality")), "LOW");
+        const Atom shared = game::call(t, game::definition(t, "vexa.net.SharedObject"), "getLocal",
+            { game::textAtom(t, "QualitySetting"), game::textAtom(t, "/"), kFalseAtom });
+        EXPECT_EQ(textOf(t, game::get(t, game::get(t, shared, "data"), "quality")), "low");
+    }),
+        "");
+    EXPECT_TRUE(logged("Set Default Stage Quality: low"));
+    EXPECT_FALSE(logged("Error saving quality"));
 }
 
 TEST_F(GameModuleTest, ScreensPairsAndTheMessageBar)
