@@ -6,13 +6,18 @@
 namespace tvmplus::Random {
 
 namespace {
-// Written once by the host before any player runs.
+// Set by the host before any player runs (or a test, which clears it).
 uint32_t g_fixedSeed = 0;
 } // namespace
 
 void setFixedSeed(uint32_t value)
 {
     g_fixedSeed = value ? value : 1;
+}
+
+void clearFixedSeed()
+{
+    g_fixedSeed = 0;
 }
 
 void seed(RandomState& gen)
