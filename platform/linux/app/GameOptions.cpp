@@ -4,7 +4,9 @@
 #include "game/core/quillane/api/utils/TraceSink.h"
 #include "runtime/vm/core/Random.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,4 +95,12 @@ bool applyGameOptions(const GameOptions& options, std::string& error)
 bool framePngDue(const GameOptions& options, long frame)
 {
     return options.pngEvery > 0 && frame % options.pngEvery == 0;
+}
+
+uint32_t windowFrameDelay(double frameRate)
+{
+    if (!(frameRate > 0) || !(frameRate < 1e6))
+        return 0;
+    const double ms = std::round(1000 / frameRate);
+    return uint32_t(std::clamp(ms, 1.0, 1000.0));
 }

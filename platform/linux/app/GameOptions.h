@@ -30,3 +30,8 @@ bool applyGameOptions(const GameOptions& options, std::string& error);
 
 // Whether frame (1-based) is written as a PNG.
 bool framePngDue(const GameOptions& options, long frame);
+
+// Milliseconds from one window frame to the next at the movie's frame rate
+// (1 to 1000); 0 when the rate is 0 or not a rate: frames are stopped, and
+// the window waits for events rather than spinning.
+uint32_t windowFrameDelay(double frameRate);

@@ -2,6 +2,7 @@
 // movie by default) on the virtual clock: headless, a fixed number of
 // frames each written as a PNG; or in a window until it is closed.
 #include "platform/ios/gl/UserDefaults.h"
+#include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
@@ -163,6 +164,12 @@ int runWindow(HostSession& session, HostWindow& window, const Options& options)
         }
         if (!running || (options.framesGiven && frame >= options.frames))
             break;
+        // A frame rate of 0 stops frames: the loop only waits for events.
+        const uint32_t delay = windowFrameDelay(session.player()->frameRate());
+        if (delay == 0) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
         // The virtual clock moves a frame at a time; the window waits for
         // the wall clock so the movie plays at its rate.
         const uint32_t now = SDL_GetTicks();
@@ -172,7 +179,7 @@ int runWindow(HostSession& session, HostWindow& window, const Options& options)
         }
         session.runFrame();
         ++frame;
-        next = now + uint32_t(1000 / 12);
+        next = now + delay;
     }
     return 0;
 }
