@@ -9,6 +9,7 @@
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -177,6 +178,31 @@ bool GameModule_isOniPad(MovieClipObject* self, MethodEnv*)
     if (atomIsNullOrUndefined(os))
         return false;
     return self->core()->atomToNumber(call(t, os, "indexOf", { textAtom(t, "iPad") })) >= 0;
+}
+
+// A touch that slides off the visible game area ends as if lifted: the
+// drags of the game hear a touch end on the module.
+void GameModule_onRollOut(MovieClipObject* self, TouchEventObject* p_e, MethodEnv*)
+{
+    if (!p_e)
+        return;
+    Toplevel* t = self->toplevel();
+    const Atom e = p_e->toAtom();
+    gamelib::GameModuleSlotsAccess<> slots(self);
+    TvmCore* core = self->core();
+    const double x = core->atomToNumber(get(t, e, "localX"));
+    const double y = core->atomToNumber(get(t, e, "localY"));
+    if (!(x <= slots.OFFSCREEN_LEFT() || x >= slots.OFFSCREEN_RIGHT() || y <= 0
+            || y >= slots.originalScreenHeight()))
+        return;
+    const auto field = [&](const char* name) { return get(t, e, name); };
+    const Atom ended = construct(t, "vexa.events.TouchEvent",
+        { textAtom(t, "touchEnd"), field("bubbles"), field("cancelable"), field("touchPointID"),
+            field("isPrimaryTouchPoint"), field("localX"), field("localY"), field("sizeX"), field("sizeY"),
+            field("pressure"), field("relatedObject"), field("ctrlKey"), field("altKey"), field("shiftKey"),
+            field("commandKey"), field("controlKey"), field("timestamp"), field("touchIntent"), kNullAtom,
+            field("isTouchPointCanceled") });
+    call(t, self->toAtom(), "dispatchEvent", { ended });
 }
 
 void GameModule_setDefaultStageQuality(MovieClipObject* self, String* p_quality, MethodEnv*)

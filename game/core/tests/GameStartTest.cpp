@@ -285,6 +285,29 @@ TEST_F(GameModuleTest, ScreensPairsAndTheMessageBar)
     EXPECT_FALSE(logged("Error"));
 }
 
+// A roll-out on the visible edge ends the touch on the module (heard here
+// by the message bar's own remove operation); one just inside does not.
+TEST_F(GameModuleTest, ARollOutPastTheVisibleEdgeEndsTheTouch)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom module) {
+        game::call(t, module, "showMessageBar", { game::textAtom(t, "drag") });
+        game::call(t, module, "addEventListener",
+            { game::textAtom(t, "touchEnd"), game::method(t, module, "removeMessageBar") });
+        const double left = numberOf(t, module, "OFFSCREEN_LEFT");
+        const auto rollOut = [&](double x) {
+            game::call(t, module, "onRollOut",
+                { game::construct(t, "vexa.events.TouchEvent",
+                    { game::textAtom(t, "touchRollOut"), kTrueAtom, kFalseAtom, intToAtom(1), kTrueAtom,
+                        game::number(t, x), game::number(t, 100) }) });
+        };
+        rollOut(left + 1);
+        EXPECT_FALSE(atomIsNull(game::get(t, module, "messageClip")));
+        rollOut(left);
+        EXPECT_TRUE(atomIsNull(game::get(t, module, "messageClip")));
+    }),
+        "");
+}
+
 TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
 {
     ASSERT_EQ(inGame([&](Toplevel* t, Atom) {
