@@ -53,9 +53,9 @@ constexpr int32_t kApplicationSandbox = 5;
 
 } // namespace
 
-HostSession::HostSession()
+HostSession::HostSession(const std::string& dataFolder)
 {
-    makeHostRoot();
+    makeHostRoot(dataFolder);
     makeCollector();
     installHostHooks();
     startTaskRunner();
@@ -63,11 +63,16 @@ HostSession::HostSession()
     CTPlayer::installFactory(m_globals);
 }
 
-void HostSession::makeHostRoot()
+void HostSession::makeHostRoot(const std::string& dataFolder)
 {
-    // The player's documents and caches live in a root of their own,
-    // removed with the session (under the device's root, not the shared
-    // /tmp).
+    // A data folder given keeps the device's documents and saves after the
+    // run. Without one the player's documents and caches live in a root of
+    // their own, removed with the session (under the device's root, not the
+    // shared /tmp).
+    if (!dataFolder.empty()) {
+        CTFileManager::setHostRoot(dataFolder.c_str());
+        return;
+    }
     m_hostRoot = CTFileManager::makeSessionRoot();
     if (!m_hostRoot.empty())
         CTFileManager::setHostRoot(m_hostRoot.c_str());
@@ -205,6 +210,17 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         kDefaultWidth, kDefaultHeight, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
+    m_stageView = std::make_unique<HostStageView>([this](double& width, double& height) {
+        if (m_width > 0) {
+            const SRECT r = m_client->getClientRect();
+            width = r.xmax - r.xmin;
+            height = r.ymax - r.ymin;
+        } else if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
+            width = movie->stageWidth();
+            height = movie->stageHeight();
+        }
+    });
+    m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -349,6 +365,10 @@ void HostSession::runScriptedInput(int64_t frame)
             runControllerStep(step);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Resize) {
+            resizeScreen(step.x, step.y);
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -388,6 +408,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Accelerometer:
         case ScriptedInput::Action::Authorization:
         case ScriptedInput::Action::Controller:
+        case ScriptedInput::Action::Resize:
             break;
         }
     }
@@ -510,6 +531,14 @@ PixelSurface* HostSession::surface() const
     DisplayContext* context = view().displayContext();
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     return context && entry ? entry->getRootSurface(context) : nullptr;
+}
+
+void HostSession::resizeScreen(int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    m_client->setStageSize(width, height);
+    enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/linux/HostStageView.h"
+
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
@@ -45,7 +47,10 @@ struct VexaKey;
 
 class HostSession {
 public:
-    HostSession();
+    // The player's documents and saves live in dataFolder when given (it
+    // outlives the session), else in a root of the session's own, removed
+    // with it.
+    explicit HostSession(const std::string& dataFolder = "");
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -85,6 +90,9 @@ public:
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
     void resizeWindow(int32_t width, int32_t height);
+    // The device's screen takes a new size (a scripted resize): the stage
+    // and the frames take it, and content hears the stage's resize.
+    void resizeScreen(int32_t width, int32_t height);
 
     // Touches on the stage (the window's mouse and fingers) reach the main
     // view through this glue once a movie is open.
@@ -122,7 +130,7 @@ public:
     bool writeWav(const std::string& path);
 
 private:
-    void makeHostRoot();
+    void makeHostRoot(const std::string& dataFolder);
     void makeCollector();
     void startTaskRunner();
 
@@ -137,6 +145,7 @@ private:
     bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
+    std::unique_ptr<HostStageView> m_stageView;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole

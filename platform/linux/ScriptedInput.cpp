@@ -118,6 +118,17 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "resize") {
+            long width = 0, height = 0;
+            if (words.size() != 4 || !wholeNumber(words[2], 1, kMostScreenSide, &width)
+                || !wholeNumber(words[3], 1, kMostScreenSide, &height))
+                return fail("expected FRAME resize WIDTH HEIGHT with whole pixels from 1 to 8192");
+            step.action = Action::Resize;
+            step.x = int32_t(width);
+            step.y = int32_t(height);
+            steps.push_back(step);
+            continue;
+        }
         if (action == "accelerometer") {
             step.action = Action::Accelerometer;
             if (words.size() != 5 || !decimalNumber(words[2], &step.acceleration[0])

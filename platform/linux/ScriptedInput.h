@@ -11,6 +11,7 @@
 //     FRAME controller NAME connect|disconnect
 //     FRAME controller NAME press CONTROL VALUE
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
+//     FRAME resize WIDTH HEIGHT
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -26,7 +27,9 @@
 // the control table) report VALUE. gesture is a gesture the device
 // recognised: NAME zoom, pan, rotate, swipe, twofingertap or pressandtap,
 // PHASE begin, update, end or all, at stage pixel (X, Y), with its scale
-// (default 1), rotation in degrees and offset (default 0). Blank
+// (default 1), rotation in degrees and offset (default 0). resize gives the
+// device's screen a new size in pixels (1 to 8192 each), as a rotation or
+// a window's resize does: the stage takes it and tells content. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -49,6 +52,7 @@ public:
         Authorization,
         Controller,
         Gesture,
+        Resize,
     };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
@@ -77,6 +81,7 @@ public:
     };
     static constexpr int32_t kMostControl = 16;
     static constexpr int32_t kMostFinger = 9;
+    static constexpr int32_t kMostScreenSide = 8192;
 
     // Reads text; false with error() ("LINE: message") on the first bad line,
     // keeping no steps.

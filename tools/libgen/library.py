@@ -433,10 +433,14 @@ class Library:
 
     def _name_classes(self):
         """The C++ name of each class: its own name, or its package and name
-        when another class of the library has the same name."""
+        when another class of the library, or of a library it is generated
+        over, has the same name (bodies of both link into one program)."""
         counts = {}
         for c in self.classes:
             counts[c.decl.name] = counts.get(c.decl.name, 0) + 1
+        for c in self._imported_classes():
+            if c.decl.name in counts:
+                counts[c.decl.name] += 1
         for c in self.classes:
             name = c.decl.name if counts[c.decl.name] == 1 else c.decl.dotted()
             c.cpp_name = cpp_identifier(name)

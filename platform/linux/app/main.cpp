@@ -1,4 +1,4 @@
-// platform/linux/app/main.cpp: the main program. Plays a movie (the demo
+// platform/linux/app/main.cpp: the main program. Plays a movie (the game's
 // movie by default) as the device's shell does: the application descriptor
 // beside it (or the one given) read before the player is made, then on the
 // virtual clock either headless, a fixed number of frames each written as a
@@ -14,6 +14,7 @@
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/GameOptions.h"
 
 #include <SDL.h>
 
@@ -36,6 +37,7 @@ struct Options {
     std::string input;
     std::string descriptor;
     std::string wav;
+    GameOptions game;
 };
 
 // One option of the command line: its name, the word its value shows as in
@@ -92,7 +94,8 @@ const Option kOptions[] = {
         [](Options&, const char* v, std::string& e) { return UserDefaults::standard().loadFile(v, e); } },
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up X Y\n"
-        "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT",
+        "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
+        "FRAME resize WIDTH HEIGHT",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -100,6 +103,17 @@ const Option kOptions[] = {
     { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
         [](Options& o, const char* v, std::string&) {
             o.wav = v;
+            return true;
+        } },
+    { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
+        [](Options& o, const char* v, std::string& e) { return setGameSeed(o.game, v, e); } },
+    { "--data", "DIR", "the game's data folder, where saves live",
+        [](Options& o, const char* v, std::string& e) { return setGameDataFolder(o.game, v, e); } },
+    { "--png-every", "K", "headless: write every K-th frame (0: none; default 1)",
+        [](Options& o, const char* v, std::string& e) { return setPngEvery(o.game, v, e); } },
+    { "--game-log", nullptr, "print the game's log lines",
+        [](Options& o, const char*, std::string&) {
+            o.game.gameLog = true;
             return true;
         } },
     { "--help", nullptr, "this text",
@@ -112,7 +126,7 @@ const Option kOptions[] = {
 std::string usage()
 {
     std::string text = "usage: parlour [OPTION]... [MOVIE]\n"
-                       "  Plays MOVIE (default: the demo movie the build makes) with the\n"
+                       "  Plays MOVIE (default: the game's movie the build makes) with the\n"
                        "  application descriptor application.xml beside it, when there is one.\n";
     constexpr size_t kColumn = 23;
     for (const Option& option : kOptions) {
@@ -186,6 +200,8 @@ int runHeadless(HostSession& session, const Options& options)
         session.runFrame();
         if (session.stoppedAtFrame() > 0)
             return reportStopped(session, options);
+        if (!framePngDue(options.game, frame))
+            continue;
         // What the screen would show, in every render mode.
         const EAGLLayer& layer = session.layer();
         char name[32];
@@ -239,6 +255,12 @@ int runWindow(HostSession& session, const Options& options)
     for (long frame = 0; pollWindow(session);) {
         if (options.framesGiven && frame >= options.frames)
             break;
+        // A frame rate of 0 stops frames: the loop only waits for events.
+        const uint32_t delay = windowFrameDelay(session.player()->frameRate());
+        if (delay == 0) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
         // The virtual clock moves a frame at a time; the window waits for
         // the wall clock so the movie plays at its rate.
         const uint64_t now = SDL_GetTicks64();
@@ -269,8 +291,12 @@ int main(int argc, char** argv)
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    if (!applyGameOptions(options.game, error)) {
+        std::fprintf(stderr, "parlour: %s\n", error.c_str());
+        return 1;
+    }
     HostWindow window;
-    HostSession session;
+    HostSession session(options.game.dataDir);
     // The descriptor given, else the one beside the movie when it exists.
     std::string descriptor = options.descriptor;
     if (descriptor.empty()) {

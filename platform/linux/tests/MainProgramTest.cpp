@@ -103,7 +103,7 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
 {
     std::ofstream(m_dir + "/defaults") << "# the device's settings\nVXPIsDeviceRotationMuted=YES\n";
     const ProgramRun run = runProgram("--frames 3 --default VXPIsAccelerometerMuted=YES --defaults " + m_dir
-        + "/defaults --out " + m_dir + "/frames");
+        + "/defaults --out " + m_dir + "/frames " + VH_DEMO_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
     for (int i = 1; i <= 3; ++i) {
         char name[32];

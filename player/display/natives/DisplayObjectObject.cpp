@@ -72,13 +72,18 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
              platformlib::classes::Shape, platformlib::classes::SimpleButton })
         if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
             return;
-    // A sprite made by script shows its movie's placeholder sprite, with a
-    // timeline of its own (stopped unless it is a MovieClip).
-    if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom()))
-        if (SObject* placed = core->createDisplayObjectFor(this, nullptr, nullptr, playerToplevel())) {
+    // A sprite made by script shows the symbol its class is bound to (art
+    // by class: `new hudMC()`), else its movie's placeholder sprite, with a
+    // timeline of its own (stopped unless it is a MovieClip). The Sprite
+    // constructor then makes and names the symbol's children.
+    if (playerToplevel()->platformClass(platformlib::classes::Sprite)->isInstance(toAtom())) {
+        CharacterDefinition* symbol
+            = playerToplevel()->findCharacterForClass(traits(), CharacterDefinition::kSprite);
+        if (SObject* placed = core->createDisplayObjectFor(this, symbol, nullptr, playerToplevel())) {
             attachSObject(placed);
             return;
         }
+    }
     // Any other object made by script: a node of its own, detached until
     // added.
     attachDetachedNode();

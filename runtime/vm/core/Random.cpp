@@ -5,9 +5,24 @@
 
 namespace tvmplus::Random {
 
+namespace {
+// Set by the host before any player runs (or a test, which clears it).
+uint32_t g_fixedSeed = 0;
+} // namespace
+
+void setFixedSeed(uint32_t value)
+{
+    g_fixedSeed = value ? value : 1;
+}
+
+void clearFixedSeed()
+{
+    g_fixedSeed = 0;
+}
+
 void seed(RandomState& gen)
 {
-    gen.state = uint32_t(monotonicTicks());
+    gen.state = g_fixedSeed ? g_fixedSeed : uint32_t(monotonicTicks());
     gen.taps = 0x48000000;
     gen.mask = 0x7FFFFFFF;
 }

@@ -18,8 +18,13 @@ struct RandomState {
 
 namespace Random {
 
-// state = the low 32 bits of the monotonic clock, and the standard taps and mask.
+// state = the low 32 bits of the monotonic clock, and the standard taps and
+// mask; or, once a host has fixed a seed (a repeatable run), that seed.
 void seed(RandomState& gen);
+// Every generator seeded from now on starts from value (0 is taken as 1,
+// as 0 means "not seeded"), until clearFixedSeed.
+void setFixedSeed(uint32_t value);
+void clearFixedSeed();
 // The next 31-bit value, 0 to 2^31 - 1.
 uint32_t next(RandomState& gen);
 // 0 when n <= 0, else next() modulo n.

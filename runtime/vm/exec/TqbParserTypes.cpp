@@ -151,9 +151,12 @@ void TqbParser::parseInstances()
         if (native && (native->restrictedFlags & NativeClassEntry::kRestrictedInheritance))
             type->setFlag(Traits::kRestrictedInheritance);
 
-        // 8.
+        // 8. The constructor is its instances' initialiser: the compiled
+        // invoker stores the declared slot values before its body, as the
+        // interpreter does, only for methods so flagged.
         init->makeMethodOf(type);
         type->setInit(init);
+        init->setFlag(MethodInfo::kInitializer);
         m_instances.push_back(type);
         for (uint32_t k = 0; k < known->count(); ++k)
             m_pool->addNamedTraits(name.name(), known->member(k), type);

@@ -55,5 +55,24 @@ TEST(RandomTest, RangesAndSeeding)
     EXPECT_EQ(fresh.mask, 0x7FFFFFFFu);
 }
 
+// A host's fixed seed (parlour --seed) makes every generator seeded after it
+// give the same sequence, the seed 0 included.
+TEST(RandomTest, AFixedSeedRepeatsTheSequence)
+{
+    for (const uint32_t value : { 7u, 0u }) {
+        Random::setFixedSeed(value);
+        RandomState a, b;
+        Random::seed(a);
+        Random::seed(b);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(Random::next(a), Random::next(b)) << value;
+        RandomState lazy; // seeded on its first use, from the fixed seed too
+        RandomState again;
+        Random::seed(again);
+        EXPECT_EQ(Random::next(lazy), Random::next(again));
+    }
+    Random::clearFixedSeed();
+}
+
 } // namespace
 } // namespace tvmplus

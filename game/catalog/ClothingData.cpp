@@ -1,0 +1,21 @@
+// game/catalog/ClothingData.cpp: the least form of ClothingData: the game module makes it at start-up.
+// The rest of the class is declared and grows here.
+#include "gen/game/ClothingData.h"
+#include "game/core/ScriptCalls.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+
+namespace tvmplus {
+
+using namespace game;
+
+void ClothingData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    set(self->toplevel(), self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+}
+
+} // namespace tvmplus

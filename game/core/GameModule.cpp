@@ -1,0 +1,302 @@
+// game/core/GameModule.cpp: the game object. Start-up (initGame), the
+// working day's build and teardown, the show and remove pairs of every
+// screen and the message bar. Members of other objects are reached by name,
+// as the script reaches them (game/core/ScriptCalls.h).
+#include "gen/game/GameModule.h"
+#include "game/core/GameLog.h"
+#include "game/core/GameModuleParts.h"
+#include "game/core/ScriptCalls.h"
+#include "gen/game/CoordUtility.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+using namespace game;
+
+namespace game {
+
+Atom platformConstant(Toplevel* toplevel, const char* cls, const char* name)
+{
+    return get(toplevel, definition(toplevel, cls), name);
+}
+
+Atom newLayer(Toplevel* toplevel, Atom parent)
+{
+    const Atom clip = construct(toplevel, "vexa.display.MovieClip");
+    set(toplevel, clip, "mouseEnabled", kFalseAtom);
+    call(toplevel, parent, "addChild", { clip });
+    return clip;
+}
+
+bool isSet(Toplevel* toplevel, Atom object, const char* field)
+{
+    return !atomIsNullOrUndefined(get(toplevel, object, field));
+}
+
+void removeScreen(MovieClipObject* self, const char* field)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom screen = get(toplevel, self->toAtom(), field);
+    if (atomIsNullOrUndefined(screen))
+        return;
+    call(toplevel, screen, "destroy");
+    set(toplevel, self->toAtom(), field, kNullAtom);
+}
+
+void showScreen(
+    MovieClipObject* self, const char* field, const char* cls, std::initializer_list<Atom> args, bool replace)
+{
+    Toplevel* toplevel = self->toplevel();
+    if (replace)
+        removeScreen(self, field);
+    else if (isSet(toplevel, self->toAtom(), field))
+        return;
+    std::vector<Atom> all { self->toAtom() };
+    all.insert(all.end(), args.begin(), args.end());
+    const Atom made = [&] {
+        const Atom klass = definition(toplevel, cls);
+        std::vector<Atom> argv { klass };
+        argv.insert(argv.end(), all.begin(), all.end());
+        return objectOf(klass)->construct(int32_t(all.size()), argv.data());
+    }();
+    set(toplevel, self->toAtom(), field, made);
+}
+
+} // namespace game
+
+// public function GameModule()
+void GameModule_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+void GameModule_initGame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    gamelib::GameModuleSlotsAccess<> slots(self);
+    // 1-3: the device is iOS; high quality; the stage unscaled, top left.
+    slots.setIsIOS(true);
+    logDebug(t, text(t, " -- iOS: Use HIGH"));
+    const Atom stage = get(t, me, "stage");
+    const Atom high = platformConstant(t, "vexa.display.StageQuality", "HIGH");
+    set(t, stage, "quality", high);
+    set(t, me, "defaultQuality", high);
+    logDebug(t,
+        join(t,
+            { textAtom(t, "Stage Quality: "), get(t, stage, "quality"), textAtom(t, " (Default = "),
+                get(t, me, "defaultQuality"), textAtom(t, ")") }));
+    set(t, stage, "align", platformConstant(t, "vexa.display.StageAlign", "TOP_LEFT"));
+    set(t, stage, "scaleMode", platformConstant(t, "vexa.display.StageScaleMode", "NO_SCALE"));
+    // 4-5
+    slots.setIsMultiTouch(platformConstant(t, "vexa.ui.Multitouch", "supportsTouchEvents") == kTrueAtom);
+    call(t, stage, "setAspectRatio", { platformConstant(t, "vexa.display.StageAspectRatio", "LANDSCAPE") });
+    // 6-7: the container every layer lives in, fitted now and on each resize.
+    set(t, me, "resizerClip", newLayer(t, me));
+    call(t, stage, "addEventListener", { textAtom(t, "resize"), method(t, me, "handleResize") });
+    call(t, me, "handleResize", { kNullAtom, intToAtom(-1), intToAtom(-1) });
+    // 8: activation, held weakly.
+    // The application object is not declared yet (docs/waits.md): until it
+    // is, the game hears no activation.
+    const Atom application = platformConstant(t, "vexa.desktop.NativeApplication", "nativeApplication");
+    if (!atomIsNullOrUndefined(application)) {
+        call(t, application, "addEventListener",
+            { textAtom(t, "activate"), method(t, me, "handleAppActivate"), kFalseAtom, intToAtom(0),
+                kTrueAtom });
+        call(t, application, "addEventListener",
+            { textAtom(t, "deactivate"), method(t, me, "handleAppDeactivate"), kFalseAtom, intToAtom(0),
+                kTrueAtom });
+    }
+    // 9
+    call(t, me, "setupLogging");
+    call(t, definition(t, "quillane.api.utils.CoordUtility"), "setGameModule", { me });
+    logInfo(t, text(t, "Init Game"));
+    // 10: the layers, bottom to top, under the frame art.
+    const Atom resizer = get(t, me, "resizerClip");
+    set(t, me, "gameStage", newLayer(t, resizer));
+    set(t, me, "gameOverlay", newLayer(t, resizer));
+    set(t, me, "badgeOverlay", newLayer(t, resizer));
+    call(t, resizer, "addChild", { construct(t, "border_overlay") });
+    // 11: the data objects and managers; the two avatars take no argument.
+    struct Made {
+        const char* field;
+        const char* cls;
+        bool withModule;
+    };
+    static const Made made[] = {
+        { "customerData", "verodIred.data.CustomerData", true },
+        { "gameData", "verodIred.data.GameData", true },
+        { "userData", "verodIred.data.UserData", true },
+        { "clothingData", "verodIred.data.ClothingData", true },
+        { "workerData", "verodIred.data.WorkerData", false },
+        { "waiterData", "verodIred.data.WorkerData", false },
+        { "toppingData", "verodIred.data.ToppingData", true },
+        { "challengeManager", "verodIred.managers.ChallengeManager", true },
+        { "apiHelper", "verodIred.utils.APIHelper", true },
+    };
+    for (const Made& m : made)
+        set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));
+    // 12-13
+    const Atom api = get(t, me, "apiHelper");
+    call(t, api, "initAPI");
+    call(t, get(t, me, "gameData"), "setPrizes");
+    call(t, api, "initExtensions");
+    set(t, me, "soundManager", construct(t, "verodIred.managers.SoundManager", { me }));
+    // 14-16
+    if (!atomIsNullOrUndefined(stage))
+        set(t, stage, "stageFocusRect", kFalseAtom);
+    if (slots.isIOS() && slots.isMultiTouch() && call(t, me, "isOniPad") == kTrueAtom)
+        call(t, me, "addEventListener", { textAtom(t, "touchRollOut"), method(t, me, "onRollOut") });
+    call(t, me, "showSplashScreen", { kTrueAtom });
+}
+
+void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    gamelib::GameModuleSlotsAccess<> slots(self);
+    call(t, me, "removeEndOfDayScreen");
+    call(t, me, "removeMiniGameScreen");
+    const double day = self->core()->atomToNumber(get(t, get(t, me, "userData"), "currentDay"));
+    if (day == 1) {
+        slots.setTraining(true);
+        slots.setTrainingStep(1);
+    } else {
+        slots.setTraining(false);
+    }
+    set(t, me, "controls", construct(t, "verodIred.events.GameControls", { me }));
+    set(t, me, "customerManager", construct(t, "verodIred.managers.CustomerManager", { me }));
+    set(t, me, "ticketManager", construct(t, "verodIred.managers.TicketManager", { me }));
+    call(t, get(t, me, "gameData"), "setupPlaceableBitmaps", { kNullAtom });
+    static const char* const day_objects[][2] = {
+        { "hud", "verodIred.screens.GameHUD" },
+        { "orderScreen", "verodIred.screens.OrderScreen" },
+        { "doughScreen", "verodIred.screens.DoughScreen" },
+        { "bakeScreen", "verodIred.screens.BakeScreen" },
+        { "buildScreen", "verodIred.screens.BuildScreen" },
+        { "giveOrderScreen", "verodIred.screens.GiveOrderScreen" },
+        { "takeOrderScreen", "verodIred.screens.TakeOrderScreen" },
+        { "diningGiveOrderScreen", "verodIred.screens.DiningGiveOrderScreen" },
+        { "diningTakeOrderScreen", "verodIred.screens.DiningTakeOrderScreen" },
+    };
+    for (const auto& object : day_objects)
+        set(t, me, object[0], construct(t, object[1], { me }));
+    call(t, get(t, me, "customerData"), "generateCustomerBitmap");
+    if (day > 1) {
+        call(t, me, "showStartDayPanel", { kFalseAtom });
+    } else {
+        call(t, get(t, me, "customerManager"), "setupLineup");
+        call(t, me, "showStartDayScreen");
+    }
+}
+
+void GameModule_startGame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    gamelib::GameModuleSlotsAccess<>(self).setDayIsOver(false);
+    call(t, get(t, me, "controls"), "setupGameCycle");
+    for (const char* station : { "bakeScreen", "buildScreen", "doughScreen", "orderScreen", "giveOrderScreen",
+             "diningGiveOrderScreen", "diningTakeOrderScreen", "takeOrderScreen" })
+        call(t, get(t, me, station), "initStationUpgrades");
+    call(t, get(t, me, "hud"), "startHUD");
+    call(t, get(t, me, "customerManager"), "startSpawningCustomers");
+}
+
+// No day (hud null): nothing changes and nothing is collected.
+void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (!isSet(t, me, "hud"))
+        return;
+    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
+             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
+        call(t, get(t, me, object), "destroy");
+    for (const char* dining : { "diningGiveOrderScreen", "diningTakeOrderScreen" })
+        if (isSet(t, me, dining))
+            call(t, get(t, me, dining), "destroy");
+    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
+             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen",
+             "diningGiveOrderScreen", "diningTakeOrderScreen" })
+        set(t, me, object, kNullAtom);
+    call(t, me, "runGarbageCollection");
+}
+
+void GameModule_startEndOfDay(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "removeGame");
+    call(t, self->toAtom(), "showEndOfDayScreen");
+}
+
+void GameModule_quitToTitle(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    logError(t, text(t, "QUIT TO TITLE"));
+    call(t, me, "removeShopScreen");
+    call(t, me, "removeStartDayPanel");
+    call(t, me, "removeMenuScreen", { kFalseAtom });
+    call(t, me, "removeGame");
+    call(t, me, "showSplashScreen", { kTrueAtom });
+}
+
+// ---- The message bar: one notice at the top left, dismissed by a tap.
+
+namespace {
+
+const char* pressEvent(MovieClipObject* self)
+{
+    return gamelib::GameModuleSlotsAccess<>(self).isMultiTouch() ? "touchBegin" : "mouseDown";
+}
+
+} // namespace
+
+void GameModule_showMessageBar(MovieClipObject* self, String* p_text, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (isSet(t, me, "messageClip"))
+        call(t, me, "removeMessageBar");
+    const Atom bar = construct(t, "messageBarMC");
+    set(t, me, "messageClip", bar);
+    set(t, get(t, bar, "msg_txt"), "text", p_text ? p_text->toAtom() : kNullAtom);
+    set(t, bar, "y", intToAtom(0));
+    set(t, bar, "x", intToAtom(0));
+    call(t, bar, "addEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
+    call(t, get(t, me, "gameOverlay"), "addChild", { bar });
+}
+
+void GameModule_removeMessageBar(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom bar = get(t, me, "messageClip");
+    if (atomIsNullOrUndefined(bar))
+        return;
+    call(t, bar, "removeEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
+    const Atom parent = get(t, bar, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { bar });
+    set(t, me, "messageClip", kNullAtom);
+}
+
+// ---- Collection at the day's seams.
+void GameModule_runGarbageCollection(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom system = definition(t, "vexa.system.System");
+    call(t, system, "pauseForGCIfCollectionImminent", { number(t, 0.1) });
+    call(t, system, "gc");
+    call(t, system, "gc");
+}
+
+} // namespace tvmplus

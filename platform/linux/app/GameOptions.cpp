@@ -1,0 +1,96 @@
+// platform/linux/app/GameOptions.cpp
+#include "platform/linux/app/GameOptions.h"
+
+#include "game/core/quillane/api/utils/TraceSink.h"
+#include "runtime/vm/core/Random.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+bool wholeNumber(const char* text, unsigned long long limit, unsigned long long& value)
+{
+    if (!text || !*text || *text == '-' || *text == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && value <= limit;
+}
+
+void printLine(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool setGameSeed(GameOptions& options, const char* value, std::string& error)
+{
+    unsigned long long number = 0;
+    if (!wholeNumber(value, 0xFFFFFFFFull, number)) {
+        error = std::string("--seed takes a whole number from 0 to 4294967295, not ") + value;
+        return false;
+    }
+    options.seedGiven = true;
+    options.seed = uint32_t(number);
+    return true;
+}
+
+bool setGameDataFolder(GameOptions& options, const char* value, std::string& error)
+{
+    if (!*value) {
+        error = "--data needs a folder";
+        return false;
+    }
+    options.dataDir = value;
+    return true;
+}
+
+bool setPngEvery(GameOptions& options, const char* value, std::string& error)
+{
+    unsigned long long number = 0;
+    if (!wholeNumber(value, 100000, number)) {
+        error = std::string("--png-every takes a whole number from 0 to 100000, not ") + value;
+        return false;
+    }
+    options.pngEvery = long(number);
+    return true;
+}
+
+bool applyGameOptions(const GameOptions& options, std::string& error)
+{
+    if (options.seedGiven)
+        tvmplus::Random::setFixedSeed(options.seed);
+    if (!options.dataDir.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(options.dataDir, failure);
+        if (failure) {
+            error = "cannot make " + options.dataDir + ": " + failure.message();
+            return false;
+        }
+    }
+    if (options.gameLog)
+        tvmplus::game::setTraceSink(printLine);
+    return true;
+}
+
+bool framePngDue(const GameOptions& options, long frame)
+{
+    return options.pngEvery > 0 && frame % options.pngEvery == 0;
+}
+
+uint32_t windowFrameDelay(double frameRate)
+{
+    if (!(frameRate > 0) || !(frameRate < 1e6))
+        return 0;
+    const double ms = std::round(1000 / frameRate);
+    return uint32_t(std::clamp(ms, 1.0, 1000.0));
+}

@@ -1,0 +1,35 @@
+// platform/linux/app/GameOptions.h: the main program's options for playing
+// the game: a fixed random seed, the data folder, how often frames are
+// written and whether the game's log is shown. main.cpp's option table
+// names them; what they mean is here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GameOptions {
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    std::string dataDir; // the session's data folder; empty: one of its own
+    long pngEvery = 1; // 0: no frames written
+    bool gameLog = false;
+};
+
+// The values of --seed, --data and --png-every (rows of main.cpp's option
+// table); false with error for a bad one.
+bool setGameSeed(GameOptions& options, const char* value, std::string& error);
+bool setGameDataFolder(GameOptions& options, const char* value, std::string& error);
+bool setPngEvery(GameOptions& options, const char* value, std::string& error);
+
+// Puts the options in force for the run: the seed of Math.random, the game
+// log's sink, and the data folder made (the session keeps its saves there).
+// False with error when the data folder cannot be made.
+bool applyGameOptions(const GameOptions& options, std::string& error);
+
+// Whether frame (1-based) is written as a PNG.
+bool framePngDue(const GameOptions& options, long frame);
+
+// Milliseconds from one window frame to the next at the movie's frame rate
+// (1 to 1000); 0 when the rate is 0 or not a rate: frames are stopped, and
+// the window waits for events rather than spinning.
+uint32_t windowFrameDelay(double frameRate);
