@@ -53,6 +53,11 @@ def identifier(text):
     """text as a whole C++ identifier: a part, and a keyword or a C library
     macro gets a trailing '_'."""
     name = part(text)
+    if name[:1].isdigit():
+        # A script name may start with '_' and a digit ("_2PI"); moving the
+        # underscore to the end would leave a digit first. A leading '_' is
+        # reserved only at global scope, where nothing generated is named.
+        return "_" + name
     return name + "_" if name in CPP_KEYWORDS or name in C_LIBRARY_MACROS else name
 
 
