@@ -391,27 +391,28 @@ TEST_F(MainProgramTest, AScriptedRunTracesItsInputInEveryRenderMode)
             SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
             EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
         }
-    // A device default from the command line: the user's preferred languages
-    // give the language content sees; the script also reads the movie's static
-    // text.
-    TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
-    {
-        const struct {
-            const char* option;
-            const char* line;
-        } cases[] = { { "--default AppleLanguages=zh-Hant-TW,en", "language zh-TW\n" },
-            { "", "language en\n" }, { "--default AppleLanguages=en-US-POSIX,sr", "language xu\n" } };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.option);
-            const ProgramRun run = runProgram(
-                std::string("--frames 1 ") + c.option + " --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE);
-            ASSERT_EQ(run.status, 0) << run.output;
-            EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
-            // The movie's static text in a Japanese font, read through code
-            // page 932.
-            EXPECT_NE(run.output.find("snapshot 5 \u65E5\u672C\u8A9E\u306EA\n"), std::string::npos)
-                << run.output;
-        }
+}
+
+// A device default from the command line: the user's preferred languages
+// give the language content sees; the script also reads the movie's static
+// text.
+TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
+{
+    const struct {
+        const char* option;
+        const char* line;
+    } cases[] = { { "--default AppleLanguages=zh-Hant-TW,en", "language zh-TW\n" }, { "", "language en\n" },
+        { "--default AppleLanguages=en-US-POSIX,sr", "language xu\n" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ProgramRun run = runProgram(
+            std::string("--frames 1 ") + c.option + " --out " + m_dir + "/frames " + VH_SCRIPT_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+        // The movie's static text in a Japanese font, read through code
+        // page 932.
+        EXPECT_NE(run.output.find("snapshot 5 \u65E5\u672C\u8A9E\u306EA\n"), std::string::npos) << run.output;
     }
+}
 
 } // namespace
