@@ -1,6 +1,8 @@
 // platform/linux/HostHooks.cpp
 #include "platform/linux/HostHooks.h"
 
+#include "media/sound/SilentSoundMix.h"
+#include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/text/PlatformTextRenderer.h"
 #include "platform/linux/HostStageServices.h"
@@ -29,6 +31,13 @@ void installProgramBlocks()
     tvmplus::installCompiledBlockTable(programBlocks());
 }
 
+// The process's mixer is the platform's, on whichever sink the session
+// opens.
+void installPlatformSoundMix()
+{
+    setSoundMixFactory(&SoundMixIOS::create);
+}
+
 const HostHook kHooks[] = {
     { "installDisplayContexts", "render/software/surfaces", &installDisplayContexts },
     { "installGlyphCaches", "render/gpu/shapes/glyphs", &installGlyphCaches },
@@ -52,6 +61,7 @@ const HostHook kHooks[] = {
     { "installScriptSupport", "player/platformlib", &tvmplus::installScriptSupport },
     // A field's script, key and IME hooks, before any field is made.
     { "installTextFieldHooks", "text/classic/natives", &tvmplus::installTextFieldHooks },
+    { "setSoundMixFactory", "media/sound", &installPlatformSoundMix },
     // A started Worker runs a player of its own.
     { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
 };

@@ -80,9 +80,6 @@ void HostSession::makeHostRoot(const std::string& dataFolder)
 
 void HostSession::makeCollector()
 {
-    // The process's mixer is the platform's, on whichever sink the
-    // session opens.
-    setSoundMixFactory(&SoundMixIOS::create);
     VHgc::GCHeapSettings settings;
     m_heap = VHgc::GCHeap::create(settings);
     m_heap->addClient();
