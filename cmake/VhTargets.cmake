@@ -182,7 +182,9 @@ endif()
 #   prefix may nest: "gc.platform". The tests of an ALONE suite each run in a
 #   process of their own, as "<prefix>.<Suite>.<Name>": list a suite there
 #   when its tests change what a process keeps (environment variables, hooks
-#   or settings that are read once). UNITY_BY_FOLDER as for vh_add_library.
+#   or settings that are read once), or when the suite is so long (a minute
+#   or more) that one process for it would hold up a two-core run.
+#   UNITY_BY_FOLDER as for vh_add_library.
 set(VH_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VhTestGroups.cmake)
 function(vh_add_tests prefix)
     if(NOT VH_BUILD_TESTS)

@@ -5,8 +5,8 @@
 # paid the sanitizers' start and exit, the program's static set-up and the
 # leak check once per test; most suites need none of that isolation. A suite
 # named ALONE (its tests change what the process keeps: environment
-# variables, hooks set once per process) keeps one entry per test,
-# "<prefix>.<Suite>.<Test>".
+# variables, hooks set once per process; or it is long enough to hold up a
+# two-core run) keeps one entry per test, "<prefix>.<Suite>.<Test>".
 #
 # Which test failed stays in the output: GoogleTest prints "[  FAILED  ]"
 # with the suite and test of each failure, and ctest --output-on-failure shows
