@@ -31,27 +31,58 @@ foreach(line ${vh_unity_skip_lines})
     list(APPEND VH_UNITY_SKIP ${PROJECT_SOURCE_DIR}/${path})
 endforeach()
 
-# vh_batch_sources(<target> <batch size>): the unity build of one target. The
-# skip list is applied when the calling folder's CMakeLists.txt ends, so that
-# sources it adds after the helper (generated tables) are seen too.
+# vh_batch_sources(<target> <batch size> [BY_FOLDER]): the unity build of one
+# target. The skip list is applied when the calling folder's CMakeLists.txt
+# ends, so that sources it adds after the helper (generated tables) are seen
+# too. BY_FOLDER batches each source folder on its own (a folder's files in
+# name order, <batch size> to a unit), so that adding or changing a file in
+# one folder recompiles units of that folder only; without it the batches run
+# across the target's folders and a file added in one shifts the next ones.
 function(vh_batch_sources target batch)
     if(NOT VH_UNITY)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL vh_unity_skip [[${target}]])")
+    set(by_folder OFF)
+    if("BY_FOLDER" IN_LIST ARGN)
+        set(by_folder ON)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vh_unity_skip [[${target}]] ${batch} ${by_folder})")
 endfunction()
 
 # Generated sources (the libraries' tables and thunks) compile alone too:
 # they are the largest units and need no headers their neighbours share.
-function(vh_unity_skip target)
+function(vh_unity_skip target batch by_folder)
     get_target_property(sources ${target} SOURCES)
     foreach(source ${sources})
         cmake_path(SET path NORMALIZE "${source}")
         get_source_file_property(generated ${source} GENERATED)
         if(path IN_LIST VH_UNITY_SKIP OR generated)
             set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        elseif(by_folder)
+            # A source in GROUP mode without a group compiles alone, as a
+            # skipped one does.
+            cmake_path(GET path PARENT_PATH folder)
+            cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+            string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+            list(APPEND vh_folders ${folder_id})
+            list(APPEND vh_folder_${folder_id} ${source})
         endif()
+    endforeach()
+    if(NOT by_folder)
+        return()
+    endif()
+    list(REMOVE_DUPLICATES vh_folders)
+    foreach(folder_id ${vh_folders})
+        list(SORT vh_folder_${folder_id})
+        set(index 0)
+        foreach(source ${vh_folder_${folder_id}})
+            math(EXPR unit "${index} / ${batch}")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                PROPERTIES UNITY_GROUP "${folder_id}_${unit}")
+            math(EXPR index "${index} + 1")
+        endforeach()
     endforeach()
 endfunction()
 
@@ -72,12 +103,15 @@ function(vh_gtest_pch)
     target_precompile_headers(vh_pch_gtest PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
-# vh_add_library(<target> DIRS <dir>... [DEPS <target>...] [SYSTEM_LIBS <lib>...])
+# vh_add_library(<target> DIRS <dir>... [DEPS <target>...] [SYSTEM_LIBS <lib>...]
+#                [UNITY_BY_FOLDER])
 #   Builds a static library from every *.cpp in DIRS (relative to the calling
 #   folder). Includes are written from the repository root:
-#   #include "runtime/gc/GCHeap.h".
+#   #include "runtime/gc/GCHeap.h". UNITY_BY_FOLDER
+#   batches each folder on its own (vh_batch_sources): for a target of many
+#   folders edited apart, such as the game's.
 function(vh_add_library target)
-    cmake_parse_arguments(ARG "" "" "DIRS;DEPS;SYSTEM_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY_BY_FOLDER" "" "DIRS;DEPS;SYSTEM_LIBS" ${ARGN})
     set(sources)
     foreach(dir ${ARG_DIRS})
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -95,7 +129,11 @@ function(vh_add_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     target_compile_options(${target} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
-    vh_batch_sources(${target} ${VH_UNITY_BATCH_LIBRARY})
+    set(by_folder)
+    if(ARG_UNITY_BY_FOLDER)
+        set(by_folder BY_FOLDER)
+    endif()
+    vh_batch_sources(${target} ${VH_UNITY_BATCH_LIBRARY} ${by_folder})
 endfunction()
 
 # The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
@@ -137,15 +175,22 @@ __attribute__((constructor)) static void quietDriverThreads()
 ]==])
 endif()
 
-# vh_add_tests(<prefix> DIRS <dir>... DEPS <target>...)
-#   One test executable <prefix>_tests (dots become underscores); every test
-#   is registered with CTest as "<prefix>.<Suite>.<Name>" so that
-#   `ctest -R '^gc\.'` runs one area. A prefix may nest: "gc.platform".
+# vh_add_tests(<prefix> DIRS <dir>... DEPS <target>... [ALONE <Suite>...] [UNITY_BY_FOLDER])
+#   One test executable <prefix>_tests (dots become underscores); every suite
+#   is registered with CTest as "<prefix>.<Suite>" and runs in one process
+#   (cmake/VhTestGroups.cmake), so that `ctest -R '^gc\.'` runs one area. A
+#   prefix may nest: "gc.platform". The tests of an ALONE suite each run in a
+#   process of their own, as "<prefix>.<Suite>.<Name>": list a suite there
+#   when its tests change what a process keeps (environment variables, hooks
+#   or settings that are read once), or when the suite is so long (a minute
+#   or more) that one process for it would hold up a two-core run.
+#   UNITY_BY_FOLDER as for vh_add_library.
+set(VH_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VhTestGroups.cmake)
 function(vh_add_tests prefix)
     if(NOT VH_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY_BY_FOLDER" "" "DIRS;DEPS;ALONE" ${ARGN})
     set(sources)
     foreach(dir ${ARG_DIRS})
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -163,16 +208,53 @@ function(vh_add_tests prefix)
         set_source_files_properties(${VH_SANITIZER_DEFAULTS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
             SKIP_PRECOMPILE_HEADERS ON)
     endif()
-    vh_batch_sources(${exe} ${VH_UNITY_BATCH_TESTS})
+    set(by_folder)
+    if(ARG_UNITY_BY_FOLDER)
+        set(by_folder BY_FOLDER)
+    endif()
+    vh_batch_sources(${exe} ${VH_UNITY_BATCH_TESTS} ${by_folder})
     if(VH_PCH)
         vh_gtest_pch()
         target_precompile_headers(${exe} REUSE_FROM vh_pch_gtest)
     endif()
-    gtest_discover_tests(${exe}
-        TEST_PREFIX "${prefix}."
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT
-            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${VH_LSAN_DRIVER}")
+    vh_group_tests(${exe} ${prefix}
+        ALONE ${ARG_ALONE}
+        ENVIRONMENT
+            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "${VH_LSAN_DRIVER}")
+endfunction()
+
+# vh_group_tests(<program> <prefix> [ALONE <Suite>...] [ENVIRONMENT <var=value>...])
+#   The program's tests are listed when CTest starts (as the program is then
+#   built) and again whenever the program is newer than the list.
+function(vh_group_tests exe prefix)
+    cmake_parse_arguments(ARG "" "" "ALONE;ENVIRONMENT" ${ARGN})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+    set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups.cmake)
+    set(environment)
+    foreach(variable IN LISTS ARG_ENVIRONMENT)
+        string(APPEND environment " [==[${variable}]==]")
+    endforeach()
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${exe}>]==])
+    if(NOT EXISTS [==[${tests_file}]==] OR
+       NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${exe}>]==] OR
+       NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+        include([==[${VH_TEST_GROUPS_SCRIPT}]==])
+        vh_write_test_groups(
+            EXECUTABLE [==[$<TARGET_FILE:${exe}>]==]
+            PREFIX [==[${prefix}]==]
+            OUTPUT [==[${tests_file}]==]
+            WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+            ALONE ${ARG_ALONE}
+            ENVIRONMENT${environment})
+    endif()
+    include([==[${tests_file}]==])
+else()
+    add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # vh_add_benchmarks(<subsystem> DEPS <target>... [SYSTEM_LIBS <lib>...])

@@ -2,6 +2,9 @@
 # Keeps the libFuzzer build from breaking unseen: compiles every fuzz entry
 # point with clang under -Werror, syntax only, as the fuzz configuration
 # would build it. Cheap enough for CI; scripts/fuzz.sh builds and runs them.
+# An entry point that passed is checked again only when its command or a file
+# it includes changed since (build/fuzzcheck/passed.json keeps each one's
+# command and included files), so a second run checks what changed.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$ROOT"
@@ -15,12 +18,27 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
 mapfile -t generated < <(ninja -C "$BUILD" -t targets all | awk -F: '$2 ~ /CUSTOM_COMMAND/ && $1 ~ /^gen\// { print $1 }')
 ninja -C "$BUILD" -j "$JOBS" "${generated[@]}" >/dev/null
 python3 - "$BUILD" "$JOBS" <<'PY'
-import json, shlex, subprocess, sys
+import json, os, shlex, subprocess, sys, time
 from concurrent.futures import ThreadPoolExecutor
 
-build, jobs = sys.argv[1], int(sys.argv[2])
+build, jobs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 entries = [e for e in json.load(open(f"{build}/compile_commands.json"))
            if "/fuzz/" in e["file"] and e["file"].endswith("Fuzz.cpp")]
+
+passed_file = f"{build}/passed.json"
+try:
+    passed = json.load(open(passed_file))
+except (OSError, ValueError):
+    passed = {}
+
+def unchanged(entry, args):
+    record = passed.get(entry["file"])
+    if not record or record["args"] != args:
+        return False
+    try:
+        return all(os.stat(path).st_mtime_ns < record["checked"] for path in record["inputs"])
+    except OSError:
+        return False
 
 def check(entry):
     args = shlex.split(entry["command"])
@@ -29,16 +47,36 @@ def check(entry):
     if "-o" in args:
         i = args.index("-o")
         del args[i:i + 2]
-    result = subprocess.run(args + ["-fsyntax-only"], cwd=entry["directory"],
+    if unchanged(entry, args):
+        return entry["file"], 0, "", None
+    depfile = f"{build}/fuzzcheck-{os.getpid()}-{abs(hash(entry['file']))}.d"
+    started = time.time_ns()
+    result = subprocess.run(args + ["-fsyntax-only", "-MD", "-MF", depfile], cwd=entry["directory"],
                             capture_output=True, text=True)
-    return entry["file"], result.returncode, result.stderr
+    record = None
+    if result.returncode == 0:
+        with open(depfile) as deps:
+            words = deps.read().replace("\\\n", " ").split()[1:]
+        inputs = [os.path.normpath(os.path.join(entry["directory"], w)) for w in words]
+        record = {"args": args, "inputs": inputs, "checked": started}
+    if os.path.exists(depfile):
+        os.remove(depfile)
+    return entry["file"], result.returncode, result.stderr, record
 
 failed = 0
+skipped = 0
 with ThreadPoolExecutor(jobs) as pool:
-    for path, code, errors in pool.map(check, entries):
+    for path, code, errors, record in pool.map(check, entries):
         if code:
             failed += 1
+            passed.pop(path, None)
             print(f"fuzz entry point does not compile: {path}\n{errors}")
-print(f"check-fuzz-build: {len(entries)} entry points, {failed} failed")
+        elif record:
+            passed[path] = record
+        else:
+            skipped += 1
+with open(passed_file, "w") as out:
+    json.dump(passed, out)
+print(f"check-fuzz-build: {len(entries)} entry points, {failed} failed, {skipped} unchanged since they passed")
 sys.exit(1 if failed or not entries else 0)
 PY

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What CI pays on a new machine: a fresh clone of the committed HEAD, no
-# compiler cache, and the README's test command (scripts/test.sh: the
-# sanitizer build, then every test) on two cores. Prints the build and test
-# seconds and the size of the tree they were paid for.
+# compiler cache, and every step of .ci/run (layers, format, the README's
+# test command, the fuzz build check) on two cores. Prints each step's
+# seconds and processor seconds and the size of the tree they were paid for.
 #
 #   scripts/ci-cold.sh            cores 0 and 1
 #   CI_COLD_CPUS=4,5 scripts/ci-cold.sh
@@ -33,16 +33,43 @@ cd "$work/clone"
 lines=$(git ls-files '*.cpp' '*.h' | xargs cat | wc -l)
 
 export CCACHE_DISABLE=1 JOBS="$cores"
+# The steps of .ci/run, in its order; each is timed on its own so that a
+# regression shows where it came from. Processor seconds are counted too: on
+# a shared machine the wall figure includes the other jobs' share of the cores.
+steps=(
+    "layers:python3 scripts/check_layers.py"
+    "format:bash scripts/check-format.sh"
+    "test:bash scripts/test.sh"
+    "fuzzcheck:bash scripts/check-fuzz-build.sh"
+)
 start=$(date +%s)
 status=0
-taskset -c "$CPUS" /usr/bin/time -f "%U %S" -o "$work/cpu" bash scripts/test.sh "$@" 2>&1 | tee "$work/log" ||
-    status=$?
+report=()
+cpu_total=0
+for step in "${steps[@]}"; do
+    name=${step%%:*}
+    command=${step#*:}
+    [[ $name == test ]] && command="$command $*"
+    step_start=$(date +%s)
+    step_status=0
+    # shellcheck disable=SC2086  # the command is a word list by design
+    taskset -c "$CPUS" /usr/bin/time -f "%U %S" -o "$work/cpu.$name" $command 2>&1 | tee "$work/log.$name" ||
+        step_status=$?
+    seconds=$(($(date +%s) - step_start))
+    cpu=$(awk 'END {printf "%d", $1 + $2}' "$work/cpu.$name" 2>/dev/null || echo 0)
+    cpu_total=$((cpu_total + cpu))
+    line="ci-cold: $name $seconds s, processor $cpu s"
+    if ((step_status)); then
+        status=$step_status
+        line="$line, FAILED ($step_status)"
+    fi
+    report+=("$line")
+done
 total=$(($(date +%s) - start))
-# Processor seconds too: on a shared machine the wall figure includes the
-# other jobs' share of the two cores.
-cpu=$(awk 'END {printf "%d", $1 + $2}' "$work/cpu" 2>/dev/null || echo "?")
-build=$(sed -n 's/^build: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
-tests=$(sed -n 's/^tests: \([0-9]*\) s$/\1/p' "$work/log" | tail -1)
+build=$(sed -n 's/^build: \([0-9]*\) s$/\1/p' "$work/log.test" | tail -1)
+tests=$(sed -n 's/^tests: \([0-9]*\) s$/\1/p' "$work/log.test" | tail -1)
 echo "ci-cold: $(date -u +%F) commit ${commit:0:7}, $lines lines of C++, $cores cores ($CPUS), no compiler cache"
-echo "ci-cold: build ${build:-?} s, tests ${tests:-?} s, total $total s, processor time $cpu s"
+printf '%s\n' "${report[@]}"
+echo "ci-cold: (test = build ${build:-?} s + tests ${tests:-?} s)"
+echo "ci-cold: total $total s, processor time $cpu_total s, $(awk -v c="$cpu_total" -v l="$lines" 'BEGIN {printf "%.2f", c * 1000 / l}') processor s per thousand lines"
 exit $status
