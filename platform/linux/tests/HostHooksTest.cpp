@@ -7,7 +7,9 @@
 #include "platform/linux/HostHooks.h"
 #include "platform/linux/HostSession.h"
 
+#include "media/sound/SilentSoundMix.h"
 #include "platform/api/AsyncTaskRunner.h"
+#include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/CorePlayer.h"
@@ -52,6 +54,7 @@ namespace {
 // reads it.
 const std::map<std::string, std::function<bool()>> kFilled = {
     { "installDisplayContexts", [] { return DisplayContextEntry::get() != nullptr; } },
+    { "setSoundMixFactory", [] { return dynamic_cast<SoundMixIOS*>(&processSoundMix()) != nullptr; } },
     { "installGlyphCaches", [] { return GPURenderer2D::glyphCacheHooks() != nullptr; } },
     { "installSoftwareRaster", [] { return RenderTarget::rasterHooks() && rasterFrameHooks(); } },
     { "installGPUNodeDrawing", [] { return gpuNodeHooks() && gpuShapeDrawEntry(); } },
