@@ -18,8 +18,8 @@ using namespace game;
 namespace {
 
 // By month number, so that a month indexes the table directly.
-constexpr std::string_view kMonthNames[] = { "Month 0", "January", "February", "March", "April", "May", "June",
-    "July", "August", "September", "October", "November", "December" };
+constexpr std::string_view kMonthNames[] = { "Month 0", "January", "February", "March", "April", "May",
+    "June", "July", "August", "September", "October", "November", "December" };
 
 } // namespace
 
