@@ -3,6 +3,8 @@
 
 #include "gen/errors/ErrorIds.h"
 #include "player/core/vm/PackageFunctions.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -50,6 +52,24 @@ String* join(Toplevel* toplevel, std::initializer_list<Atom> values)
     for (const Atom value : values)
         result = core->concatStrings(result, core->atomToString(value));
     return result;
+}
+
+// Each element is pushed as it is made: the array, on the stack, keeps the
+// ones before it alive.
+ArrayObject* numbers(Toplevel* toplevel, std::span<const double> values)
+{
+    ArrayObject* array = arrayClassOf(toplevel)->newArray(uint32_t(values.size()));
+    for (const double value : values)
+        array->push(number(toplevel, value));
+    return array;
+}
+
+ArrayObject* texts(Toplevel* toplevel, std::span<const std::string_view> values)
+{
+    ArrayObject* array = arrayClassOf(toplevel)->newArray(uint32_t(values.size()));
+    for (const std::string_view value : values)
+        array->push(textAtom(toplevel, value));
+    return array;
 }
 
 ScriptObject* objectOf(Atom value)

@@ -7,10 +7,12 @@
 #include "runtime/vm/core/Atom.h"
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace tvmplus {
 
+class ArrayObject;
 class ScriptObject;
 class String;
 class Toplevel;
@@ -22,6 +24,10 @@ Atom textAtom(Toplevel* toplevel, std::string_view value);
 Atom number(Toplevel* toplevel, double value);
 // The script's `a + b + ...` over texts: each value as String(value).
 String* join(Toplevel* toplevel, std::initializer_list<Atom> values);
+// A new script Array of the values in order, as a script literal makes it:
+// the tables that class initialisers fill.
+ArrayObject* numbers(Toplevel* toplevel, std::span<const double> values);
+ArrayObject* texts(Toplevel* toplevel, std::span<const std::string_view> values);
 
 Atom get(Toplevel* toplevel, Atom object, std::string_view name);
 void set(Toplevel* toplevel, Atom object, std::string_view name, Atom value);

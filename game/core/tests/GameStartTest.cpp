@@ -335,6 +335,59 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
     EXPECT_NE(unwritten.find("skipTraining"), std::string::npos) << unwritten;
 }
 
+// The class initialisers' tables, as script reads them: start-up needs
+// both classes defined.
+TEST_F(GameModuleTest, TheCataloguesAndTheWorkerEditorsTablesAreFilled)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom) {
+        const Atom gameData = game::definition(t, "verodIred.data.GameData");
+        const Atom months = game::get(t, gameData, "MONTH_NAMES");
+        EXPECT_EQ(numberOf(t, months, "length"), 13);
+        EXPECT_EQ(textOf(t, game::get(t, months, "0")), "Month 0");
+        EXPECT_EQ(textOf(t, game::get(t, months, "2")), "February");
+        EXPECT_EQ(textOf(t, game::get(t, months, "12")), "December");
+
+        const Atom workerData = game::definition(t, "verodIred.data.WorkerData");
+        const struct {
+            const char* table;
+            double length;
+            const char* index;
+            double value;
+        } entries[] = {
+            { "facialHairColorsToOverride", 8, "7", 31 },
+            { "eyeDefaultOptions", 12, "1", 13 },
+            { "skinToneOptions", 14, "13", 0x6B4D36 },
+            { "hairColorOptions", 32, "24", 0xFF8FD1 },
+            { "eyeColorOptionsLight", 7, "0", 0xDB9C64 },
+            { "eyeColorOptionsMedium", 7, "6", 0x5A4D48 },
+            { "eyeColorOptionsDark", 7, "3", 0xAF5A88 },
+            { "eyeColorOptionsVeryDark", 7, "6", 0x302B29 },
+            { "headHeights", 41, "20", 0 },
+            { "headHeights", 41, "32", -6 },
+            { "headHeights", 41, "33", -6.7 },
+            { "headHeights", 41, "40", -10 },
+            { "bodyStretches", 41, "1", 0.9525 },
+            { "bodyStretches", 41, "20", 1 },
+            { "bodyStretches", 41, "29", 1.045 },
+            { "bodyStretches", 41, "40", 1.05 },
+            { "neckOffsets", 41, "19", 0.25 },
+            { "neckOffsets", 41, "29", -4.5 },
+            { "neckOffsets", 41, "40", -5 },
+        };
+        for (const auto& entry : entries) {
+            SCOPED_TRACE(testing::Message() << entry.table << "[" << entry.index << "]");
+            const Atom table = game::get(t, workerData, entry.table);
+            EXPECT_EQ(numberOf(t, table, "length"), entry.length);
+            EXPECT_EQ(numberOf(t, table, entry.index), entry.value);
+        }
+        // The alternate facial-hair colours are entries of the hair table.
+        const Atom hair = game::get(t, workerData, "hairColorOptions");
+        EXPECT_EQ(numberOf(t, hair, "14"), numberOf(t, workerData, "facialHairAlternate"));
+        EXPECT_EQ(numberOf(t, hair, "10"), numberOf(t, workerData, "facialHairAlternateDarker"));
+    }),
+        "");
+}
+
 TEST_F(GameModuleTest, EventsCarryTheirValuesAndTellThem)
 {
     ASSERT_EQ(inGame([&](Toplevel* t, Atom) {
