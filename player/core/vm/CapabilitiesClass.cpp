@@ -7,6 +7,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/CapabilityRecord.h"
+#include "player/core/platform/LegacyCapabilities.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -49,10 +51,20 @@ ScriptAtom CapabilitiesClass::capability(const char* name)
     if (!player)
         return ScriptAtom::undefined();
     SecurityContextScope scope(player, callerContext(core()));
-    // The legacy global object is made on first use, also for content of
-    // the newer generation that never touched it.
-    LegacyScriptObject* system = objectMember(player, player->getGlobalObject(true), "System");
-    LegacyScriptObject* capabilities = objectMember(player, system, "capabilities");
+    LegacyScriptObject* capabilities = nullptr;
+    if (LegacyScriptObject* global = player->getGlobalObject(false)) {
+        capabilities = objectMember(player, objectMember(player, global, "System"), "capabilities");
+    } else {
+        // Content that never touched the legacy global object reads the same
+        // values from a record of its own: making that object would make
+        // its hidden level, which would join the stage's children.
+        capabilities = player->newLegacyObject(0);
+        if (capabilities) {
+            setCapabilityDefaults(capabilities);
+            CapabilityRecord(*player).applyTo(*player, capabilities);
+            setPlatformCapabilityProperties(*player, capabilities, player->capabilityQMVVersion());
+        }
+    }
     ScriptAtom value;
     if (!capabilities || !player->getPropertyByName(capabilities, name, &value))
         return ScriptAtom::undefined();

@@ -124,15 +124,15 @@ TEST_F(SystemClassesTest, CapabilitiesReadTheLegacyObjectWhenAsked)
 }
 
 // Content that never touched the legacy global object still reads the
-// player's values: the first getter makes the object.
-TEST_F(SystemClassesTest, CapabilitiesMakeTheLegacyObjectOnFirstUse)
+// player's values, without the legacy object (and its level) being made.
+TEST_F(SystemClassesTest, CapabilitiesWithoutTheLegacyObjectReadThePlayersValues)
 {
     CapabilitiesClass* c = capabilities();
     EXPECT_EQ(player()->getGlobalObject(false), nullptr);
     CodeContextFrameGuard frame(core(), toplevel->codeContext());
     EXPECT_EQ(textOrNull(c->getLanguage()), "en");
     EXPECT_TRUE(c->getHasAudio());
-    EXPECT_NE(player()->getGlobalObject(false), nullptr);
+    EXPECT_EQ(player()->getGlobalObject(false), nullptr);
 }
 
 TEST_F(SystemClassesTest, ExitWithoutTheEnvironmentSwitchIsASecurityError)
