@@ -25,6 +25,25 @@ bool lstatPath(const std::string& path, struct stat& info)
     return lstat(path.c_str(), &info) == 0;
 }
 
+// What a copy and a move check first: 0 when from may go to to (destination
+// and exists then tell what is there), else the error to fail with. An item
+// onto itself is refused: the transfer would remove it first.
+int transferRefusal(const VexaFileString& from, const VexaFileString& to, bool overwrite,
+    struct stat& destination, bool& exists)
+{
+    struct stat source;
+    if (from.isEmpty() || to.isEmpty())
+        return kIllegalPathName;
+    if (!lstatPath(from.utf8(), source))
+        return kFileDoesNotExist;
+    exists = lstatPath(to.utf8(), destination);
+    if (exists && !overwrite)
+        return kCannotDelete;
+    if (exists && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
+        return kDestinationExists;
+    return 0;
+}
+
 bool statPath(const std::string& path, struct stat& info)
 {
     return stat(path.c_str(), &info) == 0;
@@ -223,17 +242,10 @@ bool CTFileManager::deleteItem(const VexaFileString& path)
 
 bool CTFileManager::copy(const VexaFileString& from, const VexaFileString& to, bool overwrite)
 {
-    struct stat source, destination;
-    if (from.isEmpty() || to.isEmpty())
-        return fail(kIllegalPathName);
-    if (!lstatPath(from.utf8(), source))
-        return fail(kFileDoesNotExist);
-    const bool destinationExists = lstatPath(to.utf8(), destination);
-    if (destinationExists && !overwrite)
-        return fail(kCannotDelete);
-    // Copying an item onto itself would remove it first.
-    if (destinationExists && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
-        return fail(kDestinationExists);
+    struct stat destination;
+    bool destinationExists = false;
+    if (const int refusal = transferRefusal(from, to, overwrite, destination, destinationExists))
+        return fail(refusal);
     if (!createDirectory(to.parentPath().isEmpty() ? VexaFileString(".") : to.parentPath()))
         return fail(kFileIOError);
     const std::string staging = unusedNameBeside(to.utf8());
@@ -261,16 +273,10 @@ bool CTFileManager::copy(const VexaFileString& from, const VexaFileString& to, b
 
 bool CTFileManager::move(const VexaFileString& from, const VexaFileString& to, bool overwrite)
 {
-    struct stat source, destination;
-    if (from.isEmpty() || to.isEmpty())
-        return fail(kIllegalPathName);
-    if (!lstatPath(from.utf8(), source))
-        return fail(kFileDoesNotExist);
-    const bool destinationExists = lstatPath(to.utf8(), destination);
-    if (destinationExists && !overwrite)
-        return fail(kCannotDelete);
-    if (destinationExists && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
-        return fail(kDestinationExists);
+    struct stat destination;
+    bool destinationExists = false;
+    if (const int refusal = transferRefusal(from, to, overwrite, destination, destinationExists))
+        return fail(refusal);
     if (!createDirectory(to.parentPath().isEmpty() ? VexaFileString(".") : to.parentPath()))
         return fail(kFileIOError);
     if (faults().failRename)

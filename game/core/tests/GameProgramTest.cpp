@@ -2,6 +2,7 @@
 // movie by default, with the game's options: its log, the frames it writes
 // and the refusal of bad values.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,10 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
-
-// The main program with arguments (trusted test text), output and errors
-// together.
+// The main program with arguments.
 ProgramRun runParlour(const std::string& arguments)
 {
-    ProgramRun run;
-    const std::string command = std::string(VH_PARLOUR) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return run;
+    return runProgramAt(VH_PARLOUR, arguments);
 }
 
 class GameProgramTest : public ::testing::Test {

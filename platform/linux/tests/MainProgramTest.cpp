@@ -4,6 +4,7 @@
 // application descriptor selects, frame for frame against software.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/FrameTestSupport.h"
+#include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,10 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the program (the main one unless given) with arguments (trusted
-// test text), output and errors together.
+// The main program unless given another.
 ProgramRun runProgram(const std::string& arguments, const char* program = VH_PARLOUR)
 {
-    ProgramRun run;
-    const std::string command = std::string(program) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return run;
+    return runProgramAt(program, arguments);
 }
 
 class MainProgramTest : public ::testing::Test {
