@@ -93,9 +93,27 @@ TEST(SoundMixAdmission, ADeviceThatCannotOpenStopsAllAndRefuses)
 
 // Pausing a player stops a device that plays only its channels; resuming
 // starts it again, the player's first channel fading in.
+// A sound may play many times unless a channel refuses a second instance;
+// a stop request ends its sound's channels and plays nothing itself.
+TEST(SoundMix, SyncFlagsDecideWhetherAChannelPlays)
+{
+    TestMix mix;
+    TestSound a = oneSecond(), b = oneSecond();
+    EXPECT_TRUE(add(mix, channelFor(a), 10));
+    EXPECT_TRUE(add(mix, channelFor(a), 10));
+    EXPECT_FALSE(add(mix, channelFor(a, CSoundChannel::kNoMultiple), 10));
+    EXPECT_TRUE(add(mix, channelFor(b, CSoundChannel::kNoMultiple), 10));
+    EXPECT_EQ(mix.channelCount(), 3);
+    EXPECT_FALSE(add(mix, channelFor(a, CSoundChannel::kStop), 10));
+    EXPECT_EQ(mix.channelCount(), 1);
+    EXPECT_FALSE(mix.isSoundPlaying(&a.definition));
+    EXPECT_TRUE(mix.isSoundPlaying(&b.definition));
+    EXPECT_FALSE(mix.addChannel(nullptr, 10));
+}
+
 // Stopping a movie stops the channels of its sounds and no others; a
 // sound of no movie is nobody's to stop that way.
-TEST(SoundMixStopping, StoppingAMovieStopsOnlyItsChannels)
+TEST(SoundMix, StoppingAMovieStopsOnlyItsChannels)
 {
     TestMix mix;
     const int movieA = 0, movieB = 0;

@@ -294,6 +294,28 @@ TEST_F(SoundVideoTagsTest, ALateStreamHoldsItsTimelineBack)
     EXPECT_TRUE(movie->streamSoundAllowsAdvance());
 }
 
+// The frame driver's timeline step skips a timeline held by its stream
+// sound for as long as the sound stands, and moves it once the sound does.
+TEST_F(SoundVideoTagsTest, TheFrameDriverSkipsAHeldTimeline)
+{
+    TagStream tags;
+    streamHead(tags, 100);
+    for (int i = 0; i < 20; ++i) {
+        block(tags);
+        tags.showFrame();
+    }
+    auto movie = loadMovie(player(), movieBytes(tags));
+    movie->setFlag(ScriptThread::kLoop, false);
+    player()->setMovieReady(true);
+    for (int i = 0; i < 8; ++i) {
+        player()->doPlay(false);
+        EXPECT_EQ(movie->currentFrame(), 0) << "tick " << i;
+    }
+    testMix().pump(3);
+    player()->doPlay(false);
+    EXPECT_GT(movie->currentFrame(), 0);
+}
+
 // Through the frame driver: the pump runs the timeline of a synchronised
 // stream as many frames as it is behind its sound, and none while the
 // sound has not reached its frame.
