@@ -25,11 +25,12 @@ bool lstatPath(const std::string& path, struct stat& info)
     return lstat(path.c_str(), &info) == 0;
 }
 
-// What a copy and a move check first: 0 when from may go to to (destination
-// and exists then tell what is there), else the error to fail with. An item
-// onto itself is refused: the transfer would remove it first.
-int transferRefusal(const VexaFileString& from, const VexaFileString& to, bool overwrite,
-    struct stat& destination, bool& exists)
+// What a copy and a move do first: 0 when from may go to to, whose folder
+// is then made (destination and exists tell what is there), else the error
+// to fail with. An item onto itself is refused: the transfer would remove
+// it first.
+int transferRefusal(CTFileManager& files, const VexaFileString& from, const VexaFileString& to,
+    bool overwrite, struct stat& destination, bool& exists)
 {
     struct stat source;
     if (from.isEmpty() || to.isEmpty())
@@ -41,6 +42,8 @@ int transferRefusal(const VexaFileString& from, const VexaFileString& to, bool o
         return kCannotDelete;
     if (exists && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino)
         return kDestinationExists;
+    if (!files.createDirectory(to.parentPath().isEmpty() ? VexaFileString(".") : to.parentPath()))
+        return kFileIOError;
     return 0;
 }
 
@@ -244,10 +247,8 @@ bool CTFileManager::copy(const VexaFileString& from, const VexaFileString& to, b
 {
     struct stat destination;
     bool destinationExists = false;
-    if (const int refusal = transferRefusal(from, to, overwrite, destination, destinationExists))
+    if (const int refusal = transferRefusal(*this, from, to, overwrite, destination, destinationExists))
         return fail(refusal);
-    if (!createDirectory(to.parentPath().isEmpty() ? VexaFileString(".") : to.parentPath()))
-        return fail(kFileIOError);
     const std::string staging = unusedNameBeside(to.utf8());
     if (staging.empty())
         return fail(errnoToFileError(errno));
@@ -275,10 +276,8 @@ bool CTFileManager::move(const VexaFileString& from, const VexaFileString& to, b
 {
     struct stat destination;
     bool destinationExists = false;
-    if (const int refusal = transferRefusal(from, to, overwrite, destination, destinationExists))
+    if (const int refusal = transferRefusal(*this, from, to, overwrite, destination, destinationExists))
         return fail(refusal);
-    if (!createDirectory(to.parentPath().isEmpty() ? VexaFileString(".") : to.parentPath()))
-        return fail(kFileIOError);
     if (faults().failRename)
         return fail(kFileIOError);
     // A destination directory steps aside until the move has succeeded.
