@@ -1,0 +1,95 @@
+// game/customers/roster/RosterBuild.cpp: the one initCustomerData and the one
+// setupOrder that every roster class runs on its own row (RosterRows.h).
+// They say what each class's script would say: fields assigned by public
+// name, setupOrder reached through the method table (so a class without
+// orders of its own keeps the base's), each order built through
+// CustomerOrder's own methods and appended with addCustomerOrder.
+#include "game/core/ScriptCalls.h"
+#include "game/customers/roster/RosterRows.h"
+#include "gen/game/CustomerDataFile.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <vector>
+
+namespace tvmplus {
+namespace roster {
+
+namespace {
+
+ScriptObject* classNamed(BodyScope& s, std::string_view name)
+{
+    return game::objectOf(game::definition(s.toplevel(), name));
+}
+
+Atom ingredient(ScriptObject* foodData, FoodConstant constant)
+{
+    if (!constant)
+        return foodData->core()->emptyString()->toAtom();
+    String* value = (Food(foodData).*constant)();
+    return value ? value->toAtom() : kNullStringAtom;
+}
+
+double monthOf(ScriptObject* gameData, MonthConstant constant)
+{
+    return constant ? (Months(gameData).*constant)() : 0;
+}
+
+Atom valueOf(BodyScope& s, const Assignment& assignment, ScriptObject* gameData)
+{
+    switch (assignment.kind) {
+    case Assigned::kText:
+        return game::textAtom(s.toplevel(), assignment.texts[0]);
+    case Assigned::kTexts:
+        return game::texts(s.toplevel(), assignment.texts)->toAtom();
+    case Assigned::kBoolean:
+        return booleanToAtom(assignment.number != 0);
+    case Assigned::kNumber:
+        return s.atom(assignment.number);
+    case Assigned::kMonth:
+        return s.atom(monthOf(gameData, assignment.month));
+    }
+    return kUndefinedAtom;
+}
+
+} // namespace
+
+void initCustomerData(ScriptObject* self, const RosterEntry& entry, MethodEnv* env)
+{
+    BodyScope s(env);
+    ScriptObject* gameData = classNamed(s, "verodIred.data.GameData");
+    for (const Assignment& assignment : entry.fields)
+        s.set(self->toAtom(), std::string(assignment.field).c_str(), valueOf(s, assignment, gameData));
+    // setupOrder reads none of the fields above, so calling it last changes
+    // nothing in the finished definition.
+    callByDispatchId(s.toplevel(), self, gamelib::CustomerDataFileDispatch::setupOrder);
+}
+
+void setupOrder(ScriptObject* self, std::span<const OrderRow> orders, MethodEnv* env)
+{
+    BodyScope s(env);
+    ScriptObject* foodData = classNamed(s, "verodIred.data.FoodData");
+    ScriptObject* gameData = classNamed(s, "verodIred.data.GameData");
+    const Atom orderClass = game::definition(s.toplevel(), "verodIred.data.CustomerOrder");
+    const Multiname addToppings = s.name("addToppings");
+    for (const OrderRow& row : orders) {
+        const Atom order = s.construct(orderClass, { s.atom(monthOf(gameData, row.month)) });
+        for (const Section& section : row.sections)
+            s.call(order, "addSection",
+                { ingredient(foodData, section.dough), ingredient(foodData, section.mixable),
+                    ingredient(foodData, section.icecream), ingredient(foodData, section.drop) });
+        // One call with every topping, as the class's script passes them.
+        std::vector<Atom> argv { order };
+        for (uint32_t i = 0; i < row.toppingCount; ++i)
+            argv.push_back(ingredient(foodData, row.toppings[i]));
+        aotCallProperty(s.frame(), &addToppings, int32_t(argv.size()), argv.data());
+        if (row.longDrop)
+            s.call(order, "addLongDrop", { ingredient(foodData, row.longDrop) });
+        s.call(self->toAtom(), "addCustomerOrder", { order });
+    }
+}
+
+} // namespace roster
+} // namespace tvmplus

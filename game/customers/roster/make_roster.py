@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Makes the customer roster's classes from its two tables.
+
+    make_roster.py --customers customers.tsv --orders orders.tsv
+                   --base-decl CustomerDataFile.decl --food-decl FoodData.decl
+                   --months-decl GameData.decl
+                   --decl CustomerRoster.decl --cpp CustomerRoster.cpp
+
+Writes the declarations of the roster classes (package
+verodIred.data.customers, each derived from CustomerDataFile) and one C++
+file holding the table of their rows and their bodies: each constructor runs
+the base's, each initCustomerData and setupOrder hands its class's row to the
+one routine of game/customers/roster/RosterBuild.cpp that serves every
+class. Fields are checked against the base's declaration, ingredients
+against FoodData's constants and months against GameData's, so a slip in a
+table stops the build with "TABLE:LINE: message" (exit 1). Each file is
+rewritten only when its content changes.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+PACKAGE = "verodIred.data.customers"
+BASE = "CustomerDataFile"
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+SECTION_KINDS = ["DOUGH_", "MIXABLE_", "ICECREAM_", "DROP_"]
+KIND_PREFIXES = SECTION_KINDS + ["SHAKER_", "SYRUP_"]
+MAX_TOPPINGS = 8  # RosterRows.h's OrderRow holds this many
+STICKER_COUNT = 3
+
+
+class TableError(Exception):
+    pass
+
+
+def declared(path, pattern):
+    with open(path, encoding="utf-8") as f:
+        return re.findall(pattern, f.read())
+
+
+def read_rows(path, columns):
+    """(line number, fields) of each row that is not blank or a comment."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != columns:
+                raise TableError(f"{path}:{number}: a row has {columns} columns, this one {len(fields)}")
+            rows.append((number, [field.strip() for field in fields]))
+    return rows
+
+
+def items(text):
+    return [] if text == "-" else [item.strip() for item in text.split(",")]
+
+
+class Roster:
+    def __init__(self, args):
+        self.fields = dict(declared(args.base_decl, r"public var (\w+):([\w.<>]+)"))
+        self.food = set(declared(args.food_decl, r"public static const (\w+):String"))
+        months = set(declared(args.months_decl, r"public static const (MONTH_\w+):Number"))
+        self.months = {name: f"MONTH_{name.upper()}" for name in MONTHS if f"MONTH_{name.upper()}" in months}
+        if len(self.months) != 12 or not self.fields or not self.food:
+            raise TableError("the base, FoodData or GameData declarations lack what the tables name")
+        self.entries = []
+        self.orders = {BASE: []}
+        self.read_customers(args.customers)
+        self.read_orders(args.orders)
+
+    # ---- customers.tsv
+
+    def read_customers(self, path):
+        indexes, names = set(), set()
+        for number, fields in read_rows(path, 9):
+            try:
+                entry = self.customer(fields)
+                if entry["index"] in indexes:
+                    raise TableError(f"index {entry['index']} is listed twice")
+                if entry["class"] in names:
+                    raise TableError(f"{entry['class']} is listed twice")
+            except TableError as e:
+                raise TableError(f"{path}:{number}: {e}") from None
+            indexes.add(entry["index"])
+            names.add(entry["class"])
+            self.entries.append(entry)
+            self.orders[entry["class"]] = []
+        self.entries.sort(key=lambda e: e["index"])
+
+    def customer(self, fields):
+        index, cls, name, clip, debut, colour, stickers, card, settings = fields
+        if not index.isdigit() or int(index) < 1:
+            raise TableError(f"index {index!r} is not a customer index (1 or more)")
+        if not re.fullmatch(r"Customer[A-Z][A-Za-z0-9]*", cls):
+            raise TableError(f"{cls!r} is not a roster class name (Customer...)")
+        if not clip or " " in clip or clip == "-":
+            raise TableError(f"clip name {clip!r} must be given and hold no blank")
+        tags = items(stickers)
+        if len(tags) != STICKER_COUNT or not all(tags):
+            raise TableError(f"stickers needs {STICKER_COUNT} tags, not {stickers!r}")
+        assignments = [("customerName", "text", name), ("customerClipName", "text", clip)]
+        if debut != "-":
+            assignments.append(("customerFirstGame", "text", debut))
+        assignments.append(("thumbColor", "text", colour))
+        assignments.append(("stickers", "texts", tags))
+        if card != "-":
+            if not card.isdigit():
+                raise TableError(f"card {card!r} is not a whole number")
+            assignments.append(("quilldeckNumber", "number", card))
+        for item in items(settings):
+            assignments.append(self.setting(item))
+        seen = set()
+        for field, _, _ in assignments:
+            if field in seen:
+                raise TableError(f"{field} is set twice")
+            seen.add(field)
+        return {"index": int(index), "class": cls, "assignments": assignments}
+
+    def setting(self, item):
+        field, has_value, value = item.partition("=")
+        kind = self.fields.get(field)
+        if kind is None or field in ("customerOrders", "stickers"):
+            raise TableError(f"{field!r} is no field a class sets here")
+        if kind == "Boolean":
+            if has_value and value != "false":
+                raise TableError(f"{field} takes no value or =false, not {value!r}")
+            return (field, "boolean", "false" if has_value else "true")
+        if not has_value or not value:
+            raise TableError(f"{field} needs =value")
+        if kind == "Number":
+            if value in self.months:
+                return (field, "month", self.months[value])
+            if not re.fullmatch(r"-?\d+", value):
+                raise TableError(f"{field} needs a whole number or a month name, not {value!r}")
+            return (field, "number", value)
+        if kind == "String":
+            return (field, "text", value)
+        raise TableError(f"{field} is a {kind}, which a setting cannot give")
+
+    # ---- orders.tsv
+
+    def read_orders(self, path):
+        for number, fields in read_rows(path, 7):
+            try:
+                cls = fields[0]
+                if cls not in self.orders:
+                    raise TableError(f"{cls} is not a class of the roster")
+                self.orders[cls].append(self.order(fields[1:]))
+            except TableError as e:
+                raise TableError(f"{path}:{number}: {e}") from None
+
+    def ingredient(self, text, prefix):
+        if text == "-":
+            return None
+        name = text if any(text.startswith(p) for p in KIND_PREFIXES) else prefix + text
+        if name not in self.food:
+            raise TableError(f"FoodData has no constant {name}")
+        return name
+
+    def order(self, fields):
+        month, *sections, toppings, long_drop = fields
+        if month != "any" and month not in self.months:
+            raise TableError(f"month {month!r} is neither \"any\" nor a month name")
+        parsed = []
+        for section in sections:
+            parts = [p.strip() for p in section.split("/")]
+            if len(parts) != 4:
+                raise TableError(f"a section is dough / mixable / ice cream / drop, not {section!r}")
+            parsed.append([self.ingredient(p, prefix) for p, prefix in zip(parts, SECTION_KINDS)])
+        tops = [self.ingredient(t, "") for t in items(toppings)]
+        if len(tops) > MAX_TOPPINGS or None in tops:
+            raise TableError(f"toppings needs full names, at most {MAX_TOPPINGS}")
+        return {"month": None if month == "any" else self.months[month], "sections": parsed, "toppings": tops,
+                "longDrop": self.ingredient(long_drop, "")}
+
+
+def quoted(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def declarations(roster):
+    out = ["// Written by game/customers/roster/make_roster.py from customers.tsv and orders.tsv;",
+           "// edit the tables, not this file. The roster: one class a customer.",
+           f"package {PACKAGE} {{"]
+    for entry in roster.entries:
+        cls = entry["class"]
+        out.append(f"    public class {cls} extends {BASE} {{")
+        out.append(f"        public function {cls}();")
+        out.append("        override public function initCustomerData():void;")
+        if roster.orders[cls]:
+            out.append("        override public function setupOrder():void;")
+        out.append("    }")
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def food(name):
+    return "nullptr" if name is None else f"&Food::{name}"
+
+
+def order_rows(name, orders):
+    out = [f"constexpr OrderRow {name}[] = {{"]
+    for order in orders:
+        month = "nullptr" if order["month"] is None else f"&Months::{order['month']}"
+        sections = ", ".join("{ " + ", ".join(food(i) for i in s) + " }" for s in order["sections"])
+        toppings = ", ".join(food(t) for t in order["toppings"])
+        out.append(f"    {{ {month}, {{ {{ {sections} }} }}, {{ {toppings} }}, {len(order['toppings'])},")
+        out.append(f"        {food(order['longDrop'])} }},")
+    out.append("};")
+    return out
+
+
+def assignment(field, kind, value):
+    if kind == "texts":
+        return f"    {{ {quoted(field)}, Assigned::kTexts, 0, nullptr, {{ {', '.join(quoted(v) for v in value)} }} }},"
+    if kind == "text":
+        return f"    {{ {quoted(field)}, Assigned::kText, 0, nullptr, {{ {quoted(value)} }} }},"
+    if kind == "boolean":
+        return f"    {{ {quoted(field)}, Assigned::kBoolean, {1 if value == 'true' else 0}, nullptr, {{}} }},"
+    if kind == "month":
+        return f"    {{ {quoted(field)}, Assigned::kMonth, 0, &Months::{value}, {{}} }},"
+    return f"    {{ {quoted(field)}, Assigned::kNumber, {value}, nullptr, {{}} }},"
+
+
+def bodies(roster):
+    out = ["// Written by game/customers/roster/make_roster.py from customers.tsv and orders.tsv;",
+           "// edit the tables, not this file. The roster's rows, and each class's bodies handing",
+           "// its row to the routines that serve every class (RosterBuild.cpp).",
+           '#include "game/customers/roster/RosterRows.h"']
+    out += [f'#include "gen/game/{e["class"]}.h"' for e in roster.entries]
+    out += ['#include "runtime/builtins/classes/ClassClosure.h"', "", "namespace tvmplus {", "namespace roster {",
+            "namespace {", ""]
+    out += order_rows("kPlaceholderOrders", roster.orders[BASE])
+    for entry in roster.entries:
+        cls = entry["class"]
+        out.append("")
+        out.append(f"constexpr Assignment k{cls}Fields[] = {{")
+        out += [assignment(*a) for a in entry["assignments"]]
+        out.append("};")
+        if roster.orders[cls]:
+            out += order_rows(f"k{cls}Orders", roster.orders[cls])
+    out += ["", "// In registry order.", "constexpr RosterEntry kEntries[] = {"]
+    for entry in roster.entries:
+        cls = entry["class"]
+        orders = f"k{cls}Orders" if roster.orders[cls] else "{}"
+        out.append(f"    {{ {entry['index']}, {quoted(cls)}, k{cls}Fields, {orders} }},")
+    out += ["};", "", "} // namespace", "",
+            "std::span<const RosterEntry> rosterEntries()", "{", "    return kEntries;", "}", "",
+            "std::span<const OrderRow> placeholderOrders()", "{", "    return kPlaceholderOrders;", "}", "",
+            "} // namespace roster", ""]
+    for number, entry in enumerate(roster.entries):
+        cls = entry["class"]
+        out += [f"void {cls}_construct(ScriptObject* self, MethodEnv* env)", "{",
+                "    callSuperConstructor(env, self->toAtom(), 0, nullptr);", "}",
+                f"void {cls}_initCustomerData(ScriptObject* self, MethodEnv* env)", "{",
+                f"    roster::initCustomerData(self, roster::kEntries[{number}], env);", "}"]
+        if roster.orders[cls]:
+            out += [f"void {cls}_setupOrder(ScriptObject* self, MethodEnv* env)", "{",
+                    f"    roster::setupOrder(self, roster::k{cls}Orders, env);", "}"]
+    out += ["", "} // namespace tvmplus"]
+    return "\n".join(out) + "\n"
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    for option in ("customers", "orders", "base-decl", "food-decl", "months-decl", "decl", "cpp"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+    try:
+        roster = Roster(args)
+    except TableError as e:
+        print(e, file=sys.stderr)
+        return 1
+    write_if_changed(args.decl, declarations(roster))
+    write_if_changed(args.cpp, bodies(roster))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
