@@ -9,9 +9,11 @@
 #include "game/customers/roster/RosterRows.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/CustomerOrder.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -25,6 +27,7 @@ namespace tvmplus {
 
 using gamelib::CustomerDataFileDispatch;
 using gamelib::CustomerDataFileSlotsAccess;
+using gamelib::CustomerOrderSlotsAccess;
 using roster::Food;
 
 namespace {
@@ -68,6 +71,20 @@ ScriptObject* ordersOf(ScriptObject* self)
     return orders;
 }
 
+// A new empty Vector.<CustomerOrder>.
+ScriptObject* newOrderVector(Toplevel* toplevel)
+{
+    auto* vectors = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
+    auto* orderClass = static_cast<ClassClosure*>(classNamed(toplevel, "verodIred.data.CustomerOrder"));
+    return vectors->newTypedVector(orderClass, 0);
+}
+
+// The field's type holds only such vectors.
+ObjectVectorObject* vectorOf(ScriptObject* orders)
+{
+    return static_cast<ObjectVectorObject*>(orders);
+}
+
 uint32_t lengthOf(BodyScope& s, Atom list)
 {
     return s.get<uint32_t>(list, "length");
@@ -98,9 +115,7 @@ void CustomerDataFile_construct(ScriptObject* self, MethodEnv* env)
     // 2. The base object.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     // 3. An empty Vector.<CustomerOrder>.
-    auto* vectors = static_cast<VectorClass*>(s.toplevel()->builtinClass(builtinlib::classes::Vector));
-    auto* orderClass = static_cast<ClassClosure*>(classNamed(s.toplevel(), "verodIred.data.CustomerOrder"));
-    definition.setCustomerOrders(vectors->newTypedVector(orderClass, 0));
+    definition.setCustomerOrders(newOrderVector(s.toplevel()));
     // 4. The class's own hook, through the method table: a roster class's
     // override runs before anyone holds the definition.
     callByDispatchId(s.toplevel(), self, CustomerDataFileDispatch::initCustomerData);
@@ -116,13 +131,10 @@ void CustomerDataFile_addCustomerOrder(ScriptObject* self, ScriptObject* p_order
 {
     BodyScope s(env);
     CustomerDataFileSlotsAccess<> definition(self);
-    if (!definition.customerOrders()) {
-        auto* vectors = static_cast<VectorClass*>(s.toplevel()->builtinClass(builtinlib::classes::Vector));
-        auto* orderClass
-            = static_cast<ClassClosure*>(classNamed(s.toplevel(), "verodIred.data.CustomerOrder"));
-        definition.setCustomerOrders(vectors->newTypedVector(orderClass, 0));
-    }
-    s.call(definition.customerOrders()->toAtom(), "push", { p_order ? p_order->toAtom() : kNullObjectAtom });
+    if (!definition.customerOrders())
+        definition.setCustomerOrders(newOrderVector(s.toplevel()));
+    Atom order = p_order ? p_order->toAtom() : kNullObjectAtom;
+    vectorOf(definition.customerOrders())->push(&order, 1);
 }
 
 // The stored order itself, not a copy.
@@ -130,29 +142,36 @@ ScriptObject* CustomerDataFile_getCustomerOrder(
     ScriptObject* self, double p_month, bool p_isNewYear, bool p_preferHolidayOrder, MethodEnv* env)
 {
     BodyScope s(env);
-    ScriptObject* orders = ordersOf(self);
-    const uint32_t count = lengthOf(s, orders->toAtom());
+    ObjectVectorObject* orders = vectorOf(ordersOf(self));
+    const uint32_t count = orders->getLength();
     const double starter
         = roster::Months(classNamed(s.toplevel(), "verodIred.data.GameData")).STARTER_MONTH();
-    const auto monthOf = [&](uint32_t i) { return s.get<double>(orders->getUintProperty(i), "month"); };
-    Atom found = kNullObjectAtom;
+    const auto orderAt = [&](uint32_t i) { return game::objectOf(orders->getUintProperty(i)); };
+    // order.month of a CustomerOrder; a null entry is the null-reference error.
+    const auto monthOf = [&](uint32_t i) {
+        ScriptObject* order = orderAt(i);
+        if (!order)
+            s.toplevel()->throwTypeError(errors::kError1009);
+        return CustomerOrderSlotsAccess<>(order).month();
+    };
+    ScriptObject* found = nullptr;
     // 1. The first order of the month; the starter month's only from the
     // second year on.
-    for (uint32_t i = 0; i < count && atomIsNull(found); ++i)
+    for (uint32_t i = 0; i < count && !found; ++i)
         if (monthOf(i) == p_month && (p_month != starter || p_isNewYear))
-            found = orders->getUintProperty(i);
+            found = orderAt(i);
     // 2. Else the first regular order, or none.
-    for (uint32_t i = 0; i < count && atomIsNull(found); ++i)
+    for (uint32_t i = 0; i < count && !found; ++i)
         if (monthOf(i) == 0)
-            found = orders->getUintProperty(i);
+            found = orderAt(i);
     // 3. The first holiday order of any month, when asked to prefer one.
     if (p_preferHolidayOrder)
         for (uint32_t i = 0; i < count; ++i)
             if (monthOf(i) != 0) {
-                found = orders->getUintProperty(i);
+                found = orderAt(i);
                 break;
             }
-    return game::objectOf(found);
+    return found;
 }
 
 void CustomerDataFile_setupOrder(ScriptObject* self, MethodEnv* env)

@@ -3,16 +3,16 @@
 // They say what each class's script would say: fields assigned by public
 // name, setupOrder reached through the method table (so a class without
 // orders of its own keeps the base's), each order built through
-// CustomerOrder's own methods and appended with addCustomerOrder.
+// CustomerOrder's own methods and appended with addCustomerOrder, each call
+// dispatched as a script call on a typed receiver is.
 #include "game/core/ScriptCalls.h"
 #include "game/customers/roster/RosterRows.h"
 #include "gen/game/CustomerDataFile.h"
+#include "gen/game/CustomerOrder.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/exec/BodyScope.h"
-
-#include <vector>
 
 namespace tvmplus {
 namespace roster {
@@ -69,25 +69,30 @@ void initCustomerData(ScriptObject* self, const RosterEntry& entry, MethodEnv* e
 
 void setupOrder(ScriptObject* self, std::span<const OrderRow> orders, MethodEnv* env)
 {
+    using gamelib::CustomerOrderDispatch;
     BodyScope s(env);
+    Toplevel* t = s.toplevel();
     ScriptObject* foodData = classNamed(s, "verodIred.data.FoodData");
     ScriptObject* gameData = classNamed(s, "verodIred.data.GameData");
-    const Atom orderClass = game::definition(s.toplevel(), "verodIred.data.CustomerOrder");
-    const Multiname addToppings = s.name("addToppings");
+    const Atom orderClass = game::definition(t, "verodIred.data.CustomerOrder");
+    // Every call goes through the method table, as the script's calls do.
     for (const OrderRow& row : orders) {
-        const Atom order = s.construct(orderClass, { s.atom(monthOf(gameData, row.month)) });
+        ScriptObject* order
+            = game::objectOf(s.construct(orderClass, { s.atom(monthOf(gameData, row.month)) }));
         for (const Section& section : row.sections)
-            s.call(order, "addSection",
-                { ingredient(foodData, section.dough), ingredient(foodData, section.mixable),
-                    ingredient(foodData, section.icecream), ingredient(foodData, section.drop) });
+            callByDispatchId(t, order, CustomerOrderDispatch::addSection, ingredient(foodData, section.dough),
+                ingredient(foodData, section.mixable), ingredient(foodData, section.icecream),
+                ingredient(foodData, section.drop));
         // One call with every topping, as the class's script passes them.
-        std::vector<Atom> argv { order };
+        Atom argv[1 + kMaxToppings] = { order->toAtom() };
         for (uint32_t i = 0; i < row.toppingCount; ++i)
-            argv.push_back(ingredient(foodData, row.toppings[i]));
-        aotCallProperty(s.frame(), &addToppings, int32_t(argv.size()), argv.data());
+            argv[1 + i] = ingredient(foodData, row.toppings[i]);
+        callDispatchedMethod(
+            order->vtable(), CustomerOrderDispatch::addToppings, int32_t(row.toppingCount), argv);
         if (row.longDrop)
-            s.call(order, "addLongDrop", { ingredient(foodData, row.longDrop) });
-        s.call(self->toAtom(), "addCustomerOrder", { order });
+            callByDispatchId(
+                t, order, CustomerOrderDispatch::addLongDrop, ingredient(foodData, row.longDrop));
+        callByDispatchId(t, self, gamelib::CustomerDataFileDispatch::addCustomerOrder, order->toAtom());
     }
 }
 
