@@ -30,34 +30,36 @@ using gamelib::CustomerDataFileSlotsAccess;
 using gamelib::CustomerOrderSlotsAccess;
 using roster::Food;
 
+// Kept apart from the folder's other files, which may share one unit.
+namespace roster {
 namespace {
 
 constexpr std::string_view kDefaultStickers[] = { "musicnote", "burger", "tomato" };
 
 // The ingredients allowed in every month: list 0 of verifyMonth. Lists 1 to
 // 12 are FoodData.holidayItems' entries.
-constexpr roster::FoodConstant kYearRound[] = { &Food::DOUGH_FUDGE, &Food::DOUGH_REGULAR,
-    &Food::DOUGH_LEMONCRINKLE, &Food::DOUGH_GINGERBREAD, &Food::DOUGH_OATMEAL, &Food::DOUGH_PEANUTBUTTER,
-    &Food::DOUGH_REDVELVET, &Food::DOUGH_SNICKERDOODLE, &Food::MIXABLE_RAISINS, &Food::MIXABLE_TOFFEE,
-    &Food::MIXABLE_PRETZELBITES, &Food::MIXABLE_WHITECHOCOLATECHIPS, &Food::MIXABLE_PEANUTS,
-    &Food::MIXABLE_COCONUT, &Food::MIXABLE_MINTBAR, &Food::MIXABLE_CHOCOLATECHIPS,
-    &Food::MIXABLE_POMEGRANATES, &Food::MIXABLE_HOTRODS, &Food::MIXABLE_CITRUSZEST, &Food::MIXABLE_YUMNMS,
-    &Food::MIXABLE_BUTTERZINGER, &Food::MIXABLE_BLUEBERRIES, &Food::MIXABLE_BLACKBERRYBARK,
-    &Food::MIXABLE_SUGAR, &Food::MIXABLE_POTATOCHIPS, &Food::MIXABLE_KIWI, &Food::SYRUP_CHOCOLATE,
-    &Food::SYRUP_WHIPPEDCREAM, &Food::SYRUP_STRAWBERRY, &Food::SYRUP_BUTTERSCOTCH,
-    &Food::SYRUP_CHOCOLATEVADEZI, &Food::SHAKER_SPRINKLES, &Food::SHAKER_SHAVEDCHOCOLATE,
-    &Food::SHAKER_ROCKCANDY, &Food::SHAKER_COOKIEDOUGH, &Food::SHAKER_MINIMALLOWS, &Food::SHAKER_PISTACHIOS,
-    &Food::DROP_CHERRY, &Food::DROP_BANANA, &Food::DROP_LADYFINGER, &Food::DROP_SWIZZLE,
-    &Food::DROP_WAFFLECONE, &Food::DROP_SALTEDCARAMEL, &Food::DROP_MINT, &Food::DROP_MACARON,
-    &Food::DROP_SUGARPLUM, &Food::ICECREAM_CHOCOLATE, &Food::ICECREAM_VANILLA, &Food::ICECREAM_STRAWBERRY,
-    &Food::ICECREAM_BLUEMOON, &Food::ICECREAM_RASPBERRY, &Food::ICECREAM_PISTACHIO,
-    &Food::ICECREAM_COOKIEDOUGH, &Food::ICECREAM_MINTCHOCOLATECHIP, &Food::ICECREAM_COOKIESANDCREAM,
-    &Food::ICECREAM_ROCKYROAD, &Food::ICECREAM_MOCHA, &Food::ICECREAM_SPUMONI, &Food::ICECREAM_WATERMELON,
-    &Food::ICECREAM_TIGERTAIL, &Food::ICECREAM_MOONMIST, &Food::ICECREAM_AMBROSIA, &Food::ICECREAM_HOKEYPOKEY,
-    &Food::ICECREAM_COCOCOOLADA, &Food::ICECREAM_PURPLEBURPLE };
+constexpr FoodConstant kYearRound[] = { &Food::DOUGH_FUDGE, &Food::DOUGH_REGULAR, &Food::DOUGH_LEMONCRINKLE,
+    &Food::DOUGH_GINGERBREAD, &Food::DOUGH_OATMEAL, &Food::DOUGH_PEANUTBUTTER, &Food::DOUGH_REDVELVET,
+    &Food::DOUGH_SNICKERDOODLE, &Food::MIXABLE_RAISINS, &Food::MIXABLE_TOFFEE, &Food::MIXABLE_PRETZELBITES,
+    &Food::MIXABLE_WHITECHOCOLATECHIPS, &Food::MIXABLE_PEANUTS, &Food::MIXABLE_COCONUT,
+    &Food::MIXABLE_MINTBAR, &Food::MIXABLE_CHOCOLATECHIPS, &Food::MIXABLE_POMEGRANATES,
+    &Food::MIXABLE_HOTRODS, &Food::MIXABLE_CITRUSZEST, &Food::MIXABLE_YUMNMS, &Food::MIXABLE_BUTTERZINGER,
+    &Food::MIXABLE_BLUEBERRIES, &Food::MIXABLE_BLACKBERRYBARK, &Food::MIXABLE_SUGAR,
+    &Food::MIXABLE_POTATOCHIPS, &Food::MIXABLE_KIWI, &Food::SYRUP_CHOCOLATE, &Food::SYRUP_WHIPPEDCREAM,
+    &Food::SYRUP_STRAWBERRY, &Food::SYRUP_BUTTERSCOTCH, &Food::SYRUP_CHOCOLATEVADEZI, &Food::SHAKER_SPRINKLES,
+    &Food::SHAKER_SHAVEDCHOCOLATE, &Food::SHAKER_ROCKCANDY, &Food::SHAKER_COOKIEDOUGH,
+    &Food::SHAKER_MINIMALLOWS, &Food::SHAKER_PISTACHIOS, &Food::DROP_CHERRY, &Food::DROP_BANANA,
+    &Food::DROP_LADYFINGER, &Food::DROP_SWIZZLE, &Food::DROP_WAFFLECONE, &Food::DROP_SALTEDCARAMEL,
+    &Food::DROP_MINT, &Food::DROP_MACARON, &Food::DROP_SUGARPLUM, &Food::ICECREAM_CHOCOLATE,
+    &Food::ICECREAM_VANILLA, &Food::ICECREAM_STRAWBERRY, &Food::ICECREAM_BLUEMOON, &Food::ICECREAM_RASPBERRY,
+    &Food::ICECREAM_PISTACHIO, &Food::ICECREAM_COOKIEDOUGH, &Food::ICECREAM_MINTCHOCOLATECHIP,
+    &Food::ICECREAM_COOKIESANDCREAM, &Food::ICECREAM_ROCKYROAD, &Food::ICECREAM_MOCHA,
+    &Food::ICECREAM_SPUMONI, &Food::ICECREAM_WATERMELON, &Food::ICECREAM_TIGERTAIL, &Food::ICECREAM_MOONMIST,
+    &Food::ICECREAM_AMBROSIA, &Food::ICECREAM_HOKEYPOKEY, &Food::ICECREAM_COCOCOOLADA,
+    &Food::ICECREAM_PURPLEBURPLE };
 static_assert(std::size(kYearRound) == 65);
 
-ScriptObject* classNamed(Toplevel* toplevel, std::string_view name)
+ScriptObject* gameClass(Toplevel* toplevel, std::string_view name)
 {
     return game::objectOf(game::definition(toplevel, name));
 }
@@ -75,7 +77,7 @@ ScriptObject* ordersOf(ScriptObject* self)
 ScriptObject* newOrderVector(Toplevel* toplevel)
 {
     auto* vectors = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
-    auto* orderClass = static_cast<ClassClosure*>(classNamed(toplevel, "verodIred.data.CustomerOrder"));
+    auto* orderClass = static_cast<ClassClosure*>(gameClass(toplevel, "verodIred.data.CustomerOrder"));
     return vectors->newTypedVector(orderClass, 0);
 }
 
@@ -90,7 +92,7 @@ uint32_t lengthOf(BodyScope& s, Atom list)
     return s.get<uint32_t>(list, "length");
 }
 
-bool holds(ScriptObject* list, String* item)
+bool listHolds(ScriptObject* list, String* item)
 {
     if (!item || !list)
         return false;
@@ -104,6 +106,9 @@ bool holds(ScriptObject* list, String* item)
 }
 
 } // namespace
+} // namespace roster
+
+using namespace roster;
 
 void CustomerDataFile_construct(ScriptObject* self, MethodEnv* env)
 {
@@ -144,8 +149,7 @@ ScriptObject* CustomerDataFile_getCustomerOrder(
     BodyScope s(env);
     ObjectVectorObject* orders = vectorOf(ordersOf(self));
     const uint32_t count = orders->getLength();
-    const double starter
-        = roster::Months(classNamed(s.toplevel(), "verodIred.data.GameData")).STARTER_MONTH();
+    const double starter = roster::Months(gameClass(s.toplevel(), "verodIred.data.GameData")).STARTER_MONTH();
     const auto orderAt = [&](uint32_t i) { return game::objectOf(orders->getUintProperty(i)); };
     // order.month of a CustomerOrder; a null entry is the null-reference error.
     const auto monthOf = [&](uint32_t i) {
@@ -283,7 +287,7 @@ bool CustomerDataFile_verifyMonth(ScriptObject*, String* p_ingredient, double p_
     BodyScope s(env);
     if (!p_ingredient)
         return false;
-    ScriptObject* foodData = classNamed(s.toplevel(), "verodIred.data.FoodData");
+    ScriptObject* foodData = gameClass(s.toplevel(), "verodIred.data.FoodData");
     const Food food(foodData);
     for (const roster::FoodConstant constant : kYearRound)
         if ((food.*constant)()->equals(p_ingredient))
@@ -291,7 +295,7 @@ bool CustomerDataFile_verifyMonth(ScriptObject*, String* p_ingredient, double p_
     ArrayObject* holidays = food.holidayItems();
     const uint32_t months = holidays ? holidays->getLength() : 0;
     for (uint32_t m = 1; m < months; ++m)
-        if (holds(game::objectOf(holidays->getUintProperty(m)), p_ingredient))
+        if (listHolds(game::objectOf(holidays->getUintProperty(m)), p_ingredient))
             return double(m) == p_month;
     return false;
 }

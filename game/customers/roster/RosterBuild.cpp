@@ -19,7 +19,7 @@ namespace roster {
 
 namespace {
 
-ScriptObject* classNamed(BodyScope& s, std::string_view name)
+ScriptObject* namedClass(BodyScope& s, std::string_view name)
 {
     return game::objectOf(game::definition(s.toplevel(), name));
 }
@@ -59,7 +59,7 @@ Atom valueOf(BodyScope& s, const Assignment& assignment, ScriptObject* gameData)
 void initCustomerData(ScriptObject* self, const RosterEntry& entry, MethodEnv* env)
 {
     BodyScope s(env);
-    ScriptObject* gameData = classNamed(s, "verodIred.data.GameData");
+    ScriptObject* gameData = namedClass(s, "verodIred.data.GameData");
     for (const Assignment& assignment : entry.fields)
         s.set(self->toAtom(), std::string(assignment.field).c_str(), valueOf(s, assignment, gameData));
     // setupOrder reads none of the fields above, so calling it last changes
@@ -72,8 +72,8 @@ void setupOrder(ScriptObject* self, std::span<const OrderRow> orders, MethodEnv*
     using gamelib::CustomerOrderDispatch;
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    ScriptObject* foodData = classNamed(s, "verodIred.data.FoodData");
-    ScriptObject* gameData = classNamed(s, "verodIred.data.GameData");
+    ScriptObject* foodData = namedClass(s, "verodIred.data.FoodData");
+    ScriptObject* gameData = namedClass(s, "verodIred.data.GameData");
     const Atom orderClass = game::definition(t, "verodIred.data.CustomerOrder");
     // Every call goes through the method table, as the script's calls do.
     for (const OrderRow& row : orders) {
