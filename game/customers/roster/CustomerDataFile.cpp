@@ -235,11 +235,14 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         const uint32_t toppingCount = lengthOf(s, toppings);
         if (toppingCount == 0)
             report({ text(" - ERROR: doesn't have any toppings.") });
+        // Any list not of 3 is a fault; the message gives the smallest count.
         uint32_t smallest = UINT32_MAX;
+        bool notThree = false;
         for (const Kind& kind : kKinds) {
             const Atom list = s.get(order, kind.list);
             const uint32_t length = lengthOf(s, list);
             smallest = std::min(smallest, length);
+            notThree |= length != 3;
             for (uint32_t i = 0; i < length; ++i) {
                 const Atom item = game::objectOf(list)->getUintProperty(i);
                 if (!is(kind.test, item))
@@ -253,6 +256,7 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         const Atom drops = s.get(order, "drops");
         const uint32_t dropCount = lengthOf(s, drops);
         smallest = std::min(smallest, dropCount);
+        notThree |= dropCount != 3;
         for (uint32_t i = 0; i < dropCount; ++i) {
             const Atom item = game::objectOf(drops)->getUintProperty(i);
             if (atomIsString(item) && atomPointer<String>(item)->length() == 0)
@@ -274,7 +278,7 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
         }
         if (toppingCount > 4)
             report({ text(" - ERROR: TOO MANY TOPPINGS IN THIS ORDER!") });
-        if (smallest != 3)
+        if (notThree)
             report({ text(" - ERROR: You have "), s.atom(smallest), text(" scoops, you need 3!") });
     }
 }

@@ -353,11 +353,12 @@ TEST_F(RosterTest, VerifyOrderReportsEachBreachUnderTheCustomersName)
                 "Test - ERROR: TOPPING IN THE WRONG MONTH: syrup_witchsbrew, 0",
                 "Test - ERROR: You have 2 scoops, you need 3!" }));
 
-        // Three sections with a fourth drop pushed by hand: the smallest
-        // count is still 3, so the scoop count passes.
+        // Three sections with a fourth drop pushed by hand: a list not of 3,
+        // reported with the smallest count.
         const Atom extra = order(0);
         game::call(m_t, game::get(m_t, extra, "drops"), "push", { food("DROP_CHERRY") });
-        EXPECT_TRUE(reports(holding({ extra, order(4) })).empty());
+        EXPECT_EQ(reports(holding({ extra, order(4) })),
+            (std::vector<std::string> { "Test - ERROR: You have 3 scoops, you need 3!" }));
         const Atom twoSections = order(0, 2);
         EXPECT_EQ(reports(holding({ twoSections, order(4) })),
             (std::vector<std::string> { "Test - ERROR: You have 2 scoops, you need 3!" }));
