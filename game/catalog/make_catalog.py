@@ -11,7 +11,8 @@ Each table is read once, checked and turned into:
   GameData's constructor only calls the makers in its order;
 - rows of the symbol table (make_content.py's format) for the art the lists
   name: a symbol per lobby piece and poster, the wallpaper and flooring
-  thumbnails, the new-topping labels, and the digit-sheet bitmaps.
+  thumbnails and the lobby backdrop's parts (a frame a number), the
+  new-topping labels (a frame a topping tag), and the digit-sheet bitmaps.
 
 Names are checked against the declarations (FoodData's ingredient constants,
 FurniData's kinds and specials) and the month table; an unknown name, a row
@@ -387,10 +388,41 @@ def symbol_rows(tables):
         out.append("\t".join([row["tag"], "1", "-", children, f"0,0,{w},{h}", COLOURS[row["type"]], "-"]))
     for holder, frames in sorted(highest.items()):
         out.append("\t".join([holder, str(frames), "-", "-", f"0,0,{TILE * 2},{TILE * 2}", "#D0B0D8", "1"]))
+    out += backdrop_rows(highest["wallpaper_holder"], highest["flooring_chunk"])
     toppings = tables["toppings"]
     labels = ",".join(f"{i}:{row['constant']}" for i, row in enumerate(toppings, 1))
     out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
     return "\n".join(out) + "\n"
+
+
+# The lobby backdrop (nowindowBackdropMC): its holder's wall parts "wall1" to
+# "wall13" and floor parts "floor1" to "floor10" show the shown wallpaper's and
+# flooring's numbers as frames, under a trim strip, each side with its mask.
+BACKDROP_WALLS, BACKDROP_FLOORS = 13, 10
+WALL_PART, FLOOR_PART = (40, 200), (52, 120)
+
+
+def backdrop_rows(wall_frames, floor_frames):
+    wide = BACKDROP_WALLS * WALL_PART[0]
+    walls = ";".join(f"wall{i}=use:lobby_wallpart@{(i - 1) * WALL_PART[0]},0,{WALL_PART[0]},{WALL_PART[1]}"
+                     for i in range(1, BACKDROP_WALLS + 1))
+    floors = ";".join(f"floor{j}=use:lobby_floorpart@{(j - 1) * FLOOR_PART[0]},{WALL_PART[1]},"
+                      f"{FLOOR_PART[0]},{FLOOR_PART[1]}" for j in range(1, BACKDROP_FLOORS + 1))
+    high = WALL_PART[1] + FLOOR_PART[1]
+    holder = (f"wallparts=use:lobby_wallparts@0,0,{wide},{WALL_PART[1]};"
+              f"floorparts=use:lobby_floorparts@0,0,{wide},{high};"
+              f"trim=clip@0,{WALL_PART[1] - 4},{wide},8;wallmask=clip@0,0,{wide},{WALL_PART[1]};"
+              f"floormask=clip@0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}")
+    rows = [
+        ["lobby_wallpart", str(wall_frames), "-", "-", f"0,0,{WALL_PART[0]},{WALL_PART[1]}", "#E0C8E8", "1"],
+        ["lobby_floorpart", str(floor_frames), "-", "-", f"0,0,{FLOOR_PART[0]},{FLOOR_PART[1]}", "#C8B090", "1"],
+        ["lobby_wallparts", "1", "-", walls, f"0,0,{wide},{WALL_PART[1]}", "line:#806080", "-"],
+        ["lobby_floorparts", "1", "-", floors, f"0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}", "line:#806040", "-"],
+        ["lobby_backdrop_holder", "1", "-", holder, f"0,0,{wide},{high}", "line:#404040", "-"],
+        ["nowindowBackdropMC", "1", "-", f"holder=use:lobby_backdrop_holder@0,0,{wide},{high}",
+         f"0,0,{wide},{high}", "line:#202020", "-"],
+    ]
+    return ["\t".join(row) for row in rows]
 
 
 def bitmap_rows(tables):

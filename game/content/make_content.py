@@ -65,9 +65,9 @@ def parse_row(fields):
     kids = []
     if children != "-":
         for item in children.split(";"):
-            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip)@(.+)", item)
+            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
             if not m:
-                raise TableError(f"child {item!r} needs name=text|clip@x,y,w,h")
+                raise TableError(f"child {item!r} needs name=text|clip|use:CLASS@x,y,w,h")
             kids.append((m.group(1), m.group(2), parse_rect(m.group(3), f"child {m.group(1)}")))
     m = re.fullmatch(r"(line:)?#([0-9A-Fa-f]{6})", colour)
     if not m:
@@ -179,6 +179,7 @@ def movie_description(rows, bitmaps):
         f"font {FONT_ID} \"Parlour Sans\" face=DejaVuSans chars={quoted(FONT_CHARS)}",
     ]
     symbols = []
+    sprite_of = {}
     next_id = 10
     for row in rows:
         x, y, w, h = row["bounds"]
@@ -198,7 +199,12 @@ def movie_description(rows, bitmaps):
         child_ids = []
         for child_name, kind, rect in row["children"]:
             cx, cy, cw, ch = (v * TWIPS for v in rect)
-            if kind == "text":
+            if kind.startswith("use:"):
+                # An instance of an earlier row's symbol.
+                if kind[4:] not in sprite_of:
+                    raise TableError(f"{row['name']}: child {child_name} uses {kind[4:]}, not a symbol above it")
+                child_ids.append((sprite_of[kind[4:]], child_name, cx, cy))
+            elif kind == "text":
                 out.append(f"edittext {next_id} bounds=0,0,{cw},{ch} font={FONT_ID} height={FIELD_HEIGHT * TWIPS} "
                            f"color=#202020 text=\"\" readonly noselect outlines")
                 child_ids.append((next_id, child_name, cx, cy))
@@ -230,6 +236,7 @@ def movie_description(rows, bitmaps):
             out.append("  frame")
         out.append("end")
         symbols.append((sprite_id, row["name"]))
+        sprite_of[row["name"]] = sprite_id
     for row in bitmaps:
         bitmap_character(out, next_id, row)
         symbols.append((next_id, row["name"]))
@@ -320,11 +327,12 @@ def main(argv):
         seen = set()
         rows = [row for path in args.symbols for row in read_table(path, seen)]
         bitmaps = [row for path in args.bitmaps for row in read_bitmaps(path, seen)]
+        movie = movie_description(rows, bitmaps) if args.movie else None
     except (TableError, OSError, UnicodeDecodeError) as e:
         print(e, file=sys.stderr)
         return 1
-    if args.movie:
-        write_if_changed(args.movie, movie_description(rows, bitmaps))
+    if movie is not None:
+        write_if_changed(args.movie, movie)
     if args.decl:
         write_if_changed(args.decl, declarations(rows, bitmaps))
     if args.bodies:

@@ -524,4 +524,53 @@ TEST_F(CatalogueTest, TheUnlockScheduleFollowsItsRules)
         "");
 }
 
+// The stand-in art the catalogue names, made by class as the game makes it.
+TEST_F(CatalogueTest, TheArtTheCatalogueNamesIsInTheLibrary)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const Atom clips = game::definition(m_t, "quillane.api.utils.ClipUtility");
+        const auto clip
+            = [&](const char* name) { return game::call(m_t, clips, "getNewMovieClip", { text(name) }); };
+        // Every piece and poster by its tag.
+        const Atom items = get(gameData, "furniItems");
+        for (uint32_t i = 0; i < length(items); ++i) {
+            const Atom item = at(items, i);
+            const std::string type = textOf(item, "type");
+            if (type != "furni" && type != "poster")
+                continue;
+            const std::string tag = textOf(item, "tag");
+            const Atom art = clip(tag.c_str());
+            EXPECT_EQ(numberOf(art, "totalFrames"), 1) << tag;
+            EXPECT_EQ(atomIsNullOrUndefined(get(art, "trim")), tag.rfind("poster_window", 0) != 0) << tag;
+        }
+        const Atom walls = clip("wallpaper_holder");
+        EXPECT_EQ(numberOf(walls, "totalFrames"), 37);
+        EXPECT_EQ(numberOf(clip("flooring_chunk"), "totalFrames"), 25);
+        // A frame label for each topping tag.
+        const Atom topping = clip("newtopping_topping");
+        EXPECT_EQ(numberOf(topping, "totalFrames"), 125);
+        const Atom peanuts = get(game::definition(m_t, "verodIred.data.FoodData"), "MIXABLE_PEANUTS");
+        const Atom labels = get(topping, "currentLabels");
+        ASSERT_EQ(length(labels), 125u);
+        const Atom list = get(gameData, "unlockArray");
+        for (uint32_t i = 0; i < 125; ++i) {
+            EXPECT_EQ(textOf(at(labels, i), "name"), textOf(at(list, i), "tag")) << i;
+            EXPECT_EQ(numberOf(at(labels, i), "frame"), i + 1) << i;
+        }
+        EXPECT_EQ(textOf(at(labels, 9), "name"), textOf(peanuts));
+        // The lobby backdrop's parts go to a wallpaper's and a flooring's number.
+        const Atom holder = get(clip("nowindowBackdropMC"), "holder");
+        for (const char* part : { "trim", "wallmask", "floormask" })
+            EXPECT_FALSE(atomIsNullOrUndefined(get(holder, part))) << part;
+        for (int i = 1; i <= 13; ++i)
+            EXPECT_EQ(numberOf(get(get(holder, "wallparts"), "wall" + std::to_string(i)), "totalFrames"), 37)
+                << i;
+        for (int j = 1; j <= 10; ++j)
+            EXPECT_EQ(
+                numberOf(get(get(holder, "floorparts"), "floor" + std::to_string(j)), "totalFrames"), 25)
+                << j;
+    }),
+        "");
+}
+
 } // namespace

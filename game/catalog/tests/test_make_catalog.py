@@ -46,11 +46,15 @@ class BrokenTables(unittest.TestCase):
         self.assertEqual(len(tables["toppings"]) + len(tables["customer-unlocks"]), 241)
         # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3)
+        self.assertEqual(len(rows), 157 + 3 + 6)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
-        self.assertIn("trim=clip@", [r for r in rows if r.startswith("poster_window3\t")][0])
+        self.assertEqual((frames["lobby_wallpart"], frames["lobby_floorpart"]), (37, 25))
+        # 32 units a tile of footprint: the 2 x 4 tall window.
+        window = [r.split("\t") for r in rows if r.startswith("poster_window3\t")][0]
+        self.assertEqual(window[4], "0,0,64,128")
+        self.assertTrue(window[3].startswith("trim=clip@"))
 
     def test_faults_name_their_table_and_line(self):
         cases = [
