@@ -545,6 +545,11 @@ TEST_F(CatalogueTest, TheArtTheCatalogueNamesIsInTheLibrary)
         }
         const Atom walls = clip("wallpaper_holder");
         EXPECT_EQ(numberOf(walls, "totalFrames"), 37);
+        // Off stage, as a thumbnail is made: the captions the frame change
+        // takes away outlive the clip's timeline (the session's end frees it
+        // first) without naming it.
+        game::call(m_t, walls, "gotoAndStop", { num(12) });
+        EXPECT_EQ(numberOf(walls, "currentFrame"), 12);
         EXPECT_EQ(numberOf(clip("flooring_chunk"), "totalFrames"), 25);
         // A frame label for each topping tag.
         const Atom topping = clip("newtopping_topping");
@@ -558,6 +563,8 @@ TEST_F(CatalogueTest, TheArtTheCatalogueNamesIsInTheLibrary)
             EXPECT_EQ(numberOf(at(labels, i), "frame"), i + 1) << i;
         }
         EXPECT_EQ(textOf(at(labels, 9), "name"), textOf(peanuts));
+        game::call(m_t, topping, "gotoAndStop", { peanuts });
+        EXPECT_EQ(textOf(topping, "currentLabel"), textOf(peanuts));
         // The lobby backdrop's parts go to a wallpaper's and a flooring's number.
         const Atom holder = get(clip("nowindowBackdropMC"), "holder");
         for (const char* part : { "trim", "wallmask", "floormask" })
