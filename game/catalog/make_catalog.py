@@ -109,8 +109,9 @@ def theme_tag(cell, names):
 
 
 # ---- The tables. columns: (name, kind) in file order. record: the script class
-# and its constructor arguments (C++ type, value of the parsed row). key: the
-# columns whose values no two rows (of the tables sharing a key group) repeat.
+# and its constructor arguments, each (kind, column) or (kind, (name, value of
+# the parsed row)). keys: (column, group): no two rows of the tables sharing a
+# group repeat a value.
 
 TABLES = {
     "months": {
@@ -145,9 +146,9 @@ TABLES = {
         "columns": [("constant", food), ("title", text), ("rank", number), ("maxRank", optional_number)],
         "record": ("verodIred.data.UnlockData", "UnlockData", [
             ("number", "rank"),
-            ("text", lambda r: "topping" if r["maxRank"] is None else "toppingfiller"),
-            ("text", "constant"), ("text", "title"),
-            ("number", lambda r: NO_BOUND if r["maxRank"] is None else r["maxRank"]),
+            ("text", ("type", lambda r: "topping" if r["maxRank"] is None else "toppingfiller")),
+            ("text", ("tag", lambda r: r["constant"])), ("text", "title"),
+            ("number", ("maxRank", lambda r: NO_BOUND if r["maxRank"] is None else r["maxRank"])),
         ]),
         "keys": [("constant", "unlock tags"), ("title", "topping titles")],
     },
@@ -251,14 +252,18 @@ def cpp_number(value):
 
 
 def arg_value(row, source):
-    return source(row) if callable(source) else row[source]
+    return source[1](row) if isinstance(source, tuple) else row[source]
+
+
+def arg_name(source):
+    return source[0] if isinstance(source, tuple) else source
 
 
 def record_rows(name, spec, rows):
-    cls, short, args = spec["record"]
+    _, short, args = spec["record"]
     fields = []
-    for i, (kind, _) in enumerate(args):
-        fields.append({"text": "const char*", "number": "double", "bool": "bool"}[kind] + f" a{i};")
+    for kind, source in args:
+        fields.append({"text": "const char*", "number": "double", "bool": "bool"}[kind] + f" {arg_name(source)};")
     out = [f"// {short} rows of {spec['file']}.", f"struct {row_struct(name)} {{", "    " + " ".join(fields), "};",
            f"const {row_struct(name)} k{camel(name)}Rows[] = {{"]
     for row in rows:
@@ -283,9 +288,10 @@ def row_struct(name):
 def append_records(name, spec):
     cls, short, args = spec["record"]
     values = []
-    for i, (kind, _) in enumerate(args):
-        values.append({"text": f"textAtom(t, row.a{i})", "number": f"number(t, row.a{i})",
-                       "bool": f"row.a{i} ? kTrueAtom : kFalseAtom"}[kind])
+    for kind, source in args:
+        field = f"row.{arg_name(source)}"
+        values.append({"text": f"textAtom(t, {field})", "number": f"number(t, {field})",
+                       "bool": f"{field} ? kTrueAtom : kFalseAtom"}[kind])
     # Classes are found by name, as script finds them.
     return [
         "    {",
