@@ -1,14 +1,22 @@
-// game/catalog/GameData.cpp: the least form of GameData: the game module makes it at start-up and has it set
-// the prizes; the class initialiser fills the month names. The rest of the class is declared and grows here.
+// game/catalog/GameData.cpp: the game catalogue's construction: its lists are
+// made whole from the tables in data/ (gen/catalog/CatalogueLists.cpp) and
+// stored in the constructor's order; then the digit sheets, the music tags and
+// the check that every month theme has furniture. The class initialiser fills
+// the month names from the same month table.
 #include "gen/game/GameData.h"
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/catalog/CatalogueLists.h"
 #include "player/display/natives/MovieClipObject.h"
-#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BodyScope.h"
 
+#include <string>
 #include <string_view>
 
 namespace tvmplus {
@@ -17,22 +25,112 @@ using namespace game;
 
 namespace {
 
-// By month number, so that a month indexes the table directly.
-constexpr std::string_view kMonthNames[] = { "Month 0", "January", "February", "March", "April", "May",
-    "June", "July", "August", "September", "October", "November", "December" };
+// The specials' bonus kinds, in the order the cookbook sorts them by kind.
+constexpr std::string_view kSpecialTypes[] = { "points", "tips", "tickets", "stars" };
+
+bool isText(Atom value, const char* word)
+{
+    return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(word);
+}
+
+uint32_t lengthOf(Toplevel* t, Atom list)
+{
+    return uint32_t(t->core()->atomToNumber(get(t, list, "length")));
+}
+
+Atom elementOf(Toplevel* t, Atom list, uint32_t i)
+{
+    return get(t, list, std::to_string(i));
+}
 
 } // namespace
 
 void GameData_cinit(ClassClosure* self, MethodEnv* env)
 {
     BodyScope s(env);
-    gamelib::GameDataClassSlotsAccess<>(self).setMONTH_NAMES(texts(s.toplevel(), kMonthNames));
+    gamelib::GameDataClassSlotsAccess<>(self).setMONTH_NAMES(catalog::makeMonthNames(s.toplevel()));
 }
 
 void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    set(self->toplevel(), self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    // 1 is the declared initial values. 2: each list is made whole, then stored.
+    for (const catalog::DigitSheet& sheet : catalog::kDigitSheets)
+        set(t, me, sheet.widthsField, numbers(t, sheet.cells)->toAtom());
+    gamelib::GameDataSlotsAccess<> slots(self);
+    slots.setThemeTagsPerMonth(catalog::makeThemeTagsPerMonth(t));
+    slots.setThemeTagNames(catalog::makeThemeTagNames(t));
+    slots.setFurniItems(catalog::makeFurniItems(t));
+    slots.setUnlockArray(catalog::makeUnlockArray(t));
+    slots.setSpecialTypes(texts(t, kSpecialTypes));
+    // 3-4
+    callSuperConstructor(env, me, 0, nullptr);
+    slots.setGameObj(p_gameObj);
+    // 5
+    call(t, me, "setupTextSheets");
+    call(t, me, "setMusicTags");
+    call(t, me, "checkFurniTags");
+}
+
+void GameData_setupTextSheets(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    for (const catalog::DigitSheet& sheet : catalog::kDigitSheets)
+        set(t, self->toAtom(), sheet.sheetField, construct(t, sheet.symbol));
+}
+
+// The last music piece of each kind names that kind's music; a piece of no
+// known kind is reported and left out.
+void GameData_setMusicTags(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom items = get(t, me, "furniItems");
+    static const char* const kinds[][2]
+        = { { "boombox", "boomboxTag" }, { "phonograph", "phonographTag" }, { "jukebox", "jukeboxTag" } };
+    for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
+        const Atom item = elementOf(t, items, i);
+        if (!isText(get(t, item, "special"), "music"))
+            continue;
+        const Atom kind = get(t, item, "scoreType");
+        const char* field = nullptr;
+        for (const auto& known : kinds)
+            if (isText(kind, known[0]))
+                field = known[1];
+        if (field)
+            set(t, me, field, get(t, item, "tag"));
+        else
+            logError(t,
+                join(t,
+                    { textAtom(t, "Unknown music furniture - scoreType needs to be set to the music type: "),
+                        get(t, item, "tag") }));
+    }
+}
+
+void GameData_checkFurniTags(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom themes = get(t, me, "themeTagsPerMonth");
+    const Atom items = get(t, me, "furniItems");
+    for (uint32_t m = 0, months = lengthOf(t, themes); m < months; ++m) {
+        const Atom tag = elementOf(t, themes, m);
+        if (atomIsNullOrUndefined(tag) || (atomIsString(tag) && atomPointer<String>(tag)->length() == 0))
+            continue;
+        bool found = false;
+        for (uint32_t i = 0, n = lengthOf(t, items); i < n && !found; ++i) {
+            const Atom theme = get(t, elementOf(t, items, i), "theme");
+            found = atomIsString(theme) && atomIsString(tag)
+                && atomPointer<String>(theme)->equals(atomPointer<String>(tag));
+        }
+        if (!found)
+            logError(t,
+                join(t,
+                    { textAtom(t, "Theme Setup Error: Could not find any furniture for Theme \""), tag,
+                        textAtom(
+                            t, "\".  Make sure themeTagsPerMonth array has the correct themes listed.") }));
+    }
 }
 
 // The minigame prize sets wait for the minigames' catalogue; nothing to set yet.

@@ -511,6 +511,8 @@ bool CorePlayer::finishChildRemoval(SObject* child)
     if (tx3 && child->scriptObject()) {
         if (ownsTimeline)
             thread->stop();
+        else if (child->thread() && child->thread()->rootObject() != child)
+            child->setThread(nullptr); // it followed its parent's timeline, which may end first
         return false;
     }
     if (m_vmBinding)

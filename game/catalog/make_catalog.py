@@ -1,0 +1,489 @@
+#!/usr/bin/env python3
+"""Makes the catalogue's lists and its stand-in art rows from the tables in data/.
+
+    make_catalog.py --data DIR --decls DIR --cpp CatalogueLists.cpp
+                    --header CatalogueLists.h --symbols catalogue-symbols.tsv
+                    --bitmaps catalogue-bitmaps.tsv
+
+Each table is read once, checked and turned into:
+- C++ row arrays and one maker a list (CatalogueLists.cpp/.h), which builds
+  the list's records by their script constructors in row order, so that
+  GameData's constructor only calls the makers in its order;
+- rows of the symbol table (make_content.py's format) for the art the lists
+  name: a symbol per lobby piece and poster, the wallpaper and flooring
+  thumbnails and the lobby backdrop's parts (a frame a number), the
+  new-topping labels (a frame a topping tag), and the digit-sheet bitmaps.
+
+Names are checked against the declarations (FoodData's ingredient constants,
+FurniData's kinds and specials) and the month table; an unknown name, a row
+index out of order or a repeated key prints "FILE:LINE: message" and exits 1.
+A new table is a new entry of TABLES (its columns, its record's constructor
+arguments, its key) and, when it makes a list, of LISTS.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+NO_BOUND = 2147483647  # UnlockData.maxRank of every row but a topping filler
+TILE = 32  # stage units a tile of a lobby piece's footprint
+PRIZE_THEMES = ("g", "mgb", "mgs", "mgg")  # the general items and the three prize themes
+
+
+class TableError(Exception):
+    pass
+
+
+def read_decl_constants(path):
+    """NAME -> value of the `static const NAME:String = "value"` lines of a declaration file."""
+    found = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.search(r'static const (\w+):String = "([^"\\]*)";', line)
+            if m:
+                found[m.group(1)] = m.group(2)
+    if not found:
+        raise TableError(f"{path}: no String constants")
+    return found
+
+
+class Names:
+    """What the tables may name: read from the declarations and the month table."""
+
+    def __init__(self, decls):
+        self.food = read_decl_constants(os.path.join(decls, "orders/decl/FoodData.decl"))
+        furni = read_decl_constants(os.path.join(decls, "catalog/decl/FurniData.decl"))
+        self.furni_types = {v for k, v in furni.items() if k.startswith("TYPE_")}
+        self.specials = {"none"} | {v for k, v in furni.items() if k.startswith("SPECIAL_")}
+        self.themes = set(PRIZE_THEMES)
+
+
+# ---- Column kinds: each turns a cell into a Python value or raises TableError.
+
+def text(cell, names):
+    return cell
+
+
+def number(cell, names):
+    try:
+        value = float(cell)
+    except ValueError:
+        raise TableError(f"{cell!r} is not a number") from None
+    if value != value or value in (float("inf"), float("-inf")):
+        raise TableError(f"{cell!r} is not a finite number")
+    return value
+
+
+def optional_number(cell, names):
+    return None if cell == "-" else number(cell, names)
+
+
+def boolean(cell, names):
+    if cell not in ("true", "false"):
+        raise TableError(f"{cell!r} is neither true nor false")
+    return cell == "true"
+
+
+def one_of(choices_of):
+    def check(cell, names):
+        choices = choices_of(names)
+        if cell not in choices:
+            raise TableError(f"{cell!r} is not one of {', '.join(sorted(choices))}")
+        return cell
+    return check
+
+
+def food(cell, names):
+    if cell not in names.food:
+        raise TableError(f"{cell!r} is no FoodData ingredient constant")
+    return names.food[cell]
+
+
+def food_or_none(cell, names):
+    return "none" if cell == "none" else food(cell, names)
+
+
+def theme_tag(cell, names):
+    return one_of(lambda n: n.themes)(cell, names)
+
+
+# ---- The tables. columns: (name, kind) in file order. record: the script class
+# and its constructor arguments, each (kind, column) or (kind, (name, value of
+# the parsed row)). keys: (column, group): no two rows of the tables sharing a
+# group repeat a value.
+
+TABLES = {
+    "months": {
+        "file": "months.tsv",
+        "columns": [("month", number), ("name", text), ("themeTag", text), ("themeName", text)],
+        "index": "month", "from": 0,
+    },
+    "digit-sheets": {
+        "file": "digit-sheets.tsv",
+        "columns": [("widths", text), ("sheet", text), ("symbol", text), ("height", number),
+                    ("cellWidths", text)],
+        "keys": [("symbol", "digit-sheets")],
+    },
+    "lobby": {
+        "file": "lobby.tsv",
+        "columns": [
+            ("theme", theme_tag), ("tag", text), ("title", text), ("price", number), ("effect", text),
+            ("description", text), ("type", one_of(lambda n: n.furni_types)), ("width", number),
+            ("depth", number), ("waitingOffset", number), ("special", one_of(lambda n: n.specials)),
+            ("scoreType", text), ("toppingType", food_or_none), ("inStore", boolean),
+        ],
+        "record": ("verodIred.data.FurniData", "FurniData", [
+            ("text", "theme"), ("text", "tag"), ("text", "title"), ("number", "price"), ("text", "effect"),
+            ("text", "description"), ("text", "type"), ("number", "width"), ("number", "depth"),
+            ("number", "waitingOffset"), ("text", "special"), ("text", "scoreType"),
+            ("text", "toppingType"), ("bool", "inStore"),
+        ]),
+        "keys": [("tag", "lobby")],
+    },
+    "toppings": {
+        "file": "toppings.tsv",
+        "columns": [("constant", food), ("title", text), ("rank", number), ("maxRank", optional_number)],
+        "record": ("verodIred.data.UnlockData", "UnlockData", [
+            ("number", "rank"),
+            ("text", ("type", lambda r: "topping" if r["maxRank"] is None else "toppingfiller")),
+            ("text", ("tag", lambda r: r["constant"])), ("text", "title"),
+            ("number", ("maxRank", lambda r: NO_BOUND if r["maxRank"] is None else r["maxRank"])),
+        ]),
+        "keys": [("constant", "unlock tags"), ("title", "topping titles")],
+    },
+    "customer-unlocks": {
+        "file": "customer-unlocks.tsv",
+        "columns": [("index", number), ("kind", one_of(lambda n: {"customer", "filler"})), ("rank", number),
+                    ("tag", text)],
+        # Three arguments: the title falls back to the tag, maxRank has no bound.
+        "record": ("verodIred.data.UnlockData", "UnlockData", [
+            ("number", "rank"), ("text", "kind"), ("text", "tag"),
+        ]),
+        "index": "index", "from": 1,
+        "keys": [("tag", "unlock tags")],
+    },
+}
+
+# The lists GameData's constructor stores: maker name -> the tables whose
+# records it holds, in order; or a column of one table.
+LISTS = [
+    ("makeFurniItems", {"records": ["lobby"]}),
+    ("makeUnlockArray", {"records": ["toppings", "customer-unlocks"]}),
+    ("makeMonthNames", {"column": ("months", "name")}),
+    ("makeThemeTagsPerMonth", {"column": ("months", "themeTag")}),
+    ("makeThemeTagNames", {"column": ("months", "themeName")}),
+]
+
+
+def read_table(path, spec, names):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number_, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            cells = line.split("\t")
+            try:
+                if len(cells) != len(spec["columns"]):
+                    raise TableError(f"a row has {len(spec['columns'])} columns, this one {len(cells)}")
+                row = {"line": number_}
+                for (name, kind), cell in zip(spec["columns"], cells):
+                    try:
+                        row[name] = kind(cell, names)
+                    except TableError as e:
+                        raise TableError(f"{name}: {e}") from None
+                if "index" in spec and row[spec["index"]] != spec["from"] + len(rows):
+                    raise TableError(f"{spec['index']} {cell_text(row[spec['index']])} is not "
+                                     f"{spec['from'] + len(rows)}, the row's place")
+            except TableError as e:
+                raise TableError(f"{path}:{number_}: {e}") from None
+            rows.append(row)
+    if not rows:
+        raise TableError(f"{path}: no rows")
+    return rows
+
+
+def cell_text(value):
+    return str(int(value)) if isinstance(value, float) and value.is_integer() else str(value)
+
+
+def check_keys(tables, paths):
+    seen = {}
+    for name, spec in TABLES.items():
+        for column, group in spec.get("keys", []):
+            taken = seen.setdefault(group, {})
+            for row in tables[name]:
+                value = row[column]
+                if value in taken:
+                    raise TableError(f"{paths[name]}:{row['line']}: {column} {value!r} repeats "
+                                     f"{taken[value]}")
+                taken[value] = f"{paths[name]}:{row['line']}"
+
+
+def check_digit_sheets(rows, path):
+    for row in rows:
+        try:
+            widths = [int(w) for w in row["cellWidths"].split(",")]
+        except ValueError:
+            raise TableError(f"{path}:{row['line']}: cellWidths needs whole numbers") from None
+        if len(widths) != 11 or min(widths) < 0 or sum(widths) == 0 or row["height"] < 1:
+            raise TableError(f"{path}:{row['line']}: a sheet has 11 cells of width 0 or more and a height")
+        row["cells"] = widths
+
+
+# ---- C++
+
+def cpp_string(value):
+    out = []
+    for ch in value:
+        if ch in '\\"':
+            out.append("\\" + ch)
+        elif 32 <= ord(ch) < 127:
+            out.append(ch)
+        else:
+            # UTF-8 bytes as octal escapes, which never run into a following digit as hex would.
+            out.extend(f"\\{b:03o}" for b in ch.encode("utf-8"))
+    return '"' + "".join(out) + '"'
+
+
+def cpp_number(value):
+    return repr(float(value))
+
+
+def arg_value(row, source):
+    return source[1](row) if isinstance(source, tuple) else row[source]
+
+
+def arg_name(source):
+    return source[0] if isinstance(source, tuple) else source
+
+
+def record_rows(name, spec, rows):
+    _, short, args = spec["record"]
+    fields = []
+    for kind, source in args:
+        fields.append({"text": "const char*", "number": "double", "bool": "bool"}[kind] + f" {arg_name(source)};")
+    out = [f"// {short} rows of {spec['file']}.", f"struct {row_struct(name)} {{", "    " + " ".join(fields), "};",
+           f"const {row_struct(name)} k{camel(name)}Rows[] = {{"]
+    for row in rows:
+        values = []
+        for kind, source in args:
+            value = arg_value(row, source)
+            values.append(cpp_string(value) if kind == "text" else
+                          ("true" if value else "false") if kind == "bool" else cpp_number(value))
+        out.append("    { " + ", ".join(values) + " },")
+    out.append("};")
+    return out
+
+
+def camel(name):
+    return "".join(part.capitalize() for part in name.split("-"))
+
+
+def row_struct(name):
+    return camel(name) + "Row"
+
+
+def append_records(name, spec):
+    cls, short, args = spec["record"]
+    values = []
+    for kind, source in args:
+        field = f"row.{arg_name(source)}"
+        values.append({"text": f"textAtom(t, {field})", "number": f"number(t, {field})",
+                       "bool": f"{field} ? kTrueAtom : kFalseAtom"}[kind])
+    # Classes are found by name, as script finds them.
+    return [
+        "    {",
+        f"        const Atom cls = definition(t, {cpp_string(cls)});",
+        f"        for (const {row_struct(name)}& row : k{camel(name)}Rows)",
+        f"            list->push(construct(cls, {{ {', '.join(values)} }}));",
+        "    }",
+    ]
+
+
+def cpp_source(tables):
+    out = [
+        "// Written by game/catalog/make_catalog.py from game/catalog/data; edit the tables, not this file.",
+        '#include "gen/catalog/CatalogueLists.h"',
+        '#include "game/core/ScriptCalls.h"',
+    ]
+    out += ['#include "runtime/builtins/classes/ArrayClass.h"', '#include "runtime/builtins/classes/ArrayObject.h"', "", "namespace tvmplus::catalog {", "",
+            "using namespace game;", "", "namespace {", ""]
+    for name, spec in TABLES.items():
+        if "record" in spec:
+            out += record_rows(name, spec, tables[name]) + [""]
+    for list_name, what in LISTS:
+        if "column" in what:
+            table, column = what["column"]
+            out.append(f"const std::string_view k{list_name[4:]}[] = {{")
+            out += [f"    {cpp_string(row[column])}," for row in tables[table]]
+            out += ["};", ""]
+    out += ["} // namespace", ""]
+    for list_name, what in LISTS:
+        out.append(f"ArrayObject* {list_name}(Toplevel* t)")
+        out.append("{")
+        if "column" in what:
+            out.append(f"    return texts(t, k{list_name[4:]});")
+        else:
+            count = sum(len(tables[name]) for name in what["records"])
+            # Each record is pushed as it is made: the array keeps it.
+            out.append(f"    ArrayObject* list = arrayClassOf(t)->newArray({count});")
+            for name in what["records"]:
+                out += append_records(name, TABLES[name])
+            out.append("    return list;")
+        out += ["}", ""]
+    sheets = tables["digit-sheets"]
+    out.append(f"const DigitSheet kDigitSheets[{len(sheets)}] = {{")
+    for row in sheets:
+        cells = ", ".join(str(w) for w in row["cells"])
+        out.append(f"    {{ {cpp_string(row['widths'])}, {cpp_string(row['sheet'])}, {cpp_string(row['symbol'])}, "
+                   f"{sum(row['cells'])}, {int(row['height'])}, {{ {cells} }} }},")
+    out += ["};", "", "} // namespace tvmplus::catalog"]
+    return "\n".join(out) + "\n"
+
+
+def cpp_header(tables):
+    out = [
+        "// Written by game/catalog/make_catalog.py from game/catalog/data; edit the tables, not this file.",
+        "// The catalogue's lists, each made whole from its table's rows, records by their constructors.",
+        "#pragma once", "", "namespace tvmplus {", "", "class ArrayObject;", "class Toplevel;", "",
+        "namespace catalog {", "",
+    ]
+    for list_name, what in LISTS:
+        source = ", ".join(what["records"]) if "records" in what else "{}.{}".format(*what["column"])
+        out.append(f"ArrayObject* {list_name}(Toplevel* t); // {source}")
+    out += [
+        "",
+        "// A digit sheet: its widths and sheet fields of GameData, its library bitmap and size, its cells.",
+        "struct DigitSheet {",
+        "    const char* widthsField;",
+        "    const char* sheetField;",
+        "    const char* symbol;",
+        "    int width, height;",
+        "    double cells[11];",
+        "};",
+        f"extern const DigitSheet kDigitSheets[{len(tables['digit-sheets'])}];",
+        "", "} // namespace catalog", "} // namespace tvmplus",
+    ]
+    return "\n".join(out) + "\n"
+
+
+# ---- Art rows (make_content.py's symbol table and bitmap table)
+
+COLOURS = {"furni": "#C8A070", "poster": "#A0C8E8"}
+
+
+def symbol_rows(tables):
+    out = ["# Written by game/catalog/make_catalog.py from game/catalog/data; edit the tables, not this file."]
+    lobby = tables["lobby"]
+    numbered = {"wallpaper": ("wall", "wallpaper_holder"), "flooring": ("floor", "flooring_chunk")}
+    highest = {}
+    for row in lobby:
+        if row["type"] in numbered:
+            stem, holder = numbered[row["type"]]
+            if not re.fullmatch(stem + r"[1-9][0-9]*", row["tag"]):
+                raise TableError(f"lobby.tsv:{row['line']}: a {row['type']} tag is {stem!r} and a number")
+            highest[holder] = max(highest.get(holder, 0), int(row["tag"][len(stem):]))
+            continue
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", row["tag"]):
+            raise TableError(f"lobby.tsv:{row['line']}: {row['tag']!r} is not a class name")
+        w, h = int(row["width"]) * TILE, int(row["depth"]) * TILE
+        # A window's trim takes the lobby's trim colour.
+        children = f"trim=clip@0,0,{w},{max(4, h // 8)}" if row["tag"].startswith("poster_window") else "-"
+        out.append("\t".join([row["tag"], "1", "-", children, f"0,0,{w},{h}", COLOURS[row["type"]], "-"]))
+    for holder, frames in sorted(highest.items()):
+        out.append("\t".join([holder, str(frames), "-", "-", f"0,0,{TILE * 2},{TILE * 2}", "#D0B0D8", "1"]))
+    out += backdrop_rows(highest["wallpaper_holder"], highest["flooring_chunk"])
+    toppings = tables["toppings"]
+    labels = ",".join(f"{i}:{row['constant']}" for i, row in enumerate(toppings, 1))
+    out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
+    return "\n".join(out) + "\n"
+
+
+# The lobby backdrop (nowindowBackdropMC): its holder's wall parts "wall1" to
+# "wall13" and floor parts "floor1" to "floor10" show the shown wallpaper's and
+# flooring's numbers as frames, under a trim strip, each side with its mask.
+BACKDROP_WALLS, BACKDROP_FLOORS = 13, 10
+WALL_PART, FLOOR_PART = (40, 200), (52, 120)
+
+
+def backdrop_rows(wall_frames, floor_frames):
+    wide = BACKDROP_WALLS * WALL_PART[0]
+    walls = ";".join(f"wall{i}=use:lobby_wallpart@{(i - 1) * WALL_PART[0]},0,{WALL_PART[0]},{WALL_PART[1]}"
+                     for i in range(1, BACKDROP_WALLS + 1))
+    floors = ";".join(f"floor{j}=use:lobby_floorpart@{(j - 1) * FLOOR_PART[0]},{WALL_PART[1]},"
+                      f"{FLOOR_PART[0]},{FLOOR_PART[1]}" for j in range(1, BACKDROP_FLOORS + 1))
+    high = WALL_PART[1] + FLOOR_PART[1]
+    holder = (f"wallparts=use:lobby_wallparts@0,0,{wide},{WALL_PART[1]};"
+              f"floorparts=use:lobby_floorparts@0,0,{wide},{high};"
+              f"trim=clip@0,{WALL_PART[1] - 4},{wide},8;wallmask=clip@0,0,{wide},{WALL_PART[1]};"
+              f"floormask=clip@0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}")
+    rows = [
+        ["lobby_wallpart", str(wall_frames), "-", "-", f"0,0,{WALL_PART[0]},{WALL_PART[1]}", "#E0C8E8", "1"],
+        ["lobby_floorpart", str(floor_frames), "-", "-", f"0,0,{FLOOR_PART[0]},{FLOOR_PART[1]}", "#C8B090", "1"],
+        ["lobby_wallparts", "1", "-", walls, f"0,0,{wide},{WALL_PART[1]}", "line:#806080", "-"],
+        ["lobby_floorparts", "1", "-", floors, f"0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}", "line:#806040", "-"],
+        ["lobby_backdrop_holder", "1", "-", holder, f"0,0,{wide},{high}", "line:#404040", "-"],
+        ["nowindowBackdropMC", "1", "-", f"holder=use:lobby_backdrop_holder@0,0,{wide},{high}",
+         f"0,0,{wide},{high}", "line:#202020", "-"],
+    ]
+    return ["\t".join(row) for row in rows]
+
+
+def bitmap_rows(tables):
+    out = ["# Written by game/catalog/make_catalog.py from game/catalog/data; edit the tables, not this file.",
+           "#class\theight\tcellWidths"]
+    for row in tables["digit-sheets"]:
+        out.append("\t".join([row["symbol"], str(int(row["height"])), ",".join(str(w) for w in row["cells"])]))
+    return "\n".join(out) + "\n"
+
+
+def write_if_changed(path, text_):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text_:
+                return
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text_)
+
+
+def load(data, decls):
+    names = Names(decls)
+    tables, paths = {}, {}
+    # The months first: their theme tags are names the lobby may use.
+    for name, spec in TABLES.items():
+        paths[name] = os.path.join(data, spec["file"])
+        tables[name] = read_table(paths[name], spec, names)
+        if name == "months":
+            names.themes |= {row["themeTag"] for row in tables[name] if row["themeTag"]}
+    check_keys(tables, paths)
+    check_digit_sheets(tables["digit-sheets"], paths["digit-sheets"])
+    return tables
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--decls", required=True, help="the game folder, whose */decl files name things")
+    parser.add_argument("--cpp")
+    parser.add_argument("--header")
+    parser.add_argument("--symbols")
+    parser.add_argument("--bitmaps")
+    args = parser.parse_args(argv)
+    try:
+        tables = load(args.data, args.decls)
+        outputs = [(args.cpp, cpp_source), (args.header, cpp_header), (args.symbols, symbol_rows),
+                   (args.bitmaps, bitmap_rows)]
+        made = [(path, make(tables)) for path, make in outputs if path]
+    except (TableError, OSError, UnicodeDecodeError) as e:
+        print(e, file=sys.stderr)
+        return 1
+    for path, content in made:
+        write_if_changed(path, content)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

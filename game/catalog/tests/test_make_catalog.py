@@ -1,0 +1,92 @@
+"""The catalogue generator refuses tables it cannot trust, and names the row.
+
+Run from game/: python3 -m unittest discover -s catalog/tests -p "test_*.py"
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GAME = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+
+import make_catalog  # noqa: E402
+
+
+class BrokenTables(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="catalogue-tables-")
+        self.fresh()
+
+    def fresh(self):
+        shutil.copytree(os.path.join(GAME, "catalog", "data"), self.dir, dirs_exist_ok=True)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def edit(self, table, old, new):
+        path = os.path.join(self.dir, table)
+        with open(path, encoding="utf-8") as f:
+            content = f.read()
+        self.assertIn(old, content)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(content.replace(old, new, 1))
+
+    def refused(self):
+        with self.assertRaises(make_catalog.TableError) as caught:
+            make_catalog.load(self.dir, GAME)
+        return str(caught.exception)
+
+    def test_the_tables_as_kept_load(self):
+        tables = make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME)
+        self.assertEqual(len(tables["lobby"]), 219)
+        self.assertEqual(len(tables["toppings"]) + len(tables["customer-unlocks"]), 241)
+        # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels.
+        rows = make_catalog.symbol_rows(tables).splitlines()[1:]
+        self.assertEqual(len(rows), 157 + 3 + 6)
+        frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
+        self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
+                         (37, 25, 125))
+        self.assertEqual((frames["lobby_wallpart"], frames["lobby_floorpart"]), (37, 25))
+        # 32 units a tile of footprint: the 2 x 4 tall window.
+        window = [r.split("\t") for r in rows if r.startswith("poster_window3\t")][0]
+        self.assertEqual(window[4], "0,0,64,128")
+        self.assertTrue(window[3].startswith("trim=clip@"))
+
+    def test_faults_name_their_table_and_line(self):
+        cases = [
+            ("toppings.tsv", "MIXABLE_PEANUTS\t", "MIXABLE_NOSUCH\t", "toppings.tsv:", "no FoodData ingredient"),
+            ("lobby.tsv", "\tbubblegum\t", "\tbubblegun\t", "lobby.tsv:", "special: 'bubblegun'"),
+            ("lobby.tsv", "H\tfurni_holi_powder\t", "Q\tfurni_holi_powder\t", "lobby.tsv:", "theme: 'Q'"),
+            ("lobby.tsv", "\tposter\t3\t3\t3\t", "\tpainting\t3\t3\t3\t", "lobby.tsv:", "type: 'painting'"),
+            # A repeated tag, in one table and across the two halves of the schedule.
+            ("lobby.tsv", "furni_holi_pillows", "furni_holi_powder", "lobby.tsv:", "repeats"),
+            ("customer-unlocks.tsv", "\tAmy\n", "\tVuro\n", "customer-unlocks.tsv:", "tag 'Vuro' repeats"),
+            ("customer-unlocks.tsv", "14\tfiller\t0\tAmy", "15\tfiller\t0\tAmy", "customer-unlocks.tsv:",
+             "index 15 is not 14"),
+            ("customer-unlocks.tsv", "1\tcustomer\t0\tVuro", "1\tcustomers\t0\tVuro", "customer-unlocks.tsv:",
+             "kind: 'customers'"),
+            ("toppings.tsv", "Traditional Cookie\t0", "Traditional Cookie\tzero", "toppings.tsv:", "not a number"),
+            ("months.tsv", "3\tMarch\tH\tHoli", "3\tMarch\tH", "months.tsv:", "4 columns"),
+            ("digit-sheets.tsv", "27,15,24", "27,15", "digit-sheets.tsv:", "11 cells"),
+        ]
+        for table, old, new, where, what in cases:
+            with self.subTest(what=what):
+                self.fresh()
+                self.edit(table, old, new)
+                message = self.refused()
+                self.assertIn(where, message)
+                self.assertIn(what, message)
+
+    def test_a_fault_writes_nothing(self):
+        self.edit("toppings.tsv", "MIXABLE_PEANUTS\t", "MIXABLE_NOSUCH\t")
+        out = os.path.join(self.dir, "out.cpp")
+        self.assertEqual(make_catalog.main(["--data", self.dir, "--decls", GAME, "--cpp", out]), 1)
+        self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+"""The content tool's extra tables: bitmaps bound to classes, and children that are other symbols.
+
+Run from game/: python3 -m unittest discover -s content/tests -p "test_*.py"
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import make_content  # noqa: E402
+
+
+class ExtraTables(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="content-tables-")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def table(self, name, lines):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        return path
+
+    def run_tool(self, symbols, bitmaps=()):
+        out = os.path.join(self.dir.name, "out")
+        args = [a for path in symbols for a in ("--symbols", path)]
+        args += [a for path in bitmaps for a in ("--bitmaps", path)]
+        status = make_content.main(args + ["--movie", out + ".qmvd", "--decl", out + ".decl",
+                                           "--bodies", out + ".cpp"])
+        if status:
+            return status, None
+        with open(out + ".qmvd") as m, open(out + ".decl") as d, open(out + ".cpp") as b:
+            return status, (m.read(), d.read(), b.read())
+
+    def test_a_bitmap_row_is_a_bitmap_class_of_its_size(self):
+        symbols = self.table("a.tsv", ["part\t2\t-\t-\t0,0,10,10\t#FF0000\t1",
+                                       "whole\t1\t-\tleft=use:part@0,0,10,10\t0,0,20,10\tline:#000000\t-"])
+        bitmaps = self.table("b.tsv", ["#class\theight\tcellWidths", "digits\t3\t2,1,0,1"])
+        status, (movie, decl, bodies) = self.run_tool([symbols], [bitmaps])
+        self.assertEqual(status, 0)
+        self.assertIn("bitmap", movie)
+        lines = movie.splitlines()
+        start = [i for i, line in enumerate(lines) if line.startswith("bitmap ")][0]
+        self.assertTrue(lines[start].endswith("size=4,3"))
+        # Cells shaded in turn; a cell of width 0 draws nothing.
+        self.assertEqual(lines[start + 1].split()[1:], ["#E8E8E8", "#E8E8E8", "#B0B0B0", "#B0B0B0"])
+        self.assertEqual(lines[start + 4], "end")
+        self.assertIn("public dynamic class digits extends BitmapData", decl)
+        self.assertIn("public function digits(width:int = 4, height:int = 3);", decl)
+        self.assertIn("void digits_construct(BitmapDataObject* self", bodies)
+        # The child is the part's own sprite.
+        part_id = [line.split()[1] for line in lines if line.startswith("  symbol ") and '"part"' in line][0]
+        self.assertTrue(any(f"id={part_id} name=\"left\"" in line for line in lines))
+
+    def test_faults_are_refused(self):
+        cases = [
+            ["whole\t1\t-\tleft=use:later@0,0,10,10\t0,0,20,10\t#000000\t-",
+             "later\t1\t-\t-\t0,0,10,10\t#000000\t-"],
+        ]
+        for rows in cases:
+            self.assertEqual(self.run_tool([self.table("s.tsv", rows)])[0], 1)
+        plain = self.table("p.tsv", ["digits\t1\t-\t-\t0,0,10,10\t#000000\t-"])
+        for bitmap in ("digits\t3\t2,1", "other\t0\t2,1", "other\t3\t2,x", "other\t3\t0,0"):
+            self.assertEqual(self.run_tool([plain], [self.table("b.tsv", [bitmap])])[0], 1, bitmap)
+
+
+if __name__ == "__main__":
+    unittest.main()
