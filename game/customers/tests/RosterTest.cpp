@@ -460,7 +460,8 @@ TEST_F(RosterTest, TheGroupsRowsHoldTheirOwnValues)
             const Atom definition = make(cls);
             ASSERT_EQ(number(orders(definition), "length"), 2);
             for (uint32_t i = 0; i < 2; ++i) {
-                const std::vector<std::string> drops = texts(game::get(m_t, at(orders(definition), i), "drops"));
+                const std::vector<std::string> drops
+                    = texts(game::get(m_t, at(orders(definition), i), "drops"));
                 ASSERT_EQ(drops.size(), 3u);
                 EXPECT_EQ(drops[0], "");
                 EXPECT_NE(drops[1], "");
@@ -477,7 +478,8 @@ TEST_F(RosterTest, TheGroupsRowsHoldTheirOwnValues)
         EXPECT_EQ(months(make("CustomerDaVava")), closerMonths);
         const Atom santa = make("CustomerSanta");
         EXPECT_EQ(months(santa), (std::vector<double> { 0, 12 }));
-        EXPECT_EQ(toppingsOf(santa, 0), foods({ "SYRUP_WHIPPEDCREAM", "SYRUP_STRAWBERRY", "SHAKER_PISTACHIOS" }));
+        EXPECT_EQ(
+            toppingsOf(santa, 0), foods({ "SYRUP_WHIPPEDCREAM", "SYRUP_STRAWBERRY", "SHAKER_PISTACHIOS" }));
         EXPECT_EQ(toppingsOf(santa, 1).back(), textOf(food("DROP_CANDYCANE")));
 
         // Group 3.
@@ -504,7 +506,8 @@ TEST_F(RosterTest, TheGroupsRowsHoldTheirOwnValues)
         EXPECT_EQ(months(make("CustomerVerudu")), closerMonths);
         EXPECT_EQ(toppingsOf(make("CustomerVerovev"), 0),
             foods({ "SYRUP_WHIPPEDCREAM", "SHAKER_MINIMALLOWS", "DROP_BANANA" }));
-        for (const auto& [cls, name] : { std::pair { "CustomerWillow", "Revodi" }, { "CustomerSue", "Vuz" } }) {
+        for (const auto& [cls, name] :
+            { std::pair { "CustomerWillow", "Revodi" }, { "CustomerSue", "Vuz" } }) {
             const Atom definition = make(cls);
             EXPECT_EQ(text(definition, "customerName"), name);
             EXPECT_EQ(text(definition, "customerClipName"), name);
@@ -544,8 +547,8 @@ TEST_F(RosterTest, EachCustomerOrdersByTheMonth)
             const Atom regular = at(list, 0);
             ASSERT_EQ(number(regular, "month"), 0);
             // The food critic's placeholders are a regular customer's pair.
-            const bool closer = game::get(m_t, definition, "isCloser") == kTrueAtom 
-                && entry.className != "CustomerVuro";
+            const bool closer
+                = game::get(m_t, definition, "isCloser") == kTrueAtom && entry.className != "CustomerVuro";
             const double holiday = closer ? 0 : number(at(list, 1), "month");
             // The first year: the starter month gives everyone the regular order.
             EXPECT_EQ(lookup(definition, 2, false), regular);
