@@ -1,8 +1,8 @@
 // game/customers/tests/RosterTest.cpp: the customer definition base and the
 // roster classes, made by full name through the game's movie as the main
 // program plays it: defaults and placeholder orders, the lookup by month, the
-// development check, the entries' own values, and every class read back
-// against its row.
+// development check, the entries' own values, every customer's order through
+// the year, and every class of the whole roster read back against its row.
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/TraceSink.h"
 #include "game/customers/roster/RosterRows.h"
@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -423,20 +425,174 @@ TEST_F(RosterTest, TheEntriesCarryTheirOwnValues)
         "");
 }
 
+TEST_F(RosterTest, TheGroupsRowsHoldTheirOwnValues)
+{
+    ASSERT_EQ(inGame([&] {
+        const auto make = [&](const char* cls) { return game::construct(m_t, std::string(kRoster) + cls); };
+        const auto foods = [&](std::initializer_list<const char*> constants) {
+            std::vector<std::string> out;
+            for (const char* constant : constants)
+                out.push_back(textOf(food(constant)));
+            return out;
+        };
+        const auto toppingsOf = [&](Atom definition, uint32_t i) {
+            return texts(game::get(m_t, at(orders(definition), i), "toppings"));
+        };
+        const std::vector<double> closerMonths { 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2 };
+
+        // The closers are the registry's first seven, among them the food
+        // critic (group 1's only one) and Verudu (group 4's).
+        std::set<std::string> closers;
+        for (const roster::RosterEntry& entry : roster::rosterEntries())
+            if (game::get(m_t, make(std::string(entry.className).c_str()), "isCloser") == kTrueAtom)
+                closers.insert(std::string(entry.className));
+        EXPECT_EQ(closers,
+            (std::set<std::string> { "CustomerVuro", "CustomerVadezi", "CustomerZoduvor", "CustomerDaVava",
+                "CustomerZuvev", "CustomerVerudu", "CustomerZorizod" }));
+
+        // Group 1: the food critic keeps exactly the base's two placeholders.
+        const Atom vuro = make("CustomerVuro");
+        EXPECT_EQ(months(vuro), (std::vector<double> { 0, 10 }));
+        EXPECT_EQ(toppingsOf(vuro, 0), foods({ "SHAKER_SPRINKLES", "SYRUP_STRAWBERRY", "DROP_BANANA" }));
+        EXPECT_EQ(toppingsOf(vuro, 1), foods({ "SHAKER_SPRINKLES", "SYRUP_WITCHSBREW", "DROP_BANANA" }));
+        for (const char* cls : { "CustomerSteven", "CustomerDuzaVediru" }) {
+            SCOPED_TRACE(cls);
+            const Atom definition = make(cls);
+            ASSERT_EQ(number(orders(definition), "length"), 2);
+            for (uint32_t i = 0; i < 2; ++i) {
+                const std::vector<std::string> drops
+                    = texts(game::get(m_t, at(orders(definition), i), "drops"));
+                ASSERT_EQ(drops.size(), 3u);
+                EXPECT_EQ(drops[0], "");
+                EXPECT_NE(drops[1], "");
+                EXPECT_EQ(drops[2], "");
+            }
+        }
+        EXPECT_EQ(toppingsOf(make("CustomerCameo"), 0),
+            foods({ "SYRUP_BUTTERSCOTCH", "MIXABLE_PEANUTS", "SHAKER_PISTACHIOS", "DROP_BANANA" }));
+        const Atom vared = make("CustomerVaredDozavir");
+        EXPECT_EQ(text(vared, "customerName"), "Vaded Eziveze");
+        EXPECT_EQ(text(vared, "customerClipName"), "VaredDozavir");
+
+        // Group 2.
+        EXPECT_EQ(months(make("CustomerDaVava")), closerMonths);
+        const Atom santa = make("CustomerSanta");
+        EXPECT_EQ(months(santa), (std::vector<double> { 0, 12 }));
+        EXPECT_EQ(
+            toppingsOf(santa, 0), foods({ "SYRUP_WHIPPEDCREAM", "SYRUP_STRAWBERRY", "SHAKER_PISTACHIOS" }));
+        EXPECT_EQ(toppingsOf(santa, 1).back(), textOf(food("DROP_CANDYCANE")));
+
+        // Group 3.
+        const Atom vazivi = make("CustomerVazivi");
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(texts(game::get(m_t, at(orders(vazivi), i), "drops")),
+                (std::vector<std::string> { "", "", "" }));
+        const struct {
+            const char* cls;
+            double special;
+        } specials[] = { { "CustomerJoy", 0 }, { "CustomerZaro", 21 }, { "CustomerZuza", 26 },
+            { "CustomerNick", 5 }, { "CustomerKingsley", 8 } };
+        for (const auto& c : specials)
+            EXPECT_EQ(number(make(c.cls), "secretSpecialIndex"), c.special) << c.cls;
+        EXPECT_EQ(game::get(m_t, make("CustomerKingsley"), "isHuge"), kTrueAtom);
+        const Atom sasha = make("CustomerSasha");
+        EXPECT_EQ(text(sasha, "holidayHandExtra"), "mackpail");
+        EXPECT_EQ(number(sasha, "holidayOutfit"), 10);
+        EXPECT_EQ(game::get(m_t, sasha, "hasHolidayHands"), kFalseAtom);
+        EXPECT_EQ(text(sasha, "customerFirstGame"), "Zumpa's Crumbola");
+        EXPECT_EQ(number(make("CustomerYui"), "quilldeckNumber"), 0);
+
+        // Groups 4 and 5; Willow and Sue go by other names, clipped alike.
+        EXPECT_EQ(months(make("CustomerVerudu")), closerMonths);
+        EXPECT_EQ(toppingsOf(make("CustomerVerovev"), 0),
+            foods({ "SYRUP_WHIPPEDCREAM", "SHAKER_MINIMALLOWS", "DROP_BANANA" }));
+        for (const auto& [cls, name] :
+            { std::pair { "CustomerWillow", "Revodi" }, { "CustomerSue", "Vuz" } }) {
+            const Atom definition = make(cls);
+            EXPECT_EQ(text(definition, "customerName"), name);
+            EXPECT_EQ(text(definition, "customerClipName"), name);
+        }
+        EXPECT_EQ(text(make("CustomerAllan"), "alternateHandExtra"), "hockeystick");
+    }),
+        "");
+}
+
+// What the lookup gives each customer through the year: the starter
+// month's holiday order only from the second year, the holiday order in its
+// own month and the regular one in the eleven others; a closer its month's
+// own. No regular order holds a holiday ingredient.
+TEST_F(RosterTest, EachCustomerOrdersByTheMonth)
+{
+    ASSERT_EQ(inGame([&] {
+        const Atom foodData = game::definition(m_t, "verodIred.data.FoodData");
+        std::set<std::string> holidayItems;
+        const Atom holidays = game::get(m_t, foodData, "holidayItems");
+        for (uint32_t m = 1; m <= 12; ++m)
+            for (const std::string& item : texts(at(holidays, m)))
+                holidayItems.insert(item);
+        ASSERT_EQ(holidayItems.size(), 60u);
+
+        const Atom robby = game::construct(m_t, std::string(kRoster) + "CustomerRobby");
+        EXPECT_EQ(months(robby), (std::vector<double> { 0, 2 }));
+        const auto lookup = [&](Atom definition, double month, bool newYear) {
+            return game::call(m_t, definition, "getCustomerOrder", { num(month), booleanToAtom(newYear) });
+        };
+        EXPECT_EQ(lookup(robby, 2, false), at(orders(robby), 0));
+        EXPECT_EQ(lookup(robby, 2, true), at(orders(robby), 1));
+
+        for (const roster::RosterEntry& entry : roster::rosterEntries()) {
+            SCOPED_TRACE(std::string(entry.className));
+            const Atom definition = game::construct(m_t, std::string(kRoster) + std::string(entry.className));
+            const Atom list = orders(definition);
+            const Atom regular = at(list, 0);
+            ASSERT_EQ(number(regular, "month"), 0);
+            // The food critic's placeholders are a regular customer's pair.
+            const bool closer
+                = game::get(m_t, definition, "isCloser") == kTrueAtom && entry.className != "CustomerVuro";
+            const double holiday = closer ? 0 : number(at(list, 1), "month");
+            // The first year: the starter month gives everyone the regular order.
+            EXPECT_EQ(lookup(definition, 2, false), regular);
+            for (double month = 1; month <= 12; ++month) {
+                SCOPED_TRACE(month);
+                const Atom got = lookup(definition, month, true);
+                if (closer) {
+                    EXPECT_EQ(number(got, "month"), month);
+                } else {
+                    EXPECT_EQ(got, month == holiday ? at(list, 1) : regular);
+                }
+            }
+            for (const char* kind : { "cookies", "mixables", "icecreams", "drops", "toppings" })
+                for (const std::string& item : texts(game::get(m_t, regular, kind)))
+                    EXPECT_EQ(holidayItems.count(item), 0u) << kind << " " << item;
+        }
+    }),
+        "");
+}
+
 // Every class of the roster, made by its full name through the movie's
 // domain, reads back its row: each assigned field, each order's month,
-// sections and toppings in order; and the development check finds nothing.
+// sections and toppings in order, and every field its row leaves out at the
+// base's value; and the development check over the whole roster finds the
+// one order that is too full.
 TEST_F(RosterTest, EveryRosterClassReadsBackItsRow)
 {
+    // The registry's indexes 1 to 116, each once and in order; with the
+    // plain definition at 0 they are its 117 definitions.
     const std::span<const roster::RosterEntry> entries = roster::rosterEntries();
-    ASSERT_EQ(entries.size(), 25u);
-    std::set<int32_t> indexes;
-    for (const roster::RosterEntry& entry : entries) {
-        EXPECT_TRUE(indexes.insert(entry.index).second) << entry.index;
-        EXPECT_TRUE(entry.index >= 1 && entry.index <= 116) << entry.className;
-    }
-    EXPECT_TRUE(std::is_sorted(
-        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.index < b.index; }));
+    ASSERT_EQ(entries.size(), 116u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].index, int32_t(i + 1)) << entries[i].className;
+    std::set<std::string_view> classes;
+    for (const roster::RosterEntry& entry : entries)
+        EXPECT_TRUE(classes.insert(entry.className).second) << entry.className;
+
+    // The fields a row may set, other than the stickers and the orders.
+    constexpr const char* kFields[] = { "customerName", "customerClipName", "customerFirstGame", "thumbColor",
+        "houseColor", "isCloser", "isHuge", "holidayOutfit", "holidayHandExtra", "hasHolidayMouth",
+        "hasHolidayEyes", "hasHolidayHands", "hasHolidayShoes", "hasAlternateMouth", "hasAlternateEyes",
+        "hasAlternateHands", "hasAlternateShoes", "alternateHandExtra", "notInPool", "quilldeckNumber",
+        "secretSpecialIndex", "livesInApartment", "usesTallPhone", "usesShortPhone" };
+    std::vector<std::string> findings;
 
     ASSERT_EQ(inGame([&] {
         ScriptObject* foodData = game::objectOf(game::definition(m_t, "verodIred.data.FoodData"));
@@ -448,11 +604,19 @@ TEST_F(RosterTest, EveryRosterClassReadsBackItsRow)
             return constant ? (roster::Months(gameData).*constant)() : 0.0;
         };
         const Atom base = game::definition(m_t, "verodIred.data.CustomerDataFile");
+        const Atom plain = game::construct(m_t, "verodIred.data.CustomerDataFile");
         for (const roster::RosterEntry& entry : entries) {
             SCOPED_TRACE(std::string(entry.className));
             const Atom definition = game::construct(m_t, std::string(kRoster) + std::string(entry.className));
             // A CustomerDataFile (coercion to another class raises TypeError).
             EXPECT_EQ(ClassClosure::fromAtom(base)->coerceAtom(definition), definition);
+            for (const char* field : kFields) {
+                const bool assigned = std::any_of(entry.fields.begin(), entry.fields.end(),
+                    [&](const roster::Assignment& a) { return a.field == std::string_view(field); });
+                if (!assigned) {
+                    EXPECT_EQ(text(definition, field), text(plain, field)) << field << " left at the base's";
+                }
+            }
             for (const roster::Assignment& a : entry.fields) {
                 SCOPED_TRACE(std::string(a.field));
                 const Atom value = game::get(m_t, definition, a.field);
@@ -500,10 +664,13 @@ TEST_F(RosterTest, EveryRosterClassReadsBackItsRow)
                 EXPECT_EQ(texts(game::get(m_t, o, "drops")), drops);
                 EXPECT_EQ(texts(game::get(m_t, o, "toppings")), toppings);
             }
-            EXPECT_TRUE(reports(definition).empty());
+            for (std::string& line : reports(definition))
+                findings.push_back(std::move(line));
         }
     }),
         "");
+    // Vazivi's September order: four toppings and a long drop.
+    EXPECT_EQ(findings, (std::vector<std::string> { "Vazivi - ERROR: TOO MANY TOPPINGS IN THIS ORDER!" }));
 }
 
 } // namespace
