@@ -146,7 +146,7 @@ bool BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
         frame.beginCatch();
         if (e.isUncatchable())
             throw;
-        zmfReportUncaught(toplevel, m_object, e);
+        // The record's one line about the file setting it aside says it.
         whole = false;
     }
     in.setPosition(end);

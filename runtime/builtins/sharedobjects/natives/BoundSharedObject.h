@@ -11,9 +11,8 @@
 //
 // Reading uses the file's own encoding word and leaves the object's
 // encoding alone. Members that stop short of the record's end, or one that
-// cannot be read (its error goes to the player's uncaught-error report),
-// make the body unreadable: the record then sets the file aside and opens
-// empty.
+// cannot be read, make the body unreadable: the record then sets the file
+// aside, with one console line, and opens empty.
 //
 // A remote object keeps each member's sync flag by name; its changes go as
 // request-change events (the value in the object's encoding, encoding 3
