@@ -25,12 +25,18 @@ using namespace game;
 namespace game {
 
 // Rank r begins at multiplier × (min(2, P) + … + min(r, P)); rank 1 at 0.
+// Summed in closed form: a rank read from a save may be any Number, and
+// the ladder must not take that many steps to answer.
 double rankThreshold(double rank, double plateau, double multiplier)
 {
-    double sum = 0;
-    for (double c = 2; c <= rank; ++c)
-        sum += std::min(c, plateau);
-    return sum * multiplier;
+    if (!(rank >= 2))
+        return 0;
+    const double last = std::floor(rank);
+    // Steps 2..rising climb by one; every later step is the plateau.
+    const double rising = std::min(last, std::floor(plateau));
+    const double climbing = rising >= 2 ? rising * (rising + 1) / 2 - 1 : 0;
+    const double flat = last > rising ? (last - std::max(rising, 1.0)) * plateau : 0;
+    return (climbing + flat) * multiplier;
 }
 
 std::string moneyText(double cents)

@@ -81,7 +81,8 @@ TEST_F(SaveRecordTest, TheRankLadderAndTheWayToTheNextRank)
         const struct {
             double rank, threshold, next;
         } ladder[] = { { 1, 0, 300 }, { 2, 300, 750 }, { 3, 750, 1350 }, { 10, 8100, 9750 },
-            { 11, 9750, 11550 }, { 12, 11550, 13350 }, { 20, 25950, 27750 }, { 60, 97950, 99750 } };
+            { 11, 9750, 11550 }, { 12, 11550, 13350 }, { 20, 25950, 27750 }, { 60, 97950, 99750 },
+            { 1e9, 1799999989950, 1799999991750 } }; // a rank a save may hold, answered at once
         for (const auto& step : ladder) {
             SCOPED_TRACE(step.rank);
             game::set(t, user, "myRank", game::number(t, step.rank));
