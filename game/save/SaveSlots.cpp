@@ -168,7 +168,8 @@ void UserData_flushSaveSlot(ScriptObject* self, MethodEnv* env)
     Atom status = kNullAtom;
     bool noSlot = false;
     bool flushed = false;
-    const Atom raised = s.tryCatch([&] {
+    // What the flush raises is caught here; flushed stays false.
+    s.tryCatch([&] {
         const Atom so = get(t, self->toAtom(), "so");
         if (atomIsNullOrUndefined(so)) {
             logError(t, text(t, "Trying to Flush/Save, but there's no save slot!"));
@@ -179,7 +180,6 @@ void UserData_flushSaveSlot(ScriptObject* self, MethodEnv* env)
         status = call(t, so, "flush", { intToAtom(space) });
         flushed = true;
     });
-    (void)raised;
     if (noSlot)
         return;
     if (!flushed) {
