@@ -38,6 +38,7 @@ PACKAGES=(
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)
     libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
+    nlohmann-json3-dev                        # the JSON library bench/save writes a game save beside
     libstb-dev                                # stb_rect_pack, beside which bench/gpu packs glyph rectangles into atlas pages
     libglu1-mesa-dev                          # the GLU tessellator bench/gpu sweeps and triangulates shape fills beside
     libyuv-dev                                # I420ToNV12, beside which bench/gpu copies YUV frames into video texture sets

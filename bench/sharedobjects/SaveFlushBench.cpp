@@ -34,7 +34,7 @@ public:
         out.writeBytes(body.data(), int64_t(body.size()));
         return true;
     }
-    void readBody(BigEndianWriter&, int64_t) override { }
+    bool readBody(BigEndianWriter&, int64_t) override { return true; }
     void resetData() override { body.clear(); }
     std::vector<uint8_t> body;
 };

@@ -46,4 +46,9 @@ void APIHelper_broadcastEvent(EventDispatcherObject* self, String* p_name, Metho
         { construct(t, "vexa.events.Event", { name, kTrueAtom, kFalseAtom }) });
 }
 
+// The device reports no statistics anywhere: a save asks, nothing is sent.
+void APIHelper_submitStats(EventDispatcherObject*, MethodEnv*)
+{
+}
+
 } // namespace tvmplus

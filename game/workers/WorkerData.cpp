@@ -1,6 +1,7 @@
 // game/workers/WorkerData.cpp: the least form of WorkerData: the game
 // module makes the two avatars' descriptions at start-up; the class
-// initialiser fills the editor's option and slider tables.
+// initialiser fills the editor's option and slider tables; a save slot
+// keeps each look as the plain object of getDataToSave.
 #include "gen/game/WorkerData.h"
 #include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -8,9 +9,11 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 #include <iterator>
 #include <span>
+#include <string_view>
 
 namespace tvmplus {
 
@@ -71,6 +74,15 @@ constexpr Table kTables[] = {
     { kNeckOffsets, &Access::setNeckOffsets },
 };
 
+// The look's keys in the order a save writes them; each is its field's
+// name. forceFacialHairColor is never saved.
+constexpr std::string_view kSavedLook[] = { "gender", "skinTone", "hairColor", "freckles", "eyeStyle",
+    "eyeDefaultExpression", "eyeHeight", "eyeSpacing", "eyeNudge", "mouthStyle", "mouthDefaultExpression",
+    "mouthHeight", "mouthNudge", "mouthScale", "headHeight", "headScale", "headForward", "neckScale",
+    "weightScale", "bodyStretch", "neckStretchOffset", "isBulky", "shirt", "jacket", "pants", "hair", "hat",
+    "shoes", "facialhair", "bangs", "acca", "accb", "accc", "accd" };
+static_assert(std::size(kSavedLook) == 34);
+
 } // namespace
 
 void WorkerData_cinit(ClassClosure* self, MethodEnv* env)
@@ -84,6 +96,15 @@ void WorkerData_cinit(ClassClosure* self, MethodEnv* env)
 void WorkerData_construct(ScriptObject* self, Atom, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+Atom WorkerData_getDataToSave(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom look = ObjectCreators::current()->newObject(t)->toAtom();
+    for (const std::string_view key : kSavedLook)
+        game::set(t, look, key, game::get(t, self->toAtom(), key));
+    return look;
 }
 
 } // namespace tvmplus

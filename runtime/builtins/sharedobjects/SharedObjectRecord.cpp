@@ -154,11 +154,7 @@ bool SharedObject::loadImage(const std::vector<uint8_t>& bytes, const std::strin
     if (check != SharedObjectFile::Check::Loadable) {
         // What this reader cannot read may be a save a later version
         // wrote: it goes aside, where no write of this object reaches it.
-        const std::string aside = SharedObjectFile::setAside(m_list->files(), path);
-        m_list->announce("SharedObject: the file " + path + " is not a shared object's file"
-            + (aside.empty() ? std::string(" and could not be moved aside") : "; it was moved to " + aside));
-        if (path == m_paths.existingPath)
-            m_paths.existingPath.clear();
+        setFileAside(path, " is not a shared object's file");
         return check == SharedObjectFile::Check::TooShort;
     }
     if (header.hasExtraWord)
@@ -166,9 +162,24 @@ bool SharedObject::loadImage(const std::vector<uint8_t>& bytes, const std::strin
     if (SharedObjectFile::sameNameIgnoringCase(header.name, m_name)) {
         BigEndianWriter in(bytes.data(), int32_t(bytes.size()));
         in.setPosition(header.bodyStart);
-        readBody(in, header.recordEnd);
+        if (!readBody(in, header.recordEnd)) {
+            // Part of a save is no save: kept, the part would be written
+            // over the only whole copy by the next flush.
+            resetData();
+            setFileAside(path, "'s members stop short or cannot be read");
+            return false;
+        }
     }
     return true;
+}
+
+void SharedObject::setFileAside(const std::string& path, const char* why)
+{
+    const std::string aside = SharedObjectFile::setAside(m_list->files(), path);
+    m_list->announce("SharedObject: the file " + path + why
+        + (aside.empty() ? std::string(" and could not be moved aside") : "; it was moved to " + aside));
+    if (path == m_paths.existingPath)
+        m_paths.existingPath.clear();
 }
 
 void SharedObject::readFile()

@@ -12,7 +12,9 @@
 //
 // A file that is not a shared object's (bad header, fewer than 10 bytes,
 // an unknown version) is moved aside before anything is loaded, so the
-// first flush cannot overwrite what may be the only copy of a save.
+// first flush cannot overwrite what may be the only copy of a save. So is
+// one whose header passes but whose members stop short or cannot be read:
+// the object opens empty rather than with the part that was read.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +43,10 @@ public:
     SharedObject& operator=(const SharedObject&) = delete;
 
     // The members: written into the buffer (true when one was), read from
-    // the buffer's position up to end, and replaced by none.
+    // the buffer's position up to end (false when they stop short of it or
+    // cannot be read), and replaced by none.
     virtual bool writeBody(BigEndianWriter& out) = 0;
-    virtual void readBody(BigEndianWriter& in, int64_t end) = 0;
+    virtual bool readBody(BigEndianWriter& in, int64_t end) = 0;
     virtual void resetData() = 0;
 
     const SharedObjectPaths& paths() const { return m_paths; }
@@ -147,6 +150,9 @@ protected:
 private:
     friend class SharedObjectList;
     bool loadImage(const std::vector<uint8_t>& bytes, const std::string& path);
+    // Moves the file aside with one console line: the path, why, and
+    // where it went.
+    void setFileAside(const std::string& path, const char* why);
     void sendEvents(uint8_t event, const std::string& name);
 
     SharedObjectList* m_list;

@@ -100,14 +100,14 @@ bool BoundSharedObject::writeBody(BigEndianWriter& out)
     return wrote;
 }
 
-void BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
+bool BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
 {
     const int64_t start = in.position();
     if (end <= start)
-        return;
+        return true;
     CorePlayer* player = isRegistered() ? list().player() : nullptr;
     if (!player)
-        return;
+        return true;
     Toplevel* toplevel = m_object->toplevel();
     ScriptObject* data = m_object->data();
     ZmfReaderHandle handle(m_object, in.data() + start, int32_t(end - start), player, false);
@@ -115,10 +115,11 @@ void BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
     BigEndianWriter& body = reader->buffer();
     const int64_t length = end - start;
     const bool zmf3 = isZmf3(body.readU32());
+    bool whole = !body.error();
     ExceptionFrame frame;
     frame.beginTry(toplevel->core(), ExceptionFrame::kScriptTry);
     try {
-        while (body.position() < length && !body.error()) {
+        while (whole && body.position() < length) {
             String* name;
             Atom value;
             if (zmf3) {
@@ -132,8 +133,10 @@ void BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
                     break;
             }
             const uint8_t flag = uint8_t(body.readU8());
-            if (body.error())
+            if (body.error()) {
+                whole = false;
                 break;
+            }
             toplevel->setPublicProperty(data->toAtom(), name, value);
             if (isRemote() && flag != 0)
                 m_sync[utf8Text(name)] = flag;
@@ -143,9 +146,11 @@ void BoundSharedObject::readBody(BigEndianWriter& in, int64_t end)
         frame.beginCatch();
         if (e.isUncatchable())
             throw;
-        zmfReportUncaught(toplevel, m_object, e);
+        // The record's one line about the file setting it aside says it.
+        whole = false;
     }
     in.setPosition(end);
+    return whole;
 }
 
 void BoundSharedObject::resetData()

@@ -10,9 +10,9 @@
 // objects.
 //
 // Reading uses the file's own encoding word and leaves the object's
-// encoding alone. A member that cannot be read ends the load with the
-// members read so far kept; the error goes to the player's uncaught-error
-// report.
+// encoding alone. Members that stop short of the record's end, or one that
+// cannot be read, make the body unreadable: the record then sets the file
+// aside, with one console line, and opens empty.
 //
 // A remote object keeps each member's sync flag by name; its changes go as
 // request-change events (the value in the object's encoding, encoding 3
@@ -40,7 +40,7 @@ public:
 
     SharedObjectObject* scriptObject() const { return m_object; }
     bool writeBody(BigEndianWriter& out) override;
-    void readBody(BigEndianWriter& in, int64_t end) override;
+    bool readBody(BigEndianWriter& in, int64_t end) override;
     void resetData() override;
 
     // A member to be written and, for a remote object, sent.

@@ -37,9 +37,10 @@ public:
         out.writeBytes(body.data(), int64_t(body.size()));
         return body.size() > 4;
     }
-    void readBody(BigEndianWriter& in, int64_t end) override
+    bool readBody(BigEndianWriter& in, int64_t end) override
     {
         body.assign(in.data() + in.position(), in.data() + end);
+        return true;
     }
     void resetData() override { body.clear(); }
 

@@ -142,6 +142,44 @@ TEST_F(GameSavesTest, AFailedFlushRaises2130AndTheNextOneWrites)
     // by the next flush; here the next run's object writes its own data.
 }
 
+// A file whose header passes but whose members stop short, or hold a value
+// that cannot be read, opens empty and goes aside whole: the next flush
+// must not write the part that was read over the only copy.
+TEST_F(GameSavesTest, MembersThatStopShortSetTheFileAsideAndOpenEmpty)
+{
+    // Two members, "a" 1 and "b" 2, in one record of 0x1C bytes.
+    const Bytes whole = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x1C, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x02, 0x73, 0x31, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00, 0x03, 0x62,
+        0x04, 0x02, 0x00 };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes cut(whole.begin(), whole.end() - 2); // "b" loses its value's byte and its flag
+    cut[5] = 0x1A;
+    Bytes garbled = whole;
+    garbled[31] = 0x7F; // "b"'s marker is none that exists
+    for (const Case& c : { Case { "cut short", cut }, Case { "garbled", garbled } }) {
+        SCOPED_TRACE(c.what);
+        SaveRun& first = start();
+        first.setMember(first.getLocal("s1"), "x", intToAtom(1));
+        ASSERT_EQ(first.raised([&] { first.getLocal("s1")->flush(0); }), 0);
+        const std::string path = slotFolder() + "/s1.sol";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+
+        SaveRun& next = start();
+        SharedObjectObject* slot = next.getLocal("s1");
+        EXPECT_EQ(next.member(slot, "a"), kUndefinedAtom) << "nothing of the part is loaded";
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(fileBytes(path + ".1.unreadable"), c.bytes);
+        next.setMember(slot, "c", intToAtom(3));
+        ASSERT_EQ(next.raised([&] { slot->flush(0); }), 0);
+        EXPECT_EQ(fileBytes(path + ".1.unreadable"), c.bytes) << "the flush leaves what was set aside";
+        std::filesystem::remove(path + ".1.unreadable");
+    }
+}
+
 TEST_F(GameSavesTest, EncodingsOfTheBody)
 {
     SaveRun& game = start();
