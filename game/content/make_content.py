@@ -7,14 +7,23 @@
 Writes the root movie's description (for the movie tool), the declarations
 of the parlourart library (one dynamic MovieClip class a symbol, so that
 script makes art by class) and the C++ constructors of the classes whose
-timelines stop. Each file is rewritten only when its content changes.
-On a fault in the table it prints "symbols.tsv:LINE: message" and exits 1.
+timelines stop. --symbols may be given more than once (tables of other
+folders in the same format). A row whose stops cell is @<frame-script table>
+is a timeline class of the game (game/anim): it gets no parlourart class,
+its children are its empty part holders and its labels come from a file;
+its jumps are checked against those labels. Each file is rewritten only when
+its content changes. On a fault in a table it prints "FILE:LINE: message"
+and exits 1.
 """
 
 import argparse
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "anim"))
+
+import frame_scripts  # noqa: E402
 
 TWIPS = 20  # per stage unit
 FONT_ID = 1
@@ -42,10 +51,48 @@ def parse_rect(text, what):
     return x, y, w, h
 
 
-def parse_row(fields):
+def scripted_row(name, frames, labels, children, stops, folder):
+    """A timeline class of the game: labels @file, children @holders or -,
+    stops @frame-script table."""
+    def path_of(cell, what):
+        if not cell.startswith("@"):
+            raise TableError(f"a class with frame scripts takes its {what} from a file (@path)")
+        return os.path.join(folder, cell[1:])
+
+    scripts = path_of(stops, "frame scripts")
+    data, cls = os.path.dirname(scripts), os.path.basename(scripts)[: -len(".tsv")]
+    if cls != name:
+        raise TableError(f"{name}'s frame scripts are {name}.tsv, not {os.path.basename(scripts)}")
+    try:
+        body = frame_scripts.read_class(data, cls)
+        label_of = frame_scripts.read_labels(path_of(labels, "labels"))
+        for frame in label_of:
+            if frame > frames:
+                raise TableError(f"label on frame {frame} is past the symbol's {frames} frames")
+        frame_scripts.check_jumps(body, label_of, frames)
+    except (frame_scripts.TableError, OSError, UnicodeDecodeError) as e:
+        raise TableError(str(e)) from None
+    if children != "-":
+        raise TableError("a class with frame scripts has its holders as children: leave the cell -")
+    return label_of, [(holder, "holder", (x, y, 1, 1)) for holder, (x, y) in body["holders"]]
+
+
+def parse_row(fields, folder="."):
     if len(fields) != 7:
         raise TableError(f"a row has 7 columns, this one {len(fields)}")
     name, frames, labels, children, bounds, colour, stops = fields
+    if stops.startswith("@"):
+        if not frames.isdigit() or int(frames) < 1:
+            raise TableError(f"frames must be a count of at least 1, not {frames!r}")
+        label_of, kids = scripted_row(name, int(frames), labels, children, stops, folder)
+        m = re.fullmatch(r"(line:)?#([0-9A-Fa-f]{6})", colour)
+        if not m:
+            raise TableError(f"colour {colour!r} needs #RRGGBB or line:#RRGGBB")
+        return {
+            "name": name, "frames": int(frames), "labels": label_of, "children": kids,
+            "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
+            "stops": [], "scripted": True,
+        }
     if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
         raise TableError(f"{name!r} is not a class name")
     if not frames.isdigit() or int(frames) < 1:
@@ -79,19 +126,21 @@ def parse_row(fields):
     return {
         "name": name, "frames": frames, "labels": label_of, "children": kids,
         "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
-        "stops": sorted(set(stop_frames)),
+        "stops": sorted(set(stop_frames)), "scripted": False,
     }
 
 
-def read_table(path):
-    rows, seen = [], set()
+def read_table(path, rows=None, seen=None):
+    rows = [] if rows is None else rows
+    seen = set() if seen is None else seen
+    folder = os.path.dirname(os.path.abspath(path))
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
             if not line.strip() or line.startswith("#"):
                 continue
             try:
-                row = parse_row(line.split("\t"))
+                row = parse_row(line.split("\t"), folder)
                 if row["name"] in seen:
                     raise TableError(f"{row['name']} is listed twice")
             except TableError as e:
@@ -142,6 +191,11 @@ def movie_description(rows):
         next_id += 1
         caption_ids = []
         for frame in range(1, row["frames"] + 1):
+            # A body of thousands of frames shows its name and the section
+            # it is in, not every frame number.
+            if row["scripted"] and frame > 1 and frame not in row["labels"]:
+                caption_ids.append(None)
+                continue
             caption = row["name"]
             if frame in row["labels"]:
                 caption += " " + row["labels"][frame]
@@ -153,7 +207,12 @@ def movie_description(rows):
         child_ids = []
         for child_name, kind, rect in row["children"]:
             cx, cy, cw, ch = (v * TWIPS for v in rect)
-            if kind == "text":
+            if kind == "holder":
+                # An empty part holder: script puts the art in it.
+                out += [f"sprite {next_id}", "  frame", "end"]
+                child_ids.append((next_id, child_name, cx, cy))
+                next_id += 1
+            elif kind == "text":
                 out.append(f"edittext {next_id} bounds=0,0,{cw},{ch} font={FONT_ID} height={FIELD_HEIGHT * TWIPS} "
                            f"color=#202020 text=\"\" readonly noselect outlines")
                 child_ids.append((next_id, child_name, cx, cy))
@@ -177,9 +236,10 @@ def movie_description(rows):
         else:
             caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
         for frame, caption_id in enumerate(caption_ids, 1):
-            if frame > 1:
-                out.append("  remove 2")
-            out.append(f"  place 2 id={caption_id} {caption_at}")
+            if caption_id is not None:
+                if frame > 1:
+                    out.append("  remove 2")
+                out.append(f"  place 2 id={caption_id} {caption_at}")
             if frame in row["labels"]:
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")
@@ -198,6 +258,8 @@ def declarations(rows):
         "package {",
     ]
     for row in rows:
+        if row["scripted"]:
+            continue  # the game library declares it (game/anim)
         out.append(f"    public dynamic class {row['name']} extends MovieClip {{")
         if row["stops"]:
             out.append(f"        public function {row['name']}();")
@@ -243,13 +305,15 @@ def write_if_changed(path, text):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--symbols", required=True)
+    parser.add_argument("--symbols", required=True, action="append")
     parser.add_argument("--movie")
     parser.add_argument("--decl")
     parser.add_argument("--bodies")
     args = parser.parse_args(argv)
     try:
-        rows = read_table(args.symbols)
+        rows, seen = [], set()
+        for path in args.symbols:
+            read_table(path, rows, seen)
     except (TableError, OSError, UnicodeDecodeError) as e:
         print(e, file=sys.stderr)
         return 1
