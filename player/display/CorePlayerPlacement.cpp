@@ -511,6 +511,10 @@ bool CorePlayer::finishChildRemoval(SObject* child)
     if (tx3 && child->scriptObject()) {
         if (ownsTimeline)
             thread->stop();
+        else if (thread)
+            // It only followed its parent's timeline, which may end before
+            // the collector takes the node: it must not name it then.
+            child->setThread(nullptr);
         return false;
     }
     if (m_vmBinding)
