@@ -34,7 +34,8 @@ void applyPoses(MovieClipObject* self, const Body& body, const Poses& poses)
         if (frame == kUntouched)
             continue;
         if (frame == kHandFlag) {
-            const Atom flag = self->toplevel()->getPublicProperty(self->toAtom(), name(self, "frontHandClosed"));
+            const Atom flag
+                = self->toplevel()->getPublicProperty(self->toAtom(), name(self, "frontHandClosed"));
             frame = self->core()->atomToBoolean(flag) ? 6 : 1;
         }
         pose(self, body.holders[i], frame);
@@ -46,7 +47,7 @@ void jumpTo(MovieClipObject* self, const char* label)
     // While the script runs the clip holds the goto, and carries it out
     // when the script returns.
     callByDispatchId(self->toplevel(), self, platformlib::MovieClipDispatch::gotoAndPlay,
-                     name(self, label)->toAtom(), kNullAtom);
+        name(self, label)->toAtom(), kNullAtom);
 }
 
 void stopHere(MovieClipObject* self)
@@ -56,8 +57,8 @@ void stopHere(MovieClipObject* self)
 
 } // namespace
 
-void constructWithFrameScripts(MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods,
-                               std::span<Atom> args)
+void constructWithFrameScripts(
+    MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args)
 {
     // 1. The MovieClip constructor binds the holders the first frame places.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -69,7 +70,7 @@ void constructWithFrameScripts(MovieClipObject* self, MethodEnv* env, std::span<
     }
     // 3. One addFrameScript call of every pair.
     callDispatchedMethod(self->vtable(), platformlib::MovieClipDispatch::addFrameScript,
-                         int32_t(2 * methods.size()), args.data());
+        int32_t(2 * methods.size()), args.data());
 }
 
 void pose(MovieClipObject* self, HolderRead holder, int32_t frame)
@@ -92,7 +93,7 @@ void pose(MovieClipObject* self, HolderRead holder, int32_t frame)
         toplevel->throwTypeError(errors::kError1010);
     // 5. To the pose's frame, stopped.
     callByDispatchId(toplevel, atomPointer<ScriptObject>(art), platformlib::MovieClipDispatch::gotoAndStop,
-                     intToAtom(frame), kNullAtom);
+        intToAtom(frame), kNullAtom);
 }
 
 Atom poseScript(MovieClipObject* self, const Body& body, const Poses& poses)

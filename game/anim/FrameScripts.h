@@ -56,8 +56,8 @@ struct FrameMethod {
 // self, in one addFrameScript call. args holds 1 + 2 * methods.size() values
 // and lives on the caller's stack, where the collector sees the bound
 // methods until the clip's table holds them.
-void constructWithFrameScripts(MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods,
-                               std::span<Atom> args);
+void constructWithFrameScripts(
+    MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args);
 
 // The kinds of frame script, one routine each. A frame script returns
 // undefined.

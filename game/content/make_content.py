@@ -191,9 +191,9 @@ def movie_description(rows):
         next_id += 1
         caption_ids = []
         for frame in range(1, row["frames"] + 1):
-            # A body of thousands of frames shows its name and the section
-            # it is in, not every frame number.
-            if row["scripted"] and frame > 1 and frame not in row["labels"]:
+            # A body of thousands of frames shows its name once: its parts
+            # show its pose.
+            if row["scripted"] and frame > 1:
                 caption_ids.append(None)
                 continue
             caption = row["name"]
