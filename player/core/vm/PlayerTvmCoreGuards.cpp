@@ -75,7 +75,7 @@ private:
 
 // The lowest address of the calling thread's stack, or 0 when the system
 // cannot tell.
-uintptr_t currentThreadStackEnd()
+uintptr_t askStackEnd()
 {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
@@ -85,6 +85,15 @@ uintptr_t currentThreadStackEnd()
     const int status = pthread_attr_getstack(&attributes, &address, &size);
     pthread_attr_destroy(&attributes);
     return status == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
+}
+
+// Asked once a thread: every outermost exception frame sets the limit, and
+// for the main thread the system reads the process's whole memory map to
+// answer (a fraction of a millisecond, more than a frame script's work).
+uintptr_t currentThreadStackEnd()
+{
+    thread_local const uintptr_t end = askStackEnd();
+    return end;
 }
 
 PlayerToplevel* playerToplevelOf(MethodEnv* env, TvmCore* core)
