@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -325,6 +326,22 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
         EXPECT_EQ(seen.poses, c.poses) << c.first;
         EXPECT_EQ(seen.jumps, c.jumps) << c.first;
         EXPECT_EQ(seen.poseThenJumps, c.poseThenJumps) << c.first;
+    }
+
+    // The build's table says what these rows say, row for row.
+    std::ifstream table(std::string(VH_ANIM_DATA) + "/customerMC.tsv");
+    std::vector<std::string> built;
+    for (std::string line; std::getline(table, line);)
+        if (!line.empty() && line[0] != '#' && std::stoi(line) <= 394)
+            built.push_back(line);
+    ASSERT_EQ(built.size(), std::size(kRows));
+    for (size_t i = 0; i < built.size(); ++i) {
+        const Row& row = kRows[i];
+        std::string expected = std::to_string(row.frame);
+        for (const int cell : row.poses)
+            expected += "\t" + (cell == F ? std::string("6/1") : cell ? std::to_string(cell) : std::string());
+        expected += "\t" + (row.jump ? "jump \"" + std::string(row.jump) + "\"" : std::string());
+        EXPECT_EQ(built[i], expected);
     }
 
     MovieClipObject* clip = makeCustomer();
