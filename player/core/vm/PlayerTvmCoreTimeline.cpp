@@ -29,6 +29,9 @@
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/workers/VMSafepointScope.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tvmplus {
 
 namespace {
@@ -221,6 +224,13 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
 
 void PlayerTvmCore::rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScripts)
 {
+    // A single node is in tree order already: a goto that queued one
+    // (or none) walks no tree.
+    if (queue.length() <= 1) {
+        if (queue.length() == 1 && frameScripts && !hasDueFrameScript(queue.get(0)))
+            queue.clear();
+        return;
+    }
     // Mark the queued nodes, collect the top of each one's tree once, then
     // walk those trees depth first, taking the marked nodes in that order.
     GCList<SObject*> tops(gc(), 4);
@@ -247,11 +257,10 @@ void PlayerTvmCore::rebuildInTreeOrder(GCList<SObject*>& queue, bool frameScript
                 queue.add(node);
             }
             // Children first to last: pushed last to first.
-            std::vector<SObject*> children;
+            const size_t first = pending.size();
             for (SObject* child = node->firstChild(); child; child = child->nextSibling())
-                children.push_back(child);
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                pending.push_back(*it);
+                pending.push_back(child);
+            std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
         }
     }
 }

@@ -290,8 +290,10 @@ void MovieClipObject::addFrameScript(const Atom* argv, uint32_t argc)
     if (argc < 2 || argc % 2 != 0)
         playerToplevel()->throwArgumentError(
             kTooFewArguments, core()->internInt(int32_t(argc)), core()->internInt(int32_t(argc + 1)));
+    // Sized for the pairs of the first call: a timeline class registers all
+    // its scripts at once (hundreds for a body), which then grows no table.
     if (!m_frameScripts)
-        storeField(gc(), this, &m_frameScripts, HeapHashtable::create(gc(), 8));
+        storeField(gc(), this, &m_frameScripts, HeapHashtable::create(gc(), std::max(8u, argc / 2)));
     for (uint32_t i = 0; i < argc; i += 2) {
         const Atom key = intToAtom(core()->atomToInt32(argv[i]));
         if (atomIsNullOrUndefined(argv[i + 1]))

@@ -1,0 +1,142 @@
+// game/anim/FrameScripts.cpp: the routines the generated frame bodies call.
+#include "game/anim/FrameScripts.h"
+
+#include "gen/errors/ErrorIds.h"
+#include "gen/platform/DisplayObjectContainer.h"
+#include "gen/platform/MovieClip.h"
+#include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/VTable.h"
+
+namespace tvmplus::anim {
+
+namespace {
+
+String* name(ScriptObject* self, const char* text)
+{
+    return self->core()->internStringLatin1(text);
+}
+
+// Poses the row's holders in the posing order; a hand-flag cell's frame is
+// chosen by frontHandClosed, read just before its pose.
+void applyPoses(MovieClipObject* self, const Body& body, const Poses& poses)
+{
+    for (size_t i = 0; i < body.holders.size(); ++i) {
+        int32_t frame = poses.frames[i];
+        if (frame == kUntouched)
+            continue;
+        if (frame == kHandFlag) {
+            const Atom flag
+                = self->toplevel()->getPublicProperty(self->toAtom(), name(self, "frontHandClosed"));
+            frame = self->core()->atomToBoolean(flag) ? 6 : 1;
+        }
+        pose(self, body.holders[i], frame);
+    }
+}
+
+void jumpTo(MovieClipObject* self, const char* label)
+{
+    // While the script runs the clip holds the goto, and carries it out
+    // when the script returns.
+    callByDispatchId(self->toplevel(), self, platformlib::MovieClipDispatch::gotoAndPlay,
+        name(self, label)->toAtom(), kNullAtom);
+}
+
+void stopHere(MovieClipObject* self)
+{
+    callByDispatchId(self->toplevel(), self, platformlib::MovieClipDispatch::stop);
+}
+
+} // namespace
+
+void constructWithFrameScripts(
+    MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args)
+{
+    // 1. The MovieClip constructor binds the holders the first frame places.
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    // 2. Each frame method read from the instance, bound to it.
+    args[0] = self->toAtom();
+    for (size_t i = 0; i < methods.size(); ++i) {
+        args[1 + 2 * i] = intToAtom(methods[i].frame - 1);
+        args[2 + 2 * i] = methodClosureOf(self->vtable()->methodEnv(methods[i].dispatchId), self->toAtom());
+    }
+    // 3. One addFrameScript call of every pair.
+    callDispatchedMethod(self->vtable(), platformlib::MovieClipDispatch::addFrameScript,
+        int32_t(2 * methods.size()), args.data());
+}
+
+void pose(MovieClipObject* self, HolderRead holder, int32_t frame)
+{
+    PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(self->toplevel());
+    // 1. The holder's slot.
+    MovieClipObject* clip = holder(self);
+    if (!clip)
+        toplevel->throwTypeError(errors::kError1009);
+    // 2. Its first child (RangeError 2006 when it has none).
+    const Atom child = callByDispatchId(
+        toplevel, clip, platformlib::DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
+    // 3. MovieClip(child): TypeError 1034 for a shape or a sprite.
+    Atom argv[2] = { kNullAtom, child };
+    const Atom art = toplevel->platformClass(platformlib::classes::MovieClip)->coerce(1, argv);
+    // 4. A null child has no timeline to move.
+    if (atomIsNull(art))
+        toplevel->throwTypeError(errors::kError1009);
+    if (art == kUndefinedAtom)
+        toplevel->throwTypeError(errors::kError1010);
+    // 5. To the pose's frame, stopped.
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(art), platformlib::MovieClipDispatch::gotoAndStop,
+        intToAtom(frame), kNullAtom);
+}
+
+Atom poseScript(MovieClipObject* self, const Body& body, const Poses& poses)
+{
+    dropScriptErrors([&] { applyPoses(self, body, poses); });
+    return kUndefinedAtom;
+}
+
+Atom handFlagPoseScript(MovieClipObject* self, const Body& body, const Poses& poses)
+{
+    dropScriptErrors([&] { applyPoses(self, body, poses); });
+    return kUndefinedAtom;
+}
+
+Atom loopJump(MovieClipObject* self, const char* label)
+{
+    jumpTo(self, label);
+    return kUndefinedAtom;
+}
+
+Atom stopScript(MovieClipObject* self)
+{
+    stopHere(self);
+    return kUndefinedAtom;
+}
+
+Atom poseThenJump(MovieClipObject* self, const Body& body, const Poses& poses, const char* label)
+{
+    dropScriptErrors([&] { applyPoses(self, body, poses); });
+    jumpTo(self, label);
+    return kUndefinedAtom;
+}
+
+Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses)
+{
+    dropScriptErrors([&] { applyPoses(self, body, poses); });
+    stopHere(self);
+    return kUndefinedAtom;
+}
+
+Atom emptyScript(MovieClipObject*)
+{
+    return kUndefinedAtom;
+}
+
+} // namespace tvmplus::anim

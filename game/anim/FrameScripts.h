@@ -1,0 +1,97 @@
+// game/anim/FrameScripts.h: the frame-script kit of the game's timeline
+// classes (customerMC and the other bodies with scripted frames).
+//
+// A timeline class's frame scripts are rows of a table (game/anim/data);
+// the build writes the class's declaration, its constructor and each
+// frame's body from them (make_frame_scripts.py). A generated body is one
+// call of the routine of its row's kind below, with the row.
+//
+// A pose puts the first child of a part holder on one frame of its own
+// timeline. A script's poses run in its class's posing order inside one
+// protected block: the first script error ends the block and is dropped,
+// so the poses before it stay and the rest are not applied. Errors marked
+// uncatchable (a script timeout) pass on. A jump or stop after the block
+// lies outside it: what the jump raises leaves the script, and the frame
+// driver stops the clip and reports it.
+#pragma once
+
+#include "runtime/vm/core/Atom.h"
+
+#include <cstdint>
+#include <span>
+
+namespace tvmplus {
+
+class MethodEnv;
+class MovieClipObject;
+class ScriptObject;
+
+namespace anim {
+
+// Reads one part holder's slot of the instance (null when no child fills it).
+using HolderRead = MovieClipObject* (*)(ScriptObject* self);
+
+// What a timeline class's scripts pose: its holders in the posing order.
+struct Body {
+    std::span<const HolderRead> holders;
+};
+
+// A holder cell of a row: the frame the pose sets, or one of these.
+inline constexpr int8_t kUntouched = 0;
+inline constexpr int8_t kHandFlag = -1; // 6 when frontHandClosed is truthy, else 1
+
+// The poses of one row, a cell per holder of the posing order (at most six).
+struct Poses {
+    int8_t frames[6];
+};
+
+// One scripted frame of a class: frame N is registered at index N - 1,
+// with the method whose dispatch id this is.
+struct FrameMethod {
+    int32_t frame;
+    uint32_t dispatchId;
+};
+
+// Runs the MovieClip constructor, then registers every frame method, bound to
+// self, in one addFrameScript call. args holds 1 + 2 * methods.size() values
+// and lives on the caller's stack, where the collector sees the bound
+// methods until the clip's table holds them.
+void constructWithFrameScripts(
+    MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args);
+
+// The kinds of frame script, one routine each. A frame script returns
+// undefined.
+Atom poseScript(MovieClipObject* self, const Body& body, const Poses& poses);
+Atom handFlagPoseScript(MovieClipObject* self, const Body& body, const Poses& poses);
+Atom loopJump(MovieClipObject* self, const char* label);
+Atom stopScript(MovieClipObject* self);
+Atom poseThenJump(MovieClipObject* self, const Body& body, const Poses& poses, const char* label);
+Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses);
+Atom emptyScript(MovieClipObject* self);
+
+// The protected block of a pose script: runs block, drops a script error it
+// raises and lets an uncatchable one pass. Public for its tests.
+template <class Block> void dropScriptErrors(Block block);
+
+// One pose: holder's first child, as a MovieClip, to frame.
+void pose(MovieClipObject* self, HolderRead holder, int32_t frame);
+
+} // namespace anim
+} // namespace tvmplus
+
+#include "runtime/vm/core/ScriptException.h"
+
+namespace tvmplus::anim {
+
+template <class Block> void dropScriptErrors(Block block)
+{
+    try {
+        block();
+    } catch (const ScriptException& err) {
+        // The script's catch keeps the error in err and does nothing else.
+        if (err.isUncatchable())
+            throw;
+    }
+}
+
+} // namespace tvmplus::anim

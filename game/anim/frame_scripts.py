@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Makes a timeline class of the game from its frame-script table.
+
+    frame_scripts.py --data game/anim/data --class customerMC
+                     --decl customerMC.decl --bodies customerMCFrames.cpp
+
+Reads data/<class>.tsv (a row a scripted frame; its header names the posed
+holders in the posing order) and data/<class>-holders.tsv (the class's part
+holders in declaration order), and writes the class's declaration (a slot a
+holder, the constructor and a frame method a row) and the C++ of its
+constructor and frame bodies: each body is one call of the kit's routine for
+its row's kind (game/anim/FrameScripts.h). A row marked "later" is declared
+but gets no body, so it raises the generated "not written" error. The stand-in
+movie (game/content/make_content.py) reads the same tables for the class's
+symbol. Each file is rewritten only when its content changes. On a fault in a
+table it prints "FILE:LINE: message" and exits 1.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+MAX_POSED = 6  # the kit's Poses holds this many cells
+JUMP = re.compile(r'jump "([^"\\]+)"')
+
+
+class TableError(Exception):
+    pass
+
+
+def _lines(path):
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            yield number, line.rstrip("\n")
+
+
+def read_holders(path):
+    """[(name, (x, y))] in declaration order."""
+    holders = []
+    for number, line in _lines(path):
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        try:
+            if len(fields) != 2 or not re.fullmatch(r"[A-Za-z_]\w*", fields[0]):
+                raise TableError("a row is holder<TAB>x,y")
+            at = fields[1].split(",")
+            if len(at) != 2 or not all(re.fullmatch(r"-?\d+", v) for v in at):
+                raise TableError(f"{fields[0]} needs x,y in whole stage units, not {fields[1]!r}")
+            if any(name == fields[0] for name, _ in holders):
+                raise TableError(f"{fields[0]} is listed twice")
+        except TableError as e:
+            raise TableError(f"{path}:{number}: {e}") from None
+        holders.append((fields[0], (int(at[0]), int(at[1]))))
+    return holders
+
+
+def read_labels(path):
+    """{frame: label}, each label on one frame."""
+    labels = {}
+    for number, line in _lines(path):
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        try:
+            if len(fields) != 2 or not fields[0].isdigit() or int(fields[0]) < 1 or not fields[1]:
+                raise TableError("a row is frame<TAB>label")
+            if int(fields[0]) in labels:
+                raise TableError(f"frame {fields[0]} has two labels")
+            if fields[1] in labels.values():
+                raise TableError(f"label {fields[1]!r} stands on two frames")
+        except TableError as e:
+            raise TableError(f"{path}:{number}: {e}") from None
+        labels[int(fields[0])] = fields[1]
+    return labels
+
+
+def parse_then(text):
+    """(kind, label) of a Then cell: kind is "", "jump", "stop", "empty" or "later"."""
+    if text in ("", "stop", "empty", "later"):
+        return text, None
+    m = JUMP.fullmatch(text)
+    if not m:
+        raise TableError(f'then must be empty, jump "label", stop, empty or later, not {text!r}')
+    return "jump", m.group(1)
+
+
+def read_scripts(path, holder_names):
+    """(posing order, rows); a row is {frame, poses: [cell], then, label}, a
+    cell being None (untouched), a frame number or "flag"."""
+    order, rows = None, []
+    for number, line in _lines(path):
+        if not line.strip():
+            continue
+        fields = line.split("\t")
+        try:
+            if line.startswith("#"):
+                if fields[0] == "#frame":
+                    order = fields[1:-1]
+                    if fields[-1] != "then" or not order or len(order) > MAX_POSED:
+                        raise TableError(f"the header is #frame, up to {MAX_POSED} holders, then")
+                    for name in order:
+                        if name not in holder_names:
+                            raise TableError(f"{name} is no holder of the class")
+                continue
+            if order is None:
+                raise TableError("the #frame header comes before the rows")
+            if len(fields) != len(order) + 2:
+                raise TableError(f"a row has {len(order) + 2} columns, this one {len(fields)}")
+            if not fields[0].isdigit() or int(fields[0]) < 1:
+                raise TableError(f"frame must be a frame number, not {fields[0]!r}")
+            frame = int(fields[0])
+            if rows and frame <= rows[-1]["frame"]:
+                raise TableError(f"frame {frame} comes after {rows[-1]['frame']}: rows go in ascending order")
+            poses = []
+            for name, cell in zip(order, fields[1:-1]):
+                if cell == "":
+                    poses.append(None)
+                elif cell == "6/1":
+                    if name != "fronthand":
+                        raise TableError("6/1 is the front hand's flag pose")
+                    poses.append("flag")
+                elif cell.isdigit() and 1 <= int(cell) <= 127:
+                    poses.append(int(cell))
+                else:
+                    raise TableError(f"{name} needs a frame from 1 to 127, 6/1 or nothing, not {cell!r}")
+            then, label = parse_then(fields[-1])
+            posed = any(p is not None for p in poses)
+            if then in ("empty", "later") and posed:
+                raise TableError(f"a row marked {then} poses nothing")
+            if then == "" and not posed:
+                raise TableError("a row without poses needs a then")
+        except TableError as e:
+            raise TableError(f"{path}:{number}: {e}") from None
+        rows.append({"frame": frame, "poses": poses, "then": then, "label": label, "line": number})
+    if order is None:
+        raise TableError(f"{path}: no #frame header")
+    return order, rows
+
+
+def read_class(data_dir, cls):
+    holders = read_holders(os.path.join(data_dir, f"{cls}-holders.tsv"))
+    scripts = os.path.join(data_dir, f"{cls}.tsv")
+    order, rows = read_scripts(scripts, [name for name, _ in holders])
+    return {"class": cls, "holders": holders, "order": order, "rows": rows, "path": scripts}
+
+
+def check_jumps(body, labels, frames):
+    """The content's side of the scripts: a jump names a label of the
+    timeline, which is not on the jump's own frame (that would replay the
+    jump for ever), and every scripted frame is a frame of the timeline."""
+    at = {label: frame for frame, label in labels.items()}
+    for row in body["rows"]:
+        where = f"{body['path']}:{row['line']}"
+        if row["frame"] > frames:
+            raise TableError(f"{where}: frame {row['frame']} is past the timeline's {frames} frames")
+        if row["then"] != "jump":
+            continue
+        if row["label"] not in at:
+            raise TableError(f"{where}: the timeline has no label {row['label']!r}")
+        if at[row["label"]] == row["frame"]:
+            raise TableError(f"{where}: label {row['label']!r} stands on its own jump's frame")
+
+
+def kind_of(row):
+    posed = any(p is not None for p in row["poses"])
+    flag = "flag" in row["poses"]
+    if row["then"] == "jump":
+        return "poseThenJump" if posed else "loopJump"
+    if row["then"] == "stop":
+        return "poseThenStop" if posed else "stopScript"
+    if row["then"] == "empty":
+        return "emptyScript"
+    return "handFlagPoseScript" if flag else "poseScript"
+
+
+def declaration(body):
+    cls = body["class"]
+    out = [
+        f"// Written by game/anim/frame_scripts.py from data/{cls}.tsv; edit the tables, not this file.",
+        "package {",
+        f"    public dynamic class {cls} extends MovieClip {{",
+    ]
+    out += [f"        public var {name}:MovieClip;" for name, _ in body["holders"]]
+    out.append(f"        public function {cls}();")
+    out += [f"        internal function frame{row['frame']}():*;" for row in body["rows"]]
+    out += ["    }", "}"]
+    return "\n".join(out) + "\n"
+
+
+def cpp_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def bodies(body):
+    cls = body["class"]
+    order = body["order"]
+    out = [
+        f"// Written by game/anim/frame_scripts.py from data/{cls}.tsv; edit the tables, not this file.",
+        f"// {cls}'s constructor and frame bodies: each body the kit's routine of its row's kind.",
+        '#include "game/anim/FrameScripts.h"',
+        f'#include "gen/game/{cls}.h"',
+        '#include "player/display/natives/MovieClipObject.h"',
+        "",
+        "#include <iterator>",
+        "",
+        "namespace tvmplus {",
+        "",
+        "using namespace anim;",
+        "",
+        "namespace {",
+        "",
+        f"using Slots = gamelib::{cls}SlotsAccess<>;",
+        "",
+        "// The posed holders, in the posing order.",
+        "const HolderRead kHolders[] = {",
+    ]
+    out += [f"    [](ScriptObject* self) {{ return Slots(self).{name}(); }}," for name in order]
+    out += [
+        "};",
+        "const Body kBody { kHolders };",
+        "",
+        "// Every scripted frame with its method, in ascending order.",
+        "constexpr FrameMethod kFrameMethods[] = {",
+    ]
+    out += [f"    {{ {row['frame']}, gamelib::{cls}Dispatch::frame{row['frame']} }}," for row in body["rows"]]
+    out += [
+        "};",
+        "",
+        "} // namespace",
+        "",
+        f"void {cls}_construct(MovieClipObject* self, MethodEnv* env)",
+        "{",
+        "    Atom args[1 + 2 * std::size(kFrameMethods)];",
+        "    constructWithFrameScripts(self, env, kFrameMethods, args);",
+        "}",
+    ]
+    for row in body["rows"]:
+        if row["then"] == "later":
+            continue
+        kind = kind_of(row)
+        cells = ", ".join("kHandFlag" if p == "flag" else "kUntouched" if p is None else str(p)
+                          for p in row["poses"])
+        args = ["self"]
+        if kind not in ("loopJump", "stopScript", "emptyScript"):
+            args += ["kBody", f"Poses {{ {{ {cells} }} }}"]
+        if row["label"] is not None:
+            args.append(cpp_string(row["label"]))
+        out += [
+            "",
+            f"Atom {cls}_frame{row['frame']}(MovieClipObject* self, MethodEnv*)",
+            "{",
+            f"    return {kind}({', '.join(args)});",
+            "}",
+        ]
+    out += ["", "} // namespace tvmplus"]
+    return "\n".join(out) + "\n"
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--class", dest="cls", required=True)
+    parser.add_argument("--decl")
+    parser.add_argument("--bodies")
+    args = parser.parse_args(argv)
+    try:
+        body = read_class(args.data, args.cls)
+    except (TableError, OSError, UnicodeDecodeError) as e:
+        print(e, file=sys.stderr)
+        return 1
+    if args.decl:
+        write_if_changed(args.decl, declaration(body))
+    if args.bodies:
+        write_if_changed(args.bodies, bodies(body))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,582 @@
+// game/anim/tests/CustomerBodyTest.cpp: customerMC, the customer's body,
+// made by script in the game's movie as the customer code makes it, with
+// the stand-in part art in its six posed holders, played frame by frame
+// through the host as the main program plays it.
+//
+// The rows below are a second transcription of frames 10 to 394, kept apart
+// from game/anim/data/customerMC.tsv: every test plays the clip and compares
+// each holder, frame by frame, with what these rows say.
+#include "game/anim/FrameScripts.h"
+#include "game/core/ScriptCalls.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/vm/core/Exception.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tvmplus;
+
+constexpr int F = -1; // the hand-flag pose
+constexpr int kHolders = 6;
+const char* const kPosed[kHolders] = { "mouth", "eyes", "fronthand", "front_shoe", "back_shoe", "backhand" };
+const char* const kPartArt[kHolders] = { "customer_Ivy_mouth", "customer_Ivy_eyes", "customer_Ivy_hand",
+    "customer_Ivy_foot", "customer_Ivy_foot", "customer_Ivy_hand2" };
+
+struct Row {
+    int frame;
+    std::array<int, kHolders> poses; // 0 untouched
+    const char* jump; // nullptr: none
+};
+
+// Frames 10 to 40, 41 to 322 and 323 to 394.
+const Row kRows[] = {
+    { 10, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 15, { 0, 0, 0, 0, 2, 0 }, nullptr },
+    { 20, { 0, 0, 0, 0, 3, 0 }, nullptr },
+    { 22, { 0, 0, 0, 0, 2, 0 }, nullptr },
+    { 23, { 0, 0, 0, 0, 1, 0 }, nullptr },
+    { 30, { 0, 0, 0, 2, 0, 0 }, nullptr },
+    { 35, { 0, 0, 0, 3, 0, 0 }, nullptr },
+    { 37, { 0, 0, 0, 2, 0, 0 }, nullptr },
+    { 38, { 0, 0, 0, 1, 0, 0 }, nullptr },
+    { 40, { 0, 0, 0, 0, 0, 0 }, "walk" },
+    { 41, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 45, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 46, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 55, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 78, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 79, { 0, 3, 0, 0, 0, 0 }, nullptr },
+    { 81, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 82, { 0, 1, 0, 0, 0, 0 }, nullptr },
+    { 88, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 152, { 1, 1, F, 1, 1, 1 }, nullptr },
+    { 217, { 2, 1, F, 1, 1, 1 }, nullptr },
+    { 219, { 3, 0, 0, 0, 0, 0 }, nullptr },
+    { 227, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 228, { 0, 3, 0, 0, 0, 0 }, nullptr },
+    { 230, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 231, { 0, 1, 0, 0, 0, 0 }, nullptr },
+    { 263, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 264, { 0, 3, 0, 0, 0, 0 }, nullptr },
+    { 266, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 267, { 0, 1, 0, 0, 0, 0 }, nullptr },
+    { 306, { 2, 0, 0, 0, 0, 0 }, nullptr },
+    { 311, { 1, 0, 0, 0, 0, 0 }, nullptr },
+    { 322, { 0, 0, 0, 0, 0, 0 }, "stand" },
+    { 323, { 1, 1, 1, 1, 1, 1 }, nullptr },
+    { 325, { 0, 2, 0, 0, 0, 0 }, nullptr },
+    { 326, { 0, 3, 0, 0, 0, 0 }, nullptr },
+    { 328, { 15, 2, 0, 0, 0, 0 }, nullptr },
+    { 329, { 0, 1, 0, 0, 0, 0 }, nullptr },
+    { 331, { 16, 0, 0, 0, 0, 0 }, nullptr },
+    { 334, { 21, 0, 0, 0, 0, 0 }, nullptr },
+    { 335, { 20, 0, 0, 0, 0, 0 }, nullptr },
+    { 336, { 15, 0, 0, 0, 0, 0 }, nullptr },
+    { 341, { 1, 0, 0, 0, 0, 0 }, nullptr },
+    { 343, { 3, 0, 0, 0, 0, 0 }, nullptr },
+    { 345, { 8, 0, 0, 0, 0, 0 }, nullptr },
+    { 347, { 15, 0, 0, 0, 0, 0 }, nullptr },
+    { 350, { 16, 0, 0, 0, 0, 0 }, nullptr },
+    { 354, { 15, 0, 0, 0, 0, 0 }, nullptr },
+    { 358, { 18, 0, 0, 0, 0, 0 }, nullptr },
+    { 360, { 20, 0, 0, 0, 0, 0 }, nullptr },
+    { 366, { 3, 0, 0, 0, 0, 0 }, nullptr },
+    { 373, { 19, 0, 0, 0, 0, 0 }, nullptr },
+    { 376, { 15, 0, 0, 0, 0, 0 }, nullptr },
+    { 381, { 16, 0, 0, 0, 0, 0 }, nullptr },
+    { 383, { 21, 0, 0, 0, 0, 0 }, nullptr },
+    { 386, { 20, 0, 0, 0, 0, 0 }, nullptr },
+    { 389, { 5, 0, 0, 0, 0, 0 }, nullptr },
+    { 392, { 3, 0, 0, 0, 0, 0 }, nullptr },
+    { 394, { 1, 0, 0, 0, 0, 0 }, "takeorder" },
+};
+
+const std::map<std::string, int> kLabels = { { "walk", 10 }, { "stand", 41 }, { "takeorder", 323 } };
+
+const Row* rowAt(int frame)
+{
+    for (const Row& row : kRows)
+        if (row.frame == frame)
+            return &row;
+    return nullptr;
+}
+
+using Pose = std::array<int, kHolders>;
+
+// The six holders after a row runs on pose, with the flag's truth.
+Pose afterRow(const Row& row, Pose pose, bool flag)
+{
+    for (int i = 0; i < kHolders; ++i)
+        if (row.poses[size_t(i)] == F)
+            pose[size_t(i)] = flag ? 6 : 1;
+        else if (row.poses[size_t(i)] != 0)
+            pose[size_t(i)] = row.poses[size_t(i)];
+    return pose;
+}
+
+std::vector<std::string> g_console;
+
+class Console : public TextOutputStream {
+public:
+    void write(const char* bytes, size_t length) override { g_text.append(bytes, length); }
+    static void take()
+    {
+        size_t at;
+        while ((at = g_text.find('\n')) != std::string::npos) {
+            g_console.push_back(g_text.substr(0, at));
+            g_text.erase(0, at + 1);
+        }
+    }
+    static inline std::string g_text;
+};
+
+class CustomerBodyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installCompiledBlockTable(programBlocks());
+        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
+        for (int i = 0; i < 2; ++i)
+            m_session.runFrame();
+        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
+        ASSERT_NE(root, nullptr);
+        m_main = root->scriptObject();
+        ASSERT_NE(m_main, nullptr);
+        m_main->core()->setConsoleStream(&m_console);
+        g_console.clear();
+        Console::g_text.clear();
+    }
+    void TearDown() override
+    {
+        if (m_main)
+            m_main->core()->setConsoleStream(nullptr);
+        installCompiledBlockTable(nullptr);
+    }
+
+    // Runs work inside the player, in the movie's code context, as an
+    // event's listener runs; a script error it raises comes back as text.
+    template <class Work> std::string inGame(Work work)
+    {
+        std::string error;
+        enterPlayer(m_session.player(), [&] {
+            Toplevel* t = m_main->toplevel();
+            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
+            try {
+                work(t);
+            } catch (const ScriptException& e) {
+                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
+                error = text.c_str();
+            }
+        });
+        return error;
+    }
+
+    // new customerMC(), each posed holder given its part art, on the stage.
+    MovieClipObject* makeCustomer(bool withArt = true)
+    {
+        MovieClipObject* made = nullptr;
+        EXPECT_EQ(inGame([&](Toplevel* t) {
+            const Atom clip = game::construct(t, "customerMC");
+            if (withArt)
+                for (int i = 0; i < kHolders; ++i)
+                    game::call(
+                        t, game::get(t, clip, kPosed[i]), "addChild", { game::construct(t, kPartArt[i]) });
+            game::call(t, m_main->toAtom(), "addChild", { clip });
+            made = dynamic_cast<MovieClipObject*>(game::objectOf(clip));
+        }),
+            "");
+        return made;
+    }
+
+    // The frame each posed holder's art shows (0: no art to read).
+    Pose pose(MovieClipObject* clip)
+    {
+        Pose out {};
+        inGame([&](Toplevel* t) {
+            for (int i = 0; i < kHolders; ++i) {
+                auto* holder
+                    = dynamic_cast<MovieClipObject*>(game::objectOf(game::get(t, clip->toAtom(), kPosed[i])));
+                auto* art = holder && holder->getNumChildren() > 0
+                    ? dynamic_cast<MovieClipObject*>(holder->getChildAt(0))
+                    : nullptr;
+                out[size_t(i)] = art ? art->getCurrentFrame() : 0;
+            }
+        });
+        return out;
+    }
+    // Puts every posed holder's art on frame.
+    void poseAll(MovieClipObject* clip, const Pose& frames)
+    {
+        inGame([&](Toplevel* t) {
+            for (int i = 0; i < kHolders; ++i) {
+                const Atom holder = game::get(t, clip->toAtom(), kPosed[i]);
+                game::call(t, game::call(t, holder, "getChildAt", { intToAtom(0) }), "gotoAndStop",
+                    { intToAtom(frames[size_t(i)]) });
+            }
+        });
+    }
+    void setFlag(MovieClipObject* clip, Atom value)
+    {
+        inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "frontHandClosed", value); });
+    }
+    void call(MovieClipObject* clip, const char* method, std::initializer_list<Atom> args)
+    {
+        EXPECT_EQ(inGame([&](Toplevel* t) { game::call(t, clip->toAtom(), method, args); }), "");
+    }
+    Atom label(const char* text)
+    {
+        Atom out = kNullAtom;
+        inGame([&](Toplevel* t) { out = m_main->core()->internStringLatin1(text)->toAtom(); });
+        return out;
+    }
+
+    // Plays from label for frames frames and checks each holder on every
+    // frame against the rows: the playhead moves as the rows' jumps say.
+    void playAndCompare(MovieClipObject* clip, const char* from, int frames, bool flag, Pose expected)
+    {
+        // From frame 1, which has no script, so that the label's frame is
+        // entered.
+        call(clip, "gotoAndStop", { intToAtom(1) });
+        call(clip, "gotoAndPlay", { label(from) });
+        int at = kLabels.at(from);
+        if (const Row* row = rowAt(at))
+            expected = afterRow(*row, expected, flag);
+        for (int i = 0; i < frames; ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << at);
+            ASSERT_EQ(clip->getCurrentFrame(), at);
+            ASSERT_EQ(pose(clip), expected);
+            m_session.runFrame();
+            ++at;
+            // A jump's row runs, then the playhead lands on its label,
+            // whose own row runs too.
+            if (const Row* row = rowAt(at)) {
+                expected = afterRow(*row, expected, flag);
+                if (row->jump) {
+                    at = kLabels.at(row->jump);
+                    if (const Row* landed = rowAt(at))
+                        expected = afterRow(*landed, expected, flag);
+                }
+            }
+        }
+    }
+    std::string console()
+    {
+        Console::take();
+        std::string all;
+        for (const std::string& line : g_console)
+            all += line + "\n";
+        return all;
+    }
+
+    HostSession m_session;
+    ScriptObject* m_main = nullptr;
+    Console m_console;
+};
+
+// ---- Construction --------------------------------------------------------------------------
+
+TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruction)
+{
+    // The rows of the three sections: their kinds, as the table gives them.
+    struct Count {
+        int first, last, rows, flagPoses, poses, jumps, poseThenJumps;
+    } const sections[]
+        = { { 10, 40, 10, 1, 8, 1, 0 }, { 41, 322, 23, 7, 15, 1, 0 }, { 323, 394, 26, 0, 25, 0, 1 } };
+    for (const Count& c : sections) {
+        Count seen { c.first, c.last, 0, 0, 0, 0, 0 };
+        for (const Row& row : kRows) {
+            if (row.frame < c.first || row.frame > c.last)
+                continue;
+            ++seen.rows;
+            const bool posed = row.poses != Pose {};
+            const bool flag = std::find(row.poses.begin(), row.poses.end(), F) != row.poses.end();
+            if (row.jump)
+                ++(posed ? seen.poseThenJumps : seen.jumps);
+            else
+                ++(flag ? seen.flagPoses : seen.poses);
+        }
+        EXPECT_EQ(seen.rows, c.rows) << c.first;
+        EXPECT_EQ(seen.flagPoses, c.flagPoses) << c.first;
+        EXPECT_EQ(seen.poses, c.poses) << c.first;
+        EXPECT_EQ(seen.jumps, c.jumps) << c.first;
+        EXPECT_EQ(seen.poseThenJumps, c.poseThenJumps) << c.first;
+    }
+
+    // The build's table says what these rows say, row for row.
+    std::ifstream table(std::string(VH_ANIM_DATA) + "/customerMC.tsv");
+    std::vector<std::string> built;
+    for (std::string line; std::getline(table, line);)
+        if (!line.empty() && line[0] != '#' && std::stoi(line) <= 394)
+            built.push_back(line);
+    ASSERT_EQ(built.size(), std::size(kRows));
+    for (size_t i = 0; i < built.size(); ++i) {
+        const Row& row = kRows[i];
+        std::string expected = std::to_string(row.frame);
+        for (const int cell : row.poses)
+            expected += "\t" + (cell == F ? std::string("6/1") : cell ? std::to_string(cell) : std::string());
+        expected += "\t" + (row.jump ? "jump \"" + std::string(row.jump) + "\"" : std::string());
+        EXPECT_EQ(built[i], expected);
+    }
+
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->getTotalFrames(), 3354);
+    EXPECT_EQ(clip->getCurrentFrame(), 1);
+    // Frame 1 has no script: registering queued none.
+    EXPECT_FALSE(clip->hasFrameScriptNow());
+    // 508 frames have scripts: up to 394 exactly the rows, 3354 the last.
+    int registered = 0;
+    for (int frame = 1; frame <= 3400; ++frame) {
+        const bool has = clip->hasFrameScript(frame - 1);
+        registered += has;
+        if (frame <= 394) {
+            EXPECT_EQ(has, rowAt(frame) != nullptr) << frame;
+        }
+    }
+    EXPECT_EQ(registered, 508);
+    EXPECT_TRUE(clip->hasFrameScript(3353));
+    EXPECT_FALSE(clip->hasFrameScript(3354));
+    // Every holder is bound from the first frame and holds only its art.
+    EXPECT_EQ(inGame([&](Toplevel* t) {
+        for (const char* holder : { "back_forearm", "body", "book", "chickenholder", "handextra", "phone" })
+            EXPECT_NE(game::objectOf(game::get(t, clip->toAtom(), holder)), nullptr) << holder;
+    }),
+        "");
+
+    // A frame whose row is not written yet raises the generated error: the
+    // frame driver stops the clip and reports it.
+    call(clip, "gotoAndPlay", { intToAtom(3354) });
+    EXPECT_EQ(clip->getCurrentFrame(), 3354);
+    EXPECT_FALSE(clip->getIsPlaying());
+    EXPECT_NE(console().find("customerMC.frame3354"), std::string::npos) << console();
+}
+
+// ---- Walk ----------------------------------------------------------------------------------
+
+TEST_F(CustomerBodyTest, WalkSetsTheHoldersByTheFlagAndStepsBothShoes)
+{
+    struct FlagCase {
+        const char* name;
+        Atom (*value)(Toplevel*); // nullptr: never set
+        bool closed;
+    };
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    const FlagCase cases[] = {
+        { "unset", nullptr, false },
+        { "true", [](Toplevel*) { return kTrueAtom; }, true },
+        { "1", [](Toplevel*) { return intToAtom(1); }, true },
+        { "\"x\"", [](Toplevel* t) { return game::textAtom(t, "x"); }, true },
+        { "an object", [](Toplevel* t) { return game::construct(t, "Object"); }, true },
+        { "false", [](Toplevel*) { return kFalseAtom; }, false },
+        { "0", [](Toplevel*) { return intToAtom(0); }, false },
+        { "NaN", [](Toplevel* t) { return game::number(t, std::nan("")); }, false },
+        { "\"\"", [](Toplevel* t) { return game::textAtom(t, ""); }, false },
+        { "null", [](Toplevel*) { return kNullAtom; }, false },
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value)
+            inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "frontHandClosed", c.value(t)); });
+        poseAll(clip, { 2, 2, 2, 2, 3, 2 });
+        // Entered from the frame before it, as the timeline enters it.
+        call(clip, "gotoAndStop", { intToAtom(9) });
+        call(clip, "gotoAndStop", { intToAtom(10) });
+        EXPECT_EQ(pose(clip), (Pose { 1, 1, c.closed ? 6 : 1, 1, 1, 1 }));
+    }
+
+    // Played from "walk": the back shoe steps 2, 3, 2, 1 at 15, 20, 22, 23,
+    // the front shoe at 30, 35, 37, 38, and 40 jumps back to 10, twice round.
+    setFlag(clip, kFalseAtom);
+    poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+    playAndCompare(clip, "walk", 70, false, { 2, 2, 2, 2, 2, 2 });
+}
+
+TEST_F(CustomerBodyTest, WithoutAMouthFrameTenPosesNothingButTheShoesStep)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    setFlag(clip, kTrueAtom);
+    poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+    inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "mouth", kNullAtom); });
+    call(clip, "gotoAndPlay", { label("walk") });
+    // 0: no mouth to read.
+    EXPECT_EQ(pose(clip), (Pose { 0, 2, 2, 2, 2, 2 }));
+    const std::pair<int, Pose> steps[] = { { 15, { 0, 2, 2, 2, 2, 2 } }, { 20, { 0, 2, 2, 2, 3, 2 } },
+        { 23, { 0, 2, 2, 2, 1, 2 } }, { 35, { 0, 2, 2, 3, 1, 2 } }, { 38, { 0, 2, 2, 1, 1, 2 } } };
+    for (const auto& [frame, expected] : steps) {
+        while (clip->getCurrentFrame() < frame)
+            m_session.runFrame();
+        EXPECT_EQ(pose(clip), expected) << frame;
+    }
+    EXPECT_EQ(console(), "");
+}
+
+// ---- Stand and take order ------------------------------------------------------------------
+
+TEST_F(CustomerBodyTest, StandKeepsEveryHolderOnOneButTheFlaggedHand)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+    // One round of the standing loop, 41 to 322, and into the next round.
+    playAndCompare(clip, "stand", 300, false, { 2, 2, 2, 2, 2, 2 });
+
+    // The flag set between 152 and 217 shows at 217 and stays to 322.
+    call(clip, "gotoAndPlay", { intToAtom(200) });
+    setFlag(clip, kTrueAtom);
+    while (clip->getCurrentFrame() < 216)
+        m_session.runFrame();
+    EXPECT_EQ(pose(clip)[2], 1);
+    std::set<int> blinks;
+    for (int frame = 217; frame <= 322; ++frame) {
+        m_session.runFrame();
+        const Pose now = pose(clip);
+        EXPECT_EQ(now[2], 6) << frame;
+        if (frame < 322) {
+            EXPECT_EQ(now[0], frame < 219 ? 2 : frame < 306 ? 3 : frame < 311 ? 2 : 1) << frame;
+        }
+        if (now[1] != 1)
+            blinks.insert(frame);
+    }
+    EXPECT_EQ(blinks, (std::set<int> { 227, 228, 229, 230, 263, 264, 265, 266 }));
+    // 322 jumped to 41, which poses with the flag.
+    EXPECT_EQ(clip->getCurrentFrame(), 41);
+    EXPECT_EQ(pose(clip), (Pose { 1, 1, 6, 1, 1, 1 }));
+}
+
+TEST_F(CustomerBodyTest, TakeOrderSetsAllToOneAndRunsTheMouth)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    setFlag(clip, kTrueAtom);
+    poseAll(clip, { 2, 2, 6, 2, 2, 2 });
+    playAndCompare(clip, "takeorder", 150, true, { 2, 2, 6, 2, 2, 2 });
+
+    // From 328 the mouth takes these frames, one change at a time.
+    call(clip, "gotoAndPlay", { label("takeorder") });
+    std::vector<int> mouths;
+    int last = pose(clip)[0];
+    // Until 394 has jumped back to 323 (which leaves the mouth on 1).
+    for (int i = 0; i < 100; ++i) {
+        m_session.runFrame();
+        const int frame = clip->getCurrentFrame();
+        const int mouth = pose(clip)[0];
+        if ((frame >= 328 || frame == 323) && mouth != last)
+            mouths.push_back(mouth);
+        last = mouth;
+        if (frame == 323)
+            break;
+    }
+    EXPECT_EQ(mouths,
+        (std::vector<int> {
+            15, 16, 21, 20, 15, 1, 3, 8, 15, 16, 15, 18, 20, 3, 19, 15, 16, 21, 20, 5, 3, 1 }));
+
+    // 394 jumps even with the mouth missing.
+    inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "mouth", kNullAtom); });
+    call(clip, "gotoAndPlay", { intToAtom(394) });
+    EXPECT_EQ(clip->getCurrentFrame(), 323);
+    EXPECT_TRUE(clip->getIsPlaying());
+    EXPECT_EQ(console(), "");
+}
+
+// ---- Failures ------------------------------------------------------------------------------
+
+TEST_F(CustomerBodyTest, AFailingPoseEndsOnlyItsOwnScript)
+{
+    struct FailCase {
+        const char* name;
+        const char* holder;
+        const char* how; // "null", "empty" or "shape"
+        Pose expected; // after frame 10 from { 2, 2, 2, 2, 3, 2 }
+    } const cases[] = {
+        { "a null eyes", "eyes", "null", { 1, 0, 2, 2, 3, 2 } },
+        { "a mouth without art (RangeError 2006)", "mouth", "empty", { 0, 2, 2, 2, 3, 2 } },
+        { "a mouth holding a Shape (TypeError 1034)", "mouth", "shape", { 0, 2, 2, 2, 3, 2 } },
+        { "a back shoe without art", "back_shoe", "empty", { 1, 1, 6, 1, 0, 2 } },
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieClipObject* clip = makeCustomer();
+        ASSERT_NE(clip, nullptr);
+        setFlag(clip, kTrueAtom);
+        poseAll(clip, { 2, 2, 2, 2, 3, 2 });
+        inGame([&](Toplevel* t) {
+            const Atom holder = game::get(t, clip->toAtom(), c.holder);
+            if (std::string(c.how) == "null") {
+                game::set(t, clip->toAtom(), c.holder, kNullAtom);
+                return;
+            }
+            game::call(t, holder, "removeChildAt", { intToAtom(0) });
+            if (std::string(c.how) == "shape")
+                game::call(t, holder, "addChild", { game::construct(t, "vexa.display.Shape") });
+        });
+        call(clip, "gotoAndPlay", { label("walk") });
+        EXPECT_EQ(pose(clip), c.expected);
+        // No error left the script: the clip plays on.
+        m_session.runFrame();
+        EXPECT_EQ(clip->getCurrentFrame(), 11);
+        EXPECT_TRUE(clip->getIsPlaying());
+        EXPECT_EQ(console(), "");
+    }
+}
+
+TEST_F(CustomerBodyTest, ATimeoutPassesThePoseBlockAndScriptErrorsDoNot)
+{
+    inGame([&](Toplevel* t) {
+        TvmCore* core = t->core();
+        const Atom error = game::construct(t, "Error", { game::textAtom(t, "late") });
+        Exception* caught = Exception::create(core, error);
+        EXPECT_NO_THROW(anim::dropScriptErrors([&] { throw ScriptException(caught); }));
+        Exception* timeout = Exception::create(core, error);
+        timeout->setFlag(Exception::kUncatchable);
+        bool passed = false;
+        try {
+            anim::dropScriptErrors([&] { throw ScriptException(timeout); });
+        } catch (const ScriptException& e) {
+            passed = e.isUncatchable();
+        }
+        EXPECT_TRUE(passed);
+    });
+}
+
+TEST_F(CustomerBodyTest, AJumpToALabelTheBodyLacksGoesToItsFirstFrame)
+{
+    // The body's timeline has no scene data: a missing label is the first
+    // frame, as the clip's own goto gives it, and nothing is reported.
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    call(clip, "gotoAndStop", { intToAtom(100) });
+    EXPECT_EQ(inGame([&](Toplevel*) { anim::loopJump(clip, "nowhere"); }), "");
+    EXPECT_EQ(clip->getCurrentFrame(), 1);
+    EXPECT_TRUE(clip->getIsPlaying());
+    EXPECT_EQ(console(), "");
+}
+
+} // namespace
