@@ -44,9 +44,10 @@ class BrokenTables(unittest.TestCase):
         tables = make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME)
         self.assertEqual(len(tables["lobby"]), 219)
         self.assertEqual(len(tables["toppings"]) + len(tables["customer-unlocks"]), 241)
-        # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels.
+        # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
+        # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3 + 6)
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
