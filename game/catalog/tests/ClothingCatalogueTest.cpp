@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -196,6 +197,29 @@ TEST_F(ClothingCatalogueTest, TheHeadItemsFollowTheirRules)
         EXPECT_EQ(hair["premade"], (std::vector<std::string> { "hair_vidur", "hair_zevivu", "hair_clover" }));
         EXPECT_EQ(hair["all"].front(), "hair_ponytailM");
         EXPECT_EQ(hair["all"].back(), "hair_scarlett");
+        // What a worker is offered: the styles of its gender and the shared ones, in catalogue order.
+        const auto offered = [&](const std::string& kind, const std::string& gender) {
+            std::vector<std::string> out;
+            for (const Kind& k : kinds)
+                for (uint32_t i = k.first; k.type == kind && i < k.first + k.count; ++i) {
+                    const std::string g = textOf(at(items, i), "gender");
+                    if (g == gender || g == "all" || g == "swap")
+                        out.push_back(textOf(at(items, i), "tag"));
+                }
+            return out;
+        };
+        const std::vector<std::string> male = offered("hair", "male"), female = offered("hair", "female");
+        ASSERT_EQ(male.size(), 68u);
+        EXPECT_EQ(std::vector<std::string>(male.begin(), male.begin() + 3),
+            (std::vector<std::string> { "hair_alt1left", "hair_short01", "hair_alt1right" }));
+        EXPECT_EQ(std::vector<std::string>(male.end() - 14, male.end()), hair["all"]);
+        EXPECT_EQ(female.size(), 44u);
+        for (const auto* list : { &male, &female })
+            for (const char* premade : { "hair_vidur", "hair_zevivu", "hair_clover" })
+                EXPECT_EQ(std::count(list->begin(), list->end(), premade), 0) << premade;
+        const std::vector<std::string> beards = offered("facialhair", "male");
+        EXPECT_EQ(beards.size(), 39u);
+        EXPECT_EQ(std::count(beards.begin(), beards.end(), "dorrinbeardalt"), 0);
         // 48 plain styles, 9 with a back layer only, 5 with bangs only, 39 with both.
         const double back = constant("OPTIONS_HAS_BACK_HAIR"), bangs = constant("OPTIONS_SUPPORTS_BANGS");
         EXPECT_EQ(byOptions["hair"],
