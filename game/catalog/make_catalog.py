@@ -57,6 +57,7 @@ class Names:
         self.furni_types = {v for k, v in furni.items() if k.startswith("TYPE_")}
         self.specials = {"none"} | {v for k, v in furni.items() if k.startswith("SPECIAL_")}
         self.themes = set(PRIZE_THEMES)
+        self.clothing = read_clothing_constants(os.path.join(decls, "catalog/decl/ClothingItem.decl"))
 
 
 # ---- Column kinds: each turns a cell into a Python value or raises TableError.
@@ -106,6 +107,92 @@ def food_or_none(cell, names):
 
 def theme_tag(cell, names):
     return one_of(lambda n: n.themes)(cell, names)
+
+
+# ---- Kinds of the clothing tables: constants of ClothingItem by name.
+
+def read_clothing_constants(path):
+    """NAME -> value of ClothingItem's String and uint constants."""
+    found = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.search(r'static const (\w+):(?:String = "([^"\\]*)"|uint = (0x[0-9A-Fa-f]+|[0-9]+));', line)
+            if m:
+                found[m.group(1)] = m.group(2) if m.group(2) is not None else int(m.group(3), 0)
+    if not found:
+        raise TableError(f"{path}: no constants")
+    return found
+
+
+def tint(cell, names):
+    value = names.clothing.get(cell) if cell.startswith("TINT_") else None
+    if value is None:
+        raise TableError(f"{cell!r} is no ClothingItem TINT_ colour")
+    return value
+
+
+def clothing_constant(prefix):
+    def check(cell, names):
+        value = names.clothing.get(cell) if cell.startswith(prefix) else None
+        if not isinstance(value, str):
+            raise TableError(f"{cell!r} is no ClothingItem {prefix} constant")
+        return value
+    return check
+
+
+def clothing_options(cell, names):
+    """0, or option constants joined by "|": their bits together."""
+    if cell == "0":
+        return 0
+    bits = 0
+    for name in cell.split("|"):
+        value = names.clothing.get(name)
+        if not isinstance(value, int) or name.startswith("TINT_"):
+            raise TableError(f"{name!r} is no ClothingItem option constant")
+        bits |= value
+    return bits
+
+
+def text_or_null(cell, names):
+    return None if cell == "-" else cell
+
+
+def list_element(cell, names):
+    """A TINT_ colour, a number, or (anything else) a text."""
+    if cell.startswith("TINT_"):
+        return tint(cell, names)
+    try:
+        return number(cell, names)
+    except TableError:
+        return cell
+
+
+def palette_elements(cell, names):
+    """Colours or numbers joined by ","; "-" none."""
+    if cell == "-":
+        return []
+    values = [list_element(e, names) for e in cell.split(",")]
+    for e, value in zip(cell.split(","), values):
+        if isinstance(value, str):
+            raise TableError(f"{e!r} is neither a TINT_ colour nor a number")
+    return values
+
+
+# The lists items share with the catalogue, by its field: a cell naming one
+# passes the catalogue's very list.
+SHARED_LISTS = ("metalPalette", "denimPalette", "denimStitchSwitchColors")
+
+
+def clothing_list(cell, names):
+    """None ("-"), ("shared", field), or a fresh literal: a list of elements,
+    or of rows ("rows", [...]) when ";" joins them."""
+    if cell == "-":
+        return None
+    if cell in SHARED_LISTS:
+        return ("shared", cell)
+    if ";" in cell:
+        return ("rows", [[list_element(e, names) for e in row.split(",")] for row in cell.split(";")])
+    return ("elements", [list_element(e, names) for e in cell.split(",")])
 
 
 # ---- The tables. columns: (name, kind) in file order. record: the script class
@@ -162,6 +249,31 @@ TABLES = {
         ]),
         "index": "index", "from": 1,
         "keys": [("tag", "unlock tags")],
+    },
+    # The clothing catalogue's tables: its colour codes, its palettes, its
+    # items; ClothingData's constructor makes them (see "The clothing catalogue").
+    "colorcodes": {
+        "file": "colorcodes.tsv",
+        "columns": [("colour", tint), ("code", text), ("notMain", boolean)],
+        "keys": [("code", "colour codes"), ("colour", "coded colours")],
+    },
+    "palettes": {
+        "file": "palettes.tsv",
+        "columns": [("field", text), ("index", optional_number), ("elements", palette_elements)],
+    },
+    "clothing": {
+        "file": "clothing.tsv",
+        "columns": [
+            ("tag", text), ("title", text), ("description", text), ("type", clothing_constant("TYPE_")),
+            ("price", number), ("gender", clothing_constant("GENDER_")), ("options", clothing_options),
+            ("inStore", boolean), ("addToDefaultInventory", boolean), ("holidayBonus", number),
+            ("tintSKU", text_or_null), ("tintColor1", boolean), ("tintColor2", boolean), ("tintColor3", boolean),
+            ("tintDecal", text_or_null), ("tintDecalColor", boolean), ("limitColor1", clothing_list),
+            ("limitColor2", clothing_list), ("limitColor3", clothing_list), ("limitDecalColor", clothing_list),
+            ("decalSwap", clothing_list), ("decalMatchColor", number), ("tintHolidayBonus", number),
+            ("colorForceMatch", clothing_list), ("minorColors", clothing_list),
+        ],
+        "keys": [("tag", "clothing tags")],
     },
 }
 
@@ -339,7 +451,9 @@ def cpp_source(tables):
         cells = ", ".join(str(w) for w in row["cells"])
         out.append(f"    {{ {cpp_string(row['widths'])}, {cpp_string(row['sheet'])}, {cpp_string(row['symbol'])}, "
                    f"{sum(row['cells'])}, {int(row['height'])}, {{ {cells} }} }},")
-    out += ["};", "", "} // namespace tvmplus::catalog"]
+    out += ["};", ""]
+    out += clothing_cpp(tables)
+    out += ["} // namespace tvmplus::catalog"]
     return "\n".join(out) + "\n"
 
 
@@ -364,8 +478,10 @@ def cpp_header(tables):
         "    double cells[11];",
         "};",
         f"extern const DigitSheet kDigitSheets[{len(tables['digit-sheets'])}];",
-        "", "} // namespace catalog", "} // namespace tvmplus",
+        "",
     ]
+    out += clothing_header(tables)
+    out += ["", "} // namespace catalog", "} // namespace tvmplus"]
     return "\n".join(out) + "\n"
 
 
@@ -398,6 +514,7 @@ def symbol_rows(tables):
     toppings = tables["toppings"]
     labels = ",".join(f"{i}:{row['constant']}" for i, row in enumerate(toppings, 1))
     out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
+    out += clothing_symbol_rows(tables)
     return "\n".join(out) + "\n"
 
 
@@ -439,6 +556,255 @@ def bitmap_rows(tables):
     return "\n".join(out) + "\n"
 
 
+# ---- The clothing catalogue: its colour codes, palettes and items, and the art
+# of its head pieces. ClothingData's constructor stores the colour codes, then
+# the palettes in palettes.tsv's order, each under its field, then the items;
+# an item's list argument is null, the catalogue's own list it names (the very
+# object), or a fresh list of its own made for that item.
+
+HEAD_PIECE = "0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
+HEAD_PARTS = "hair=use:worker_hairpart_hair@0,0,48,36;notint=use:worker_hairpart_notint@0,36,48,8"
+ART_GREY = "#808080"  # the mid grey the tints act on
+
+
+def check_clothing(tables, paths, names):
+    for row in tables["colorcodes"]:
+        if row["code"] in ("", "0") or row["code"].isdigit():
+            raise TableError(f"{paths['colorcodes']}:{row['line']}: a code is never empty nor digits only")
+    # The palettes: a field's rows together, either one whole list or its
+    # elements numbered from 0.
+    made = []
+    for row in tables["palettes"]:
+        where = f"{paths['palettes']}:{row['line']}"
+        if made and made[-1]["field"] == row["field"]:
+            palette = made[-1]
+        elif any(p["field"] == row["field"] for p in made):
+            raise TableError(f"{where}: the rows of {row['field']} are not together")
+        else:
+            palette = {"field": row["field"], "rows": None if row["index"] is None else [], "elements": None}
+            made.append(palette)
+        if row["index"] is None:
+            if palette["rows"] is not None or palette["elements"] is not None:
+                raise TableError(f"{where}: {row['field']} is a whole list in one row")
+            palette["elements"] = row["elements"]
+        elif palette["rows"] is None or row["index"] != len(palette["rows"]):
+            raise TableError(f"{where}: index {cell_text(row['index'])} of {row['field']} is not its place")
+        else:
+            palette["rows"].append(row["elements"])
+    tables["palette-lists"] = made
+    fields = [p["field"] for p in made]
+    bit = names.clothing
+    for row in tables["clothing"]:
+        where = f"{paths['clothing']}:{row['line']}"
+        for name, _ in TABLES["clothing"]["columns"]:
+            value = row[name]
+            if isinstance(value, tuple) and value[0] == "shared" and value[1] not in fields:
+                raise TableError(f"{where}: {name}: {value[1]} is not in {paths['palettes']}")
+            if isinstance(value, tuple) and value[0] == "rows" and len({len(r) for r in value[1]}) != 1:
+                raise TableError(f"{where}: {name}: its rows differ in length")
+        # The head pieces the drawing makes by name, as their options say.
+        pieces = []
+        if row["type"] in (bit["TYPE_HAIR"], bit["TYPE_BANGS"]):
+            pieces.append(("_fg", 2, True))
+            if row["options"] & bit["OPTIONS_HAS_BACK_HAIR"]:
+                pieces.append(("_bg", 2, True))
+        elif row["type"] == bit["TYPE_FACIALHAIR"]:
+            if row["options"] & bit["OPTIONS_HAS_BASE_FACIALHAIR"]:
+                pieces.append(("_base", 2, False))
+            if row["options"] & bit["OPTIONS_HAS_MOUTH_FACIALHAIR"]:
+                pieces.append(("_mouth", 23, False))  # a frame a mouth frame, 23 seen from behind
+        if pieces and not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", row["tag"]):
+            raise TableError(f"{where}: {row['tag']!r} is not a class name")
+        row["art"] = [("worker_" + row["tag"] + suffix, frames, parts) for suffix, frames, parts in pieces]
+
+
+def clothing_cpp(tables):
+    elements, rows_, literals = [], [], []
+
+    def span(values):
+        elements.extend(values)
+        return len(elements) - len(values), len(values)
+
+    def literal(values, of_rows):
+        if of_rows:
+            first = len(rows_)
+            rows_.extend(span(r) for r in values)
+            literals.append((first, len(values), True))
+        else:
+            literals.append(span(values) + (False,))
+        return len(literals)  # 1 the first literal; 0 is null
+
+    palette_of = {}
+    for i, p in enumerate(tables["palette-lists"]):
+        literal(p["rows"] if p["rows"] is not None else p["elements"], p["rows"] is not None)
+        palette_of[p["field"]] = i
+
+    def list_arg(value):
+        if value is None:
+            return "0"
+        if value[0] == "shared":
+            return str(-1 - palette_of[value[1]])
+        return str(literal(value[1], value[0] == "rows"))
+
+    def text_or_null(value):
+        return "nullptr" if value is None else cpp_string(value)
+
+    def flag(value):
+        return "true" if value else "false"
+
+    items = []
+    for r in tables["clothing"]:
+        values = [cpp_string(r["tag"]), cpp_string(r["title"]), cpp_string(r["description"]), cpp_string(r["type"]),
+                  cpp_number(r["price"]), cpp_string(r["gender"]), f"{r['options']}u", flag(r["inStore"]),
+                  flag(r["addToDefaultInventory"]), cpp_number(r["holidayBonus"]), text_or_null(r["tintSKU"]),
+                  flag(r["tintColor1"]), flag(r["tintColor2"]), flag(r["tintColor3"]), text_or_null(r["tintDecal"]),
+                  flag(r["tintDecalColor"])]
+        values += [list_arg(r[c]) for c in ("limitColor1", "limitColor2", "limitColor3", "limitDecalColor",
+                                             "decalSwap")]
+        values += [cpp_number(r["decalMatchColor"]), cpp_number(r["tintHolidayBonus"]),
+                   list_arg(r["colorForceMatch"]), list_arg(r["minorColors"])]
+        items.append("    { " + ", ".join(values) + " },")
+
+    def element(value):
+        return f"{{ 0.0, {cpp_string(value)} }}" if isinstance(value, str) else f"{{ {cpp_number(value)}, nullptr }}"
+
+    out = ["// ---- The clothing catalogue (clothing.tsv, colorcodes.tsv, palettes.tsv).", "", "namespace {", "",
+           "struct ColorCodeRow { double colour; const char* code; bool notMain; };",
+           "const ColorCodeRow kColorCodeRows[] = {"]
+    out += [f"    {{ {cpp_number(r['colour'])}, {cpp_string(r['code'])}, {flag(r['notMain'])} }},"
+            for r in tables["colorcodes"]]
+    out += ["};", "",
+            "// The elements of the lists made fresh; a text element has its text.",
+            "struct ListElement { double number; const char* text; };",
+            f"const ListElement kListElements[{max(1, len(elements))}] = {{"]
+    out += [f"    {element(v)}," for v in elements] or ["    { 0.0, nullptr },"]
+    out += ["};", "struct ListSpan { uint32_t first, count; };",
+            "// The rows of lists of lists, each a span of kListElements.",
+            f"const ListSpan kListRows[{max(1, len(rows_))}] = {{"]
+    out += [f"    {{ {a}, {b} }}," for a, b in rows_] or ["    { 0, 0 },"]
+    out += ["};", "// A list: a span of kListElements, or of kListRows when ofRows.",
+            "struct ListLiteral { uint32_t first, count; bool ofRows; };",
+            "const ListLiteral kListLiterals[] = {"]
+    out += [f"    {{ {a}, {b}, {flag(c)} }}," for a, b, c in literals]
+    out += ["};", "",
+            "// One item's 25 constructor arguments in order. A list argument is 0 for",
+            "// null, -1 - i for the catalogue's palette i itself, else 1 + its literal.",
+            "struct ClothingRow {",
+            "    const char *tag, *title, *description, *type;",
+            "    double price;",
+            "    const char* gender;",
+            "    uint32_t options;",
+            "    bool inStore, addToDefaultInventory;",
+            "    double holidayBonus;",
+            "    const char* tintSKU;",
+            "    bool tintColor1, tintColor2, tintColor3;",
+            "    const char* tintDecal;",
+            "    bool tintDecalColor;",
+            "    int limitColor1, limitColor2, limitColor3, limitDecalColor, decalSwap;",
+            "    double decalMatchColor, tintHolidayBonus;",
+            "    int colorForceMatch, minorColors;",
+            "};",
+            "const ClothingRow kClothingRows[] = {"]
+    out += items
+    out += ["};", "",
+            "ArrayObject* elementsOf(Toplevel* t, const ListSpan& span)",
+            "{",
+            "    ArrayObject* list = arrayClassOf(t)->newArray(span.count);",
+            "    for (uint32_t i = span.first; i < span.first + span.count; ++i) {",
+            "        const ListElement& e = kListElements[i];",
+            "        list->push(e.text ? textAtom(t, e.text) : number(t, e.number));",
+            "    }",
+            "    return list;",
+            "}", "",
+            "ArrayObject* literalList(Toplevel* t, const ListLiteral& literal)",
+            "{",
+            "    if (!literal.ofRows)",
+            "        return elementsOf(t, { literal.first, literal.count });",
+            "    ArrayObject* rows = arrayClassOf(t)->newArray(literal.count);",
+            "    for (uint32_t i = literal.first; i < literal.first + literal.count; ++i)",
+            "        rows->push(elementsOf(t, kListRows[i])->toAtom());",
+            "    return rows;",
+            "}", "",
+            "Atom listArgument(Toplevel* t, int list, ArrayObject* const* palettes)",
+            "{",
+            "    if (list == 0)",
+            "        return kNullAtom;",
+            "    return (list < 0 ? palettes[-1 - list] : literalList(t, kListLiterals[list - 1]))->toAtom();",
+            "}", "",
+            "Atom textOrNull(Toplevel* t, const char* value)",
+            "{",
+            "    return value ? textAtom(t, value) : kNullAtom;",
+            "}", "",
+            "Atom flag(bool value)",
+            "{",
+            "    return value ? kTrueAtom : kFalseAtom;",
+            "}", "",
+            "} // namespace", "",
+            "ArrayObject* makeColorCodes(Toplevel* t)",
+            "{",
+            "    ArrayObject* list = arrayClassOf(t)->newArray(std::size(kColorCodeRows));",
+            "    for (const ColorCodeRow& row : kColorCodeRows) {",
+            "        ArrayObject* code = arrayClassOf(t)->newArray(3);",
+            "        list->push(code->toAtom());",
+            "        code->push(number(t, row.colour));",
+            "        code->push(textAtom(t, row.code));",
+            "        if (row.notMain)",
+            "            code->push(kTrueAtom);",
+            "    }",
+            "    return list;",
+            "}", "",
+            f"const char* const kPaletteFields[kPaletteCount] = {{ "
+            + ", ".join(cpp_string(p["field"]) for p in tables["palette-lists"]) + " };", "",
+            "ArrayObject* makePalette(Toplevel* t, int index)",
+            "{",
+            "    return literalList(t, kListLiterals[index]);",
+            "}", "",
+            "ArrayObject* makeClothing(Toplevel* t, ArrayObject* const* palettes)",
+            "{",
+            "    const Atom cls = definition(t, \"verodIred.data.ClothingItem\");",
+            "    ArrayObject* list = arrayClassOf(t)->newArray(std::size(kClothingRows));",
+            "    for (const ClothingRow& r : kClothingRows)",
+            "        list->push(construct(cls,",
+            "            { textAtom(t, r.tag), textAtom(t, r.title), textAtom(t, r.description), textAtom(t, r.type),",
+            "                number(t, r.price), textAtom(t, r.gender), number(t, r.options), flag(r.inStore),",
+            "                flag(r.addToDefaultInventory), number(t, r.holidayBonus), textOrNull(t, r.tintSKU),",
+            "                flag(r.tintColor1), flag(r.tintColor2), flag(r.tintColor3), textOrNull(t, r.tintDecal),",
+            "                flag(r.tintDecalColor), listArgument(t, r.limitColor1, palettes),",
+            "                listArgument(t, r.limitColor2, palettes), listArgument(t, r.limitColor3, palettes),",
+            "                listArgument(t, r.limitDecalColor, palettes), listArgument(t, r.decalSwap, palettes),",
+            "                number(t, r.decalMatchColor), number(t, r.tintHolidayBonus),",
+            "                listArgument(t, r.colorForceMatch, palettes), listArgument(t, r.minorColors, palettes) }));",
+            "    return list;",
+            "}", ""]
+    return out
+
+
+def clothing_header(tables):
+    return [
+        "// The clothing catalogue (clothing.tsv, colorcodes.tsv, palettes.tsv).",
+        "// The colour-code rows: [colour, code], [colour, code, true] outside the main palette.",
+        "ArrayObject* makeColorCodes(Toplevel* t);",
+        "// The palettes in their construction order, each stored under its ClothingData field.",
+        f"constexpr int kPaletteCount = {len(tables['palette-lists'])};",
+        "extern const char* const kPaletteFields[kPaletteCount];",
+        "ArrayObject* makePalette(Toplevel* t, int index);",
+        "// The items in catalogue order; an item naming a palette holds palettes[i] itself.",
+        "ArrayObject* makeClothing(Toplevel* t, ArrayObject* const* palettes);",
+    ]
+
+
+def clothing_symbol_rows(tables):
+    out = []
+    for row in tables["clothing"]:
+        for name, frames, parts in row["art"]:
+            # Hair and bangs pieces: a "hair" part the hair colour tints over a "notint" one.
+            if parts:
+                out.append("\t".join([name, str(frames), "-", HEAD_PARTS, HEAD_PIECE, "line:" + ART_GREY, "1"]))
+            else:
+                out.append("\t".join([name, str(frames), "-", "-", "0,0,32,20", ART_GREY, "1"]))
+    return out
+
+
 def write_if_changed(path, text_):
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -460,6 +826,7 @@ def load(data, decls):
             names.themes |= {row["themeTag"] for row in tables[name] if row["themeTag"]}
     check_keys(tables, paths)
     check_digit_sheets(tables["digit-sheets"], paths["digit-sheets"])
+    check_clothing(tables, paths, names)
     return tables
 
 

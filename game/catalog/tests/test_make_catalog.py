@@ -44,9 +44,10 @@ class BrokenTables(unittest.TestCase):
         tables = make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME)
         self.assertEqual(len(tables["lobby"]), 219)
         self.assertEqual(len(tables["toppings"]) + len(tables["customer-unlocks"]), 241)
-        # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels.
+        # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
+        # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3 + 6)
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
@@ -80,6 +81,61 @@ class BrokenTables(unittest.TestCase):
                 message = self.refused()
                 self.assertIn(where, message)
                 self.assertIn(what, message)
+
+    def test_clothing_faults_name_their_table_and_line(self):
+        cases = [
+            ("clothing.tsv", "hair_short01\tShort 01\t\tTYPE_HAIR", "hair_short01\tShort 01\t\tTYPE_HAIRS",
+             "TYPE_HAIRS"),
+            ("clothing.tsv", "\tOPTIONS_HAS_BACK_HAIR|OPTIONS_SUPPORTS_BANGS\t",
+             "\tOPTIONS_HAS_BACK_HAIR|OPTIONS_SUPORTS_BANGS\t", "'OPTIONS_SUPORTS_BANGS' is no ClothingItem option"),
+            ("clothing.tsv", "\tGENDER_PREMADE\t", "\tGENDER_PREMADES\t", "GENDER_PREMADES"),
+            ("clothing.tsv", "hair_short01\tShort 01\t\t", "hair_short01\tShort 01\t", "25 columns, this one 24"),
+            ("clothing.tsv", "hair_short01\t", "hair_alt1left\t", "tag 'hair_alt1left' repeats"),
+            ("colorcodes.tsv", "TINT_BRASS\t", "TINT_BRAS\t", "'TINT_BRAS' is no ClothingItem TINT_"),
+            ("colorcodes.tsv", "TINT_GOLD\tGO\t", "TINT_GOLD\tBS\t", "code 'BS' repeats"),
+            ("colorcodes.tsv", "TINT_GOLD\tGO\t", "TINT_GOLD\t12\t", "digits only"),
+            ("palettes.tsv", "holidayPalettes\t3\t", "holidayPalettes\t4\t", "index 4 of holidayPalettes"),
+            ("palettes.tsv", "TINT_GRAY,TINT_DARKGRAY", "TINT_GRAY,gray", "'gray' is neither"),
+        ]
+        for table, old, new, what in cases:
+            with self.subTest(what=what):
+                self.fresh()
+                self.edit(table, old, new)
+                message = self.refused()
+                self.assertIn(table + ":", message)
+                self.assertIn(what, message)
+
+    def test_a_named_list_is_the_catalogues_and_a_literal_its_own(self):
+        # A belt limiting slot 1 to literal colours, slot 2 to the metal
+        # palette, slot 3 to the same colours again, its rules the stitch rules.
+        row = ["belt_x", "X", "", "TYPE_ACC_BELT", "4000", "GENDER_SWAP", "0", "true", "false", "0", "tint_x",
+               "true", "true", "true", "-", "false", "TINT_RED,TINT_BLUE", "metalPalette", "TINT_RED,TINT_BLUE", "-",
+               "TINT_RED,-1,-1,-1,decal_a;-1,TINT_BLUE,-1,-1,decal_b", "-1", "0", "denimStitchSwitchColors", "2"]
+        with open(os.path.join(self.dir, "clothing.tsv"), "a", encoding="utf-8") as f:
+            f.write("\t".join(row) + "\n")
+        cpp = make_catalog.cpp_source(make_catalog.load(self.dir, GAME))
+        line = [r for r in cpp.splitlines() if r.startswith('    { "belt_x"')][0]
+        lists = [v.strip() for v in line.strip(" {},").split(",")][16:21]
+        rules, minor = [v.strip() for v in line.strip(" {},").split(",")][23:25]
+        # Palettes are -1 - their place (metal first, the stitch rules fourth); literals 1 + theirs.
+        self.assertEqual((lists[1], lists[3], rules), ("-1", "0", "-4"))
+        first, third, swap = int(lists[0]), int(lists[2]), int(lists[4])
+        self.assertTrue(0 < first < third < swap < int(minor))
+        literals = cpp.split("kListLiterals[] = {")[1].split("};")[0].split("\n")[1:-1]
+        self.assertIn("false", literals[first - 1])
+        self.assertIn("true", literals[swap - 1])  # rows: two decal rules
+        self.assertIn('{ 0.0, "decal_b" }', cpp)
+
+    def test_the_head_pieces_follow_the_options(self):
+        rows = make_catalog.symbol_rows(make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME))
+        frames = {r.split("\t")[0]: int(r.split("\t")[1]) for r in rows.splitlines()[1:]}
+        self.assertEqual((frames["worker_hair_vidur_fg"], frames["worker_goatee2_base"],
+                          frames["worker_goatee2_mouth"]), (2, 2, 23))
+        for present in ("worker_hair_zevivu_bg", "worker_hairparts_b_zevivu_bg", "worker_hairparts_b_clip_fg"):
+            self.assertIn(present, frames)
+        for absent in ("worker_hair_vidur_bg", "worker_hair_pixie_bg", "worker_stubble_mouth",
+                       "worker_mitchee_base"):
+            self.assertNotIn(absent, frames)
 
     def test_a_fault_writes_nothing(self):
         self.edit("toppings.tsv", "MIXABLE_PEANUTS\t", "MIXABLE_NOSUCH\t")

@@ -1,0 +1,328 @@
+// game/catalog/tests/ClothingCatalogueTest.cpp: the clothing catalogue the
+// game module builds at start-up, as script reads it in the game's movie
+// played through the host: its colour tables, its head items held to the
+// rules they follow, its records, and the head pieces' art in the library.
+#include "game/core/ScriptCalls.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tvmplus;
+
+class ClothingCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installCompiledBlockTable(programBlocks());
+        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
+        for (int i = 0; i < 2; ++i)
+            m_session.runFrame();
+        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
+        ASSERT_NE(root, nullptr);
+        m_main = root->scriptObject();
+        ASSERT_NE(m_main, nullptr);
+    }
+    void TearDown() override { installCompiledBlockTable(nullptr); }
+
+    // Runs work with the game module's clothing catalogue; a script error it
+    // raises comes back as its text ("" when none).
+    template <class Work> std::string inGame(Work work)
+    {
+        std::string error;
+        enterPlayer(m_session.player(), [&] {
+            Toplevel* t = m_main->toplevel();
+            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
+            try {
+                m_t = t;
+                work(game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "clothingData"));
+            } catch (const ScriptException& e) {
+                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
+                error = text.c_str();
+            }
+        });
+        return error;
+    }
+
+    Atom text(const char* value) { return game::textAtom(m_t, value); }
+    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
+    double numberOf(Atom value) { return m_t->core()->atomToNumber(value); }
+    double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
+    std::string textOf(Atom value)
+    {
+        const StringUtf8Copy copy(m_t->core()->atomToString(value));
+        return copy.c_str();
+    }
+    std::string textOf(Atom object, const std::string& name) { return textOf(get(object, name)); }
+    Atom at(Atom list, uint32_t i) { return get(list, std::to_string(i)); }
+    uint32_t length(Atom list) { return uint32_t(numberOf(list, "length")); }
+    std::vector<double> numbers(Atom list)
+    {
+        std::vector<double> out;
+        for (uint32_t i = 0; i < length(list); ++i)
+            out.push_back(numberOf(at(list, i)));
+        return out;
+    }
+    Atom itemClass() { return game::definition(m_t, "verodIred.data.ClothingItem"); }
+    double constant(const char* name) { return numberOf(get(itemClass(), name)); }
+
+    HostSession m_session;
+    ScriptObject* m_main = nullptr;
+    Toplevel* m_t = nullptr;
+};
+
+TEST_F(ClothingCatalogueTest, TheConstructorFillsTheColourTablesInOrder)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        EXPECT_EQ(numberOf(clothing, "mannequinColor"), 0xDDDDDD);
+        EXPECT_EQ(get(clothing, "gameObj"), get(m_main->toAtom(), "gameModule"));
+        const Atom codes = get(clothing, "colorCodes");
+        ASSERT_EQ(length(codes), 58u);
+        EXPECT_EQ(numbers(at(codes, 0))[0], 0xFF3E3E);
+        EXPECT_EQ(textOf(at(at(codes, 0), 1)), "R");
+        EXPECT_EQ(length(at(codes, 0)), 2u);
+        const Atom brass = at(codes, 48);
+        ASSERT_EQ(length(brass), 3u);
+        EXPECT_EQ(numberOf(at(brass, 0)), 0xC6A578);
+        EXPECT_EQ(textOf(at(brass, 1)), "BS");
+        EXPECT_EQ(at(brass, 2), kTrueAtom);
+        // Rows 1-48 are the main palette's, the rest marked out of it; codes and colours unique.
+        std::set<std::string> seenCodes;
+        std::set<double> seenColours;
+        for (uint32_t i = 0; i < 58; ++i) {
+            EXPECT_EQ(length(at(codes, i)), i < 48 ? 2u : 3u) << i;
+            EXPECT_TRUE(seenCodes.insert(textOf(at(at(codes, i), 1))).second) << i;
+            EXPECT_TRUE(seenColours.insert(numberOf(at(at(codes, i), 0))).second) << i;
+        }
+        EXPECT_EQ(length(get(clothing, "mainPalette")), 0u);
+        EXPECT_EQ(length(get(clothing, "metalPalette")), 8u);
+        EXPECT_EQ(length(get(clothing, "neutralPalette")), 5u);
+        const std::vector<double> denim = numbers(get(clothing, "denimPalette"));
+        ASSERT_EQ(denim.size(), 8u);
+        // A stitch rule for each denim colour, in the palette's order.
+        const Atom stitches = get(clothing, "denimStitchSwitchColors");
+        ASSERT_EQ(length(stitches), 8u);
+        for (uint32_t i = 0; i < 8; ++i) {
+            const std::vector<double> rule = numbers(at(stitches, i));
+            ASSERT_EQ(rule.size(), 4u) << i;
+            EXPECT_EQ(rule[0], 1) << i;
+            EXPECT_EQ(rule[1], denim[i]) << i;
+            EXPECT_EQ(rule[2], 2) << i;
+        }
+        EXPECT_EQ(numbers(at(stitches, 4)), (std::vector<double> { 1, 0x315A87, 2, 0xC6A578 }));
+        EXPECT_EQ(numbers(at(stitches, 5)), (std::vector<double> { 1, 0xFFFFFF, 2, 0x7F7F7F }));
+        const Atom months = get(clothing, "holidayPalettes");
+        ASSERT_EQ(length(months), 13u);
+        EXPECT_EQ(length(at(months, 0)), 0u);
+        EXPECT_EQ(numbers(at(months, 10)), (std::vector<double> { 0xFF6500, 0x763E95, 0x222222 }));
+        // Every palette colour has a code.
+        for (const char* palette : { "metalPalette", "neutralPalette", "denimPalette" })
+            for (double colour : numbers(get(clothing, palette)))
+                EXPECT_TRUE(seenColours.count(colour)) << palette << " " << colour;
+        for (uint32_t m = 1; m < 13; ++m)
+            for (double colour : numbers(at(months, m)))
+                EXPECT_TRUE(seenColours.count(colour)) << m << " " << colour;
+    }),
+        "");
+}
+
+TEST_F(ClothingCatalogueTest, TheHeadItemsFollowTheirRules)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        const Atom items = get(clothing, "clothing");
+        ASSERT_GE(length(items), 177u);
+        struct Kind {
+            const char* type;
+            uint32_t first, count;
+            const char *firstTag, *lastTag;
+        };
+        const Kind kinds[] = { { "hair", 0, 101, "hair_alt1left", "hair_prudence" },
+            { "bangs", 101, 36, "hairparts_b_arc", "hairparts_b_zevivu" },
+            { "facialhair", 137, 40, "stubble", "tightgoatee3" } };
+        std::set<std::string> tags;
+        // kind -> gender -> tags in catalogue order; kind -> options -> count.
+        std::map<std::string, std::map<std::string, std::vector<std::string>>> byGender;
+        std::map<std::string, std::map<double, int>> byOptions;
+        for (const Kind& kind : kinds) {
+            EXPECT_EQ(textOf(at(items, kind.first), "tag"), kind.firstTag);
+            EXPECT_EQ(textOf(at(items, kind.first + kind.count - 1), "tag"), kind.lastTag);
+            for (uint32_t i = kind.first; i < kind.first + kind.count; ++i) {
+                const Atom item = at(items, i);
+                const std::string tag = textOf(item, "tag");
+                EXPECT_EQ(textOf(item, "type"), kind.type) << tag;
+                EXPECT_TRUE(tags.insert(tag).second) << tag;
+                // Untinted, unpriced, out of the store, in no starting wardrobe.
+                EXPECT_EQ(textOf(item, "description"), "") << tag;
+                EXPECT_EQ(numberOf(item, "price"), 0) << tag;
+                EXPECT_EQ(get(item, "inStore"), kFalseAtom) << tag;
+                EXPECT_EQ(get(item, "addToDefaultInventory"), kFalseAtom) << tag;
+                EXPECT_EQ(numberOf(item, "holidayBonus"), 0) << tag;
+                EXPECT_EQ(numberOf(item, "decalMatchColor"), -1) << tag;
+                EXPECT_EQ(numberOf(item, "tintHolidayBonus"), 0) << tag;
+                for (const char* field : { "tintSKU", "tintDecal", "limitColor1", "limitColor2",
+                         "limitColor3", "limitDecalColor", "decalSwap", "colorForceMatch", "minorColors" })
+                    EXPECT_TRUE(atomIsNullOrUndefined(get(item, field))) << tag << " " << field;
+                for (const char* field : { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" })
+                    EXPECT_EQ(get(item, field), kFalseAtom) << tag << " " << field;
+                byGender[kind.type][textOf(item, "gender")].push_back(tag);
+                ++byOptions[kind.type][numberOf(item, "options")];
+            }
+        }
+        auto& hair = byGender["hair"];
+        EXPECT_EQ(hair["male"].size(), 54u);
+        EXPECT_EQ(hair["female"].size(), 30u);
+        EXPECT_EQ(hair["all"].size(), 14u);
+        EXPECT_EQ(hair["premade"], (std::vector<std::string> { "hair_vidur", "hair_zevivu", "hair_clover" }));
+        EXPECT_EQ(hair["all"].front(), "hair_ponytailM");
+        EXPECT_EQ(hair["all"].back(), "hair_scarlett");
+        // What a worker is offered: the styles of its gender and the shared ones, in catalogue order.
+        const auto offered = [&](const std::string& kind, const std::string& gender) {
+            std::vector<std::string> out;
+            for (const Kind& k : kinds)
+                for (uint32_t i = k.first; k.type == kind && i < k.first + k.count; ++i) {
+                    const std::string g = textOf(at(items, i), "gender");
+                    if (g == gender || g == "all" || g == "swap")
+                        out.push_back(textOf(at(items, i), "tag"));
+                }
+            return out;
+        };
+        const std::vector<std::string> male = offered("hair", "male"), female = offered("hair", "female");
+        ASSERT_EQ(male.size(), 68u);
+        EXPECT_EQ(std::vector<std::string>(male.begin(), male.begin() + 3),
+            (std::vector<std::string> { "hair_alt1left", "hair_short01", "hair_alt1right" }));
+        EXPECT_EQ(std::vector<std::string>(male.end() - 14, male.end()), hair["all"]);
+        EXPECT_EQ(female.size(), 44u);
+        for (const auto* list : { &male, &female })
+            for (const char* premade : { "hair_vidur", "hair_zevivu", "hair_clover" })
+                EXPECT_EQ(std::count(list->begin(), list->end(), premade), 0) << premade;
+        const std::vector<std::string> beards = offered("facialhair", "male");
+        EXPECT_EQ(beards.size(), 39u);
+        EXPECT_EQ(std::count(beards.begin(), beards.end(), "dorrinbeardalt"), 0);
+        // 48 plain styles, 9 with a back layer only, 5 with bangs only, 39 with both.
+        const double back = constant("OPTIONS_HAS_BACK_HAIR"), bangs = constant("OPTIONS_SUPPORTS_BANGS");
+        EXPECT_EQ(byOptions["hair"],
+            (std::map<double, int> { { 0, 48 }, { back, 9 }, { bangs, 5 }, { back + bangs, 39 } }));
+        // No male style carries bangs; "hair_prudence" has no bangs, "hair_pixie" no back layer.
+        for (uint32_t i = 0; i < 101; ++i) {
+            const Atom item = at(items, i);
+            const uint32_t options = uint32_t(numberOf(item, "options"));
+            if (textOf(item, "gender") == "male") {
+                EXPECT_EQ(options & uint32_t(bangs), 0u) << textOf(item, "tag");
+            }
+            if (textOf(item, "tag") == "hair_prudence") {
+                EXPECT_EQ(options, uint32_t(back));
+            }
+            if (textOf(item, "tag") == "hair_pixie") {
+                EXPECT_EQ(options, uint32_t(bangs));
+            }
+        }
+        EXPECT_EQ(byGender["bangs"]["female"].size(), 35u);
+        EXPECT_EQ(byGender["bangs"]["premade"], (std::vector<std::string> { "hairparts_b_zevivu" }));
+        EXPECT_EQ(byOptions["bangs"], (std::map<double, int> { { 256, 36 } }));
+        EXPECT_EQ(byGender["facialhair"]["male"].size(), 39u);
+        EXPECT_EQ(byGender["facialhair"]["female"], (std::vector<std::string> { "dorrinbeardalt" }));
+        EXPECT_EQ(byOptions["facialhair"],
+            (std::map<double, int> { { constant("FACIALHAIR_FULL"), 20 },
+                { constant("FACIALHAIR_JUSTMOUTH"), 13 }, { constant("FACIALHAIR_JUSTBASE"), 7 } }));
+    }),
+        "");
+}
+
+TEST_F(ClothingCatalogueTest, AnItemStoresItsArgumentsAndHoldsItsListsThemselves)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        // The declared defaults behind four arguments.
+        const Atom plain = game::construct(itemClass(), { text("t"), text("T"), text(""), text("hair") });
+        EXPECT_EQ(textOf(plain, "gender"), "all");
+        EXPECT_EQ(get(plain, "inStore"), kTrueAtom);
+        EXPECT_EQ(numberOf(plain, "decalMatchColor"), -1);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(plain, "tintSKU")));
+        EXPECT_EQ(get(plain, "hasBulkyVersion"), kFalseAtom);
+        // All 25: a list given is the very list, as an item naming a catalogue palette holds it.
+        const Atom metal = get(clothing, "metalPalette");
+        const Atom stitches = get(clothing, "denimStitchSwitchColors");
+        const Atom n = kNullAtom;
+        const Atom full = game::construct(itemClass(),
+            { text("tint_x"), text("X"), text("d"), text("belt"), game::number(m_t, 4000), text("swap"),
+                game::number(m_t, 4294967295.0), kFalseAtom, kTrueAtom, game::number(m_t, 3), text("tint_y"),
+                kTrueAtom, kFalseAtom, kTrueAtom, text("decal"), kTrueAtom, n, metal, n, n, n,
+                game::number(m_t, 2), game::number(m_t, 10), stitches, n });
+        EXPECT_EQ(numberOf(full, "options"), 4294967295.0);
+        EXPECT_EQ(numberOf(full, "price"), 4000);
+        EXPECT_EQ(get(full, "addToDefaultInventory"), kTrueAtom);
+        EXPECT_EQ(textOf(full, "tintSKU"), "tint_y");
+        EXPECT_EQ(get(full, "tintColor2"), kFalseAtom);
+        EXPECT_EQ(get(full, "tintColor3"), kTrueAtom);
+        EXPECT_EQ(get(full, "limitColor2"), metal);
+        EXPECT_EQ(get(full, "colorForceMatch"), stitches);
+        EXPECT_EQ(numberOf(full, "decalMatchColor"), 2);
+        EXPECT_EQ(numberOf(full, "tintHolidayBonus"), 10);
+    }),
+        "");
+}
+
+TEST_F(ClothingCatalogueTest, TheHeadPiecesTheRowsNameAreInTheLibrary)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        const Atom clips = game::definition(m_t, "quillane.api.utils.ClipUtility");
+        const auto clip = [&](const std::string& name) {
+            return game::call(m_t, clips, "getNewMovieClip", { text(name.c_str()) });
+        };
+        const auto layered = [&](const std::string& name) {
+            const Atom piece = clip(name);
+            EXPECT_EQ(numberOf(piece, "totalFrames"), 2) << name;
+            for (const char* part : { "hair", "notint" })
+                EXPECT_EQ(numberOf(get(piece, part), "totalFrames"), 4) << name << " " << part;
+        };
+        const Atom items = get(clothing, "clothing");
+        const uint32_t back = uint32_t(constant("OPTIONS_HAS_BACK_HAIR"));
+        const uint32_t base = uint32_t(constant("OPTIONS_HAS_BASE_FACIALHAIR"));
+        const uint32_t mouth = uint32_t(constant("OPTIONS_HAS_MOUTH_FACIALHAIR"));
+        for (uint32_t i = 0; i < 177; ++i) {
+            const Atom item = at(items, i);
+            const std::string art = "worker_" + textOf(item, "tag");
+            const uint32_t options = uint32_t(numberOf(item, "options"));
+            if (textOf(item, "type") != "facialhair") {
+                layered(art + "_fg");
+                if (options & back)
+                    layered(art + "_bg");
+                continue;
+            }
+            if (options & base) {
+                EXPECT_EQ(numberOf(clip(art + "_base"), "totalFrames"), 2) << art;
+            }
+            if (options & mouth) {
+                EXPECT_EQ(numberOf(clip(art + "_mouth"), "totalFrames"), 23) << art;
+            }
+        }
+        // Art no row names.
+        for (const char* name :
+            { "worker_hair_joypigtails_fg", "worker_hair_peggysweep_fg", "worker_hair_pixie_bg" })
+            layered(name);
+    }),
+        "");
+}
+
+} // namespace
