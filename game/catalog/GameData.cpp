@@ -59,10 +59,13 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     for (const catalog::DigitSheet& sheet : catalog::kDigitSheets)
         set(t, me, sheet.widthsField, numbers(t, sheet.cells)->toAtom());
     gamelib::GameDataSlotsAccess<> slots(self);
+    slots.setShopItems(catalog::makeShopItems(t));
     slots.setThemeTagsPerMonth(catalog::makeThemeTagsPerMonth(t));
     slots.setThemeTagNames(catalog::makeThemeTagNames(t));
     slots.setFurniItems(catalog::makeFurniItems(t));
+    slots.setMinigamePrizes(catalog::makeMinigamePrizes(t));
     slots.setUnlockArray(catalog::makeUnlockArray(t));
+    slots.setSpecials(catalog::makeSpecials(t));
     slots.setSpecialTypes(texts(t, kSpecialTypes));
     // 3-4
     callSuperConstructor(env, me, 0, nullptr);
