@@ -17,16 +17,12 @@
 #include "runtime/vm/exec/BodyScope.h"
 
 #include <string>
-#include <string_view>
 
 namespace tvmplus {
 
 using namespace game;
 
 namespace {
-
-// The specials' bonus kinds, in the order the cookbook sorts them by kind.
-constexpr std::string_view kSpecialTypes[] = { "points", "tips", "tickets", "stars" };
 
 bool isText(Atom value, const char* word)
 {
@@ -66,7 +62,7 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     slots.setMinigamePrizes(catalog::makeMinigamePrizes(t));
     slots.setUnlockArray(catalog::makeUnlockArray(t));
     slots.setSpecials(catalog::makeSpecials(t));
-    slots.setSpecialTypes(texts(t, kSpecialTypes));
+    slots.setSpecialTypes(catalog::makeSpecialTypes(t));
     // 3-4
     callSuperConstructor(env, me, 0, nullptr);
     slots.setGameObj(p_gameObj);

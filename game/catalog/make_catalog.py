@@ -113,7 +113,7 @@ def theme_tag(cell, names):
 # A special's sections, by value: three of dough, mixable, ice cream and drop,
 # each written without its kind prefix; a section of three has no drop ("").
 SECTION_KINDS = ("DOUGH_", "MIXABLE_", "ICECREAM_", "DROP_")
-SPECIAL_TYPES = ("points", "tips", "tickets", "stars")  # GameData.specialTypes
+SPECIAL_TYPES = ("points", "tips", "tickets", "stars")  # GameData.specialTypes, in its order
 
 
 def special_sections(cell, names):
@@ -243,6 +243,7 @@ LISTS = [
     ("makeShopItems", {"records": ["upgrades"]}),
     ("makeMinigamePrizes", {"records": ["prizes"], "body": lambda tables: prize_boards_body(tables["prizes"])}),
     ("makeSpecials", {"records": ["specials"], "body": lambda tables: specials_body(tables["specials"])}),
+    ("makeSpecialTypes", {"records": ["specials"], "body": lambda tables: special_types_body()}),
 ]
 
 
@@ -467,6 +468,12 @@ def prize_boards_body(rows):
         "    return list;",
     ]
     return out
+
+
+def special_types_body():
+    # The bonus kinds a special may have, in the order the cookbook sorts them by kind.
+    kinds = ", ".join(cpp_string(k) for k in SPECIAL_TYPES)
+    return [f"    static constexpr std::string_view kTypes[] = {{ {kinds} }};", "    return texts(t, kTypes);"]
 
 
 def specials_body(rows):
