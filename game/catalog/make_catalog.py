@@ -314,11 +314,11 @@ def check_prizes(tables, paths):
     lobby = {row["tag"]: row for row in tables["lobby"]}
     prized = {}
 
-    def prize(sku, where, furniture):
+    def prize(sku, where, may_be_furniture):
         tinted = TINTED_SKU.fullmatch(sku)
-        if sku in lobby and not furniture:
+        if sku in lobby and not may_be_furniture:
             raise TableError(f"{where}: {sku!r} is furniture")
-        if not tinted and sku not in lobby and (furniture or not re.fullmatch(r"[a-z][a-z0-9_]*", sku)):
+        if not tinted and sku not in lobby and (may_be_furniture or not re.fullmatch(r"[a-z][a-z0-9_]*", sku)):
             raise TableError(f"{where}: {sku!r} is neither a lobby item nor a clothing SKU")
         base = tinted.group(1) if tinted else sku
         if base in prized:
