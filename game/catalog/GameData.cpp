@@ -17,16 +17,12 @@
 #include "runtime/vm/exec/BodyScope.h"
 
 #include <string>
-#include <string_view>
 
 namespace tvmplus {
 
 using namespace game;
 
 namespace {
-
-// The specials' bonus kinds, in the order the cookbook sorts them by kind.
-constexpr std::string_view kSpecialTypes[] = { "points", "tips", "tickets", "stars" };
 
 bool isText(Atom value, const char* word)
 {
@@ -59,11 +55,14 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     for (const catalog::DigitSheet& sheet : catalog::kDigitSheets)
         set(t, me, sheet.widthsField, numbers(t, sheet.cells)->toAtom());
     gamelib::GameDataSlotsAccess<> slots(self);
+    slots.setShopItems(catalog::makeShopItems(t));
     slots.setThemeTagsPerMonth(catalog::makeThemeTagsPerMonth(t));
     slots.setThemeTagNames(catalog::makeThemeTagNames(t));
     slots.setFurniItems(catalog::makeFurniItems(t));
+    slots.setMinigamePrizes(catalog::makeMinigamePrizes(t));
     slots.setUnlockArray(catalog::makeUnlockArray(t));
-    slots.setSpecialTypes(texts(t, kSpecialTypes));
+    slots.setSpecials(catalog::makeSpecials(t));
+    slots.setSpecialTypes(catalog::makeSpecialTypes(t));
     // 3-4
     callSuperConstructor(env, me, 0, nullptr);
     slots.setGameObj(p_gameObj);

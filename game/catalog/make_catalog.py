@@ -58,6 +58,8 @@ class Names:
         self.specials = {"none"} | {v for k, v in furni.items() if k.startswith("SPECIAL_")}
         self.themes = set(PRIZE_THEMES)
         self.clothing = read_clothing_constants(os.path.join(decls, "catalog/decl/ClothingItem.decl"))
+        minigames = read_decl_constants(os.path.join(decls, "minigames/decl/MiniGame.decl"))
+        self.minigames = {v for k, v in minigames.items() if k.startswith("TYPE_")}
 
 
 # ---- Column kinds: each turns a cell into a Python value or raises TableError.
@@ -193,6 +195,41 @@ def clothing_list(cell, names):
     if ";" in cell:
         return ("rows", [[list_element(e, names) for e in row.split(",")] for row in cell.split(";")])
     return ("elements", [list_element(e, names) for e in cell.split(",")])
+# A special's sections, by value: three of dough, mixable, ice cream and drop,
+# each written without its kind prefix; a section of three has no drop ("").
+SECTION_KINDS = ("DOUGH_", "MIXABLE_", "ICECREAM_", "DROP_")
+SPECIAL_TYPES = ("points", "tips", "tickets", "stars")  # GameData.specialTypes, in its order
+
+
+def special_sections(cell, names):
+    sections = cell.split(";")
+    if len(sections) != 3:
+        raise TableError(f"a recipe has three sections, this one {len(sections)}")
+    out = []
+    for section in sections:
+        parts = section.split("+")
+        if len(parts) not in (3, 4):
+            raise TableError(f"{section!r} is not dough+mixable+ice cream(+drop)")
+        values = [food(kind + part, names) for kind, part in zip(SECTION_KINDS, parts)]
+        out.append(values + [""] * (4 - len(values)))
+    return out
+
+
+def food_names(cell, names):
+    """One to four FoodData constants split by ",", as (constant, value) pairs."""
+    parts = cell.split(",")
+    if not 1 <= len(parts) <= 4:
+        raise TableError(f"one to four names, not {len(parts)}")
+    return [(part, food(part, names)) for part in parts]
+
+
+# A topping row: a syrup, a shaker, peanuts as a shaker, or a long drop.
+def special_toppings(cell, names):
+    toppings = food_names(cell, names)
+    for constant, _ in toppings:
+        if not constant.startswith(("SYRUP_", "SHAKER_")) and constant not in ("MIXABLE_PEANUTS", "DROP_BANANA"):
+            raise TableError(f"{constant} is no topping")
+    return toppings
 
 
 # ---- The tables. columns: (name, kind) in file order. record: the script class
@@ -275,6 +312,34 @@ TABLES = {
         ],
         "keys": [("tag", "clothing tags")],
     },
+    "upgrades": {
+        "file": "upgrades.tsv",
+        "columns": [("tag", text), ("title", text), ("price", number), ("effect", text), ("description", text)],
+        # Five arguments: the other four (waitingOffset 0, inLobby false,
+        # lobbyClipName and toppingType null) are the constructor's defaults,
+        # the same for every upgrade.
+        "record": ("verodIred.data.Upgrade", "Upgrade", [
+            ("text", "tag"), ("text", "title"), ("number", "price"), ("text", "effect"), ("text", "description"),
+        ]),
+        "keys": [("tag", "upgrades")],
+    },
+    "specials": {
+        "file": "specials.tsv",
+        "columns": [
+            ("index", number), ("title", text), ("tag", text), ("bonusType", one_of(lambda n: set(SPECIAL_TYPES))),
+            ("bonusAmount", number), ("rank", number), ("prizeSKU", text), ("sections", special_sections),
+            ("toppings", special_toppings), ("dominantIngredients", food_names),
+        ],
+        "index": "index", "from": 0,
+        "keys": [("tag", "special tags"), ("title", "special titles")],
+    },
+    "prizes": {
+        "file": "prizes.tsv",
+        "columns": [("board", number), ("minigame", one_of(lambda n: n.minigames))]
+                   + [(f"slot{j}", text) for j in range(16)],
+        "index": "board", "from": 0,
+        "keys": [("minigame", "minigames")],
+    },
 }
 
 # The lists GameData's constructor stores: maker name -> the tables whose
@@ -285,6 +350,10 @@ LISTS = [
     ("makeMonthNames", {"column": ("months", "name")}),
     ("makeThemeTagsPerMonth", {"column": ("months", "themeTag")}),
     ("makeThemeTagNames", {"column": ("months", "themeName")}),
+    ("makeShopItems", {"records": ["upgrades"]}),
+    ("makeMinigamePrizes", {"records": ["prizes"], "body": lambda tables: prize_boards_body(tables["prizes"])}),
+    ("makeSpecials", {"records": ["specials"], "body": lambda tables: specials_body(tables["specials"])}),
+    ("makeSpecialTypes", {"records": ["specials"], "body": lambda tables: special_types_body()}),
 ]
 
 
@@ -342,6 +411,45 @@ def check_digit_sheets(rows, path):
         if len(widths) != 11 or min(widths) < 0 or sum(widths) == 0 or row["height"] < 1:
             raise TableError(f"{path}:{row['line']}: a sheet has 11 cells of width 0 or more and a height")
         row["cells"] = widths
+
+
+TINTED_SKU = re.compile(r"([a-z][a-z0-9_]*):([A-Z0-9]+(?:-[A-Z0-9]+){0,3})")
+RARE_THEMES = ("mgb", "mgs", "mgg")  # slots 13, 14 and 15 of every board
+
+
+def check_prizes(tables, paths):
+    """A special's tag is its title's letters; its dominant ingredients are its own; every prize names
+    a lobby item or is a clothing SKU (a special's never furniture), the rare slots hold a prize-theme
+    piece each, and no item is a prize twice (a tinted SKU counts by its tag)."""
+    lobby = {row["tag"]: row for row in tables["lobby"]}
+    prized = {}
+
+    def prize(sku, where, may_be_furniture):
+        tinted = TINTED_SKU.fullmatch(sku)
+        if sku in lobby and not may_be_furniture:
+            raise TableError(f"{where}: {sku!r} is furniture")
+        if not tinted and sku not in lobby and (may_be_furniture or not re.fullmatch(r"[a-z][a-z0-9_]*", sku)):
+            raise TableError(f"{where}: {sku!r} is neither a lobby item nor a clothing SKU")
+        base = tinted.group(1) if tinted else sku
+        if base in prized:
+            raise TableError(f"{where}: {base!r} is a prize at {prized[base]} too")
+        prized[base] = where
+        return lobby.get(sku)
+
+    for row in tables["prizes"]:
+        for j in range(16):
+            item = prize(row[f"slot{j}"], f"{paths['prizes']}:{row['line']}", True)
+            if j >= 13 and (not item or item["theme"] != RARE_THEMES[j - 13]):
+                raise TableError(f"{paths['prizes']}:{row['line']}: slot {j} holds a {RARE_THEMES[j - 13]!r} piece")
+    for row in tables["specials"]:
+        where = f"{paths['specials']}:{row['line']}"
+        if row["tag"] != re.sub(r"[^a-z]", "", row["title"].lower()):
+            raise TableError(f"{where}: the tag of {row['title']!r} is its letters a to z in lower case")
+        own = {value for section in row["sections"] for value in section} | {v for _, v in row["toppings"]}
+        for constant, value in row["dominantIngredients"]:
+            if value not in own:
+                raise TableError(f"{where}: {constant} is not in the recipe")
+        prize(row["prizeSKU"], where, False)
 
 
 # ---- C++
@@ -437,6 +545,8 @@ def cpp_source(tables):
         out.append("{")
         if "column" in what:
             out.append(f"    return texts(t, k{list_name[4:]});")
+        elif "body" in what:
+            out += what["body"](tables)
         else:
             count = sum(len(tables[name]) for name in what["records"])
             # Each record is pushed as it is made: the array keeps it.
@@ -455,6 +565,75 @@ def cpp_source(tables):
     out += clothing_cpp(tables)
     out += ["} // namespace tvmplus::catalog"]
     return "\n".join(out) + "\n"
+
+
+def prize_boards_body(rows):
+    # The boards' SKUs, a board a row, each made an Array of 16 Strings.
+    out = ["    static constexpr std::string_view kBoards[][16] = {"]
+    for row in rows:
+        out.append("        { " + ", ".join(cpp_string(row[f"slot{j}"]) for j in range(16)) + " },")
+    out += [
+        "    };",
+        f"    ArrayObject* list = arrayClassOf(t)->newArray({len(rows)});",
+        "    for (const auto& board : kBoards)",
+        "        list->push(texts(t, board)->toAtom());",
+        "    return list;",
+    ]
+    return out
+
+
+def special_types_body():
+    # The bonus kinds a special may have, in the order the cookbook sorts them by kind.
+    kinds = ", ".join(cpp_string(k) for k in SPECIAL_TYPES)
+    return [f"    static constexpr std::string_view kTypes[] = {{ {kinds} }};", "    return texts(t, kTypes);"]
+
+
+def specials_body(rows):
+    # A recipe is its three sections (four values each, "" for no drop), then
+    # a row a topping; the record keeps the Arrays it is given.
+    out = [
+        "    struct Row {",
+        "        double index;",
+        "        const char *title, *tag, *bonusType;",
+        "        double bonusAmount, rank;",
+        "        std::string_view sections[3][4], toppings[4];",
+        "        size_t toppingCount;",
+        "        std::string_view dominant[4];",
+        "        size_t dominantCount;",
+        "        const char* prizeSKU;",
+        "    };",
+        "    static constexpr Row kRows[] = {",
+    ]
+
+    def names(values):
+        return "{ " + ", ".join(cpp_string(v) for v in values) + " }"
+
+    for row in rows:
+        sections = "{ " + ", ".join(names(section) for section in row["sections"]) + " }"
+        toppings = [v for _, v in row["toppings"]]
+        dominant = [v for _, v in row["dominantIngredients"]]
+        out.append(f"        {{ {cpp_number(row['index'])}, {cpp_string(row['title'])}, {cpp_string(row['tag'])}, "
+                   f"{cpp_string(row['bonusType'])}, {cpp_number(row['bonusAmount'])}, {cpp_number(row['rank'])}, "
+                   f"{sections}, {names(toppings)}, {len(toppings)}, {names(dominant)}, {len(dominant)}, "
+                   f"{cpp_string(row['prizeSKU'])} }},")
+    out += [
+        "    };",
+        f"    ArrayObject* list = arrayClassOf(t)->newArray({len(rows)});",
+        '    const Atom cls = definition(t, "verodIred.data.SpecialItem");',
+        "    for (const Row& row : kRows) {",
+        "        ArrayObject* ingredients = arrayClassOf(t)->newArray(uint32_t(3 + row.toppingCount));",
+        "        for (const auto& section : row.sections)",
+        "            ingredients->push(texts(t, section)->toAtom());",
+        "        for (size_t i = 0; i < row.toppingCount; ++i)",
+        "            ingredients->push(texts(t, { row.toppings + i, 1 })->toAtom());",
+        "        ArrayObject* dominant = texts(t, { row.dominant, row.dominantCount });",
+        "        list->push(construct(cls, { number(t, row.index), textAtom(t, row.title), textAtom(t, row.tag),",
+        "            textAtom(t, row.bonusType), number(t, row.bonusAmount), number(t, row.rank),",
+        "            ingredients->toAtom(), dominant->toAtom(), textAtom(t, row.prizeSKU), kTrueAtom }));",
+        "    }",
+        "    return list;",
+    ]
+    return out
 
 
 def cpp_header(tables):
@@ -515,7 +694,15 @@ def symbol_rows(tables):
     labels = ",".join(f"{i}:{row['constant']}" for i, row in enumerate(toppings, 1))
     out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
     out += clothing_symbol_rows(tables)
+    out += special_logo_rows(tables["specials"])
     return "\n".join(out) + "\n"
+
+
+# A special's logo, "specials_" + tag + "_logo", shows its title as its
+# frame's label.
+def special_logo_rows(rows):
+    return ["\t".join([f"specials_{row['tag']}_logo", "1", f"1:{row['title']}", "-", "0,0,120,90", "#F8D8A8", "-"])
+            for row in rows]
 
 
 # The lobby backdrop (nowindowBackdropMC): its holder's wall parts "wall1" to
@@ -827,6 +1014,7 @@ def load(data, decls):
     check_keys(tables, paths)
     check_digit_sheets(tables["digit-sheets"], paths["digit-sheets"])
     check_clothing(tables, paths, names)
+    check_prizes(tables, paths)
     return tables
 
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -576,6 +577,265 @@ TEST_F(CatalogueTest, TheArtTheCatalogueNamesIsInTheLibrary)
             EXPECT_EQ(
                 numberOf(get(get(holder, "floorparts"), "floor" + std::to_string(j)), "totalFrames"), 25)
                 << j;
+    }),
+        "");
+}
+
+// The station upgrades: the shop's order, the two tag families numbered from
+// 0 (one less than the title's number), and the constructor's defaults.
+TEST_F(CatalogueTest, UpgradesFollowTheShopsRules)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const Atom list = get(gameData, "shopItems");
+        ASSERT_EQ(length(list), 13u);
+        std::vector<std::string> tags;
+        for (uint32_t i = 0; i < 13; ++i) {
+            const Atom u = at(list, i);
+            const std::string tag = textOf(u, "tag"), title = textOf(u, "title");
+            SCOPED_TRACE(tag);
+            tags.push_back(tag);
+            EXPECT_EQ(numberOf(u, "waitingOffset"), 0);
+            EXPECT_EQ(get(u, "inLobby"), kFalseAtom);
+            EXPECT_TRUE(atomIsNull(get(u, "lobbyClipName")));
+            EXPECT_TRUE(atomIsNull(get(u, "toppingType")));
+            EXPECT_EQ(numberOf(u, "index"), -1);
+            EXPECT_FALSE(textOf(u, "description").empty());
+            const double price = numberOf(u, "price");
+            if (i >= 1 && i <= 10) {
+                const bool boost = i <= 5;
+                const int k = boost ? int(i) - 1 : int(i) - 6;
+                EXPECT_EQ(tag, (boost ? "boost" : "alarm_") + std::to_string(k));
+                EXPECT_EQ(title, (boost ? "Bake Booster " : "Oven Alarm ") + std::to_string(k + 1));
+                EXPECT_EQ(price, boost ? 9000 : k == 0 ? 7000 : k == 1 ? 9000 : 11000);
+                EXPECT_EQ(textOf(u, "effect"), boost ? "Cook Faster" : "Alerts When Cooking");
+            }
+        }
+        EXPECT_EQ(tags.front(), "doorbell");
+        EXPECT_EQ(numberOf(at(list, 0), "price"), 450);
+        EXPECT_EQ(tags[11], "coupon");
+        EXPECT_EQ(numberOf(at(list, 11), "price"), 2500);
+        EXPECT_EQ(textOf(at(list, 11), "effect"), "");
+        EXPECT_EQ(tags.back(), "specialsign");
+        EXPECT_EQ(numberOf(at(list, 12), "price"), 25000);
+        EXPECT_EQ(std::set<std::string>(tags.begin(), tags.end()).size(), 13u);
+    }),
+        "");
+}
+
+// The specials held to what they are: their bonuses and labels, tags from
+// titles, and recipes of three sections and one to four toppings, each name
+// a topping of the unlock schedule.
+TEST_F(CatalogueTest, SpecialsFollowTheirRules)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const Atom list = get(gameData, "specials");
+        ASSERT_EQ(length(list), 40u);
+        const Atom food = game::definition(m_t, "verodIred.data.FoodData");
+        const auto is
+            = [&](const char* test, Atom name) { return game::call(m_t, food, test, { name }) == kTrueAtom; };
+        const auto value = [&](const char* constant) { return textOf(food, constant); };
+        std::set<std::string> toppingTags;
+        for (const Unlock& row : unlocks(gameData))
+            if (row.type == "topping" || row.type == "toppingfiller")
+                toppingTags.insert(row.tag);
+        std::set<std::string> furniTags;
+        for (const Item& item : items(gameData))
+            furniTags.insert(item.tag);
+
+        std::map<std::string, int> kinds;
+        std::set<Atom> arrays;
+        std::vector<std::string> titles;
+        std::vector<size_t> toppingCounts;
+        std::set<uint32_t> bananas;
+        int tinted = 0, plain = 0;
+        double lastRank = 0;
+        for (uint32_t i = 0; i < 40; ++i) {
+            const Atom s = at(list, i);
+            const std::string title = textOf(s, "title"), kind = textOf(s, "bonusType");
+            SCOPED_TRACE(title);
+            titles.push_back(title);
+            EXPECT_EQ(numberOf(s, "index"), i);
+            std::string letters;
+            for (char c : title)
+                if (std::isalpha(static_cast<unsigned char>(c)))
+                    letters += char(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(textOf(s, "tag"), letters);
+            ++kinds[kind];
+            const double amount = numberOf(s, "bonusAmount");
+            const bool inRange = kind == "points" ? amount >= 140 && amount <= 200
+                : kind == "tips"                  ? amount >= 1.5 && amount <= 2.5
+                : kind == "tickets"               ? amount == 1 || amount == 2
+                                                  : amount == 1;
+            EXPECT_TRUE(inRange) << kind << " " << amount;
+            const double rank = numberOf(s, "rank");
+            EXPECT_TRUE(rank >= lastRank && rank >= 1 && rank <= 60) << rank;
+            lastRank = rank;
+            EXPECT_EQ(get(s, "removePrizeFromStore"), kTrueAtom);
+            const std::string prize = textOf(s, "prizeSKU");
+            (prize.find(':') != std::string::npos ? tinted : plain)++;
+            EXPECT_EQ(furniTags.count(prize), 0u) << prize;
+
+            // The record keeps one Array of its own.
+            const Atom ingredients = get(s, "ingredients");
+            EXPECT_EQ(get(s, "ingredients"), ingredients);
+            EXPECT_TRUE(arrays.insert(ingredients).second);
+            const uint32_t rows = length(ingredients);
+            ASSERT_TRUE(rows >= 4 && rows <= 7) << rows;
+            toppingCounts.push_back(rows - 3);
+            std::set<std::string> own;
+            for (uint32_t r = 0; r < rows; ++r) {
+                const Atom row = at(ingredients, r);
+                if (r < 3) {
+                    ASSERT_EQ(length(row), 4u) << r;
+                    EXPECT_TRUE(is("isDough", at(row, 0)));
+                    EXPECT_TRUE(is("isMixable", at(row, 1)));
+                    EXPECT_TRUE(is("isIceCream", at(row, 2)));
+                    EXPECT_TRUE(textOf(at(row, 3)).empty()
+                        || (is("isDrop", at(row, 3)) && textOf(at(row, 3)) != value("DROP_BANANA")));
+                } else {
+                    ASSERT_EQ(length(row), 1u) << r;
+                    EXPECT_TRUE(is("isSyrup", at(row, 0)) || is("isShaker", at(row, 0))
+                        || is("isLongDrop", at(row, 0)))
+                        << textOf(at(row, 0));
+                    if (textOf(at(row, 0)) == value("DROP_BANANA"))
+                        bananas.insert(i);
+                }
+                for (uint32_t n = 0; n < length(row); ++n) {
+                    const std::string name = textOf(at(row, n));
+                    if (name.empty())
+                        continue;
+                    own.insert(name);
+                    EXPECT_EQ(toppingTags.count(name), 1u) << name;
+                }
+            }
+            const Atom dominant = get(s, "dominantIngredients");
+            EXPECT_TRUE(arrays.insert(dominant).second);
+            ASSERT_TRUE(length(dominant) >= 1 && length(dominant) <= 4);
+            for (uint32_t n = 0; n < length(dominant); ++n)
+                EXPECT_EQ(own.count(textOf(at(dominant, n))), 1u) << textOf(at(dominant, n));
+        }
+        EXPECT_EQ(titles.front(), "Neapolitan");
+        EXPECT_EQ(titles.back(), "Wildberry Moon");
+        EXPECT_EQ(titles[27], "The Nutcracker");
+        EXPECT_EQ(textOf(at(list, 27), "tag"), "thenutcracker");
+        EXPECT_EQ(textOf(at(list, 9), "tag"), "fruitnfudge");
+        EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), 40u);
+        EXPECT_EQ(kinds,
+            (std::map<std::string, int> {
+                { "points", 12 }, { "tips", 13 }, { "tickets", 7 }, { "stars", 8 } }));
+        EXPECT_EQ(tinted, 28);
+        EXPECT_EQ(plain, 12);
+        EXPECT_EQ(bananas, (std::set<uint32_t> { 3, 4, 19, 32, 33 }));
+        for (uint32_t i = 0; i < 40; ++i) {
+            const size_t expected = (i == 10 || i == 17 || i == 35 || i == 36) ? 1
+                : (i == 3 || i == 27)                                          ? 4
+                                                                               : 0;
+            if (expected) {
+                EXPECT_EQ(toppingCounts[i], expected) << i;
+            } else {
+                EXPECT_TRUE(toppingCounts[i] == 2 || toppingCounts[i] == 3) << i;
+            }
+        }
+
+        // Labels, as the cookbook shows them.
+        const auto label = [&](uint32_t i) { return textOf(game::call(m_t, at(list, i), "getBonusString")); };
+        EXPECT_EQ(label(0), "1.5x Tips");
+        EXPECT_EQ(label(1), "140% Points");
+        EXPECT_EQ(label(2), "+ 2 Tickets");
+        EXPECT_EQ(label(5), "+ 1 Ticket");
+        for (uint32_t i = 0; i < 40; ++i)
+            if (textOf(at(list, i), "bonusType") == "stars") {
+                EXPECT_EQ(label(i), "+ 1 Customer Star") << i;
+            }
+
+        // Stracciatella's drops; Banana Butter's peanuts as mixable and topping.
+        const Atom straw = get(at(list, 1), "ingredients");
+        EXPECT_EQ(textOf(at(at(straw, 0), 3)), "");
+        EXPECT_EQ(textOf(at(at(straw, 1), 3)), value("DROP_WAFFLECONE"));
+        EXPECT_EQ(textOf(at(at(straw, 2), 3)), "");
+        const Atom butter = get(at(list, 4), "ingredients");
+        EXPECT_EQ(textOf(at(at(butter, 1), 1)), value("MIXABLE_PEANUTS"));
+        EXPECT_EQ(textOf(at(at(butter, 4), 0)), value("MIXABLE_PEANUTS"));
+    }),
+        "");
+}
+
+// The prize boards: 13 ordinary slots of six tinted SKUs and seven lobby
+// items (a wallpaper and a flooring among them), then a piece of each prize
+// theme; no item a prize twice, counting the specials' prizes.
+TEST_F(CatalogueTest, PrizeBoardsFollowTheirRules)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        std::map<std::string, Item> byTag;
+        std::set<std::string> prizeThemePieces;
+        for (const Item& item : items(gameData)) {
+            byTag[item.tag] = item;
+            if (item.theme.rfind("mg", 0) == 0)
+                prizeThemePieces.insert(item.tag);
+        }
+        ASSERT_EQ(prizeThemePieces.size(), 21u);
+        const Atom boards = get(gameData, "minigamePrizes");
+        ASSERT_EQ(length(boards), 7u);
+        std::map<std::string, int> lobbyKinds;
+        std::set<std::string> bases, rare;
+        const auto base = [](const std::string& sku) { return sku.substr(0, sku.find(':')); };
+        for (uint32_t b = 0; b < 7; ++b) {
+            const Atom board = at(boards, b);
+            ASSERT_EQ(length(board), 16u) << b;
+            int tinted = 0, lobby = 0, walls = 0, floors = 0;
+            for (uint32_t j = 0; j < 16; ++j) {
+                const std::string sku = textOf(at(board, j));
+                SCOPED_TRACE(sku);
+                EXPECT_TRUE(bases.insert(base(sku)).second);
+                const auto item = byTag.find(sku);
+                if (j >= 13) {
+                    ASSERT_NE(item, byTag.end());
+                    EXPECT_EQ(item->second.theme, j == 13 ? "mgb" : j == 14 ? "mgs" : "mgg");
+                    EXPECT_EQ(item->second.type, "furni");
+                    rare.insert(sku);
+                } else if (item == byTag.end()) {
+                    EXPECT_NE(sku.find(':'), std::string::npos);
+                    EXPECT_EQ(sku.rfind("tint_", 0), 0u);
+                    ++tinted;
+                } else {
+                    ++lobby;
+                    walls += item->second.type == "wallpaper";
+                    floors += item->second.type == "flooring";
+                }
+                if (item != byTag.end())
+                    ++lobbyKinds[item->second.type];
+            }
+            EXPECT_EQ(tinted, 6) << b;
+            EXPECT_EQ(lobby, 7) << b;
+            EXPECT_EQ(walls, 1) << b;
+            EXPECT_EQ(floors, 1) << b;
+        }
+        EXPECT_EQ(rare, prizeThemePieces);
+        EXPECT_EQ(lobbyKinds,
+            (std::map<std::string, int> {
+                { "furni", 45 }, { "poster", 11 }, { "wallpaper", 7 }, { "flooring", 7 } }));
+        const Atom specials = get(gameData, "specials");
+        for (uint32_t i = 0; i < length(specials); ++i)
+            EXPECT_TRUE(bases.insert(base(textOf(at(specials, i), "prizeSKU"))).second) << i;
+    }),
+        "");
+}
+
+// A logo a special, by its tag, showing its title (the caption runs past
+// the rectangle's 120 units across, so only the height is its own).
+TEST_F(CatalogueTest, EverySpecialHasItsLogo)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const Atom clips = game::definition(m_t, "quillane.api.utils.ClipUtility");
+        const Atom specials = get(gameData, "specials");
+        for (uint32_t i = 0; i < length(specials); ++i) {
+            const Atom special = at(specials, i);
+            const std::string name = "specials_" + textOf(special, "tag") + "_logo";
+            const Atom logo = game::call(m_t, clips, "getNewMovieClip", { text(name.c_str()) });
+            ASSERT_FALSE(atomIsNullOrUndefined(logo)) << name;
+            EXPECT_EQ(textOf(logo, "currentLabel"), textOf(special, "title")) << name;
+            EXPECT_NEAR(numberOf(logo, "height"), 90, 2) << name;
+        }
     }),
         "");
 }

@@ -47,7 +47,7 @@ class BrokenTables(unittest.TestCase):
         # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
         # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3 + 6 + 281)
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 40)  # and a logo a special
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
@@ -142,6 +142,64 @@ class BrokenTables(unittest.TestCase):
         out = os.path.join(self.dir, "out.cpp")
         self.assertEqual(make_catalog.main(["--data", self.dir, "--decls", GAME, "--cpp", out]), 1)
         self.assertFalse(os.path.exists(out))
+
+
+    def test_the_boards_follow_the_minigame_screen(self):
+        tables = make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME)
+        self.assertEqual([row["minigame"] for row in tables["prizes"]],
+                         ["hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching"])
+        self.assertEqual(len(tables["upgrades"]), 13)
+        self.assertEqual(len(tables["specials"]), 40)
+
+    def test_every_clothing_prize_names_a_clothing_item(self):
+        path = os.path.join(GAME, "catalog", "data", "clothing.tsv")
+        if not os.path.exists(path):
+            self.skipTest("the clothing table is not in the tree yet")
+        with open(path, encoding="utf-8") as f:
+            items = {line.split("\t")[0] for line in f if line.strip() and not line.startswith("#")}
+        # Rows 1-177 are the head pieces; the garments the boards name follow them.
+        if len(items) <= 177:
+            self.skipTest("the clothing table holds no garments yet")
+        tables = make_catalog.load(os.path.join(GAME, "catalog", "data"), GAME)
+        lobby = {row["tag"] for row in tables["lobby"]}
+        prizes = [row[f"slot{j}"] for row in tables["prizes"] for j in range(16)]
+        prizes += [row["prizeSKU"] for row in tables["specials"]]
+        for sku in prizes:
+            if sku not in lobby:
+                self.assertIn(sku.split(":")[0], items, sku)
+
+    def test_faults_of_the_specials_and_prizes_name_their_line(self):
+        cases = [
+            # A recipe of two sections, a name of no ingredient, a topping that is no topping.
+            ("specials.tsv", "VANILLA+SALTEDCARAMEL;FUDGE+WHITECHOCOLATECHIPS+CHOCOLATE+CHERRY;",
+             "VANILLA+SALTEDCARAMEL;", "specials.tsv:6", "three sections"),
+            ("specials.tsv", "+SALTEDCARAMEL;FUDGE", "+SALTEDCARAMAL;FUDGE", "specials.tsv:6", "DROP_SALTEDCARAMAL"),
+            ("specials.tsv", "SHAKER_SHAVEDCHOCOLATE,MIXABLE_PEANUTS\t", "SHAKER_SHAVEDCHOCOLATE,MIXABLE_KIWI\t",
+             "specials.tsv:6", "MIXABLE_KIWI is no topping"),
+            ("specials.tsv", "\tDROP_BANANA,DOUGH_PEANUTBUTTER\n", "\tDROP_BANANA,DOUGH_FUDGE\n", "specials.tsv:10",
+             "DOUGH_FUDGE is not in the recipe"),
+            ("specials.tsv", "The Nutcracker\tthenutcracker", "The Nutcracker\tnutcracker", "specials.tsv:",
+             "letters a to z"),
+            ("specials.tsv", "9\tFruit n' Fudge", "10\tFruit n' Fudge", "specials.tsv:", "index 10 is not 9"),
+            ("specials.tsv", "\ttips\t1.5\t", "\tcoins\t1.5\t", "specials.tsv:6", "bonusType: 'coins'"),
+            # A special's prize that is furniture, or a prize on a board too.
+            ("specials.tsv", "\thelmet02\t", "\twall6\t", "specials.tsv:", "'wall6' is furniture"),
+            ("specials.tsv", "\thelmet02\t", "\ttint_fleece:B\t", "specials.tsv:", "'tint_fleece' is a prize at"),
+            # A board naming no lobby item, twice the same item, a rare slot of the wrong theme.
+            ("prizes.tsv", "\twall6\t", "\twall99\t", "prizes.tsv:6", "neither a lobby item"),
+            ("prizes.tsv", "\twall12\t", "\twall6\t", "prizes.tsv:7", "'wall6' is a prize at"),
+            ("prizes.tsv", "furni_cometcon_table_small\tfurni_cometcon_arcade_hammerlot",
+             "furni_cometcon_arcade_hammerlot\tfurni_cometcon_table_small", "prizes.tsv:6", "slot 13"),
+            ("prizes.tsv", "\thotshot\t", "\tdarts\t", "prizes.tsv:6", "minigame: 'darts'"),
+            ("upgrades.tsv", "coupon\t", "doorbell\t", "upgrades.tsv:", "tag 'doorbell' repeats"),
+        ]
+        for table, old, new, where, what in cases:
+            with self.subTest(what=what):
+                self.fresh()
+                self.edit(table, old, new)
+                message = self.refused()
+                self.assertIn(where, message)
+                self.assertIn(what, message)
 
 
 if __name__ == "__main__":
