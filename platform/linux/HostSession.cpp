@@ -1,6 +1,7 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostKeys.h"
+#include "text/engine/input/NativeTextView.h"
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
@@ -463,6 +464,17 @@ void HostSession::keyUp(const VexaKey& key)
 
 void HostSession::pressKey(const VexaKey& key)
 {
+    // A native text view that has the keyboard takes the keys it edits with.
+    if (NativeTextView* editor = NativeTextView::first()) {
+        if (key.isSpecial && key.code == VexaKey::kEnter) {
+            editor->pressReturn();
+            return;
+        }
+        if (key.isSpecial && key.code == VexaKey::kBackspace) {
+            editor->deleteBackward();
+            return;
+        }
+    }
     keyDown(key);
     keyPress(key);
     keyUp(key);
@@ -470,6 +482,13 @@ void HostSession::pressKey(const VexaKey& key)
 
 void HostSession::typeText(const std::string& utf8)
 {
+    if (NativeTextView* editor = NativeTextView::first()) {
+        const std::vector<uint16_t> units = utf16Units(utf8);
+        // One change a character, as the device's keyboard types them.
+        for (uint16_t unit : units)
+            editor->typeText(std::u16string(1, char16_t(unit)));
+        return;
+    }
     if (m_player && view().imeComposing()) {
         // The keyboard confirms its composition with the typed text, the
         // text's first character as the confirming code.
