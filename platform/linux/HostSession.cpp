@@ -446,35 +446,42 @@ void HostSession::keyDown(const VexaKey& key)
 {
     if (!m_player)
         return;
+    // A native text view that has the keyboard takes the keys it edits
+    // with, their press and release too.
+    if (NativeTextView* editor = NativeTextView::first()) {
+        if (key.isSpecial && (key.code == VexaKey::kEnter || key.code == VexaKey::kBackspace)) {
+            m_editorKey = true;
+            if (key.code == VexaKey::kEnter)
+                editor->pressReturn();
+            else
+                editor->deleteBackward();
+            return;
+        }
+    }
     bool prevented = false;
     view().onKeyDown(key, &prevented);
 }
 
 void HostSession::keyPress(const VexaKey& key)
 {
+    if (m_editorKey)
+        return;
     if (m_player)
         view().onKeyPress(key, false, nullptr);
 }
 
 void HostSession::keyUp(const VexaKey& key)
 {
+    if (m_editorKey) {
+        m_editorKey = false;
+        return;
+    }
     if (m_player)
         view().onKeyUp(key);
 }
 
 void HostSession::pressKey(const VexaKey& key)
 {
-    // A native text view that has the keyboard takes the keys it edits with.
-    if (NativeTextView* editor = NativeTextView::first()) {
-        if (key.isSpecial && key.code == VexaKey::kEnter) {
-            editor->pressReturn();
-            return;
-        }
-        if (key.isSpecial && key.code == VexaKey::kBackspace) {
-            editor->deleteBackward();
-            return;
-        }
-    }
     keyDown(key);
     keyPress(key);
     keyUp(key);
