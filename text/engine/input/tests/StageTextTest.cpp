@@ -8,8 +8,8 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/StageObject.h"
-#include "player/display/natives/tests/RaisedError.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/engine/input/CTStageText.h"
@@ -22,7 +22,7 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-class StageTextTest : public RaisingFixture {
+class StageTextTest : public BitmapDataFixture {
 protected:
     StageTextTest()
         : frame(core(), toplevel->codeContext())
@@ -56,7 +56,7 @@ protected:
         return *static_cast<CTStageText*>(field->nativeControl());
     }
     static NativeTextView& view(StageTextObject* field) { return control(field).controller().textView(); }
-    ScriptObject* rect(double x, double y, double w, double h)
+    ScriptObject* port(double x, double y, double w, double h)
     {
         ClassClosure* type = platformClass(platformlib::classes::Rectangle);
         Atom argv[5] = { type->toAtom(), core()->doubleToAtom(x), core()->doubleToAtom(y),
@@ -88,12 +88,6 @@ protected:
             field->addEventListener(str(type), heard, false, 0, false);
         }
     }
-    BitmapDataObject* bitmap(int32_t w, int32_t h)
-    {
-        ClassClosure* type = platformClass(platformlib::classes::BitmapData);
-        Atom argv[3] = { type->toAtom(), intToAtom(w), intToAtom(h) };
-        return hold(static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(type->construct(2, argv))));
-    }
 
     CodeContextFrameGuard frame;
     StageObject* stage = nullptr;
@@ -114,8 +108,8 @@ TEST_F(StageTextTest, PropertiesStartAtTheirDefaultsAndCheckTheirValues)
     EXPECT_EQ(textOf(field->getAutoCapitalize()), "none");
     EXPECT_EQ(field->getMaxChars(), 0);
     EXPECT_EQ(field->getRestrict(), nullptr);
-    platformlib::RectangleSlotsAccess<> port(field->getViewPort());
-    EXPECT_EQ(port.x() + port.y() + port.width() + port.height(), 0);
+    platformlib::RectangleSlotsAccess<> shown(field->getViewPort());
+    EXPECT_EQ(shown.x() + shown.y() + shown.width() + shown.height(), 0);
 
     field->setColor(0x12336699);
     EXPECT_EQ(field->getColor(), 0x336699u);
@@ -148,12 +142,12 @@ TEST_F(StageTextTest, DisposeLeavesOnlyTheStageAndViewPort)
 {
     StageTextObject* field = make();
     field->setStage(stage);
-    field->setViewPort(rect(1, 2, 30, 40));
+    field->setViewPort(port(1, 2, 30, 40));
     field->dispose();
     EXPECT_EQ(raised([&] { field->getText(); }), 3694);
     EXPECT_EQ(field->getStage(), nullptr);
-    platformlib::RectangleSlotsAccess<> port(field->getViewPort());
-    EXPECT_EQ(port.width(), 30);
+    platformlib::RectangleSlotsAccess<> shown(field->getViewPort());
+    EXPECT_EQ(shown.width(), 30);
     EXPECT_EQ(raised([&] { field->dispose(); }), 3694);
 }
 
@@ -163,17 +157,26 @@ TEST_F(StageTextTest, ViewPortIsCheckedAppliedOnceAndTruncated)
     field->setStage(stage);
     trace(field, { "complete" });
     log.clear();
-    EXPECT_EQ(raised([&] { field->setViewPort(rect(0, 0, 8191, 10)); }), 0);
-    EXPECT_EQ(raised([&] { field->setViewPort(rect(1, 0, 8191, 10)); }), 2006);
-    EXPECT_EQ(raised([&] { field->setViewPort(rect(0, 0, -1, 10)); }), 2004);
-    EXPECT_EQ(raised([&] { field->setViewPort(rect(0, 0, 0, 10)); }), 0);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, 8191, 10)); }), 0);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(1, 0, 8191, 10)); }), 2006);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, -1, 10)); }), 2004);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, 0, 10)); }), 0);
     EXPECT_EQ(raised([&] { field->setViewPort(nullptr); }), 2007);
     log.clear();
-    field->setViewPort(rect(10.9, 0, 5.5, 10));
-    field->setViewPort(rect(10.9, 0, 5.5, 10));
+    field->setViewPort(port(10.9, 0, 5.5, 10));
+    field->setViewPort(port(10.9, 0, 5.5, 10));
     EXPECT_EQ(log, "complete;");
     EXPECT_EQ(control(field).viewPort().xmin, 10);
     EXPECT_EQ(control(field).viewPort().xmax, 16);
+
+    // The bitmap matches the viewport, or the viewport at the content scale.
+    field->setViewPort(port(0, 0, 100, 30));
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(100, 30)); }), 0);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(101, 30)); }), 2004);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(200, 60)); }), 2004);
+    player()->mainDisplayList()->contentScales[0].set(0, 2);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(200, 60)); }), 0);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(nullptr); }), 2007);
 }
 
 // Each pattern by what it lets through.
@@ -248,7 +251,7 @@ TEST_F(StageTextTest, ReturnSendsEnterAndTheKeyboardReportsItsArea)
 {
     StageTextObject* field = make();
     field->setStage(stage);
-    field->setViewPort(rect(10, 400, 100, 30));
+    field->setViewPort(port(10, 400, 100, 30));
     trace(field,
         { "focusIn", "change", "keyDown", "keyUp", "softKeyboardActivating", "softKeyboardActivate",
             "softKeyboardDeactivate" });
@@ -291,7 +294,7 @@ TEST_F(StageTextTest, PanningOffNeverMovesTheStage)
     StageViewPan::shared().setPanningEnabled(false);
     StageTextObject* field = make();
     field->setStage(stage);
-    field->setViewPort(rect(10, 400, 100, 30));
+    field->setViewPort(port(10, 400, 100, 30));
     field->assignFocus();
     EXPECT_EQ(StageViewPan::shared().offset(), 0);
 }
