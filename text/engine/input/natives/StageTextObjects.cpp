@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tvmplus {
 
@@ -89,6 +90,18 @@ template <size_t N> const char* nameOf(const char* const (&names)[N], int32_t in
     return index >= 0 && size_t(index) < N ? names[index] : names[0];
 }
 
+// The StageTexts on a stage, which follow its resizes.
+std::vector<StageTextObject*>& onStage()
+{
+    static std::vector<StageTextObject*> fields;
+    return fields;
+}
+
+void leaveStage(StageTextObject* field)
+{
+    std::erase(onStage(), field);
+}
+
 ScriptObject* createStageText(ScriptObject* classObject)
 {
     // Only the process's main player makes native text fields.
@@ -119,6 +132,7 @@ StageTextObject::~StageTextObject()
     // Collected without dispose: the native view leaves the stage view and
     // goes. No script runs from a finaliser, so the companion is left to
     // the collector rather than taken off the stage by script calls.
+    leaveStage(this);
     if (m_control)
         m_control->detachFromStage(nullptr);
     m_control.reset();
@@ -412,6 +426,7 @@ void StageTextObject::setStage(StageObject* value)
     if (old) {
         callDropping(toplevel(), companion, platformlib::StageTextImplDispatch::removeFullScreenListeners);
         field.detachFromStage(old->displayList());
+        leaveStage(this);
         old->removeChild(companion);
         if (!value) {
             companion->setStageText(nullptr);
@@ -423,6 +438,7 @@ void StageTextObject::setStage(StageObject* value)
         companion->setStageText(this);
     }
     value->addChild(companion);
+    onStage().push_back(this);
     field.attachToStage(value->displayList());
     callDropping(toplevel(), companion, platformlib::StageTextImplDispatch::addFullScreenListeners);
 }
@@ -594,6 +610,16 @@ bool StageTextObject::keyEvent(const VexaKey& key, bool down)
 void StageTextObject::viewPortApplied()
 {
     dispatchEventOfType(interned("complete"), false, false);
+}
+
+void refreshStageTextOverlays(ScriptObject* stage)
+{
+    // A "complete" listener may move fields on or off: a copy is walked.
+    const std::vector<StageTextObject*> fields = onStage();
+    for (StageTextObject* field : fields)
+        if (std::find(onStage().begin(), onStage().end(), field) != onStage().end() && field->companion()
+            && field->companion()->getStage() == stage)
+            field->refreshViewPort();
 }
 
 // --- StageTextImplObject --------------------------------------------------------------------

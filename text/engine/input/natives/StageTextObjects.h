@@ -136,6 +136,9 @@ private:
     bool m_multiline = false;
 };
 
+// The viewports of the StageTexts on stage applied again (a resize).
+void refreshStageTextOverlays(ScriptObject* stage);
+
 class StageTextClass final : public ClassClosure {
 public:
     using InstanceType = StageTextObject;

@@ -168,6 +168,10 @@ TEST_F(StageTextTest, ViewPortIsCheckedAppliedOnceAndTruncated)
     EXPECT_EQ(log, "complete;");
     EXPECT_EQ(control(field).viewPort().xmin, 10);
     EXPECT_EQ(control(field).viewPort().xmax, 16);
+    // A resize of the display applies it again.
+    log.clear();
+    core()->dispatchResize(stage, nullptr);
+    EXPECT_EQ(log, "complete;");
 
     // The bitmap matches the viewport, or the viewport at the content scale.
     field->setViewPort(port(0, 0, 100, 30));
@@ -304,10 +308,15 @@ TEST_F(StageTextTest, FontPointsDivideByTheScreenFirst)
     StageViewPan::shared().setScreenScale(2);
     StageTextObject* field = make();
     field->setFontSize(13);
-    CTStageText& native = control(field);
     // At content scale 1: trunc(13 / 2) = 6 points.
     EXPECT_EQ(view(field).fontSize, 6);
-    (void)native;
+    // The stage shown at twice its size: trunc(2 * trunc(13 / 2) + 0.5).
+    DisplayList* list = player()->mainDisplayList();
+    list->updateStageMatrix(SRECT { 0, 4000, 0, 3000 }, SRECT { 0, 400, 0, 300 }, 0, 0);
+    list->applyStageMatrix();
+    field->setStage(stage);
+    EXPECT_NEAR(control(field).contentScale(), 2, 1e-3);
+    EXPECT_EQ(view(field).fontSize, 12);
 }
 
 } // namespace
