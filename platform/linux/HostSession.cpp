@@ -108,6 +108,8 @@ HostSession::~HostSession()
     m_tasks.reset();
     if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
         CTAppDescriptor::setActive(nullptr);
+    // The player's native text views go with it: typing finds none.
+    NativeTextView::abandonFirstResponder();
     if (m_player) {
         CorePlayer* player = m_player;
         enterPlayer(nullptr, [&] {

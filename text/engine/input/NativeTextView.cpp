@@ -41,6 +41,12 @@ NativeTextView* NativeTextView::first()
     return g_first;
 }
 
+void NativeTextView::abandonFirstResponder()
+{
+    g_first = nullptr;
+    SoftKeyboard::shared().dropSilently();
+}
+
 void NativeTextView::setText(std::u16string text)
 {
     m_text = std::move(text);

@@ -102,6 +102,9 @@ public:
 
     // The first responder, or null.
     static NativeTextView* first();
+    // The player that owns the views is going without telling them: no
+    // first responder any more and the keyboard down, with no notices.
+    static void abandonFirstResponder();
     // Every view added to a stage view, oldest first (the compositor's list).
     static const std::vector<NativeTextView*>& views();
 
@@ -131,6 +134,8 @@ public:
     void removeObserver(int32_t handle);
 
     void show();
+    // Down at once, no one told.
+    void dropSilently() { m_shown = m_hiding = false; }
     // Both notices in turn; a responder that resigns posts them around
     // giving the keyboard up.
     void hide();
