@@ -128,6 +128,21 @@ TEST_F(StageTextTest, PropertiesStartAtTheirDefaultsAndCheckTheirValues)
 
     StageTextObject* lines = make(true);
     EXPECT_TRUE(lines->getMultiline());
+
+    // The clear button: from API 56, never on a field that is not editable,
+    // while editing for an unknown mode.
+    core()->setApiVersion(55);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 1);
+    core()->setApiVersion(68);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 3);
+    field->setClearButtonMode(str("sometimes"));
+    EXPECT_EQ(view(field).clearButtonMode, 1);
+    field->setEditable(false);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 0);
+    EXPECT_FALSE(field->getEditable());
 }
 
 TEST_F(StageTextTest, AWorkersPlayerMakesNoStageText)
