@@ -4,6 +4,8 @@
 // events and hands them to its StageText through the natives.
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/FocusEvent.h"
+#include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/StageText.h"
 #include "gen/platform/StageTextImpl.h"
@@ -18,6 +20,9 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "text/engine/input/natives/StageTextObjects.h"
+
+#include <initializer_list>
+#include <vector>
 
 namespace tvmplus {
 
@@ -195,6 +200,118 @@ void StageTextImpl_onFullScreenEvent(StageTextImplObject* self, EventObject*, Me
 {
     BodyScope s(env);
     self->onNativeDisplayStateChangeForStage();
+}
+
+} // namespace tvmplus
+
+namespace tvmplus {
+
+namespace {
+
+constexpr uint32_t kKeyA = 65;
+constexpr uint32_t kKeyC = 67;
+constexpr uint32_t kKeyV = 86;
+constexpr uint32_t kKeyX = 88;
+
+Atom propertyOf(BodyScope& s, ScriptObject* event, const char* name)
+{
+    return s.toplevel()->getPublicProperty(event->toAtom(), s.core()->internStringLatin1(name));
+}
+
+// A copy of event of class classNumber made from args (its type and
+// bubbles false first), dispatched on the StageText the control edits;
+// the received event stops there. preventOnRefusal: the received event's
+// default is prevented when the StageText's dispatch answered false.
+void forwardToStageText(BodyScope& s, StageTextImplObject* self, EventObject* event, ClassClosure* eventClass,
+    std::initializer_list<Atom> rest, bool preventOnRefusal)
+{
+    StageTextObject* target = platformlib::StageTextImplSlotsAccess<>(self).asImplTarget();
+    if (!event || !target)
+        return;
+    std::vector<Atom> argv { eventClass->toAtom(), propertyOf(s, event, "type"), kFalseAtom };
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    const Atom copy = eventClass->construct(int32_t(argv.size() - 1), argv.data());
+    const bool accepted
+        = callByDispatchId(s.toplevel(), target, EventDispatcherDispatch::dispatchEvent, copy) == kTrueAtom;
+    event->stopImmediatePropagation();
+    if (preventOnRefusal && !accepted)
+        event->preventDefault();
+}
+
+bool typeIs(BodyScope& s, EventObject* event, const char* type)
+{
+    return propertyOf(s, event, "type") == s.core()->internStringLatin1(type)->toAtom();
+}
+
+} // namespace
+
+void StageTextImpl_addListenersForASImpl(
+    StageTextImplObject* self, StageTextObject* p_st, EventDispatcherObject* p_obj, MethodEnv* env)
+{
+    BodyScope s(env);
+    unlisten(s, self, "focusOut", self, StageTextImplDispatch::focusOutHandler);
+    platformlib::StageTextImplSlotsAccess<>(self).setAsImplTarget(p_st);
+    for (const char* type : { "focusOut", "focusIn", "keyFocusChange", "mouseFocusChange" })
+        listen(s, p_obj, type, self, StageTextImplDispatch::onASImplFocus);
+    listen(s, p_obj, "change", self, StageTextImplDispatch::onASImplChange);
+    for (const char* type : { "keyDown", "keyUp" })
+        listen(s, p_obj, type, self, StageTextImplDispatch::onASImplKey);
+    for (const char* type : { "softKeyboardActivate", "softKeyboardActivating", "softKeyboardDeactivate" })
+        listen(s, p_obj, type, self, StageTextImplDispatch::onASImplSoftKeyboard);
+}
+
+void StageTextImpl_onASImplFocus(StageTextImplObject* self, EventObject* p_event, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!p_event)
+        return;
+    ClassClosure* type = platformlib::FocusEvent_class(s.toplevel());
+    forwardToStageText(s, self, p_event, type,
+        { propertyOf(s, p_event, "cancelable"), propertyOf(s, p_event, "relatedObject"),
+            propertyOf(s, p_event, "shiftKey"), propertyOf(s, p_event, "keyCode"), s.atom("none") },
+        typeIs(s, p_event, "mouseFocusChange"));
+}
+
+void StageTextImpl_onASImplKey(StageTextImplObject* self, KeyboardEventObject* p_event, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!p_event)
+        return;
+    const bool down = typeIs(s, p_event, "keyDown");
+    // The control keeps its select-all, copy, paste and cut shortcuts.
+    const uint32_t key = keyCodeOf(p_event);
+    if (down && p_event->getCtrlKey() && (key == kKeyA || key == kKeyC || key == kKeyV || key == kKeyX))
+        return;
+    ClassClosure* type = platformlib::KeyboardEvent_class(s.toplevel());
+    forwardToStageText(s, self, p_event, type,
+        { propertyOf(s, p_event, "cancelable"), propertyOf(s, p_event, "charCode"),
+            propertyOf(s, p_event, "keyCode"), propertyOf(s, p_event, "keyLocation"),
+            propertyOf(s, p_event, "ctrlKey"), propertyOf(s, p_event, "altKey"),
+            propertyOf(s, p_event, "shiftKey"), propertyOf(s, p_event, "controlKey"),
+            propertyOf(s, p_event, "commandKey") },
+        down);
+}
+
+void StageTextImpl_onASImplSoftKeyboard(
+    StageTextImplObject* self, SoftKeyboardEventObject* p_event, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!p_event)
+        return;
+    ClassClosure* type = platformlib::SoftKeyboardEvent_class(s.toplevel());
+    forwardToStageText(s, self, p_event, type,
+        { propertyOf(s, p_event, "cancelable"), propertyOf(s, p_event, "relatedObject"),
+            propertyOf(s, p_event, "triggerType") },
+        typeIs(s, p_event, "softKeyboardActivating"));
+}
+
+void StageTextImpl_onASImplChange(StageTextImplObject* self, EventObject* p_event, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!p_event)
+        return;
+    ClassClosure* type = platformlib::Event_class(s.toplevel());
+    forwardToStageText(s, self, p_event, type, { propertyOf(s, p_event, "cancelable") }, false);
 }
 
 } // namespace tvmplus

@@ -136,6 +136,7 @@ StageTextObject::~StageTextObject()
     if (m_control)
         m_control->detachFromStage(nullptr);
     m_control.reset();
+    releaseFieldOfDying(this, &m_companion);
 }
 
 bool StageTextObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -627,6 +628,12 @@ void refreshStageTextOverlays(ScriptObject* stage)
 StageTextImplObject::StageTextImplObject(VTable* vtable, ScriptObject* delegate)
     : SpriteObject(vtable, delegate)
 {
+}
+
+StageTextImplObject::~StageTextImplObject()
+{
+    releaseFieldOfDying(this, &m_stageText);
+    releaseFieldOfDying(this, &m_slots.m_asImplTarget);
 }
 
 bool StageTextImplObject::gcTrace(VHgc::GC* gc, size_t cursor)

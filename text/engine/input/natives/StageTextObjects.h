@@ -12,6 +12,7 @@
 #pragma once
 
 #include "gen/platform/StageText.h"
+#include "gen/platform/StageTextImpl.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -148,6 +149,7 @@ public:
 class StageTextImplObject final : public SpriteObject {
 public:
     StageTextImplObject(VTable* vtable, ScriptObject* delegate);
+    ~StageTextImplObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     StageTextObject* stageText() const { return m_stageText; }
@@ -164,6 +166,10 @@ public:
 
 private:
     StageTextObject* m_stageText = nullptr; // counted
+
+public:
+    // The script-level control's StageText (addListenersForASImpl).
+    platformlib::StageTextImplSlots m_slots {};
 };
 
 class StageTextImplClass final : public SpriteClass {

@@ -5,6 +5,7 @@
 #include "gen/platform/StageText.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/StageTextImpl.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/StageObject.h"
@@ -332,6 +333,29 @@ TEST_F(StageTextTest, FontPointsDivideByTheScreenFirst)
     field->setStage(stage);
     EXPECT_NEAR(control(field).contentScale(), 2, 1e-3);
     EXPECT_EQ(view(field).fontSize, 12);
+}
+
+// A script-level editing control's events reach the StageText, copied
+// without bubbling; the control keeps its shortcuts, and a keyDown the
+// StageText's listener prevents is prevented on the control too.
+TEST_F(StageTextTest, AScriptLevelControlsEventsReachTheStageText)
+{
+    StageTextObject* field = make();
+    EventDispatcherObject* control = newDispatcher();
+    callByDispatchId(toplevel, field->companion(), platformlib::StageTextImplDispatch::addListenersForASImpl,
+        field->toAtom(), control->toAtom());
+    trace(field, { "change", "keyDown", "softKeyboardActivating" }, true);
+    log.clear();
+    EXPECT_TRUE(dispatchEvent(control, newEvent("change", true)));
+    ClassClosure* keyClass = platformClass(platformlib::classes::KeyboardEvent);
+    const auto key = [&](uint32_t code, bool ctrl) {
+        Atom argv[8] = { keyClass->toAtom(), str("keyDown")->toAtom(), kTrueAtom, kTrueAtom, intToAtom(0),
+            intToAtom(int32_t(code)), intToAtom(0), ctrl ? kTrueAtom : kFalseAtom };
+        return static_cast<EventObject*>(atomPointer<ScriptObject>(keyClass->construct(7, argv)));
+    };
+    EXPECT_TRUE(dispatchEvent(control, key(67, true)));
+    EXPECT_FALSE(dispatchEvent(control, key(13, false)));
+    EXPECT_EQ(log, "change;keyDown 13;");
 }
 
 } // namespace
