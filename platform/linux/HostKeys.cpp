@@ -27,6 +27,8 @@ constexpr struct {
     { SDLK_BACKSPACE, "backspace", VexaKey::kBackspace },
     { SDLK_RETURN, "enter", VexaKey::kEnter },
     { SDLK_KP_ENTER, "keypad-enter", VexaKey::kEnter },
+    // The device keyboard's name of the same key.
+    { SDLK_RETURN, "Return", VexaKey::kEnter },
     { SDLK_UP, "up", VexaKey::kUp },
     { SDLK_DOWN, "down", VexaKey::kDown },
     { SDLK_PAGEUP, "pageup", VexaKey::kPageUp },

@@ -1,6 +1,7 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostKeys.h"
+#include "text/engine/input/NativeTextView.h"
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
@@ -107,6 +108,8 @@ HostSession::~HostSession()
     m_tasks.reset();
     if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
         CTAppDescriptor::setActive(nullptr);
+    // The player's native text views go with it: typing finds none.
+    NativeTextView::abandonFirstResponder();
     if (m_player) {
         CorePlayer* player = m_player;
         enterPlayer(nullptr, [&] {
@@ -445,18 +448,36 @@ void HostSession::keyDown(const VexaKey& key)
 {
     if (!m_player)
         return;
+    // A native text view that has the keyboard takes the keys it edits
+    // with, their press and release too.
+    if (NativeTextView* editor = NativeTextView::first()) {
+        if (key.isSpecial && (key.code == VexaKey::kEnter || key.code == VexaKey::kBackspace)) {
+            m_editorKey = true;
+            if (key.code == VexaKey::kEnter)
+                editor->pressReturn();
+            else
+                editor->deleteBackward();
+            return;
+        }
+    }
     bool prevented = false;
     view().onKeyDown(key, &prevented);
 }
 
 void HostSession::keyPress(const VexaKey& key)
 {
+    if (m_editorKey)
+        return;
     if (m_player)
         view().onKeyPress(key, false, nullptr);
 }
 
 void HostSession::keyUp(const VexaKey& key)
 {
+    if (m_editorKey) {
+        m_editorKey = false;
+        return;
+    }
     if (m_player)
         view().onKeyUp(key);
 }
@@ -470,6 +491,13 @@ void HostSession::pressKey(const VexaKey& key)
 
 void HostSession::typeText(const std::string& utf8)
 {
+    if (NativeTextView* editor = NativeTextView::first()) {
+        const std::vector<uint16_t> units = utf16Units(utf8);
+        // One change a character, as the device's keyboard types them.
+        for (uint16_t unit : units)
+            editor->typeText(std::u16string(1, char16_t(unit)));
+        return;
+    }
     if (m_player && view().imeComposing()) {
         // The keyboard confirms its composition with the typed text, the
         // text's first character as the confirming code.

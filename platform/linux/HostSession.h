@@ -157,6 +157,8 @@ private:
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;
+    // The key down went to a native text view: its press and release too.
+    bool m_editorKey = false;
     // Sound: played on the virtual clock headless, through the host's
     // audio device in a window.
     std::unique_ptr<ClockedAudioSink> m_clockedAudio;

@@ -5,6 +5,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "platform/api/EditCommands.h"
+#include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
 #include "player/display/SObjectScriptQueries.h"
@@ -22,6 +23,7 @@
 #include "runtime/vm/exec/NativeClassEntry.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
 #include "text/classic/natives/FieldImageHost.h"
+#include "text/engine/input/natives/StageTextObjects.h"
 
 namespace tvmplus {
 
@@ -48,6 +50,7 @@ void installPlatformLibraries()
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
     installFieldImageHost();
+    registerNativeOverlayRefresh(&refreshStageTextOverlays);
 }
 
 } // namespace tvmplus

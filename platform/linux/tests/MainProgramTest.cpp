@@ -133,6 +133,29 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     }
 }
 
+// A StageText name entry typed into by scripted input: focus, a change a
+// character, Enter down and up, and the keyboard's going with the text.
+TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
+{
+    std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
+                                           "8 key Return\n";
+    const ProgramRun run = runProgram(
+        "--frames 10 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_NAME_ENTRY_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : { "focusIn\n", "HostNameEntry constructed\n", "change\n", "keyDown 13\n",
+             "keyUp 13\n", "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+        at = found;
+    }
+    size_t changes = 0;
+    for (size_t found = run.output.find("change\n"); found != std::string::npos;
+         found = run.output.find("change\n", found + 1))
+        ++changes;
+    EXPECT_EQ(changes, std::string("Vidur Vediru").size());
+}
+
 // A movie script's Loader in the main program: its PNG, decoded on load by
 // the program's task runner, completes as a Bitmap and shows on the stage
 // at the Loader's place, over the movie's background.

@@ -3,6 +3,7 @@
 // same frame, a resize of the window resizes the surface, the layer and
 // what the window shows, and a left click reaches the main view and a
 // movie's script.
+#include "platform/linux/HostKeys.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
@@ -23,6 +24,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -184,6 +186,49 @@ TEST(ScriptWindowTest, ALeftClickRunsTheButtonsListener)
     const std::string trace = testing::internal::GetCapturedStderr();
     tvmplus::installCompiledBlockTable(nullptr);
     EXPECT_NE(trace.find("button click button\n"), std::string::npos) << trace;
+}
+
+// Typing into the window fills a StageText: SDL2's text input events and
+// the Return key through the host's key feed, to the native text view that
+// has the keyboard.
+TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    testing::internal::CaptureStderr();
+    {
+        HostWindow window;
+        HostSession session;
+        ASSERT_TRUE(window.open("parlour name entry test", 200, 150)) << window.error();
+        ASSERT_TRUE(session.open(VH_NAME_ENTRY_MOVIE, &window)) << session.error();
+        session.runFrame();
+        const Uint32 id = SDL_GetWindowID(window.window());
+        for (const char* typed : { "Vidur", " ", "Vediru" }) {
+            SDL_Event event {};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = id;
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        for (Uint32 type : { Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP) }) {
+            SDL_Event event {};
+            event.type = type;
+            event.key.windowID = id;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = SDLK_RETURN;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            feedKeyEvent(session, event);
+        session.runFrame();
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    EXPECT_NE(trace.find("keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered Vidur Vediru\n"),
+        std::string::npos)
+        << trace;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // player/core/vm/PlayerTvmCoreDispatch.cpp: the player's broadcast events
 // and the wrappers that name and time them.
+#include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlayerTvmCore.h"
 
 #include "net/access/SecurityContext.h"
@@ -126,6 +127,7 @@ void PlayerTvmCore::dispatchStageEvent(ScriptObject* target, String* type)
 
 void PlayerTvmCore::dispatchResize(ScriptObject* stage, DisplayListEvents* events)
 {
+    refreshNativeOverlays(stage);
     dispatchStageEvent(stage, constantString(kResize));
     if (stage && events && m_player->rootMovieVersion() >= kFirstVersionWithRenderOnResize)
         dispatchRenderEvent(events);

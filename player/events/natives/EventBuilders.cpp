@@ -366,7 +366,9 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
 {
     bool made = false;
     const bool prevented = buildAndDeliver(type, [&](String* t) -> EventObject* {
-        if (!isInstanceOfPlatformClass(this, kInteractiveObjectClass))
+        // Interactive objects and the native text fields (StageText).
+        if (!isInstanceOfPlatformClass(this, kInteractiveObjectClass)
+            && !isInstanceOfPlatformClass(this, kStageTextClass))
             return nullptr;
         TvmCore* c = core();
         made = true;

@@ -22,6 +22,7 @@ inline constexpr int32_t kStatusEventClass = 475;
 inline constexpr int32_t kKeyboardEventClass = 476;
 inline constexpr int32_t kUncaughtErrorEventsClass = 478;
 inline constexpr int32_t kInteractiveObjectClass = 480;
+inline constexpr int32_t kStageTextClass = 715;
 inline constexpr int32_t kUncaughtErrorEventClass = 498;
 inline constexpr int32_t kStageClass = 514;
 inline constexpr int32_t kSecurityErrorEventClass = 522;

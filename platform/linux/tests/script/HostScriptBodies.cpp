@@ -7,6 +7,7 @@
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostLoader.h"
+#include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
@@ -33,8 +34,11 @@
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/PermissionEvent.h"
+#include "gen/platform/Rectangle.h"
+#include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
+#include "gen/platform/StageText.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TextSnapshot.h"
@@ -53,11 +57,13 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/workers/player/WorkerObject.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
+#include "text/engine/input/natives/StageTextObjects.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -516,6 +522,56 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+} // namespace tvmplus
+
+namespace tvmplus {
+
+// public function HostNameEntry()
+void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::StageTextDispatch;
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    const Atom made = platformlib::StageText_new(toplevel, 0, noArgs);
+    auto* entry = atomPointer<ScriptObject>(made);
+    hostscriptlib::HostNameEntrySlotsAccess<>(self).setEntry(static_cast<StageTextObject*>(entry));
+    callByDispatchId(toplevel, entry, StageTextDispatch::maxChars_set, intToAtom(24));
+    callByDispatchId(toplevel, entry, StageTextDispatch::restrict_set, text(self, "A-Za-z "));
+    callByDispatchId(toplevel, entry, StageTextDispatch::fontFamily_set, text(self, "_sans"));
+    callByDispatchId(toplevel, entry, StageTextDispatch::fontSize_set, intToAtom(20));
+    for (const char* type : { "focusIn", "change", "keyDown", "keyUp", "softKeyboardDeactivate" })
+        listen(entry, type, method(self, "onEntry"));
+    const Atom stage = callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get);
+    callByDispatchId(toplevel, entry, StageTextDispatch::stage_set, stage);
+    Atom port[5] = { kUndefinedAtom, intToAtom(20), intToAtom(40), intToAtom(160), intToAtom(30) };
+    callByDispatchId(
+        toplevel, entry, StageTextDispatch::viewPort_set, platformlib::Rectangle_new(toplevel, 4, port));
+    callByDispatchId(toplevel, entry, StageTextDispatch::assignFocus);
+    trace(self, { text(self, "HostNameEntry constructed") });
+}
+
+// public function onEntry(e:Event):void
+void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom type = typeOf(p_e);
+    ScriptObject* entry = hostscriptlib::HostNameEntrySlotsAccess<>(self).entry();
+    const StringUtf8Copy name(atomPointer<String>(type));
+    const std::string kind = name.c_str();
+    if (kind == "keyDown" || kind == "keyUp") {
+        trace(self, { type, callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get) });
+        return;
+    }
+    if (kind == "softKeyboardDeactivate") {
+        trace(self,
+            { type, callByDispatchId(toplevel, p_e, platformlib::SoftKeyboardEventDispatch::triggerType_get),
+                callByDispatchId(toplevel, entry, platformlib::StageTextDispatch::text_get) });
+        return;
+    }
+    trace(self, { type });
 }
 
 } // namespace tvmplus

@@ -1,0 +1,36 @@
+// text/engine/input/StageViewPan.h
+//
+// The stage view's panning while the soft keyboard is up: the stage
+// controller's scrollRectIntoView moves the stage up just far enough that
+// a rectangle (an editor's frame) shows inside the visible part of the
+// view, and back to its place when both rectangles are the view's bounds.
+// The offset is in screen points (negative: the stage moved up). Panning
+// is off when the application descriptor's softKeyboardBehavior is
+// "none"; the host sets it from the descriptor.
+#pragma once
+
+#include "text/engine/input/NativeTextView.h"
+
+class StageViewPan {
+public:
+    static StageViewPan& shared();
+
+    bool panningEnabled() const { return m_panning; }
+    void setPanningEnabled(bool enabled) { m_panning = enabled; }
+    // The view's bounds in points (the screen's size).
+    const NativeRect& bounds() const { return m_bounds; }
+    void setBounds(const NativeRect& bounds) { m_bounds = bounds; }
+
+    // Device pixels per point.
+    double screenScale() const { return m_screenScale; }
+    void setScreenScale(double scale) { m_screenScale = scale; }
+
+    void scrollRectIntoView(const NativeRect& rect, const NativeRect& viewRect);
+    double offset() const { return m_offset; }
+
+private:
+    bool m_panning = true;
+    NativeRect m_bounds { 0, 0, 320, 480 };
+    double m_offset = 0;
+    double m_screenScale = 1;
+};

@@ -1,0 +1,362 @@
+// text/engine/input/tests/StageTextTest.cpp: StageText through the booted
+// platform library and the host's native text views: its properties and
+// their checks, the viewport, restrict patterns and the maximum length
+// while the user types, the Return key and the soft keyboard's events.
+#include "gen/platform/StageText.h"
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Rectangle.h"
+#include "gen/platform/StageTextImpl.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/DisplayList.h"
+#include "player/display/natives/StageObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "text/engine/input/CTStageText.h"
+#include "text/engine/input/RestrictMap.h"
+#include "text/engine/input/StageViewPan.h"
+#include "text/engine/input/natives/StageTextObjects.h"
+
+#include <string>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class StageTextTest : public BitmapDataFixture {
+protected:
+    StageTextTest()
+        : frame(core(), toplevel->codeContext())
+    {
+        core()->setApiVersion(68);
+        stage = dynamic_cast<StageObject*>(core()->stage());
+        StageViewPan::shared() = StageViewPan();
+        SoftKeyboard::shared().setFrame({ 0, 264, 320, 216 });
+    }
+    ~StageTextTest() override
+    {
+        if (NativeTextView* first = NativeTextView::first())
+            first->resignFirstResponder();
+    }
+
+    StageTextObject* make(bool multiline = false)
+    {
+        ClassClosure* type = platformClass(platformlib::classes::StageText);
+        Atom argv[2] = { type->toAtom(), kNullObjectAtom };
+        int32_t argc = 0;
+        if (multiline) {
+            ClassClosure* options = platformClass(platformlib::classes::StageTextInitOptions);
+            Atom optionArgs[2] = { options->toAtom(), kTrueAtom };
+            argv[1] = options->construct(1, optionArgs);
+            argc = 1;
+        }
+        return hold(static_cast<StageTextObject*>(atomPointer<ScriptObject>(type->construct(argc, argv))));
+    }
+    static CTStageText& control(StageTextObject* field)
+    {
+        return *static_cast<CTStageText*>(field->nativeControl());
+    }
+    static NativeTextView& view(StageTextObject* field) { return control(field).controller().textView(); }
+    ScriptObject* port(double x, double y, double w, double h)
+    {
+        ClassClosure* type = platformClass(platformlib::classes::Rectangle);
+        Atom argv[5] = { type->toAtom(), core()->doubleToAtom(x), core()->doubleToAtom(y),
+            core()->doubleToAtom(w), core()->doubleToAtom(h) };
+        return hold(atomPointer<ScriptObject>(type->construct(4, argv)));
+    }
+    static std::string textOf(String* s) { return s ? std::string(StringUtf8Copy(s).c_str()) : "(null)"; }
+    // Logs each listed event's type (and a soft-keyboard event's trigger,
+    // a key event's key code) on field.
+    void trace(StageTextObject* field, std::initializer_list<const char*> types, bool prevent = false)
+    {
+        for (const char* type : types) {
+            TestListener* heard = hold(listener([this, prevent](EventObject* event) {
+                std::string line = textOf(event->getType());
+                if (line.rfind("softKeyboard", 0) == 0) {
+                    const Atom trigger = toplevel->getPublicProperty(event->toAtom(), str("triggerType"));
+                    if (atomIsString(trigger))
+                        line += " " + textOf(atomPointer<String>(trigger));
+                }
+                if (line.rfind("key", 0) == 0) {
+                    const Atom keyCode = toplevel->getPublicProperty(event->toAtom(), str("keyCode"));
+                    if (atomIsInt(keyCode))
+                        line += " " + std::to_string(atomIntValue(keyCode));
+                }
+                if (prevent && line.rfind("keyDown", 0) == 0)
+                    event->preventDefault();
+                log += line + ";";
+            }));
+            field->addEventListener(str(type), heard, false, 0, false);
+        }
+    }
+
+    CodeContextFrameGuard frame;
+    StageObject* stage = nullptr;
+};
+
+// What a field without options answers, and the properties' own checks.
+TEST_F(StageTextTest, PropertiesStartAtTheirDefaultsAndCheckTheirValues)
+{
+    StageTextObject* field = make();
+    EXPECT_FALSE(field->getMultiline());
+    EXPECT_TRUE(field->getEditable());
+    EXPECT_EQ(field->getFontSize(), 12);
+    EXPECT_EQ(field->getColor(), 0u);
+    EXPECT_EQ(textOf(field->getLocale()), "en");
+    EXPECT_EQ(textOf(field->getTextAlign()), "start");
+    EXPECT_EQ(textOf(field->getReturnKeyLabel()), "default");
+    EXPECT_EQ(textOf(field->getSoftKeyboardType()), "default");
+    EXPECT_EQ(textOf(field->getAutoCapitalize()), "none");
+    EXPECT_EQ(field->getMaxChars(), 0);
+    EXPECT_EQ(field->getRestrict(), nullptr);
+    platformlib::RectangleSlotsAccess<> shown(field->getViewPort());
+    EXPECT_EQ(shown.x() + shown.y() + shown.width() + shown.height(), 0);
+
+    field->setColor(0x12336699);
+    EXPECT_EQ(field->getColor(), 0x336699u);
+    EXPECT_EQ(raised([&] { field->setFontWeight(str("Bold")); }), 2008);
+    field->setFontWeight(str("bold"));
+    EXPECT_EQ(textOf(field->getFontWeight()), "bold");
+    field->setText(str("a\tb"));
+    EXPECT_EQ(textOf(field->getText()), "a b");
+
+    core()->setApiVersion(67);
+    EXPECT_EQ(raised([&] { field->setSoftKeyboardType(str("phone")); }), 2008);
+    core()->setApiVersion(68);
+    field->setSoftKeyboardType(str("phone"));
+    EXPECT_EQ(textOf(field->getSoftKeyboardType()), "phone");
+    EXPECT_EQ(view(field).keyboardType, 5);
+
+    StageTextObject* lines = make(true);
+    EXPECT_TRUE(lines->getMultiline());
+
+    // The clear button: from API 56, never on a field that is not editable,
+    // while editing for an unknown mode.
+    core()->setApiVersion(55);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 1);
+    core()->setApiVersion(68);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 3);
+    field->setClearButtonMode(str("sometimes"));
+    EXPECT_EQ(view(field).clearButtonMode, 1);
+    field->setEditable(false);
+    field->setClearButtonMode(str("always"));
+    EXPECT_EQ(view(field).clearButtonMode, 0);
+    EXPECT_FALSE(field->getEditable());
+}
+
+TEST_F(StageTextTest, AWorkersPlayerMakesNoStageText)
+{
+    CorePlayer mainPlayer(core()->gc());
+    player()->setPrimordialPlayer(&mainPlayer);
+    EXPECT_EQ(raised([&] { make(); }), 3731);
+    player()->setPrimordialPlayer(nullptr);
+}
+
+TEST_F(StageTextTest, DisposeLeavesOnlyTheStageAndViewPort)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    field->setViewPort(port(1, 2, 30, 40));
+    field->dispose();
+    EXPECT_EQ(raised([&] { field->getText(); }), 3694);
+    EXPECT_EQ(field->getStage(), nullptr);
+    platformlib::RectangleSlotsAccess<> shown(field->getViewPort());
+    EXPECT_EQ(shown.width(), 30);
+    EXPECT_EQ(raised([&] { field->dispose(); }), 3694);
+}
+
+TEST_F(StageTextTest, ViewPortIsCheckedAppliedOnceAndTruncated)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    trace(field, { "complete" });
+    log.clear();
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, 8191, 10)); }), 0);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(1, 0, 8191, 10)); }), 2006);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, -1, 10)); }), 2004);
+    EXPECT_EQ(raised([&] { field->setViewPort(port(0, 0, 0, 10)); }), 0);
+    EXPECT_EQ(raised([&] { field->setViewPort(nullptr); }), 2007);
+    log.clear();
+    field->setViewPort(port(10.9, 0, 5.5, 10));
+    field->setViewPort(port(10.9, 0, 5.5, 10));
+    EXPECT_EQ(log, "complete;");
+    EXPECT_EQ(control(field).viewPort().xmin, 10);
+    EXPECT_EQ(control(field).viewPort().xmax, 16);
+    // A resize of the display applies it again.
+    log.clear();
+    core()->dispatchResize(stage, nullptr);
+    EXPECT_EQ(log, "complete;");
+
+    // The bitmap matches the viewport, or the viewport at the content scale.
+    field->setViewPort(port(0, 0, 100, 30));
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(100, 30)); }), 0);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(101, 30)); }), 2004);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(200, 60)); }), 2004);
+    player()->mainDisplayList()->contentScales[0].set(0, 2);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(bitmap(200, 60)); }), 0);
+    EXPECT_EQ(raised([&] { field->drawViewPortToBitmapData(nullptr); }), 2007);
+}
+
+// Each pattern by what it lets through.
+TEST(RestrictMapTest, PatternsAllowWhatTheirRulesSay)
+{
+    const struct {
+        const char16_t* pattern;
+        const char16_t* allowed;
+        const char16_t* refused;
+    } cases[] = {
+        { u"0-9", u"0579", u"a-" },
+        { u"A-Za-z", u"aZq", u"0 " },
+        { u"A-Z", u"AZ", u"a" },
+        { u"^0-9", u"a -", u"05" },
+        { u"a-z^aeiou", u"bcz", u"aeA" },
+        { u"\\-0-9", u"-5", u"a" },
+        { u"0-9-", u"5", u"-a" },
+        { u"-9", u"\x01 09", u":a" },
+        { u"a-c-e", u"a\x01e", u"f" },
+        { u"z-a", u"", u"azm" },
+        { u"", u"", u"a0" },
+    };
+    for (const auto& c : cases) {
+        const RestrictMap map(c.pattern, true);
+        for (const char16_t* p = c.allowed; *p; ++p)
+            EXPECT_TRUE(map.isCharAvailable(*p, false))
+                << "pattern index " << (&c - cases) << " unit " << int(*p);
+        for (const char16_t* p = c.refused; *p; ++p)
+            EXPECT_FALSE(map.isCharAvailable(*p, false))
+                << "pattern index " << (&c - cases) << " unit " << int(*p);
+    }
+    EXPECT_TRUE(RestrictMap(u"", false).isCharAvailable(u'x', false));
+    EXPECT_TRUE(RestrictMap(u"A-Z", true).isCharAvailable(u'q', true));
+    const RestrictMap top(u"\xFFF0-\xFFFF", true);
+    EXPECT_TRUE(top.isCharAvailable(u'\xFFFF', false));
+}
+
+TEST_F(StageTextTest, TypingKeepsToTheLimitAndThePattern)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    field->setMaxChars(3);
+    field->setText(str("abc"));
+    NativeTextView& native = view(field);
+    field->assignFocus();
+    ASSERT_TRUE(native.isFirstResponder());
+    native.typeText(u"d");
+    EXPECT_EQ(textOf(field->getText()), "abc");
+    native.deleteBackward();
+    EXPECT_EQ(textOf(field->getText()), "ab");
+
+    field->setMaxChars(0);
+    field->setRestrict(str("0-9"));
+    native.typeText(u"12x");
+    EXPECT_EQ(textOf(field->getText()), "ab");
+    native.typeText(u"123");
+    EXPECT_EQ(textOf(field->getText()), "ab123");
+    field->setRestrict(nullptr);
+    native.typeText(u"z");
+    EXPECT_EQ(textOf(field->getText()), "ab123z");
+
+    StageTextObject* lines = make(true);
+    lines->setText(str("abcde"));
+    lines->selectRange(-1, -1);
+    EXPECT_EQ(lines->getSelectionAnchorIndex(), 5);
+    EXPECT_EQ(lines->getSelectionActiveIndex(), 5);
+    EXPECT_EQ(field->getSelectionAnchorIndex(), -1);
+}
+
+// A full editing pass: focus, changes, Return and the keyboard's events.
+TEST_F(StageTextTest, ReturnSendsEnterAndTheKeyboardReportsItsArea)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    field->setViewPort(port(10, 400, 100, 30));
+    trace(field,
+        { "focusIn", "change", "keyDown", "keyUp", "softKeyboardActivating", "softKeyboardActivate",
+            "softKeyboardDeactivate" });
+    log.clear();
+    field->assignFocus();
+    NativeTextView& native = view(field);
+    native.typeText(u"V");
+    native.typeText(u"i");
+    EXPECT_EQ(log,
+        "softKeyboardActivating contentTriggered;focusIn;softKeyboardActivate "
+        "contentTriggered;change;change;");
+    platformlib::RectangleSlotsAccess<> keyboard(stage->getSoftKeyboardRect());
+    EXPECT_EQ(keyboard.y(), 264);
+    EXPECT_EQ(keyboard.height(), 216);
+    // The field moves up to show above the keyboard's top.
+    EXPECT_LT(StageViewPan::shared().offset(), 0);
+
+    log.clear();
+    native.pressReturn();
+    EXPECT_EQ(log, "keyDown 13;keyUp 13;softKeyboardDeactivate userTriggered;");
+    EXPECT_FALSE(native.isFirstResponder());
+    EXPECT_EQ(StageViewPan::shared().offset(), 0);
+    EXPECT_EQ(textOf(field->getText()), "Vi");
+}
+
+TEST_F(StageTextTest, APreventedKeyDownKeepsTheKeyboard)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    trace(field, { "keyDown", "softKeyboardDeactivate" }, true);
+    field->assignFocus();
+    log.clear();
+    view(field).pressReturn();
+    EXPECT_EQ(log, "keyDown 13;");
+    EXPECT_TRUE(view(field).isFirstResponder());
+}
+
+TEST_F(StageTextTest, PanningOffNeverMovesTheStage)
+{
+    StageViewPan::shared().setPanningEnabled(false);
+    StageTextObject* field = make();
+    field->setStage(stage);
+    field->setViewPort(port(10, 400, 100, 30));
+    field->assignFocus();
+    EXPECT_EQ(StageViewPan::shared().offset(), 0);
+}
+
+TEST_F(StageTextTest, FontPointsDivideByTheScreenFirst)
+{
+    StageViewPan::shared().setScreenScale(2);
+    StageTextObject* field = make();
+    field->setFontSize(13);
+    // At content scale 1: trunc(13 / 2) = 6 points.
+    EXPECT_EQ(view(field).fontSize, 6);
+    // The stage shown at twice its size: trunc(2 * trunc(13 / 2) + 0.5).
+    DisplayList* list = player()->mainDisplayList();
+    list->updateStageMatrix(SRECT { 0, 4000, 0, 3000 }, SRECT { 0, 400, 0, 300 }, 0, 0);
+    list->applyStageMatrix();
+    field->setStage(stage);
+    EXPECT_NEAR(control(field).contentScale(), 2, 1e-3);
+    EXPECT_EQ(view(field).fontSize, 12);
+}
+
+// A script-level editing control's events reach the StageText, copied
+// without bubbling; the control keeps its shortcuts, and a keyDown the
+// StageText's listener prevents is prevented on the control too.
+TEST_F(StageTextTest, AScriptLevelControlsEventsReachTheStageText)
+{
+    StageTextObject* field = make();
+    EventDispatcherObject* control = newDispatcher();
+    callByDispatchId(toplevel, field->companion(), platformlib::StageTextImplDispatch::addListenersForASImpl,
+        field->toAtom(), control->toAtom());
+    trace(field, { "change", "keyDown", "softKeyboardActivating" }, true);
+    log.clear();
+    EXPECT_TRUE(dispatchEvent(control, newEvent("change", true)));
+    ClassClosure* keyClass = platformClass(platformlib::classes::KeyboardEvent);
+    const auto key = [&](uint32_t code, bool ctrl) {
+        Atom argv[8] = { keyClass->toAtom(), str("keyDown")->toAtom(), kTrueAtom, kTrueAtom, intToAtom(0),
+            intToAtom(int32_t(code)), intToAtom(0), ctrl ? kTrueAtom : kFalseAtom };
+        return static_cast<EventObject*>(atomPointer<ScriptObject>(keyClass->construct(7, argv)));
+    };
+    EXPECT_TRUE(dispatchEvent(control, key(67, true)));
+    EXPECT_FALSE(dispatchEvent(control, key(13, false)));
+    EXPECT_EQ(log, "change;keyDown 13;");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
