@@ -303,4 +303,72 @@ TEST_F(CatalogueQueryTest, FaultsOfThePrizeDataAreLoggedAndTheRestRemoved)
         "");
 }
 
+TEST_F(CatalogueQueryTest, NumbersAreSetFromTheDigitStrips)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        struct Case {
+            const char *kind, *sheet;
+            double value;
+            bool withEnd;
+            double width;
+            std::vector<std::pair<double, double>> glyphs; // output x, strip x
+        };
+        const std::vector<Case> cases {
+            { "small", "rankSmallSheet", 105, false, 205, { { 0, 80 }, { 45, 0 }, { 125, 347 } } },
+            { "small", "rankSmallSheet", 105, true, 205, { { 125, 347 } } },
+            { "quality", "qualitySheet", 7, true, 128,
+                { { 0, 61 + 37 + 64 + 61 + 66 + 62 + 65 }, { 62, 608 } } },
+            { "large", "rankLargeSheet", 0, false, 89, { { 0, 0 } } },
+            { "score", "scoreSheet", 42, false, 25 + 24, { { 0, 27 + 15 + 24 + 23 }, { 25, 27 + 15 } } },
+        };
+        for (const Case& c : cases) {
+            const Atom shown = ask(
+                gameData, "getTextSheet", { text(c.kind), num(c.value), c.withEnd ? kTrueAtom : kFalseAtom });
+            EXPECT_EQ(numberOf(shown, "scaleX"), 0.625) << c.kind;
+            const Atom bitmap = get(shown, "bitmapData");
+            const Atom sheet = get(gameData, c.sheet);
+            EXPECT_EQ(numberOf(bitmap, "width"), c.width) << c.kind << " " << c.value;
+            EXPECT_EQ(numberOf(bitmap, "height"), numberOf(sheet, "height")) << c.kind;
+            // Each glyph's first column is the strip's at its place.
+            const double y = std::floor(numberOf(sheet, "height") / 2);
+            for (const auto& [x, from] : c.glyphs)
+                EXPECT_EQ(m_t->core()->atomToNumber(ask(bitmap, "getPixel32", { num(x + 1), num(y) })),
+                    m_t->core()->atomToNumber(ask(sheet, "getPixel32", { num(from + 1), num(y) })))
+                    << c.kind << " " << c.value << " at " << x;
+        }
+    }),
+        "");
+}
+
+TEST_F(CatalogueQueryTest, ADropIsDrawnOnceAtThePlaceableScale)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const char* name = "furni_holi_table_small";
+        EXPECT_TRUE(atomIsNull(ask(gameData, "getPlaceableBitmap", { text(name) })));
+        EXPECT_EQ(m_t->core()->atomToNumber(ask(gameData, "getPlaceableOffsetX", { text(name) })), 0);
+        g_lines.clear();
+        ask(gameData, "setupPlaceableBitmaps", { text(name) });
+        const Atom symbol = game::construct(m_t, name);
+        const Atom bounds = game::call(m_t, symbol, "getBounds", { symbol });
+        const Atom bitmap = ask(gameData, "getPlaceableBitmap", { text(name) });
+        ASSERT_FALSE(atomIsNull(bitmap)) << firstLine("Error");
+        EXPECT_EQ(numberOf(bitmap, "width"), std::ceil(numberOf(symbol, "width") * 1.6));
+        EXPECT_EQ(numberOf(bitmap, "height"), std::ceil(numberOf(symbol, "height") * 1.6));
+        EXPECT_EQ(m_t->core()->atomToNumber(ask(gameData, "getPlaceableOffsetX", { text(name) })),
+            numberOf(bounds, "x"));
+        EXPECT_EQ(m_t->core()->atomToNumber(ask(gameData, "getPlaceableOffsetY", { text(name) })),
+            numberOf(bounds, "y"));
+        EXPECT_EQ(logged(std::string("(Added ") + name + ": "), 1);
+        EXPECT_FALSE(atomIsNull(ask(bitmap, "getColorBoundsRect", { num(0xFF000000), num(0), kFalseAtom })));
+        ask(gameData, "setupPlaceableBitmaps", { text(name) });
+        EXPECT_EQ(logged(std::string("(Already have ") + name + ")"), 1);
+        EXPECT_EQ(length(get(gameData, "placeableBitmaps")), 1u);
+        // A symbol the library lacks is reported and adds nothing.
+        ask(gameData, "setupPlaceableBitmaps", { text("drop_nosuch") });
+        EXPECT_EQ(logged("Error adding placeable bitmap: drop_nosuch"), 1);
+        EXPECT_TRUE(atomIsNull(ask(gameData, "getPlaceableBitmap", { text("drop_nosuch") })));
+    }),
+        "");
+}
+
 } // namespace
