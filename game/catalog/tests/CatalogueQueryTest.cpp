@@ -371,4 +371,65 @@ TEST_F(CatalogueQueryTest, ADropIsDrawnOnceAtThePlaceableScale)
         "");
 }
 
+TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        const auto thumb
+            = [&](const char* sku, double cx = 32, double cy = 32, double w = 64, double h = 64) {
+                  return ask(gameData, "generateFurniThumb", { text(sku), num(cx), num(cy), num(w), num(h) });
+              };
+        // A piece stands on the box's bottom, centred across, never enlarged.
+        for (const Item& item : items(gameData)) {
+            if (item.type != "furni" && item.type != "poster")
+                continue;
+            const Atom t = thumb(item.tag.c_str());
+            const double width = numberOf(t, "width"), height = numberOf(t, "height");
+            EXPECT_LE(width, 64.0001) << item.tag;
+            EXPECT_LE(height, 64.0001) << item.tag;
+            const Atom b = game::call(m_t, t, "getBounds", { t });
+            const double shift = item.type == "furni" ? numberOf(b, "x") * numberOf(t, "scaleX") : 0;
+            EXPECT_NEAR(numberOf(t, "x"), (64 - width) / 2 - shift, 1e-6) << item.tag;
+            if (item.type == "furni") {
+                const double bottom
+                    = numberOf(t, "y") + (numberOf(b, "y") + numberOf(b, "height")) * numberOf(t, "scaleY");
+                EXPECT_NEAR(bottom, 64 - (64 - height) / 2, 1e-3) << item.tag;
+            } else {
+                EXPECT_NEAR(numberOf(t, "y"), (64 - height) / 2, 1e-6) << item.tag;
+            }
+            EXPECT_EQ(get(t, "mouseChildren"), kFalseAtom);
+        }
+        const Atom small = thumb("poster_window4", 32, 32, 500, 500);
+        const Atom alone = game::construct(m_t, "poster_window4");
+        EXPECT_EQ(numberOf(small, "width"), numberOf(alone, "width"));
+        EXPECT_EQ(numberOf(small, "x"), (500 - numberOf(alone, "width")) / 2);
+
+        // A tag without art shows the placeholder; a box centred further
+        // moves with it.
+        const Atom missing = thumb("nosuch", 100, 32);
+        EXPECT_EQ(get(missing, "constructor"), game::definition(m_t, "shop_thumb_missing"));
+        EXPECT_NEAR(numberOf(missing, "x"), (64 - numberOf(missing, "width")) / 2 + 68, 1e-6);
+
+        const Atom wall = thumb("wall3");
+        EXPECT_EQ(numberOf(wall, "numChildren"), 6);
+        EXPECT_EQ(numberOf(game::call(m_t, wall, "getChildAt", { num(0) }), "currentFrame"), 3);
+        EXPECT_NEAR(numberOf(wall, "scaleY"), 64 / 245.0, 1e-9);
+        const Atom floor = thumb("floor2");
+        EXPECT_EQ(numberOf(floor, "numChildren"), 2);
+        EXPECT_EQ(numberOf(game::call(m_t, floor, "getChildAt", { num(1) }), "currentFrame"), 2);
+        EXPECT_NEAR(numberOf(floor, "scaleX"), 0.32, 1e-9);
+
+        // The bitmap form: drawn at the upscale, shown at its inverse,
+        // centred on the box's centre.
+        const Atom shown = ask(gameData, "generateFurniThumbBitmap",
+            { text("furni_holi_table_small"), num(32), num(32), num(54), num(54) });
+        const double u = numberOf(get(gameData, "gameObj"), "upscaleAmount");
+        EXPECT_NEAR(numberOf(shown, "scaleX"), 1 / u, 1e-9);
+        EXPECT_NEAR(numberOf(shown, "x") + numberOf(shown, "width") / 2, 32, 1e-6);
+        EXPECT_NEAR(numberOf(shown, "y") + numberOf(shown, "height") / 2, 32, 1e-6);
+        EXPECT_FALSE(atomIsNull(game::call(
+            m_t, get(shown, "bitmapData"), "getColorBoundsRect", { num(0xFF000000), num(0), kFalseAtom })));
+    }),
+        "");
+}
+
 } // namespace
