@@ -1,12 +1,12 @@
-// net/access/RegExpHelpers.cpp: the network layer's PCRE2 helpers.
-#include "net/access/RegExpHelpers.h"
+// net/access/url/RegexText.cpp: regular expressions over byte strings.
+#include "net/access/url/RegexText.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <memory>
 
-namespace RegExpHelpers {
+namespace RegexText {
 
 namespace {
 
@@ -169,15 +169,25 @@ int replace(const std::string& pattern, const char* options, const char* subject
     return 1;
 }
 
-std::string escapeLiteral(const std::string& text)
+std::string escape(const std::string& text)
 {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum)
+        const uint8_t byte = uint8_t(c);
+        const bool word
+            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (word) {
+            out += c;
+        } else if (byte >= 32 && byte <= 126) {
             out += '\\';
-        out += c;
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
     }
     return out;
 }
@@ -187,8 +197,8 @@ std::string withLiteral(const char* pattern, const std::string& literal)
     std::string text(pattern);
     const size_t at = text.find("%s");
     if (at != std::string::npos)
-        text.replace(at, 2, escapeLiteral(literal));
+        text.replace(at, 2, escape(literal));
     return text;
 }
 
-} // namespace RegExpHelpers
+} // namespace RegexText
