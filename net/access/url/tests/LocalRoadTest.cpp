@@ -121,10 +121,11 @@ TEST_F(LocalRoadTest, ApplicationPathsStayInsideTheirFolder)
         CocoaURLStreamProvider& provider = harness.make(c.url);
         ASSERT_TRUE(provider.request.url.isValid());
         EXPECT_EQ(provider.start(), c.size > 0);
-        if (c.size > 0)
+        if (c.size > 0) {
             EXPECT_EQ(harness.stream.data.size(), c.size);
-        else
+        } else {
             EXPECT_EQ(harness.stream.events, (std::vector<std::string> { "failed 0" }));
+        }
     }
     std::string out;
     EXPECT_TRUE(confinedRelativePath("a/b/../c", out));
