@@ -176,7 +176,6 @@ bool CocoaURLStreamProvider::startLocal()
         return false;
     }
     m_stream.httpStatus = 0;
-    m_stream.responseUrl = text;
     // An empty file reports no length.
     m_stream.bytesTotal = info.st_size > 0 ? int64_t(info.st_size) : -1;
     if (!m_hooks.streamHeadersReceived(&m_stream)) {

@@ -20,6 +20,9 @@ struct MatchContextDeleter {
     void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
 };
 
+// Any other letter is no option: the pattern does not compile.
+constexpr uint32_t kBadOption = ~0u;
+
 uint32_t optionBits(const char* options)
 {
     uint32_t bits = 0;
@@ -38,7 +41,7 @@ uint32_t optionBits(const char* options)
             bits |= PCRE2_EXTENDED;
             break;
         default:
-            break;
+            return kBadOption;
         }
     }
     return bits;
@@ -51,8 +54,11 @@ public:
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-            optionBits(options), &error, &offset, nullptr));
+        const uint32_t bits = optionBits(options);
+        if (bits == kBadOption)
+            return;
+        m_code.reset(pcre2_compile(
+            reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), bits, &error, &offset, nullptr));
         if (!m_code)
             return;
         m_data.reset(pcre2_match_data_create_from_pattern(m_code.get(), nullptr));
@@ -135,7 +141,7 @@ int split(const std::string& pattern, const char* options, const char* subject, 
         searchFrom = to;
     }
     pieces.emplace_back(subject + pieceStart, length - pieceStart);
-    return 1;
+    return int(pieces.size());
 }
 
 int replace(const std::string& pattern, const char* options, const char* subject, size_t length,
@@ -147,6 +153,7 @@ int replace(const std::string& pattern, const char* options, const char* subject
         return -1;
     size_t copied = 0;
     size_t searchFrom = 0;
+    int replaced = 0;
     while (searchFrom <= length) {
         const int rc = matcher.run(subject, length, searchFrom);
         if (rc < 0)
@@ -157,6 +164,7 @@ int replace(const std::string& pattern, const char* options, const char* subject
         const size_t to = matcher.ovector()[1];
         out.append(subject + copied, from - copied);
         out += replacement;
+        ++replaced;
         copied = to;
         searchFrom = to == from ? to + 1 : to;
         if (to == from && from < length) {
@@ -166,7 +174,7 @@ int replace(const std::string& pattern, const char* options, const char* subject
     }
     if (copied < length)
         out.append(subject + copied, length - copied);
-    return 1;
+    return replaced;
 }
 
 std::string escape(const std::string& text)

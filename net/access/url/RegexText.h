@@ -1,7 +1,8 @@
 // net/access/url/RegexText.h
 //
 // RegexText: regular expressions over byte strings (PCRE2) for the
-// network layer's text checks (request bodies, multipart boundaries). Options are letters: i caseless, m
+// network layer's text checks (request bodies, multipart boundaries).
+// Options are letters (any other letter fails the pattern): i caseless, m
 // multi-line, s dot matches line breaks, x extended (white space in the
 // pattern is ignored). Subjects are bytes with an explicit length, so NUL
 // bytes are matched like any other.
@@ -28,10 +29,11 @@ constexpr unsigned kMatchLimit = 1000000;
 int match(const std::string& pattern, const char* options, const char* subject, size_t length,
     std::vector<std::string>* groups = nullptr, size_t* start = nullptr);
 // The pieces of subject between the matches of pattern; an empty match
-// never splits.
+// never splits. Answers the number of pieces.
 int split(const std::string& pattern, const char* options, const char* subject, size_t length,
     std::vector<std::string>& pieces);
-// subject with every match replaced by the literal replacement.
+// subject with every match replaced by the literal replacement; answers
+// the number of replacements.
 int replace(const std::string& pattern, const char* options, const char* subject, size_t length,
     const std::string& replacement, std::string& out);
 // text as a pattern that matches only itself in any mode: ASCII letters,
