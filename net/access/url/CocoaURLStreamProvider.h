@@ -58,6 +58,7 @@ public:
     bool readerThreadStarted() const { return m_readerStarted; }
     // The transfer has ended (or none runs).
     bool finished() const { return m_finished; }
+    bool isWorking() const override { return !m_finished && !m_closed; }
 
     struct Message;
     void deliver(Message& message);
@@ -88,7 +89,8 @@ private:
     bool m_hasBody = false;
     int32_t m_errorCode = 0;
     int64_t m_expectedLength = -1;
-    bool m_finished = true;
+    // Read by the registry's queries from other threads too.
+    std::atomic<bool> m_finished { true };
 
     // The reader thread of a large local file.
     std::thread m_reader;
