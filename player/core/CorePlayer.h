@@ -1753,6 +1753,10 @@ public:
     // memory, in deliveries of at most chunk bytes (0: one); answers whether
     // the load completed with success.
     bool runFileTransport(URLStream* stream, size_t chunk);
+    // The local road of the URL stream provider, synchronously: the file is
+    // read in 64 KiB blocks before this returns (the root movie). Answers
+    // whether the load completed with success.
+    bool readLocalURLStream(URLStream* stream);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 

@@ -15,29 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-struct CocoaURLStreamProvider::Message final : public NetworkASync {
-    enum class Kind { Response, Data, Finish, Error };
-    Message(uint32_t target, uint32_t transfer, Kind kind)
-        : NetworkASync(target)
-        , transfer(transfer)
-        , kind(kind)
-    {
-    }
-    void deliver(ASyncObject* target) override
-    {
-        static_cast<CocoaURLStreamProvider*>(target)->deliver(*this);
-    }
-
-    uint32_t transfer;
-    Kind kind;
-    int32_t status = 0;
-    int32_t code = 0;
-    int64_t expected = -1;
-    std::string headers;
-    std::string url;
-    std::string location;
-    std::string bytes;
-};
+void CocoaURLStreamProvider::Message::deliver(ASyncObject* target)
+{
+    static_cast<CocoaURLStreamProvider*>(target)->deliver(*this);
+}
 
 namespace {
 
@@ -455,7 +436,8 @@ void CocoaURLStreamProvider::handleResponse(Message& message)
             && next.schemeKind() != UrlResolution::kApp && next.schemeKind() != UrlResolution::kAppStorage
             && applyRedirectMethodRule(message.status, method, body)) {
             // The redirect's own body and end are not the load's.
-            m_adapter->cancel();
+            if (m_adapter)
+                m_adapter->cancel();
             m_adapter.reset();
             ++m_transfer;
             if (!m_hooks.streamRedirected(&m_stream, next.text()) || m_closed || m_stream.completed()) {

@@ -23,6 +23,7 @@
 //     and deletes it, which unregisters it.
 #pragma once
 
+#include "net/access/NetworkASync.h"
 #include "net/access/url/URLStreamProvider.h"
 
 #include <atomic>
@@ -60,6 +61,7 @@ public:
     bool finished() const { return m_finished; }
     bool isWorking() const override { return !m_finished && !m_closed; }
 
+    // What a transfer or the reader thread tells the provider.
     struct Message;
     void deliver(Message& message);
 
@@ -103,3 +105,26 @@ private:
     std::condition_variable m_syncReady;
     std::deque<NetworkASync*> m_syncQueue;
 };
+
+struct CocoaURLStreamProvider::Message final : public NetworkASync {
+    enum class Kind { Response, Data, Finish, Error };
+    Message(uint32_t target, uint32_t transfer, Kind kind)
+        : NetworkASync(target)
+        , transfer(transfer)
+        , kind(kind)
+    {
+    }
+    void deliver(ASyncObject* target) override;
+
+    // The transfer it comes from (messages of a replaced one are dropped).
+    uint32_t transfer;
+    Kind kind;
+    int32_t status = 0;
+    int32_t code = 0;
+    int64_t expected = -1;
+    std::string headers;
+    std::string url;
+    std::string location;
+    std::string bytes;
+};
+

@@ -72,6 +72,35 @@ bool headerStartsWith(const std::string& text, const char* prefix)
 
 } // namespace
 
+bool URLResponseHead::readLine(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (headerStartsWith(line, "HTTP/")) {
+        const size_t space = line.find(' ');
+        status = 0;
+        // Three digits, or no status at all.
+        if (space != std::string::npos && line.size() >= space + 4 && std::isdigit(uint8_t(line[space + 1]))
+            && std::isdigit(uint8_t(line[space + 2])) && std::isdigit(uint8_t(line[space + 3])))
+            status = (line[space + 1] - '0') * 100 + (line[space + 2] - '0') * 10 + (line[space + 3] - '0');
+        headers.clear();
+        location.clear();
+        return true;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    const std::string name = line.substr(0, colon);
+    size_t from = colon + 1;
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+        ++from;
+    const std::string value = line.substr(from);
+    headers += name + ": " + value + "\r\n";
+    if (name.size() == 8 && headerStartsWith(name, "Location"))
+        location = value;
+    return false;
+}
+
 struct Zarn_PlayerURLAdapter::Shared {
     std::shared_ptr<URLMessageSink> sink;
     URLTransferMessages messages;
@@ -81,9 +110,7 @@ struct Zarn_PlayerURLAdapter::Shared {
     CURL* easy = nullptr;
     // The response being heard: a new status line starts another (an
     // interim 100, or the answer to a login challenge).
-    int32_t status = 0;
-    std::string headers;
-    std::string location;
+    URLResponseHead head;
     bool responsePosted = false;
 
     void post(NetworkASync* message)
@@ -103,35 +130,15 @@ struct Zarn_PlayerURLAdapter::Shared {
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         curl_off_t expected = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-        post(messages.response(status, headers, url ? url : request.url, int64_t(expected), location));
+        post(messages.response(head.status, head.headers, url ? url : request.url, int64_t(expected), head.location));
     }
 
     static size_t onHeader(char* bytes, size_t size, size_t count, void* self)
     {
         auto* shared = static_cast<Shared*>(self);
         const size_t length = size * count;
-        std::string line(bytes, length);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        if (headerStartsWith(line, "HTTP/")) {
-            const size_t space = line.find(' ');
-            shared->status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
-            shared->headers.clear();
-            shared->location.clear();
+        if (shared->head.readLine(std::string(bytes, length)))
             shared->responsePosted = false;
-            return length;
-        }
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0)
-            return length;
-        const std::string name = line.substr(0, colon);
-        size_t from = colon + 1;
-        while (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
-            ++from;
-        const std::string value = line.substr(from);
-        shared->headers += name + ": " + value + "\r\n";
-        if (name.size() == 8 && headerStartsWith(name, "Location"))
-            shared->location = value;
         return length;
     }
 

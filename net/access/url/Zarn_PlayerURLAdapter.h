@@ -75,6 +75,17 @@ struct URLTransferMessages {
     std::function<NetworkASync*(int32_t code)> error;
 };
 
+// The response a transfer is hearing, line by line: a status line starts
+// another (an interim 100, or the answer to a login challenge).
+struct URLResponseHead {
+    int32_t status = 0;
+    std::string headers; // "Name: value" CR LF lines
+    std::string location; // the Location header, empty when none
+    // Takes one header line as the transport hands it (with or without its
+    // CR LF); answers whether it started a new response.
+    bool readLine(std::string line);
+};
+
 class Zarn_PlayerURLAdapter {
 public:
     Zarn_PlayerURLAdapter(std::shared_ptr<URLMessageSink> sink, URLTransferMessages messages);

@@ -88,3 +88,17 @@ void CorePlayer::startURLTransport(ResolvedURLStream& stream)
         stream.streamFailed(&stream, 0);
     }
 }
+
+bool CorePlayer::readLocalURLStream(URLStream* stream)
+{
+    if (!stream)
+        return false;
+    auto provider = CocoaURLStreamProvider::create(urlProviderEnvironment(), *stream, *this);
+    if (!provider->request.url.set(stream->url.c_str()))
+        provider->request.url.set(("file://" + stream->url).c_str());
+    provider->request.synchronous = true;
+    provider->request.contentVersion = stream->version;
+    CocoaURLStreamProvider* started = provider.get();
+    stream->transport = std::move(provider);
+    return started->start() && stream->completed() && !stream->failed;
+}
