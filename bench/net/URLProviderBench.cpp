@@ -59,7 +59,8 @@ void BM_HttpThroughProvider(benchmark::State& state)
     for (auto _ : state) {
         ProviderHarness harness;
         CocoaURLStreamProvider& provider = harness.make(url);
-        if (!provider.start() || !harness.pumpUntilEnded(60000) || harness.stream.data.size() != payload().size())
+        if (!provider.start() || !harness.pumpUntilEnded(60000)
+            || harness.stream.data.size() != payload().size())
             state.SkipWithError("the transfer did not complete");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload().size()));
@@ -106,7 +107,8 @@ void BM_FileThroughProvider(benchmark::State& state)
     for (auto _ : state) {
         ProviderHarness harness;
         CocoaURLStreamProvider& provider = harness.make(url);
-        if (!provider.start() || !harness.pumpUntilEnded(60000) || harness.stream.data.size() != payload().size())
+        if (!provider.start() || !harness.pumpUntilEnded(60000)
+            || harness.stream.data.size() != payload().size())
             state.SkipWithError("the read did not complete");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload().size()));

@@ -127,4 +127,3 @@ struct CocoaURLStreamProvider::Message final : public NetworkASync {
     std::string location;
     std::string bytes;
 };
-

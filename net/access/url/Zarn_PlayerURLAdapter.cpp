@@ -130,7 +130,8 @@ struct Zarn_PlayerURLAdapter::Shared {
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
         curl_off_t expected = -1;
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-        post(messages.response(head.status, head.headers, url ? url : request.url, int64_t(expected), head.location));
+        post(messages.response(
+            head.status, head.headers, url ? url : request.url, int64_t(expected), head.location));
     }
 
     static size_t onHeader(char* bytes, size_t size, size_t count, void* self)
