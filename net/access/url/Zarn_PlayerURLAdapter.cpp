@@ -223,7 +223,7 @@ void Zarn_PlayerURLAdapter::Shared::run()
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     // What one receive gives goes as one message: a larger buffer means
     // fewer of them on a fast link, and no wait on a slow one.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 1024L * 1024);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Shared::onData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
