@@ -10,6 +10,7 @@
 #include "legacy/objects/RegisteredClassTable.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/NetworkASync.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/SoundCompletion.h"
@@ -186,6 +187,8 @@ void CorePlayer::setGameInput(std::unique_ptr<GameInput> gameInput)
 
 CorePlayer::~CorePlayer()
 {
+    if (m_networkPost)
+        m_networkPost->detach();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

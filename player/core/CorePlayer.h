@@ -75,7 +75,10 @@ class CTFileManager;
 class CTGlobals;
 class Saffron;
 class IntervalMgr;
+class ASyncManager;
 class NetworkASync;
+struct URLProviderEnvironment;
+class URLMessageSink;
 class PlatformCriticalSection;
 class PlayerMemoryObserver;
 class ScriptPlayer;
@@ -798,6 +801,9 @@ public:
         {
             return false;
         }
+        // The file the application runtime maps a local URL to, into path;
+        // false when it maps none.
+        virtual bool mapUrl(const char* /*url*/, std::string& /*path*/) { return false; }
         // The debugger halted the player (pause) or let it go (resume): the
         // script timeout stops counting meanwhile.
         virtual void pauseTimeout() { }
@@ -1310,6 +1316,12 @@ public:
     void nextFrameTime();
     void processMessageQueue(int32_t budgetMs);
     void processMessageQueueOutsidePlay(int32_t budgetMs);
+    // Some transfer of the player's is under way, or its news waits in the
+    // message queue.
+    bool hasNetworkWork();
+    // The registry of the player's asynchronous objects: the globals', or
+    // the process's own for a player without globals.
+    ASyncManager* networkObjects();
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -1552,6 +1564,17 @@ public:
     // are fed to it in blocks; nothing fetches over the network, so a
     // network request stays open with nothing arriving.
     void sendURLStream(ResolvedURLStream& stream);
+    // The URL stream provider's transfer of stream (what sendURLStream does
+    // unless a sender is set).
+    void startURLTransport(ResolvedURLStream& stream);
+    // Replaces the sending of streams (tests that play the transport);
+    // null restores it.
+    void setURLStreamSender(std::function<void(ResolvedURLStream&)> sender)
+    {
+        m_urlStreamSender = std::move(sender);
+    }
+    // What the player's URL stream providers are given.
+    URLProviderEnvironment urlProviderEnvironment();
     // Interns name and sends it through broadcastMessage.
     bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
         int32_t count, bool securityCheck);
@@ -1730,6 +1753,10 @@ public:
     // memory, in deliveries of at most chunk bytes (0: one); answers whether
     // the load completed with success.
     bool runFileTransport(URLStream* stream, size_t chunk);
+    // The local road of the URL stream provider, synchronously: the file is
+    // read in 64 KiB blocks before this returns (the root movie). Answers
+    // whether the load completed with success.
+    bool readLocalURLStream(URLStream* stream);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 
@@ -1977,6 +2004,10 @@ private:
     void dropClosedLoad(URLStream* stream);
     std::vector<PreloadedMovie> m_preloadedMovies;
     URLStreamQueue m_streamQueue;
+    // The door of the player's message queue that its network transfers
+    // post through; closed when the player goes, so later news is dropped.
+    std::shared_ptr<URLMessageSink> m_networkPost;
+    std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;
     SecurityContext* m_privilegedContext = nullptr;

@@ -2,6 +2,7 @@
 // Each step lets go of what it names when the player has it; the steps
 // between 3 and 10 run inside the player's collector.
 #include "net/access/ASyncManager.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -72,6 +73,9 @@ void CorePlayer::cleanupStep(int step)
         // The player's asynchronous objects close; messages for objects of
         // other players stay queued; queued URL requests are only released.
         flushNetworkMessagesOnClose();
+        // Transfers still running post nothing more.
+        if (m_networkPost)
+            m_networkPost->detach();
         doURLRequests(true);
         if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
             manager->reapFinished(this);

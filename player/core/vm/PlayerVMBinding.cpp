@@ -98,6 +98,15 @@ bool PlayerVMBinding::resolveUrl(const char* url, const char* base, UrlResolutio
     return m_core->resolveUrl(url, base, out);
 }
 
+bool PlayerVMBinding::mapUrl(const char* url, std::string& path)
+{
+    VexaString mapped;
+    if (!m_core->mapUrl(url, mapped))
+        return false;
+    path = mapped.c_str();
+    return true;
+}
+
 void PlayerVMBinding::setHeld(bool held)
 {
     if (held)
