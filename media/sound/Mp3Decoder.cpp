@@ -1,0 +1,347 @@
+// media/sound/Mp3Decoder.cpp
+//
+// libmad reads a frame only when the bytes after it (MAD_BUFFER_GUARD) are
+// present, so the last frame of the data is fed from a copy with zeros
+// behind it. Offsets into the data are kept rather than pointers, which
+// also re-bases the input when a growing download buffer moves.
+#include "media/sound/Mp3Decoder.h"
+
+#include "media/sound/Mp3FrameHeader.h"
+#include "media/sound/SoundFormat.h"
+
+#include <mad.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int32_t kWalkAhead = 10368; // nine frames of 1,152
+constexpr int kPcmCapacityFrames = 2560;
+constexpr int kHistory = 32;
+constexpr int kLongestFrame = 2881;
+} // namespace
+
+struct Mp3Decoding {
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    // The data's base the stream was fed from, and whether it was the tail.
+    const uint8_t* fedBase = nullptr;
+    int32_t fedOffset = 0;
+    int32_t fedLength = 0;
+    uint8_t tail[kLongestFrame + MAD_BUFFER_GUARD] {};
+
+    Mp3Decoding()
+    {
+        mad_stream_init(&stream);
+        mad_frame_init(&frame);
+        mad_synth_init(&synth);
+    }
+    ~Mp3Decoding()
+    {
+        mad_synth_finish(&synth);
+        mad_frame_finish(&frame);
+        mad_stream_finish(&stream);
+    }
+};
+
+namespace {
+
+int16_t toSample(mad_fixed_t v)
+{
+    // Round at bit 28 - 16, then clamp.
+    v += mad_fixed_t(1) << (MAD_F_FRACBITS - 16);
+    if (v >= MAD_F_ONE)
+        v = MAD_F_ONE - 1;
+    else if (v < -MAD_F_ONE)
+        v = -MAD_F_ONE;
+    return int16_t(v >> (MAD_F_FRACBITS + 1 - 16));
+}
+
+} // namespace
+
+Mp3Decoder::Mp3Decoder() = default;
+Mp3Decoder::~Mp3Decoder() = default;
+
+void Mp3Decoder::restartDecoding()
+{
+    m_mad = std::make_unique<Mp3Decoding>();
+    m_pcmFrames = m_pcmRead = 0;
+    m_nextFrameOffset = 0;
+    m_fedTail = false;
+    m_phase = 0;
+    m_historyNewest = 0;
+    std::memset(m_history, 0, sizeof m_history);
+    m_status = kStatusIdle;
+}
+
+void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
+{
+    m_definition = definition;
+    m_data = definition ? definition->data : nullptr;
+    m_pendingSkip = definition ? std::max(definition->seekSamples, 0) : 0;
+    if (restart || !m_mad)
+        restartDecoding();
+    else if (m_mad) {
+        // A stream's next block: libmad keeps its reservoir, the input
+        // starts at the block's head.
+        m_nextFrameOffset = 0;
+        m_fedTail = false;
+        m_mad->fedBase = nullptr;
+    }
+    if (currentLength() > 4)
+        findRateAndChannels();
+    if (recount)
+        recountSamples();
+}
+
+void Mp3Decoder::shortDecodeNotice(SoundDefinition* definition)
+{
+    start(definition, true, false);
+}
+
+void Mp3Decoder::findRateAndChannels()
+{
+    const SoundDefinition& d = *m_definition;
+    if (d.samplesPerFrame) {
+        m_mp3Rate = soundformat::rateHz(d.format);
+        m_mp3Channels = soundformat::isStereo(d.format) ? 2 : 1;
+        return;
+    }
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    Mp3FrameHeader header;
+    for (int32_t i = 0; i + 4 <= length; ++i)
+        if (parseMp3FrameHeader(data + i, &header)) {
+            m_mp3Rate = header.sampleRate;
+            m_mp3Channels = header.channels;
+            return;
+        }
+}
+
+void Mp3Decoder::recountSamples()
+{
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    int64_t total = 0;
+    int32_t firstRate = 0;
+    Mp3FrameHeader header;
+    for (int32_t i = 0; i + 4 <= length;) {
+        if (!parseMp3FrameHeader(data + i, &header) || (firstRate && header.sampleRate != firstRate)) {
+            ++i;
+            continue;
+        }
+        firstRate = header.sampleRate;
+        total += header.samplesPerFrame;
+        i += std::max(header.lengthBytes(), 1);
+    }
+    if (firstRate > 0)
+        m_definition->sampleCount = int32_t(std::llround(
+            double(total) * soundformat::rateHz(m_definition->format) / double(firstRate)));
+}
+
+bool Mp3Decoder::feed()
+{
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    Mp3Decoding& mad = *m_mad;
+    // Where libmad stands, as an offset into the data.
+    if (mad.fedBase && mad.stream.next_frame && !m_fedTail)
+        m_nextFrameOffset = mad.fedOffset + int32_t(mad.stream.next_frame - mad.fedBase);
+    if (!data || m_nextFrameOffset >= length || m_fedTail)
+        return false;
+    const int32_t left = length - m_nextFrameOffset;
+    const bool complete = m_definition->complete;
+    const bool sameBytes = mad.fedBase == data + m_nextFrameOffset && mad.fedLength == left;
+    if (sameBytes && complete && left <= kLongestFrame) {
+        // libmad asked again for the same bytes: the last frame, which
+        // needs the guard behind it.
+        std::memset(mad.tail, 0, sizeof mad.tail);
+        std::memcpy(mad.tail, data + m_nextFrameOffset, size_t(left));
+        mad_stream_buffer(&mad.stream, mad.tail, size_t(left) + MAD_BUFFER_GUARD);
+        m_fedTail = true;
+        return true;
+    }
+    if (sameBytes)
+        return false; // no more bytes yet
+    mad.fedBase = data + m_nextFrameOffset;
+    mad.fedOffset = m_nextFrameOffset;
+    mad.fedLength = left;
+    mad_stream_buffer(&mad.stream, mad.fedBase, size_t(left));
+    return true;
+}
+
+bool Mp3Decoder::refill()
+{
+    if (!m_mad)
+        restartDecoding();
+    Mp3Decoding& mad = *m_mad;
+    if (mad.fedBase == nullptr && !m_fedTail && !feed()) {
+        m_status = kStatusIdle;
+        return false;
+    }
+    for (int attempts = 0; attempts < 64; ++attempts) {
+        if (mad_frame_decode(&mad.frame, &mad.stream) == 0) {
+            mad_synth_frame(&mad.synth, &mad.frame);
+            const mad_pcm& pcm = mad.synth.pcm;
+            m_mp3Rate = int32_t(pcm.samplerate);
+            m_mp3Channels = pcm.channels;
+            const int n = std::min<int>(pcm.length, kPcmCapacityFrames);
+            for (int i = 0; i < n; ++i) {
+                m_pcm[2 * i] = toSample(pcm.samples[0][i]);
+                m_pcm[2 * i + 1] = toSample(pcm.samples[pcm.channels > 1 ? 1 : 0][i]);
+            }
+            m_pcmFrames = n;
+            m_pcmRead = 0;
+            m_status = kStatusPcm;
+            if (n > 0)
+                return true;
+            continue;
+        }
+        if (mad.stream.error == MAD_ERROR_BUFLEN) {
+            if (!feed()) {
+                m_status = kStatusNeedsInput;
+                return false;
+            }
+            continue;
+        }
+        if (MAD_RECOVERABLE(mad.stream.error))
+            continue;
+        // Anything else: the state is discarded, decoding starts again
+        // from the next frame.
+        m_status = kStatusError;
+        const int32_t resume = mad.fedOffset + int32_t(mad.stream.this_frame - mad.stream.buffer) + 1;
+        restartDecoding();
+        m_nextFrameOffset = std::max(resume, 0);
+        return false;
+    }
+    m_status = kStatusError;
+    return false;
+}
+
+bool Mp3Decoder::nextInput(int16_t* frame)
+{
+    if (m_pcmRead >= m_pcmFrames && !refill())
+        return false;
+    frame[0] = m_pcm[2 * m_pcmRead];
+    frame[1] = m_pcm[2 * m_pcmRead + 1];
+    ++m_pcmRead;
+    return true;
+}
+
+int32_t Mp3Decoder::produce(int16_t* out, int32_t count)
+{
+    const SoundDefinition& d = *m_definition;
+    const int32_t nominalRate = soundformat::rateHz(d.format);
+    const int outChannels = soundformat::isStereo(d.format) ? 2 : 1;
+    const bool sameRate = m_mp3Rate == nominalRate;
+    int32_t produced = 0;
+    while (produced < count) {
+        int16_t frame[2];
+        if (sameRate) {
+            if (!nextInput(frame))
+                break;
+        } else {
+            // Consume input while the phase says the output is ahead.
+            m_phase += m_mp3Rate;
+            bool ended = false;
+            while (m_phase > 0) {
+                int16_t in[2];
+                if (!nextInput(in)) {
+                    ended = true;
+                    break;
+                }
+                m_historyNewest = (m_historyNewest + 1) % kHistory;
+                m_history[m_historyNewest][0] = in[0];
+                m_history[m_historyNewest][1] = in[1];
+                m_phase -= nominalRate;
+            }
+            if (ended)
+                break;
+            const int16_t* pick = m_history[(m_historyNewest + 1) % kHistory];
+            frame[0] = pick[0];
+            frame[1] = pick[1];
+        }
+        if (out) {
+            if (outChannels == 2) {
+                out[2 * produced] = frame[0];
+                out[2 * produced + 1] = frame[1];
+            } else {
+                out[produced] = int16_t((int32_t(frame[0]) + frame[1]) / 2);
+            }
+        }
+        ++produced;
+    }
+    return produced;
+}
+
+int32_t Mp3Decoder::skip(int32_t count)
+{
+    int32_t left = count;
+    // Drop what is decoded, then walk headers while far ahead.
+    const int32_t buffered = m_pcmFrames - m_pcmRead;
+    const int32_t nominalRate = m_definition ? soundformat::rateHz(m_definition->format) : 44100;
+    if (m_mp3Rate == nominalRate && buffered > 0) {
+        const int32_t n = std::min(left, buffered);
+        m_pcmRead += n;
+        left -= n;
+    }
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    if (left > kWalkAhead && data && m_mad) {
+        if (m_mad->fedBase && m_mad->stream.this_frame && !m_fedTail)
+            m_nextFrameOffset = m_mad->fedOffset + int32_t(m_mad->stream.this_frame - m_mad->fedBase);
+        int32_t offset = m_nextFrameOffset;
+        Mp3FrameHeader header;
+        bool walked = false;
+        while (left > kWalkAhead && offset + 4 <= length) {
+            if (!parseMp3FrameHeader(data + offset, &header)) {
+                ++offset; // resynchronise on the next 0xFF and a valid header
+                continue;
+            }
+            const int32_t skipped
+                = int32_t(int64_t(header.samplesPerFrame) * nominalRate / std::max(header.sampleRate, 1));
+            left -= skipped;
+            offset += std::max(header.lengthBytes(), 1);
+            walked = true;
+        }
+        if (walked) {
+            restartDecoding();
+            m_nextFrameOffset = offset;
+        }
+    }
+    while (left > 0) {
+        int16_t scratch[2 * 1024];
+        const int32_t n = produce(scratch, std::min<int32_t>(left, 1024));
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    return count - left;
+}
+
+int32_t Mp3Decoder::decode(uint8_t* destination, int32_t count)
+{
+    if (!m_definition || !currentData()) {
+        m_status = 3;
+        return 0;
+    }
+    if (count <= 0)
+        return 0;
+    if (m_pendingSkip > 0) {
+        m_pendingSkip -= skip(m_pendingSkip);
+        if (m_pendingSkip > 0)
+            return 0;
+    }
+    if (!destination)
+        return skip(count);
+    int16_t* out = reinterpret_cast<int16_t*>(destination);
+    const int32_t produced = produce(out, count);
+    if (m_status == kStatusError && produced < count) {
+        const int channels = soundformat::isStereo(m_definition->format) ? 2 : 1;
+        std::memset(out + size_t(produced) * channels, 0, size_t(count - produced) * channels * 2);
+        return count;
+    }
+    return produced;
+}
