@@ -75,7 +75,8 @@ bool AdpcmDecoder::decodeFrame(int16_t* out)
 void AdpcmDecoder::skipPackets(int64_t packets)
 {
     const int channels = m_stereo ? 2 : 1;
-    int64_t bits = packets * channels * (adpcm::kHeaderBits + int64_t(adpcm::kPacketSamples - 1) * m_codeSize);
+    int64_t bits
+        = packets * channels * (adpcm::kHeaderBits + int64_t(adpcm::kPacketSamples - 1) * m_codeSize);
     // What the reservoir holds first, then whole bytes, then the rest.
     const int fromReservoir = int(std::min<int64_t>(bits, m_reservoirBits));
     m_reservoirBits -= fromReservoir;

@@ -78,7 +78,8 @@ void CSoundChannel::setTransform(const SoundXform& xform)
     *transform = xform;
 }
 
-int32_t CSoundChannel::timeScale(const int16_t* decoded, int32_t frames, uint8_t* destination, int32_t room, int n)
+int32_t CSoundChannel::timeScale(
+    const int16_t* decoded, int32_t frames, uint8_t* destination, int32_t room, int n)
 {
     if (!timeScaler || !sound)
         return 0;
@@ -90,8 +91,8 @@ int32_t CSoundChannel::timeScale(const int16_t* decoded, int32_t frames, uint8_t
     const int32_t capacityFrames = kOverflowBytes / 2 / width;
     frames = std::clamp(frames, 0, capacityFrames);
     std::memmove(overflow.get(), decoded, size_t(frames) * width * 2);
-    const int32_t produced
-        = std::clamp(timeScaler->process(overflow.get(), frames, n, kOverflowBytes, sound->format), 0, capacityFrames);
+    const int32_t produced = std::clamp(
+        timeScaler->process(overflow.get(), frames, n, kOverflowBytes, sound->format), 0, capacityFrames);
     overflowRead = 0;
     overflowFrames = produced;
     return drainTimeScaled(destination, room);

@@ -126,9 +126,10 @@ void G711Concealer::concealFrame(int16_t* out)
         m_pitchBufStart = int16_t(end - m_pitchBufLen);
         // The replayed period's end blends into what preceded its start, so
         // the loop has no step at its seam.
-        overlapAdd(m_lastQuarter, m_pitchBuf + m_pitchBufStart - m_overlapLen, m_pitchBuf + end - m_overlapLen,
-            m_overlapLen);
-        std::memcpy(m_history + end - m_overlapLen, m_pitchBuf + end - m_overlapLen, size_t(m_overlapLen) * 2);
+        overlapAdd(m_lastQuarter, m_pitchBuf + m_pitchBufStart - m_overlapLen,
+            m_pitchBuf + end - m_overlapLen, m_overlapLen);
+        std::memcpy(
+            m_history + end - m_overlapLen, m_pitchBuf + end - m_overlapLen, size_t(m_overlapLen) * 2);
         synthesise(out, m_frameLen);
         break;
     case 1:
@@ -143,8 +144,8 @@ void G711Concealer::concealFrame(int16_t* out)
             m_pitchOffset = int16_t(m_pitchOffset - m_pitch);
         m_pitchBufLen = int16_t(m_pitchBufLen + m_pitch);
         m_pitchBufStart = int16_t(end - m_pitchBufLen);
-        overlapAdd(m_lastQuarter, m_pitchBuf + m_pitchBufStart - m_overlapLen, m_pitchBuf + end - m_overlapLen,
-            m_overlapLen);
+        overlapAdd(m_lastQuarter, m_pitchBuf + m_pitchBufStart - m_overlapLen,
+            m_pitchBuf + end - m_overlapLen, m_overlapLen);
         synthesise(out, m_frameLen);
         overlapAdd(tail, out, out, std::min<int>(m_overlapLen, m_frameLen));
         scale(out);

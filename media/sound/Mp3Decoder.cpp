@@ -137,8 +137,8 @@ void Mp3Decoder::recountSamples()
         i += std::max(header.lengthBytes(), 1);
     }
     if (firstRate > 0)
-        m_definition->sampleCount = int32_t(std::llround(
-            double(total) * soundformat::rateHz(m_definition->format) / double(firstRate)));
+        m_definition->sampleCount = int32_t(
+            std::llround(double(total) * soundformat::rateHz(m_definition->format) / double(firstRate)));
 }
 
 bool Mp3Decoder::feed()
@@ -204,6 +204,19 @@ bool Mp3Decoder::refill()
                 m_status = kStatusNeedsInput;
                 return false;
             }
+            continue;
+        }
+        if (mad.stream.error == MAD_ERROR_BADDATAPTR) {
+            // A frame whose reservoir bytes are gone (after a restart or
+            // a header walk) plays as its length of silence, so sample
+            // positions stay where the headers put them.
+            const int n = std::min<int>(32 * MAD_NSBSAMPLES(&mad.frame.header), kPcmCapacityFrames);
+            std::memset(m_pcm, 0, size_t(n) * 4);
+            m_pcmFrames = n;
+            m_pcmRead = 0;
+            m_status = kStatusPcm;
+            if (n > 0)
+                return true;
             continue;
         }
         if (MAD_RECOVERABLE(mad.stream.error))

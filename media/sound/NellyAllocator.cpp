@@ -40,8 +40,8 @@ struct Levels {
     {
         if (s[i] < off)
             return 0;
-        return std::min<int64_t>(
-            nelly::kMostCoefficientBits, (shiftBy(1, shiftSaved - 1) + s[i] - off) >> std::clamp(shiftSaved, 0, 63));
+        return std::min<int64_t>(nelly::kMostCoefficientBits,
+            (shiftBy(1, shiftSaved - 1) + s[i] - off) >> std::clamp(shiftSaved, 0, 63));
     }
     int64_t bitsum(int64_t off) const
     {

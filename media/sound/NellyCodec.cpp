@@ -220,7 +220,8 @@ int encodeFrame(NellyHandle* handle, NellyStream* stream)
         const int size = kBandStarts[b + 1] - start;
         double energy = 0;
         for (int j = start; j < start + size; ++j)
-            energy += double(coefficients[0][j]) * coefficients[0][j] + double(coefficients[1][j]) * coefficients[1][j];
+            energy += double(coefficients[0][j]) * coefficients[0][j]
+                + double(coefficients[1][j]) * coefficients[1][j];
         energy /= 2.0 * size;
         const double level = std::floor(std::log2(energy > 1 ? energy : 1) * 1024 + 0.5);
         if (b == 0) {

@@ -22,7 +22,8 @@ int32_t SampleDropper::process(int16_t* samples, int32_t frames, int n, int32_t,
     return kept;
 }
 
-int32_t TimeScaleAdjuster::process(int16_t* samples, int32_t frames, int n, int32_t capacityBytes, uint32_t format)
+int32_t TimeScaleAdjuster::process(
+    int16_t* samples, int32_t frames, int n, int32_t capacityBytes, uint32_t format)
 {
     const int rate = soundformat::codecRateHz(format);
     double ratio;
@@ -99,6 +100,7 @@ int32_t TimeScaleAdjuster::takeResidue(int16_t* destination, int32_t most)
         return 0;
     const int32_t pending = int32_t(m_main->pending());
     if (destination)
-        std::memcpy(destination, m_main->pendingSamples(), size_t(std::clamp(std::min(pending, most), 0, pending)) * 2);
+        std::memcpy(destination, m_main->pendingSamples(),
+            size_t(std::clamp(std::min(pending, most), 0, pending)) * 2);
     return pending;
 }

@@ -23,7 +23,8 @@ public:
     // Input held inside and not yet output; copies up to most of it.
     virtual int32_t takeResidue(int16_t* destination, int32_t most) = 0;
     // frames sample frames in place; answers the frames now there.
-    virtual int32_t process(int16_t* samples, int32_t frames, int n, int32_t capacityBytes, uint32_t format) = 0;
+    virtual int32_t process(int16_t* samples, int32_t frames, int n, int32_t capacityBytes, uint32_t format)
+        = 0;
 };
 
 class SampleDropper final : public PlayoutRateAdjuster {

@@ -55,7 +55,10 @@ public:
     // The definition's data as it stands now (a stream's next block or a
     // growing download buffer may have replaced what start saw).
     const uint8_t* currentData() const { return m_definition ? m_definition->data : nullptr; }
-    int32_t currentLength() const { return m_definition && m_definition->data ? m_definition->dataLength : 0; }
+    int32_t currentLength() const
+    {
+        return m_definition && m_definition->data ? m_definition->dataLength : 0;
+    }
 
 protected:
     SoundDefinition* m_definition = nullptr;

@@ -211,7 +211,8 @@ void SoundMix::mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frame
                 int16_t scaled[CSoundChannel::kOverflowBytes / 2];
                 const int width = soundformat::isStereo(sound.format) ? 2 : 1;
                 const int32_t most = std::min<int32_t>(wanted, CSoundChannel::kOverflowBytes / 2 / width);
-                decoded = std::clamp(channel.decoder->decode(reinterpret_cast<uint8_t*>(scaled), most), 0, most);
+                decoded
+                    = std::clamp(channel.decoder->decode(reinterpret_cast<uint8_t*>(scaled), most), 0, most);
                 output = channel.timeScale(scaled, decoded, cursor.at, frames, channel.catchUpDivisor);
                 cursor.advance(output);
             } else {

@@ -24,7 +24,8 @@ public:
     // pending input at (-1 to search); out: that frame's offset (-1 when
     // none completed). False, with *room the samples needed, when dst is
     // too small.
-    bool process(const int16_t* src, uint32_t count, int16_t* dst, uint32_t* room, bool flush, int* spliceOffset);
+    bool process(
+        const int16_t* src, uint32_t count, int16_t* dst, uint32_t* room, bool flush, int* spliceOffset);
 
     int rate() const { return m_rate; }
     double ratio() const { return m_ratio; }
