@@ -19,8 +19,9 @@ namespace {
 constexpr int32_t kWalkAhead = 10368; // nine frames of 1,152
 constexpr int kPcmCapacityFrames = 2560;
 constexpr int kHistory = 32;
-constexpr int kLongestFrame = 2881;
 } // namespace
+
+constexpr int kLongestFrame = Mp3Decoder::kLongestFrame;
 
 struct Mp3Decoding {
     mad_stream stream;
@@ -30,7 +31,7 @@ struct Mp3Decoding {
     const uint8_t* fedBase = nullptr;
     int32_t fedOffset = 0;
     int32_t fedLength = 0;
-    uint8_t tail[kLongestFrame + MAD_BUFFER_GUARD] {};
+    uint8_t tail[Mp3Decoder::kCarryCapacity + MAD_BUFFER_GUARD] {};
 
     Mp3Decoding()
     {
@@ -70,6 +71,8 @@ void Mp3Decoder::restartDecoding()
     m_pcmFrames = m_pcmRead = 0;
     m_nextFrameOffset = 0;
     m_fedTail = false;
+    m_feedingCarry = false;
+    m_carryLength = 0;
     m_phase = 0;
     m_historyNewest = 0;
     std::memset(m_history, 0, sizeof m_history);
@@ -85,15 +88,67 @@ void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
         restartDecoding();
     else if (m_mad) {
         // A stream's next block: libmad keeps its reservoir, the input
-        // starts at the block's head.
+        // starts at the block's head, after the last block's held frame.
+        holdRemainder();
         m_nextFrameOffset = 0;
         m_fedTail = false;
         m_mad->fedBase = nullptr;
+        feedCarriedFrame();
     }
+    m_blockData = currentData();
+    m_blockLength = currentLength();
     if (currentLength() > 4)
         findRateAndChannels();
     if (recount)
         recountSamples();
+}
+
+void Mp3Decoder::holdRemainder()
+{
+    Mp3Decoding& mad = *m_mad;
+    uint8_t held[kCarryCapacity];
+    int32_t n = 0;
+    auto take = [&](const uint8_t* from, int64_t length) {
+        if (length <= 0 || n < 0 || !from)
+            return;
+        if (n + length > kCarryCapacity) {
+            n = -1; // more than a few frames: dropped
+            return;
+        }
+        std::memcpy(held + n, from, size_t(length));
+        n += int32_t(length);
+    };
+    if (m_fedTail) {
+        take(m_carry, m_carryLength);
+    } else if (m_feedingCarry) {
+        const uint8_t* at = mad.stream.next_frame ? mad.stream.next_frame : mad.tail;
+        take(at, (mad.tail + m_carryFedLength) - at);
+        take(m_blockData, m_blockLength);
+    } else if (mad.fedBase && mad.stream.next_frame) {
+        const int64_t offset = mad.fedOffset + (mad.stream.next_frame - mad.fedBase);
+        take(m_blockData + offset, m_blockLength - offset);
+    } else {
+        take(m_blockData + m_nextFrameOffset, m_blockLength - m_nextFrameOffset);
+    }
+    m_carryLength = std::max(n, 0);
+    std::memcpy(m_carry, held, size_t(m_carryLength));
+    m_feedingCarry = false;
+}
+
+void Mp3Decoder::feedCarriedFrame()
+{
+    const uint8_t* data = currentData();
+    if (m_carryLength <= 0 || !data)
+        return;
+    Mp3Decoding& mad = *m_mad;
+    std::memset(mad.tail, 0, sizeof mad.tail);
+    std::memcpy(mad.tail, m_carry, size_t(m_carryLength));
+    std::memcpy(mad.tail + m_carryLength, data, size_t(std::min<int32_t>(currentLength(), MAD_BUFFER_GUARD)));
+    mad_stream_buffer(&mad.stream, mad.tail, size_t(m_carryLength) + MAD_BUFFER_GUARD);
+    mad.fedBase = mad.tail;
+    m_carryFedLength = m_carryLength;
+    m_carryLength = 0;
+    m_feedingCarry = true;
 }
 
 void Mp3Decoder::shortDecodeNotice(SoundDefinition* definition)
@@ -146,17 +201,29 @@ bool Mp3Decoder::feed()
     const uint8_t* data = currentData();
     const int32_t length = currentLength();
     Mp3Decoding& mad = *m_mad;
-    // Where libmad stands, as an offset into the data.
-    if (mad.fedBase && mad.stream.next_frame && !m_fedTail)
+    if (m_feedingCarry) {
+        // The held frame is done: the block itself from its head.
+        m_feedingCarry = false;
+        mad.fedBase = nullptr;
+        m_nextFrameOffset = 0;
+    } else if (mad.fedBase && mad.stream.next_frame && !m_fedTail) {
+        // Where libmad stands, as an offset into the data.
         m_nextFrameOffset = mad.fedOffset + int32_t(mad.stream.next_frame - mad.fedBase);
+    }
     if (!data || m_nextFrameOffset >= length || m_fedTail)
         return false;
     const int32_t left = length - m_nextFrameOffset;
-    const bool complete = m_definition->complete;
     const bool sameBytes = mad.fedBase == data + m_nextFrameOffset && mad.fedLength == left;
-    if (sameBytes && complete && left <= kLongestFrame) {
+    if (sameBytes && left <= kLongestFrame) {
         // libmad asked again for the same bytes: the last frame, which
-        // needs the guard behind it.
+        // needs the next frame's header behind it. A stream block's last
+        // frame waits for the next block's; a whole sound's gets zeros.
+        if (m_definition->samplesPerFrame > 0) {
+            std::memcpy(m_carry, data + m_nextFrameOffset, size_t(std::min(left, kCarryCapacity)));
+            m_carryLength = std::min(left, kCarryCapacity);
+            m_fedTail = true;
+            return false;
+        }
         std::memset(mad.tail, 0, sizeof mad.tail);
         std::memcpy(mad.tail, data + m_nextFrameOffset, size_t(left));
         mad_stream_buffer(&mad.stream, mad.tail, size_t(left) + MAD_BUFFER_GUARD);

@@ -13,6 +13,11 @@
 // the declared rate per input frame, plus the MP3 rate per output frame),
 // through a 32-frame history ring.
 //
+// libmad reads a frame's reservoir share for the next frame from the next
+// frame's header, so a stream block's last frame is decoded only when the
+// next block comes, with that block's first bytes behind it; what is left
+// of a block when the next one starts (a few frames at most) goes first.
+//
 // status (state()): 0 PCM produced, 1 needs input, 2 nothing to do, 3 no
 // data to decode, 4 error (the rest of a request is zero-filled).
 #pragma once
@@ -29,6 +34,9 @@ public:
     static constexpr int kStatusNeedsInput = 1;
     static constexpr int kStatusIdle = 2;
     static constexpr int kStatusError = 4;
+    static constexpr int kLongestFrame = 2881;
+    // What of a stream block is left undecoded when the next one comes.
+    static constexpr int kCarryCapacity = 4 * kLongestFrame;
 
     Mp3Decoder();
     ~Mp3Decoder() override;
@@ -46,6 +54,11 @@ private:
     void recountSamples();
     // Feeds libmad from the next frame offset; false when no data is left.
     bool feed();
+    // A stream block's last frame, held back from the block before, fed
+    // with the first bytes of this one behind it.
+    void feedCarriedFrame();
+    // What libmad has not read of the block before, kept to go first.
+    void holdRemainder();
     // Decodes one more frame into the PCM buffer; false at the end.
     bool refill();
     // The next input frame (stereo; mono duplicated); false at the end.
@@ -67,4 +80,11 @@ private:
     int m_historyNewest = 0;
     int64_t m_phase = 0;
     bool m_fedTail = false;
+    bool m_feedingCarry = false;
+    uint8_t m_carry[kCarryCapacity] {};
+    int32_t m_carryLength = 0;
+    int32_t m_carryFedLength = 0;
+    // The block being read: what a stream's next start carries over from.
+    const uint8_t* m_blockData = nullptr;
+    int32_t m_blockLength = 0;
 };

@@ -88,6 +88,9 @@ void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
     sound.sampleCount = int32_t(std::min<uint32_t>(record->sampleCount, INT32_MAX));
     sound.seekSamples = record->seekSamples;
     sound.setData(record->data, std::max(record->length, 0));
+    // What the data holds bounds the declared count (an MP3 of another rate
+    // counted in the declared rate's samples).
+    sound.computeSampleCount();
 }
 
 void ThreadTagHandlers::startSound(ScriptThread& thread, uint16_t)

@@ -1,6 +1,7 @@
 // media/sound/tests/SoundDecodersTest.cpp
 #include "media/sound/AdpcmDecoder.h"
 #include "media/sound/Mp3Decoder.h"
+#include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/SoundDecoder.h"
 #include "media/sound/SoundDecoderCache.h"
 #include "media/sound/SoundFormat.h"
@@ -239,6 +240,62 @@ TEST(SoundDefinitionTest, SampleCountsFollowEachCodecsRuleAndOnlyLower)
     EXPECT_NEAR(frames, std::round(frames), 1e-6);
     EXPECT_GT(frames, 40);
     EXPECT_EQ(sound.sampleCount, int32_t(std::llround(sound.duration)));
+}
+
+} // namespace
+
+namespace {
+
+// A timeline stream hands the decoder one block of whole frames at a time,
+// restarting it only for the first: the blocks play as the whole would.
+TEST(Mp3DecoderTest, AStreamsBlocksDecodeAsTheWholeData)
+{
+    const int kFrames = 44100;
+    std::vector<int16_t> pcm(static_cast<size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i)
+        pcm[size_t(i)] = int16_t(8000 * std::sin(i / 11.7));
+    const std::vector<uint8_t> mp3 = encodeMp3(44100, 1, pcm);
+    SoundDefinition whole;
+    whole.format = formatOf(kCodecMp3, 3, false);
+    whole.setData(mp3.data(), int32_t(mp3.size()));
+    Mp3Decoder reference;
+    reference.start(&whole, true, false);
+    std::vector<int16_t> expected(static_cast<size_t>(kFrames + 4096));
+    const int32_t total = reference.decode(reinterpret_cast<uint8_t*>(expected.data()), kFrames + 4096);
+    ASSERT_GT(total, kFrames - 2000);
+
+    std::vector<size_t> starts;
+    Mp3FrameHeader header;
+    for (size_t i = 0; i + 4 <= mp3.size();)
+        if (parseMp3FrameHeader(mp3.data() + i, &header)) {
+            starts.push_back(i);
+            i += size_t(header.lengthBytes());
+        } else {
+            ++i;
+        }
+    starts.push_back(mp3.size());
+    SoundDefinition block;
+    block.format = whole.format;
+    block.samplesPerFrame = 3675;
+    Mp3Decoder decoder;
+    std::vector<int16_t> got;
+    for (size_t f = 0; f + 1 < starts.size(); f += 3) {
+        const size_t end = starts[std::min(f + 3, starts.size() - 1)];
+        block.setData(mp3.data() + starts[f], int32_t(end - starts[f]));
+        decoder.start(&block, f == 0, false);
+        int16_t out[1152 * 3];
+        const int32_t n = decoder.decode(reinterpret_cast<uint8_t*>(out), 1152 * 3);
+        got.insert(got.end(), out, out + n);
+    }
+    ASSERT_GE(int32_t(got.size()), total - 1152 * 2);
+    int worst = 0;
+    size_t firstBad = got.size();
+    for (size_t i = 0; i < got.size() && i < size_t(total); ++i) {
+        worst = std::max(worst, std::abs(got[i] - expected[i]));
+        if (worst > 0 && firstBad == got.size())
+            firstBad = i;
+    }
+    EXPECT_EQ(worst, 0) << "from sample " << firstBad << " of " << got.size() << " (whole " << total << ")";
 }
 
 } // namespace

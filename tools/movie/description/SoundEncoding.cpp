@@ -130,7 +130,8 @@ Mp3Encoding encodeMp3(const std::vector<int16_t>& samples, const ToneFormat& for
     const int n = int(samples.size()) / channels;
     std::vector<uint8_t> out(size_t(n) * 5 / 4 + 7200 + 16384);
     int written = channels == 2
-        ? lame_encode_buffer_interleaved(lame, const_cast<short*>(samples.data()), n, out.data(), int(out.size()))
+        ? lame_encode_buffer_interleaved(
+            lame, const_cast<short*>(samples.data()), n, out.data(), int(out.size()))
         : lame_encode_buffer(lame, samples.data(), samples.data(), n, out.data(), int(out.size()));
     if (written >= 0)
         written += lame_encode_flush(lame, out.data() + written, int(out.size()) - written);
@@ -222,7 +223,8 @@ std::vector<uint8_t> encodeG711(const std::vector<int16_t>& samples, bool aLaw)
 
 void needMono(SoundCoding coding, const ToneFormat& format)
 {
-    if (format.stereo && coding != SoundCoding::Pcm && coding != SoundCoding::Adpcm && coding != SoundCoding::Mp3)
+    if (format.stereo && coding != SoundCoding::Pcm && coding != SoundCoding::Adpcm
+        && coding != SoundCoding::Mp3)
         throw EncodeError("nellymoser, speex, alaw and mulaw sounds are mono");
 }
 
@@ -230,9 +232,10 @@ void needMono(SoundCoding coding, const ToneFormat& format)
 
 SoundCoding parseSoundCoding(const std::string& name)
 {
-    static const std::pair<const char*, SoundCoding> kNames[] = { { "pcm", SoundCoding::Pcm },
-        { "adpcm", SoundCoding::Adpcm }, { "mp3", SoundCoding::Mp3 }, { "nellymoser", SoundCoding::Nellymoser },
-        { "speex", SoundCoding::Speex }, { "alaw", SoundCoding::ALaw }, { "mulaw", SoundCoding::MuLaw } };
+    static const std::pair<const char*, SoundCoding> kNames[]
+        = { { "pcm", SoundCoding::Pcm }, { "adpcm", SoundCoding::Adpcm }, { "mp3", SoundCoding::Mp3 },
+              { "nellymoser", SoundCoding::Nellymoser }, { "speex", SoundCoding::Speex },
+              { "alaw", SoundCoding::ALaw }, { "mulaw", SoundCoding::MuLaw } };
     for (const auto& [text, coding] : kNames)
         if (name == text)
             return coding;
@@ -291,8 +294,8 @@ EncodedStream encodeStream(
     if (coding == SoundCoding::Pcm) {
         const size_t frameBytes = size_t((format.sixteenBit ? 2 : 1) * channels);
         for (size_t at = 0; at < bytes.size(); at += perFrame * frameBytes)
-            out.blocks.emplace_back(
-                bytes.begin() + long(at), bytes.begin() + long(std::min(bytes.size(), at + perFrame * frameBytes)));
+            out.blocks.emplace_back(bytes.begin() + long(at),
+                bytes.begin() + long(std::min(bytes.size(), at + perFrame * frameBytes)));
         return out;
     }
     const std::vector<int16_t> samples = toSamples(bytes);

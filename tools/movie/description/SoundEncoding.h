@@ -41,7 +41,7 @@ struct EncodedStream {
     std::vector<std::vector<uint8_t>> blocks;
 };
 
-EncodedStream encodeStream(
-    SoundCoding coding, const ToneFormat& format, const std::vector<uint8_t>& samples, uint16_t samplesPerFrame);
+EncodedStream encodeStream(SoundCoding coding, const ToneFormat& format, const std::vector<uint8_t>& samples,
+    uint16_t samplesPerFrame);
 
 } // namespace qmvwriter
