@@ -359,8 +359,9 @@ bool ScriptThread::feedStreamSound()
                 state->definition.setData(r.buffer()->data() + r.position(), tagEnd - r.position());
                 channel.available = samples;
                 const bool started = hasFlag(kStarted) || state->restarted;
-                state->definition.seekSamples
-                    = compression == kCompressionMp3 && started ? std::max<int32_t>(channel.seekSamples, 0) : 0;
+                state->definition.seekSamples = compression == kCompressionMp3 && started
+                    ? std::max<int32_t>(channel.seekSamples, 0)
+                    : 0;
                 if (channel.decoder)
                     channel.decoder->start(&state->definition, started, state->loadedAsMovie);
             }
