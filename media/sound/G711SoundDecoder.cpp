@@ -11,13 +11,14 @@
 #include <algorithm>
 #include <cstring>
 
+// The concealer's history outlives a restart: it starts afresh only when
+// the frame size changes.
 void G711SoundDecoder::reset(SoundDefinition*)
 {
     m_readPosition = 0;
     m_fill = -1;
     m_takenData = nullptr;
     m_takenBytes = 0;
-    m_concealer.init(0);
 }
 
 void G711SoundDecoder::takeInput()
