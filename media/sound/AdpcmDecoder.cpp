@@ -91,10 +91,24 @@ void AdpcmDecoder::skipPackets(int64_t packets)
     m_sampleCounter += packets * adpcm::kPacketSamples;
 }
 
+// A growing download buffer may have moved the data: the read position
+// keeps its offset.
+void AdpcmDecoder::rebase()
+{
+    const uint8_t* data = currentData();
+    if (data == m_data || !data || !m_data)
+        return;
+    const int64_t offset = m_read - m_data;
+    m_data = data;
+    m_end = data + currentLength();
+    m_read = std::min(data + offset, m_end);
+}
+
 int32_t AdpcmDecoder::decode(uint8_t* destination, int32_t count)
 {
     if (!m_sixteenBit || count <= 0)
         return 0;
+    rebase();
     if (m_codeSize == 0 && !readCodeSize())
         return 0;
     const int channels = m_stereo ? 2 : 1;

@@ -17,6 +17,7 @@ public:
     void reset(SoundDefinition* definition) override;
 
 private:
+    void rebase();
     bool fill(int bits);
     bool readBits(int bits, uint32_t* value);
     bool readCodeSize();

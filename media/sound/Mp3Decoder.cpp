@@ -401,12 +401,29 @@ int32_t Mp3Decoder::skip(int32_t count)
     return count - left;
 }
 
+void Mp3Decoder::rebaseIfMoved()
+{
+    const uint8_t* data = currentData();
+    if (data == m_blockData)
+        return;
+    // libmad is fed again from the same offset of the moved data.
+    if (m_mad && m_mad->fedBase && !m_fedTail && !m_feedingCarry) {
+        Mp3Decoding& mad = *m_mad;
+        const uint8_t* at = mad.stream.next_frame ? mad.stream.next_frame : mad.fedBase;
+        m_nextFrameOffset = mad.fedOffset + int32_t(at - mad.fedBase);
+        mad.fedBase = nullptr;
+    }
+    m_blockData = data;
+    m_blockLength = currentLength();
+}
+
 int32_t Mp3Decoder::decode(uint8_t* destination, int32_t count)
 {
     if (!m_definition || !currentData()) {
         m_status = 3;
         return 0;
     }
+    rebaseIfMoved();
     if (count <= 0)
         return 0;
     if (m_pendingSkip > 0) {

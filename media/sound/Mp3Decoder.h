@@ -59,6 +59,8 @@ private:
     void feedCarriedFrame();
     // What libmad has not read of the block before, kept to go first.
     void holdRemainder();
+    // The data moved (a growing download buffer): input from the same offset.
+    void rebaseIfMoved();
     // Decodes one more frame into the PCM buffer; false at the end.
     bool refill();
     // The next input frame (stereo; mono duplicated); false at the end.

@@ -299,3 +299,47 @@ TEST(Mp3DecoderTest, AStreamsBlocksDecodeAsTheWholeData)
 }
 
 } // namespace
+
+namespace {
+
+// A loading sound's buffer may move as it grows: decoding goes on from the
+// same place in the new buffer, and nothing reads the old one.
+TEST(SoundDecodersTest, DataThatMovesIsReadOnFromTheSameOffset)
+{
+    std::vector<int16_t> pcm(static_cast<size_t>(30000));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(7000 * std::sin(double(i) / 5.3));
+    struct Row {
+        const char* name;
+        uint32_t format;
+        std::vector<uint8_t> data;
+    };
+    const Row kRows[] = {
+        { "MP3", formatOf(kCodecMp3, 3, false), encodeMp3(44100, 1, pcm) },
+        { "ADPCM", formatOf(kCodecAdpcm, 3, false), adpcmData(3, 1, 30000) },
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        SoundDefinition sound;
+        sound.format = row.format;
+        sound.setData(row.data.data(), int32_t(row.data.size()));
+        std::unique_ptr<SoundDecoder> whole = SoundDecoder::create(row.format & 0xFFF0);
+        whole->start(&sound, true, false);
+        std::vector<int16_t> expected(20000);
+        ASSERT_EQ(whole->decode(reinterpret_cast<uint8_t*>(expected.data()), 20000), 20000);
+
+        auto first = std::make_unique<std::vector<uint8_t>>(row.data);
+        sound.setData(first->data(), int32_t(first->size()));
+        std::unique_ptr<SoundDecoder> moved = SoundDecoder::create(row.format & 0xFFF0);
+        moved->start(&sound, true, false);
+        std::vector<int16_t> got(20000);
+        ASSERT_EQ(moved->decode(reinterpret_cast<uint8_t*>(got.data()), 7000), 7000);
+        const std::vector<uint8_t> second(*first);
+        first.reset();
+        sound.setData(second.data(), int32_t(second.size()));
+        ASSERT_EQ(moved->decode(reinterpret_cast<uint8_t*>(got.data() + 7000), 13000), 13000);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+} // namespace
