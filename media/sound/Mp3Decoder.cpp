@@ -83,7 +83,9 @@ void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
 {
     m_definition = definition;
     m_data = definition ? definition->data : nullptr;
-    m_pendingSkip = definition ? std::max(definition->seekSamples, 0) : 0;
+    // A seek longer than its block carries over to the next block.
+    const int32_t seek = definition ? std::max(definition->seekSamples, 0) : 0;
+    m_pendingSkip = restart ? seek : m_pendingSkip + seek;
     if (restart || !m_mad)
         restartDecoding();
     else if (m_mad) {
@@ -317,32 +319,41 @@ int32_t Mp3Decoder::produce(int16_t* out, int32_t count)
     const int outChannels = soundformat::isStereo(d.format) ? 2 : 1;
     const bool sameRate = m_mp3Rate == nominalRate;
     int32_t produced = 0;
-    while (produced < count) {
-        int16_t frame[2];
-        if (sameRate) {
-            if (!nextInput(frame))
+    if (sameRate) {
+        // Straight copies of what libmad made, a frame's worth at a time.
+        while (produced < count) {
+            if (m_pcmRead >= m_pcmFrames && !refill())
                 break;
-        } else {
-            // Consume input while the phase says the output is ahead.
-            m_phase += m_mp3Rate;
-            bool ended = false;
-            while (m_phase > 0) {
-                int16_t in[2];
-                if (!nextInput(in)) {
-                    ended = true;
-                    break;
-                }
-                m_historyNewest = (m_historyNewest + 1) % kHistory;
-                m_history[m_historyNewest][0] = in[0];
-                m_history[m_historyNewest][1] = in[1];
-                m_phase -= nominalRate;
-            }
-            if (ended)
-                break;
-            const int16_t* pick = m_history[(m_historyNewest + 1) % kHistory];
-            frame[0] = pick[0];
-            frame[1] = pick[1];
+            const int32_t n = std::min(count - produced, m_pcmFrames - m_pcmRead);
+            const int16_t* from = m_pcm + 2 * size_t(m_pcmRead);
+            if (out && outChannels == 2)
+                std::memcpy(out + 2 * size_t(produced), from, size_t(n) * 4);
+            else if (out)
+                for (int32_t i = 0; i < n; ++i)
+                    out[produced + i] = int16_t((int32_t(from[2 * i]) + from[2 * i + 1]) / 2);
+            m_pcmRead += n;
+            produced += n;
         }
+        return produced;
+    }
+    while (produced < count) {
+        // Consume input while the phase says the output is ahead.
+        m_phase += m_mp3Rate;
+        bool ended = false;
+        while (m_phase > 0) {
+            int16_t in[2];
+            if (!nextInput(in)) {
+                ended = true;
+                break;
+            }
+            m_historyNewest = (m_historyNewest + 1) % kHistory;
+            m_history[m_historyNewest][0] = in[0];
+            m_history[m_historyNewest][1] = in[1];
+            m_phase -= nominalRate;
+        }
+        if (ended)
+            break;
+        const int16_t* frame = m_history[(m_historyNewest + 1) % kHistory];
         if (out) {
             if (outChannels == 2) {
                 out[2 * produced] = frame[0];
