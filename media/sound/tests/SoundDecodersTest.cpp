@@ -288,6 +288,20 @@ TEST(Mp3DecoderTest, AStreamsBlocksDecodeAsTheWholeData)
         got.insert(got.end(), out, out + n);
     }
     ASSERT_GE(int32_t(got.size()), total - 1152 * 2);
+    // A seek longer than the first block goes on into the second.
+    block.setData(mp3.data() + starts[0], int32_t(starts[3] - starts[0]));
+    block.seekSamples = 4000;
+    decoder.start(&block, true, false);
+    int16_t skipped[1152 * 3];
+    EXPECT_EQ(decoder.decode(reinterpret_cast<uint8_t*>(skipped), 1152 * 3), 0);
+    block.setData(mp3.data() + starts[3], int32_t(starts[6] - starts[3]));
+    block.seekSamples = 0;
+    decoder.start(&block, false, false);
+    const int32_t after = decoder.decode(reinterpret_cast<uint8_t*>(skipped), 1000);
+    ASSERT_EQ(after, 1000);
+    for (int i = 0; i < after; ++i)
+        ASSERT_EQ(skipped[i], expected[size_t(4000 + i)]) << i;
+    block.seekSamples = 0;
     int worst = 0;
     size_t firstBad = got.size();
     for (size_t i = 0; i < got.size() && i < size_t(total); ++i) {
