@@ -21,8 +21,6 @@ constexpr int kPcmCapacityFrames = 2560;
 constexpr int kHistory = 32;
 } // namespace
 
-constexpr int kLongestFrame = Mp3Decoder::kLongestFrame;
-
 struct Mp3Decoding {
     mad_stream stream;
     mad_frame frame;
