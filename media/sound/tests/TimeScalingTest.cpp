@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,20 +93,34 @@ TEST(TimeScalingTest, TheDropperRemovesEveryNthStereoFrame)
 
 TEST(TimeScalingTest, StereoRecombinationSaturatesAt32767)
 {
-    // L = 32767, R = 32767 - 1: mid 32766, side 0; with the scaler in
-    // pass-through (N = 1) mid + side must not pass 32767. A loud
-    // left-only frame gives mid + side of 32767 too, never 32768.
+    // Mid and side loud and of different periods, so the side scaler's
+    // own splices fall elsewhere than mid's (from the frames where the
+    // scalers start searching) and mid + side passes 32767 in places. It
+    // must stop there, never wrap negative.
     TimeScaleAdjuster adjuster;
-    std::vector<int16_t> frame(4096 * 2);
-    for (int i = 0; i < 270; ++i) {
-        frame[size_t(2 * i)] = 32767;
-        frame[size_t(2 * i + 1)] = -32768;
+    constexpr int kFrames = 4000;
+    int16_t lowestLeft = 32767;
+    int atFullScale = 0;
+    for (int call = 0; call < 6; ++call) {
+        std::vector<int16_t> frame(4096 * 2);
+        for (int i = 0; i < kFrames; ++i) {
+            const int t = call * kFrames + i;
+            const double mid = 16383 + 16000 * std::sin(2 * 3.14159265358979 * t / 37);
+            const double side = 16383 + 16000 * std::sin(2 * 3.14159265358979 * t / 53);
+            frame[size_t(2 * i)] = int16_t(std::min(mid + side, 32767.0));
+            frame[size_t(2 * i + 1)] = int16_t(std::clamp(mid - side, -32767.0, 32767.0));
+        }
+        const int32_t produced = adjuster.process(frame.data(), kFrames, 16, 16384, g711Format(true));
+        ASSERT_GT(produced, 3000);
+        for (int i = 0; i < produced; ++i) {
+            lowestLeft = std::min(lowestLeft, frame[size_t(2 * i)]);
+            atFullScale += frame[size_t(2 * i)] == 32767;
+            ASSERT_GE(frame[size_t(2 * i + 1)], -32767);
+        }
     }
-    ASSERT_EQ(adjuster.process(frame.data(), 270, 1, 16384, g711Format(true)), 270);
-    for (int i = 0; i < 270; ++i) {
-        EXPECT_EQ(frame[size_t(2 * i)], 32767);
-        EXPECT_EQ(frame[size_t(2 * i + 1)], -32767);
-    }
+    // The input's left never falls below about 700.
+    EXPECT_GT(lowestLeft, -2000) << "a sum past 32767 wrapped";
+    EXPECT_GT(atFullScale, 0);
 }
 
 } // namespace
