@@ -82,9 +82,9 @@ TEST_F(ContentRefusalTest, AJumpNeedsItsLabelAwayFromItsOwnFrame)
         const char* message;
     } cases[] = {
         { "a label the body lacks", "customerMC.tsv", "jump \"walk\"", "jump \"wlak\"",
-            "customerMC.tsv:23: the timeline has no label 'wlak'" },
+            "customerMC.tsv:25: the timeline has no label 'wlak'" },
         { "a loop label on its jump frame", "customerMC-labels.tsv", "\n41\tstand", "\n322\tstand",
-            "customerMC.tsv:46: label 'stand' stands on its own jump's frame" },
+            "customerMC.tsv:48: label 'stand' stands on its own jump's frame" },
         { "a label past the body's end", "customerMC-labels.tsv", "\n323\ttakeorder", "\n4000\ttakeorder",
             "label on frame 4000 is past the symbol's 3354 frames" },
     };

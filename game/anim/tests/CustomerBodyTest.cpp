@@ -369,12 +369,12 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
     }),
         "");
 
-    // A frame whose row is not written yet raises the generated error: the
-    // frame driver stops the clip and reports it.
+    // The last script poses the mouth and loops to the third phone order;
+    // no frame raises an error.
     call(clip, "gotoAndPlay", { intToAtom(3354) });
-    EXPECT_EQ(clip->getCurrentFrame(), 3354);
-    EXPECT_FALSE(clip->getIsPlaying());
-    EXPECT_NE(console().find("customerMC.frame3354"), std::string::npos) << console();
+    EXPECT_EQ(clip->getCurrentFrame(), 3283);
+    EXPECT_TRUE(clip->getIsPlaying());
+    EXPECT_EQ(console().find("customerMC.frame"), std::string::npos) << console();
 }
 
 // ---- Walk ----------------------------------------------------------------------------------
