@@ -47,7 +47,8 @@ class BrokenTables(unittest.TestCase):
         # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
         # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 40)  # and a logo a special
+        # Then one tint part and the garments' 1523 layers and decals; and a logo a special.
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
