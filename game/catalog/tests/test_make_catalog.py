@@ -97,6 +97,11 @@ class BrokenTables(unittest.TestCase):
             ("colorcodes.tsv", "TINT_GOLD\tGO\t", "TINT_GOLD\t12\t", "digits only"),
             ("palettes.tsv", "holidayPalettes\t3\t", "holidayPalettes\t4\t", "index 4 of holidayPalettes"),
             ("palettes.tsv", "TINT_GRAY,TINT_DARKGRAY", "TINT_GRAY,gray", "'gray' is neither"),
+            # A garment's art is a class name; a decal's parts are the body's and the upper arm's.
+            ("clothing.tsv", "\ttintclothes_hoodie\t", "\ttintclothes-hoodie\t",
+             "'worker_tintclothes-hoodie_M_body' is not a class name"),
+            ("decals.tsv", "decal_sarge\tbody,upperarm", "decal_sarge\tbody,sleeve", "'sleeve' is no decal part"),
+            ("decals.tsv", "decal_creameo\t", "decal_sarge\t", "decal 'decal_sarge' repeats"),
         ]
         for table, old, new, what in cases:
             with self.subTest(what=what):
