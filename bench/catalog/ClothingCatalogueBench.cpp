@@ -32,10 +32,10 @@ namespace {
 
 using namespace tvmplus;
 
-const char* const kItemFields[] = { "tag", "title", "description", "type", "price", "gender", "options", "inStore",
-    "addToDefaultInventory", "holidayBonus", "tintSKU", "tintColor1", "tintColor2", "tintColor3", "tintDecal",
-    "tintDecalColor", "limitColor1", "limitColor2", "limitColor3", "limitDecalColor", "decalSwap",
-    "decalMatchColor", "tintHolidayBonus", "colorForceMatch", "minorColors" };
+const char* const kItemFields[] = { "tag", "title", "description", "type", "price", "gender", "options",
+    "inStore", "addToDefaultInventory", "holidayBonus", "tintSKU", "tintColor1", "tintColor2", "tintColor3",
+    "tintDecal", "tintDecalColor", "limitColor1", "limitColor2", "limitColor3", "limitDecalColor",
+    "decalSwap", "decalMatchColor", "tintHolidayBonus", "colorForceMatch", "minorColors" };
 
 nlohmann::json toJson(Toplevel* t, Atom value)
 {
@@ -47,7 +47,8 @@ nlohmann::json toJson(Toplevel* t, Atom value)
         const StringUtf8Copy text(atomPointer<String>(value));
         return std::string(text.c_str());
     }
-    if (auto* list = atomIsObject(value) ? dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(value)) : nullptr) {
+    if (auto* list
+        = atomIsObject(value) ? dynamic_cast<ArrayObject*>(atomPointer<ScriptObject>(value)) : nullptr) {
         nlohmann::json out = nlohmann::json::array();
         for (uint32_t i = 0; i < list->getLength(); ++i)
             out.push_back(toJson(t, list->getUintProperty(i)));
