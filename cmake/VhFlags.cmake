@@ -20,9 +20,10 @@ elseif(VH_SANITIZE)
     # Line tables only (-g1): the sanitizers' stack traces keep function,
     # file and line, inlined frames included, while the objects shrink to
     # half and compile and link faster; a debugger sees no local variables.
-    # VH_SANITIZE_OPT lets the optimisation level be measured against
-    # another (docs/architecture.md, Build speed II).
-    set(VH_SANITIZE_OPT -O1 CACHE STRING "Optimisation level of the sanitizer build")
+    # -Og: the whole build takes a fifth less processor time than at -O1 and
+    # the tests a tenth more, a fifth less in all (docs/architecture.md,
+    # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
+    set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
     set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
     list(APPEND VH_COMMON_FLAGS -Werror)
