@@ -4,13 +4,16 @@
 #include "net/access/ASyncManager.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/ShaderJobService.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/GCEnterScope.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <optional>
 
@@ -59,7 +62,7 @@ void CorePlayer::cleanupStep(int step)
     case 5:
         // The debugger record and the per-player services; the shader
         // workers end before the jobs they hold go.
-        m_debugger.reset();
+        m_debugger->reset();
         if (m_shaderJobs) {
             m_shaderJobs->stopWorkers();
             m_shaderJobs.reset();

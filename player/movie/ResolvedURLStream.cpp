@@ -2,6 +2,7 @@
 // or a script URLStream's stream, and the transport's face of it.
 #include "player/movie/ResolvedURLStream.h"
 
+#include "net/access/URLStreamQueue.h"
 #include "player/core/CorePlayer.h"
 
 #include <cctype>

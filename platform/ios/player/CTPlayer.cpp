@@ -8,6 +8,7 @@
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTTestClock.h"
+#include "player/input/TouchInput.h"
 
 #include <cstdio>
 #include <cstring>

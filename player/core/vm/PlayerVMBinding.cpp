@@ -9,6 +9,7 @@
 #include "player/core/vm/StageHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
