@@ -20,7 +20,11 @@ elseif(VH_SANITIZE)
     # Line tables only (-g1): the sanitizers' stack traces keep function,
     # file and line, inlined frames included, while the objects shrink to
     # half and compile and link faster; a debugger sees no local variables.
-    set(VH_OPT_FLAGS -O1 -g1)
+    # -Og: the whole build takes a fifth less processor time than at -O1 and
+    # the tests a tenth more, a fifth less in all (docs/architecture.md,
+    # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
+    set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
+    set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
     list(APPEND VH_COMMON_FLAGS -Werror)
 else()

@@ -7,8 +7,8 @@
 #   scripts/ci-cold.sh            cores 0 and 1
 #   CI_COLD_CPUS=4,5 scripts/ci-cold.sh
 #
-# The clone lives in a temporary folder and is removed afterwards
-# (CI_COLD_KEEP=1 keeps it). Extra arguments go to ctest.
+# The clone lives in a temporary folder under $TMPDIR (else /tmp) and is
+# removed afterwards (CI_COLD_KEEP=1 keeps it). Extra arguments go to ctest.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CPUS="${CI_COLD_CPUS:-0,1}"
@@ -22,7 +22,7 @@ for part in "${parts[@]}"; do
     fi
 done
 
-work=$(mktemp -d /tmp/vh-ci-cold.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vh-ci-cold.XXXXXX")
 if [[ "${CI_COLD_KEEP:-0}" != 1 ]]; then
     trap 'rm -rf "$work"' EXIT
 fi

@@ -16,6 +16,7 @@ PACKAGES=(
     libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
+    libcurl4-openssl-dev                      # the URL stream provider's HTTP transfers (net/access/url)
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
@@ -46,6 +47,9 @@ PACKAGES=(
     libopencv-imgproc-dev                     # cv::transform and cv::remap, beside which bench/bitmap measures the colour matrix and displacement map filters
     libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside
     libharfbuzz-dev                           # the font engine's shaping reference in its tests and bench/fonts' peer, never linked into it
+    libspeex-dev                              # Speex sounds' decoder (media/sound)
+    libsndfile1-dev libmp3lame-dev            # the G.711 reference and the MP3 encoder of media/sound's tests
+    libmpg123-dev                             # the MP3 decoder bench/sound measures the sound decoders beside
     fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
 )
 if [[ "${1:-}" == fuzz ]]; then

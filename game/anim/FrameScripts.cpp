@@ -5,6 +5,7 @@
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/PlatformBlock.h"
+#include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -25,20 +26,32 @@ String* name(ScriptObject* self, const char* text)
     return self->core()->internStringLatin1(text);
 }
 
-// Poses the row's holders in the posing order; a hand-flag cell's frame is
-// chosen by frontHandClosed, read just before its pose.
+// Poses holder i of the posing order by its cell; a hand-flag cell's frame
+// is chosen by frontHandClosed, read just before its pose.
+void applyCell(MovieClipObject* self, const Body& body, const Poses& poses, size_t i)
+{
+    int32_t frame = poses.frames[i];
+    if (frame == kUntouched)
+        return;
+    if (frame == kHandFlag) {
+        const Atom flag = self->toplevel()->getPublicProperty(self->toAtom(), name(self, "frontHandClosed"));
+        frame = self->core()->atomToBoolean(flag) ? 6 : 1;
+    }
+    pose(self, body.holders[i], frame);
+}
+
+// Poses the row's holders in the posing order, or in the row's own.
 void applyPoses(MovieClipObject* self, const Body& body, const Poses& poses)
 {
-    for (size_t i = 0; i < body.holders.size(); ++i) {
-        int32_t frame = poses.frames[i];
-        if (frame == kUntouched)
-            continue;
-        if (frame == kHandFlag) {
-            const Atom flag
-                = self->toplevel()->getPublicProperty(self->toAtom(), name(self, "frontHandClosed"));
-            frame = self->core()->atomToBoolean(flag) ? 6 : 1;
-        }
-        pose(self, body.holders[i], frame);
+    if (poses.order[0] == 0) {
+        for (size_t i = 0; i < body.holders.size(); ++i)
+            applyCell(self, body, poses, i);
+        return;
+    }
+    for (const int8_t place : poses.order) {
+        if (place <= 0 || size_t(place) > body.holders.size())
+            break;
+        applyCell(self, body, poses, size_t(place - 1));
     }
 }
 
@@ -136,6 +149,16 @@ Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses)
 
 Atom emptyScript(MovieClipObject*)
 {
+    return kUndefinedAtom;
+}
+
+Atom poseTracingErrors(MovieClipObject* self, const Body& body, const Poses& poses, const char* text)
+{
+    catchScriptErrors([&] { applyPoses(self, body, poses); },
+        [&] {
+            const Atom line = name(self, text)->toAtom();
+            PackageFunctions::trace(self->toplevel(), &line, 1);
+        });
     return kUndefinedAtom;
 }
 

@@ -3,7 +3,7 @@
 //
 // A timeline class's frame scripts are rows of a table (game/anim/data);
 // the build writes the class's declaration, its constructor and each
-// frame's body from them (make_frame_scripts.py). A generated body is one
+// frame's body from them (frame_scripts.py). A generated body is one
 // call of the routine of its row's kind below, with the row.
 //
 // A pose puts the first child of a part holder on one frame of its own
@@ -41,8 +41,11 @@ inline constexpr int8_t kUntouched = 0;
 inline constexpr int8_t kHandFlag = -1; // 6 when frontHandClosed is truthy, else 1
 
 // The poses of one row, a cell per holder of the posing order (at most six).
+// A row that poses in another order lists its posed cells in that order,
+// each as its index + 1; all zero: the posing order.
 struct Poses {
     int8_t frames[6];
+    int8_t order[6] = {};
 };
 
 // One scripted frame of a class: frame N is registered at index N - 1,
@@ -68,10 +71,13 @@ Atom stopScript(MovieClipObject* self);
 Atom poseThenJump(MovieClipObject* self, const Body& body, const Poses& poses, const char* label);
 Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses);
 Atom emptyScript(MovieClipObject* self);
+// A pose script whose catch traces text when a pose fails.
+Atom poseTracingErrors(MovieClipObject* self, const Body& body, const Poses& poses, const char* text);
 
 // The protected block of a pose script: runs block, drops a script error it
 // raises and lets an uncatchable one pass. Public for its tests.
 template <class Block> void dropScriptErrors(Block block);
+template <class Block, class Handler> void catchScriptErrors(Block block, Handler handler);
 
 // One pose: holder's first child, as a MovieClip, to frame.
 void pose(MovieClipObject* self, HolderRead holder, int32_t frame);
@@ -83,15 +89,21 @@ void pose(MovieClipObject* self, HolderRead holder, int32_t frame);
 
 namespace tvmplus::anim {
 
-template <class Block> void dropScriptErrors(Block block)
+template <class Block, class Handler> void catchScriptErrors(Block block, Handler handler)
 {
     try {
         block();
     } catch (const ScriptException& err) {
-        // The script's catch keeps the error in err and does nothing else.
         if (err.isUncatchable())
             throw;
+        handler();
     }
+}
+
+template <class Block> void dropScriptErrors(Block block)
+{
+    // The script's catch keeps the error in err and does nothing else.
+    catchScriptErrors(block, [] {});
 }
 
 } // namespace tvmplus::anim

@@ -23,6 +23,8 @@ import sys
 
 MAX_POSED = 6  # the kit's Poses holds this many cells
 JUMP = re.compile(r'jump "([^"\\]+)"')
+TRACE = re.compile(r'trace "([^"\\]+)"')
+STEP = re.compile(r"(.+)@(\d)")
 
 
 class TableError(Exception):
@@ -77,18 +79,41 @@ def read_labels(path):
 
 
 def parse_then(text):
-    """(kind, label) of a Then cell: kind is "", "jump", "stop", "empty" or "later"."""
+    """(kind, text) of a Then cell: kind is "", "jump" (text the label),
+    "trace" (text what the poses' catch traces), "stop", "empty" or "later"."""
     if text in ("", "stop", "empty", "later"):
         return text, None
-    m = JUMP.fullmatch(text)
-    if not m:
-        raise TableError(f'then must be empty, jump "label", stop, empty or later, not {text!r}')
-    return "jump", m.group(1)
+    for kind, pattern in (("jump", JUMP), ("trace", TRACE)):
+        m = pattern.fullmatch(text)
+        if m:
+            return kind, m.group(1)
+    raise TableError(f'then must be empty, jump "label", trace "text", stop, empty or later, not {text!r}')
+
+
+def parse_cell(name, cell):
+    """(pose, step) of a holder cell: pose None (untouched), a frame or
+    "flag"; step the cell's place in the row's posing when it is given."""
+    step = None
+    m = STEP.fullmatch(cell)
+    if m:
+        cell, step = m.group(1), int(m.group(2))
+    if cell == "":
+        if step is not None:
+            raise TableError(f"{name}: a step needs a pose")
+        return None, None
+    if cell == "6/1":
+        if name != "fronthand":
+            raise TableError("6/1 is the front hand's flag pose")
+        return "flag", step
+    if cell.isdigit() and 1 <= int(cell) <= 127:
+        return int(cell), step
+    raise TableError(f"{name} needs a frame from 1 to 127, 6/1 or nothing, not {cell!r}")
 
 
 def read_scripts(path, holder_names):
-    """(posing order, rows); a row is {frame, poses: [cell], then, label}, a
-    cell being None (untouched), a frame number or "flag"."""
+    """(posing order, rows); a row is {frame, poses: [cell], steps, then,
+    label}, a cell being None (untouched), a frame number or "flag"; steps
+    the posed cells' indexes in the order they run, when the row gives one."""
     order, rows = None, []
     for number, line in _lines(path):
         if not line.strip():
@@ -113,27 +138,26 @@ def read_scripts(path, holder_names):
             frame = int(fields[0])
             if rows and frame <= rows[-1]["frame"]:
                 raise TableError(f"frame {frame} comes after {rows[-1]['frame']}: rows go in ascending order")
-            poses = []
-            for name, cell in zip(order, fields[1:-1]):
-                if cell == "":
-                    poses.append(None)
-                elif cell == "6/1":
-                    if name != "fronthand":
-                        raise TableError("6/1 is the front hand's flag pose")
-                    poses.append("flag")
-                elif cell.isdigit() and 1 <= int(cell) <= 127:
-                    poses.append(int(cell))
-                else:
-                    raise TableError(f"{name} needs a frame from 1 to 127, 6/1 or nothing, not {cell!r}")
+            cells = [parse_cell(name, cell) for name, cell in zip(order, fields[1:-1])]
+            poses = [pose for pose, _ in cells]
+            steps = None
+            given = {i: step for i, (pose, step) in enumerate(cells) if step is not None}
+            if given:
+                posed_at = [i for i, pose in enumerate(poses) if pose is not None]
+                if sorted(given) != posed_at or sorted(given.values()) != list(range(1, len(posed_at) + 1)):
+                    raise TableError("a row with steps numbers each posed cell once, from 1")
+                steps = sorted(posed_at, key=lambda i: given[i])
             then, label = parse_then(fields[-1])
             posed = any(p is not None for p in poses)
             if then in ("empty", "later") and posed:
                 raise TableError(f"a row marked {then} poses nothing")
             if then == "" and not posed:
                 raise TableError("a row without poses needs a then")
+            if then == "trace" and not posed:
+                raise TableError("a row that traces its catch needs poses")
         except TableError as e:
             raise TableError(f"{path}:{number}: {e}") from None
-        rows.append({"frame": frame, "poses": poses, "then": then, "label": label, "line": number})
+        rows.append({"frame": frame, "poses": poses, "steps": steps, "then": then, "label": label, "line": number})
     if order is None:
         raise TableError(f"{path}: no #frame header")
     return order, rows
@@ -172,6 +196,8 @@ def kind_of(row):
         return "poseThenStop" if posed else "stopScript"
     if row["then"] == "empty":
         return "emptyScript"
+    if row["then"] == "trace":
+        return "poseTracingErrors"
     return "handFlagPoseScript" if flag else "poseScript"
 
 
@@ -244,7 +270,10 @@ def bodies(body):
                           for p in row["poses"])
         args = ["self"]
         if kind not in ("loopJump", "stopScript", "emptyScript"):
-            args += ["kBody", f"Poses {{ {{ {cells} }} }}"]
+            steps = ""
+            if row["steps"] is not None:
+                steps = ", { " + ", ".join(str(i + 1) for i in row["steps"]) + " }"
+            args += ["kBody", f"Poses {{ {{ {cells} }}{steps} }}"]
         if row["label"] is not None:
             args.append(cpp_string(row["label"]))
         out += [

@@ -195,6 +195,17 @@ def clothing_list(cell, names):
     if ";" in cell:
         return ("rows", [[list_element(e, names) for e in row.split(",")] for row in cell.split(";")])
     return ("elements", [list_element(e, names) for e in cell.split(",")])
+DECAL_PARTS = ("body", "upperarm")
+
+
+def decal_parts(cell, names):
+    parts = cell.split(",")
+    for part in parts:
+        if part not in DECAL_PARTS:
+            raise TableError(f"{part!r} is no decal part ({', '.join(DECAL_PARTS)})")
+    return parts
+
+
 # A special's sections, by value: three of dough, mixable, ice cream and drop,
 # each written without its kind prefix; a section of three has no drop ("").
 SECTION_KINDS = ("DOUGH_", "MIXABLE_", "ICECREAM_", "DROP_")
@@ -311,6 +322,12 @@ TABLES = {
             ("colorForceMatch", clothing_list), ("minorColors", clothing_list),
         ],
         "keys": [("tag", "clothing tags")],
+    },
+    # The decals whose art is not on the parts their kind's decals have.
+    "decals": {
+        "file": "decals.tsv",
+        "columns": [("decal", text), ("parts", decal_parts)],
+        "keys": [("decal", "decals")],
     },
     "upgrades": {
         "file": "upgrades.tsv",
@@ -752,6 +769,29 @@ def bitmap_rows(tables):
 HEAD_PIECE = "0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
 HEAD_PARTS = "hair=use:worker_hairpart_hair@0,0,48,36;notint=use:worker_hairpart_notint@0,36,48,8"
 ART_GREY = "#808080"  # the mid grey the tints act on
+TINT_PART = "worker_tintpart"  # a garment's "color1"-"color4" part, one a tinted slot
+
+# The layers the drawing asks for, by garment kind: a suffix and the options that call
+# for it (None: always). A GENDER_SWAP item has each in an "_M" and an "_F"
+# form (after the base, before the suffix); shoes have frames 1-4, the rest 2.
+LAYERS = {
+    "TYPE_SHIRT": [("_body", None), ("_body_alternate", "OPTIONS_HAS_ALTERNATEBODY"), ("_neck", "OPTIONS_HAS_NECK"),
+                   ("_neck_alternate", "OPTIONS_HAS_NECK|OPTIONS_HAS_ALTERNATECOLLAR"),
+                   ("_upperarm", "OPTIONS_HAS_BICEP"), ("_forearm", "OPTIONS_HAS_FOREARM"),
+                   ("_cuff", "OPTIONS_HAS_CUFF")],
+    "TYPE_JACKET": [("_body", None), ("_neck", "OPTIONS_HAS_NECK"), ("_upperarm", "OPTIONS_HAS_BICEP"),
+                    ("_forearm", "OPTIONS_HAS_FOREARM"), ("_cuff", "OPTIONS_HAS_CUFF")],
+    "TYPE_PANTS": [("", None), ("_alternate", "OPTIONS_IS_HIGHSKIRT|OPTIONS_HAS_ALTERNATEBODY")],
+    "TYPE_SHOES": [("", None)],
+    "TYPE_HAT": [("", None), ("_back", "OPTIONS_HAT_INCLUDESBACK")],
+    "TYPE_ACC_BODY": [("_front", "OPTIONS_HAS_FRONTBODY"), ("_back", "OPTIONS_HAS_BACKBODY"),
+                      ("_neck", "OPTIONS_HAS_NECK"), ("_neck_behind", "OPTIONS_HAS_NECK|OPTIONS_ACC_NECKHASBEHIND")],
+    "TYPE_ACC_BELT": [("", None), ("_high", None)],
+    "TYPE_ACC_ARMS": [("_forearm", "SHIRT_LONG"), ("_upperarm", "SHIRT_LONG"), ("", "!SHIRT_LONG"),
+                      ("_alternate", "OPTIONS_HAS_ALTERNATEGLOVE"), ("_cuff", "OPTIONS_HAS_CUFF"),
+                      ("_hand", "OPTIONS_HAS_HAND"), ("_hand2", "OPTIONS_HAS_HAND")],
+    "TYPE_ACC_FACE": [("", None), ("_back", None)],
+}
 
 
 def check_clothing(tables, paths, names):
@@ -802,7 +842,47 @@ def check_clothing(tables, paths, names):
                 pieces.append(("_mouth", 23, False))  # a frame a mouth frame, 23 seen from behind
         if pieces and not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", row["tag"]):
             raise TableError(f"{where}: {row['tag']!r} is not a class name")
-        row["art"] = [("worker_" + row["tag"] + suffix, frames, parts) for suffix, frames, parts in pieces]
+        row["art"] = [("worker_" + row["tag"] + suffix, frames, HEAD_PARTS if parts else ())
+                      for suffix, frames, parts in pieces]
+        kind = next((k for k in LAYERS if bit[k] == row["type"]), None)
+        if kind:
+            row["art"] = garment_art(row, kind, bit, {d["decal"]: d["parts"] for d in tables["decals"]}, where)
+
+
+def holds(options, condition, bit):
+    """Whether options have every bit of the constants in condition ("A|B"; "!A": not all of A's)."""
+    wanted = condition.lstrip("!")
+    mask = 0
+    for name in wanted.split("|"):
+        mask |= bit[name]
+    return ((options & mask) == mask) != condition.startswith("!")
+
+
+def garment_art(row, kind, bit, decal_exceptions, where):
+    """The symbols a garment's drawing asks for: (name, frames, its tinted slots) each."""
+    base = "worker_" + (row["tintSKU"] or row["tag"])
+    genders = ("_M", "_F") if row["gender"] == bit["GENDER_SWAP"] else ("",)
+    slots = tuple(k for k, column in enumerate(("tintColor1", "tintColor2", "tintColor3", "tintDecalColor"), 1)
+                  if row[column])
+    frames = 4 if kind == "TYPE_SHOES" else 2
+    art = [(base + g + suffix, frames, slots)
+           for suffix, condition in LAYERS[kind] if condition is None or holds(row["options"], condition, bit)
+           for g in genders]
+    decals = [row["tintDecal"]] if row["tintDecal"] else []
+    swap = row["decalSwap"]
+    if swap and swap[0] == "rows":
+        decals += [r[-1] for r in swap[1] if r[-1] not in decals]
+    for decal in decals:
+        if kind == "TYPE_HAT":
+            art.append((decal, 2, ()))  # laid on the hat layer as it is
+            continue
+        parts = decal_exceptions.get(decal) or (["body", "upperarm"] if kind == "TYPE_JACKET" and holds(
+            row["options"], "OPTIONS_HAS_BICEP", bit) else ["body"])
+        art += [(decal + g + "_" + part, 2, ()) for g in ("_M", "_F") for part in parts]
+    for name, _, _ in art:
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+            raise TableError(f"{where}: {name!r} is not a class name")
+    return art
 
 
 def clothing_cpp(tables):
@@ -981,14 +1061,20 @@ def clothing_header(tables):
 
 
 def clothing_symbol_rows(tables):
-    out = []
+    out = ["\t".join([TINT_PART, "1", "-", "-", "0,0,4,4", ART_GREY, "1"])]
+    # Items sharing art name each symbol once, with the colour parts of all of them.
+    symbols = {}
     for row in tables["clothing"]:
         for name, frames, parts in row["art"]:
+            _, had = symbols.get(name, (frames, ()))
+            symbols[name] = (frames, parts if parts == HEAD_PARTS else tuple(sorted(set(had) | set(parts))))
+    for name, (frames, parts) in symbols.items():
+        if parts == HEAD_PARTS:
             # Hair and bangs pieces: a "hair" part the hair colour tints over a "notint" one.
-            if parts:
-                out.append("\t".join([name, str(frames), "-", HEAD_PARTS, HEAD_PIECE, "line:" + ART_GREY, "1"]))
-            else:
-                out.append("\t".join([name, str(frames), "-", "-", "0,0,32,20", ART_GREY, "1"]))
+            out.append("\t".join([name, str(frames), "-", HEAD_PARTS, HEAD_PIECE, "line:" + ART_GREY, "1"]))
+        else:
+            children = ";".join(f"color{k}=use:{TINT_PART}@{4 * (k - 1)},0,4,4" for k in parts) or "-"
+            out.append("\t".join([name, str(frames), "-", children, "0,0,32,20", ART_GREY, "1"]))
     return out
 
 

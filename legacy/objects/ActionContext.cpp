@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScopeLink.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
 

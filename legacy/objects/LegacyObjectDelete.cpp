@@ -5,6 +5,7 @@
 #include "legacy/objects/ScriptMemberIndex.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstdlib>
 

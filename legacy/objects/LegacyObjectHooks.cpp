@@ -2,9 +2,11 @@
 #include "legacy/objects/HeapScriptNameHashTable.h"
 #include "legacy/objects/HookRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "tools/debug/PlayerDebugger.h"
 
 using VHgc::GC;
 

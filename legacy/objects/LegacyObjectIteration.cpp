@@ -3,6 +3,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "tools/debug/PlayerDebugger.h"
 
 void LegacyScriptObject::beginIteration(Iterator& iterator, LegacyScriptObject* object, bool backwards)
 {

@@ -5,11 +5,13 @@
 #include "legacy/objects/NamedValueHolder.h"
 #include "legacy/objects/ScriptMemberIndex.h"
 #include "legacy/objects/SharedObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstdlib>
 #include <cstring>

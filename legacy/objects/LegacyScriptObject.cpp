@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstdlib>
 #include <cstring>

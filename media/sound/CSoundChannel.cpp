@@ -6,6 +6,7 @@
 #include "media/sound/SoundMixHooks.h"
 
 #include <algorithm>
+#include <cstring>
 
 CSoundChannel::CSoundChannel(CorePlayer* startedBy, const void* securityOwner)
     : player(startedBy)
@@ -75,4 +76,37 @@ void CSoundChannel::setTransform(const SoundXform& xform)
     if (!transform)
         transform = std::make_unique<SoundXform>();
     *transform = xform;
+}
+
+int32_t CSoundChannel::timeScale(
+    const int16_t* decoded, int32_t frames, uint8_t* destination, int32_t room, int n)
+{
+    if (!timeScaler || !sound)
+        return 0;
+    const int width = soundformat::isStereo(sound->format) ? 2 : 1;
+    if (!overflow)
+        overflow = std::make_unique<int16_t[]>(kOverflowBytes / 2);
+    // Frames not yet taken from the overflow are older than these: they
+    // go first, so only an empty overflow takes new output.
+    const int32_t capacityFrames = kOverflowBytes / 2 / width;
+    frames = std::clamp(frames, 0, capacityFrames);
+    std::memmove(overflow.get(), decoded, size_t(frames) * width * 2);
+    const int32_t produced = std::clamp(
+        timeScaler->process(overflow.get(), frames, n, kOverflowBytes, sound->format), 0, capacityFrames);
+    overflowRead = 0;
+    overflowFrames = produced;
+    return drainTimeScaled(destination, room);
+}
+
+int32_t CSoundChannel::drainTimeScaled(uint8_t* destination, int32_t room)
+{
+    if (!overflow || overflowFrames <= 0 || room <= 0 || !sound)
+        return 0;
+    const int width = soundformat::isStereo(sound->format) ? 2 : 1;
+    const int32_t n = std::min(room, overflowFrames);
+    if (destination)
+        std::memcpy(destination, overflow.get() + size_t(overflowRead) * width, size_t(n) * width * 2);
+    overflowRead += n;
+    overflowFrames -= n;
+    return n;
 }

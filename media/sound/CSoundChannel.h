@@ -17,6 +17,7 @@
 //     endPosition count samples at the sound's own rate.
 #pragma once
 
+#include "media/sound/PlayoutRateAdjuster.h"
 #include "media/sound/SoundDecoder.h"
 #include "media/sound/SoundDefinition.h"
 #include "media/sound/SoundXform.h"
@@ -65,6 +66,15 @@ public:
     int32_t streamPosition() const;
     void setTransform(const SoundXform& xform);
     bool isStreamed() const { return feed != nullptr; }
+    // Stream audio with a playout time scaler: decoded frames (16-bit, the
+    // sound's layout) through the scaler at the stream's catch-up divisor
+    // N (0, 16, 32, 64); up to room frames go to destination (null: none
+    // kept), the rest waits in the overflow for drainTimeScaled. Answers
+    // the frames placed.
+    int32_t timeScale(const int16_t* decoded, int32_t frames, uint8_t* destination, int32_t room, int n);
+    // Frames the scaler left over, up to room, into destination (null:
+    // dropped); answers the frames taken.
+    int32_t drainTimeScaled(uint8_t* destination, int32_t room);
 
     CorePlayer* player = nullptr;
     SoundMix* mixer = nullptr;
@@ -110,6 +120,15 @@ public:
     bool prevFrameValid = false;
     uint8_t prevFrame[4] {};
     std::unique_ptr<SoundDecoder> decoder {};
+    // NetStream audio: the playout time scaler, the stream's catch-up
+    // divisor, and the 8 KB overflow of scaled frames with its read
+    // position and the frames left in it.
+    std::unique_ptr<PlayoutRateAdjuster> timeScaler {};
+    int32_t catchUpDivisor = 0;
+    static constexpr int32_t kOverflowBytes = 8192;
+    std::unique_ptr<int16_t[]> overflow {};
+    int32_t overflowRead = 0;
+    int32_t overflowFrames = 0;
     // The script SoundChannel object to notify, and the legacy sound object
     // to call "onSoundComplete" on with its position tracker.
     void* channelObject = nullptr;

@@ -1,7 +1,12 @@
 // media/sound/SoundDecoder.cpp
 #include "media/sound/SoundDecoder.h"
 
+#include "media/sound/AdpcmDecoder.h"
+#include "media/sound/G711SoundDecoder.h"
+#include "media/sound/Mp3Decoder.h"
+#include "media/sound/NellymoserSoundDecoder.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SpeexSoundDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,15 +23,41 @@ int32_t SoundDecoder::decode(uint8_t*, int32_t)
     return 0;
 }
 
+int32_t SoundDecoder::decodeConcealing(uint8_t*, int32_t)
+{
+    return 0;
+}
+
+bool isExtractableCodec(uint32_t format)
+{
+    if (format >= 192)
+        return false;
+    const uint32_t codec = soundformat::codec(format);
+    return codec <= 8 || codec == 10 || codec == 11;
+}
+
 std::unique_ptr<SoundDecoder> SoundDecoder::create(uint32_t shiftedCodec)
 {
     switch (shiftedCodec >> 4) {
     case soundformat::kCodecRaw:
     case soundformat::kCodecRawLittleEndian:
         return std::make_unique<RawPcmDecoder>();
+    case soundformat::kCodecAdpcm:
+        return std::make_unique<AdpcmDecoder>();
+    case soundformat::kCodecMp3:
+        return std::make_unique<Mp3Decoder>();
+    case soundformat::kCodecNellymoser16k:
+    case soundformat::kCodecNellymoser8k:
+    case soundformat::kCodecNellymoser:
+        return std::make_unique<NellymoserSoundDecoder>();
+    case soundformat::kCodecALaw:
+    case soundformat::kCodecMuLaw:
+        return std::make_unique<G711SoundDecoder>();
+    case soundformat::kCodecSpeex:
+        return std::make_unique<SpeexSoundDecoder>();
     default:
-        // ADPCM, MP3, Nellymoser, G.711, Speex and the dynamic source
-        // come with their codecs; 9, 10 and 12-15 never have one.
+        // 9, 10 (AAC), 12-15 and above 16 never have one; the script-fed
+        // source (16) comes with Sound's sample-data events.
         return nullptr;
     }
 }

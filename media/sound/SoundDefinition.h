@@ -28,6 +28,10 @@ struct SoundDefinition {
     bool recountOnStart = false;
     double duration = 0;
 
+    // The sample count the data holds (codecs 0-6; others keep theirs),
+    // stored as duration; a larger declared sampleCount is lowered to it.
+    void computeSampleCount();
+
     void setData(const uint8_t* bytes, int32_t length)
     {
         data = bytes;

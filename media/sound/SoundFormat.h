@@ -23,6 +23,12 @@ constexpr uint32_t kCodecRaw = 0;
 constexpr uint32_t kCodecAdpcm = 1;
 constexpr uint32_t kCodecMp3 = 2;
 constexpr uint32_t kCodecRawLittleEndian = 3;
+constexpr uint32_t kCodecNellymoser16k = 4;
+constexpr uint32_t kCodecNellymoser8k = 5;
+constexpr uint32_t kCodecNellymoser = 6;
+constexpr uint32_t kCodecALaw = 7;
+constexpr uint32_t kCodecMuLaw = 8;
+constexpr uint32_t kCodecSpeex = 11;
 constexpr uint32_t kCodecDynamic = 16;
 
 constexpr bool isStereo(uint32_t format)
@@ -54,6 +60,23 @@ constexpr int32_t rateHz(uint32_t format)
 {
     constexpr int32_t kRates[] = { 5512, 11025, 22050, 44100 };
     return kRates[rateIndex(format)];
+}
+
+// The rate a codec runs at whatever the rate bits say (16 kHz Nellymoser
+// and Speex, 8 kHz Nellymoser and G.711), else the rate bits' own.
+constexpr int32_t codecRateHz(uint32_t format)
+{
+    switch (codec(format)) {
+    case kCodecNellymoser16k:
+    case kCodecSpeex:
+        return 16000;
+    case kCodecNellymoser8k:
+    case kCodecALaw:
+    case kCodecMuLaw:
+        return 8000;
+    default:
+        return rateHz(format);
+    }
 }
 
 } // namespace soundformat

@@ -190,14 +190,34 @@ void SoundMix::mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frame
     int32_t retries
         = sound.samplesPerFrame ? sound.seekSamples / sound.samplesPerFrame + 8 : sound.seekSamples + 1;
     while (frames >= 1) {
+        // What the time scaler gave beyond the last block's room first.
+        if (channel.timeScaler) {
+            const int32_t drained = channel.drainTimeScaled(cursor.at, frames);
+            cursor.advance(drained);
+            frames -= drained;
+            if (frames < 1)
+                return;
+        }
         const int32_t wanted = std::min(frames, channel.available);
         if (wanted >= 1) {
             int32_t decoded;
+            int32_t output;
             if (channel.padSilence || !channel.decoder) {
                 cursor.silent(wanted);
-                decoded = wanted;
+                decoded = output = wanted;
+            } else if (channel.timeScaler && soundformat::isSixteenBit(sound.format)) {
+                // Decoded aside, then scaled at the stream's catch-up
+                // divisor into the block.
+                int16_t scaled[CSoundChannel::kOverflowBytes / 2];
+                const int width = soundformat::isStereo(sound.format) ? 2 : 1;
+                const int32_t most = std::min<int32_t>(wanted, CSoundChannel::kOverflowBytes / 2 / width);
+                decoded
+                    = std::clamp(channel.decoder->decode(reinterpret_cast<uint8_t*>(scaled), most), 0, most);
+                output = channel.timeScale(scaled, decoded, cursor.at, frames, channel.catchUpDivisor);
+                cursor.advance(output);
             } else {
                 decoded = std::clamp(channel.decoder->decode(cursor.at, wanted), 0, wanted);
+                output = decoded;
                 cursor.advance(decoded);
             }
             if (decoded == 0 && (channel.ended || retries <= 0)) {
@@ -209,7 +229,7 @@ void SoundMix::mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frame
                     channel.decoder->shortDecodeNotice(&sound);
                 if (!channel.ended)
                     channel.blockSamples[index] += decoded << shift;
-                frames -= decoded;
+                frames -= output;
                 channel.available -= decoded;
                 retries = 32;
                 continue;

@@ -34,6 +34,15 @@ bool ASyncManager::hasObjectOf(const void* owner)
     return false;
 }
 
+bool ASyncManager::hasWorkingObjectOf(const void* owner)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& entry : m_objects)
+        if (entry.second->owner() == owner && entry.second->isWorking())
+            return true;
+    return false;
+}
+
 void ASyncManager::reapFinished(const void* owner)
 {
     std::vector<ASyncObject*> finished;

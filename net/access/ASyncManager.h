@@ -21,6 +21,8 @@ public:
     bool isRegistered(uint32_t id) { return findById(id) != nullptr; }
     // Whether some registered object belongs to owner.
     bool hasObjectOf(const void* owner);
+    // Whether some registered object of owner is working.
+    bool hasWorkingObjectOf(const void* owner);
     // Unregisters and deletes owner's finished objects.
     void reapFinished(const void* owner);
 

@@ -31,6 +31,8 @@ public:
     // owner's objects unregisters and deletes it (it was made with new).
     bool isFinished() const { return m_finished; }
     void setFinished(bool flag) { m_finished = flag; }
+    // A transfer of this object is under way: results are still to come.
+    virtual bool isWorking() const { return false; }
     // The URL stream whose load this object completed, with the completion
     // value for it; null when it carries none.
     virtual URLStream* completedStream(int32_t* /*completion*/) { return nullptr; }

@@ -15,6 +15,12 @@
 
 class URLStreamConsumer;
 
+// What a stream's transport is to the stream: something it owns and ends.
+class URLStreamTransportHandle {
+public:
+    virtual ~URLStreamTransportHandle() = default;
+};
+
 namespace VHgc {
 class GC;
 class GCRoot;
@@ -81,6 +87,27 @@ public:
     uint32_t requestKind = 0;
     std::string responseHeaders;
     int64_t bytesTotal = -1;
+    // The HTTP status of the last response (0: none, as for a local file)
+    // and the URL it came from (empty: the request's own).
+    int32_t httpStatus = 0;
+    std::string responseUrl;
+    // What the network transport is asked (URL stream provider): the
+    // method text (empty: "GET", or "POST" with a body), the request
+    // options, whether an error status still delivers its body, and
+    // whether start waits for the end of the load.
+    std::string methodText;
+    struct Options {
+        bool manageCookies = true;
+        bool followRedirects = true;
+        bool useCache = true;
+        bool cacheResponse = true;
+        bool authenticate = true;
+    } options;
+    bool deliverErrorBodies = false;
+    bool synchronous = false;
+    // The load's transport, owned by the stream (null until it is sent);
+    // it goes with the stream.
+    std::unique_ptr<URLStreamTransportHandle> transport;
     // The load is over: completion runs once with the value the transport
     // gives (its status); complete marks the stream and calls it.
     std::function<void(URLStream& stream, int32_t value)> completion;

@@ -44,4 +44,9 @@ public:
     // The transport was sent on to newUrl: whether to follow (a refusal
     // ends the load). Loads that check no redirects follow every one.
     virtual bool streamRedirected(URLStream* /*stream*/, const std::string& /*newUrl*/) { return true; }
+    // Held around each report a transport makes from its message queue: a
+    // stream that its owner lets go meanwhile goes only when released, and
+    // then with its transport, so release is the report's last act.
+    virtual void holdStream(URLStream* /*stream*/) { }
+    virtual void releaseStream(URLStream* /*stream*/) { }
 };

@@ -224,7 +224,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
-        loaded = stream && m_player->runFileTransport(stream, 0);
+        loaded = stream && m_player->readLocalURLStream(stream);
     });
     ScriptPlayer* movie = m_player->rootMovie();
     // The whole file is in. A movie's container header with no frame

@@ -8,10 +8,19 @@
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RegisteredClassTable.h"
+#include "legacy/objects/TessicStack.h"
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundXform.h"
 #include "net/access/NetworkASync.h"
+#include "net/access/URLStream.h"
+#include "net/access/URLStreamQueue.h"
+#include "net/access/UrlResolution.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/ios/CTFileManager.h"
+#include "player/core/GameInput.h"
+#include "player/core/GradRampHashTable.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/base/ArrayList.h"
@@ -20,17 +29,26 @@
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/PlayerMemoryObserver.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/platform/ThreadList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
+#include "player/display/ScriptThreadList.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
+#include "player/input/VexaKey.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCCallback.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/platform/MonotonicClock.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <array>
 #include <atomic>
@@ -117,7 +135,17 @@ bool CorePlayer::isLivePlayer(const CorePlayer* player)
 }
 
 CorePlayer::CorePlayer(GC* gc)
-    : m_gc(gc)
+    : m_frameWorkThreads(std::make_unique<ScriptThreadList>())
+    , m_placedThreads(std::make_unique<ScriptThreadList>())
+    , m_currentKey(std::make_unique<VexaKey>())
+    , m_currentKeyRoot(std::make_unique<VHgc::GCRoot>(gc, m_currentKey.get(), sizeof(VexaKey)))
+    , m_buttonSoundTransform(std::make_unique<SoundXform>())
+    , m_rootURL(std::make_unique<UrlResolution>())
+    , m_streamQueue(std::make_unique<URLStreamQueue>())
+    , m_gc(gc)
+    , m_bitmapCache(std::make_unique<BitmapCache>())
+    , m_displayLists(std::make_unique<DisplayListManager>())
+    , m_debugger(std::make_unique<PlayerDebugger>())
 {
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
     m_soundLock = std::make_unique<PlatformCriticalSection>();
@@ -158,7 +186,7 @@ CorePlayer::CorePlayer(GC* gc)
     SObject* levelRoot = SObject::create(gc, nullptr);
     levelRoot->setFlag(SObject::kVisible, true);
     m_displayTop->appendChild(m_rootMovie->setRootNode(levelRoot));
-    m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
+    m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
     mainDisplayList()->createRootPlayer();
     m_rootMovie->setDisplayList(mainDisplayList());
     m_intervals = std::make_unique<IntervalMgr>(this);
@@ -179,6 +207,21 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
     setupTelemetry();
 }
 
+DisplayList* CorePlayer::mainDisplayList() const
+{
+    return m_displayLists->mainDisplayList();
+}
+
+SObject* CorePlayer::dropTarget() const
+{
+    return m_mouse->dropTarget();
+}
+
+uint32_t CorePlayer::getInputMode()
+{
+    return m_touch->inputMode;
+}
+
 void CorePlayer::setGameInput(std::unique_ptr<GameInput> gameInput)
 {
     m_gameInput = std::move(gameInput);
@@ -186,6 +229,8 @@ void CorePlayer::setGameInput(std::unique_ptr<GameInput> gameInput)
 
 CorePlayer::~CorePlayer()
 {
+    if (m_networkPost)
+        m_networkPost->detach();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

@@ -22,29 +22,16 @@
 // The player and everything it holds are used on the player's thread only.
 #pragma once
 
+// Only what the declaration needs: the display, input, network, sound,
+// bitmap-cache and debugger state the player holds lives in owned members
+// behind the forward declarations below, so that a change in one of those
+// folders does not recompile every user of the player. A file that uses one
+// of them includes its header.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScriptAtom.h"
-#include "legacy/objects/TessicStack.h"
-#include "runtime/gc/GCCallback.h"
-#include "tools/debug/PlayerDebugger.h"
-
-#include "media/sound/SoundXform.h"
-#include "net/access/URLStream.h"
 #include "net/access/URLStreamConsumer.h"
-#include "net/access/URLStreamQueue.h"
-#include "net/access/UrlResolution.h"
-#include "player/core/GameInput.h"
-#include "player/core/GradRampHashTable.h"
 #include "player/core/RunningAverage.h"
-#include "player/core/ShaderJobService.h"
-#include "player/core/platform/ChunkAllocator.h"
 #include "player/display/DisplayGeometry.h"
-#include "player/display/DisplayListManager.h"
-#include "player/display/ScriptThreadList.h"
-#include "player/input/MouseState.h"
-#include "player/input/TouchInput.h"
-#include "player/input/VexaKey.h"
-#include "render/bitmap/cache/BitmapCache.h"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +42,7 @@
 
 namespace VHgc {
 class GC;
+class GCCallback;
 class GCRoot;
 class GCWeakRef;
 class RCObject;
@@ -75,7 +63,10 @@ class CTFileManager;
 class CTGlobals;
 class Saffron;
 class IntervalMgr;
+class ASyncManager;
 class NetworkASync;
+struct URLProviderEnvironment;
+class URLMessageSink;
 class PlatformCriticalSection;
 class PlayerMemoryObserver;
 class ScriptPlayer;
@@ -118,6 +109,25 @@ class VariableReceiver;
 struct MATRIX;
 struct SPOINT;
 struct SRECT;
+class BitmapCache;
+class ChunkAllocator;
+class DisplayListManager;
+class GameInput;
+class GradRampHashTable;
+struct MouseState;
+class PlayerDebugger;
+class ScriptThreadList;
+class ShaderJobService;
+class TessicStack;
+struct TouchState;
+class URLStream;
+class URLStreamQueue;
+class UrlResolution;
+struct GestureEventData;
+struct GradientRampKey;
+struct SoundXform;
+struct TouchEventData;
+struct VexaKey;
 
 class CorePlayer : public URLStreamHooks {
 public:
@@ -415,7 +425,7 @@ public:
     bool abortFlag() const { return m_abort; }
     void setAbortFlag(bool flag) { m_abort = flag; }
     HeapScriptNameHashTable* pathTable();
-    PlayerDebugger& debugger() { return m_debugger; }
+    PlayerDebugger& debugger() { return *m_debugger; }
 
     // --- Clips, paths and bound text fields (other subsystems) ----------------------
     // The clip's own forms read the clip's thread, its movie and its node.
@@ -798,6 +808,9 @@ public:
         {
             return false;
         }
+        // The file the application runtime maps a local URL to, into path;
+        // false when it maps none.
+        virtual bool mapUrl(const char* /*url*/, std::string& /*path*/) { return false; }
         // The debugger halted the player (pause) or let it go (resume): the
         // script timeout stops counting meanwhile.
         virtual void pauseTimeout() { }
@@ -1019,10 +1032,10 @@ public:
 
     // --- Views (legacy/CorePlayerViews.cpp) -----------------------------------------------
     // The player's display lists, the main one first.
-    DisplayList* mainDisplayList() const { return m_displayLists.mainDisplayList(); }
+    DisplayList* mainDisplayList() const;
     // Walk them with a DisplayListIterator: adding or removing a list ends
     // the walks in progress.
-    DisplayListManager& displayListManager() { return m_displayLists; }
+    DisplayListManager& displayListManager() { return *m_displayLists; }
     // A further display list (a window) over its own top node.
     DisplayList* addDisplayList(SObject* top);
     // Unlinks and destroys a further list; the main one lives as long as
@@ -1103,8 +1116,8 @@ public:
     // lists.
     void forgetThread(ScriptThread* thread);
     // The threads with per-frame work and the threads placed by timelines.
-    ScriptThreadList& frameWorkThreads() { return m_frameWorkThreads; }
-    ScriptThreadList& placedThreads() { return m_placedThreads; }
+    ScriptThreadList& frameWorkThreads() { return *m_frameWorkThreads; }
+    ScriptThreadList& placedThreads() { return *m_placedThreads; }
     // The construction-time initialisation of a newly placed node and its
     // subtree (player/display/CorePlayerPlacedNodes.cpp).
     void initPlacedNode(SObject* node);
@@ -1198,7 +1211,7 @@ public:
     // The dragged node's drop target from what lies under the pointer.
     void updateDropTarget();
     // The node under the pointer when the dragged node was last moved.
-    SObject* dropTarget() const { return m_mouse->dropTarget(); }
+    SObject* dropTarget() const;
 
     // --- Touch, gesture and key input (player/input/CorePlayerTouch.cpp,
     // CorePlayerInputModes.cpp) -----------------------------------------------------------
@@ -1220,7 +1233,7 @@ public:
     bool multitouchQuery() const;
     // The multitouch input modes: bit 0 touchPoint, bit 1 gesture.
     virtual uint32_t supportedInputModes();
-    virtual uint32_t getInputMode() { return m_touch->inputMode; }
+    virtual uint32_t getInputMode();
     // False when the mode was refused (and nothing changed).
     virtual bool setInputMode(uint32_t mode);
     // The supported gesture names; false for none (null to script).
@@ -1272,7 +1285,7 @@ public:
     bool deferCursorHide = false;
     bool cursorHidePending() const { return m_cursorHidePending; }
     // The key the view's key paths handle now.
-    VexaKey& currentKey() { return m_currentKey; }
+    VexaKey& currentKey() { return *m_currentKey; }
     // While set, text typed into a field overwrites (a field's insert key
     // toggles it).
     bool textOverwriteMode() const { return m_textOverwriteMode; }
@@ -1310,6 +1323,12 @@ public:
     void nextFrameTime();
     void processMessageQueue(int32_t budgetMs);
     void processMessageQueueOutsidePlay(int32_t budgetMs);
+    // Some transfer of the player's is under way, or its news waits in the
+    // message queue.
+    bool hasNetworkWork();
+    // The registry of the player's asynchronous objects: the globals', or
+    // the process's own for a player without globals.
+    ASyncManager* networkObjects();
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -1410,7 +1429,7 @@ public:
     SystemDisplay* acquireSystemDisplay(View* view, const SRECT& rect, int32_t format);
     void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
     // The memory accounting of the player's bitmaps and surfaces.
-    BitmapCache& bitmapCache() { return m_bitmapCache; }
+    BitmapCache& bitmapCache() { return *m_bitmapCache; }
     // Destroys the system display (cleanup).
     void releaseSystemDisplay();
     bool systemDisplayInUse() const { return m_systemDisplayInUse; }
@@ -1552,6 +1571,17 @@ public:
     // are fed to it in blocks; nothing fetches over the network, so a
     // network request stays open with nothing arriving.
     void sendURLStream(ResolvedURLStream& stream);
+    // The URL stream provider's transfer of stream (what sendURLStream does
+    // unless a sender is set).
+    void startURLTransport(ResolvedURLStream& stream);
+    // Replaces the sending of streams (tests that play the transport);
+    // null restores it.
+    void setURLStreamSender(std::function<void(ResolvedURLStream&)> sender)
+    {
+        m_urlStreamSender = std::move(sender);
+    }
+    // What the player's URL stream providers are given.
+    URLProviderEnvironment urlProviderEnvironment();
     // Interns name and sends it through broadcastMessage.
     bool callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,
         int32_t count, bool securityCheck);
@@ -1594,7 +1624,7 @@ public:
 
     // URL resolution and loading (net/CorePlayerURLLoading.cpp).
     void setRootURL(const char* url);
-    const UrlResolution& rootURL() const { return m_rootURL; }
+    const UrlResolution& rootURL() const { return *m_rootURL; }
     // "." stands for the root URL; null removes the override.
     void setBaseURLOverride(const char* text);
     UrlResolution resolveURLForContext(const char* url, SecurityContext* context);
@@ -1639,7 +1669,7 @@ public:
     virtual bool defersRequestsWhileDebugging() { return false; }
     // Completed URL streams wait here for the frame step, which hands each
     // its completion value (quiet: the queue is only emptied).
-    URLStreamQueue& urlStreamQueue() { return m_streamQueue; }
+    URLStreamQueue& urlStreamQueue() { return *m_streamQueue; }
     void dispatchURLStreams(bool quiet);
     // The loads the player opened, oldest first.
     const std::vector<std::unique_ptr<URLStream>>& urlStreams() const { return m_urlStreams; }
@@ -1686,7 +1716,7 @@ public:
     void setContextMenuOwner(const void* object);
     // One transform for the sounds of every button of the player
     // (SimpleButton.soundTransform reads and writes it).
-    SoundXform& buttonSoundTransform() { return m_buttonSoundTransform; }
+    SoundXform& buttonSoundTransform() { return *m_buttonSoundTransform; }
     void setKeyTarget(const void* object);
     // A nesting count of busy work: entering counts up, leaving down while
     // above 0.
@@ -1730,6 +1760,10 @@ public:
     // memory, in deliveries of at most chunk bytes (0: one); answers whether
     // the load completed with success.
     bool runFileTransport(URLStream* stream, size_t chunk);
+    // The local road of the URL stream provider, synchronously: the file is
+    // read in 64 KiB blocks before this returns (the root movie). Answers
+    // whether the load completed with success.
+    bool readLocalURLStream(URLStream* stream);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 
@@ -1841,13 +1875,15 @@ private:
     // Walks of the registry in progress; it is compacted only outside them.
     int32_t m_threadWalks = 0;
     ThreadWalk* m_threadWalkers = nullptr;
-    ScriptThreadList m_frameWorkThreads;
-    ScriptThreadList m_placedThreads;
+    std::unique_ptr<ScriptThreadList> m_frameWorkThreads;
+    std::unique_ptr<ScriptThreadList> m_placedThreads;
     DisplayScriptHooks* m_displayHooks = nullptr;
     InputScriptHooks* m_inputHooks = nullptr;
     std::unique_ptr<MouseState> m_mouse;
     std::unique_ptr<TouchState> m_touch;
-    VexaKey m_currentKey;
+    // The key record holds a security context: it has a root of its own.
+    std::unique_ptr<VexaKey> m_currentKey;
+    std::unique_ptr<VHgc::GCRoot> m_currentKeyRoot;
     bool m_textOverwriteMode = false;
     bool m_cursorHidePending = false;
     bool m_constructingPlacedNode = false;
@@ -1880,7 +1916,7 @@ private:
     bool m_allowFullScreenInteractive = true;
     int32_t m_busyNesting = 0;
     VHgc::GCWeakRef* m_contextMenuOwner = nullptr;
-    SoundXform m_buttonSoundTransform;
+    std::unique_ptr<SoundXform> m_buttonSoundTransform;
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;
@@ -1963,7 +1999,7 @@ private:
     int32_t m_newLevelCounter = 0;
     bool m_userEvent = false;
     bool m_hostCall = false;
-    UrlResolution m_rootURL;
+    std::unique_ptr<UrlResolution> m_rootURL;
     std::string m_baseURLOverride;
     bool m_hasBaseURLOverride = false;
     // {target, generated name}, newest first.
@@ -1976,7 +2012,11 @@ private:
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
     std::vector<PreloadedMovie> m_preloadedMovies;
-    URLStreamQueue m_streamQueue;
+    std::unique_ptr<URLStreamQueue> m_streamQueue;
+    // The door of the player's message queue that its network transfers
+    // post through; closed when the player goes, so later news is dropped.
+    std::shared_ptr<URLMessageSink> m_networkPost;
+    std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;
     SecurityContext* m_privilegedContext = nullptr;
@@ -2059,8 +2099,8 @@ private:
     SharedObjectList* m_sharedObjects = nullptr;
     std::unique_ptr<SharedObjectList> m_ownedSharedObjects;
     // Before the display lists: their views' items leave it as they go.
-    BitmapCache m_bitmapCache;
-    DisplayListManager m_displayLists;
+    std::unique_ptr<BitmapCache> m_bitmapCache;
+    std::unique_ptr<DisplayListManager> m_displayLists;
     SRECT m_stageSizeOverride;
     std::string m_privilegedDomainSuffix;
     bool m_debuggerHalted = false;
@@ -2130,7 +2170,7 @@ private:
     std::unique_ptr<VHgc::GCCallback> m_stackPinner;
     void installStackPinner();
 
-    PlayerDebugger m_debugger;
+    std::unique_ptr<PlayerDebugger> m_debugger;
     std::unique_ptr<PlayerSettings> m_settings;
     std::unique_ptr<SignedLibraryCache> m_signedLibraryCache;
 };

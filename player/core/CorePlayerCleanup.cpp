@@ -2,14 +2,18 @@
 // Each step lets go of what it names when the player has it; the steps
 // between 3 and 10 run inside the player's collector.
 #include "net/access/ASyncManager.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
+#include "player/core/ShaderJobService.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/GCEnterScope.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <optional>
 
@@ -58,7 +62,7 @@ void CorePlayer::cleanupStep(int step)
     case 5:
         // The debugger record and the per-player services; the shader
         // workers end before the jobs they hold go.
-        m_debugger.reset();
+        m_debugger->reset();
         if (m_shaderJobs) {
             m_shaderJobs->stopWorkers();
             m_shaderJobs.reset();
@@ -72,6 +76,9 @@ void CorePlayer::cleanupStep(int step)
         // The player's asynchronous objects close; messages for objects of
         // other players stay queued; queued URL requests are only released.
         flushNetworkMessagesOnClose();
+        // Transfers still running post nothing more.
+        if (m_networkPost)
+            m_networkPost->detach();
         doURLRequests(true);
         if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
             manager->reapFinished(this);

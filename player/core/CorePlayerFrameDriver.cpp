@@ -6,15 +6,21 @@
 #include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
+#include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/ShaderJobService.h"
 #include "player/core/SoundMixPlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/IGPUCompositing.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,13 +117,13 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out
         // once it let go.
-        if (m_deferredHostCommand.pending && !m_debugger.holdsPlayer()) {
+        if (m_deferredHostCommand.pending && !m_debugger->holdsPlayer()) {
             DeferredHostCommand deferred = std::move(m_deferredHostCommand);
             m_deferredHostCommand = {};
             hostCommand(deferred.command.c_str(),
                 deferred.argument.empty() ? nullptr : deferred.argument.c_str(), deferred.flag);
         }
-        if (m_debugger.isHalted())
+        if (m_debugger->isHalted())
             return false;
     }
     // A click left this long is no first half of a double click any more.
@@ -131,7 +137,7 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     PumpScope scope(this);
     if (m_shaderJobs)
         m_shaderJobs->poll();
-    for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+    for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
         View::tick(*list);
     if (m_vmBinding)
         m_vmBinding->dispatchPendingStageNotices();
@@ -215,7 +221,7 @@ void CorePlayer::runFrameStep(FrameStep step)
         // cache its decoded buffers by the frame count.
         if (m_globals)
             m_globals->ageGlyphRenderer(m_lastFrameTime);
-        m_bitmapCache.nextFrame();
+        m_bitmapCache->nextFrame();
         break;
     case FrameStep::Statistics:
         if (m_framesDue >= 2)
@@ -304,7 +310,7 @@ void CorePlayer::runFrameStep(FrameStep step)
         // pointer that is up counts only where the platform shows a cursor
         // (what Mouse.supportsCursor answers); a pressed one always.
         if (DisplayList* list = m_mouse->mouseDisplayList; list && !m_closing && pointerPresent())
-            for (DisplayListIterator it(m_displayLists); DisplayList* each = it.next();)
+            for (DisplayListIterator it(*m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
                     list->view().updatePointer();
                     break;

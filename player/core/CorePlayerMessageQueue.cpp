@@ -14,9 +14,20 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
 
+ASyncManager* CorePlayer::networkObjects()
+{
+    if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
+        return manager;
+    // A player made without globals (tests, tools) still hears its network
+    // transfers; the registry lives as long as the process, since a
+    // transfer's provider may outlive its player.
+    static ASyncManager* const processObjects = new ASyncManager;
+    return processObjects;
+}
+
 void CorePlayer::processMessageQueue(int32_t budgetMs)
 {
-    ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr;
+    ASyncManager* manager = networkObjects();
     const int32_t start = clock();
     int32_t elapsed = 0;
     bool firstPass = true;
@@ -83,6 +94,17 @@ void CorePlayer::processMessageQueueOutsidePlay(int32_t budgetMs)
         processMessageQueue(budgetMs);
 }
 
+bool CorePlayer::hasNetworkWork()
+{
+    {
+        CriticalSectionLocker hold(m_messageQueueLock.get());
+        if (m_messageQueue.head)
+            return true;
+    }
+    ASyncManager* manager = networkObjects();
+    return manager && manager->hasWorkingObjectOf(this);
+}
+
 void CorePlayer::postNetworkMessage(NetworkASync* message)
 {
     // Once the lock is left the message belongs to the queue's reader.
@@ -98,14 +120,14 @@ void CorePlayer::postNetworkMessage(NetworkASync* message)
             m_messageQueue.head = message;
         m_messageQueue.tail = message;
     }
-    ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr;
+    ASyncManager* manager = networkObjects();
     if (wasEmpty && manager && manager->isRegistered(targetId))
         requestASyncService();
 }
 
 void CorePlayer::flushNetworkMessagesOnClose()
 {
-    ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr;
+    ASyncManager* manager = networkObjects();
     CriticalSectionLocker hold(m_messageQueueLock.get());
     NetworkASync* message = m_messageQueue.head;
     m_messageQueue.head = m_messageQueue.tail = nullptr;

@@ -3,13 +3,14 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
+#include "tools/debug/PlayerDebugger.h"
 
 LegacyScriptObject* CorePlayer::newLegacyObject(uint32_t capacity)
 {
     LegacyScriptObject* object = LegacyScriptObject::create(this, capacity);
     object->setSecurityContext(m_currentContext);
     object->setOverrideSecurityContext(m_overrideContext);
-    m_debugger.reportNewObject(object);
+    m_debugger->reportNewObject(object);
     return object;
 }
 

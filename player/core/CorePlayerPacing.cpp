@@ -9,10 +9,12 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/LogFiles.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,13 +152,13 @@ void CorePlayer::adaptQuality()
         }
         m_samplesSinceQualityChange = plus(m_samplesSinceQualityChange, 1);
     }
-    m_debugger.afterFrame();
+    m_debugger->afterFrame();
 }
 
 void CorePlayer::resizeViewsForQuality()
 {
     // Every view takes the new quality when it is evaluated again.
-    for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+    for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
         View::resize(*list, View::kScheduleRedraw);
 }
 

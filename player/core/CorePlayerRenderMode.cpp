@@ -57,7 +57,7 @@ void CorePlayer::setRenderMode(int32_t mode)
     // Each view in another mode drops its display context, so that its
     // next frame makes one in the new mode. A view that never stored a
     // mode reads the player's, so the views go first.
-    DisplayListIterator lists(m_displayLists);
+    DisplayListIterator lists(*m_displayLists);
     while (DisplayList* list = lists.next()) {
         View& view = list->view();
         if (view.getRenderMode() == mode)

@@ -2,6 +2,7 @@
 // stacks hold the pin bit of their count word while the collector marks.
 #include "player/core/CorePlayer.h"
 
+#include "legacy/objects/TessicStack.h"
 #include "runtime/gc/GCCallback.h"
 
 class CorePlayer::StackPinner : public VHgc::GCCallback {

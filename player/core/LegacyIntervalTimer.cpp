@@ -9,6 +9,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
+#include "tools/debug/PlayerDebugger.h"
 
 namespace {
 

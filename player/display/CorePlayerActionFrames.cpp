@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/ZeroCountTable.h"
+#include "tools/debug/PlayerDebugger.h"
 
 void CorePlayer::popActionFrame()
 {
@@ -25,6 +26,6 @@ void CorePlayer::popActionFrame()
             registers.pop();
     // Outside every frame, objects whose counts fell to zero meanwhile go;
     // a halted debugger may still show them.
-    if (!m_currentContextRecord && !m_debugger.isHalted() && m_gc->deferredReferenceCounting())
+    if (!m_currentContextRecord && !m_debugger->isHalted() && m_gc->deferredReferenceCounting())
         m_gc->zeroCountTable().reap(true);
 }

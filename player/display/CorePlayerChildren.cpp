@@ -3,6 +3,7 @@
 // container methods, with the events they raise.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -49,7 +50,7 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
         m_displayHooks->dispatchEventOfType(child, "removed", true, false);
         if (isClosing())
             return ChildStatus::Done;
-        if (m_displayLists.listShowing(child))
+        if (m_displayLists->listShowing(child))
             m_displayHooks->dispatchEventOfTypeToSubtree(child, "removedFromStage");
     }
     // Checked whether or not the child has a parent, and after the
@@ -61,8 +62,8 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
                 parent, DisplayScriptHooks::ErrorClass::ArgumentError, kCyclicInsertion);
         return ChildStatus::Cyclic;
     }
-    DisplayList* oldList = m_displayLists.listShowing(child);
-    DisplayList* newList = m_displayLists.listShowing(parent);
+    DisplayList* oldList = m_displayLists->listShowing(child);
+    DisplayList* newList = m_displayLists->listShowing(parent);
     const bool hadParent = child->parent() != nullptr;
     const bool moved = child->parent() != parent;
     SObject::ListenerCounts tallies;
@@ -121,7 +122,7 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
     // 9.
     if (notify && m_displayHooks && (moved || !hadParent)) {
         m_displayHooks->dispatchEventOfType(child, "added", true, false);
-        if (DisplayList* list = m_displayLists.listShowing(child)) {
+        if (DisplayList* list = m_displayLists->listShowing(child)) {
             m_displayHooks->registerBroadcastListeners(child, list);
             m_displayHooks->dispatchEventOfTypeToSubtree(child, "addedToStage");
         }
@@ -152,7 +153,7 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
     // 2.
     if (notify && child->scriptObject() && m_displayHooks) {
         m_displayHooks->dispatchEventOfType(child, "removed", true, false);
-        if (m_displayLists.listShowing(child))
+        if (m_displayLists->listShowing(child))
             m_displayHooks->dispatchEventOfTypeToSubtree(child, "removedFromStage");
     }
     // 3. The pointer's target leaves the tree: its path is kept.
@@ -170,7 +171,7 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
     SObject* parent = child->parent();
     if (!parent)
         return ChildStatus::Done;
-    DisplayList* list = m_displayLists.listShowing(child);
+    DisplayList* list = m_displayLists->listShowing(child);
     child->invalidate(SObject::kContentChanged);
     child->addFlags(SObject::kScriptTransform);
     child->depth = SObject::kScriptDepth;

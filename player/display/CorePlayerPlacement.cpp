@@ -10,6 +10,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/FilterListHooks.h"
 #include "player/display/PerspectiveProjection.h"
@@ -444,7 +445,7 @@ bool CorePlayer::removeChildNode(SObject* child)
     // elsewhere ends this removal.
     const bool movieRoot = thread && thread->movie() == thread && thread->rootObject() == child;
     if (tx3 && !movieRoot && child->scriptObject() && m_displayHooks && !isClosing()) {
-        const bool onStage = m_displayLists.listShowing(child) != nullptr;
+        const bool onStage = m_displayLists->listShowing(child) != nullptr;
         m_displayHooks->dispatchEventOfType(child, "removed", true, false);
         if (onStage && child->parent() == parent && !isClosing())
             m_displayHooks->dispatchEventOfTypeToSubtree(child, "removedFromStage");
@@ -495,7 +496,7 @@ bool CorePlayer::finishChildRemoval(SObject* child)
     const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
     const bool tx3 = movie && movie->isTX3();
     // 2.
-    if (DisplayList* list = m_displayLists.listShowing(child))
+    if (DisplayList* list = m_displayLists->listShowing(child))
         list->forgetNodesInside(child);
     child->markAncestorsDirty();
     if (parent) {

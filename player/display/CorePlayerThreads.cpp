@@ -8,6 +8,7 @@
 // was freed.
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/ScriptThreadList.h"
 #include "player/movie/ScriptThread.h"
 
 #include <algorithm>
@@ -161,6 +162,6 @@ void CorePlayer::forgetThread(ScriptThread* thread)
 {
     clearThreadFromQueues(thread);
     unregisterThread(thread);
-    m_frameWorkThreads.remove(thread);
-    m_placedThreads.remove(thread);
+    m_frameWorkThreads->remove(thread);
+    m_placedThreads->remove(thread);
 }

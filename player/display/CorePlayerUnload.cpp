@@ -3,6 +3,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
 
 void CorePlayer::forgetUnloadedContent(ScriptPlayer* movie)
@@ -12,7 +13,7 @@ void CorePlayer::forgetUnloadedContent(ScriptPlayer* movie)
     if (!movie || !m_displayHooks)
         return;
     DisplayScriptHooks* hooks = m_displayHooks;
-    DisplayListIterator lists(m_displayLists);
+    DisplayListIterator lists(*m_displayLists);
     while (DisplayList* list = lists.next())
         list->events().removeBroadcastListeners(
             [&](tvmplus::ScriptObject* listener) { return hooks->belongsToMovie(listener, movie); });

@@ -10,6 +10,7 @@
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/MouseState.h"

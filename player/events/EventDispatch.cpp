@@ -8,6 +8,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"

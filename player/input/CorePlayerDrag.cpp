@@ -8,6 +8,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
 #include "player/display/SObject.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 
 #include <algorithm>
 #include <cmath>

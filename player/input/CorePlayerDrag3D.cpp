@@ -11,6 +11,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "player/input/MouseState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 
 namespace {

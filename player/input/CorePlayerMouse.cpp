@@ -10,6 +10,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/RollChains.h"
 #include "player/input/TrackAsMenu.h"
 #include "player/input/View.h"

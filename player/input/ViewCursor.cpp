@@ -8,6 +8,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"

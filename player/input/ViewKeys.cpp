@@ -14,6 +14,7 @@
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/input/ClipEvents.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
 #include "player/input/View.h"

@@ -11,6 +11,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/input/ClipEvents.h"
+#include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/movie/CharacterDefinition.h"

@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"

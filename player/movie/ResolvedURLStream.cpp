@@ -2,6 +2,7 @@
 // or a script URLStream's stream, and the transport's face of it.
 #include "player/movie/ResolvedURLStream.h"
 
+#include "net/access/URLStreamQueue.h"
 #include "player/core/CorePlayer.h"
 
 #include <cctype>
@@ -31,6 +32,8 @@ bool equalsNoCase(const std::string& a, const char* b)
 
 ResolvedURLStream::~ResolvedURLStream()
 {
+    // The transport goes first: it reports to this stream no more.
+    transport.reset();
     if (queuedToStart && m_player)
         m_player->urlStreamQueue().cancelStart(this);
 }
@@ -63,11 +66,32 @@ void ResolvedURLStream::send()
     m_player->sendURLStream(*this);
 }
 
+void ResolvedURLStream::takeResponse()
+{
+    request.responseHeaderText = responseHeaders;
+    if (httpStatus > 0)
+        request.status = httpStatus;
+    if (!responseUrl.empty())
+        request.responseUrl = responseUrl;
+}
+
+bool ResolvedURLStream::streamRedirected(URLStream*, const std::string& newUrl)
+{
+    takeResponse();
+    return redirect(newUrl);
+}
+
+void ResolvedURLStream::releaseStream(URLStream*)
+{
+    if (--m_pins == 0 && m_disposed)
+        delete this;
+}
+
 bool ResolvedURLStream::streamHeadersReceived(URLStream*)
 {
     if (request.closed)
         return false;
-    request.responseHeaderText = responseHeaders;
+    takeResponse();
     // A transport without HTTP (a local file) reports status 0: none.
     if (request.status < 0)
         request.status = 0;

@@ -105,7 +105,9 @@ public:
     void streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count) override;
     void streamCompleted(URLStream* stream, bool success) override;
     void streamFailed(URLStream* stream, int32_t httpStatus) override;
-    bool streamRedirected(URLStream*, const std::string& newUrl) override { return redirect(newUrl); }
+    bool streamRedirected(URLStream*, const std::string& newUrl) override;
+    void holdStream(URLStream*) override { ++m_pins; }
+    void releaseStream(URLStream*) override;
 
     // Held while a call runs inside the stream.
     class Pin {
@@ -133,6 +135,9 @@ protected:
     CorePlayer* m_player;
 
 private:
+    // The transport's last response into the request.
+    void takeResponse();
+
     bool m_sent = false;
     int32_t m_pins = 0;
     bool m_disposed = false;

@@ -88,6 +88,9 @@ void ThreadTagHandlers::defineSound(ScriptThread& thread, uint16_t code)
     sound.sampleCount = int32_t(std::min<uint32_t>(record->sampleCount, INT32_MAX));
     sound.seekSamples = record->seekSamples;
     sound.setData(record->data, std::max(record->length, 0));
+    // What the data holds bounds the declared count (an MP3 of another rate
+    // counted in the declared rate's samples).
+    sound.computeSampleCount();
 }
 
 void ThreadTagHandlers::startSound(ScriptThread& thread, uint16_t)
@@ -349,11 +352,18 @@ bool ScriptThread::feedStreamSound()
                 samples = state->blockLength * 4;
             }
             if (!r.error() && r.position() <= tagEnd && r.buffer()->covers(r.position(), tagEnd)) {
-                // The channel plays this block next: its decoder starts on it.
+                // The channel plays this block next: its decoder starts on it,
+                // restarting only on the first block after a start or a seek
+                // (an MP3 stream's bit reservoir runs across blocks), when an
+                // MP3 decoder also skips the block's seek samples.
                 state->definition.setData(r.buffer()->data() + r.position(), tagEnd - r.position());
                 channel.available = samples;
+                const bool started = hasFlag(kStarted) || state->restarted;
+                state->definition.seekSamples = compression == kCompressionMp3 && started
+                    ? std::max<int32_t>(channel.seekSamples, 0)
+                    : 0;
                 if (channel.decoder)
-                    channel.decoder->start(&state->definition, true, false);
+                    channel.decoder->start(&state->definition, started, state->loadedAsMovie);
             }
             // The first block fed after a start or a seek clears started.
             setFlag(kStarted, false);

@@ -116,6 +116,13 @@ bool ScriptURLStream::opened()
 {
     if (!request.closed && m_owner)
         m_owner->onOpen();
+    // Heard before the load: the status comes before the body.
+    if (!request.closed && m_owner && request.responseStatusListener && request.status > 0) {
+        const bool redirected
+            = !request.responseUrl.empty() && withoutQuery(request.url) != withoutQuery(request.responseUrl);
+        m_owner->notifyRedirectStatus(request.status, redirected,
+            request.responseUrl.empty() ? request.url : request.responseUrl, request.responseHeaderText);
+    }
     return true;
 }
 

@@ -4,11 +4,12 @@
 // dropped unless an attached debugger session accepts them.
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
+#include "tools/debug/PlayerDebugger.h"
 
 void CorePlayer::doActions(int /*argument*/)
 {
     endPendingCallFrames();
-    if (m_debugger.acceptsActions())
+    if (m_debugger->acceptsActions())
         return;
     clearActionLists();
 }

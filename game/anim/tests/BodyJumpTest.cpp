@@ -82,11 +82,15 @@ TEST_F(ContentRefusalTest, AJumpNeedsItsLabelAwayFromItsOwnFrame)
         const char* message;
     } cases[] = {
         { "a label the body lacks", "customerMC.tsv", "jump \"walk\"", "jump \"wlak\"",
-            "customerMC.tsv:23: the timeline has no label 'wlak'" },
+            "customerMC.tsv:25: the timeline has no label 'wlak'" },
         { "a loop label on its jump frame", "customerMC-labels.tsv", "\n41\tstand", "\n322\tstand",
-            "customerMC.tsv:46: label 'stand' stands on its own jump's frame" },
+            "customerMC.tsv:48: label 'stand' stands on its own jump's frame" },
         { "a label past the body's end", "customerMC-labels.tsv", "\n323\ttakeorder", "\n4000\ttakeorder",
             "label on frame 4000 is past the symbol's 3354 frames" },
+        { "a row's steps not numbered from 1 once each", "customerMC.tsv", "\t3@2\t\t\t2@1\t",
+            "\t3@3\t\t\t2@1\t", "customerMC.tsv:260: a row with steps numbers each posed cell once, from 1" },
+        { "a traced catch without poses", "customerMC.tsv", "\n434\t\t\t\t\t\t\tstop",
+            "\n434\t\t\t\t\t\t\ttrace \"x\"", "customerMC.tsv:77: a row that traces its catch needs poses" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

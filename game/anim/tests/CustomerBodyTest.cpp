@@ -3,10 +3,12 @@
 // the stand-in part art in its six posed holders, played frame by frame
 // through the host as the main program plays it.
 //
-// The rows below are a second transcription of frames 10 to 394, kept apart
-// from game/anim/data/customerMC.tsv: every test plays the clip and compares
-// each holder, frame by frame, with what these rows say.
+// The rows below (frames 10 to 394) and those of CustomerRows.h (395 to
+// 3354) are a second transcription, kept apart from
+// game/anim/data/customerMC.tsv: the tests play the clip and compare each
+// holder, frame by frame, with what these rows say.
 #include "game/anim/FrameScripts.h"
+#include "game/anim/tests/CustomerRows.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -35,6 +37,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,17 +45,13 @@ namespace {
 
 using namespace tvmplus;
 
-constexpr int F = -1; // the hand-flag pose
-constexpr int kHolders = 6;
+using customer_rows::F;
+using customer_rows::kHolders;
+using customer_rows::kLaterRows;
+using customer_rows::Row;
 const char* const kPosed[kHolders] = { "mouth", "eyes", "fronthand", "front_shoe", "back_shoe", "backhand" };
 const char* const kPartArt[kHolders] = { "customer_Ivy_mouth", "customer_Ivy_eyes", "customer_Ivy_hand",
     "customer_Ivy_foot", "customer_Ivy_foot", "customer_Ivy_hand2" };
-
-struct Row {
-    int frame;
-    std::array<int, kHolders> poses; // 0 untouched
-    const char* jump; // nullptr: none
-};
 
 // Frames 10 to 40, 41 to 322 and 323 to 394.
 const Row kRows[] = {
@@ -117,13 +116,19 @@ const Row kRows[] = {
     { 394, { 1, 0, 0, 0, 0, 0 }, "takeorder" },
 };
 
-const std::map<std::string, int> kLabels = { { "walk", 10 }, { "stand", 41 }, { "takeorder", 323 } };
+const std::map<std::string, int> kLabels = { { "walk", 10 }, { "stand", 41 }, { "takeorder", 323 },
+    { "chewgum1", 779 }, { "chewgum2", 796 }, { "readpaper1", 868 }, { "dance1_1", 1054 },
+    { "drinkcoffee1", 1095 }, { "playgame1", 1371 }, { "standphone1_1", 1461 }, { "standphone2_1", 1527 },
+    { "standds1_1", 1617 }, { "dance2_1", 1661 }, { "dance3_1", 1702 }, { "overjoyed2loop", 1767 },
+    { "stand2_1", 2269 }, { "stand3_1", 2473 }, { "stand1_1", 2988 }, { "stand1_2", 3074 },
+    { "takephoneorder", 3139 }, { "takephoneordertall", 3211 }, { "takephoneordershort", 3283 } };
 
 const Row* rowAt(int frame)
 {
-    for (const Row& row : kRows)
-        if (row.frame == frame)
-            return &row;
+    for (const auto& rows : { std::span<const Row>(kRows), std::span<const Row>(kLaterRows) })
+        for (const Row& row : rows)
+            if (row.frame == frame)
+                return &row;
     return nullptr;
 }
 
@@ -198,11 +203,11 @@ protected:
     }
 
     // new customerMC(), each posed holder given its part art, on the stage.
-    MovieClipObject* makeCustomer(bool withArt = true)
+    MovieClipObject* makeCustomer(bool withArt = true, const char* cls = "customerMC")
     {
         MovieClipObject* made = nullptr;
         EXPECT_EQ(inGame([&](Toplevel* t) {
-            const Atom clip = game::construct(t, "customerMC");
+            const Atom clip = game::construct(t, cls);
             if (withArt)
                 for (int i = 0; i < kHolders; ++i)
                     game::call(
@@ -241,6 +246,36 @@ protected:
             }
         });
     }
+    // Takes holder's art away (its first child), or the holder itself.
+    void takeAway(MovieClipObject* clip, const char* holder, bool wholeHolder = false)
+    {
+        EXPECT_EQ(inGame([&](Toplevel* t) {
+            if (wholeHolder)
+                game::set(t, clip->toAtom(), holder, kNullAtom);
+            else
+                game::call(t, game::get(t, clip->toAtom(), holder), "removeChildAt", { intToAtom(0) });
+        }),
+            "");
+    }
+    // Puts the art of the posed holders that have some on frame.
+    void poseWhatHasArt(MovieClipObject* clip, int frame)
+    {
+        inGame([&](Toplevel* t) {
+            for (int i = 0; i < kHolders; ++i) {
+                auto* holder
+                    = dynamic_cast<MovieClipObject*>(game::objectOf(game::get(t, clip->toAtom(), kPosed[i])));
+                if (holder && holder->getNumChildren() > 0)
+                    game::call(t, game::call(t, holder->toAtom(), "getChildAt", { intToAtom(0) }),
+                        "gotoAndStop", { intToAtom(frame) });
+            }
+        });
+    }
+    // Enters frame from the one before it, stopped, as the timeline enters it.
+    void enter(MovieClipObject* clip, int frame)
+    {
+        call(clip, "gotoAndStop", { intToAtom(frame > 1 ? frame - 1 : 2) });
+        call(clip, "gotoAndStop", { intToAtom(frame) });
+    }
     void setFlag(MovieClipObject* clip, Atom value)
     {
         inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "frontHandClosed", value); });
@@ -260,23 +295,32 @@ protected:
     // frame against the rows: the playhead moves as the rows' jumps say.
     void playAndCompare(MovieClipObject* clip, const char* from, int frames, bool flag, Pose expected)
     {
-        // From frame 1, which has no script, so that the label's frame is
+        playAndCompare(clip, label(from), kLabels.at(from), frames, flag, expected);
+    }
+    // The same from frame at, sent there by target (its label or number).
+    void playAndCompare(MovieClipObject* clip, Atom target, int at, int frames, bool flag, Pose expected)
+    {
+        // From frame 1, which has no script, so that the target's frame is
         // entered.
         call(clip, "gotoAndStop", { intToAtom(1) });
-        call(clip, "gotoAndPlay", { label(from) });
-        int at = kLabels.at(from);
+        call(clip, "gotoAndPlay", { target });
         if (const Row* row = rowAt(at))
             expected = afterRow(*row, expected, flag);
+        bool stopped = rowAt(at) && rowAt(at)->stop;
         for (int i = 0; i < frames; ++i) {
             SCOPED_TRACE(testing::Message() << "frame " << at);
             ASSERT_EQ(clip->getCurrentFrame(), at);
+            ASSERT_EQ(clip->getIsPlaying(), !stopped);
             ASSERT_EQ(pose(clip), expected);
             m_session.runFrame();
+            if (stopped)
+                continue;
             ++at;
             // A jump's row runs, then the playhead lands on its label,
             // whose own row runs too.
             if (const Row* row = rowAt(at)) {
                 expected = afterRow(*row, expected, flag);
+                stopped = row->stop;
                 if (row->jump) {
                     at = kLabels.at(row->jump);
                     if (const Row* landed = rowAt(at))
@@ -328,19 +372,66 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
         EXPECT_EQ(seen.poseThenJumps, c.poseThenJumps) << c.first;
     }
 
+    // The whole body: the kinds of its 508 scripts, the 21 labels its
+    // jumps name, each once, and the frames its poses use.
+    std::vector<const Row*> all;
+    for (const Row& row : kRows)
+        all.push_back(&row);
+    for (const Row& row : kLaterRows)
+        all.push_back(&row);
+    std::map<std::string, int> kinds, jumpsTo;
+    std::map<std::string, std::set<int>> frames;
+    const char* const kFramesOf[kHolders] = { "mouth", "eyes", "hands", "shoes", "shoes", "hands" };
+    for (const Row* row : all) {
+        const bool posed = row->poses != Pose {};
+        const bool flag = std::find(row->poses.begin(), row->poses.end(), F) != row->poses.end();
+        ++kinds[row->jump   ? (posed ? "poseThenJump" : "jump")
+                : row->stop ? (posed ? "poseThenStop" : "stop")
+                : flag      ? "flagPose"
+                            : "pose"];
+        if (row->jump)
+            ++jumpsTo[row->jump];
+        for (int i = 0; i < kHolders; ++i)
+            if (row->poses[size_t(i)] > 0)
+                frames[kFramesOf[i]].insert(row->poses[size_t(i)]);
+    }
+    EXPECT_EQ(all.size(), 508u);
+    EXPECT_EQ(kinds,
+        (std::map<std::string, int> { { "pose", 444 }, { "flagPose", 20 }, { "jump", 15 },
+            { "poseThenJump", 6 }, { "poseThenStop", 4 }, { "stop", 19 } }));
+    EXPECT_EQ(jumpsTo.size(), 21u);
+    for (const auto& [to, uses] : jumpsTo) {
+        EXPECT_EQ(uses, 1) << to;
+        EXPECT_TRUE(kLabels.count(to)) << to;
+    }
+    const std::pair<const char*, int> ranges[]
+        = { { "mouth", 22 }, { "eyes", 10 }, { "hands", 11 }, { "shoes", 3 } };
+    for (const auto& [part, last] : ranges) {
+        EXPECT_EQ(*frames[part].begin(), 1) << part;
+        EXPECT_EQ(*frames[part].rbegin(), last) << part;
+    }
+
     // The build's table says what these rows say, row for row.
     std::ifstream table(std::string(VH_ANIM_DATA) + "/customerMC.tsv");
     std::vector<std::string> built;
     for (std::string line; std::getline(table, line);)
-        if (!line.empty() && line[0] != '#' && std::stoi(line) <= 394)
+        if (!line.empty() && line[0] != '#')
             built.push_back(line);
-    ASSERT_EQ(built.size(), std::size(kRows));
+    ASSERT_EQ(built.size(), all.size());
     for (size_t i = 0; i < built.size(); ++i) {
-        const Row& row = kRows[i];
+        const Row& row = *all[i];
         std::string expected = std::to_string(row.frame);
-        for (const int cell : row.poses)
+        for (int h = 0; h < kHolders; ++h) {
+            const int cell = row.poses[size_t(h)];
             expected += "\t" + (cell == F ? std::string("6/1") : cell ? std::to_string(cell) : std::string());
-        expected += "\t" + (row.jump ? "jump \"" + std::string(row.jump) + "\"" : std::string());
+            const auto step = std::find(row.order.begin(), row.order.end(), h + 1);
+            if (step != row.order.end())
+                expected += "@" + std::to_string(step - row.order.begin() + 1);
+        }
+        expected += "\t"
+            + (row.jump        ? "jump \"" + std::string(row.jump) + "\""
+                    : row.stop ? std::string("stop")
+                               : std::string());
         EXPECT_EQ(built[i], expected);
     }
 
@@ -350,14 +441,12 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
     EXPECT_EQ(clip->getCurrentFrame(), 1);
     // Frame 1 has no script: registering queued none.
     EXPECT_FALSE(clip->hasFrameScriptNow());
-    // 508 frames have scripts: up to 394 exactly the rows, 3354 the last.
+    // 508 frames have scripts: exactly the rows, 3354 the last.
     int registered = 0;
     for (int frame = 1; frame <= 3400; ++frame) {
         const bool has = clip->hasFrameScript(frame - 1);
         registered += has;
-        if (frame <= 394) {
-            EXPECT_EQ(has, rowAt(frame) != nullptr) << frame;
-        }
+        EXPECT_EQ(has, rowAt(frame) != nullptr) << frame;
     }
     EXPECT_EQ(registered, 508);
     EXPECT_TRUE(clip->hasFrameScript(3353));
@@ -369,12 +458,12 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
     }),
         "");
 
-    // A frame whose row is not written yet raises the generated error: the
-    // frame driver stops the clip and reports it.
+    // The last script poses the mouth and loops to the third phone order;
+    // no frame raises an error.
     call(clip, "gotoAndPlay", { intToAtom(3354) });
-    EXPECT_EQ(clip->getCurrentFrame(), 3354);
-    EXPECT_FALSE(clip->getIsPlaying());
-    EXPECT_NE(console().find("customerMC.frame3354"), std::string::npos) << console();
+    EXPECT_EQ(clip->getCurrentFrame(), 3283);
+    EXPECT_TRUE(clip->getIsPlaying());
+    EXPECT_EQ(console().find("customerMC.frame"), std::string::npos) << console();
 }
 
 // ---- Walk ----------------------------------------------------------------------------------
@@ -577,6 +666,321 @@ TEST_F(CustomerBodyTest, AJumpToALabelTheBodyLacksGoesToItsFirstFrame)
     EXPECT_EQ(clip->getCurrentFrame(), 1);
     EXPECT_TRUE(clip->getIsPlaying());
     EXPECT_EQ(console(), "");
+}
+
+// ---- Frames 395 to 3354 --------------------------------------------------------------------
+
+// Where a run starts: the first scripted frame after a stop or a jump.
+std::vector<int> runStarts()
+{
+    std::vector<int> starts;
+    bool next = true;
+    for (const Row& row : kLaterRows) {
+        if (next)
+            starts.push_back(row.frame);
+        next = row.stop || row.jump;
+    }
+    return starts;
+}
+
+TEST_F(CustomerBodyTest, EveryRunFrom395PlaysAsItsRowsSay)
+{
+    // Each run played from its first frame a little past its end: a
+    // one-shot halts on its stop frame, a loop goes round again.
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    const std::vector<int> starts = runStarts();
+    ASSERT_EQ(starts.size(), 41u);
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const int first = starts[i];
+        const int end = i + 1 < starts.size() ? starts[i + 1] - 1 : 3354;
+        const bool flag = i % 2 == 1;
+        setFlag(clip, flag ? kTrueAtom : kFalseAtom);
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        SCOPED_TRACE(testing::Message() << "the run from " << first);
+        playAndCompare(clip, intToAtom(first), first, end - first + 4, flag, { 2, 2, 2, 2, 2, 2 });
+    }
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(CustomerBodyTest, OneShotRunsHaltOnTheirStopFrameAndAStopFramePosesNothing)
+{
+    const struct {
+        int first, stop;
+        Pose halted;
+    } runs[] = {
+        { 395, 434, { 3, 1, 1, 1, 1, 1 } },
+        { 435, 483, { 16, 1, 1, 1, 1, 4 } },
+        { 484, 545, { 7, 1, 1, 1, 1, 1 } },
+        { 546, 624, { 8, 5, 1, 1, 1, 1 } },
+        { 625, 721, { 3, 10, 1, 1, 1, 1 } },
+        { 722, 778, { 6, 6, 1, 1, 1, 1 } },
+        { 1312, 1370, { 7, 1, 1, 1, 1, 1 } },
+    };
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.first);
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        call(clip, "gotoAndPlay", { intToAtom(run.first) });
+        for (int i = 0; i < run.stop - run.first + 5; ++i)
+            m_session.runFrame();
+        EXPECT_EQ(clip->getCurrentFrame(), run.stop);
+        EXPECT_FALSE(clip->getIsPlaying());
+        EXPECT_EQ(pose(clip), run.halted);
+        // Sent straight to the stop frame: it halts there and poses nothing.
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        call(clip, "gotoAndStop", { intToAtom(1) });
+        call(clip, "gotoAndPlay", { intToAtom(run.stop) });
+        m_session.runFrame();
+        EXPECT_EQ(clip->getCurrentFrame(), run.stop);
+        EXPECT_FALSE(clip->getIsPlaying());
+        EXPECT_EQ(pose(clip), (Pose { 2, 2, 2, 2, 2, 2 }));
+    }
+}
+
+TEST_F(CustomerBodyTest, TheFlagIsReadOnlyWhereItsRowsSay)
+{
+    // From 395 to 1735 only these frames choose the hand by the flag.
+    std::set<int> flagged;
+    for (const Row& row : kLaterRows)
+        if (row.frame <= 1735 && row.poses[2] == F)
+            flagged.insert(row.frame);
+    EXPECT_EQ(flagged, (std::set<int> { 779, 796, 815, 854, 1095, 1140, 1198, 1256 }));
+
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    setFlag(clip, kTrueAtom);
+    for (const int frame : { 779, 796, 815, 854, 1095, 1140, 1198, 1256 }) {
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        enter(clip, frame);
+        EXPECT_EQ(pose(clip)[2], 6) << frame;
+    }
+    // These set the hand to 1 whatever the flag holds.
+    for (const int frame : { 1312, 1371, 1392, 1420, 1444 }) {
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        enter(clip, frame);
+        EXPECT_EQ(pose(clip)[2], 1) << frame;
+    }
+    // With the eyes missing 854 poses the mouth only: the block ends before
+    // the flag is read.
+    takeAway(clip, "eyes");
+    poseWhatHasArt(clip, 2);
+    enter(clip, 854);
+    EXPECT_EQ(pose(clip), (Pose { 22, 0, 2, 2, 2, 2 }));
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(CustomerBodyTest, FailingPosesEndTheirBlockButNotTheJump)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    // 1701 poses the back shoe and jumps, the shoe missing or not.
+    takeAway(clip, "back_shoe", true);
+    call(clip, "gotoAndPlay", { intToAtom(1701) });
+    EXPECT_EQ(clip->getCurrentFrame(), 1661);
+    EXPECT_TRUE(clip->getIsPlaying());
+
+    // Without the front hand's art the third loop's full poses set only
+    // mouth and eyes; 1630 and 1644 skip the back hand they pose after the
+    // front hand; the back hand's own rows still set it.
+    clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    takeAway(clip, "fronthand");
+    const std::pair<int, Pose> rows[] = {
+        { 1617, { 1, 1, 0, 2, 2, 2 } },
+        { 1627, { 1, 1, 0, 2, 2, 2 } },
+        { 1641, { 1, 1, 0, 2, 2, 2 } },
+        { 1649, { 1, 1, 0, 2, 2, 2 } },
+        { 1619, { 2, 2, 0, 2, 2, 2 } },
+        { 1630, { 2, 2, 0, 2, 2, 2 } },
+        { 1644, { 2, 2, 0, 2, 2, 2 } },
+        { 1624, { 2, 2, 0, 2, 2, 4 } },
+        { 1634, { 2, 2, 0, 2, 2, 5 } },
+        { 1640, { 2, 2, 0, 2, 2, 8 } },
+        { 1654, { 2, 2, 0, 2, 2, 8 } },
+        { 1658, { 2, 2, 0, 2, 2, 5 } },
+    };
+    for (const auto& [frame, expected] : rows) {
+        call(clip, "gotoAndStop", { intToAtom(frame - 1) });
+        poseWhatHasArt(clip, 2);
+        call(clip, "gotoAndStop", { intToAtom(frame) });
+        EXPECT_EQ(pose(clip), expected) << frame;
+    }
+
+    // A row posing in its own order: 1744 poses the back hand before the
+    // front hand, so a missing front hand leaves the back hand set (the
+    // shoes' art has three frames).
+    poseWhatHasArt(clip, 5);
+    enter(clip, 1744);
+    EXPECT_EQ(pose(clip), (Pose { 5, 5, 0, 3, 3, 2 }));
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(CustomerBodyTest, UpperRunsPoseStopAndJump)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    // 1766 poses the whole body and stops; with no eyes only the mouth.
+    poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+    call(clip, "gotoAndPlay", { intToAtom(1766) });
+    EXPECT_EQ(pose(clip), (Pose { 11, 8, 3, 1, 1, 2 }));
+    EXPECT_FALSE(clip->getIsPlaying());
+
+    // 2473's hand by the flag's truth.
+    struct FlagCase {
+        const char* name;
+        Atom (*value)(Toplevel*); // nullptr: never set
+        int hand;
+    } const cases[] = {
+        { "missing", nullptr, 1 },
+        { "true", [](Toplevel*) { return kTrueAtom; }, 6 },
+        { "\"x\"", [](Toplevel* t) { return game::textAtom(t, "x"); }, 6 },
+        { "5", [](Toplevel*) { return intToAtom(5); }, 6 },
+        { "false", [](Toplevel*) { return kFalseAtom; }, 1 },
+        { "0", [](Toplevel*) { return intToAtom(0); }, 1 },
+        { "\"\"", [](Toplevel* t) { return game::textAtom(t, ""); }, 1 },
+        { "NaN", [](Toplevel* t) { return game::number(t, std::nan("")); }, 1 },
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value)
+            inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "frontHandClosed", c.value(t)); });
+        poseAll(clip, { 2, 2, 2, 2, 2, 2 });
+        enter(clip, 2473);
+        EXPECT_EQ(pose(clip), (Pose { 2, 1, c.hand, 1, 1, 1 }));
+    }
+
+    // The loops' jumps, with the body whole and with its mouth empty.
+    const std::pair<int, const char*> jumps[] = { { 1806, "overjoyed2loop" }, { 2472, "stand2_1" },
+        { 2665, "stand3_1" }, { 3073, "stand1_1" }, { 3138, "stand1_2" }, { 3210, "takephoneorder" },
+        { 3282, "takephoneordertall" }, { 3354, "takephoneordershort" } };
+    for (const bool mouthless : { false, true }) {
+        if (mouthless)
+            takeAway(clip, "mouth");
+        for (const auto& [frame, to] : jumps) {
+            SCOPED_TRACE(testing::Message() << frame << (mouthless ? " without a mouth" : ""));
+            call(clip, "gotoAndStop", { intToAtom(frame - 1) });
+            call(clip, "gotoAndPlay", { intToAtom(frame) });
+            EXPECT_EQ(clip->getCurrentFrame(), kLabels.at(to));
+            EXPECT_TRUE(clip->getIsPlaying());
+        }
+    }
+    // 3138 jumps when a pose fails too.
+    takeAway(clip, "eyes");
+    call(clip, "gotoAndPlay", { intToAtom(3138) });
+    EXPECT_EQ(clip->getCurrentFrame(), 3074);
+
+    // 1766 with no eyes sets only the mouth.
+    clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    takeAway(clip, "eyes");
+    poseWhatHasArt(clip, 2);
+    call(clip, "gotoAndPlay", { intToAtom(1766) });
+    EXPECT_EQ(pose(clip), (Pose { 11, 0, 2, 2, 2, 2 }));
+    EXPECT_FALSE(clip->getIsPlaying());
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(CustomerBodyTest, WithoutAMouthThePhoneOrderStillBlinksAndLoops)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    takeAway(clip, "mouth", true);
+    poseWhatHasArt(clip, 2);
+    call(clip, "gotoAndPlay", { label("takephoneorder") });
+    // The full pose of 3139 fails at the mouth and changes nothing.
+    EXPECT_EQ(pose(clip), (Pose { 0, 2, 2, 2, 2, 2 }));
+    std::vector<std::pair<int, int>> eyes;
+    int last = 2;
+    // To 3210, whose jump lands on 3139 in the same frame.
+    for (int i = 0; i < 71; ++i) {
+        m_session.runFrame();
+        const int now = pose(clip)[1];
+        if (now != last)
+            eyes.emplace_back(clip->getCurrentFrame(), now);
+        last = now;
+    }
+    // 3144 poses the mouth before the eyes, so its eyes 2 is skipped.
+    EXPECT_EQ(eyes, (std::vector<std::pair<int, int>> { { 3142, 3 }, { 3145, 1 } }));
+    // Round again: 3210 went back to 3139.
+    EXPECT_EQ(clip->getCurrentFrame(), 3139);
+    EXPECT_TRUE(clip->getIsPlaying());
+    EXPECT_EQ(pose(clip), (Pose { 0, 1, 2, 2, 2, 2 }));
+    EXPECT_EQ(console(), "");
+}
+
+// ---- The host's body -----------------------------------------------------------------------
+
+TEST_F(CustomerBodyTest, TheHostModelRestsSpeaksLoopsAndStops)
+{
+    const std::set<int> scripted = { 1, 5, 61, 75, 82, 84, 85, 87, 88, 92, 94, 96, 107, 167, 168, 218 };
+    MovieClipObject* clip = makeCustomer(true, "customermodel_verovevmodel");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->getTotalFrames(), 218);
+    for (int frame = 1; frame <= 230; ++frame)
+        EXPECT_EQ(clip->hasFrameScript(frame - 1), scripted.count(frame) == 1) << frame;
+    // Made on frame 1, whose script is queued.
+    EXPECT_EQ(clip->getCurrentFrame(), 1);
+    EXPECT_TRUE(clip->hasFrameScriptNow());
+    EXPECT_EQ(inGame([&](Toplevel* t) {
+        for (const char* holder : { "mic", "back_hair", "handextra", "neck" })
+            EXPECT_NE(game::objectOf(game::get(t, clip->toAtom(), holder)), nullptr) << holder;
+        EXPECT_EQ(game::get(t, clip->toAtom(), "phone"), kUndefinedAtom);
+    }),
+        "");
+
+    const Pose rest = { 1, 1, 1, 1, 1, 2 };
+    for (const int frame : { 1, 5, 61, 75, 107 }) {
+        poseAll(clip, { 3, 3, 3, 3, 3, 3 });
+        enter(clip, frame);
+        EXPECT_EQ(pose(clip), rest) << frame;
+    }
+    poseAll(clip, { 3, 3, 3, 3, 3, 3 });
+    enter(clip, 168);
+    EXPECT_EQ(pose(clip), (Pose { 5, 1, 1, 1, 1, 2 }));
+
+    // The speech: the mouth's frames from 82 to 96.
+    poseAll(clip, { 3, 3, 3, 3, 3, 3 });
+    call(clip, "gotoAndPlay", { intToAtom(81) });
+    std::vector<int> mouths;
+    int last = pose(clip)[0];
+    while (clip->getCurrentFrame() < 97) {
+        m_session.runFrame();
+        const int now = pose(clip)[0];
+        if (now != last)
+            mouths.push_back(now);
+        last = now;
+    }
+    EXPECT_EQ(mouths, (std::vector<int> { 5, 20, 15, 2, 17, 4, 19, 1 }));
+
+    // 167 jumps to "stand"; 218 stops.
+    call(clip, "gotoAndPlay", { intToAtom(167) });
+    EXPECT_EQ(clip->getCurrentFrame(), 107);
+    EXPECT_TRUE(clip->getIsPlaying());
+    call(clip, "gotoAndPlay", { intToAtom(217) });
+    m_session.runFrame();
+    EXPECT_EQ(clip->getCurrentFrame(), 218);
+    EXPECT_FALSE(clip->getIsPlaying());
+    m_session.runFrame();
+    EXPECT_EQ(clip->getCurrentFrame(), 218);
+    EXPECT_EQ(console(), "");
+
+    // With its mouth empty, each entry into 82 traces; 84 to 96 are silent
+    // and the rest poses change nothing.
+    takeAway(clip, "mouth");
+    poseWhatHasArt(clip, 3);
+    for (int round = 0; round < 2; ++round) {
+        call(clip, "gotoAndPlay", { intToAtom(81) });
+        while (clip->getCurrentFrame() < 100)
+            m_session.runFrame();
+    }
+    EXPECT_EQ(console(), "CANT ANIMATE MOUTH\nCANT ANIMATE MOUTH\n");
+    for (const int frame : { 1, 5, 61, 75, 107, 168 }) {
+        enter(clip, frame);
+        EXPECT_EQ(pose(clip), (Pose { 0, 3, 3, 3, 3, 3 })) << frame;
+    }
+    EXPECT_EQ(console(), "CANT ANIMATE MOUTH\nCANT ANIMATE MOUTH\n");
 }
 
 } // namespace

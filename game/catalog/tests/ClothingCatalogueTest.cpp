@@ -250,6 +250,194 @@ TEST_F(ClothingCatalogueTest, TheHeadItemsFollowTheirRules)
         "");
 }
 
+TEST_F(ClothingCatalogueTest, TheGarmentsFollowTheirRules)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        const Atom items = get(clothing, "clothing");
+        ASSERT_EQ(length(items), 663u);
+        EXPECT_EQ(textOf(at(items, 662), "tag"), "pukawrist");
+        // Each kind's blocks of catalogue positions (from 1), as built.
+        struct Block {
+            uint32_t first, last;
+            const char* type;
+        };
+        const Block blocks[] = { { 178, 339, "shirt" }, { 340, 394, "jacket" }, { 395, 426, "pants" },
+            { 427, 518, "hat" }, { 519, 558, "acca" }, { 559, 581, "accc" }, { 582, 596, "accb" },
+            { 597, 613, "shoes" }, { 614, 635, "accd" }, { 636, 647, "hat" }, { 648, 650, "accd" },
+            { 651, 656, "acca" }, { 657, 663, "accc" } };
+        for (const Block& b : blocks)
+            for (uint32_t n = b.first; n <= b.last; ++n)
+                EXPECT_EQ(textOf(at(items, n - 1), "type"), b.type) << n;
+        const Atom metal = get(clothing, "metalPalette");
+        std::map<std::string, int> kinds, genders, inStore, tintable;
+        std::map<double, int> prices, decalMatch;
+        std::vector<std::string> wardrobe;
+        int metalSlots[3] = {};
+        for (uint32_t i = 0; i < 663; ++i) {
+            const Atom item = at(items, i);
+            const std::string tag = textOf(item, "tag"), type = textOf(item, "type");
+            ++kinds[type];
+            ++genders[textOf(item, "gender")];
+            inStore[type] += get(item, "inStore") == kTrueAtom;
+            ++prices[numberOf(item, "price")];
+            if (get(item, "addToDefaultInventory") == kTrueAtom)
+                wardrobe.push_back(tag);
+            const double match = numberOf(item, "decalMatchColor");
+            ++decalMatch[match];
+            if (match != -1) {
+                EXPECT_FALSE(atomIsNullOrUndefined(get(item, "tintDecal"))) << tag;
+            }
+            for (int slot = 0; slot < 3; ++slot)
+                metalSlots[slot] += get(item, "limitColor" + std::to_string(slot + 1)) == metal;
+            EXPECT_TRUE(atomIsNullOrUndefined(get(item, "limitDecalColor"))) << tag;
+            // Tinted exactly when it names its art, and then in slot 1; an untinted item tints nothing.
+            const bool tinted = !atomIsNullOrUndefined(get(item, "tintSKU"));
+            tintable[type] += tinted;
+            EXPECT_EQ(get(item, "tintColor1"), tinted ? kTrueAtom : kFalseAtom) << tag;
+            if (!tinted) {
+                for (const char* field : { "tintColor2", "tintColor3", "tintDecalColor" })
+                    EXPECT_EQ(get(item, field), kFalseAtom) << tag << " " << field;
+                EXPECT_TRUE(atomIsNullOrUndefined(get(item, "tintDecal"))) << tag;
+            }
+        }
+        EXPECT_EQ(kinds,
+            (std::map<std::string, int> { { "hair", 101 }, { "bangs", 36 }, { "facialhair", 40 },
+                { "shirt", 162 }, { "jacket", 55 }, { "pants", 32 }, { "hat", 104 }, { "acca", 46 },
+                { "accc", 30 }, { "accb", 15 }, { "shoes", 17 }, { "accd", 25 } }));
+        EXPECT_EQ(genders,
+            (std::map<std::string, int> {
+                { "swap", 280 }, { "all", 220 }, { "male", 93 }, { "female", 66 }, { "premade", 4 } }));
+        // Every garment is sold but four hats; the untinted ones are 20 hats and the later
+        // accessories (6 body, 7 arm, 3 face).
+        EXPECT_EQ(inStore,
+            (std::map<std::string, int> { { "hair", 0 }, { "bangs", 0 }, { "facialhair", 0 },
+                { "shirt", 162 }, { "jacket", 55 }, { "pants", 32 }, { "hat", 100 }, { "acca", 46 },
+                { "accc", 30 }, { "accb", 15 }, { "shoes", 17 }, { "accd", 25 } }));
+        EXPECT_EQ(tintable,
+            (std::map<std::string, int> { { "hair", 0 }, { "bangs", 0 }, { "facialhair", 0 },
+                { "shirt", 162 }, { "jacket", 55 }, { "pants", 32 }, { "hat", 84 }, { "acca", 40 },
+                { "accc", 23 }, { "accb", 15 }, { "shoes", 17 }, { "accd", 22 } }));
+        EXPECT_EQ(wardrobe,
+            (std::vector<std::string> { "tint_flatcollar_1", "tint_pointedcollar_1", "tint_apron_1",
+                "tint_stripedapron_1", "tint_pants_1", "tint_ovenbyvisor", "tint_shoesplaid" }));
+        EXPECT_EQ(prices.size(), 24u);
+        EXPECT_EQ(prices[0], 177);
+        EXPECT_EQ(prices[5000], 85);
+        EXPECT_EQ(prices[4500], 75);
+        EXPECT_EQ(prices[3500], 73);
+        EXPECT_EQ(decalMatch, (std::map<double, int> { { -1, 628 }, { 1, 1 }, { 2, 24 }, { 3, 10 } }));
+        EXPECT_EQ(std::vector<int>(metalSlots, metalSlots + 3), (std::vector<int> { 5, 18, 11 }));
+    }),
+        "");
+}
+
+TEST_F(ClothingCatalogueTest, TheTellingGarmentsHoldTheirRules)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        const Atom items = get(clothing, "clothing");
+        const auto item = [&](const std::string& tag) {
+            for (uint32_t i = 0; i < length(items); ++i)
+                if (textOf(at(items, i), "tag") == tag)
+                    return at(items, i);
+            ADD_FAILURE() << tag;
+            return kNullAtom;
+        };
+        const auto rows = [&](Atom list) {
+            std::vector<std::vector<double>> out;
+            for (uint32_t i = 0; i < length(list); ++i)
+                out.push_back(numbers(at(list, i)));
+            return out;
+        };
+        // The Saucy Tee forces slots 2 and 3 from slot 1; the garlic sauce picks its decal.
+        const Atom sauce = item("tint_tshirt_sauce");
+        const auto forced = rows(get(sauce, "colorForceMatch"));
+        ASSERT_EQ(forced.size(), 8u);
+        EXPECT_EQ(forced[4], (std::vector<double> { 1, 13420885, 2, 15065460 }));
+        EXPECT_EQ(forced[5], (std::vector<double> { 1, 13420885, 3, 16777128 }));
+        const Atom swaps = get(sauce, "decalSwap");
+        ASSERT_EQ(length(swaps), 4u);
+        EXPECT_EQ(numberOf(at(at(swaps, 2), 0)), 13420885);
+        EXPECT_EQ(textOf(at(at(swaps, 2), 4)), "decal_garlic");
+        // The Logo Cap: twelve colours, the first decal its own, navy's trim red and white.
+        const Atom logo = item("tint_logocap");
+        EXPECT_EQ(length(get(logo, "limitColor1")), 12u);
+        EXPECT_EQ(numberOf(at(get(logo, "limitColor1"), 0)), 0xFF3E3E);
+        EXPECT_EQ(textOf(logo, "tintDecal"), textOf(at(at(get(logo, "decalSwap"), 0), 4)));
+        const auto logoRules = rows(get(logo, "colorForceMatch"));
+        ASSERT_EQ(logoRules.size(), 24u);
+        EXPECT_EQ(textOf(at(at(get(logo, "decalSwap"), 9), 4)), "decal_hatlogo_gondo");
+        EXPECT_EQ(logoRules[19], (std::vector<double> { 1, logoRules[18][1], 3, 0xFFFFFF }));
+        EXPECT_EQ(logoRules[18][3], 0xFF3E3E);
+        // The denim items hold the catalogue's own denim lists.
+        for (const char* tag : { "tint_pants_10", "tint_skirt_10" }) {
+            EXPECT_EQ(get(item(tag), "limitColor1"), get(clothing, "denimPalette")) << tag;
+            EXPECT_EQ(get(item(tag), "colorForceMatch"), get(clothing, "denimStitchSwitchColors")) << tag;
+        }
+        EXPECT_EQ(get(item("tint_overalls_1"), "limitColor1"), get(clothing, "denimPalette"));
+        // The fashion minigame's exclusion flags: 13 jackets, 21 body accessories.
+        const double closed = constant("OPTIONS_IS_CLOSED_JACKET") + constant("OPTIONS_HIDE_SHIRTBODY")
+            + constant("OPTIONS_HIDE_PANTS");
+        const double worn = constant("OPTIONS_IS_NECKLACE") + constant("OPTIONS_IS_OVERALLS");
+        int jackets = 0, excludedJackets = 0, bodies = 0, excludedBodies = 0;
+        for (uint32_t i = 0; i < length(items); ++i) {
+            const std::string type = textOf(at(items, i), "type");
+            const uint32_t options = uint32_t(numberOf(at(items, i), "options"));
+            if (type == "jacket") {
+                ++jackets;
+                excludedJackets += (options & uint32_t(closed)) != 0;
+            } else if (type == "acca") {
+                ++bodies;
+                excludedBodies += (options & uint32_t(worn)) != 0;
+            }
+        }
+        EXPECT_EQ(std::make_pair(excludedJackets, jackets), std::make_pair(13, 55));
+        EXPECT_EQ(std::make_pair(excludedBodies, bodies), std::make_pair(21, 46));
+        // Months: the shirts of December, the hats that count only in their own month.
+        EXPECT_EQ(numberOf(item("tint_sweater_reindeer"), "tintHolidayBonus"), 12);
+        EXPECT_EQ(numberOf(item("newyears_hat_1"), "holidayBonus"), 1);
+        EXPECT_EQ(numberOf(item("halloween_hat_1"), "holidayBonus"), 10);
+        EXPECT_EQ(textOf(item("hat12"), "description"), "Just like Zumpa Bartolo!");
+        EXPECT_EQ(get(item("tint_earmuffs_vidur"), "inStore"), kFalseAtom);
+    }),
+        "");
+}
+
+TEST_F(ClothingCatalogueTest, TheGarmentLayersTheRowsNameAreInTheLibrary)
+{
+    ASSERT_EQ(inGame([&](Atom) {
+        const Atom clips = game::definition(m_t, "quillane.api.utils.ClipUtility");
+        const auto frames = [&](const char* name) {
+            return numberOf(game::call(m_t, clips, "getNewMovieClip", { text(name) }), "totalFrames");
+        };
+        // By kind and option bits, "_M"/"_F" for swap items; shoes show frames 1-4.
+        for (const char* name : { "worker_tintclothes_tshirt_2_M_body",
+                 "worker_tintclothes_tshirt_2_F_upperarm", "worker_tintclothes_flatcollar_1_M_neck_alternate",
+                 "worker_tintclothes_partydress_F_body_alternate",
+                 "worker_tintclothes_sweater_stripesleeve_M_cuff", "worker_tintclothes_hoodie_F_body",
+                 "worker_tintclothes_zevivuskirt_F_alternate", "worker_tintclothes_trapper_back",
+                 "worker_tintclothes_earmuffs_vidur", "worker_hat_onionjenny_vidur",
+                 "worker_tintclothes_neckheadphones_neck_behind", "worker_tintclothes_belt_1_F_high",
+                 "worker_body_goldaward_M_front", "worker_tintclothes_glove2_upperarm",
+                 "worker_tintclothes_powerglove_alternate", "worker_tintclothes_glove2_hand2",
+                 "worker_glasses_monocle_back", "worker_smartwatch",
+                 // Decals: a shirt's on the body, the exceptions as their table says, a hat's as it is.
+                 "decal_strawberry_M_body", "decal_dollopia_F_upperarm", "decal_sarge_M_upperarm",
+                 "decal_powseeker_F_upperarm", "heartjacket_M_upperarm", "decal_hatlogo_gondo" })
+            EXPECT_EQ(frames(name), 2) << name;
+        EXPECT_EQ(frames("worker_tintclothes_shoes_wingtips2"), 4);
+    }),
+        "");
+    // Art the drawing never asks for is not made: asking for it is the lookup's error.
+    for (const char* name : { "decal_dollopia_M_body", "decal_cherry_M_upperarm",
+             "worker_tintclothes_tshirt_2_M_forearm", "worker_tintclothes_glove1_upperarm" })
+        EXPECT_NE(inGame([&](Atom) {
+            game::call(m_t, game::definition(m_t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
+                { text(name) });
+        }),
+            "")
+            << name;
+}
+
 TEST_F(ClothingCatalogueTest, AnItemStoresItsArgumentsAndHoldsItsListsThemselves)
 {
     ASSERT_EQ(inGame([&](Atom clothing) {

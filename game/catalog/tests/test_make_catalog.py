@@ -47,7 +47,8 @@ class BrokenTables(unittest.TestCase):
         # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
         # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 40)  # and a logo a special
+        # Then one tint part and the garments' 1523 layers and decals; and a logo a special.
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
@@ -96,6 +97,11 @@ class BrokenTables(unittest.TestCase):
             ("colorcodes.tsv", "TINT_GOLD\tGO\t", "TINT_GOLD\t12\t", "digits only"),
             ("palettes.tsv", "holidayPalettes\t3\t", "holidayPalettes\t4\t", "index 4 of holidayPalettes"),
             ("palettes.tsv", "TINT_GRAY,TINT_DARKGRAY", "TINT_GRAY,gray", "'gray' is neither"),
+            # A garment's art is a class name; a decal's parts are the body's and the upper arm's.
+            ("clothing.tsv", "\ttintclothes_hoodie\t", "\ttintclothes-hoodie\t",
+             "'worker_tintclothes-hoodie_M_body' is not a class name"),
+            ("decals.tsv", "decal_sarge\tbody,upperarm", "decal_sarge\tbody,sleeve", "'sleeve' is no decal part"),
+            ("decals.tsv", "decal_creameo\t", "decal_sarge\t", "decal 'decal_sarge' repeats"),
         ]
         for table, old, new, what in cases:
             with self.subTest(what=what):

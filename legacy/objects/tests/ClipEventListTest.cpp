@@ -5,6 +5,7 @@
 #include "legacy/objects/ClipEventList.h"
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/tests/LegacyFixture.h"
+#include "runtime/gc/GCRoot.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyScriptFunction.h"
 #include "legacy/objects/ScopeLink.h"
+#include "legacy/objects/TessicStack.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // properties, array lengths and element moves, and the change recording of
 // shared-object data.
 #include "legacy/objects/HookRecord.h"
+#include "legacy/objects/TessicStack.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 
 #include <string>

@@ -8,6 +8,11 @@
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTTestClock.h"
+#include "player/input/TouchInput.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 #include <algorithm>
 
@@ -56,9 +61,27 @@ void CTPlayer::createMainContext(int32_t engineType)
         EAGLContext::setCurrentContext(m_mainContext.get());
 }
 
+bool CTPlayer::shellOpensURL(const char* url)
+{
+    // White space first, and the scheme in any case, as the sandbox reads them.
+    const char* at = url ? url : "";
+    while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')
+        ++at;
+    auto scheme = [at](const char* prefix) { return strncasecmp(at, prefix, std::strlen(prefix)) == 0; };
+    return scheme("http:") || scheme("https:");
+}
+
 void CTPlayer::navigateWindow(URLRequest* request)
 {
     auto text = [](const char* value) { return std::string(value ? value : ""); };
+    // Downloaded content can ask for any URL: the shell opens web pages
+    // only, and shows them rather than handing them to a command.
+    if (!shellOpensURL(request->url())) {
+        std::fprintf(stderr, "navigateToURL refused: only http: and https: pages open\n");
+        return;
+    }
+    std::printf("navigateToURL: %s\n", text(request->url()).c_str());
+    std::fflush(stdout);
     m_navigations.push_back({ text(request->url()), text(request->target()), text(request->data()),
         text(request->headers()), request->method });
 }

@@ -79,8 +79,9 @@ public:
     const char* localizedText(int id) override;
     void setLocalizedText(int id, const char* text) { m_localizedTexts[id] = text ? text : ""; }
 
-    // A window navigation is recorded for the shell, which shows it; no URL
-    // ever reaches a command line.
+    // A window navigation of an "http:" or "https:" URL is printed and
+    // recorded for the shell, which shows it; any other is refused with one
+    // line. No URL ever reaches a command line.
     struct Navigation {
         std::string url;
         std::string target;
@@ -89,6 +90,7 @@ public:
         int32_t method = 0;
     };
     void navigateWindow(URLRequest* request) override;
+    static bool shellOpensURL(const char* url);
     const std::vector<Navigation>& navigations() const { return m_navigations; }
 
     // --- Input (CTPlayerInput.cpp) ----------------------------------------------------

@@ -1,6 +1,7 @@
 // platform/ios/player/CTPlayerInput.cpp
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "player/input/TouchInput.h"
 
 uint32_t CTPlayer::supportedInputModes()
 {

@@ -15,6 +15,7 @@
 #include "legacy/objects/LegacyScriptFunction.h"
 #include "legacy/objects/ScopeLink.h"
 #include "legacy/objects/ScriptObjectHandle.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
@@ -25,6 +26,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,7 +197,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
         = std::clamp<int32_t>(argumentCount, 0, int32_t(std::min<uint32_t>(stack.depth(), 0x7FFFFFFF)));
     nameOrValue = nameOrValue.resolved();
     // 3.
-    if (m_debugger.holdsPlayer()) {
+    if (m_debugger->holdsPlayer()) {
         if (pendingCallCount() >= kMaxPendingCalls)
             return failCall(count);
         ArgumentBuffer arguments(m_gc, stack, count);
@@ -230,7 +232,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
         return failCall(count);
     // 6.
     if (m_actionFrameNesting >= m_recursionLimit || m_nativeCallDepth >= m_recursionLimit) {
-        m_debugger.reportLimit(1);
+        m_debugger->reportLimit(1);
         setDepthExceeded();
         return failCall(count);
     }
@@ -270,7 +272,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
             ~DepthScope() { depth = saved; }
         } depthScope { m_nativeCallDepth, m_nativeCallDepth };
         if (uint32_t(m_nativeCallDepth) + 1 >= m_recursionLimit) {
-            m_debugger.reportLimit(1);
+            m_debugger->reportLimit(1);
             setDepthExceeded();
         } else {
             ++m_nativeCallDepth;
@@ -456,7 +458,7 @@ void CorePlayer::runPendingCalls()
 {
     if (!m_pendingCalls)
         return;
-    const bool run = m_debugger.isSessionActive();
+    const bool run = m_debugger->isSessionActive();
     // Entries recorded while running are kept for the next replay.
     const int32_t count = m_pendingCalls->count();
     for (int32_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/NumberText.h"
 #include "player/core/base/VexaString.h"

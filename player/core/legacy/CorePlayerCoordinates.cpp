@@ -13,6 +13,7 @@
 #include "player/core/base/FixedPointTrig.h"
 #include "player/core/legacy/LegacyConversions.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
 #include "player/display/ScrollWindow.h"
@@ -404,7 +405,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
         // A hidden clip cannot keep the keyboard focus, nor can what is
         // inside it.
         if (!visible)
-            for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+            for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
                 for (SObject* focused = list->focusNode(); focused; focused = focused->parent())
                     if (focused == node) {
                         list->setFocus(nullptr, false);
@@ -434,7 +435,7 @@ void CorePlayer::setNumericProperty(SObject* node, int index, double value)
     case 17: {
         SObject* top = node->top();
         top->focusRect = value != 0;
-        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();)
+        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
             if (list->top() == top)
                 list->redraw(false);
         return;

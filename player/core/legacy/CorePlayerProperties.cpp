@@ -7,6 +7,7 @@
 #include "legacy/objects/HookRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
@@ -16,6 +17,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,7 +195,7 @@ bool CorePlayer::readProperty(LegacyScriptObject* object, ScriptAtom name, Scrip
         if (!next && nodeOf(current))
             next = globalClassPrototype("MovieClip");
         if (next && ++steps > LegacyScriptObject::kMaxPrototypeDepth) {
-            m_debugger.reportLimit(3);
+            m_debugger->reportLimit(3);
             setDepthExceeded();
             break;
         }

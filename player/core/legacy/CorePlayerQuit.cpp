@@ -11,12 +11,16 @@
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "runtime/gc/GCHeap.h"
 #include "runtime/gc/OOMListener.h"
+#include "tools/debug/PlayerDebugger.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ bool heapIsAborting()
 
 int CorePlayer::sendHostCommand(const char* command, const char* argument, bool flag)
 {
-    if (!m_debugger.holdsPlayer())
+    if (!m_debugger->holdsPlayer())
         return hostCommand(command, argument, flag);
     m_deferredHostCommand = { true, flag, command ? command : "", argument ? argument : "" };
     return 1;
@@ -88,12 +92,12 @@ void CorePlayer::resetPlayer(bool quit)
     m_mouse->reset();
     m_touch->reset();
     {
-        DisplayListIterator lists(m_displayLists);
+        DisplayListIterator lists(*m_displayLists);
         while (DisplayList* list = lists.next())
             list->view().resetInput();
     }
     // 3.
-    if (m_debugger.holdsPlayer()) {
+    if (m_debugger->holdsPlayer()) {
         setDepthExceeded();
         notifyDebugger();
     }
@@ -129,7 +133,7 @@ void CorePlayer::resetPlayer(bool quit)
     // 11. The focus and zoom state go; every level but level 0 unloads,
     // and level 0 leaves the main display list until step 13.
     {
-        DisplayListIterator lists(m_displayLists);
+        DisplayListIterator lists(*m_displayLists);
         while (DisplayList* list = lists.next()) {
             // The nodes' GPU objects are released with the GL context
             // current, unless the heap aborts (nothing is released then).

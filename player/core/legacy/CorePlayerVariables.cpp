@@ -14,6 +14,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
 #include <string>
@@ -211,7 +212,7 @@ void CorePlayer::setVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAt
         int steps = 0;
         for (LegacyScriptObject* proto = entry->getProtoObject(); proto; proto = proto->getProtoObject()) {
             if (++steps > LegacyScriptObject::kMaxPrototypeDepth) {
-                m_debugger.reportLimit(3);
+                m_debugger->reportLimit(3);
                 setDepthExceeded();
                 break;
             }

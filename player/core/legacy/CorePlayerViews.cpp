@@ -21,12 +21,12 @@ int32_t clampedEnd(int32_t start, int32_t end)
 
 DisplayList* CorePlayer::addDisplayList(SObject* top)
 {
-    return m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, top));
+    return m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, top));
 }
 
 void CorePlayer::removeDisplayList(DisplayList* list)
 {
-    m_displayLists.removeDisplayList(list);
+    m_displayLists->removeDisplayList(list);
 }
 
 void CorePlayer::setStageSizeOverride(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
@@ -60,7 +60,7 @@ bool surfaceBlocked(const View& view)
 void CorePlayer::renderViews()
 {
     // A view's rendering may open or close windows: the walk then ends.
-    DisplayListIterator lists(m_displayLists);
+    DisplayListIterator lists(*m_displayLists);
     while (DisplayList* list = lists.next())
         if (!surfaceBlocked(list->view()))
             list->view().render();

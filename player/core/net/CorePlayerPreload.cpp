@@ -9,6 +9,7 @@
 #include "player/core/platform/PlayerFileRoutines.h"
 #include "player/core/platform/TraceOutput.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -75,7 +76,7 @@ void CorePlayer::preloadMovies()
         SObject* root = SObject::create(m_gc, nullptr);
         root->setFlag(SObject::kVisible, true);
         top->appendChild(movie->setRootNode(root));
-        m_displayLists.addDisplayList(std::make_unique<DisplayList>(this, top));
+        m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, top));
         const auto* data = reinterpret_cast<const uint8_t*>(bytes);
         movie->streamReceived(data, int32_t(length), false);
         movie->streamSecurityReady();

@@ -2,17 +2,17 @@
 // the sending of the streams the player's network pump starts (a Loader's
 // URL load, a script URLStream's load).
 #include "net/access/SecurityContext.h"
-#include "net/access/URLStreamTransport.h"
 #include "net/access/UrlResolution.h"
 #include "net/access/UrlStreamSecurity.h"
+#include "net/access/url/CocoaURLStreamProvider.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/movie/ResolvedURLStream.h"
 
 namespace {
 
-// A local file reaches its stream in blocks of this size, each followed by
-// its "progress".
-constexpr size_t kFileBlock = 64 * 1024;
 constexpr int32_t kRefused = 4;
 
 } // namespace
@@ -26,12 +26,79 @@ void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
     check->answer(verdict);
 }
 
+URLProviderEnvironment CorePlayer::urlProviderEnvironment()
+{
+    URLProviderEnvironment environment;
+    environment.manager = networkObjects();
+    environment.owner = this;
+    if (!m_networkPost)
+        m_networkPost = std::make_shared<URLMessageSink>(
+            [this](NetworkASync* message) { postNetworkMessage(message); });
+    environment.post = [post = m_networkPost](NetworkASync* message) { post->send(message); };
+    environment.mapUrl = [this](const std::string& url, std::string& path) {
+        return m_vmBinding && m_vmBinding->mapUrl(url.c_str(), path);
+    };
+    if (CTFileManager* files = getFileManager()) {
+        VexaFileString folder;
+        if (files->getBundleDirectory(folder))
+            environment.applicationDirectory = folder.utf8();
+        if (files->getApplicationSupportDirectory(folder))
+            environment.storageDirectory = folder.utf8();
+    }
+    return environment;
+}
+
 void CorePlayer::sendURLStream(ResolvedURLStream& stream)
 {
-    const UrlResolution parsed(stream.url.c_str());
-    if (parsed.isValid() && parsed.schemeKind() != UrlResolution::kFile)
-        return;
-    // The owner may let the stream go during a delivery.
+    if (m_urlStreamSender)
+        m_urlStreamSender(stream);
+    else
+        startURLTransport(stream);
+}
+
+void CorePlayer::startURLTransport(ResolvedURLStream& stream)
+{
+    // The owner may let the stream go during a report.
     ResolvedURLStream::Pin pin(&stream);
-    ::runFileTransport(stream, stream, kFileBlock);
+    auto provider = CocoaURLStreamProvider::create(urlProviderEnvironment(), stream, stream);
+    URLStreamProviderRequest& request = provider->request;
+    // A text that is no URL is a plain path, as it always was for loads.
+    if (!request.url.set(stream.url.c_str()))
+        request.url.set(("file://" + stream.url).c_str());
+    request.body = stream.data;
+    request.headerText = stream.headers;
+    request.method = !stream.methodText.empty() ? stream.methodText : stream.data.empty() ? "GET" : "POST";
+    // A script request may name these two in lower case.
+    if (request.method == "get" || request.method == "post")
+        request.method = request.method == "get" ? "GET" : "POST";
+    request.userAgent = stream.userAgent;
+    request.options = stream.options;
+    request.contentVersion = stream.version;
+    request.idleTimeoutGiven = stream.hasIdleTimeout;
+    request.idleTimeoutMs = stream.idleTimeout;
+    request.synchronous = stream.synchronous;
+    request.deliverErrorBodies = stream.deliverErrorBodies;
+    request.loginUser = stream.request.loginUser;
+    request.loginPassword = stream.request.loginPassword;
+    request.requesterUrl = stream.request.requesterIdentityUrl;
+    CocoaURLStreamProvider* started = provider.get();
+    stream.transport = std::move(provider);
+    if (!started->start() && !stream.URLStream::completed() && !stream.request.closed) {
+        // A URL the transport cannot send fails the load.
+        stream.streamFailed(&stream, 0);
+    }
+}
+
+bool CorePlayer::readLocalURLStream(URLStream* stream)
+{
+    if (!stream)
+        return false;
+    auto provider = CocoaURLStreamProvider::create(urlProviderEnvironment(), *stream, *this);
+    if (!provider->request.url.set(stream->url.c_str()))
+        provider->request.url.set(("file://" + stream->url).c_str());
+    provider->request.synchronous = true;
+    provider->request.contentVersion = stream->version;
+    CocoaURLStreamProvider* started = provider.get();
+    stream->transport = std::move(provider);
+    return started->start() && stream->completed() && !stream->failed;
 }

@@ -18,6 +18,7 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
 
@@ -67,22 +68,22 @@ struct CorePlayer::TargetValue {
 
 void CorePlayer::setRootURL(const char* url)
 {
-    m_rootURL.set(url);
+    m_rootURL->set(url);
 }
 
 void CorePlayer::noteRootMovieVersion(int version)
 {
     const int previous = m_rootMovieVersion;
     m_rootMovieVersion = version;
-    if (m_rootURLConverted || !m_rootURL.isValid() || (previous >= 6) == (version >= 6))
+    if (m_rootURLConverted || !m_rootURL->isValid() || (previous >= 6) == (version >= 6))
         return;
-    char* converted = version >= 6 ? convertToUtf8(m_rootURL.text().c_str(), kTextSystemCodePage, false)
-                                   : toPlatformEncodingCopy(m_rootURL.text().c_str());
+    char* converted = version >= 6 ? convertToUtf8(m_rootURL->text().c_str(), kTextSystemCodePage, false)
+                                   : toPlatformEncodingCopy(m_rootURL->text().c_str());
     if (!converted)
         return;
     const std::string text = converted;
     VHgc::systemFree(converted);
-    m_rootURL.set(text.c_str());
+    m_rootURL->set(text.c_str());
     m_rootURLConverted = true;
 }
 
@@ -108,7 +109,7 @@ UrlResolution CorePlayer::resolveURLForContext(const char* url, SecurityContext*
     else if (m_hasBaseURLOverride && m_baseURLOverride != ".")
         base.set(m_baseURLOverride.c_str());
     else
-        base = m_rootURL;
+        base = *m_rootURL;
     UrlResolution resolved;
     // The application runtime resolves first (its own schemes); the
     // player's rules otherwise.
@@ -165,7 +166,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
         return nullptr;
     // A copy waits in the queue: the request itself stays its caller's,
     // who deletes it.
-    if (defersRequestsWhileDebugging() && m_debugger.isSessionActive()) {
+    if (defersRequestsWhileDebugging() && m_debugger->isSessionActive()) {
         queueURLRequest(request->copy());
         return nullptr;
     }
@@ -343,7 +344,7 @@ URLStream* CorePlayer::loadMovie(const char* url, bool urlIsUTF8)
     TargetValue target;
     target.kind = URLStream::TargetKind::Level;
     target.level = 0;
-    return openLoadStream(&request, m_rootURL.isValid() ? m_rootURL.text() : text, target, 0, true);
+    return openLoadStream(&request, m_rootURL->isValid() ? m_rootURL->text() : text, target, 0, true);
 }
 
 ScriptPlayer* CorePlayer::findLevelByURL(const char* url, SecurityContext* context)

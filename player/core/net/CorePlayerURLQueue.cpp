@@ -3,6 +3,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
@@ -415,9 +416,9 @@ int32_t CorePlayer::checkURLScheme(
 
 void CorePlayer::dispatchURLStreams(bool quiet)
 {
-    m_streamQueue.dispatch(m_globals ? m_globals->asyncManager() : nullptr, this, quiet);
+    m_streamQueue->dispatch(m_globals ? m_globals->asyncManager() : nullptr, this, quiet);
     // The network pump: queued Loader and script loads are checked and sent.
-    m_streamQueue.startQueued(quiet || m_shutDown);
+    m_streamQueue->startQueued(quiet || m_shutDown);
 }
 
 bool CorePlayer::callMethodByName(LegacyScriptObject* object, const char* name, const ScriptAtom* arguments,

@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "player/core/CorePlayer.h"
 
 bool callLegacyMember(CorePlayer* player, LegacyScriptObject* object, ScriptThread* target, const char* name,

@@ -1,13 +1,13 @@
 // player/core/net/MultipartBodyCheck.cpp: the upload test of request bodies.
 #include "player/core/net/MultipartBodyCheck.h"
 
-#include "net/access/RegExpHelpers.h"
+#include "net/access/url/RegexText.h"
 
 #include <cstring>
 #include <vector>
 
-using RegExpHelpers::match;
-using RegExpHelpers::withLiteral;
+using RegexText::match;
+using RegexText::withLiteral;
 
 int multipartBoundary(const char* contentType, std::string& boundary)
 {
@@ -84,14 +84,14 @@ int checkPartHeaders(const char* part, size_t length)
     if (rc <= 0)
         return rc;
     std::string unfolded;
-    rc = RegExpHelpers::replace(R"(  \x0D\x0A [\ \t]+ )", "sx", block.data(), block.size(), " ", unfolded);
+    rc = RegexText::replace(R"(  \x0D\x0A [\ \t]+ )", "sx", block.data(), block.size(), " ", unfolded);
     if (rc < 0)
         return rc;
     rc = match(R"( \x0D\x0A [^\:\x0D\x0A]+ \x0D\x0A )", "sx", unfolded.data(), unfolded.size());
     if (rc != 0)
         return rc < 0 ? rc : 0;
     std::vector<std::string> lines;
-    rc = RegExpHelpers::split("\\x0D\\x0A", "s", unfolded.data(), unfolded.size(), lines);
+    rc = RegexText::split("\\x0D\\x0A", "s", unfolded.data(), unfolded.size(), lines);
     if (rc < 0)
         return rc;
     for (const std::string& line : lines) {
@@ -126,7 +126,7 @@ bool isUploadLikePost(const char* contentType, const char* body, size_t length)
     if (checkBoundaryLines(body, length, boundary) <= 0)
         return true;
     std::vector<std::string> pieces;
-    const int rc = RegExpHelpers::split(
+    const int rc = RegexText::split(
         withLiteral(R"( ( \x0D\x0A )?  -- %s  ( -- )?  [\ \t]*  ( \x0D\x0A )? )", boundary), "sx", body,
         length, pieces);
     if (rc < 0 || pieces.size() < 3)

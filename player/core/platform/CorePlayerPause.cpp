@@ -16,7 +16,9 @@
 #include "player/core/platform/ThreadList.h"
 #include "player/core/platform/TraceOutput.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
@@ -76,7 +78,7 @@ void CorePlayer::resumeAfterPause()
     // What the screen showed before the pause may be gone: everything is
     // drawn again, now, and the decoded bitmaps the pause left cold are
     // given back (they decode again when drawn).
-    m_bitmapCache.purgeOlderThan(BitmapCache::kPurgeAll);
+    m_bitmapCache->purgeOlderThan(BitmapCache::kPurgeAll);
     DisplayList* main = mainDisplayList();
     main->invalidateAll();
     if (SObject* top = main->top())
@@ -93,7 +95,7 @@ void CorePlayer::setActive(bool active)
         if (active)
             return;
         // The focus comes back where it was when the application returns.
-        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();) {
+        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();) {
             list->saveTabFocus();
             list->focusNode(nullptr, DisplayList::kProgrammaticAlt, false, nullptr);
         }

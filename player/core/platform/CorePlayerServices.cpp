@@ -4,6 +4,7 @@
 // sound-completion list and the event jitter.
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -16,6 +17,7 @@
 #include "player/core/platform/TraceOutput.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/platform/MonotonicClock.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +67,7 @@ std::string CorePlayer::formatLocalizedMessage(
 
 void CorePlayer::sendDebuggerWarning(int messageId, const char* text1, const char* text2)
 {
-    if (!m_debugger.isSessionActive())
+    if (!m_debugger->isSessionActive())
         return;
     const std::string message = formatLocalizedMessage(messageId, text1, text2, nullptr, nullptr);
     if (message.empty())
@@ -74,14 +76,14 @@ void CorePlayer::sendDebuggerWarning(int messageId, const char* text1, const cha
     constexpr uint32_t kTraceMessage = 5;
     DebuggerMessage trace(kTraceMessage);
     trace.appendString(message.c_str());
-    m_debugger.send(trace);
+    m_debugger->send(trace);
 }
 
 void CorePlayer::logPolicyFileMessage(
     int kind, int messageId, bool toFile, const char* a, const char* b, const char* c, const char* d)
 {
     const bool logFlag = m_globals && m_globals->config().policyFileLog;
-    const bool session = m_debugger.isSessionActive();
+    const bool session = m_debugger->isSessionActive();
     const bool warned = kind == 2 || kind == 3;
     if (!(warned && (session || logFlag)) && !toFile)
         return;

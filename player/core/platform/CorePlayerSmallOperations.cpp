@@ -6,6 +6,9 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include "legacy/objects/LegacyScriptObject.h"
+#include "player/core/GradRampHashTable.h"
+#include "player/core/platform/ChunkAllocator.h"
+#include "player/display/DisplayListManager.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -22,7 +25,7 @@ void CorePlayer::setRedrawRegionsShown(bool on)
     // Turning the regions off redraws every display list, so the regions
     // drawn last do not stay on the screen.
     if (!on)
-        for (DisplayListIterator lists(m_displayLists); DisplayList* list = lists.next();) {
+        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();) {
             if (SObject* top = list->top())
                 top->invalidate();
             list->invalidateAll();

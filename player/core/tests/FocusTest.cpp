@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 
 #include <string>
 #include <utility>

@@ -6,7 +6,9 @@
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptFunction.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptFunction.h"
 #include "legacy/objects/NativeDispatcherTable.h"
+#include "legacy/objects/TessicStack.h"
 
 #include <cmath>
 #include <string>

@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScopeLink.h"
 #include "player/display/DisplayList.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cmath>
 #include <functional>

@@ -5,10 +5,12 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/LegacyIntervalTimer.h"
 #include "runtime/gc/GCRoot.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 // stacks hold the pin bit only while the collector marks.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "legacy/objects/TessicStack.h"
 #include "runtime/gc/GCCallback.h"
 
 namespace {

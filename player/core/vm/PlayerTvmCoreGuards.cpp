@@ -23,6 +23,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/workers/WorkerIsolate.h"
+#include "tools/debug/PlayerDebugger.h"
 
 namespace tvmplus {
 

@@ -17,6 +17,7 @@
 #include "player/core/vm/SymbolClassTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -28,6 +29,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/workers/VMSafepointScope.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <vector>

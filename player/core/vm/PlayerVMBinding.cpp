@@ -9,6 +9,7 @@
 #include "player/core/vm/StageHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
@@ -96,6 +97,15 @@ bool PlayerVMBinding::requestExit()
 bool PlayerVMBinding::resolveUrl(const char* url, const char* base, UrlResolution& out)
 {
     return m_core->resolveUrl(url, base, out);
+}
+
+bool PlayerVMBinding::mapUrl(const char* url, std::string& path)
+{
+    VexaString mapped;
+    if (!m_core->mapUrl(url, mapped))
+        return false;
+    path = mapped.c_str();
+    return true;
 }
 
 void PlayerVMBinding::setHeld(bool held)

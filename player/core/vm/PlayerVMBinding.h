@@ -52,6 +52,7 @@ public:
     void dispatchActivate(bool active) override;
     bool requestExit() override;
     bool resolveUrl(const char* url, const char* base, UrlResolution& out) override;
+    bool mapUrl(const char* url, std::string& path) override;
     void pauseTimeout() override;
     void resumeTimeout() override;
     void announceStageResize() override;

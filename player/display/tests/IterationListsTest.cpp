@@ -4,8 +4,10 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/ScriptThreadList.h"
 #include "runtime/gc/GCRoot.h"

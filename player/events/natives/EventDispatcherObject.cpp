@@ -10,6 +10,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
+#include "player/display/DisplayListManager.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/MethodClosure.h"

@@ -4,6 +4,7 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/input/MouseState.h"
 #include "player/input/natives/InputClasses.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"

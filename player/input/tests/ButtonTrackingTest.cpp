@@ -1,5 +1,6 @@
 // player/input/tests/ButtonTrackingTest.cpp: the pointer's button tracking,
 // the cursor it shows, dragging within bounds and mouse lock.
+#include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // points send to script objects: moves, presses, releases and clicks with
 // their timing, and the roll bookkeeping between objects.
 #include "net/access/SecurityContext.h"
+#include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>

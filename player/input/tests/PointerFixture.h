@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"

@@ -4,6 +4,7 @@
 // answers a link over the left quarter of a field and an inline image over
 // its bottom quarter.
 #include "player/display/TextFieldNodeHooks.h"
+#include "player/input/MouseState.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/tests/PointerFixture.h"
 

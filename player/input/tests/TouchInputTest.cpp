@@ -3,6 +3,7 @@
 // each point with its over and roll bookkeeping, drags by a finger, and the
 // target a gesture keeps.
 #include "player/input/TouchInput.h"
+#include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // player/input/tests/ViewEntryTest.cpp: when the view's entry points take
 // input at all, its default client, and replacing the client.
+#include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
 
 #include <gtest/gtest.h>

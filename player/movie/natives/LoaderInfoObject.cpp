@@ -23,6 +23,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
 #include <string>

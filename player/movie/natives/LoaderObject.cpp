@@ -714,6 +714,8 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_stream->request.loginUser = std::move(login.user);
     m_stream->request.loginPassword = std::move(login.password);
     m_stream->headers = headerText;
+    m_stream->data = requestBody(pt, request);
+    applyRequestOptions(request, *m_stream);
     m_stream->request.headerText = headerText;
     m_stream->customHeaderNames = m_stream->headerNames();
     m_stream->loadMode = loadMode;

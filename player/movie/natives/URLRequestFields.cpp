@@ -6,6 +6,7 @@
 #include "gen/platform/URLRequestDefaults.h"
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/RequestHeaderText.h"
+#include "net/access/URLStream.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/NumberText.h"
@@ -206,6 +207,24 @@ void recordResponseURL(Toplevel* toplevel, ScriptObject* request, const std::str
 {
     platformlib::URLRequestSlotsAccess<>(request).setM_responseURL(
         toplevel->core()->newStringUTF8OrEmpty(url.c_str()));
+}
+
+void applyRequestOptions(ScriptObject* request, URLStream& stream)
+{
+    platformlib::URLRequestSlotsAccess<> slots(request);
+    if (String* method = slots.m_method())
+        stream.methodText = textOf(method);
+    if (String* agent = slots.m_userAgent())
+        stream.userAgent = textOf(agent);
+    stream.options.followRedirects = slots.m_followRedirects();
+    stream.options.manageCookies = slots.m_manageCookies();
+    stream.options.useCache = slots.m_useCache();
+    stream.options.cacheResponse = slots.m_cacheResponse();
+    stream.options.authenticate = slots.m_authenticate();
+    if (slots.m_idleTimeout() > 0) {
+        stream.hasIdleTimeout = true;
+        stream.idleTimeout = slots.m_idleTimeout();
+    }
 }
 
 } // namespace tvmplus

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class URLStream;
+
 namespace tvmplus {
 
 class PlayerToplevel;
@@ -57,5 +59,9 @@ std::string requestBody(Toplevel* toplevel, ScriptObject* request);
 // ArgumentError 2096 naming it; a text of 8192 characters or more raises
 // 2145.
 std::string requestHeaderText(Toplevel* toplevel, ScriptObject* request);
+
+// What a load's transport is asked besides the URL, body and headers: the
+// method, the user agent, the request options and the idle time-out.
+void applyRequestOptions(ScriptObject* request, URLStream& stream);
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/HTTPStatusEvent.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
@@ -123,7 +124,35 @@ void URLStreamObject::dispatchHttpStatus()
         kFalseAtom, intToAtom(status), redirectedBetween(requestUrl, responseUrl) ? kTrueAtom : kFalseAtom };
     auto* event = atomPointer<EventObject>(platformlib::HTTPStatusEvent_new(top, 5, argv));
     platformlib::HTTPStatusEventSlotsAccess<>(event).setResponseURL(response);
+    if (ArrayObject* list = platformlib::HTTPStatusEventSlotsAccess<>(event).responseHeaders())
+        appendResponseHeaders(list, m_stream ? m_stream->request.responseHeaderText : m_savedHeaders);
     dispatchEventFunction(event);
+}
+
+void URLStreamObject::appendResponseHeaders(ArrayObject* list, const std::string& text)
+{
+    // "Name: value" lines ended by CR LF; a line without a colon is none.
+    ClassClosure* headerClass = platformlib::URLRequestHeader_class(toplevel());
+    auto trimmed = [](const std::string& part) {
+        const size_t from = part.find_first_not_of(" \t");
+        const size_t to = part.find_last_not_of(" \t");
+        return from == std::string::npos ? std::string() : part.substr(from, to - from + 1);
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            continue;
+        Atom args[3] = { headerClass->toAtom(),
+            core()->newStringUTF8OrEmpty(trimmed(line.substr(0, colon)).c_str())->toAtom(),
+            core()->newStringUTF8OrEmpty(trimmed(line.substr(colon + 1)).c_str())->toAtom() };
+        list->push(headerClass->construct(2, args));
+    }
 }
 
 void URLStreamObject::dispatchSecurityError(int32_t id, const std::string& first, const std::string& second)
@@ -180,6 +209,7 @@ void URLStreamObject::onComplete()
             m_savedStatus = m_stream->request.status;
             m_savedRequestUrl = m_stream->resolvedUrl;
             m_savedResponseUrl = m_stream->request.responseUrl;
+            m_savedHeaders = m_stream->request.responseHeaderText;
         }
         return; // releaseHeldData dispatches it
     }
@@ -317,6 +347,7 @@ void URLStreamObject::load(ScriptObject* request)
     stream->data = requestBody(pt, request);
     stream->headers = std::move(headers);
     platformlib::URLRequestSlotsAccess<> slots(request);
+    applyRequestOptions(request, *stream);
     if (String* digest = slots.m_digest(); digest && digest->length() > 0) {
         stream->digest = textOf(digest);
         useCachedLibrary(player, *stream);

@@ -30,6 +30,7 @@
 
 namespace tvmplus {
 
+class ArrayObject;
 class ByteArrayObject;
 
 class URLStreamObject final : public EventDispatcherObject, public ScriptURLStream::Owner {
@@ -50,6 +51,8 @@ public:
     void onComplete() override;
     void onFailed() override;
     void dispatchHttpStatus() override;
+    // The response's header lines as URLRequestHeader elements of list.
+    void appendResponseHeaders(ArrayObject* list, const std::string& text);
     void dispatchSecurityError(int32_t id, const std::string& first, const std::string& second) override;
     void holdData() override;
     void notifyRedirectStatus(
@@ -118,6 +121,7 @@ private:
     int32_t m_savedStatus = -1;
     std::string m_savedRequestUrl;
     std::string m_savedResponseUrl;
+    std::string m_savedHeaders;
     std::weak_ptr<const void> m_liveness;
 };
 

@@ -5,6 +5,7 @@
 // conversion when the root movie's version crosses 6.
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamTransport.h"
+#include "net/access/UrlResolution.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieConsumers.h"

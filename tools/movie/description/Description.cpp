@@ -12,6 +12,7 @@
 #include "tools/movie/Tags.h"
 #include "tools/movie/Tone.h"
 #include "tools/movie/description/GlyphOutlines.h"
+#include "tools/movie/description/SoundEncoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -645,11 +646,10 @@ private:
     std::optional<Block> m_block;
     std::map<uint16_t, int> m_defined; // character id -> its line
     std::map<uint16_t, FontDefinition> m_fonts;
-    // A tone stream: its samples and how many each frame's block takes.
+    // A tone stream: one block a movie frame, and the next to write.
     struct Stream {
-        std::vector<uint8_t> samples;
+        std::vector<std::vector<uint8_t>> blocks;
         size_t next = 0;
-        size_t blockBytes = 0;
     };
     std::optional<Stream> m_stream;
     void sound(Args& a);
@@ -844,13 +844,28 @@ std::vector<uint8_t> readWavSamples(Args& a, const ToneFormat& format, const std
 
 } // namespace
 
+// format= of a sound or stream; every compressed coding takes 16-bit
+// samples, whatever bits= says.
+static SoundCoding parseCoding(Args& a, ToneFormat& format, bool required)
+{
+    const Word* w = required ? &a.needOption("format") : a.option("format");
+    SoundCoding coding = SoundCoding::Pcm;
+    try {
+        coding = w ? parseSoundCoding(w->value) : SoundCoding::Pcm;
+    } catch (const EncodeError& e) {
+        a.fail(e.what());
+    }
+    if (coding != SoundCoding::Pcm)
+        format.sixteenBit = true;
+    return coding;
+}
+
 void Compiler::sound(Args& a)
 {
     const uint16_t id = parseId(a, a.need("a character id").value);
     define(a, id);
-    if (a.needOption("format").value != "pcm")
-        a.fail("format= is pcm");
-    const ToneFormat format = parseToneFormat(a);
+    ToneFormat format = parseToneFormat(a);
+    const SoundCoding coding = parseCoding(a, format, true);
     const Word* tone = a.option("tone");
     const Word* wav = a.option("wav");
     if (bool(tone) == bool(wav))
@@ -858,39 +873,45 @@ void Compiler::sound(Args& a)
     const std::vector<uint8_t> data
         = tone ? parseTone(a, format, tone->value) : readWavSamples(a, format, wav->value);
     a.finish();
-    const size_t frameBytes = size_t((format.sixteenBit ? 2 : 1) * (format.stereo ? 2 : 1));
-    appendDefineSound(m_tags, id, pcmFormatByte(format), uint32_t(data.size() / frameBytes), data);
+    try {
+        const EncodedSound sound = encodeSound(coding, format, data);
+        appendDefineSound(m_tags, id, sound.formatByte, sound.sampleCount, sound.data);
+    } catch (const EncodeError& e) {
+        a.fail(e.what());
+    }
 }
 
 void Compiler::stream(Args& a)
 {
     if (m_stream)
         a.fail("a movie has one tone stream");
-    const ToneFormat format = parseToneFormat(a);
-    Stream s;
-    s.samples = parseTone(a, format, a.needOption("tone").value);
+    ToneFormat format = parseToneFormat(a);
+    const SoundCoding coding = parseCoding(a, format, false);
+    const std::vector<uint8_t> samples = parseTone(a, format, a.needOption("tone").value);
     a.finish();
     const double fps = m_header && m_header->rate ? m_header->rate / 256.0 : 12.0;
     const auto samplesPerFrame = uint16_t(std::lround(format.rate / fps));
-    const size_t frameBytes = size_t((format.sixteenBit ? 2 : 1) * (format.stereo ? 2 : 1));
-    s.blockBytes = samplesPerFrame * frameBytes;
-    StreamHead head;
-    head.playbackFormat = pcmFormatByte(format);
-    head.streamFormat = head.playbackFormat;
-    head.samplesPerFrame = samplesPerFrame;
-    appendSoundStreamHead(m_tags, head);
-    m_stream = std::move(s);
+    try {
+        const EncodedStream encoded = encodeStream(coding, format, samples, samplesPerFrame);
+        StreamHead head;
+        head.playbackFormat = encoded.formatByte;
+        head.streamFormat = encoded.formatByte;
+        head.samplesPerFrame = samplesPerFrame;
+        if (coding == SoundCoding::Mp3)
+            head.latencySeek = encoded.latencySeek;
+        appendSoundStreamHead(m_tags, head);
+        m_stream = Stream { encoded.blocks, 0 };
+    } catch (const EncodeError& e) {
+        a.fail(e.what());
+    }
 }
 
 void Compiler::streamBlock()
 {
     Stream& s = *m_stream;
-    if (s.next >= s.samples.size() || s.blockBytes == 0)
+    if (s.next >= s.blocks.size())
         return;
-    std::vector<uint8_t> block(s.samples.begin() + long(s.next),
-        s.samples.begin() + long(std::min(s.samples.size(), s.next + s.blockBytes)));
-    s.next += s.blockBytes;
-    appendSoundStreamBlock(m_tags, block);
+    appendSoundStreamBlock(m_tags, s.blocks[s.next++]);
 }
 
 void Compiler::topLevel(const std::string& keyword, Args& a)

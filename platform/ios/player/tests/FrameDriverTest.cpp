@@ -5,9 +5,11 @@
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
 #include "net/access/URLStream.h"
+#include "net/access/URLStreamQueue.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
 #include "player/movie/ScriptPlayer.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <gtest/gtest.h>
 

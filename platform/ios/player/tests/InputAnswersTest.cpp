@@ -3,6 +3,8 @@
 // its touch points and gestures, and its cursor and keyboards.
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 
 #include <gtest/gtest.h>
 

@@ -115,6 +115,35 @@ TEST_F(PlayerObjectTest, WindowNavigationsAreRecordedAgainstTheRootURL)
     EXPECT_EQ(player->navigations()[0].target, "_blank");
 }
 
+// Content (downloaded images among it) may ask for any URL: the shell opens
+// web pages only.
+TEST_F(PlayerObjectTest, TheShellOpensOnlyHttpAndHttpsPages)
+{
+    struct Case {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        { "http://h.example/", true },
+        { "  HTTPS://h.example/x", true },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "mailto:a@h.example", false },
+        { "", false },
+        { nullptr, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTPlayer::shellOpensURL(c.url), c.opens) << (c.url ? c.url : "(null)");
+    testing::internal::CaptureStderr();
+    enterPlayer(player, [&] {
+        URLRequest request(player);
+        request.setUrl("file:///etc/passwd");
+        player->navigateWindow(&request);
+    });
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(), "navigateToURL refused: only http: and https: pages open\n");
+    EXPECT_TRUE(player->navigations().empty());
+}
+
 TEST_F(PlayerObjectTest, TheGPUContextStateReleasesTexturesOnEveryEvent)
 {
     // Not the state that keeps a texture's GL object: every context event

@@ -2,6 +2,7 @@
 // log, holds, the script time limit, bitmap limits and sound completions.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/ASyncManager.h"
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"

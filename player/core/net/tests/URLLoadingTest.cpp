@@ -4,6 +4,8 @@
 #include "player/core/net/tests/URLFixture.h"
 
 #include "legacy/objects/LegacyNativeCall.h"
+#include "net/access/UrlResolution.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cctype>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/platform/URLRequest.h"
+#include "net/access/URLStream.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"

@@ -19,6 +19,7 @@
 #include "runtime/vm/exec/BlockBindings.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "tools/debug/PlayerDebugger.h"
 
 namespace tvmplus::player_vm_test {
 namespace {

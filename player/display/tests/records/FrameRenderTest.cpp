@@ -3,6 +3,7 @@
 // root) and the frame pass (dirty rectangles, presentation, aborts,
 // refused frames, redraw regions), over the real raster and a surface.
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 

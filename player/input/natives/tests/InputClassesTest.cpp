@@ -6,6 +6,8 @@
 #include "platform/ios/PlatformCapabilities.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/natives/tests/DevicePlayer.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 

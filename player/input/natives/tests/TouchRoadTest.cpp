@@ -9,6 +9,8 @@
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/tests/EventsFixture.h"
+#include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "player/input/natives/InputClasses.h"

@@ -4,15 +4,18 @@
 // entry an event of a load leaves in the test's log.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
@@ -26,6 +29,18 @@ namespace tvmplus::player_vm_test {
 
 class LoadTestFixture : public RaisingFixture {
 protected:
+    // Loads reach local files and servers on 127.0.0.1 only: a load of any
+    // other host stays open with nothing arriving, and the test plays its
+    // transport (the network is never asked).
+    LoadTestFixture()
+    {
+        CorePlayer* p = player();
+        p->setURLStreamSender([p](ResolvedURLStream& stream) {
+            const UrlResolution url(stream.url.c_str());
+            if (!url.isValid() || url.schemeKind() == UrlResolution::kFile || url.host() == "127.0.0.1")
+                p->startURLTransport(stream);
+        });
+    }
     ~LoadTestFixture() override
     {
         for (const std::string& path : m_files)
@@ -68,7 +83,18 @@ protected:
         return hold(made);
     }
     // The frame step of the player's network pump.
-    void pump() { player()->dispatchURLStreams(false); }
+    // The network pump's frame step, then the player's message passes until
+    // every transfer it started has told its news (a large file's reader,
+    // an HTTP transfer), as the frames that follow would.
+    void pump()
+    {
+        player()->dispatchURLStreams(false);
+        for (int waited = 0; waited < 10000 && player()->hasNetworkWork(); ++waited) {
+            player()->processMessageQueue(1000);
+            if (player()->hasNetworkWork())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     // A file:// URL of a new local file holding bytes, removed with the test.
     std::string fileWith(const std::string& bytes)
     {

@@ -22,6 +22,7 @@
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/ObjectCreators.h"
+#include "tools/debug/PlayerDebugger.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/Tags.h"
 

@@ -11,6 +11,7 @@
 #include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/URLStream.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -72,6 +73,68 @@ TEST_F(URLStreamTest, APumpedLoadOfALocalFileIsCheckedSentAndRead)
         EXPECT_EQ(raised([&] { stream->readByte(); }), 2029);
         EXPECT_EQ(raised([&] { callByDispatchId(toplevel, stream, URLStreamDispatch::close); }), 2029);
     });
+}
+
+TEST_F(URLStreamTest, AnHttpLoadIsHeardAsOpenProgressStatusWithItsHeadersAndComplete)
+{
+    LoopbackHttpServer server([](const HttpRequestSeen&, int) {
+        return LoopbackHttpServer::response(200, "OK", "hello", "X-Thing: one\r\n");
+    });
+    asCaller(server.url("/game.qmv").c_str(), 0, [&] {
+        URLStreamObject* stream = newStream();
+        std::string headers;
+        auto* status = hold(listener([&](EventObject* e) {
+            const Atom list = toplevel->getPublicProperty(e->toAtom(), str("responseHeaders"));
+            auto* array = atomPointer<ArrayObject>(list);
+            for (uint32_t i = 0; array && i < array->getLength(); ++i) {
+                const Atom header = array->getUintProperty(i);
+                headers += textOf(core()->atomToString(toplevel->getPublicProperty(header, str("name"))))
+                    + "=" + textOf(core()->atomToString(toplevel->getPublicProperty(header, str("value"))))
+                    + ";";
+            }
+        }));
+        stream->addEventListener(str("httpStatus"), status, false, 0, false);
+        load(stream, request(server.url("/data.txt")));
+        pump();
+        EXPECT_EQ(log, "open;progress 5/5;httpStatus 200;complete;");
+        EXPECT_NE(headers.find("X-Thing=one;"), std::string::npos) << headers;
+        EXPECT_EQ(textOf(stream->readUTFBytes(5)), "hello");
+        EXPECT_EQ(server.requests().back().path, "/data.txt");
+    });
+}
+
+TEST_F(URLStreamTest, AClosedPortIsAnIOErrorAndTheResponseStatusComesFirstOnlyWhenHeardBeforeLoad)
+{
+    int closedPort;
+    {
+        LoopbackHttpServer gone([](const HttpRequestSeen&, int) { return std::string(); });
+        closedPort = gone.port();
+    }
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", "abc"); });
+    asCaller(server.url("/game.qmv").c_str(), 0, [&] {
+        URLStreamObject* stream = newStream();
+        load(stream, request("http://127.0.0.1:" + std::to_string(closedPort) + "/data"));
+        pump();
+        EXPECT_EQ(log, "httpStatus -1;ioError 2032;");
+    });
+    for (bool before : { true, false }) {
+        SCOPED_TRACE(before ? "heard before load" : "heard after load");
+        log.clear();
+        asCaller(server.url("/game.qmv").c_str(), 0, [&] {
+            URLStreamObject* stream = newStream();
+            auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, false) + ";"; }));
+            if (before)
+                stream->addEventListener(str("httpResponseStatus"), record, false, 0, false);
+            load(stream, request(server.url("/data")));
+            if (!before)
+                stream->addEventListener(str("httpResponseStatus"), record, false, 0, false);
+            pump();
+            EXPECT_EQ(log,
+                before ? "open;httpResponseStatus;progress 3/3;httpStatus 200;complete;"
+                       : "open;progress 3/3;httpStatus 200;complete;");
+        });
+    }
 }
 
 TEST_F(URLStreamTest, AListenerThatClosesTheLoadDuringADeliveryEndsIt)

@@ -8,6 +8,7 @@
 // decoded a second time after a purge, to keep each run small (a large
 // JPEG with deblocking takes seconds under the sanitizers).
 #include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/tests/CodecTestPlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"

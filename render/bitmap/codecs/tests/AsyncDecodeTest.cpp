@@ -3,6 +3,7 @@
 // releases asked for while it runs happen when it finishes.
 #include "render/bitmap/codecs/AsyncBitmapDecode.h"
 
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
 

@@ -3,6 +3,7 @@
 // pass, failures that abort scripts, and decoding again after a purge.
 #include "render/bitmap/codecs/BitmapDecode.h"
 
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"

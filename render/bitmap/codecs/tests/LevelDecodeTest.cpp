@@ -3,6 +3,7 @@
 // reduced scale, beside the same levels halved from the full decode.
 #include "render/bitmap/codecs/BitmapDecode.h"
 
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
 

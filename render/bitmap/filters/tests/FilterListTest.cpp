@@ -7,6 +7,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "render/bitmap/filters/BitmapFilter.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "tools/movie/BitWriter.h"
 

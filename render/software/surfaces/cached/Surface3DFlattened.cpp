@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"

@@ -6,6 +6,7 @@
 #include "player/display/tests/records/RecordsFixture.h"
 #include "player/movie/CharacterRecords.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/MovieBitmapDefinition.h"
 #include "render/bitmap/codecs/tests/RecordFixture.h"

@@ -6,6 +6,7 @@
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // drawn as a quadrilateral), what its filters re-run over, and a surface
 // rebuilt after the bitmap cache took it.
 #include "render/software/surfaces/cached/SurfacePainting.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"

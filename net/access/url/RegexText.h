@@ -1,7 +1,8 @@
-// net/access/RegExpHelpers.h
+// net/access/url/RegexText.h
 //
-// Small regular-expression helpers over PCRE2 for the network layer's text
-// checks (request bodies, headers). Options are letters: i caseless, m
+// RegexText: regular expressions over byte strings (PCRE2) for the
+// network layer's text checks (request bodies, multipart boundaries).
+// Options are letters (any other letter fails the pattern): i caseless, m
 // multi-line, s dot matches line breaks, x extended (white space in the
 // pattern is ignored). Subjects are bytes with an explicit length, so NUL
 // bytes are matched like any other.
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace RegExpHelpers {
+namespace RegexText {
 
 // Backtracking steps one match may take.
 constexpr unsigned kMatchLimit = 1000000;
@@ -28,16 +29,18 @@ constexpr unsigned kMatchLimit = 1000000;
 int match(const std::string& pattern, const char* options, const char* subject, size_t length,
     std::vector<std::string>* groups = nullptr, size_t* start = nullptr);
 // The pieces of subject between the matches of pattern; an empty match
-// never splits.
+// never splits. Answers the number of pieces.
 int split(const std::string& pattern, const char* options, const char* subject, size_t length,
     std::vector<std::string>& pieces);
-// subject with every match replaced by the literal replacement.
+// subject with every match replaced by the literal replacement; answers
+// the number of replacements.
 int replace(const std::string& pattern, const char* options, const char* subject, size_t length,
     const std::string& replacement, std::string& out);
-// text with every byte but ASCII letters and digits escaped by a
-// backslash, spaces too, so that it matches only itself in any mode.
-std::string escapeLiteral(const std::string& text);
+// text as a pattern that matches only itself in any mode: ASCII letters,
+// digits and "_" stay, every other printable byte gets a backslash, and
+// every other byte is written "\x" with two upper-case hex digits.
+std::string escape(const std::string& text);
 // pattern with its one "%s" replaced by the escaped literal.
 std::string withLiteral(const char* pattern, const std::string& literal);
 
-} // namespace RegExpHelpers
+} // namespace RegexText

@@ -1,12 +1,12 @@
-// net/access/RegExpHelpers.cpp: the network layer's PCRE2 helpers.
-#include "net/access/RegExpHelpers.h"
+// net/access/url/RegexText.cpp: regular expressions over byte strings.
+#include "net/access/url/RegexText.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <memory>
 
-namespace RegExpHelpers {
+namespace RegexText {
 
 namespace {
 
@@ -19,6 +19,9 @@ struct MatchDataDeleter {
 struct MatchContextDeleter {
     void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
 };
+
+// Any other letter is no option: the pattern does not compile.
+constexpr uint32_t kBadOption = ~0u;
 
 uint32_t optionBits(const char* options)
 {
@@ -38,7 +41,7 @@ uint32_t optionBits(const char* options)
             bits |= PCRE2_EXTENDED;
             break;
         default:
-            break;
+            return kBadOption;
         }
     }
     return bits;
@@ -51,8 +54,11 @@ public:
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-            optionBits(options), &error, &offset, nullptr));
+        const uint32_t bits = optionBits(options);
+        if (bits == kBadOption)
+            return;
+        m_code.reset(pcre2_compile(
+            reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), bits, &error, &offset, nullptr));
         if (!m_code)
             return;
         m_data.reset(pcre2_match_data_create_from_pattern(m_code.get(), nullptr));
@@ -135,7 +141,7 @@ int split(const std::string& pattern, const char* options, const char* subject, 
         searchFrom = to;
     }
     pieces.emplace_back(subject + pieceStart, length - pieceStart);
-    return 1;
+    return int(pieces.size());
 }
 
 int replace(const std::string& pattern, const char* options, const char* subject, size_t length,
@@ -147,6 +153,7 @@ int replace(const std::string& pattern, const char* options, const char* subject
         return -1;
     size_t copied = 0;
     size_t searchFrom = 0;
+    int replaced = 0;
     while (searchFrom <= length) {
         const int rc = matcher.run(subject, length, searchFrom);
         if (rc < 0)
@@ -157,6 +164,7 @@ int replace(const std::string& pattern, const char* options, const char* subject
         const size_t to = matcher.ovector()[1];
         out.append(subject + copied, from - copied);
         out += replacement;
+        ++replaced;
         copied = to;
         searchFrom = to == from ? to + 1 : to;
         if (to == from && from < length) {
@@ -166,18 +174,28 @@ int replace(const std::string& pattern, const char* options, const char* subject
     }
     if (copied < length)
         out.append(subject + copied, length - copied);
-    return 1;
+    return replaced;
 }
 
-std::string escapeLiteral(const std::string& text)
+std::string escape(const std::string& text)
 {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum)
+        const uint8_t byte = uint8_t(c);
+        const bool word
+            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (word) {
+            out += c;
+        } else if (byte >= 32 && byte <= 126) {
             out += '\\';
-        out += c;
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
     }
     return out;
 }
@@ -187,8 +205,8 @@ std::string withLiteral(const char* pattern, const std::string& literal)
     std::string text(pattern);
     const size_t at = text.find("%s");
     if (at != std::string::npos)
-        text.replace(at, 2, escapeLiteral(literal));
+        text.replace(at, 2, escape(literal));
     return text;
 }
 
-} // namespace RegExpHelpers
+} // namespace RegexText

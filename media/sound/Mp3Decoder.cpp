@@ -1,0 +1,453 @@
+// media/sound/Mp3Decoder.cpp
+//
+// libmad reads a frame only when the bytes after it (MAD_BUFFER_GUARD) are
+// present, so the last frame of the data is fed from a copy with zeros
+// behind it. Offsets into the data are kept rather than pointers, which
+// also re-bases the input when a growing download buffer moves.
+#include "media/sound/Mp3Decoder.h"
+
+#include "media/sound/Mp3FrameHeader.h"
+#include "media/sound/SoundFormat.h"
+
+#include <mad.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int32_t kWalkAhead = 10368; // nine frames of 1,152
+constexpr int kPcmCapacityFrames = 2560;
+constexpr int kHistory = 32;
+} // namespace
+
+struct Mp3Decoding {
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    // The data's base the stream was fed from, and whether it was the tail.
+    const uint8_t* fedBase = nullptr;
+    int32_t fedOffset = 0;
+    int32_t fedLength = 0;
+    uint8_t tail[Mp3Decoder::kCarryCapacity + MAD_BUFFER_GUARD] {};
+
+    Mp3Decoding()
+    {
+        mad_stream_init(&stream);
+        mad_frame_init(&frame);
+        mad_synth_init(&synth);
+    }
+    ~Mp3Decoding()
+    {
+        mad_synth_finish(&synth);
+        mad_frame_finish(&frame);
+        mad_stream_finish(&stream);
+    }
+};
+
+namespace {
+
+int16_t toSample(mad_fixed_t v)
+{
+    // Round at bit 28 - 16, then clamp.
+    v += mad_fixed_t(1) << (MAD_F_FRACBITS - 16);
+    if (v >= MAD_F_ONE)
+        v = MAD_F_ONE - 1;
+    else if (v < -MAD_F_ONE)
+        v = -MAD_F_ONE;
+    return int16_t(v >> (MAD_F_FRACBITS + 1 - 16));
+}
+
+} // namespace
+
+Mp3Decoder::Mp3Decoder() = default;
+Mp3Decoder::~Mp3Decoder() = default;
+
+void Mp3Decoder::restartDecoding()
+{
+    m_mad = std::make_unique<Mp3Decoding>();
+    m_pcmFrames = m_pcmRead = 0;
+    m_nextFrameOffset = 0;
+    m_fedTail = false;
+    m_feedingCarry = false;
+    m_carryLength = 0;
+    m_phase = 0;
+    m_historyNewest = 0;
+    std::memset(m_history, 0, sizeof m_history);
+    m_status = kStatusIdle;
+}
+
+void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
+{
+    m_definition = definition;
+    m_data = definition ? definition->data : nullptr;
+    // A seek longer than its block carries over to the next block.
+    const int32_t seek = definition ? std::max(definition->seekSamples, 0) : 0;
+    m_pendingSkip = restart ? seek : m_pendingSkip + seek;
+    if (restart || !m_mad)
+        restartDecoding();
+    else if (m_mad) {
+        // A stream's next block: libmad keeps its reservoir, the input
+        // starts at the block's head, after the last block's held frame.
+        holdRemainder();
+        m_nextFrameOffset = 0;
+        m_fedTail = false;
+        m_mad->fedBase = nullptr;
+        feedCarriedFrame();
+    }
+    m_blockData = currentData();
+    m_blockLength = currentLength();
+    if (currentLength() > 4)
+        findRateAndChannels();
+    if (recount)
+        recountSamples();
+}
+
+void Mp3Decoder::holdRemainder()
+{
+    Mp3Decoding& mad = *m_mad;
+    uint8_t held[kCarryCapacity];
+    int32_t n = 0;
+    auto take = [&](const uint8_t* from, int64_t length) {
+        if (length <= 0 || n < 0 || !from)
+            return;
+        if (n + length > kCarryCapacity) {
+            n = -1; // more than a few frames: dropped
+            return;
+        }
+        std::memcpy(held + n, from, size_t(length));
+        n += int32_t(length);
+    };
+    if (m_fedTail) {
+        take(m_carry, m_carryLength);
+    } else if (m_feedingCarry) {
+        const uint8_t* at = mad.stream.next_frame ? mad.stream.next_frame : mad.tail;
+        take(at, (mad.tail + m_carryFedLength) - at);
+        take(m_blockData, m_blockLength);
+    } else if (mad.fedBase && mad.stream.next_frame) {
+        const int64_t offset = mad.fedOffset + (mad.stream.next_frame - mad.fedBase);
+        take(m_blockData + offset, m_blockLength - offset);
+    } else {
+        take(m_blockData + m_nextFrameOffset, m_blockLength - m_nextFrameOffset);
+    }
+    m_carryLength = std::max(n, 0);
+    std::memcpy(m_carry, held, size_t(m_carryLength));
+    m_feedingCarry = false;
+}
+
+void Mp3Decoder::feedCarriedFrame()
+{
+    const uint8_t* data = currentData();
+    if (m_carryLength <= 0 || !data)
+        return;
+    Mp3Decoding& mad = *m_mad;
+    std::memset(mad.tail, 0, sizeof mad.tail);
+    std::memcpy(mad.tail, m_carry, size_t(m_carryLength));
+    std::memcpy(mad.tail + m_carryLength, data, size_t(std::min<int32_t>(currentLength(), MAD_BUFFER_GUARD)));
+    mad_stream_buffer(&mad.stream, mad.tail, size_t(m_carryLength) + MAD_BUFFER_GUARD);
+    mad.fedBase = mad.tail;
+    m_carryFedLength = m_carryLength;
+    m_carryLength = 0;
+    m_feedingCarry = true;
+}
+
+void Mp3Decoder::shortDecodeNotice(SoundDefinition* definition)
+{
+    start(definition, true, false);
+}
+
+void Mp3Decoder::findRateAndChannels()
+{
+    const SoundDefinition& d = *m_definition;
+    if (d.samplesPerFrame) {
+        m_mp3Rate = soundformat::rateHz(d.format);
+        m_mp3Channels = soundformat::isStereo(d.format) ? 2 : 1;
+        return;
+    }
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    Mp3FrameHeader header;
+    for (int32_t i = 0; i + 4 <= length; ++i)
+        if (parseMp3FrameHeader(data + i, &header)) {
+            m_mp3Rate = header.sampleRate;
+            m_mp3Channels = header.channels;
+            return;
+        }
+}
+
+void Mp3Decoder::recountSamples()
+{
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    int64_t total = 0;
+    int32_t firstRate = 0;
+    Mp3FrameHeader header;
+    for (int32_t i = 0; i + 4 <= length;) {
+        if (!parseMp3FrameHeader(data + i, &header) || (firstRate && header.sampleRate != firstRate)) {
+            ++i;
+            continue;
+        }
+        firstRate = header.sampleRate;
+        total += header.samplesPerFrame;
+        i += std::max(header.lengthBytes(), 1);
+    }
+    if (firstRate > 0)
+        m_definition->sampleCount = int32_t(
+            std::llround(double(total) * soundformat::rateHz(m_definition->format) / double(firstRate)));
+}
+
+bool Mp3Decoder::feed()
+{
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    Mp3Decoding& mad = *m_mad;
+    if (m_feedingCarry) {
+        // The held frame is done: the block itself from its head.
+        m_feedingCarry = false;
+        mad.fedBase = nullptr;
+        m_nextFrameOffset = 0;
+    } else if (mad.fedBase && mad.stream.next_frame && !m_fedTail) {
+        // Where libmad stands, as an offset into the data.
+        m_nextFrameOffset = mad.fedOffset + int32_t(mad.stream.next_frame - mad.fedBase);
+    }
+    if (!data || m_nextFrameOffset >= length || m_fedTail)
+        return false;
+    const int32_t left = length - m_nextFrameOffset;
+    const bool sameBytes = mad.fedBase == data + m_nextFrameOffset && mad.fedLength == left;
+    if (sameBytes && left <= kLongestFrame) {
+        // libmad asked again for the same bytes: the last frame, which
+        // needs the next frame's header behind it. A stream block's last
+        // frame waits for the next block's; a whole sound's gets zeros.
+        if (m_definition->samplesPerFrame > 0) {
+            std::memcpy(m_carry, data + m_nextFrameOffset, size_t(std::min(left, kCarryCapacity)));
+            m_carryLength = std::min(left, kCarryCapacity);
+            m_fedTail = true;
+            return false;
+        }
+        std::memset(mad.tail, 0, sizeof mad.tail);
+        std::memcpy(mad.tail, data + m_nextFrameOffset, size_t(left));
+        mad_stream_buffer(&mad.stream, mad.tail, size_t(left) + MAD_BUFFER_GUARD);
+        m_fedTail = true;
+        return true;
+    }
+    if (sameBytes)
+        return false; // no more bytes yet
+    mad.fedBase = data + m_nextFrameOffset;
+    mad.fedOffset = m_nextFrameOffset;
+    mad.fedLength = left;
+    mad_stream_buffer(&mad.stream, mad.fedBase, size_t(left));
+    return true;
+}
+
+bool Mp3Decoder::refill()
+{
+    if (!m_mad)
+        restartDecoding();
+    Mp3Decoding& mad = *m_mad;
+    if (mad.fedBase == nullptr && !m_fedTail && !feed()) {
+        m_status = kStatusIdle;
+        return false;
+    }
+    for (int attempts = 0; attempts < 64; ++attempts) {
+        if (mad_frame_decode(&mad.frame, &mad.stream) == 0) {
+            mad_synth_frame(&mad.synth, &mad.frame);
+            const mad_pcm& pcm = mad.synth.pcm;
+            m_mp3Rate = int32_t(pcm.samplerate);
+            m_mp3Channels = pcm.channels;
+            const int n = std::min<int>(pcm.length, kPcmCapacityFrames);
+            for (int i = 0; i < n; ++i) {
+                m_pcm[2 * i] = toSample(pcm.samples[0][i]);
+                m_pcm[2 * i + 1] = toSample(pcm.samples[pcm.channels > 1 ? 1 : 0][i]);
+            }
+            m_pcmFrames = n;
+            m_pcmRead = 0;
+            m_status = kStatusPcm;
+            if (n > 0)
+                return true;
+            continue;
+        }
+        if (mad.stream.error == MAD_ERROR_BUFLEN) {
+            if (!feed()) {
+                m_status = kStatusNeedsInput;
+                return false;
+            }
+            continue;
+        }
+        if (mad.stream.error == MAD_ERROR_BADDATAPTR) {
+            // A frame whose reservoir bytes are gone (after a restart or
+            // a header walk) plays as its length of silence, so sample
+            // positions stay where the headers put them.
+            const int n = std::min<int>(32 * MAD_NSBSAMPLES(&mad.frame.header), kPcmCapacityFrames);
+            std::memset(m_pcm, 0, size_t(n) * 4);
+            m_pcmFrames = n;
+            m_pcmRead = 0;
+            m_status = kStatusPcm;
+            if (n > 0)
+                return true;
+            continue;
+        }
+        if (MAD_RECOVERABLE(mad.stream.error))
+            continue;
+        // Anything else: the state is discarded, decoding starts again
+        // from the next frame.
+        m_status = kStatusError;
+        const int32_t resume = mad.fedOffset + int32_t(mad.stream.this_frame - mad.stream.buffer) + 1;
+        restartDecoding();
+        m_nextFrameOffset = std::max(resume, 0);
+        return false;
+    }
+    m_status = kStatusError;
+    return false;
+}
+
+bool Mp3Decoder::nextInput(int16_t* frame)
+{
+    if (m_pcmRead >= m_pcmFrames && !refill())
+        return false;
+    frame[0] = m_pcm[2 * m_pcmRead];
+    frame[1] = m_pcm[2 * m_pcmRead + 1];
+    ++m_pcmRead;
+    return true;
+}
+
+int32_t Mp3Decoder::produce(int16_t* out, int32_t count)
+{
+    const SoundDefinition& d = *m_definition;
+    const int32_t nominalRate = soundformat::rateHz(d.format);
+    const int outChannels = soundformat::isStereo(d.format) ? 2 : 1;
+    const bool sameRate = m_mp3Rate == nominalRate;
+    int32_t produced = 0;
+    if (sameRate) {
+        // Straight copies of what libmad made, a frame's worth at a time.
+        while (produced < count) {
+            if (m_pcmRead >= m_pcmFrames && !refill())
+                break;
+            const int32_t n = std::min(count - produced, m_pcmFrames - m_pcmRead);
+            const int16_t* from = m_pcm + 2 * size_t(m_pcmRead);
+            if (out && outChannels == 2)
+                std::memcpy(out + 2 * size_t(produced), from, size_t(n) * 4);
+            else if (out)
+                for (int32_t i = 0; i < n; ++i)
+                    out[produced + i] = int16_t((int32_t(from[2 * i]) + from[2 * i + 1]) / 2);
+            m_pcmRead += n;
+            produced += n;
+        }
+        return produced;
+    }
+    while (produced < count) {
+        // Consume input while the phase says the output is ahead.
+        m_phase += m_mp3Rate;
+        bool ended = false;
+        while (m_phase > 0) {
+            int16_t in[2];
+            if (!nextInput(in)) {
+                ended = true;
+                break;
+            }
+            m_historyNewest = (m_historyNewest + 1) % kHistory;
+            m_history[m_historyNewest][0] = in[0];
+            m_history[m_historyNewest][1] = in[1];
+            m_phase -= nominalRate;
+        }
+        if (ended)
+            break;
+        const int16_t* frame = m_history[(m_historyNewest + 1) % kHistory];
+        if (out) {
+            if (outChannels == 2) {
+                out[2 * produced] = frame[0];
+                out[2 * produced + 1] = frame[1];
+            } else {
+                out[produced] = int16_t((int32_t(frame[0]) + frame[1]) / 2);
+            }
+        }
+        ++produced;
+    }
+    return produced;
+}
+
+int32_t Mp3Decoder::skip(int32_t count)
+{
+    int32_t left = count;
+    // Drop what is decoded, then walk headers while far ahead.
+    const int32_t buffered = m_pcmFrames - m_pcmRead;
+    const int32_t nominalRate = m_definition ? soundformat::rateHz(m_definition->format) : 44100;
+    if (m_mp3Rate == nominalRate && buffered > 0) {
+        const int32_t n = std::min(left, buffered);
+        m_pcmRead += n;
+        left -= n;
+    }
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    if (left > kWalkAhead && data && m_mad) {
+        if (m_mad->fedBase && m_mad->stream.this_frame && !m_fedTail)
+            m_nextFrameOffset = m_mad->fedOffset + int32_t(m_mad->stream.this_frame - m_mad->fedBase);
+        int32_t offset = m_nextFrameOffset;
+        Mp3FrameHeader header;
+        bool walked = false;
+        while (left > kWalkAhead && offset + 4 <= length) {
+            if (!parseMp3FrameHeader(data + offset, &header)) {
+                ++offset; // resynchronise on the next 0xFF and a valid header
+                continue;
+            }
+            const int32_t skipped
+                = int32_t(int64_t(header.samplesPerFrame) * nominalRate / std::max(header.sampleRate, 1));
+            left -= skipped;
+            offset += std::max(header.lengthBytes(), 1);
+            walked = true;
+        }
+        if (walked) {
+            restartDecoding();
+            m_nextFrameOffset = offset;
+        }
+    }
+    while (left > 0) {
+        int16_t scratch[2 * 1024];
+        const int32_t n = produce(scratch, std::min<int32_t>(left, 1024));
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    return count - left;
+}
+
+void Mp3Decoder::rebaseIfMoved()
+{
+    const uint8_t* data = currentData();
+    if (data == m_blockData)
+        return;
+    // libmad is fed again from the same offset of the moved data.
+    if (m_mad && m_mad->fedBase && !m_fedTail && !m_feedingCarry) {
+        Mp3Decoding& mad = *m_mad;
+        const uint8_t* at = mad.stream.next_frame ? mad.stream.next_frame : mad.fedBase;
+        m_nextFrameOffset = mad.fedOffset + int32_t(at - mad.fedBase);
+        mad.fedBase = nullptr;
+    }
+    m_blockData = data;
+    m_blockLength = currentLength();
+}
+
+int32_t Mp3Decoder::decode(uint8_t* destination, int32_t count)
+{
+    if (!m_definition || !currentData()) {
+        m_status = 3;
+        return 0;
+    }
+    rebaseIfMoved();
+    if (count <= 0)
+        return 0;
+    if (m_pendingSkip > 0) {
+        m_pendingSkip -= skip(m_pendingSkip);
+        if (m_pendingSkip > 0)
+            return 0;
+    }
+    if (!destination)
+        return skip(count);
+    int16_t* out = reinterpret_cast<int16_t*>(destination);
+    const int32_t produced = produce(out, count);
+    if (m_status == kStatusError && produced < count) {
+        const int channels = soundformat::isStereo(m_definition->format) ? 2 : 1;
+        std::memset(out + size_t(produced) * channels, 0, size_t(count - produced) * channels * 2);
+        return count;
+    }
+    return produced;
+}
