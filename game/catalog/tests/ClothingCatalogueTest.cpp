@@ -255,6 +255,16 @@ TEST_F(ClothingCatalogueTest, TheGarmentsFollowTheirRules)
     ASSERT_EQ(inGame([&](Atom clothing) {
         const Atom items = get(clothing, "clothing");
         ASSERT_EQ(length(items), 663u);
+        std::set<std::string> prizes;
+        const Atom gameData = get(get(clothing, "gameObj"), "gameData");
+        const Atom boards = get(gameData, "minigamePrizes");
+        for (uint32_t b = 0; b < length(boards); ++b)
+            for (uint32_t k = 0; k < length(at(boards, b)); ++k)
+                prizes.insert(textOf(at(at(boards, b), k)));
+        const Atom specials = get(gameData, "specials");
+        for (uint32_t i = 0; i < length(specials); ++i)
+            if (get(at(specials, i), "removePrizeFromStore") == kTrueAtom)
+                prizes.insert(textOf(at(specials, i), "prizeSKU"));
         EXPECT_EQ(textOf(at(items, 662), "tag"), "pukawrist");
         // Each kind's blocks of catalogue positions (from 1), as built.
         struct Block {
@@ -278,7 +288,8 @@ TEST_F(ClothingCatalogueTest, TheGarmentsFollowTheirRules)
             const std::string tag = textOf(item, "tag"), type = textOf(item, "type");
             ++kinds[type];
             ++genders[textOf(item, "gender")];
-            inStore[type] += get(item, "inStore") == kTrueAtom;
+            // Sold as built: start-up took the untinted prizes out of the shop.
+            inStore[type] += get(item, "inStore") == kTrueAtom || prizes.count(tag) != 0;
             ++prices[numberOf(item, "price")];
             if (get(item, "addToDefaultInventory") == kTrueAtom)
                 wardrobe.push_back(tag);

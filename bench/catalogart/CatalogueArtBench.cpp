@@ -1,4 +1,4 @@
-// bench/catalog/CatalogueArtBench.cpp: the catalogue's generated art in the
+// bench/catalogart/CatalogueArtBench.cpp: the catalogue's generated art in the
 // game's movie, played through the host as the main program plays it, each
 // beside cairo filling the same stand-in paths (the art's rectangles) into
 // bitmaps of the same sizes; "ratio" is our time / cairo's.
@@ -35,21 +35,22 @@
 namespace {
 
 using namespace tvmplus;
-using Clock = std::chrono::steady_clock;
+using ArtClock = std::chrono::steady_clock;
 
 // Stand-ins for the day's drops: lobby pieces of several sizes (the drop
 // symbols are the stations' art).
-const char* const kPieces[] = { "furni_holi_table_small", "furni_holi_table_medium", "furni_holi_table_large",
-    "poster_window", "poster_window2", "poster_window3", "poster_window4", "furni_holi_powder" };
+const char* const kArtPieces[]
+    = { "furni_holi_table_small", "furni_holi_table_medium", "furni_holi_table_large", "poster_window",
+          "poster_window2", "poster_window3", "poster_window4", "furni_holi_powder" };
 
-class Game {
+class ArtGame {
 public:
-    static Game& get()
+    static ArtGame& get()
     {
-        static Game game;
+        static ArtGame game;
         return game;
     }
-    ~Game() { installCompiledBlockTable(nullptr); }
+    ~ArtGame() { installCompiledBlockTable(nullptr); }
 
     template <class Work> void inGame(Work work)
     {
@@ -61,7 +62,7 @@ public:
     }
 
 private:
-    Game()
+    ArtGame()
     {
         installCompiledBlockTable(programBlocks());
         if (!m_session.open(VH_GAME_MOVIE, nullptr))
@@ -75,19 +76,19 @@ private:
     ScriptObject* m_main = nullptr;
 };
 
-double numberOf(Toplevel* t, Atom object, const char* name)
+double artNumber(Toplevel* t, Atom object, const char* name)
 {
     return t->core()->atomToNumber(game::get(t, object, name));
 }
 
 // The peer: a rectangle path filled and outlined into a new surface of the
 // size our bitmap has, at the same scale.
-struct PeerPicture {
+struct ArtPeerPicture {
     int width, height;
     double rectWidth, rectHeight, scale;
 };
 
-void paintCairo(const PeerPicture& p)
+void paintArtCairo(const ArtPeerPicture& p)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
     cairo_t* cr = cairo_create(surface);
@@ -103,39 +104,39 @@ void paintCairo(const PeerPicture& p)
     cairo_surface_destroy(surface);
 }
 
-double timePeer(const std::vector<PeerPicture>& pictures, int64_t rounds)
+double timeArtPeer(const std::vector<ArtPeerPicture>& pictures, int64_t rounds)
 {
-    const auto start = Clock::now();
+    const auto start = ArtClock::now();
     for (int64_t r = 0; r < rounds; ++r)
-        for (const PeerPicture& p : pictures)
-            paintCairo(p);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+        for (const ArtPeerPicture& p : pictures)
+            paintArtCairo(p);
+    return std::chrono::duration<double>(ArtClock::now() - start).count();
 }
 
 void BM_FurniThumbBitmap(benchmark::State& state)
 {
-    Game::get().inGame([&](Toplevel* t, Atom gameData) {
+    ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
         const auto make = [&] {
             return game::call(t, gameData, "generateFurniThumbBitmap",
-                { game::textAtom(t, kPieces[1]), game::number(t, 32), game::number(t, 32),
+                { game::textAtom(t, kArtPieces[1]), game::number(t, 32), game::number(t, 32),
                     game::number(t, 54), game::number(t, 54) });
         };
         const Atom sample = make();
         const Atom bitmap = game::get(t, sample, "bitmapData");
-        const double u = numberOf(t, game::get(t, gameData, "gameObj"), "upscaleAmount");
-        const Atom symbol = game::construct(t, kPieces[1]);
-        const double fit = std::min(54 / numberOf(t, symbol, "width"), 54 / numberOf(t, symbol, "height"));
-        const std::vector<PeerPicture> peer { { int(numberOf(t, bitmap, "width")),
-            int(numberOf(t, bitmap, "height")), numberOf(t, symbol, "width"), numberOf(t, symbol, "height"),
-            u * std::min(1.0, fit) } };
+        const double u = artNumber(t, game::get(t, gameData, "gameObj"), "upscaleAmount");
+        const Atom symbol = game::construct(t, kArtPieces[1]);
+        const double fit = std::min(54 / artNumber(t, symbol, "width"), 54 / artNumber(t, symbol, "height"));
+        const std::vector<ArtPeerPicture> peer { { int(artNumber(t, bitmap, "width")),
+            int(artNumber(t, bitmap, "height")), artNumber(t, symbol, "width"),
+            artNumber(t, symbol, "height"), u * std::min(1.0, fit) } };
         int64_t rounds = 0;
-        const auto start = Clock::now();
+        const auto start = ArtClock::now();
         for (auto _ : state) {
             game::call(t, game::get(t, make(), "bitmapData"), "dispose");
             ++rounds;
         }
-        const double ours = std::chrono::duration<double>(Clock::now() - start).count();
-        const double theirs = timePeer(peer, rounds);
+        const double ours = std::chrono::duration<double>(ArtClock::now() - start).count();
+        const double theirs = timeArtPeer(peer, rounds);
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     });
 }
@@ -143,35 +144,35 @@ BENCHMARK(BM_FurniThumbBitmap)->Unit(benchmark::kMicrosecond);
 
 void BM_PlaceableBitmaps(benchmark::State& state)
 {
-    Game::get().inGame([&](Toplevel* t, Atom gameData) {
-        const double s = numberOf(t, game::definition(t, "verodIred.data.GameData"), "PLACEABLE_UPSCALE");
-        std::vector<PeerPicture> peer;
-        for (const char* piece : kPieces) {
+    ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
+        const double s = artNumber(t, game::definition(t, "verodIred.data.GameData"), "PLACEABLE_UPSCALE");
+        std::vector<ArtPeerPicture> peer;
+        for (const char* piece : kArtPieces) {
             const Atom symbol = game::construct(t, piece);
-            const double w = numberOf(t, symbol, "width"), h = numberOf(t, symbol, "height");
+            const double w = artNumber(t, symbol, "width"), h = artNumber(t, symbol, "height");
             peer.push_back({ int(std::ceil(w * s)), int(std::ceil(h * s)), w, h, s });
         }
         const auto day = [&] {
             // The previous day's bitmaps go first, as a rebuild disposes them.
             const Atom old = game::get(t, gameData, "placeableBitmaps");
             if (!atomIsNullOrUndefined(old))
-                for (uint32_t i = 0, n = uint32_t(numberOf(t, old, "length")); i < n; ++i)
+                for (uint32_t i = 0, n = uint32_t(artNumber(t, old, "length")); i < n; ++i)
                     game::call(t, game::get(t, old, std::to_string(i)), "dispose");
             for (const char* field :
                 { "placeableBitmaps", "placeableBitmapNames", "placeableBitmapX", "placeableBitmapY" })
                 game::set(t, gameData, field, kNullAtom);
-            for (const char* piece : kPieces)
+            for (const char* piece : kArtPieces)
                 game::call(t, gameData, "setupPlaceableBitmaps", { game::textAtom(t, piece) });
         };
         int64_t rounds = 0;
-        const auto start = Clock::now();
+        const auto start = ArtClock::now();
         for (auto _ : state) {
             day();
             ++rounds;
         }
-        const double ours = std::chrono::duration<double>(Clock::now() - start).count();
-        const double theirs = timePeer(peer, rounds);
-        state.SetItemsProcessed(rounds * int64_t(std::size(kPieces)));
+        const double ours = std::chrono::duration<double>(ArtClock::now() - start).count();
+        const double theirs = timeArtPeer(peer, rounds);
+        state.SetItemsProcessed(rounds * int64_t(std::size(kArtPieces)));
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     });
 }
