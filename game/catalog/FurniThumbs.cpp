@@ -195,10 +195,7 @@ BitmapObject* GameData_generateFurniThumbBitmap(ScriptObject* self, String* p_sk
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, sx), number(t, 0), number(t, 0), number(t, sy), number(t, -(sx * left)),
             number(t, -(sy * top)) });
-    // The bitmap's own draw: a clip is drawable, whatever the script
-    // declarations of the display classes say of it.
-    static_cast<BitmapDataObject*>(objectOf(bitmap))
-        ->draw(objectOf(thumb), objectOf(matrix), nullptr, nullptr, nullptr, true);
+    call(t, bitmap, "draw", { thumb, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
     const Atom shown = construct(t, "vexa.display.Bitmap", { bitmap, textAtom(t, "auto"), kTrueAtom });
     set(t, shown, "scaleX", number(t, 1 / u));
     set(t, shown, "scaleY", number(t, 1 / u));

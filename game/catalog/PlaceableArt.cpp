@@ -82,10 +82,8 @@ Atom drawDrop(Toplevel* t, Atom me, Atom name, double s, Atom* left, Atom* top)
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, s), number(t, 0), number(t, 0), number(t, s), number(t, std::round(-x * s)),
             number(t, std::round(-y * s)) });
-    // The bitmap's own draw: a clip is drawable, whatever the script
-    // declarations of the display classes say of it.
-    static_cast<BitmapDataObject*>(objectOf(bitmap))
-        ->drawWithQuality(objectOf(drop), objectOf(matrix), nullptr, nullptr, nullptr, true, text(t, "high"));
+    call(t, bitmap, "drawWithQuality",
+        { drop, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, textAtom(t, "high") });
     return bitmap;
 }
 

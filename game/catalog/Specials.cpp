@@ -165,15 +165,12 @@ BitmapDataObject* GameData_getSpecialLogo(ScriptObject* self, double p_specialIn
             { number(t, side("width")), number(t, side("height")), kTrueAtom, number(t, 0) });
         const Atom matrix
             = construct(t, "vexa.geom.Matrix", { number(t, u), number(t, 0), number(t, 0), number(t, u) });
-        // The bitmap's own draw: a clip is drawable, whatever the script
-        // declarations of the display classes say of it.
-        auto* bitmap = static_cast<BitmapDataObject*>(objectOf(logo));
-        bitmap->draw(objectOf(clip), objectOf(matrix), nullptr, nullptr, nullptr, true);
+        call(t, logo, "draw", { clip, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
         logDebug(t,
             join(t,
                 { textAtom(t, "Special Logo w/h: "), get(t, logo, "width"), textAtom(t, ", "),
                     get(t, logo, "height") }));
-        return bitmap;
+        return static_cast<BitmapDataObject*>(objectOf(logo));
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
