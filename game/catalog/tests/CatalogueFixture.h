@@ -3,26 +3,7 @@
 // it; what the catalogue's tests share.
 #pragma once
 
-#include "game/core/ScriptCalls.h"
-#include "game/core/quillane/api/utils/TraceSink.h"
-#include "platform/ios/player/CTPlayer.h"
-#include "platform/linux/HostSession.h"
-#include "platform/linux/app/ProgramBlocks.h"
-#include "player/core/PlayerEntry.h"
-#include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SObject.h"
-#include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/vm/core/String.h"
-#include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/CompiledBlockRegistry.h"
-#include "runtime/vm/exec/MethodFrame.h"
-
-#include <gtest/gtest.h>
+#include "game/core/tests/GameMovieTest.h"
 
 #include <cctype>
 #include <map>
@@ -34,12 +15,7 @@ namespace {
 
 using namespace tvmplus;
 
-std::vector<std::string> g_lines;
-
-void keepLine(std::string_view line)
-{
-    g_lines.emplace_back(line);
-}
+std::vector<std::string>& g_lines = gametest::tracedLines();
 
 constexpr double kNoBound = 2147483647;
 
@@ -54,44 +30,13 @@ struct Unlock {
     std::string type, tag, title;
 };
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public gametest::GameMovieTest {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink(keepLine);
-        g_lines.clear();
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-
     // Runs work with the toplevel and the game module's catalogue; a script
     // error it raises comes back as its text ("" when none).
     template <class Work> std::string inGame(Work work)
     {
-        std::string error;
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            try {
-                m_t = t;
-                work(game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "gameData"));
-            } catch (const ScriptException& e) {
-                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
-                error = text.c_str();
-            }
-        });
-        return error;
+        return inMovie([&] { work(moduleField("gameData")); });
     }
 
     Atom text(const char* value) { return game::textAtom(m_t, value); }
@@ -141,10 +86,6 @@ protected:
             count += line.find(text) != std::string::npos;
         return count;
     }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
 };
 
 } // namespace
