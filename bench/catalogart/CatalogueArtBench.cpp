@@ -9,6 +9,7 @@
 //     the vectors emptied (the previous day's bitmaps disposed) and eight
 //     symbols added, as setupPlaceableBitmaps draws each unlocked drop.
 #include "bench/BenchSmoke.h"
+#include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -43,37 +44,20 @@ const char* const kArtPieces[]
     = { "furni_holi_table_small", "furni_holi_table_medium", "furni_holi_table_large", "poster_window",
           "poster_window2", "poster_window3", "poster_window4", "furni_holi_powder" };
 
-class ArtGame {
+class ArtGame : public bench::GameMovieSession {
 public:
     static ArtGame& get()
     {
         static ArtGame game;
+        if (!game.ready())
+            std::abort();
         return game;
     }
-    ~ArtGame() { installCompiledBlockTable(nullptr); }
 
     template <class Work> void inGame(Work work)
     {
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            work(t, game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "gameData"));
-        });
+        run([&](Toplevel* t) { work(t, module(t, "gameData")); });
     }
-
-private:
-    ArtGame()
-    {
-        installCompiledBlockTable(programBlocks());
-        if (!m_session.open(VH_GAME_MOVIE, nullptr))
-            std::abort();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        m_main = m_session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
 };
 
 double artNumber(Toplevel* t, Atom object, const char* name)
