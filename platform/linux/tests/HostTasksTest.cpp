@@ -73,6 +73,7 @@ TEST_F(HostTasksTest, TheApplicationsRootLoadsAFileOfItsFolderByURL)
     // Not refused (SecurityError 2148 before the application's policy),
     // and read from the file the relative URL names.
     EXPECT_NE(m_trace.find("HostFileLoader loading\n"), std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("HostFileLoader sandboxType application\n"), std::string::npos) << m_trace;
     EXPECT_GT(
         runUntil(session,
             "HostFileLoader complete " + std::to_string(std::filesystem::file_size(picture)) + " image/png\n",

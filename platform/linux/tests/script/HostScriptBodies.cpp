@@ -36,6 +36,7 @@
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Security.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
@@ -510,6 +511,10 @@ void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
     callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom(), kNullObjectAtom);
     trace(self, { text(self, "HostFileLoader loading") });
+    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "HostFileLoader sandboxType"),
+            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
 }
 
 // public function onComplete(e:Event):void
