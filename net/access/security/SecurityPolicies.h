@@ -4,8 +4,8 @@
 // content (types 1 to 3) leaves its URL requests to the sandbox rules,
 // while the runtime's own code (4) and the application content it packages
 // (5) may request any URL the scheme checks let through, "file:" included:
-// the application's bundle is read through file URLs. A type-0 (remote)
-// context has no policy.
+// the application's bundle is read through file URLs, and the referer their
+// requests name is sent as given. A type-0 (remote) context has no policy.
 //
 // The policies hold no state, so one shared instance of each serves every
 // context; a context does not own its policy.
@@ -23,11 +23,13 @@ public:
 class RuntimeSecurityPolicy final : public SecurityPolicy {
 public:
     int32_t answer(const char* url, int32_t kind) const override;
+    bool passesRefererThrough() const override { return true; }
 };
 
 class ApplicationSecurityPolicy final : public SecurityPolicy {
 public:
     int32_t answer(const char* url, int32_t kind) const override;
+    bool passesRefererThrough() const override { return true; }
 };
 
 // The policy of a sandbox type (0 to 5), or null for remote content and

@@ -33,6 +33,8 @@ TEST(SandboxTypes, EachTypeHasItsNameAndPolicy)
         EXPECT_EQ(name ? std::string(name) : "null", c.name ? std::string(c.name) : "null");
         const SecurityPolicy* policy = policyForSandbox(c.type);
         EXPECT_EQ(policy ? policy->answer("file:///bundle/a.png", 1) : -1, c.urlVerdict);
+        // The runtime's and the application's send the referer a request names.
+        EXPECT_EQ(policy && policy->passesRefererThrough(), c.urlVerdict == 1);
     }
 }
 
