@@ -1,15 +1,37 @@
 // game/catalog/ClothingItem.cpp: one item of the clothing catalogue. The
 // constructor stores its 25 arguments in the fields of the same names, lists
 // by reference, so an item naming one of the catalogue's palettes holds it.
+// The item answers for its options, whether it is tinted, its minor colour
+// slots and its forcing rules; it never changes a field.
 #include "gen/game/ClothingItem.h"
+#include "game/catalog/CatalogueScan.h"
 #include "game/core/ScriptCalls.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 
 namespace tvmplus {
 
 using namespace game;
+using namespace catalog;
+
+namespace {
+
+// A forcing rule: [source slot, source colour, target slot, forced colour].
+// A rule that is no object raises the null-reference error, as reading its
+// elements in script does.
+Atom ruleElement(Toplevel* t, Atom rule, uint32_t k)
+{
+    return elementOf(t, rule, k);
+}
+
+bool isNumber(Toplevel* t, Atom value, double wanted)
+{
+    return t->core()->equals(value, t->core()->doubleToAtom(wanted)) == kTrueAtom;
+}
+
+} // namespace
 
 void ClothingItem_construct(ScriptObject* self, String* p_tag, String* p_title, String* p_description,
     String* p_type, double p_price, String* p_gender, uint32_t p_options, bool p_inStore,
@@ -46,6 +68,61 @@ void ClothingItem_construct(ScriptObject* self, String* p_tag, String* p_title, 
     slots.setTintHolidayBonus(p_tintHolidayBonus);
     slots.setColorForceMatch(p_colorForceMatch);
     slots.setMinorColors(p_minorColors);
+}
+
+bool ClothingItem_isForcingColor(ScriptObject* self, double p_slot, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    ArrayObject* rules = gamelib::ClothingItemSlotsAccess<>(self).colorForceMatch();
+    if (!rules)
+        return false;
+    for (uint32_t i = 0, n = rules->getLength(); i < n; ++i)
+        if (isNumber(t, ruleElement(t, rules->element(i), 2), p_slot))
+            return true;
+    return false;
+}
+
+uint32_t ClothingItem_getForceColor(
+    ScriptObject* self, double p_slot, uint32_t p_color1, uint32_t p_color2, uint32_t p_color3, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    ArrayObject* rules = gamelib::ClothingItemSlotsAccess<>(self).colorForceMatch();
+    if (!rules)
+        return 0;
+    const uint32_t colours[] = { p_color1, p_color2, p_color3 };
+    for (uint32_t i = 0, n = rules->getLength(); i < n; ++i) {
+        const Atom rule = rules->element(i);
+        if (!isNumber(t, ruleElement(t, rule, 2), p_slot))
+            continue;
+        const Atom source = ruleElement(t, rule, 0);
+        for (int slot = 1; slot <= 3; ++slot)
+            if (isNumber(t, source, slot) && isNumber(t, ruleElement(t, rule, 1), colours[slot - 1]))
+                return doubleToUint32(t->core()->atomToNumber(ruleElement(t, rule, 3)));
+    }
+    return 0;
+}
+
+bool ClothingItem_hasOption(ScriptObject* self, uint32_t p_option, MethodEnv*)
+{
+    return (gamelib::ClothingItemSlotsAccess<>(self).options() & p_option) == p_option;
+}
+
+// An empty artwork name still marks a tinted item.
+bool ClothingItem_isTinting(ScriptObject* self, MethodEnv*)
+{
+    return gamelib::ClothingItemSlotsAccess<>(self).tintSKU() != nullptr;
+}
+
+bool ClothingItem_isMinorColor(ScriptObject* self, int32_t p_slot, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    ArrayObject* minor = gamelib::ClothingItemSlotsAccess<>(self).minorColors();
+    if (!minor)
+        return false;
+    for (uint32_t i = 0, n = minor->getLength(); i < n; ++i)
+        if (isNumber(t, minor->element(i), p_slot))
+            return true;
+    return false;
 }
 
 } // namespace tvmplus

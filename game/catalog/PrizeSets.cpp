@@ -41,21 +41,6 @@ bool sameBase(const String* a, const String* b)
     return true;
 }
 
-// The clothing item a SKU names: the first of the catalogue whose tag is the
-// SKU's base, as the clothing catalogue's own look-up finds it; or null.
-Atom clothingOf(Toplevel* t, Atom clothingData, const String* sku)
-{
-    const Atom items = get(t, clothingData, "clothing");
-    for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
-        const Atom item = elementOf(t, items, i);
-        const Atom tag = get(t, item, "tag");
-        if (atomIsString(tag) && atomPointer<String>(tag)->length() == baseLength(sku)
-            && sameBase(atomPointer<String>(tag), sku))
-            return item;
-    }
-    return kNullAtom;
-}
-
 struct Removal {
     int furniture = 0;
     int clothing = 0;
@@ -73,7 +58,8 @@ constexpr PrizeWords kSpecialWords { " -- Error -- ", " was already removed from
     "Unknown prize for Special -- can't find it to remove from store: " };
 
 // Takes the prize out of the shop; a tinted clothing prize stays (its
-// colours are one of many of the item's) and is not counted.
+// colours are one of many of the item's), is not counted, and has its
+// colours checked against the item's.
 void removeFromStore(Toplevel* t, Atom gameData, String* sku, const PrizeWords& words, Removal& removed)
 {
     const Atom skuAtom = sku->toAtom();
@@ -90,10 +76,13 @@ void removeFromStore(Toplevel* t, Atom gameData, String* sku, const PrizeWords& 
         once(furniture, removed.furniture);
         return;
     }
-    const Atom item = clothingOf(t, get(t, get(t, gameData, "gameObj"), "clothingData"), sku);
+    const Atom clothing = get(t, get(t, gameData, "gameObj"), "clothingData");
+    const Atom item = call(t, clothing, "getItemFromSKU", { skuAtom });
     if (atomIsNull(item))
         logError(t, join(t, { textAtom(t, words.unknown), skuAtom }));
-    else if (atomIsNullOrUndefined(get(t, item, "tintSKU")))
+    else if (truthOf(t, call(t, item, "isTinting")))
+        call(t, clothing, "checkValidTinting", { item, skuAtom });
+    else
         once(item, removed.clothing);
 }
 
