@@ -6,6 +6,7 @@
 #include "gen/game/ClothingItem.h"
 #include "game/catalog/CatalogueScan.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -23,6 +24,8 @@ namespace {
 // elements in script does.
 Atom ruleElement(Toplevel* t, Atom rule, uint32_t k)
 {
+    if (atomIsNullOrUndefined(rule))
+        t->throwTypeError(errors::kError1009);
     return elementOf(t, rule, k);
 }
 

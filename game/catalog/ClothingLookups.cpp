@@ -11,7 +11,6 @@
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
-#include "gen/game/GameData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -129,18 +128,37 @@ bool isHeadKind(const String* type)
     return textIs(type, "hair") || textIs(type, "bangs") || textIs(type, "facialhair");
 }
 
-// Shop items that would cover other clothing, left out of a simple list.
-bool coversOthers(const String* type, uint32_t options, const gamelib::ClothingItemClassSlotsAccess<>& k)
-{
-    if (textIs(type, "shirt"))
-        return hasBits(options, k.OPTIONS_IS_DRESS());
-    if (textIs(type, "jacket"))
-        return hasBits(options, k.OPTIONS_HIDE_SHIRTBODY()) || hasBits(options, k.OPTIONS_HIDE_PANTS())
-            || hasBits(options, k.OPTIONS_IS_CLOSED_JACKET());
-    if (textIs(type, "acca"))
-        return hasBits(options, k.OPTIONS_IS_NECKLACE()) || hasBits(options, k.OPTIONS_IS_OVERALLS());
-    return false;
-}
+// The option bits that make a shop item cover other clothing, by its type;
+// such items are left out of a simple list.
+struct Covering {
+    const char* type;
+    const char* options[3];
+};
+constexpr Covering kCovering[] = { { "shirt", { "OPTIONS_IS_DRESS" } },
+    { "jacket", { "OPTIONS_HIDE_SHIRTBODY", "OPTIONS_HIDE_PANTS", "OPTIONS_IS_CLOSED_JACKET" } },
+    { "acca", { "OPTIONS_IS_NECKLACE", "OPTIONS_IS_OVERALLS" } } };
+
+// The covering masks of each kCovering row, read from ClothingItem's constants.
+struct CoveringMasks {
+    uint32_t masks[std::size(kCovering)][3] = {};
+
+    explicit CoveringMasks(Toplevel* t)
+    {
+        const Atom constants = definition(t, "verodIred.data.ClothingItem");
+        for (size_t i = 0; i < std::size(kCovering); ++i)
+            for (size_t j = 0; j < 3 && kCovering[i].options[j]; ++j)
+                masks[i][j] = uint32_t(numberOf(t, constants, kCovering[i].options[j]));
+    }
+    bool covers(const String* type, uint32_t options) const
+    {
+        for (size_t i = 0; i < std::size(kCovering); ++i)
+            if (textIs(type, kCovering[i].type))
+                for (size_t j = 0; j < 3 && kCovering[i].options[j]; ++j)
+                    if (hasBits(options, masks[i][j]))
+                        return true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -202,7 +220,7 @@ bool ClothingData_clothingHasHolidayBonus(ScriptObject* self, String* p_sku, dou
     if (!item || gamelib::ClothingItemSlotsAccess<>(item).holidayBonus() != p_month)
         return false;
     // The month a new game starts in counts only once the first year is over.
-    const double starter = gamelib::GameDataClassSlotsAccess<>(gamelib::GameData_class(t)).STARTER_MONTH();
+    const double starter = numberOf(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
     return p_month != starter || truthOf(t, call(t, saveDataOf(t, self), "isNewYear"));
 }
 
@@ -294,7 +312,7 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
         return ClothingData_getGlassesForCreation(self, env);
     const Atom userData = saveDataOf(t, self);
     if (p_fromStore) {
-        const gamelib::ClothingItemClassSlotsAccess<> constants(gamelib::ClothingItem_class(t));
+        const CoveringMasks covering(t);
         const bool anyType = textIs(p_type, "any");
         forEach([&](Atom item) {
             const Atom tag = field.read(item, "tag");
@@ -305,7 +323,7 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
             if (textIs(type, "hair") || !(anyType || sameTexts(type, p_type)))
                 return;
             if (p_simpleOnly) {
-                if (!coversOthers(type, uint32_t(field.numberOf(item, "options")), constants))
+                if (!covering.covers(type, uint32_t(field.numberOf(item, "options"))))
                     out->push(tag);
                 return;
             }
