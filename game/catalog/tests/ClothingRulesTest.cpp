@@ -284,6 +284,16 @@ TEST_F(ClothingRulesTest, ColoursAreKeptWithinAnItemsRulesAndTintedSKUsChecked)
         const Atom matched = item({ { MATCH, num(2) }, { FORCE, rows({ list({ 1, RED, 2, WHITE }) }) } });
         EXPECT_EQ(fix(matched, RED, BLUE, GREEN, BLACK), (std::vector<double> { RED, WHITE, GREEN, BLUE }));
 
+        // The Saucy Tee's sauce forces its other two slots; the Logo Cap's navy its trim.
+        const Atom sauce = ask("getItemFromSKU", { text("tint_tshirt_sauce") });
+        EXPECT_EQ(
+            fix(sauce, 13420885, RED, RED, RED), (std::vector<double> { 13420885, 15065460, 16777128, RED }));
+        const Atom logo = ask("getItemFromSKU", { text("tint_logocap") });
+        const std::vector<double> navyTrim = numbers(at(get(logo, "colorForceMatch"), 19));
+        ASSERT_EQ(navyTrim.size(), 4u);
+        const std::vector<double> cap = fix(logo, navyTrim[1], RED, RED, RED);
+        EXPECT_EQ(cap[0], navyTrim[1]);
+        EXPECT_EQ(cap[uint32_t(navyTrim[2]) - 1], navyTrim[3]);
         // Each fault is one line; a valid SKU none.
         const Atom one = item({ { TINTSKU, text("x") }, { TINT1, kTrueAtom } });
         const Atom two = item({ { TINTSKU, text("x") }, { TINT1, kTrueAtom }, { TINT2, kTrueAtom } });
@@ -476,42 +486,64 @@ TEST_F(ClothingRulesTest, TheListsOfferWhatTheirCallerMayChoose)
         const auto field = [&](uint32_t i, const char* name) { return get(at(items, i), name); };
         const auto tags
             = [&](std::initializer_list<Atom> args) { return texts(ask("getAvailableClothingTags", args)); };
-        // The shop in December: its items first, last found first; other months' items left out.
+        // The shop in a month: its items first, last found first; other months' items left out.
         game::set(m_t, saveData, "tint_santahat", kTrueAtom); // owned
-        const std::vector<std::string> december
-            = tags({ text("any"), text("male"), kTrueAtom, kFalseAtom, kFalseAtom, num(12) });
-        std::vector<std::string> december_items, others;
-        for (uint32_t i = 0; i < length(items); ++i) {
-            const std::string tag = textOf(field(i, "tag")), gender = textOf(field(i, "gender"));
-            if (field(i, "inStore") != kTrueAtom || textOf(field(i, "type")) == "hair"
-                || !(gender == "all" || gender == "swap" || gender == "male") || tag == "tint_santahat")
-                continue;
-            const double bonus = numberOf(field(i, "holidayBonus"));
-            if (bonus == 12 || numberOf(field(i, "tintHolidayBonus")) == 12)
-                december_items.insert(december_items.begin(), tag);
-            else if (bonus == 0)
-                others.push_back(tag);
+        // Each month's last item found, and its hat that counts in that month only (none in December).
+        const std::map<double, std::pair<std::string, std::string>> months
+            = { { 12, { "tint_snowflakehat", "tint_santahat" } },
+                  { 1, { "tint_rainbowbucket", "newyears_hat_1" } },
+                  { 10, { "tint_witchhat", "halloween_hat_1" } } };
+        for (const auto& [month, expected] : months) {
+            const auto& [last, hat] = expected;
+            const std::vector<std::string> shop
+                = tags({ text("any"), text("male"), kTrueAtom, kFalseAtom, kFalseAtom, num(month) });
+            std::vector<std::string> own, others;
+            for (uint32_t i = 0; i < length(items); ++i) {
+                const std::string tag = textOf(field(i, "tag")), gender = textOf(field(i, "gender"));
+                if (field(i, "inStore") != kTrueAtom || textOf(field(i, "type")) == "hair"
+                    || !(gender == "all" || gender == "swap" || gender == "male") || tag == "tint_santahat")
+                    continue;
+                const double bonus = numberOf(field(i, "holidayBonus"));
+                if (bonus == month || numberOf(field(i, "tintHolidayBonus")) == month)
+                    own.insert(own.begin(), tag);
+                else if (bonus == 0)
+                    others.push_back(tag);
+            }
+            ASSERT_GE(shop.size(), own.size()) << month;
+            EXPECT_EQ(std::vector<std::string>(shop.begin(), shop.begin() + long(own.size())), own) << month;
+            EXPECT_EQ(std::vector<std::string>(shop.begin() + long(own.size()), shop.end()), others) << month;
+            EXPECT_EQ(own.front(), last) << month;
+            EXPECT_EQ(std::count(own.begin(), own.end(), hat), hat == "tint_santahat" ? 0 : 1) << month;
+            EXPECT_EQ(std::count(shop.begin(), shop.end(), "tint_santahat"), 0) << month;
+            EXPECT_EQ(std::count(shop.begin(), shop.end(), "tint_pants_1"), 1) << month;
+            EXPECT_EQ(std::count(shop.begin(), shop.end(), "luau_hat_1"), 0) << month;
         }
-        ASSERT_GE(december.size(), december_items.size());
-        EXPECT_EQ(std::vector<std::string>(december.begin(), december.begin() + long(december_items.size())),
-            december_items);
-        EXPECT_EQ(
-            std::vector<std::string>(december.begin() + long(december_items.size()), december.end()), others);
-        EXPECT_EQ(december_items.front(), "tint_snowflakehat");
-        EXPECT_EQ(std::count(december.begin(), december.end(), "newyears_hat_1"), 0);
-        EXPECT_EQ(std::count(december.begin(), december.end(), "tint_santahat"), 0);
-        EXPECT_EQ(std::count(december.begin(), december.end(), "tint_pants_1"), 1);
-        // A simple list leaves out what covers other clothing: no dress, no closed jacket.
+        // The fashion minigame's simple list leaves out exactly what covers other clothing.
+        const std::vector<std::string> full = tags({ text("any"), text("female") });
         const std::vector<std::string> simple
             = tags({ text("any"), text("female"), kTrueAtom, kFalseAtom, kFalseAtom, num(-1), kTrueAtom });
-        EXPECT_LT(simple.size(), tags({ text("any"), text("female") }).size());
-        const double dress = constant("OPTIONS_IS_DRESS");
-        for (const std::string& tag : simple) {
+        const std::map<std::string, std::vector<const char*>> covering = { { "shirt",
+                                                                               { "OPTIONS_IS_DRESS" } },
+            { "jacket", { "OPTIONS_HIDE_SHIRTBODY", "OPTIONS_HIDE_PANTS", "OPTIONS_IS_CLOSED_JACKET" } },
+            { "acca", { "OPTIONS_IS_NECKLACE", "OPTIONS_IS_OVERALLS" } } };
+        std::vector<std::string> uncovered;
+        std::map<std::string, int> left;
+        for (const std::string& tag : full) {
             const Atom found = ask("getItemFromSKU", { text(tag) });
-            if (textOf(get(found, "type")) == "shirt") {
-                EXPECT_EQ(askItem(found, "hasOption", { num(dress) }), kFalseAtom) << tag;
-            }
+            const std::string type = textOf(get(found, "type"));
+            bool covers = false;
+            if (covering.count(type))
+                for (const char* option : covering.at(type))
+                    covers = covers || askItem(found, "hasOption", { num(constant(option)) }) == kTrueAtom;
+            if (covers)
+                ++left[type];
+            else
+                uncovered.push_back(tag);
         }
+        EXPECT_EQ(simple, uncovered);
+        EXPECT_EQ(left.size(), 3u);
+        EXPECT_GT(left["jacket"], 0);
+        EXPECT_GT(left["acca"], 0);
         // Head pieces whatever the shop says; creation's choices; the glasses.
         EXPECT_EQ(tags({ text("hair"), text("male"), kTrueAtom }).size(), 68u);
         EXPECT_EQ(tags({ text("shirt"), text("male"), kFalseAtom, kTrueAtom }),
