@@ -62,7 +62,7 @@ private:
     String* name(const char* field)
     {
         for (auto& [key, interned] : m_names)
-            if (key == field)
+            if (key && std::string_view(key) == field)
                 return interned;
             else if (!key) {
                 key = field;
