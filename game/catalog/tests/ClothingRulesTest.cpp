@@ -454,6 +454,14 @@ TEST_F(ClothingRulesTest, LookUpsBySKUReduceItToItsTag)
             EXPECT_EQ(theme("x_hat5", month), 5) << month;
             EXPECT_EQ(theme("x_hat7", month), 7) << month;
         }
+        // An untinted item's own colours (red and green: May and December alike) name its month.
+        listed({ { TAG, text("x_own") }, { LIMIT1, list({ RED, GREEN }) } });
+        listed({ { TAG, text("x_own10") }, { HOLIDAY, num(10) }, { LIMIT1, list({ RED, GREEN }) } });
+        EXPECT_EQ(theme("x_own", 0), 5);
+        EXPECT_EQ(theme("x_own", 2), 2);
+        EXPECT_EQ(theme("x_own", 3), 5);
+        EXPECT_EQ(theme("x_own10", 3), 10);
+        EXPECT_EQ(theme("x_own10", 12), 12);
         EXPECT_EQ(theme("x_theme:GR-GR", 0), 0);
         EXPECT_EQ(frame("x_theme:GR-GR", 0), 13);
         EXPECT_EQ(frame("x_theme:FU-K", 0), 3);
