@@ -5,6 +5,7 @@
 #include "player/core/base/VexaString.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -99,15 +100,20 @@ std::string PlatformCapabilities::osText() const
     return text;
 }
 
-void PlatformCapabilities::appendServerStringPart(VexaString& out) const
+void PlatformCapabilities::writeCapabilitiesQueryString(VexaString& out) const
 {
     const std::string os = osText();
-    VexaString part;
-    part.format("&M=%s&R=%dx%d&COL=%s&AR=%d&OS=%s&ARCH=%s&L=%s&IME=%s&PR32=%s&PR64=%s&CAS=%d", manufacturer(),
+    out.format("&M=%s&R=%dx%d&COL=%s&AR=%d&OS=%s&ARCH=%s&L=%s&IME=%s&PR32=%s&PR64=%s&CAS=%d", manufacturer(),
         screenWidth(), screenHeight(), screenColor(), pixelAspectRatio(), os.c_str(), cpuArchitecture(),
         m_languageCode.c_str(), hasIME() ? "true" : "false", supports32BitProcesses() ? "true" : "false",
         supports64BitProcesses() ? "true" : "false", cpuAddressSize());
-    part.appendFormat("&LS=%s", m_device.preferredLanguages.c_str());
+    out.appendFormat("&LS=%s", m_device.preferredLanguages.c_str());
+}
+
+void PlatformCapabilities::appendServerStringPart(VexaString& out) const
+{
+    VexaString part;
+    writeCapabilitiesQueryString(part);
     for (int32_t i = 0; i < part.length(); ++i) {
         const char c = part.c_str()[i];
         if (c == ' ')
@@ -115,6 +121,32 @@ void PlatformCapabilities::appendServerStringPart(VexaString& out) const
         else
             out.appendChar(c);
     }
+}
+
+int32_t PlatformCapabilities::screenDPIOf(const DeviceDescription& device)
+{
+    // 1. A phone's density at scale 2 and 1, or a tablet's.
+    const bool pad = isPad(device);
+    const int32_t retina = pad ? 264 : 326;
+    const int32_t plain = pad ? 132 : 163;
+    // 2., 3. The Retina minis are as dense as a phone. The device's main
+    // screen and the shell's scale are one value here.
+    const double version = std::strtod(device.systemVersion.c_str(), nullptr);
+    int32_t dpi = plain;
+    if (version >= 4 && device.screenScale == 2) {
+        static constexpr const char* kDenseTablets[]
+            = { "iPad4,4", "iPad4,5", "iPad4,6", "iPad4,7", "iPad4,8", "iPad4,9", "iPad5,1", "iPad5,2" };
+        dpi = retina;
+        for (const char* model : kDenseTablets)
+            if (device.model == model)
+                dpi = 326;
+    }
+    // 4., 5.
+    if (device.model == "iPhone10,3" || device.model == "iPhone10,6")
+        return 458;
+    if (device.screenScale == 3 && version >= 8)
+        return 401;
+    return dpi;
 }
 
 std::string PlatformCapabilities::languageCodeOf(const std::string& preferredLanguages)

@@ -24,7 +24,6 @@ struct DeviceDescription {
     int32_t windowWidth = 1024;
     int32_t windowHeight = 768;
     int32_t screenScale = 2;
-    int32_t screenDPI = 264;
     // The user's preferred language tags, most preferred first, each ended
     // by ';' but the last. The process's device takes the user's
     // (preferredLanguages(), LocaleTag.h).
@@ -58,13 +57,20 @@ public:
     static bool hasIME() { return false; }
     static bool supports32BitProcesses() { return true; }
     static bool supports64BitProcesses() { return false; }
-    int32_t screenDPI() const { return m_device.screenDPI; }
+    // The screen's density from the model, idiom, scale and system version.
+    int32_t screenDPI() const { return screenDPIOf(m_device); }
+    static int32_t screenDPIOf(const DeviceDescription& device);
+    // A tablet (idiom 1) when the model is an "iPad", else a phone (0).
+    static bool isPad(const DeviceDescription& device) { return device.model.rfind("iPad", 0) == 0; }
     const std::string& preferredLanguages() const { return m_device.preferredLanguages; }
     bool hasPrinting() const { return m_device.printing; }
     const std::string& touchscreenType() const { return m_device.touchscreenType; }
 
-    // The platform part of the server string, appended to out with every
-    // space written as "%20" (nothing else is escaped).
+    // The capabilities query string, "&M=...&LS=<preferred languages>", as
+    // it stands (nothing escaped), in place of out's text.
+    void writeCapabilitiesQueryString(VexaString& out) const;
+    // The platform part of the server string: the query string appended to
+    // out with every space written as "%20" (nothing else is escaped).
     void appendServerStringPart(VexaString& out) const;
 
     // The language code of a preferred-languages text: its first tag, cut

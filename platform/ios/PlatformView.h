@@ -33,4 +33,6 @@ public:
     virtual void closeInput() { }
     // The keyboard focus moved to a node (or none).
     virtual void focusIn() { }
+    // The player's first tick with this view: its content is loaded.
+    virtual void didLoad() { }
 };

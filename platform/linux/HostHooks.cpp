@@ -2,8 +2,13 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "platform/ios/audio/AudioQueue.h"
+#include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
+#include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/text/PlatformTextRenderer.h"
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/app/ProgramBlocks.h"
@@ -38,6 +43,24 @@ void installPlatformSoundMix()
     setSoundMixFactory(&SoundMixIOS::create);
 }
 
+// A headless run's sound plays on the virtual clock: the device's tick
+// steps it to the player's time (the session also steps it between ticks,
+// so a tick inside a frame finds it there already).
+void installSoundClockStep()
+{
+    CTPlayerTimerGlue::setSoundClockStep([](int32_t nowMs) {
+        if (auto* clocked = dynamic_cast<ClockedAudioSink*>(audioOutputSink()))
+            clocked->advanceTo(nowMs);
+    });
+}
+
+// The player's message passes outside its frames run on the main queue.
+void installMainThreadPoster()
+{
+    CTPlayer::setMainThreadPoster(
+        [](std::function<void()> work) { MainQueue::shared().post(std::move(work)); });
+}
+
 const HostHook kHooks[] = {
     { "installDisplayContexts", "render/software/surfaces", &installDisplayContexts },
     { "installGlyphCaches", "render/gpu/shapes/glyphs", &installGlyphCaches },
@@ -64,6 +87,8 @@ const HostHook kHooks[] = {
     { "setSoundMixFactory", "media/sound", &installPlatformSoundMix },
     // A started Worker runs a player of its own.
     { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
+    { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
+    { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
 };
 
 } // namespace

@@ -223,6 +223,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         }
     });
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
+    m_player->setStageView(m_stageView.get());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -273,7 +274,8 @@ void HostSession::runFrame()
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
-    m_player->doPlay(true);
+    // The stage view's display timer: the tick runs while the movie plays.
+    m_player->doPlayFromDisplayLink();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
 }

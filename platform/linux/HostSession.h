@@ -86,6 +86,7 @@ public:
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
     PixelSurface* surface() const;
+    const HostStageView* stageView() const { return m_stageView.get(); }
     // The stage layer: what the last frame showed.
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.

@@ -24,7 +24,11 @@ public:
     }
     // The device's view fills its screen.
     bool isFullScreen() const override { return true; }
+    void didLoad() override { ++m_loads; }
+    // How often the player said its content loaded (once, on its first tick).
+    int loads() const { return m_loads; }
 
 private:
     SizeSource m_size;
+    int m_loads = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/gl/EAGLContext.h"
+#include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "player/input/TouchInput.h"
 
@@ -18,6 +19,7 @@
 
 CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     : CorePlayer(globals, gc)
+    , m_timerGlue(std::make_unique<CTPlayerTimerGlue>(this))
 {
     // Relative URLs of the device's content resolve against the root URL.
     setBaseURLOverride(".");
@@ -89,6 +91,7 @@ void CTPlayer::navigateWindow(URLRequest* request)
 CTPlayer::~CTPlayer()
 {
     // Teardown runs while the platform player's answers still hold.
+    m_timerGlue->killTimers();
     cleanup();
     if (m_mainContext && EAGLContext::currentContext() == m_mainContext.get())
         EAGLContext::setCurrentContext(nullptr);
@@ -109,7 +112,7 @@ bool CTPlayer::allowsBackgroundExecution()
     for (const std::string& mode : m_backgroundModes)
         if (mode == "audio" || mode == "location")
             return true;
-    return false;
+    return m_backgroundTaskRequested;
 }
 
 void CTPlayer::reportRunStatistics(int kind)

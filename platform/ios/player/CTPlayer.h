@@ -6,7 +6,8 @@
 // unless a test clock replaces it; its frame timer is the application's own
 // timer, so starting one does nothing and succeeds; it keeps running while
 // inactive when its flag says so, and runs in the background when the
-// application declares the background mode "audio" or "location"; it
+// application declares the background mode "audio" or "location", or else
+// while content asked for a background task; it
 // writes the run summary for run events 1 and 2; its localized texts are
 // the table the shell loads.
 //
@@ -16,6 +17,17 @@
 // API 1 context and the software rendering level. The player holds it;
 // display contexts hold references of their own.
 //
+// The device's frames come from the stage view's display timer: while the
+// root movie plays (its frame timer runs), doPlayFromDisplayLink runs the
+// tick of the player's timer glue (CTPlayerTimerGlue.h), which also sends
+// the stage view its one didLoad. Every entry from the device (the tick,
+// the input entries, shutdown) runs inside the player entry.
+//
+// Its host commands ("VSCommand:" texts, CTPlayerHost.cpp) answer the
+// device's way: "allowscale" switches the stage between show-all and no
+// scale, "showmenu" stores the context-menu flag, "quit" and "exec" are not
+// taken, anything else is.
+//
 // Its input: touch points and gestures (input modes 3, gesture selected
 // while it is made), 11 touch points on a tablet and 5 on a phone, its own
 // gesture list, no cursor, no toggled key, no physical keyboard and a
@@ -23,16 +35,22 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/player/CTFontCache.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CTPlayerTimerGlue;
 class CTTestClock;
 class EAGLContext;
+class PlatformView;
+struct GestureEventData;
+struct TouchEventData;
 
 class CTPlayer : public CorePlayer {
 public:
@@ -72,7 +90,8 @@ public:
 
     bool startPlatformTimer(int32_t /*intervalMs*/, int32_t /*toleranceMs*/) override { return true; }
     void stopPlatformTimer() override { }
-    int hostCommand(const char* /*command*/, const char* /*argument*/, bool /*flag*/) override { return 1; }
+    // 1 when the host took the command (handleVSCommand).
+    int hostCommand(const char* command, const char* argument, bool flag) override;
     void reportRunStatistics(int kind) override;
     // The device's GL context never keeps textures across its events.
     int32_t gpuContextState() override { return 4; }
@@ -106,6 +125,76 @@ public:
     bool hasVirtualKeyboard() override { return true; }
     void setCursorVisible(bool /*visible*/) override { }
 
+    // --- The device's tick and entries (CTPlayerShell.cpp) ---------------------------
+    CTPlayerTimerGlue& timerGlue() { return *m_timerGlue; }
+    // The root movie plays while its frame timer runs.
+    bool isPlaying() const { return timerCount() > 0; }
+    // The stage view's display timer: the glue's tick while playing.
+    void doPlayFromDisplayLink();
+    PlatformView* stageView() const { return m_stageView; }
+    void setStageView(PlatformView* view) { m_stageView = view; }
+    // The tick's step: didLoad to the stage view, once, when there is one.
+    void notifyStageViewOnce();
+    bool stageViewNotified() const { return m_stageViewNotified; }
+    // The pending events of the player's platform sockets.
+    void deliverSocketEvents() { }
+    // Asynchronous messages wait: the frames pass them while the movie
+    // plays; otherwise one pass with an hour's budget runs on the main
+    // thread, posted through the poster the shell installs.
+    void requestASyncService() override;
+    static constexpr int32_t kASyncServiceBudgetMs = 3600000;
+    using MainThreadPoster = void (*)(std::function<void()> work);
+    static void setMainThreadPoster(MainThreadPoster poster);
+    static MainThreadPoster mainThreadPoster();
+
+    // The input entries of the stage view, each inside the player entry.
+    // Mouse kinds: 0 down, 1 up, 2 move, in stage pixels; only while
+    // touches stand for the mouse.
+    void mouseEntry(int32_t kind, double x, double y);
+    // Only in the touch-point input mode.
+    void touchEntry(const TouchEventData& record);
+    // Only in the gesture input mode; all but a begin or an all-at-once
+    // gesture reuse the target the gesture began on.
+    void gestureEntry(GestureEventData& record);
+    void doubleClickEntry(double x, double y);
+
+    // The root movie's parameters the host gives, taken once.
+    void setHostParameters(const char* text);
+    const char* hostParameters() const { return m_hostParameters ? m_hostParameters->c_str() : nullptr; }
+    void clearHostParameters() { m_hostParameters.reset(); }
+
+    // Remote notifications: the type mask a style list asks for ("alert"
+    // 4, "sound" 2, "badge" 1; none or an empty list 7), -1 for a list
+    // with another style, which registers nothing.
+    static int32_t notificationTypeMask(const std::vector<std::string>* styles);
+    void subscribeRemoteNotifications(const std::vector<std::string>* styles);
+    void unsubscribeRemoteNotifications() { m_registeredNotificationMask = 0; }
+    // The mask last registered with the device; -1 before any.
+    int32_t registeredNotificationMask() const { return m_registeredNotificationMask; }
+    void requestBackgroundTask(bool flag) { m_backgroundTaskRequested = flag; }
+    bool isBackgroundTaskRequested() const { return m_backgroundTaskRequested; }
+
+    // A context in the main context's sharegroup, current on the calling
+    // thread, with a 200 x 200 colour and depth target; false for the
+    // software engine or when none can be made.
+    bool createSharedGLContext();
+    bool createSharedGLContext(int32_t engineType);
+    void destroySharedGLContext();
+    EAGLContext* sharedContext() const { return m_sharedContext.get(); }
+    uint32_t sharedFramebuffer() const { return m_sharedFramebuffer; }
+
+    // The device fonts the device-font code used last.
+    CTFontCache& fontCache() { return m_fontCache; }
+
+    // The end of the application: the timers die and the player shuts
+    // down, then, inside the entry, closes everything and cleans up.
+    void shutdown();
+    // The lowest stack address script may reach on the calling thread.
+    static uintptr_t getStackLimit();
+
+    // --- Host commands (CTPlayerHost.cpp) ---------------------------------------
+    bool handleVSCommand(const char* command, const char* argument);
+
 private:
     CTTestClock* m_testClock = nullptr;
     bool m_keepRunning = false;
@@ -115,4 +204,15 @@ private:
     std::vector<Navigation> m_navigations;
     int32_t m_renderingLevel = 1;
     std::shared_ptr<EAGLContext> m_mainContext;
+    std::unique_ptr<EAGLContext> m_sharedContext;
+    uint32_t m_sharedFramebuffer = 0;
+    uint32_t m_sharedColorRenderbuffer = 0;
+    uint32_t m_sharedDepthRenderbuffer = 0;
+    std::unique_ptr<CTPlayerTimerGlue> m_timerGlue;
+    PlatformView* m_stageView = nullptr;
+    bool m_stageViewNotified = false;
+    std::unique_ptr<std::string> m_hostParameters;
+    int32_t m_registeredNotificationMask = -1;
+    bool m_backgroundTaskRequested = false;
+    CTFontCache m_fontCache;
 };

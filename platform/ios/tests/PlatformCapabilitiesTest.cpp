@@ -76,3 +76,55 @@ TEST(PlatformCapabilities, DeviceTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatformCapabilities, ScreenDensityOfTheModelScaleAndSystem)
+{
+    const struct {
+        const char* model;
+        int32_t scale;
+        const char* version;
+        int32_t dpi;
+    } cases[] = {
+        { "iPad4,4", 2, "9.3", 326 }, // a Retina mini
+        { "iPad5,2", 2, "9.3", 326 },
+        { "iPad4,1", 2, "9.3", 264 }, // another Retina tablet
+        { "iPad2,1", 1, "9.3", 132 },
+        { "iPad4,1", 2, "3.2", 132 }, // before version 4 no Retina
+        { "iPhone10,3", 2, "12.0", 458 },
+        { "iPhone10,6", 1, "3.0", 458 },
+        { "iPhone9,2", 3, "8.0", 401 },
+        { "iPhone9,2", 3, "7.1", 163 },
+        { "iPhone8,1", 2, "9.3", 326 },
+        { "iPhone3,1", 1, "9.3", 163 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " @" << c.scale << " " << c.version);
+        DeviceDescription device;
+        device.model = c.model;
+        device.screenScale = c.scale;
+        device.systemVersion = c.version;
+        EXPECT_EQ(PlatformCapabilities::screenDPIOf(device), c.dpi);
+    }
+}
+
+TEST(PlatformCapabilities, TheQueryStringIsNotEscaped)
+{
+    DeviceDescription device;
+    device.model = "iPhone10,3";
+    device.systemVersion = "12.0";
+    device.windowWidth = 375;
+    device.windowHeight = 667;
+    device.preferredLanguages = "nl-NL;en";
+    DeviceScope scope(device);
+    VexaString text("old");
+    PlatformCapabilities(10).writeCapabilitiesQueryString(text);
+    const std::string query = text.c_str();
+    EXPECT_EQ(query.rfind("&M=Korvath iOS&R=750x1334&COL=color&AR=1&OS=iPhone OS 12.0 iPhone10,3&", 0), 0u)
+        << query;
+    EXPECT_NE(query.find("&L=nl&"), std::string::npos) << query;
+    EXPECT_EQ(query.substr(query.size() - 12), "&LS=nl-NL;en");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // virtual clock either headless, a fixed number of frames each written as a
 // PNG of what the stage layer presented, or in a window until it is closed,
 // one frame per player frame interval.
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -14,6 +15,7 @@
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/app/DeviceOptions.h"
 #include "platform/linux/app/GameOptions.h"
 
 #include <SDL.h>
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,7 +42,32 @@ struct Options {
     std::string descriptor;
     std::string wav;
     GameOptions game;
+    // The device options as given, applied over the device once the user
+    // defaults (its languages) are read; each checked as it is parsed.
+    std::vector<std::pair<bool (*)(DeviceDescription&, const char*, std::string&), std::string>> device;
 };
+
+// A device option: checked now, applied with the others after parsing.
+bool addDeviceOption(Options& options, bool (*set)(DeviceDescription&, const char*, std::string&),
+    const char* value, std::string& error)
+{
+    DeviceDescription scratch;
+    if (!set(scratch, value, error))
+        return false;
+    options.device.emplace_back(set, value);
+    return true;
+}
+
+void applyDeviceOptions(const Options& options)
+{
+    if (options.device.empty())
+        return;
+    DeviceDescription device = PlatformCapabilities::device();
+    std::string unused;
+    for (const auto& [set, value] : options.device)
+        set(device, value.c_str(), unused);
+    PlatformCapabilities::setDevice(device);
+}
 
 // One option of the command line: its name, the word its value shows as in
 // the usage (null when it takes none), its help (lines after the first
@@ -115,6 +144,18 @@ const Option kOptions[] = {
         [](Options& o, const char*, std::string&) {
             o.game.gameLog = true;
             return true;
+        } },
+    { "--machine", "ID", "the device's model (default iPad4,1)",
+        [](Options& o, const char* v, std::string& e) {
+            return addDeviceOption(o, &setDeviceMachine, v, e);
+        } },
+    { "--screen", "WxH@S", "the device's screen in points and its scale (default 1024x768@2)",
+        [](Options& o, const char* v, std::string& e) {
+            return addDeviceOption(o, &setDeviceScreen, v, e);
+        } },
+    { "--system-version", "V", "the device's system version (default 9.3)",
+        [](Options& o, const char* v, std::string& e) {
+            return addDeviceOption(o, &setDeviceSystemVersion, v, e);
         } },
     { "--help", nullptr, "this text",
         [](Options& o, const char*, std::string&) {
@@ -291,6 +332,7 @@ int main(int argc, char** argv)
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    applyDeviceOptions(options);
     if (!applyGameOptions(options.game, error)) {
         std::fprintf(stderr, "parlour: %s\n", error.c_str());
         return 1;

@@ -11,6 +11,7 @@
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
@@ -74,6 +75,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installTextFieldHooks",
         [] { return textFieldHooks().scriptObjectListens && textFieldInputHooks().key; } },
     { "installWorkerPlayer", [] { return tvmplus::PlayerWorkerIsolate::workerBody() != nullptr; } },
+    { "CTPlayerTimerGlue::setSoundClockStep", [] { return CTPlayerTimerGlue::soundClockStep() != nullptr; } },
+    { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
 };
 
 // Install functions that run from within another (or from the object that

@@ -424,3 +424,38 @@ TEST_F(MainProgramTest, ADefaultFromTheCommandLineSetsTheLanguage)
 }
 
 } // namespace
+
+namespace {
+
+// The device the shell stands in for, from the command line: what content
+// reads of it, and the host's scale command from script.
+TEST_F(MainProgramTest, TheDeviceOptionsAreTheDeviceContentSees)
+{
+    const ProgramRun run
+        = runProgram("--frames 3 --machine iPhone10,3 --screen 375x667@2 --system-version 12.0 --out " + m_dir
+            + "/frames " + VH_SHELL_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("device 458 iPhone OS 12.0 iPhone10,3 750 1334\n"), std::string::npos)
+        << run.output;
+    const size_t shown = run.output.find("scaleMode showAll\n");
+    const size_t after = run.output.find("scaleMode noScale\n");
+    ASSERT_NE(shown, std::string::npos) << run.output;
+    EXPECT_NE(after, std::string::npos) << "vscommand(\"allowscale\", \"false\") went unheard\n"
+                                        << run.output;
+    EXPECT_GT(after, shown);
+
+    const ProgramRun tablet = runProgram("--frames 1 --out " + m_dir + "/frames " + VH_SHELL_MOVIE);
+    EXPECT_NE(tablet.output.find("device 264 iPhone OS 9.3 iPad4,1 2048 1536\n"), std::string::npos)
+        << "the default tablet\n"
+        << tablet.output;
+
+    for (const char* bad : { "--screen 375x667", "--screen 0x667@2", "--screen 375x667@9", "--machine ''",
+             "--machine 'a b'", "--system-version x" }) {
+        SCOPED_TRACE(bad);
+        const ProgramRun refused = runProgram(std::string(bad) + " " + VH_SHELL_MOVIE);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.output.rfind("parlour: --", 0), 0u) << refused.output;
+    }
+}
+
+} // namespace

@@ -161,7 +161,8 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
         target.kind = URLStream::TargetKind::Path;
         target.path = targetText;
     }
-    // Host commands never travel as URLs.
+    // Host commands never travel as URLs (script's reach the host from
+    // the request queue).
     if (VexaString::matchPrefixAfterSpace(url, "VSCommand:"))
         return nullptr;
     // A copy waits in the queue: the request itself stays its caller's,

@@ -163,6 +163,11 @@ bool CorePlayer::runQueuedRequest(URLRequest* request, bool release)
         return false;
     }
     SecurityContext* context = request->securityContext();
+    // Script's host command: its access was checked when it was asked.
+    if (request->hostCommand && VexaString::matchPrefixAfterSpace(url, "VSCommand:")) {
+        sendHostCommand(url, request->target(), false);
+        return false;
+    }
     if (const char* call = VexaString::matchPrefixAfterSpace(url, "asfunction:")) {
         if (!context || !context->refusesFunctionURLs())
             callFunctionURL(request, call);

@@ -75,5 +75,6 @@ URLRequest* URLRequest::copy() const
     made->loadListener = loadListener;
     made->userInitiated = userInitiated;
     made->privileged = privileged;
+    made->hostCommand = hostCommand;
     return made;
 }

@@ -76,6 +76,9 @@ public:
     LoadListener* loadListener = nullptr;
     bool userInitiated = false;
     bool privileged = false;
+    // Script's vscommand: a "VSCommand:" text for the host, the target its
+    // argument. Other requests of that scheme are dropped.
+    bool hostCommand = false;
 
 private:
     static void replaceText(char*& field, const char* text);

@@ -56,6 +56,7 @@ void VSCommandClass::_vscommand(String* command, String* args)
     request->setTarget(args ? StringUtf8Copy(args).c_str() : nullptr);
     request->setSecurityContext(context);
     request->privileged = player->isPrivilegedContext(context);
+    request->hostCommand = true;
     player->queueURLRequest(request);
 }
 

@@ -10,6 +10,7 @@
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostRate.h"
+#include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -47,9 +48,11 @@
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/VSCommand.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "player/core/vm/PackageFunctions.h"
+#include "player/core/vm/VSCommandClass.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
@@ -574,6 +577,45 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+// public function HostShell()
+void HostShell_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* capabilities = platformlib::Capabilities_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "device"),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_screenDPI_get),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_os_get),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_screenResolutionX_get),
+            callByDispatchId(toplevel, capabilities, CapabilitiesDispatch::class_screenResolutionY_get) });
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::scaleMode_set, text(self, "showAll"));
+    trace(self,
+        { text(self, "scaleMode"),
+            callByDispatchId(toplevel, stage, platformlib::StageDispatch::scaleMode_get) });
+    // vscommand("allowscale", "false"): queued, it runs after a frame's
+    // scripts.
+    platformlib::VSCommand_class<VSCommandClass>(toplevel)->_vscommand(
+        self->core()->internStringLatin1("allowscale"), self->core()->internStringLatin1("false"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostShell_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    const Atom mode = callByDispatchId(toplevel, stage, platformlib::StageDispatch::scaleMode_get);
+    if (atomIsString(mode) && atomPointer<String>(mode)->equalsLatin1("showAll"))
+        return;
+    trace(self, { text(self, "scaleMode"), mode });
+    callByDispatchId(toplevel, self, EventDispatcherDispatch::removeEventListener, text(self, "enterFrame"),
+        method(self, "onFrame"));
 }
 
 } // namespace tvmplus
