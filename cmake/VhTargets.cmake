@@ -137,8 +137,14 @@ function(vh_add_library target)
 endfunction()
 
 # The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
-# test and smoke run: any of them may make a context.
-set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp")
+# test and smoke run: any of them may make a context. Thread-local storage is
+# not a root of the leak check: the checker's walk of a thread's dynamically
+# loaded TLS blocks (the GL driver's) faults on this system's C library in
+# some memory layouts (one test program failed under ctest and passed when
+# started by a relative path), killing the check instead of finishing it.
+# Without TLS roots the check can only report more, never less: what only a
+# thread-local holds counts as leaked.
+set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp:use_tls=0:print_suppressions=0")
 
 # gtest_discover_tests hands a property's value on as a list, so a test
 # sees only the first of several variables (ASAN_OPTIONS). The sanitizer
@@ -156,6 +162,10 @@ if(VH_SANITIZE)
 extern "C" const char* __lsan_default_suppressions()
 {
     return R"suppressions(@vh_lsan_suppressions@)suppressions";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0:print_suppressions=0";
 }
 extern "C" const char* __ubsan_default_options()
 {
