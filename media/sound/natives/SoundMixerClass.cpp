@@ -3,11 +3,15 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/SoundMix.h"
+#include "media/sound/SoundSpectrum.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -21,6 +25,8 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kInvalidParameter = 2004;
+// The sandbox verdict of content reading what it may not access.
+constexpr int32_t kSandboxAccess = 2;
 // "ambient" is a playback mode only for content of an API version above this.
 constexpr int32_t kAmbientAboveApi = 22;
 constexpr const char* kModeNames[] = { "media", "voice", "ambient" };
@@ -97,6 +103,35 @@ bool SoundMixerClass::getUseSpeakerphoneForVoice()
 void SoundMixerClass::setUseSpeakerphoneForVoice(bool value)
 {
     processSoundMix().setUseSpeakerphoneForVoice(value);
+}
+
+void SoundMixerClass::computeSpectrum(ByteArrayObject* outputArray, bool FFTMode, int32_t stretchFactor)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(outputArray, "sound");
+    toplevel->checkNonNegative(stretchFactor, "stretchFactor");
+    int16_t captured[2 * soundspectrum::kCapturedFrames];
+    const void* owners[SoundMix::kMostBlocks] = {};
+    const bool captures = processSoundMix().copyCapture(captured, owners);
+    // Content reads the spectrum only of sounds it may access.
+    auto* code = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    const SecurityContext* caller = code ? code->securityContext() : nullptr;
+    for (const void* owner : owners) {
+        const auto* context = static_cast<const SecurityContext*>(owner);
+        if (context && context != caller && !(caller && caller->canAccess(context)))
+            toplevel->throwSandboxViolation(kSandboxAccess, "SoundMixer.computeSpectrum",
+                caller ? caller->getUrl() : "", context->getUrl());
+    }
+    // Nothing has been captured yet: the array stays as it is.
+    if (!captures)
+        return;
+    float values[2 * soundspectrum::kValuesPerChannel];
+    soundspectrum::compute(captured, FFTMode, stretchFactor, values);
+    outputArray->setLength(uint32_t(sizeof values));
+    outputArray->setPosition(0);
+    for (const float value : values)
+        outputArray->writeFloat(value);
+    outputArray->setPosition(0);
 }
 
 } // namespace tvmplus

@@ -2,7 +2,8 @@
 //
 // SoundMixerClass: vexa.media.SoundMixer, only static members, over the
 // process's mixer and the calling player: stopping its sounds, its global
-// transform, the stream-sound buffer time and the audio playback mode.
+// transform, the stream-sound buffer time, the audio playback mode and the
+// spectrum of the last mixed buffer.
 #pragma once
 
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -11,6 +12,7 @@ class CorePlayer;
 
 namespace tvmplus {
 
+class ByteArrayObject;
 class SoundTransformObject;
 class String;
 
@@ -28,6 +30,7 @@ public:
     void setAudioPlaybackMode(String* value);
     bool getUseSpeakerphoneForVoice();
     void setUseSpeakerphoneForVoice(bool value);
+    void computeSpectrum(ByteArrayObject* outputArray, bool FFTMode, int32_t stretchFactor);
 
 private:
     CorePlayer* player() const;
