@@ -17,6 +17,7 @@ PACKAGES=(
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256 so far)
     libcurl4-openssl-dev                      # the URL stream provider's HTTP transfers (net/access/url)
+    openssl                                   # the certificate authority and TLS server the URL tests stand up on loopback
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside

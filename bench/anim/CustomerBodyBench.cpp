@@ -10,6 +10,7 @@
 //   BM_TwentyCustomersFrame: 20 bodies each entering a six-pose frame by a
 //     goto (budget 0.5 ms); a goto with nothing queued walks no tree.
 #include "bench/BenchSmoke.h"
+#include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -41,47 +42,27 @@ const char* const kPartArt[] = { "customer_Ivy_mouth", "customer_Ivy_eyes", "cus
     "customer_Ivy_foot", "customer_Ivy_foot", "customer_Ivy_hand2" };
 
 // One session of the game's movie for every benchmark of the program.
-class Game {
+class Game : public bench::GameMovieSession {
 public:
     static Game& get()
     {
         static Game game;
+        if (!game.ready())
+            std::abort();
         return game;
     }
-    ~Game() { installCompiledBlockTable(nullptr); }
 
-    template <class Work> void inGame(Work work)
-    {
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            work(t);
-        });
-    }
+    template <class Work> void inGame(Work work) { run(work); }
     // A body with its part art, on the stage (which keeps it alive).
     MovieClipObject* makeCustomer(Toplevel* t)
     {
         const Atom clip = game::construct(t, "customerMC");
         for (size_t i = 0; i < std::size(kPosed); ++i)
             game::call(t, game::get(t, clip, kPosed[i]), "addChild", { game::construct(t, kPartArt[i]) });
-        game::call(t, m_main->toAtom(), "addChild", { clip });
+        game::call(t, root()->toAtom(), "addChild", { clip });
         game::set(t, clip, "frontHandClosed", kTrueAtom);
         return static_cast<MovieClipObject*>(game::objectOf(clip));
     }
-
-private:
-    Game()
-    {
-        installCompiledBlockTable(programBlocks());
-        if (!m_session.open(VH_GAME_MOVIE, nullptr))
-            std::abort();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        m_main = m_session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
 };
 
 void BM_CustomerConstruction(benchmark::State& state)

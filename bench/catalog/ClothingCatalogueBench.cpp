@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -57,32 +58,12 @@ nlohmann::json toJson(Toplevel* t, Atom value)
     return t->core()->atomToNumber(value);
 }
 
-class Game {
+class Game : public bench::GameMovieSession {
 public:
-    Game()
-    {
-        installCompiledBlockTable(programBlocks());
-        if (!m_session.open(VH_GAME_MOVIE, nullptr))
-            return;
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        m_main = root ? root->scriptObject() : nullptr;
-    }
-    ~Game() { installCompiledBlockTable(nullptr); }
-    bool ready() const { return m_main != nullptr; }
     template <class Work> void run(Work work)
     {
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            work(t, game::get(t, m_main->toAtom(), "gameModule"));
-        });
+        GameMovieSession::run([&](Toplevel* t) { work(t, module(t)); });
     }
-
-private:
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
 };
 
 void BM_ClothingCatalogueConstruction(benchmark::State& state)

@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -93,33 +94,13 @@ nlohmann::json toJson(Toplevel* t, Atom value)
     return out;
 }
 
-class Game {
+class Game : public bench::GameMovieSession {
 public:
-    explicit Game(const std::string& folder)
-        : m_session(folder)
-    {
-        installCompiledBlockTable(programBlocks());
-        if (!m_session.open(VH_GAME_MOVIE, nullptr))
-            return;
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        m_main = root ? root->scriptObject() : nullptr;
-    }
-    ~Game() { installCompiledBlockTable(nullptr); }
-    bool ready() const { return m_main != nullptr; }
+    using GameMovieSession::GameMovieSession;
     template <class Work> void run(Work work)
     {
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            work(t, game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "userData"));
-        });
+        GameMovieSession::run([&](Toplevel* t) { work(t, module(t, "userData")); });
     }
-
-private:
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
 };
 
 void BM_GameSaveData(benchmark::State& state)

@@ -21,6 +21,10 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
+
+from libgen.outputs import write_if_changed  # noqa: E402
+
 MAX_POSED = 6  # the kit's Poses holds this many cells
 JUMP = re.compile(r'jump "([^"\\]+)"')
 TRACE = re.compile(r'trace "([^"\\]+)"')
@@ -287,14 +291,6 @@ def bodies(body):
     return "\n".join(out) + "\n"
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 def main(argv):

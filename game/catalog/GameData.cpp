@@ -4,6 +4,7 @@
 // the check that every month theme has furniture. The class initialiser fills
 // the month names from the same month table.
 #include "gen/game/GameData.h"
+#include "game/catalog/CatalogueScan.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/catalog/CatalogueLists.h"
@@ -21,25 +22,7 @@
 namespace tvmplus {
 
 using namespace game;
-
-namespace {
-
-bool isText(Atom value, const char* word)
-{
-    return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(word);
-}
-
-uint32_t lengthOf(Toplevel* t, Atom list)
-{
-    return uint32_t(t->core()->atomToNumber(get(t, list, "length")));
-}
-
-Atom elementOf(Toplevel* t, Atom list, uint32_t i)
-{
-    return get(t, list, std::to_string(i));
-}
-
-} // namespace
+using namespace catalog;
 
 void GameData_cinit(ClassClosure* self, MethodEnv* env)
 {
@@ -130,11 +113,6 @@ void GameData_checkFurniTags(ScriptObject* self, MethodEnv*)
                         textAtom(
                             t, "\".  Make sure themeTagsPerMonth array has the correct themes listed.") }));
     }
-}
-
-// The minigame prize sets wait for the minigames' catalogue; nothing to set yet.
-void GameData_setPrizes(ScriptObject*, MethodEnv*)
-{
 }
 
 } // namespace tvmplus

@@ -26,6 +26,10 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
+
+from libgen.outputs import write_if_changed  # noqa: E402
+
 NO_BOUND = 2147483647  # UnlockData.maxRank of every row but a topping filler
 TILE = 32  # stage units a tile of a lobby piece's footprint
 PRIZE_THEMES = ("g", "mgb", "mgs", "mgg")  # the general items and the three prize themes
@@ -1078,14 +1082,6 @@ def clothing_symbol_rows(tables):
     return out
 
 
-def write_if_changed(path, text_):
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text_:
-                return
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text_)
 
 
 def load(data, decls):

@@ -19,6 +19,9 @@ class SecurityPolicy {
 public:
     virtual ~SecurityPolicy() = default;
     virtual int32_t answer(const char* url, int32_t kind) const = 0;
+    // A referer the request names itself is sent in place of the
+    // content's own URL.
+    virtual bool passesRefererThrough() const { return false; }
 };
 
 class SecurityContext : public VHgc::GCObject {

@@ -5,6 +5,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityPolicies.h"
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/audio/AudioEntryGate.h"
@@ -188,14 +189,15 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->setGameInput(std::make_unique<CTGameInput>(m_player->apiLevel(), m_player));
     // The root movie's security context, made before it loads as the
     // application runtime makes the packaged content's: application
-    // content, trusted, at the newest content version. Its URL text lives
-    // as long as the session.
+    // content, trusted, at the newest content version, with the
+    // application's policy (it may load the files of its bundle by URL).
+    // Its URL text lives as long as the session.
     m_contentUrl = "file://" + absolute.string();
     enterPlayer(m_player, [&] {
         ScriptPlayer* root = m_player->rootMovie();
         SecurityContext* context = SecurityContext::create(m_gc.get(), root, kMaxContentVersion);
         context->setUrl(m_contentUrl.c_str());
-        context->setSandboxType(kApplicationSandbox);
+        setSandboxWithPolicy(context, kApplicationSandbox);
         context->setTrusted(true);
         root->setSecurityContext(context);
     });

@@ -20,8 +20,12 @@ GCWeakRef* GC::getWeakRef(const void* object)
 {
     GC* gc = getGC(object);
     const auto key = uint64_t(reinterpret_cast<uintptr_t>(object));
-    if (void* found = gc->m_weakRefs.get(key))
-        return static_cast<GCWeakRef*>(found);
+    // The mark byte says whether the table holds one: a fresh object (a
+    // new method closure, say) skips the lookup.
+    if (markByte(object) & kMarkWeakRef) {
+        if (void* found = gc->m_weakRefs.get(key))
+            return static_cast<GCWeakRef*>(found);
+    }
     // A target that dies in this sweep gets the shared empty reference, so
     // the caller still has a usable one.
     if (gc->m_sweeping && !isMarked(object))

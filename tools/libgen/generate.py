@@ -28,6 +28,7 @@ from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_headers, em
 from libgen.library import Library  # noqa: E402
 from libgen.manifest import read_manifest  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
+from libgen.outputs import write_if_changed  # noqa: E402
 from libgen.parser import parse_script  # noqa: E402
 from libgen.emit_shells import emit_shells_header, shells_header_name  # noqa: E402
 from libgen.sources import find_class_definitions, find_written, find_written_shared  # noqa: E402
@@ -123,19 +124,6 @@ def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT
                      find_class_definitions(sources), source_root)
 
 
-def write_if_changed(path, content):
-    data = content.encode("utf-8") if isinstance(content, str) else content
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return False
-    except OSError:
-        pass
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
-    return True
 
 
 def main(argv=None):

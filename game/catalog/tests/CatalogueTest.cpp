@@ -2,149 +2,9 @@
 // it, in the game's movie played through the host as the main program plays
 // it: the records, the catalogue the game module built at start-up, and its
 // rows held to the rules they follow (never to a second copy of them).
-#include "game/core/ScriptCalls.h"
-#include "game/core/quillane/api/utils/TraceSink.h"
-#include "platform/ios/player/CTPlayer.h"
-#include "platform/linux/HostSession.h"
-#include "platform/linux/app/ProgramBlocks.h"
-#include "player/core/PlayerEntry.h"
-#include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SObject.h"
-#include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/vm/core/String.h"
-#include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/CompiledBlockRegistry.h"
-#include "runtime/vm/exec/MethodFrame.h"
-
-#include <gtest/gtest.h>
-
-#include <cctype>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
+#include "game/catalog/tests/CatalogueFixture.h"
 
 namespace {
-
-using namespace tvmplus;
-
-std::vector<std::string> g_lines;
-
-void keepLine(std::string_view line)
-{
-    g_lines.emplace_back(line);
-}
-
-constexpr double kNoBound = 2147483647;
-
-// One lobby item or unlock row, as its fields read.
-struct Item {
-    std::string theme, tag, title, effect, description, type, special, scoreType, toppingType;
-    double price = 0, width = 0, depth = 0, waitingOffset = 0;
-    bool inStore = false;
-};
-struct Unlock {
-    double rank = 0, maxRank = 0;
-    std::string type, tag, title;
-};
-
-class CatalogueTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink(keepLine);
-        g_lines.clear();
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-
-    // Runs work with the toplevel and the game module's catalogue; a script
-    // error it raises comes back as its text ("" when none).
-    template <class Work> std::string inGame(Work work)
-    {
-        std::string error;
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            try {
-                m_t = t;
-                work(game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "gameData"));
-            } catch (const ScriptException& e) {
-                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
-                error = text.c_str();
-            }
-        });
-        return error;
-    }
-
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    double numberOf(Atom object, const std::string& name)
-    {
-        return m_t->core()->atomToNumber(get(object, name));
-    }
-    std::string textOf(Atom value)
-    {
-        const StringUtf8Copy copy(m_t->core()->atomToString(value));
-        return copy.c_str();
-    }
-    std::string textOf(Atom object, const std::string& name) { return textOf(get(object, name)); }
-    Atom at(Atom list, uint32_t i) { return get(list, std::to_string(i)); }
-    uint32_t length(Atom list) { return uint32_t(numberOf(list, "length")); }
-
-    std::vector<Item> items(Atom gameData)
-    {
-        std::vector<Item> out;
-        const Atom list = get(gameData, "furniItems");
-        for (uint32_t i = 0; i < length(list); ++i) {
-            const Atom r = at(list, i);
-            out.push_back({ textOf(r, "theme"), textOf(r, "tag"), textOf(r, "title"), textOf(r, "effect"),
-                textOf(r, "description"), textOf(r, "type"), textOf(r, "special"), textOf(r, "scoreType"),
-                textOf(r, "toppingType"), numberOf(r, "price"), numberOf(r, "width"), numberOf(r, "depth"),
-                numberOf(r, "waitingOffset"), get(r, "inStore") == kTrueAtom });
-        }
-        return out;
-    }
-    std::vector<Unlock> unlocks(Atom gameData)
-    {
-        std::vector<Unlock> out;
-        const Atom list = get(gameData, "unlockArray");
-        for (uint32_t i = 0; i < length(list); ++i) {
-            const Atom r = at(list, i);
-            out.push_back({ numberOf(r, "rank"), numberOf(r, "maxRank"), textOf(r, "type"), textOf(r, "tag"),
-                textOf(r, "title") });
-        }
-        return out;
-    }
-    int logged(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : g_lines)
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
-};
 
 TEST_F(CatalogueTest, RecordsStoreTheirArgumentsAndAnswerPointsWaitingAndBonuses)
 {
@@ -329,6 +189,17 @@ TEST_F(CatalogueTest, LobbyItemsFollowTheListsRules)
         EXPECT_EQ(all[188].tag, "furni_valentine_gumball_strawberry");
         EXPECT_EQ(all[218].tag, "furni_luckyluckymatsuri_luckycat");
 
+        // Start-up took the prizes out of the shop; every other item but the
+        // two starter surfaces is on sale.
+        std::set<std::string> prizes;
+        const Atom boards = get(gameData, "minigamePrizes");
+        for (uint32_t b = 0; b < length(boards); ++b)
+            for (uint32_t k = 0; k < length(at(boards, b)); ++k)
+                prizes.insert(textOf(at(at(boards, b), k)));
+        const Atom specialList = get(gameData, "specials");
+        for (uint32_t i = 0; i < length(specialList); ++i)
+            if (get(at(specialList, i), "removePrizeFromStore") == kTrueAtom)
+                prizes.insert(textOf(at(specialList, i), "prizeSKU"));
         std::map<std::string, const Item*> byTag;
         std::map<std::string, int> specials;
         int large = 0;
@@ -350,7 +221,8 @@ TEST_F(CatalogueTest, LobbyItemsFollowTheListsRules)
                 EXPECT_EQ(item.type, "furni");
                 EXPECT_NE(item.tag.find("_table_large"), std::string::npos) << item.tag;
             }
-            EXPECT_EQ(item.inStore, item.tag != "wall1" && item.tag != "floor1") << item.tag;
+            EXPECT_EQ(item.inStore, item.tag != "wall1" && item.tag != "floor1" && !prizes.count(item.tag))
+                << item.tag;
         }
         EXPECT_EQ(large, 15);
         EXPECT_EQ(specials["bubblegum"], 14);

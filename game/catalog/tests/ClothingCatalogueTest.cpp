@@ -2,25 +2,7 @@
 // game module builds at start-up, as script reads it in the game's movie
 // played through the host: its colour tables, its head items held to the
 // rules they follow, its records, and the head pieces' art in the library.
-#include "game/core/ScriptCalls.h"
-#include "platform/ios/player/CTPlayer.h"
-#include "platform/linux/HostSession.h"
-#include "platform/linux/app/ProgramBlocks.h"
-#include "player/core/PlayerEntry.h"
-#include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SObject.h"
-#include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/vm/core/String.h"
-#include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/CompiledBlockRegistry.h"
-#include "runtime/vm/exec/MethodFrame.h"
-
-#include <gtest/gtest.h>
+#include "game/core/tests/GameMovieTest.h"
 
 #include <algorithm>
 #include <map>
@@ -32,38 +14,13 @@ namespace {
 
 using namespace tvmplus;
 
-class ClothingCatalogueTest : public ::testing::Test {
+class ClothingCatalogueTest : public gametest::GameMovieTest {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
-    }
-    void TearDown() override { installCompiledBlockTable(nullptr); }
-
     // Runs work with the game module's clothing catalogue; a script error it
     // raises comes back as its text ("" when none).
     template <class Work> std::string inGame(Work work)
     {
-        std::string error;
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            try {
-                m_t = t;
-                work(game::get(t, game::get(t, m_main->toAtom(), "gameModule"), "clothingData"));
-            } catch (const ScriptException& e) {
-                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
-                error = text.c_str();
-            }
-        });
-        return error;
+        return inMovie([&] { work(moduleField("clothingData")); });
     }
 
     Atom text(const char* value) { return game::textAtom(m_t, value); }
@@ -87,10 +44,6 @@ protected:
     }
     Atom itemClass() { return game::definition(m_t, "verodIred.data.ClothingItem"); }
     double constant(const char* name) { return numberOf(get(itemClass(), name)); }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
 };
 
 TEST_F(ClothingCatalogueTest, TheConstructorFillsTheColourTablesInOrder)
@@ -255,6 +208,16 @@ TEST_F(ClothingCatalogueTest, TheGarmentsFollowTheirRules)
     ASSERT_EQ(inGame([&](Atom clothing) {
         const Atom items = get(clothing, "clothing");
         ASSERT_EQ(length(items), 663u);
+        std::set<std::string> prizes;
+        const Atom gameData = get(get(clothing, "gameObj"), "gameData");
+        const Atom boards = get(gameData, "minigamePrizes");
+        for (uint32_t b = 0; b < length(boards); ++b)
+            for (uint32_t k = 0; k < length(at(boards, b)); ++k)
+                prizes.insert(textOf(at(at(boards, b), k)));
+        const Atom specials = get(gameData, "specials");
+        for (uint32_t i = 0; i < length(specials); ++i)
+            if (get(at(specials, i), "removePrizeFromStore") == kTrueAtom)
+                prizes.insert(textOf(at(specials, i), "prizeSKU"));
         EXPECT_EQ(textOf(at(items, 662), "tag"), "pukawrist");
         // Each kind's blocks of catalogue positions (from 1), as built.
         struct Block {
@@ -278,7 +241,8 @@ TEST_F(ClothingCatalogueTest, TheGarmentsFollowTheirRules)
             const std::string tag = textOf(item, "tag"), type = textOf(item, "type");
             ++kinds[type];
             ++genders[textOf(item, "gender")];
-            inStore[type] += get(item, "inStore") == kTrueAtom;
+            // Sold as built: start-up took the untinted prizes out of the shop.
+            inStore[type] += get(item, "inStore") == kTrueAtom || prizes.count(tag) != 0;
             ++prices[numberOf(item, "price")];
             if (get(item, "addToDefaultInventory") == kTrueAtom)
                 wardrobe.push_back(tag);

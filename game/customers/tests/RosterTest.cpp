@@ -3,28 +3,9 @@
 // program plays it: defaults and placeholder orders, the lookup by month, the
 // development check, the entries' own values, every customer's order through
 // the year, and every class of the whole roster read back against its row.
-#include "game/core/ScriptCalls.h"
-#include "game/core/quillane/api/utils/TraceSink.h"
+#include "game/core/tests/GameMovieTest.h"
 #include "game/customers/roster/RosterRows.h"
-#include "platform/ios/player/CTPlayer.h"
-#include "platform/linux/HostSession.h"
-#include "platform/linux/app/ProgramBlocks.h"
-#include "player/core/PlayerEntry.h"
-#include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-#include "runtime/vm/core/ScriptException.h"
-#include "runtime/vm/core/ScriptObject.h"
-#include "runtime/vm/core/String.h"
-#include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/CompiledBlockRegistry.h"
-#include "runtime/vm/exec/MethodFrame.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -37,52 +18,13 @@ namespace {
 
 using namespace tvmplus;
 
-std::vector<std::string> g_lines;
-
-void keepLine(std::string_view line)
-{
-    g_lines.emplace_back(line);
-}
+std::vector<std::string>& g_lines = gametest::tracedLines();
 
 constexpr const char* kRoster = "verodIred.data.customers.";
 
-class RosterTest : public ::testing::Test {
+class RosterTest : public gametest::GameMovieTest {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink(keepLine);
-        g_lines.clear();
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-
-    // Runs work in the movie's code context, as an event's listener runs; a
-    // script error comes back as its text ("" when none).
-    template <class Work> std::string inGame(Work work)
-    {
-        std::string error;
-        enterPlayer(m_session.player(), [&] {
-            m_t = m_main->toplevel();
-            CodeContextFrameGuard context(m_t->core(), static_cast<PlayerToplevel*>(m_t)->codeContext());
-            try {
-                work();
-            } catch (const ScriptException& e) {
-                error = textOf(e.atom());
-            }
-        });
-        return error;
-    }
+    template <class Work> std::string inGame(Work work) { return inMovie(work); }
 
     std::string textOf(Atom value)
     {
@@ -150,10 +92,6 @@ protected:
                 out.push_back(line.substr(at));
         return out;
     }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
 };
 
 TEST_F(RosterTest, APlainDefinitionKeepsTheDefaultsAndHasNoOrders)

@@ -264,6 +264,7 @@ std::vector<std::string> CocoaURLStreamProvider::requestHeaderLines(const UrlRes
     std::vector<std::pair<std::string, std::string>> headers;
     const std::string& text = request.headerText;
     const bool hasBody = m_hasBody;
+    std::string explicitReferer;
     if (!text.empty()) {
         bool first = true;
         size_t at = 0;
@@ -291,8 +292,10 @@ std::vector<std::string> CocoaURLStreamProvider::requestHeaderLines(const UrlRes
             while (from < line.size() && line[from] == ' ')
                 ++from;
             // The referer is the provider's to send (below).
-            if (sameHeaderName(name, "Referer"))
+            if (sameHeaderName(name, "Referer")) {
+                explicitReferer = line.substr(from);
                 continue;
+            }
             headers.emplace_back(name, line.substr(from));
         }
     } else if (hasBody) {
@@ -301,7 +304,9 @@ std::vector<std::string> CocoaURLStreamProvider::requestHeaderLines(const UrlRes
                                                                  : "application/x-www-form-urlencoded");
     }
     setHeader(headers, "User-Agent", request.userAgent.empty() ? kDefaultUserAgent : request.userAgent);
-    if (!request.requesterUrl.empty() && refererAllowed(request.requesterUrl, target.text()))
+    if (request.refererPassesThrough && !explicitReferer.empty())
+        setHeader(headers, "Referer", explicitReferer);
+    else if (!request.requesterUrl.empty() && refererAllowed(request.requesterUrl, target.text()))
         setHeader(headers, "Referer", request.requesterUrl);
     setHeader(headers, kVersionHeader, kVersionText);
     std::vector<std::string> lines;

@@ -61,6 +61,9 @@ struct URLStreamProviderRequest {
     // The requesting content's URL, sent as the referer where the rule
     // allows it; empty when none.
     std::string requesterUrl;
+    // The requester's policy sends a "Referer" of the header text in place
+    // of requesterUrl.
+    bool refererPassesThrough = false;
 };
 
 class URLStreamProvider : public ASyncObject, public URLStreamTransportHandle {

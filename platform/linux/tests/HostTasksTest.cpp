@@ -2,14 +2,19 @@
 // start-up: a Loader's PNG loaded from bytes with "onLoad" decoding is
 // decoded by the task runner and completes on a later frame with the
 // image's Bitmap, its Loader's LoaderInfo alive across the frames' reaps;
-// a Worker that script starts runs.
+// the root (application content) loads a PNG of its folder by URL; a
+// Worker that script starts runs.
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/PngWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,32 @@ TEST_F(HostTasksTest, ALoadersImageFromBytesCompletesWithItsSize)
     EXPECT_EQ(session.tasks().completedCount(), 1) << "the decode job";
     // Frames after it: the Loader's counted fields keep what they hold.
     EXPECT_EQ(runUntil(session, "Error", 10), 0) << m_trace;
+}
+
+TEST_F(HostTasksTest, TheApplicationsRootLoadsAFileOfItsFolderByURL)
+{
+    // 16 x 8 pixels of #20C040, beside the movie, where its relative URL
+    // leads.
+    const std::filesystem::path picture
+        = std::filesystem::path(VH_FILE_LOADER_MOVIE).parent_path() / "file-loader.png";
+    ASSERT_TRUE(writeImagePng(std::vector<uint32_t>(16 * 8, 0xFF20C040), 16, 8, picture.string()));
+    HostSession session;
+    testing::internal::CaptureStderr();
+    const bool opened = session.open(VH_FILE_LOADER_MOVIE, nullptr);
+    m_trace = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << session.error();
+    // Not refused (SecurityError 2148 before the application's policy),
+    // and read from the file the relative URL names.
+    EXPECT_NE(m_trace.find("HostFileLoader loading\n"), std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("HostFileLoader sandboxType application\n"), std::string::npos) << m_trace;
+    EXPECT_GT(
+        runUntil(session,
+            "HostFileLoader complete " + std::to_string(std::filesystem::file_size(picture)) + " image/png\n",
+            200),
+        0)
+        << m_trace;
+    EXPECT_EQ(m_trace.find("Error"), std::string::npos) << m_trace;
+    std::filesystem::remove(picture);
 }
 
 TEST_F(HostTasksTest, AWorkerThatScriptStartsRuns)

@@ -81,6 +81,9 @@ void CorePlayer::startURLTransport(ResolvedURLStream& stream)
     request.loginUser = stream.request.loginUser;
     request.loginPassword = stream.request.loginPassword;
     request.requesterUrl = stream.request.requesterIdentityUrl;
+    if (const SecurityContext* requester = stream.requesterContext)
+        if (const SecurityPolicy* policy = requester->getPolicyObject())
+            request.refererPassesThrough = policy->passesRefererThrough();
     CocoaURLStreamProvider* started = provider.get();
     stream.transport = std::move(provider);
     if (!started->start() && !stream.URLStream::completed() && !stream.request.closed) {

@@ -1,10 +1,13 @@
 // player/core/vm/SystemClassesBodies.cpp: the script halves of the system
-// classes: the package function vscommand, System.totalMemory and the
-// PermissionError class.
+// classes: the package function vscommand, System.totalMemory,
+// Security.sandboxType and the PermissionError class.
 #include "gen/platform/PermissionError.h"
 #include "gen/platform/PlatformScripts.h"
+#include "gen/platform/Security.h"
 #include "gen/platform/System.h"
 #include "gen/platform/VSCommand.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/security/SandboxTypes.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/SystemClass.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -25,6 +28,13 @@ void SystemClasses_vscommand(Atom, String* p_command, String* p_args, MethodEnv*
 uint32_t System_get_totalMemory(SystemClass* self, MethodEnv*)
 {
     return doubleToUint32(self->getTotalMemoryNumber());
+}
+
+String* Security_get_sandboxType(ClassClosure*, MethodEnv* env)
+{
+    SecurityContext* caller = static_cast<PlayerToplevel*>(env->toplevel())->currentSecurityContext();
+    const char* name = caller ? sandboxTypeName(caller->sandboxType()) : nullptr;
+    return name ? env->toplevel()->core()->newStringLatin1(name) : nullptr;
 }
 
 void PermissionError_construct(ErrorObject* self, String* p_message, Atom p_id, MethodEnv*)

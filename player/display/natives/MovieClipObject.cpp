@@ -20,6 +20,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -292,8 +293,13 @@ void MovieClipObject::addFrameScript(const Atom* argv, uint32_t argc)
             kTooFewArguments, core()->internInt(int32_t(argc)), core()->internInt(int32_t(argc + 1)));
     // Sized for the pairs of the first call: a timeline class registers all
     // its scripts at once (hundreds for a body), which then grows no table.
-    if (!m_frameScripts)
-        storeField(gc(), this, &m_frameScripts, HeapHashtable::create(gc(), std::max(8u, argc / 2)));
+    // The hint counts atoms, two a pair, below the growth threshold.
+    if (!m_frameScripts) {
+        const uint64_t hint = std::max<uint64_t>(8, AtomSlotView::capacityHintForMembers(argc / 2));
+        storeField(gc(), this, &m_frameScripts,
+            HeapHashtable::create(
+                gc(), uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity))));
+    }
     for (uint32_t i = 0; i < argc; i += 2) {
         const Atom key = intToAtom(core()->atomToInt32(argv[i]));
         if (atomIsNullOrUndefined(argv[i + 1]))

@@ -12,6 +12,7 @@
 #include "gen/platform/URLRequest.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/MovieHandle.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -706,8 +707,14 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     m_httpStatus = -1;
     // 12. The stream.
     m_stream = std::make_unique<LoaderStream>(contentMovie(), this, caller);
+    // The transport reads the URL resolved against the caller's (a name
+    // relative to the movie's folder reads the file beside it).
     m_stream->url = url;
-    m_stream->request.url = url;
+    if (PlayerTvmCore* vm = playerCore(); vm && vm->player())
+        if (const UrlResolution resolved = vm->player()->resolveURLForContext(url.c_str(), caller);
+            resolved.isValid())
+            m_stream->url = resolved.text();
+    m_stream->request.url = m_stream->url;
     m_stream->request.requesterRecord = caller;
     m_stream->request.requesterIdentityUrl = caller->getUrl();
     LoginCredentials login = requestLoginCredentials(pt, url);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityPolicies.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
@@ -55,7 +56,8 @@ void setUpSecurity(PlayerWorkerIsolate* isolate, CorePlayer* player)
     if (movie.size() > 3)
         player->setRootMovieVersion(movie[3]);
     SecurityContext* context = SecurityContext::create(player->gc(), isolate, isolate->movieVersion());
-    context->setSandboxType(workerSandboxKind(isolate->inheritedSandbox(), isolate->requestedSandbox()));
+    setSandboxWithPolicy(
+        context, workerSandboxKind(isolate->inheritedSandbox(), isolate->requestedSandbox()));
     context->setUrl(isolate->contentUrl().c_str());
     root->setURL(isolate->contentUrl());
     root->setSecurityContext(context);

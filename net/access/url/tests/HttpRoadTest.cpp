@@ -68,6 +68,33 @@ TEST(HttpRoadTest, APostCarriesItsContentType)
     }
 }
 
+TEST(HttpRoadTest, AReferersPassThroughSendsTheRequestsOwnInPlaceOfTheRequesters)
+{
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", ""); });
+    struct Case {
+        bool passesThrough;
+        std::string headerText;
+        std::string referer;
+    } cases[] = {
+        { false, "text/plain\r\nReferer: http://chosen/", "http://requester/m.qmv" },
+        { true, "text/plain\r\nReferer: http://chosen/", "http://chosen/" },
+        // Nothing of its own to pass: the requester's URL, by the rule.
+        { true, "text/plain\r\nX-Mine: yes", "http://requester/m.qmv" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.referer);
+        ProviderHarness harness;
+        CocoaURLStreamProvider& provider = harness.make(server.url("/get"));
+        provider.request.headerText = c.headerText;
+        provider.request.requesterUrl = "http://requester/m.qmv";
+        provider.request.refererPassesThrough = c.passesThrough;
+        ASSERT_TRUE(provider.start());
+        ASSERT_TRUE(harness.pumpUntilEnded());
+        EXPECT_EQ(server.requests().back().header("Referer"), c.referer);
+    }
+}
+
 TEST(HttpRoadTest, AnErrorStatusGivesStatusAndHeadersThenAnErrorItsBodyFromVersionTen)
 {
     LoopbackHttpServer server([](const HttpRequestSeen&, int) {

@@ -6,6 +6,7 @@
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
+#include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostRate.h"
@@ -36,6 +37,7 @@
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Security.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/Sound.h"
 #include "gen/platform/SoundMixer.h"
@@ -48,6 +50,7 @@
 #include "gen/platform/TextSnapshot.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
+#include "gen/platform/URLRequest.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "media/sound/natives/SoundObject.h"
@@ -495,6 +498,55 @@ void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
         { typeOf(p_e), text(self, bitmap ? "Bitmap" : "not-a-Bitmap"),
             callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
             callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel) });
+}
+
+// public function HostFileLoader()
+void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(
+        self->core()->internStringLatin1("file-loader.png"));
+    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+    auto* info = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+    listen(info, "complete", method(self, "onComplete"));
+    listen(info, "ioError", method(self, "onError"));
+    listen(info, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom(), kNullObjectAtom);
+    trace(self, { text(self, "HostFileLoader loading") });
+    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "HostFileLoader sandboxType"),
+            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
+}
+
+// public function onComplete(e:Event):void
+void HostFileLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv* env)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    trace(self,
+        { text(self, "HostFileLoader"), typeOf(p_e),
+            callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::bytesLoaded_get),
+            callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::contentType_get) });
+    // The image itself, as HostLoader traces it, once the content has a
+    // security context of its own to run under.
+    if (atomIsObject(callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get)))
+        HostLoader_onComplete(self, p_e, env);
+}
+
+// public function onError(e:Event):void
+void HostFileLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto property = [&](const char* name) {
+        return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+    };
+    trace(self, { text(self, "HostFileLoader"), typeOf(p_e), property("errorID"), property("text") });
 }
 
 // public function HostWorker()

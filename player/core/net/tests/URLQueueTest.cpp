@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/UrlStreamSecurity.h"
+#include "net/access/security/SecurityPolicies.h"
 
 #include <cstring>
 
@@ -256,6 +257,42 @@ TEST_F(URLQueueTest, SchemeChecksGiveTheSandboxesVerdicts)
     player()->setNetworkingMode(2);
     EXPECT_EQ(
         player()->checkURLScheme("http://h.example/", context(0, "http://h.example/m.qmv"), 2, false), 8);
+}
+
+TEST_F(URLQueueTest, TheSandboxesPoliciesAnswerBeforeTheirRules)
+{
+    // A file load (kind 1) by each sandbox given its policy: the runtime's
+    // and the application's allow it, local content keeps its own rules and
+    // remote content, with no policy, is refused.
+    struct Case {
+        int32_t sandbox;
+        const char* url;
+        int32_t code;
+    };
+    const Case cases[] = {
+        { 0, "file:///bundle/picture.png", 5 },
+        { 1, "file:///bundle/picture.png", 1 },
+        { 2, "file:///bundle/picture.png", 5 },
+        { 3, "file:///bundle/picture.png", 1 },
+        { 4, "file:///bundle/picture.png", 1 },
+        { 5, "file:///bundle/picture.png", 1 },
+        { 5, "http://h.example:21/a.png", 1 },
+        // A script URL is refused before any policy is asked.
+        { 5, "jscript:alert(1)", 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sandbox << " " << c.url);
+        SecurityContext* requester
+            = context(0, c.sandbox == 0 ? "http://h.example/m.qmv" : "file:///bundle/m.qmv");
+        setSandboxWithPolicy(requester, c.sandbox);
+        EXPECT_EQ(requester->sandboxType(), c.sandbox);
+        EXPECT_EQ(player()->checkURLScheme(c.url, requester, c.url[0] == 'j' ? 2 : 1, false), c.code);
+    }
+    // Application content without its policy: the sandbox rule alone
+    // refuses a file URL.
+    EXPECT_EQ(
+        player()->checkURLScheme("file:///bundle/picture.png", context(5, "file:///bundle/m.qmv"), 1, false),
+        5);
 }
 
 } // namespace

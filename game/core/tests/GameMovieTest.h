@@ -1,0 +1,91 @@
+// game/core/tests/GameMovieTest.h: the game's movie played through the host as
+// the main program plays it, its root's script object at hand, and the trace
+// lines the game writes kept; what the game folders' tests build on.
+#pragma once
+
+#include "game/core/ScriptCalls.h"
+#include "game/core/quillane/api/utils/TraceSink.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvmplus::gametest {
+
+// The lines the game traced since the test began.
+inline std::vector<std::string>& tracedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+class GameMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installCompiledBlockTable(programBlocks());
+        game::setTraceSink([](std::string_view line) { tracedLines().emplace_back(line); });
+        tracedLines().clear();
+        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
+        for (int i = 0; i < 2; ++i)
+            m_session.runFrame();
+        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
+        ASSERT_NE(root, nullptr);
+        m_main = root->scriptObject();
+        ASSERT_NE(m_main, nullptr);
+    }
+    void TearDown() override
+    {
+        game::setTraceSink(nullptr);
+        installCompiledBlockTable(nullptr);
+    }
+
+    // Runs work in the movie's code context, as an event's listener runs,
+    // with m_t set; a script error it raises comes back as its text ("" when
+    // none).
+    template <class Work> std::string inMovie(Work work)
+    {
+        std::string error;
+        enterPlayer(m_session.player(), [&] {
+            m_t = m_main->toplevel();
+            CodeContextFrameGuard context(m_t->core(), static_cast<PlayerToplevel*>(m_t)->codeContext());
+            try {
+                work();
+            } catch (const ScriptException& e) {
+                const StringUtf8Copy text(m_t->core()->atomToString(e.atom()));
+                error = text.c_str();
+            }
+        });
+        return error;
+    }
+
+    // The game module's field (its catalogues).
+    Atom moduleField(const char* name)
+    {
+        return game::get(m_t, game::get(m_t, m_main->toAtom(), "gameModule"), name);
+    }
+
+    HostSession m_session;
+    ScriptObject* m_main = nullptr;
+    Toplevel* m_t = nullptr;
+};
+
+} // namespace tvmplus::gametest
