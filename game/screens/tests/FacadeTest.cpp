@@ -4,6 +4,8 @@
 #include "game/screens/tests/ScreensFixture.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/PlatformCapabilities.h"
+#include "platform/ios/gl/EAGLLayer.h"
+#include "platform/linux/LetterboxOverlay.h"
 
 namespace tvmplus::gametest {
 
@@ -105,6 +107,38 @@ TEST_F(FacadeTest, StartUpAsksForClearBarsAndDefersNoEdges)
     EXPECT_FALSE(logged("Allowing single-swipe to close app."));
     EXPECT_TRUE(logged("Init Extensions: "));
     EXPECT_TRUE(logged("Init iOS Extensions: "));
+}
+
+// Bars content asks the letterbox extension for are drawn by the host over
+// the frame it shows: here red ones 4 pixels wide at the sides and half-
+// transparent blue ones 2 pixels high at the top and bottom.
+TEST_F(FacadeTest, TheHostDrawsTheBarsContentAsksFor)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom letterbox = get(m_t, game::definition(m_t, "extensions.NativeLetterbox"), "instance");
+        EXPECT_EQ(get(m_t, game::definition(m_t, "extensions.NativeLetterbox"), "instance"), letterbox);
+        call(m_t, letterbox, "setHorizontalLetterbox", { game::number(m_t, 4), game::number(m_t, 0xFF0000) });
+        call(m_t, letterbox, "setVerticalLetterbox",
+            { game::number(m_t, 2), game::number(m_t, 0x0000FF), game::number(m_t, 0.5) });
+    }),
+        "");
+    m_session.runFrame();
+    const EAGLLayer& layer = m_session.layer();
+    const int32_t width = layer.presentedWidth(), height = layer.presentedHeight();
+    ASSERT_GT(width, 8);
+    ASSERT_GT(height, 8);
+    std::vector<uint32_t> image = layer.presentedImage();
+    drawLetterbox(image, width, height, extensions::extensionState());
+    const auto at = [&](int32_t x, int32_t y) { return image[size_t(y) * size_t(width) + size_t(x)]; };
+    const auto stage = [&](int32_t x, int32_t y) { return layer.presentedImage()[size_t(y) * size_t(width) + size_t(x)]; };
+    EXPECT_EQ(at(0, height / 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(width - 4, height / 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(4, height / 2), stage(4, height / 2));
+    EXPECT_EQ(at(width / 2, 2), stage(width / 2, 2));
+    // Half the way from the stage's pixel to blue.
+    const uint32_t under = stage(width / 2, height - 1);
+    EXPECT_NEAR(double(at(width / 2, height - 1) & 0xFF), ((under & 0xFF) + 255) / 2.0, 1);
+    EXPECT_NEAR(double(at(width / 2, 1) >> 16 & 0xFF), (stage(width / 2, 1) >> 16 & 0xFF) / 2.0, 1);
 }
 
 // Links are opened only when they are web addresses; the rest is logged and
