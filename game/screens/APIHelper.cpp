@@ -53,7 +53,8 @@ void APIHelper_broadcastEvent(EventDispatcherObject* self, String* p_type, Metho
     Toplevel* t = self->toplevel();
     const Atom type = p_type ? p_type->toAtom() : kNullAtom;
     logInfo(t, join(t, { textAtom(t, "Broadcast an event: "), type }));
-    call(t, self->toAtom(), "dispatchEvent", { construct(t, "vexa.events.Event", { type, kTrueAtom, kFalseAtom }) });
+    call(t, self->toAtom(), "dispatchEvent",
+        { construct(t, "vexa.events.Event", { type, kTrueAtom, kFalseAtom }) });
 }
 
 bool APIHelper_canShowAds(EventDispatcherObject* self, MethodEnv*)
@@ -92,10 +93,12 @@ void APIHelper_showAppStoreProduct(EventDispatcherObject* self, String* p_url, M
     const Atom url = p_url ? p_url->toAtom() : kNullAtom;
     logDebug(t, join(t, { textAtom(t, "Click link: "), url }));
     if (!isWebAddress(p_url)) {
-        logError(t, join(t, { textAtom(t, "Not opening a link that is not an http or https address: "), url }));
+        logError(
+            t, join(t, { textAtom(t, "Not opening a link that is not an http or https address: "), url }));
         return;
     }
-    PackageFunctions::navigateToURL(t, objectOf(construct(t, "vexa.net.URLRequest", { url })), text(t, "_blank"));
+    PackageFunctions::navigateToURL(
+        t, objectOf(construct(t, "vexa.net.URLRequest", { url })), text(t, "_blank"));
 }
 
 } // namespace tvmplus

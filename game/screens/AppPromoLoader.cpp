@@ -7,10 +7,10 @@
 // with its default link. An image's bytes are fetched first and handed to
 // the image loader only when they are a PNG image, so whatever the server
 // sends never runs as code.
-#include "gen/content/PromoTables.h"
 #include "gen/game/AppPromoLoader.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/content/PromoTables.h"
 #include "gen/errors/ErrorIds.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -19,9 +19,9 @@
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
-#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -79,7 +79,8 @@ bool nonEmpty(Toplevel* t, Atom text)
 // The button listens for its tap when it has somewhere to go.
 void listenForTap(Toplevel* t, Atom me, Atom button, int which)
 {
-    call(t, button, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, kClickHandlers[which - 1]) });
+    call(t, button, "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, kClickHandlers[which - 1]) });
 }
 
 std::string hex(uint32_t value)
@@ -122,8 +123,8 @@ void resetTimer(Toplevel* t, Atom me)
 
 } // namespace
 
-void AppPromoLoader_construct(
-    ScriptObject* self, EventDispatcherObject* p_apiHelper, String* p_gameSKU, String* p_platform, MethodEnv* env)
+void AppPromoLoader_construct(ScriptObject* self, EventDispatcherObject* p_apiHelper, String* p_gameSKU,
+    String* p_platform, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
@@ -158,8 +159,8 @@ bool AppPromoLoader_areAllIconsAvailable(ScriptObject* self, MethodEnv*)
     return get(self->toplevel(), self->toAtom(), "allIconsLoaded") == kTrueAtom;
 }
 
-void AppPromoLoader_showPromoButton(
-    ScriptObject* self, double p_which, MovieClipObject* p_holder, double p_x, double p_y, double p_scale, MethodEnv*)
+void AppPromoLoader_showPromoButton(ScriptObject* self, double p_which, MovieClipObject* p_holder, double p_x,
+    double p_y, double p_scale, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
@@ -198,7 +199,8 @@ void AppPromoLoader_removePromoButtons(ScriptObject* self, MethodEnv*)
             },
             [&](const ScriptException& e) {
                 hook(t, me, "error",
-                    { textAtom(t, "Error removing promo " + std::to_string(which) + ": "), errorMessage(t, e) });
+                    { textAtom(t, "Error removing promo " + std::to_string(which) + ": "),
+                        errorMessage(t, e) });
             });
 }
 
@@ -220,13 +222,16 @@ void AppPromoLoader_loadPromoImage(ScriptObject* self, double p_which, MethodEnv
                 set(t, me, field("Content", which), loader);
                 const Atom info = get(t, loader, "contentLoaderInfo");
                 call(t, info, "addEventListener", { textAtom(t, "init"), method(t, me, "promoImageLoaded") });
-                call(t, info, "addEventListener", { textAtom(t, "ioError"), method(t, me, "promoImageError") });
+                call(t, info, "addEventListener",
+                    { textAtom(t, "ioError"), method(t, me, "promoImageError") });
                 dropBytesLoader(t, me);
                 const Atom fetch = construct(t, "vexa.net.URLLoader");
                 set(t, fetch, "dataFormat", textAtom(t, "binary"));
                 set(t, me, "iconBytesLoader", fetch);
-                call(t, fetch, "addEventListener", { textAtom(t, "complete"), method(t, me, "promoBytesLoaded") });
-                call(t, fetch, "addEventListener", { textAtom(t, "ioError"), method(t, me, "promoImageError") });
+                call(t, fetch, "addEventListener",
+                    { textAtom(t, "complete"), method(t, me, "promoBytesLoaded") });
+                call(t, fetch, "addEventListener",
+                    { textAtom(t, "ioError"), method(t, me, "promoImageError") });
                 call(t, fetch, "load", { construct(t, "vexa.net.URLRequest", { address }) });
             }
             const Atom timer = get(t, me, "buttonTimer");
@@ -236,14 +241,16 @@ void AppPromoLoader_loadPromoImage(ScriptObject* self, double p_which, MethodEnv
                 const Atom made = construct(t, "vexa.utils.Timer",
                     { number(t, numberOf(t, get(t, me, "buttonTimeoutSeconds")) * 1000), number(t, 1) });
                 set(t, me, "buttonTimer", made);
-                call(t, made, "addEventListener", { textAtom(t, "timer"), method(t, me, "buttonImageTimeout") });
+                call(t, made, "addEventListener",
+                    { textAtom(t, "timer"), method(t, me, "buttonImageTimeout") });
             }
             call(t, get(t, me, "buttonTimer"), "start");
         },
         [&](const ScriptException& e) {
             const Atom current = get(t, me, "loadingWhichPromo");
             hook(t, me, "error",
-                { textAtom(t, "Error loading promo image "), current, textAtom(t, ": "), errorMessage(t, e) });
+                { textAtom(t, "Error loading promo image "), current, textAtom(t, ": "),
+                    errorMessage(t, e) });
             call(t, me, "createDefaultPromoButton", { current });
             call(t, me, "loadNextPromoImage");
         });
@@ -287,7 +294,8 @@ void AppPromoLoader_promoImageLoaded(ScriptObject* self, EventObject*, MethodEnv
             set(t, me, field("URL", which), call(t, me, "parseImage", { get(t, bitmap, "bitmapData") }));
         },
         [&](const ScriptException&) {
-            hook(t, me, "error", { textAtom(t, "Error parsing clip to extract URL for Promo "), number(t, which) });
+            hook(t, me, "error",
+                { textAtom(t, "Error parsing clip to extract URL for Promo "), number(t, which) });
         });
     const std::string clip = field("Clip", which);
     if (atomIsNullOrUndefined(get(t, me, clip))) {
@@ -328,7 +336,8 @@ void AppPromoLoader_buttonImageTimeout(ScriptObject* self, TimerEventObject*, Me
             }
         },
         [&](const ScriptException& e) {
-            hook(t, me, "error", { textAtom(t, "Error closing loading for button timeout: "), errorMessage(t, e) });
+            hook(t, me, "error",
+                { textAtom(t, "Error closing loading for button timeout: "), errorMessage(t, e) });
         });
     call(t, me, "createDefaultPromoButton", { get(t, me, "loadingWhichPromo") });
     call(t, me, "loadNextPromoImage");
@@ -348,7 +357,8 @@ void AppPromoLoader_cleanupFailedPromoImage(ScriptObject* self, double p_which, 
                 call(t, loader, "close");
         },
         [&](const ScriptException& e) {
-            hook(t, me, "error", { textAtom(t, "Error cleaning up failed promo image: "), errorMessage(t, e) });
+            hook(t, me, "error",
+                { textAtom(t, "Error cleaning up failed promo image: "), errorMessage(t, e) });
         });
 }
 
@@ -406,7 +416,8 @@ String* AppPromoLoader_parseImage(ScriptObject* self, BitmapDataObject* p_bitmap
     Atom result = textAtom(t, "");
     for (int32_t y = std::max(0, doubleToInt32(firstRow)); y < rows; ++y) {
         for (int32_t x = 0; x < columns; ++x) {
-            const uint32_t argb = doubleToUint32(numberOf(t, call(t, image, "getPixel32", { number(t, x), number(t, y) })));
+            const uint32_t argb
+                = doubleToUint32(numberOf(t, call(t, image, "getPixel32", { number(t, x), number(t, y) })));
             const uint32_t rgb = argb & 0xFFFFFFu;
             int32_t index = -1;
             for (int32_t i = 0; i < count && index < 0; ++i)
@@ -487,7 +498,8 @@ void tap(ScriptObject* self, int which)
     const Atom api = get(t, me, "apiHelper");
     guarded(
         [&] {
-            call(t, get(t, get(t, api, "gameObj"), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+            call(t, get(t, get(t, api, "gameObj"), "soundManager"), "playSound",
+                { textAtom(t, "buttonclick.wav") });
         },
         [&](const ScriptException& e) {
             hook(t, me, "error", { textAtom(t, "Error with sound: "), errorMessage(t, e) });

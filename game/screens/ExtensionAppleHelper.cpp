@@ -52,7 +52,8 @@ void ExtensionAppleHelper_initEdgeGestures(ScriptObject* self, MethodEnv*)
             call(t, get(t, gestures, "service"), "setDeferredScreenEdges", { none });
         },
         [&](const ScriptException& e) {
-            logError(t, join(t, { textAtom(t, "Error turning off deferred screen edges: "), errorMessage(t, e) }));
+            logError(
+                t, join(t, { textAtom(t, "Error turning off deferred screen edges: "), errorMessage(t, e) }));
         });
 }
 
@@ -92,7 +93,8 @@ void ExtensionAppleHelper_showAd(ScriptObject* self, MethodEnv*)
                 { textAtom(t, "interstitialFail") });
         },
         [&](const ScriptException& e) {
-            logError(t, join(t, { textAtom(t, "Error broadcasting interstitial fail: "), errorMessage(t, e) }));
+            logError(
+                t, join(t, { textAtom(t, "Error broadcasting interstitial fail: "), errorMessage(t, e) }));
         });
 }
 

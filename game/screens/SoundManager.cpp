@@ -50,12 +50,10 @@ constexpr Track kStartOrder[] = {
 };
 
 // The order the music switch silences them and a restart stops them.
-constexpr const char* kMuteOrder[]
-    = { "track_boombox", "track_jukebox", "track_phonograph", "track_order", "track_grill", "track_build",
-          "track_other", "track_title" };
-constexpr const char* kStopOrder[]
-    = { "track_boombox", "track_jukebox", "track_phonograph", "track_order", "track_build", "track_grill",
-          "track_title", "track_other" };
+constexpr const char* kMuteOrder[] = { "track_boombox", "track_jukebox", "track_phonograph", "track_order",
+    "track_grill", "track_build", "track_other", "track_title" };
+constexpr const char* kStopOrder[] = { "track_boombox", "track_jukebox", "track_phonograph", "track_order",
+    "track_build", "track_grill", "track_title", "track_other" };
 
 constexpr const char* kTimer = "timer";
 constexpr const char* kTimerComplete = "timerComplete";
@@ -110,7 +108,8 @@ void dropFadeTimer(Toplevel* t, Atom me)
 
 void dispatchPlain(Toplevel* t, Atom me, const char* type)
 {
-    call(t, me, "dispatchEvent", { construct(t, "vexa.events.Event", { textAtom(t, type), kTrueAtom, kFalseAtom }) });
+    call(t, me, "dispatchEvent",
+        { construct(t, "vexa.events.Event", { textAtom(t, type), kTrueAtom, kFalseAtom }) });
 }
 
 std::string_view nameOf(String* s, std::string& keep)
@@ -153,8 +152,9 @@ void SoundManager_setupEngine(EventDispatcherObject* self, TimerEventObject*, Me
     set(t, me, "track_none", construct(t, "vexa.media.SoundChannel"));
     startAllMusic(t, me);
     const Atom api = get(t, get(t, get(t, me, "gameObj"), "apiHelper"), "api");
-    static const char* const requests[][2] = { { "muteSound", "apiMutedSound" },
-        { "unmuteSound", "apiUnmutedSound" }, { "muteMusic", "apiMutedMusic" }, { "unmuteMusic", "apiUnmutedMusic" } };
+    static const char* const requests[][2]
+        = { { "muteSound", "apiMutedSound" }, { "unmuteSound", "apiUnmutedSound" },
+              { "muteMusic", "apiMutedMusic" }, { "unmuteMusic", "apiUnmutedMusic" } };
     for (const auto& request : requests)
         call(t, api, "addEventListener",
             { textAtom(t, request[0]), method(t, me, request[1]), kFalseAtom, number(t, 0), kFalseAtom });
@@ -332,13 +332,13 @@ SoundChannelObject* SoundManager_playMusicClip(EventDispatcherObject* self, Stri
     const Atom me = self->toAtom();
     const double volume = get(t, me, "isMusicMute") == kTrueAtom ? 0 : p_volume;
     const Atom channel = call(t, me, "playSound",
-        { p_name ? p_name->toAtom() : kNullAtom, p_loop ? kTrueAtom : kFalseAtom, number(t, volume), number(t, p_pan),
-            number(t, p_startTime), kTrueAtom });
+        { p_name ? p_name->toAtom() : kNullAtom, p_loop ? kTrueAtom : kFalseAtom, number(t, volume),
+            number(t, p_pan), number(t, p_startTime), kTrueAtom });
     return atomIsNullOrUndefined(channel) ? nullptr : static_cast<SoundChannelObject*>(objectOf(channel));
 }
 
-SoundChannelObject* SoundManager_playSound(EventDispatcherObject* self, String* p_name, bool p_loop, double p_volume,
-    double p_pan, double p_startTime, bool p_isMusic, MethodEnv*)
+SoundChannelObject* SoundManager_playSound(EventDispatcherObject* self, String* p_name, bool p_loop,
+    double p_volume, double p_pan, double p_startTime, bool p_isMusic, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();

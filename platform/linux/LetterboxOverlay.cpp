@@ -27,7 +27,8 @@ int32_t thicknessOf(const extensions::LetterboxPair& pair, int32_t across)
 
 } // namespace
 
-void drawLetterbox(std::vector<uint32_t>& image, int32_t width, int32_t height, const extensions::ExtensionState& bars)
+void drawLetterbox(
+    std::vector<uint32_t>& image, int32_t width, int32_t height, const extensions::ExtensionState& bars)
 {
     if (width <= 0 || height <= 0 || image.size() < size_t(width) * size_t(height))
         return;

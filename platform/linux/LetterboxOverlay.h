@@ -10,4 +10,5 @@
 #include <vector>
 
 // image: 0xAARRGGBB words, width x height, row 0 at the top.
-void drawLetterbox(std::vector<uint32_t>& image, int32_t width, int32_t height, const extensions::ExtensionState& bars);
+void drawLetterbox(
+    std::vector<uint32_t>& image, int32_t width, int32_t height, const extensions::ExtensionState& bars);

@@ -41,7 +41,8 @@ TEST_F(FacadeTest, EveryAdRequestIsAnsweredWithOneInterstitialFail)
             const Atom events = recorder();
             call(m_t, facade, "addEventListener", { textAtom(m_t, "interstitialFail"), record(events) });
             call(m_t, facade, "showAd");
-            EXPECT_EQ(txt(events, "text"), "[Event type=\"interstitialFail\" bubbles=true cancelable=false eventPhase=2]");
+            EXPECT_EQ(txt(events, "text"),
+                "[Event type=\"interstitialFail\" bubbles=true cancelable=false eventPhase=2]");
             EXPECT_EQ(call(m_t, facade, "canShowAds"), kFalseAtom);
             EXPECT_EQ(call(m_t, facade, "hasAchievements"), kFalseAtom);
             if (extensionsMade) {
@@ -69,7 +70,8 @@ TEST_F(FacadeTest, ABroadcastRunsEachListenerOnceInOrderAndLogsOneLine)
                 call(m_t, manager, "addEventListener", { textAtom(m_t, type), record(heard) });
         for (const auto& [manager, listener] : { std::pair { first, "apiMutedSound" },
                  std::pair { first, "apiUnmutedSound" }, std::pair { second, "apiMutedSound" } })
-            call(m_t, facade, "addEventListener", { textAtom(m_t, "screenResized"), method(m_t, manager, listener) });
+            call(m_t, facade, "addEventListener",
+                { textAtom(m_t, "screenResized"), method(m_t, manager, listener) });
         tracedLines().clear();
         call(m_t, facade, "broadcastEvent", { textAtom(m_t, "screenResized") });
         // The first manager muted then unmuted, then the second muted.
@@ -130,7 +132,8 @@ TEST_F(FacadeTest, TheHostDrawsTheBarsContentAsksFor)
     std::vector<uint32_t> image = layer.presentedImage();
     drawLetterbox(image, width, height, extensions::extensionState());
     const auto at = [&](int32_t x, int32_t y) { return image[size_t(y) * size_t(width) + size_t(x)]; };
-    const auto stage = [&](int32_t x, int32_t y) { return layer.presentedImage()[size_t(y) * size_t(width) + size_t(x)]; };
+    const auto stage
+        = [&](int32_t x, int32_t y) { return layer.presentedImage()[size_t(y) * size_t(width) + size_t(x)]; };
     EXPECT_EQ(at(0, height / 2) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(at(width - 4, height / 2) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(at(4, height / 2), stage(4, height / 2));

@@ -69,15 +69,20 @@ protected:
                 { facade, textAtom(m_t, "dollopiatogo"), textAtom(m_t, "ios") });
             game::set(m_t, loader, "serverURL", textAtom(m_t, coded(base)));
             for (int which = 1; which <= 3; ++which)
-                call(m_t, loader, "setDefaultPromoURL", { number(m_t, which), textAtom(m_t, kDefaults[which - 1]) });
-            call(m_t, loader, "setDefaultPromoURL", { number(m_t, 4), textAtom(m_t, "https://nowhere.example/") });
+                call(m_t, loader, "setDefaultPromoURL",
+                    { number(m_t, which), textAtom(m_t, kDefaults[which - 1]) });
+            call(m_t, loader, "setDefaultPromoURL",
+                { number(m_t, 4), textAtom(m_t, "https://nowhere.example/") });
             call(m_t, loader, "loadPromoButtonImages");
         }),
             "");
         m_loader = loader;
         return loader;
     }
-    int settle(int limit) { return runUntil([&] { return call(m_t, m_loader, "areAllIconsAvailable") == kTrueAtom; }, limit); }
+    int settle(int limit)
+    {
+        return runUntil([&] { return call(m_t, m_loader, "areAllIconsAvailable") == kTrueAtom; }, limit);
+    }
     // A folder of the build's images, promotion 2's replaced (null: left out).
     std::string folderWithSecond(const std::vector<char>* second)
     {
@@ -86,7 +91,8 @@ protected:
         for (int which : { 1, 3 })
             fs::copy_file(imageName(VH_PROMOTION_IMAGES, which), imageName(m_folder, which));
         if (second)
-            std::ofstream(imageName(m_folder, 2), std::ios::binary).write(second->data(), std::streamsize(second->size()));
+            std::ofstream(imageName(m_folder, 2), std::ios::binary)
+                .write(second->data(), std::streamsize(second->size()));
         return "file://" + m_folder + "/";
     }
     static std::string imageName(const std::string& folder, int which)
@@ -97,14 +103,16 @@ protected:
     bool isDefault(int which)
     {
         const Atom button = get(m_t, m_loader, clip(which));
-        return get(m_t, button, "constructor") == game::definition(m_t, "splash_failsafe_promo" + std::to_string(which));
+        return get(m_t, button, "constructor")
+            == game::definition(m_t, "splash_failsafe_promo" + std::to_string(which));
     }
     std::string link(int which) { return txt(m_loader, ("icon" + std::to_string(which) + "URL").c_str()); }
     void tap(int which)
     {
         EXPECT_EQ(inMovie([&] {
             call(m_t, get(m_t, m_loader, clip(which)), "dispatchEvent",
-                { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown"), kTrueAtom, kFalseAtom }) });
+                { construct(
+                    m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown"), kTrueAtom, kFalseAtom }) });
         }),
             "");
         m_session.runFrame();
@@ -144,7 +152,8 @@ TEST_F(PromoLoaderTest, ThreeImagesGiveThreeButtonsOpeningTheirDrawnLinks)
 TEST_F(PromoLoaderTest, AFailedPromotionGetsItsDefaultAndTheNextStartsAtOnce)
 {
     std::ifstream movie(VH_GAME_MOVIE, std::ios::binary);
-    const std::vector<char> movieBytes((std::istreambuf_iterator<char>(movie)), std::istreambuf_iterator<char>());
+    const std::vector<char> movieBytes(
+        (std::istreambuf_iterator<char>(movie)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(movieBytes.empty());
     for (const std::vector<char>* second : { static_cast<const std::vector<char>*>(nullptr), &movieBytes }) {
         SCOPED_TRACE(second ? "not a PNG image" : "no such file");
@@ -218,7 +227,8 @@ TEST_F(PromoLoaderTest, TheLinkIsReadFromRow144DownByColour)
         };
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x)
-                call(m_t, drawn, "setPixel32", { number(m_t, x), number(m_t, 144 + y), number(m_t, pixels[y][x]) });
+                call(m_t, drawn, "setPixel32",
+                    { number(m_t, x), number(m_t, 144 + y), number(m_t, pixels[y][x]) });
         const std::string expected { chars[0], chars[1], chars[89] };
         EXPECT_EQ(txt(call(m_t, loader, "parseImage", { drawn })), expected);
         // The coded base address: the first whole segment counts; a length

@@ -33,7 +33,8 @@ protected:
     Atom newManager()
     {
         Atom made = kNullAtom;
-        EXPECT_EQ(inMovie([&] { made = construct(m_t, "verodIred.managers.SoundManager", { module() }); }), "");
+        EXPECT_EQ(
+            inMovie([&] { made = construct(m_t, "verodIred.managers.SoundManager", { module() }); }), "");
         m_manager = made;
         return made;
     }
@@ -69,7 +70,8 @@ TEST_F(SoundManagerTest, SetUpStartsTheEightTracksSilentAndLoopingInOrder)
         std::vector<std::string> started;
         for (const CSoundChannel* c = processSoundMix().firstChannel(); c; c = c->next)
             for (const char* name : kStartOrder)
-                if (c->channelObject == static_cast<SoundChannelObject*>(game::objectOf(get(m_t, manager, name)))) {
+                if (c->channelObject
+                    == static_cast<SoundChannelObject*>(game::objectOf(get(m_t, manager, name)))) {
                     started.push_back(name);
                     EXPECT_EQ(c->loops, 2147483647) << name;
                 }
@@ -79,7 +81,8 @@ TEST_F(SoundManagerTest, SetUpStartsTheEightTracksSilentAndLoopingInOrder)
         // Silence is a channel of its own, playing nothing, at full volume.
         EXPECT_EQ(volume("track_none"), 1);
         EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, manager, "setupDelayTimer")));
-        EXPECT_EQ(txt(call(m_t, manager, "getSoundTrack", { textAtom(m_t, "boombox") })), txt(get(m_t, manager, "track_none")));
+        EXPECT_EQ(txt(call(m_t, manager, "getSoundTrack", { textAtom(m_t, "boombox") })),
+            txt(get(m_t, manager, "track_none")));
     });
 }
 
@@ -194,7 +197,8 @@ TEST_F(SoundManagerTest, EffectsFollowTheirSwitchAndUnknownNamesAreLogged)
         call(m_t, m_manager, "unmuteSound");
         call(m_t, m_manager, "muteMusic");
         EXPECT_EQ(volumeOf(call(m_t, m_manager, "playMusicClip", { click })), 0);
-        EXPECT_EQ(volumeOf(call(m_t, m_manager, "playSound", { click, kFalseAtom, game::number(m_t, 0.5) })), 0.5);
+        EXPECT_EQ(
+            volumeOf(call(m_t, m_manager, "playSound", { click, kFalseAtom, game::number(m_t, 0.5) })), 0.5);
         tracedLines().clear();
         EXPECT_TRUE(atomIsNull(call(m_t, m_manager, "playSound", { textAtom(m_t, "nosuch.wav") })));
         // Art is no sound either.

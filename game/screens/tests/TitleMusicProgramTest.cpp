@@ -48,7 +48,8 @@ double peak(const std::vector<int16_t>& samples, double fromMs, double toMs)
 
 TEST(TitleMusicProgramTest, TheTitleTrackFadesInInTenStepsOf100Ms)
 {
-    const std::string dir = std::filesystem::temp_directory_path() / ("vh-title-music-" + std::to_string(getpid()));
+    const std::string dir
+        = std::filesystem::temp_directory_path() / ("vh-title-music-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames 75 --png-every 0 --out " + dir + " --game-log --wav " + dir + "/out.wav --data " + dir);

@@ -7,7 +7,6 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 
-
 namespace tvmplus {
 
 namespace {
