@@ -350,6 +350,9 @@ void AppPromoLoader_cleanupFailedPromoImage(ScriptObject* self, double p_which, 
     const int which = promotionOf(p_which);
     if (!which)
         return;
+    // The fetch of the image's bytes belongs to the promotion being loaded.
+    if (which == currentPromotion(t, me))
+        dropBytesLoader(t, me);
     guarded(
         [&] {
             const Atom loader = get(t, me, field("Content", which));
