@@ -17,13 +17,9 @@ using game::get;
 using game::method;
 using game::textAtom;
 
+// Each session starts with the extensions as a fresh process has them.
 class FacadeTest : public ScreensTest {
 protected:
-    void SetUp() override
-    {
-        extensions::resetExtensionState();
-        ScreensTest::SetUp();
-    }
     // A text field whose appendText, as a listener, writes down each event
     // it is given (its text: type, bubbles, cancelable).
     Atom recorder() { return construct(m_t, "vexa.text.TextField"); }

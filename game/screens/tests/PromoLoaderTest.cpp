@@ -205,6 +205,40 @@ TEST_F(PromoLoaderTest, NoAnswerGivesTheThreeDefaultsAfterThreeWindows)
     close(server);
 }
 
+// A button asked for before its image came is its default at once, and the
+// image that follows changes its link only; a holder takes a button once;
+// taking the buttons off leaves them to be shown again.
+TEST_F(PromoLoaderTest, ButtonsArePlacedOnceAndKeptWhenTakenOff)
+{
+    const Atom loader = startLoader(std::string("file://") + VH_PROMOTION_IMAGES + "/");
+    EXPECT_EQ(inMovie([&] {
+        EXPECT_EQ(txt(loader, "defaultURL1"), kDefaults[0]);
+        const Atom holder = construct(m_t, "vexa.display.MovieClip");
+        call(m_t, loader, "showPromoButton", { number(m_t, 3), holder, number(m_t, 5), number(m_t, 6) });
+        EXPECT_TRUE(isDefault(3));
+        EXPECT_EQ(link(3), kDefaults[2]);
+        call(m_t, loader, "showPromoButton",
+            { number(m_t, 3), holder, number(m_t, 7), number(m_t, 8), number(m_t, 2) });
+        call(m_t, loader, "showPromoButton", { number(m_t, 9), holder, number(m_t, 0), number(m_t, 0) });
+        EXPECT_EQ(num(holder, "numChildren"), 1);
+        const Atom button = get(m_t, loader, clip(3));
+        EXPECT_EQ(num(button, "x"), 7);
+        EXPECT_EQ(num(button, "scaleY"), 2);
+        call(m_t, loader, "removePromoButtons");
+        EXPECT_EQ(num(holder, "numChildren"), 0);
+        call(m_t, loader, "showPromoButton", { number(m_t, 3), holder, number(m_t, 0), number(m_t, 0) });
+        EXPECT_EQ(get(m_t, holder, "numChildren"), number(m_t, 1));
+        EXPECT_EQ(call(m_t, holder, "getChildAt", { number(m_t, 0) }), button);
+    }),
+        "");
+    ASSERT_GT(settle(60), 0);
+    inMovie([&] {
+        EXPECT_TRUE(isDefault(3));
+        EXPECT_EQ(link(3), tableLinks()[3]);
+        EXPECT_EQ(txt(m_loader, "defaultURL3"), kDefaults[2]);
+    });
+}
+
 TEST_F(PromoLoaderTest, TheLinkIsReadFromRow144DownByColour)
 {
     EXPECT_EQ(inMovie([&] {
