@@ -180,6 +180,39 @@ TEST_F(SoundManagerTest, MutingMidFadeEndsItAndUnmutingRestoresThePlayingTrack)
         "");
 }
 
+// The studio API object's mute requests reach the switches; a restart of
+// the music makes eight new silent channels and leaves the track names.
+TEST_F(SoundManagerTest, TheStudioApisRequestsAndARestartOfTheMusic)
+{
+    readyManager();
+    switchTo("order");
+    ASSERT_GT(settle(), 0);
+    EXPECT_EQ(inMovie([&] {
+        const Atom api = get(m_t, get(m_t, module(), "apiHelper"), "api");
+        const auto request
+            = [&](const char* type) { call(m_t, api, "broadcastEvent", { textAtom(m_t, type) }); };
+        request("muteSound");
+        request("muteMusic");
+        EXPECT_EQ(get(m_t, m_manager, "isMute"), kTrueAtom);
+        EXPECT_EQ(get(m_t, m_manager, "isMusicMute"), kTrueAtom);
+        EXPECT_EQ(volume("track_order"), 0);
+        request("unmuteSound");
+        request("unmuteMusic");
+        EXPECT_EQ(get(m_t, m_manager, "isMute"), kFalseAtom);
+        EXPECT_EQ(volume("track_order"), 1);
+        std::vector<Atom> before;
+        for (const char* name : kStartOrder)
+            before.push_back(get(m_t, m_manager, name));
+        call(m_t, m_manager, "restoreSoundAfterAd");
+        for (size_t i = 0; i < std::size(kStartOrder); ++i) {
+            EXPECT_NE(get(m_t, m_manager, kStartOrder[i]), before[i]) << kStartOrder[i];
+            EXPECT_EQ(volume(kStartOrder[i]), 0) << kStartOrder[i];
+        }
+        EXPECT_EQ(field("playingWhichTrack"), "order");
+    }),
+        "");
+}
+
 // The effects switch plays effects silently; the music switch alone
 // silences jingles; an unknown name gives no channel and one log line.
 TEST_F(SoundManagerTest, EffectsFollowTheirSwitchAndUnknownNamesAreLogged)
