@@ -82,6 +82,31 @@ def scripted_row(name, frames, labels, children, stops, folder):
     return label_of, [(holder, "holder", (x, y, 1, 1)) for holder, (x, y) in body["holders"]]
 
 
+SOUND_FORMATS = {
+    # the table's word: the movie tool's format and sample layout
+    "mp3": "format=mp3 rate=44100",
+    "wav": "format=pcm rate=44100 bits=16",
+}
+
+
+def parse_sound(fields):
+    """class, "sound", format, tone (Hz), length (ms): a library sound of a
+    sine tone. The class may be a dotted name ("buttonclick.wav": class wav
+    of package buttonclick), as effects are named by their file names."""
+    if len(fields) != 5:
+        raise TableError(f"a sound row has 5 columns, this one {len(fields)}")
+    name, _, form, tone, length = fields
+    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*", name):
+        raise TableError(f"{name!r} is not a class name")
+    if form not in SOUND_FORMATS:
+        raise TableError(f"sound format {form!r} is not one of {', '.join(SOUND_FORMATS)}")
+    if not tone.isdigit() or not 20 <= int(tone) <= 20000:
+        raise TableError(f"tone must be 20 to 20000 Hz, not {tone!r}")
+    if not length.isdigit() or not 1 <= int(length) <= 60000:
+        raise TableError(f"length must be 1 to 60000 ms, not {length!r}")
+    return {"name": name, "sound": form, "tone": int(tone), "length": int(length)}
+
+
 def parse_row(fields, folder="."):
     if len(fields) != 7:
         raise TableError(f"a row has 7 columns, this one {len(fields)}")
@@ -144,7 +169,8 @@ def read_table(path, seen):
             if not line.strip() or line.startswith("#"):
                 continue
             try:
-                row = parse_row(line.split("\t"), folder)
+                fields = line.split("\t")
+                row = parse_sound(fields) if len(fields) > 1 and fields[1] == "sound" else parse_row(fields, folder)
                 if row["name"] in seen:
                     raise TableError(f"{row['name']} is listed twice")
             except TableError as e:
@@ -233,6 +259,11 @@ def movie_description(rows, bitmaps):
     sprite_of = {}
     next_id = 10
     for row in rows:
+        if "sound" in row:
+            out.append(f"sound {next_id} {SOUND_FORMATS[row['sound']]} tone={row['tone']},{row['length']}")
+            symbols.append((next_id, row["name"]))
+            next_id += 1
+            continue
         x, y, w, h = row["bounds"]
         shape_id = next_id
         rectangle_shape(out, shape_id, row["bounds"], row["colour"], row["outline"])
@@ -303,7 +334,7 @@ def movie_description(rows, bitmaps):
         bitmap_character(out, next_id, row)
         symbols.append((next_id, row["name"]))
         next_id += 1
-    out += ["block game", "block parlourart", "symbols", '  symbol 0 "Main"']
+    out += ["block game", "block parlourart", "block extensions", "symbols", '  symbol 0 "Main"']
     out += [f"  symbol {sid} {quoted(name)}" for sid, name in symbols]
     out += ["end", "frame"]
     return "\n".join(out) + "\n"
@@ -315,7 +346,16 @@ def declarations(rows, bitmaps):
         "// The game's art by class: one dynamic MovieClip class a library symbol.",
         "package {",
     ]
+    packaged = []
     for row in rows:
+        if "sound" in row:
+            package, _, cls = row["name"].rpartition(".")
+            if package:
+                packaged.append((package, cls))
+            else:
+                out.append(f"    public dynamic class {cls} extends Sound {{")
+                out.append("    }")
+            continue
         if row["scripted"]:
             continue  # the game library declares it (game/anim)
         out.append(f"    public dynamic class {row['name']} extends MovieClip {{")
@@ -329,6 +369,9 @@ def declarations(rows, bitmaps):
                    f"height:int = {row['height']});")
         out.append("    }")
     out.append("}")
+    # A sound named by its file ("buttonclick.wav") is class wav of its own package.
+    for package, cls in packaged:
+        out += [f"package {package} {{", f"    public dynamic class {cls} extends Sound {{", "    }", "}"]
     return "\n".join(out) + "\n"
 
 
@@ -340,6 +383,7 @@ def bodies(rows, bitmaps):
         '#include "game/art/BitmapSymbols.h"',
         '#include "game/art/TimelineStops.h"',
     ]
+    rows = [row for row in rows if "sound" not in row]
     for row in rows:
         if row["stops"]:
             out.append(f'#include "gen/parlourart/{row["name"]}.h"')

@@ -1,6 +1,7 @@
 // game/screens/SplashScreen.cpp: the least form of the title screen: it
-// shows the title art (splashScreenMC) on the overlay layer and takes it
-// away again. Its buttons and panels grow here.
+// shows the title art (splashScreenMC) on the overlay layer, switches the
+// music to the title's, and takes the art away again. Its buttons and
+// panels grow here.
 #include "gen/game/SplashScreen.h"
 #include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -24,6 +25,7 @@ void SplashScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool
         { textAtom(t, "splashScreenMC") });
     set(t, me, "clip", clip);
     call(t, get(t, module, "gameOverlay"), "addChild", { clip });
+    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "title") });
 }
 
 void SplashScreen_destroy(ScriptObject* self, MethodEnv*)

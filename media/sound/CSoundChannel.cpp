@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/SoundMixHooks.h"
+#include "player/core/base/CriticalSectionLocker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,9 +74,16 @@ int32_t CSoundChannel::streamPosition() const
 
 void CSoundChannel::setTransform(const SoundXform& xform)
 {
-    if (!transform)
-        transform = std::make_unique<SoundXform>();
-    *transform = xform;
+    // Made before the lock is taken; a listed channel's mixer reads the
+    // transform under its lock, so the swap happens there and the old one
+    // is freed after it.
+    auto made = std::make_unique<SoundXform>(xform);
+    if (!mixer) {
+        transform = std::move(made);
+        return;
+    }
+    CriticalSectionLocker hold(&mixer->lock());
+    transform.swap(made);
 }
 
 int32_t CSoundChannel::timeScale(

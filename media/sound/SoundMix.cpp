@@ -139,6 +139,16 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t version)
     return true;
 }
 
+bool SoundMix::copyCapture(int16_t (&samples)[2 * 512], const void* (&owners)[kMostBlocks]) const
+{
+    Locker hold(m_lock.get());
+    if (!m_captureEnabled)
+        return false;
+    std::copy(std::begin(m_captureSamples), std::end(m_captureSamples), samples);
+    std::copy(std::begin(m_captureOwners), std::end(m_captureOwners), owners);
+    return true;
+}
+
 bool SoundMix::prepareChannel(CSoundChannel& channel)
 {
     if (!channel.decoder && channel.sound)

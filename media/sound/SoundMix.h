@@ -87,6 +87,10 @@ public:
     bool useSpeakerphoneForVoice() const { return m_speakerphoneForVoice; }
 
     PlatformCriticalSection& lock() const { return *m_lock; }
+    // The frames captured from the last mixed buffer (512 left, then 512
+    // right) and the owners of its blocks, copied under the sound lock;
+    // false, copying nothing, while no script sound has ever played.
+    bool copyCapture(int16_t (&samples)[2 * 512], const void* (&owners)[kMostBlocks]) const;
     bool running() const { return isRunning(); }
     bool hasOutputBuffers() const { return m_bufferCount > 0; }
     CSoundChannel* firstChannel() const { return m_channels; }

@@ -7,6 +7,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityPolicies.h"
 #include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -60,6 +61,8 @@ HostSession::HostSession(const std::string& dataFolder)
     makeHostRoot(dataFolder);
     makeCollector();
     installHostHooks();
+    // The extensions' objects are the session's: what they were told goes with them.
+    extensions::resetExtensionState();
     startTaskRunner();
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);

@@ -623,6 +623,7 @@ public:
     bool linearQuality() const { return m_linearQuality; }
     bool autoQuality() const { return m_autoQuality; }
     int32_t soundBufferTime() const { return m_soundBufferTime; }
+    void setSoundBufferTime(int32_t seconds) { m_soundBufferTime = seconds; }
     // While set, member reads return stored values without calling getters.
     void setSuppressGetters(bool flag) { m_suppressGetters = flag; }
 
@@ -1717,6 +1718,8 @@ public:
     // One transform for the sounds of every button of the player
     // (SimpleButton.soundTransform reads and writes it).
     SoundXform& buttonSoundTransform() { return *m_buttonSoundTransform; }
+    // The transform over every sound of the player (SoundMixer.soundTransform).
+    SoundXform& soundMixerTransform() { return *m_soundMixerTransform; }
     void setKeyTarget(const void* object);
     // A nesting count of busy work: entering counts up, leaving down while
     // above 0.
@@ -1917,6 +1920,7 @@ private:
     int32_t m_busyNesting = 0;
     VHgc::GCWeakRef* m_contextMenuOwner = nullptr;
     std::unique_ptr<SoundXform> m_buttonSoundTransform;
+    std::unique_ptr<SoundXform> m_soundMixerTransform;
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;

@@ -14,10 +14,33 @@
 #include "player/movie/StreamSoundState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
 namespace {
+
+std::atomic<void (*)(CSoundChannel*)> g_completeChannel { nullptr };
+std::atomic<void (*)(CSoundChannel*)> g_dropChannel { nullptr };
+
+ScriptChannelHooks scriptChannelHooks()
+{
+    ScriptChannelHooks hooks;
+    hooks.complete = g_completeChannel.load(std::memory_order_acquire);
+    hooks.drop = g_dropChannel.load(std::memory_order_acquire);
+    return hooks;
+}
+
+void dropChannelObject(CSoundChannel* channel)
+{
+    if (auto drop = g_dropChannel.load(std::memory_order_acquire))
+        drop(channel);
+}
+
+SoundXform playerTransform(CorePlayer* player)
+{
+    return player->soundMixerTransform();
+}
 
 // A channel that ended naturally, waiting on the player's completion list
 // to be reported on the main thread; it holds the list's reference.
@@ -33,9 +56,11 @@ public:
 
     void deliver(CorePlayer*) override
     {
-        // The legacy sound object's "onSoundComplete" and the script
-        // SoundChannel's "soundComplete" come with those objects; the
-        // record is collected and the channel released either way.
+        // The legacy sound object's "onSoundComplete" comes with that
+        // object; the record is collected and the channel released either way.
+        if (m_channel->channelObject)
+            if (auto complete = scriptChannelHooks().complete)
+                complete(m_channel);
     }
 
 private:
@@ -112,8 +137,16 @@ void installSoundMixHooks()
         hooks.characterInMovie = &characterInMovie;
         hooks.timelineTransform = &timelineTransform;
         hooks.queueCompletion = &queueCompletion;
+        hooks.dropChannelObject = &dropChannelObject;
+        hooks.playerTransform = &playerTransform;
         setSoundMixHooks(hooks);
     });
+}
+
+void setScriptChannelHooks(const ScriptChannelHooks& hooks)
+{
+    g_completeChannel.store(hooks.complete, std::memory_order_release);
+    g_dropChannel.store(hooks.drop, std::memory_order_release);
 }
 
 void runSoundFrameWork(CorePlayer& player)

@@ -9,10 +9,22 @@
 #include <cstdint>
 
 class CorePlayer;
+class CSoundChannel;
 class ScriptThread;
 
 // Registers the player's SoundMixHooks (once per process).
 void installSoundMixHooks();
+
+// What a channel started by a script SoundChannel needs of that object,
+// which lives above the player: the completion report ("soundComplete",
+// on the main thread) and dropping the channel's hold on the object. The
+// sound natives register them when their class is made; unset, both do
+// nothing.
+struct ScriptChannelHooks {
+    void (*complete)(CSoundChannel* channel) = nullptr;
+    void (*drop)(CSoundChannel* channel) = nullptr;
+};
+void setScriptChannelHooks(const ScriptChannelHooks& hooks);
 
 // The pump's stream-synchronised frame decision: the timeline that plays
 // the first synchronised stream, and the ring of how late the last five

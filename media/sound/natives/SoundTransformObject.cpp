@@ -6,6 +6,8 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
+#include <algorithm>
+
 namespace tvmplus {
 
 SoundTransformObject* SoundTransformObject::create(Toplevel* toplevel, const SoundXform& xform)
@@ -16,15 +18,22 @@ SoundTransformObject* SoundTransformObject::create(Toplevel* toplevel, const Sou
     return made;
 }
 
+void SoundTransformObject::setPan(double panning)
+{
+    m_values.leftToLeft = std::min(1.0, 1 - panning);
+    m_values.rightToRight = std::min(1.0, 1 + panning);
+    m_values.leftToRight = 0;
+    m_values.rightToLeft = 0;
+}
+
 // --- Compiled members ----------------------------------------------------------------
 
-// The volume as given, the channels unmixed. Panning moves the matrix off
-// the identity once sounds play through it; until then it is not applied.
-void SoundTransform_construct(SoundTransformObject* self, double p_vol, double /*p_panning*/, MethodEnv* env)
+void SoundTransform_construct(SoundTransformObject* self, double p_vol, double p_panning, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     self->setVolume(p_vol);
+    self->setPan(p_panning);
 }
 
 } // namespace tvmplus

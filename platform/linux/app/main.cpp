@@ -14,6 +14,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "platform/linux/LetterboxOverlay.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/DeviceOptions.h"
 #include "platform/linux/app/GameOptions.h"
@@ -248,7 +249,15 @@ int runHeadless(HostSession& session, const Options& options)
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04ld.png", frame);
         const std::string path = options.outDir + "/" + name;
-        if (!writeImagePng(layer.presentedImage(), layer.presentedWidth(), layer.presentedHeight(), path)) {
+        // The letterbox extension's bars, when content asked for any that show.
+        const extensions::ExtensionState& bars = extensions::extensionState();
+        std::vector<uint32_t> shown;
+        if (bars.horizontal.shown() || bars.vertical.shown()) {
+            shown = layer.presentedImage();
+            drawLetterbox(shown, layer.presentedWidth(), layer.presentedHeight(), bars);
+        }
+        const std::vector<uint32_t>& image = shown.empty() ? layer.presentedImage() : shown;
+        if (!writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path)) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
             return 1;
         }

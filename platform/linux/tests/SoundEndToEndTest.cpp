@@ -78,4 +78,48 @@ TEST(SoundEndToEnd, AHeadlessRunWritesWhatTheMixerPlayed)
     EXPECT_LT(loudest, 8500);
 }
 
+// The script sound movie: a linked library sound (200 ms of a 1 kHz tone,
+// 44.1 kHz 16-bit mono) played panned left with 2 loops, one
+// "soundComplete" for each of its two channels, and nothing heard of the
+// second, played under a SoundMixer volume of 0.
+TEST(SoundEndToEnd, AScriptSoundPlaysItsLoopsPannedAndReportsItsEnd)
+{
+    const std::string dir = "/tmp/vh-script-sound-test-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string wav = dir + "/out.wav";
+    const std::string log = dir + "/trace.txt";
+    const std::string command = std::string(VH_PARLOUR) + " --frames 40 --png-every 0 --out " + dir
+        + " --wav " + wav + " " + VH_SOUND_SCRIPT_MOVIE + " > " + log + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<int16_t> out = readWav(wav);
+    std::ifstream traceFile(log);
+    const std::string traced((std::istreambuf_iterator<char>(traceFile)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+
+    size_t completions = 0;
+    for (size_t at = traced.find("soundComplete"); at != std::string::npos;
+         at = traced.find("soundComplete", at + 1))
+        ++completions;
+    EXPECT_EQ(completions, 2u) << traced;
+
+    ASSERT_GT(out.size(), 2u * 44100u);
+    constexpr size_t kToneFrames = 44100 / 5;
+    size_t first = 0;
+    while (first < out.size() / 2 && out[2 * first] == 0)
+        ++first;
+    ASSERT_LT(first + 2 * kToneFrames, out.size() / 2) << "the tone plays";
+    // Panned left: the right side never sounds.
+    for (size_t frame = 0; frame < out.size() / 2; ++frame)
+        ASSERT_EQ(out[2 * frame + 1], 0) << "frame " << frame;
+    // The second loop repeats the first, and nothing follows it.
+    int16_t loudest = 0;
+    for (size_t k = 0; k < kToneFrames; ++k) {
+        ASSERT_EQ(out[2 * (first + kToneFrames + k)], out[2 * (first + k)]) << "loop frame " << k;
+        loudest = std::max<int16_t>(loudest, out[2 * (first + k)]);
+    }
+    EXPECT_GT(loudest, 16000);
+    for (size_t frame = first + 2 * kToneFrames + 1; frame < out.size() / 2; ++frame)
+        ASSERT_EQ(out[2 * frame], 0) << "frame " << frame << " after the loops";
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostShell.h"
+#include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -39,6 +40,9 @@
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/SoftKeyboardEvent.h"
+#include "gen/platform/Sound.h"
+#include "gen/platform/SoundMixer.h"
+#include "gen/platform/SoundTransform.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
 #include "gen/platform/StageText.h"
@@ -51,8 +55,11 @@
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
+#include "media/sound/natives/SoundObject.h"
+#include "media/sound/natives/SoundTransformObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/VSCommandClass.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
@@ -666,6 +673,63 @@ void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
         return;
     }
     trace(self, { type });
+}
+
+// public function HostTone()
+void HostTone_construct(SoundObject* self, MethodEnv* env)
+{
+    Atom noArgs[1] = { self->toAtom() };
+    callSuperConstructor(env, self->toAtom(), 0, noArgs);
+}
+
+namespace {
+
+// tone.play(0, loops, new SoundTransform(volume, pan)), listened to for
+// its end by self.
+void playTone(MovieClipObject* self, int32_t loops, double pan)
+{
+    Toplevel* toplevel = self->toplevel();
+    // The class as the movie's own code finds it: by its linked name.
+    ClassClosure* toneClass = static_cast<PlayerToplevel*>(toplevel)->findSymbolClass(
+        self->core()->internStringLatin1("HostTone"));
+    Atom receiver[1] = { toneClass->toAtom() };
+    const Atom tone = toneClass->construct(0, receiver);
+    Atom transformArgs[3]
+        = { kNullObjectAtom, self->core()->doubleToAtom(1), self->core()->doubleToAtom(pan) };
+    const Atom transform = platformlib::SoundTransform_new(toplevel, 2, transformArgs);
+    const Atom channel = callByDispatchId(toplevel, atomPointer<ScriptObject>(tone),
+        platformlib::SoundDispatch::play, self->core()->doubleToAtom(0), intToAtom(loops), transform);
+    if (!atomIsObject(channel)) {
+        trace(self, { text(self, "HostSound refused") });
+        return;
+    }
+    listen(atomPointer<ScriptObject>(channel), "soundComplete", method(self, "onComplete"));
+}
+
+} // namespace
+
+// public function HostSound()
+void HostSound_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    playTone(self, 2, -1);
+    trace(self, { text(self, "HostSound playing") });
+}
+
+// public function onComplete(e:Event):void
+void HostSound_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { typeOf(p_e) });
+    static int completions = 0;
+    if (++completions > 1)
+        return;
+    // Everything the player plays from now on is silenced.
+    Toplevel* toplevel = self->toplevel();
+    Atom transformArgs[2] = { kNullObjectAtom, self->core()->doubleToAtom(0) };
+    const Atom silent = platformlib::SoundTransform_new(toplevel, 1, transformArgs);
+    callByDispatchId(toplevel, platformlib::SoundMixer_class<ClassClosure>(toplevel),
+        platformlib::SoundMixerDispatch::class_soundTransform_set, silent);
+    playTone(self, 0, 0);
 }
 
 } // namespace tvmplus
