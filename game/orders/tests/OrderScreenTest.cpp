@@ -221,6 +221,46 @@ TEST_F(OrderScreenTest, ArrivingWithEveryCustomerGoneAndNoTicketEndsTheDay)
     }
 }
 
+TEST_F(OrderScreenTest, TheDoorSignFlipsOnceAndOneWaiterServesTheDay)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom screen = openDay();
+        call(screen, "activateScreen", { num(-1) });
+        const Atom open = child(screen, "opensign");
+        const Atom closed = child(screen, "closedsign");
+        put(open, "y", num(280)); // 40 above signDownY
+        call(screen, "startClosingSign");
+        std::vector<double> steps;
+        for (int i = 0; i < 7; ++i) {
+            const double before = numberOf(open, "y");
+            frames(screen, 1);
+            steps.push_back(numberOf(open, "y") - before);
+        }
+        // Positions are kept in twentieths of a pixel.
+        const double halves[] = { 20, 10, 5, 2.5, 1.25, 0.625, 0.625 };
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_NEAR(steps[i], halves[i], 0.05) << i;
+        EXPECT_EQ(numberOf(open, "y"), 320);
+        const double closedStart = numberOf(closed, "y");
+        frames(screen, 1); // the closed sign starts to rise on the next frame
+        EXPECT_NEAR(numberOf(closed, "y"), closedStart + (274 - closedStart) * 0.5, 0.05);
+        frames(screen, 20);
+        EXPECT_EQ(numberOf(closed, "y"), 274);
+        EXPECT_EQ(get(screen, "shouldCloseSign"), kFalseAtom);
+
+        const Atom first = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom second = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom waiter = call(screen, "getWaiterForCustomer", { first });
+        EXPECT_EQ(call(screen, "getWaiterForCustomer", { second }), waiter);
+        EXPECT_EQ(get(get(waiter, "clip"), "parent"), second);
+        EXPECT_EQ(get(screen, "waiterIsAttached"), kTrueAtom);
+        const Atom avatar = get(waiter, "clip");
+        call(screen, "destroy");
+        EXPECT_TRUE(atomIsNull(get(avatar, "parent")));
+    }),
+        "");
+}
+
 // ---- The lobby.
 
 TEST_F(OrderScreenTest, TheBackdropIsDrawnAtTheDevicesScaleUpToTwice)
