@@ -30,6 +30,11 @@ using namespace game;
 
 namespace game::counter {
 
+Atom atomOf(ScriptObject* object)
+{
+    return object ? object->toAtom() : kNullAtom;
+}
+
 double numberOf(Toplevel* t, Atom object, std::string_view name)
 {
     return t->core()->atomToNumber(get(t, object, name));
@@ -100,17 +105,17 @@ void replaceBlur(ScriptObject* self, bool leftEdge)
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    removeFromParent(t, station.blurClip() ? station.blurClip()->toAtom() : kNullAtom);
+    removeFromParent(t, atomOf(station.blurClip()));
     const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
     set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
     station.setBlurClip(static_cast<MovieClipObject*>(objectOf(blur)));
-    call(t, station.clip()->toAtom(), "addChild", { blur });
+    call(t, atomOf(station.clip()), "addChild", { blur });
 }
 
 void dropBlur(ScriptObject* self)
 {
     Station station(self);
-    removeFromParent(self->toplevel(), station.blurClip() ? station.blurClip()->toAtom() : kNullAtom);
+    removeFromParent(self->toplevel(), atomOf(station.blurClip()));
     station.setBlurClip(nullptr);
 }
 
@@ -239,7 +244,7 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     releaseLobby(self);
     // 6
     dropBlur(self);
-    removeFromParent(t, station.clip()->toAtom());
+    removeFromParent(t, atomOf(station.clip()));
     station.setClip(nullptr);
     station.setGameObj(nullptr);
 }
@@ -249,7 +254,7 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Station station(self);
-    const Atom clip = station.clip()->toAtom();
+    const Atom clip = atomOf(station.clip());
     const Atom hud = moduleField(self, "hud");
     const Atom manager = moduleField(self, "customerManager");
     // 1-2: on the stage, beyond the side it slides in from.
@@ -277,7 +282,7 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
         && isText(get(t, head, "currentLine"), "orderline"))
         call(t, me, "showTakeOrderBubble", { get(t, head, "isCloser"), get(t, head, "isPhoneOrder") });
     // 8-9
-    call(t, station.worker()->toAtom(), "playAnimation", { textAtom(t, "leanin") });
+    call(t, atomOf(station.worker()), "playAnimation", { textAtom(t, "leanin") });
     if (ScriptObject* waiter = station.waiter()) {
         const Atom last = get(t, waiter->toAtom(), "lastAnimation");
         if (call(t, manager, "isWaiterInLine") == kTrueAtom && !atomIsNullOrUndefined(last))
@@ -338,7 +343,7 @@ void OrderScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    const Atom clip = station.clip()->toAtom();
+    const Atom clip = atomOf(station.clip());
     const Atom stage = moduleField(self, "gameStage");
     if (get(t, clip, "parent") == stage)
         call(t, stage, "removeChild", { clip });
@@ -363,7 +368,7 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
     Station station(self);
     if (station.isActive()) {
         // 1: the slide, snapped at its target.
-        const Atom clip = station.clip()->toAtom();
+        const Atom clip = atomOf(station.clip());
         if (station.isActivating() || station.isDeactivating()) {
             const double speed = numberOf(t, moduleField(self, "hud"), "transitionSpeed");
             const double x = numberOf(t, clip, "x") + speed * station.transitionDir();

@@ -105,7 +105,7 @@ void silenceAll(ScriptObject* self)
 void recordDecorationBadges(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom pieces = Station(self).furniItems()->toAtom();
+    const Atom pieces = atomOf(Station(self).furniItems());
     std::set<std::string> bubblegum, themes;
     size_t large = 0;
     const auto addTheme = [&](Atom data) {
@@ -214,7 +214,7 @@ void OrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
     // pieces stay live clips.
     const double s = drawScale(self);
     const Atom pixels = get(t, backdrop, "bitmapData");
-    const Atom pieces = station.furniItems()->toAtom();
+    const Atom pieces = atomOf(station.furniItems());
     for (const bool posters : { true, false }) {
         for (uint32_t i = 0; i < lengthOf(t, pieces); ++i) {
             const Atom piece = elementAt(t, pieces, i);
@@ -242,7 +242,7 @@ void OrderScreen_addFurni(
     const Atom piece = construct(t, "verodIred.models.FurnitureItem",
         { moduleOf(self), child(self, layer), item, number(t, p_column), number(t, p_row), kFalseAtom,
             kTrueAtom, kFalseAtom });
-    call(t, Station(self).furniItems()->toAtom(), "push", { piece });
+    call(t, atomOf(Station(self).furniItems()), "push", { piece });
 }
 
 // Drawn at the device's resolution, at most twice the art's, and shown

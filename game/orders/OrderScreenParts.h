@@ -15,6 +15,9 @@ namespace game::counter {
 
 using Station = gamelib::OrderScreenSlotsAccess<>;
 
+// An object field as script reads it: null stays null, so that a call on it
+// raises the null-reference error (a destroyed station's clip, say).
+Atom atomOf(ScriptObject* object);
 double numberOf(Toplevel* t, Atom object, std::string_view name);
 Atom moduleOf(ScriptObject* self);
 // A field of the game module ("hud", "soundManager", ...).

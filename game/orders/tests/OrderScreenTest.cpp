@@ -257,6 +257,13 @@ TEST_F(OrderScreenTest, TheDoorSignFlipsOnceAndOneWaiterServesTheDay)
         const Atom avatar = get(waiter, "clip");
         call(screen, "destroy");
         EXPECT_TRUE(atomIsNull(get(avatar, "parent")));
+        // A destroyed station answers further calls with the script's
+        // null-reference error, as its script would.
+        for (const char* method : { "activateScreen", "destroy", "updateLayout" }) {
+            SCOPED_TRACE(method);
+            const std::string error = inMovie([&] { call(screen, method); });
+            EXPECT_NE(error.find("Error #1009"), std::string::npos) << error;
+        }
     }),
         "");
 }
