@@ -24,9 +24,10 @@ double starterMonth(Toplevel* t)
     return t->core()->atomToNumber(get(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH"));
 }
 
+// -1 or less: the player's own rank.
 double rankOr(ScriptObject* self, double rank)
 {
-    return rank == -1 ? Slots(self).myRank() : rank;
+    return rank <= -1 ? Slots(self).myRank() : rank;
 }
 
 double numberOf(Toplevel* t, Atom value)
@@ -67,7 +68,7 @@ bool UserData_hasRibbon(ScriptObject* self, MethodEnv*)
     return slots.lastRibbon() > 0 && slots.currentDay() <= slots.lastRibbon() + slots.ribbonDaysActive();
 }
 
-// Some placement [tag, column, row] carries the tag.
+// Some placement [tag, column, row] carries the tag, read as a String.
 bool UserData_isFurniInLobby(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
@@ -77,7 +78,7 @@ bool UserData_isFurniInLobby(ScriptObject* self, String* p_tag, MethodEnv*)
     const uint32_t length = uint32_t(t->core()->atomToInt32(get(t, placements, "length")));
     for (uint32_t i = 0; i < length; ++i) {
         const Atom tag = get(t, get(t, placements, std::to_string(i)), "0");
-        if (atomIsString(tag) && atomPointer<String>(tag)->equals(p_tag))
+        if (t->core()->atomToString(tag)->equals(p_tag))
             return true;
     }
     return false;
