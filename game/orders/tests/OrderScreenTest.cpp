@@ -303,6 +303,38 @@ TEST_F(OrderScreenTest, TheBackdropIsDrawnAtTheDevicesScaleUpToTwice)
     }
 }
 
+// The trim and the countertop are drawn tinted by the player's colours: a
+// grey part times the colour's channels.
+TEST_F(OrderScreenTest, TheBackdropsTrimAndCountertopTakeThePlayersColours)
+{
+    ASSERT_EQ(inMovie([&] {
+        put(module(), "upscaleAmount", num(1));
+        const Atom userData = get(module(), "userData");
+        put(userData, "lobbyTrim", num(0xFF8000));
+        put(userData, "lobbyTop", num(0x0080FF));
+        const Atom screen = openDay();
+        call(screen, "initStationUpgrades");
+        const Atom pixels = get(get(screen, "backdropBitmap"), "bitmapData");
+        const auto rgbAt = [&](double x, double y) {
+            return uint32_t(numberOf(call(pixels, "getPixel", { num(x), num(y) })));
+        };
+        const auto near = [](uint32_t actual, uint32_t expected) {
+            for (int shift : { 16, 8, 0 })
+                if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 2)
+                    return false;
+            return true;
+        };
+        // The stand-in parts are grey C0C0C0.
+        EXPECT_PRED2(near, rgbAt(100, 133), 0xC06000u); // the trim, at art y 200
+        EXPECT_PRED2(near, rgbAt(400, 306), 0x0060C0u); // the countertop, at art y 460
+        const Atom tint = call(screen, "createColorTransform", { num(0xFFFFFF) });
+        for (const char* channel :
+            { "redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier" })
+            EXPECT_EQ(numberOf(tint, channel), 1) << channel;
+    }),
+        "");
+}
+
 TEST_F(OrderScreenTest, TheLobbysPiecesRecordTheDecorationBadges)
 {
     ASSERT_EQ(inMovie([&] {
