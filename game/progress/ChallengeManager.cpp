@@ -8,6 +8,7 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -33,6 +34,25 @@ ArrayObject* ChallengeManager_getMedalProgressArray(ScriptObject* self, MethodEn
     for (uint32_t i = 0; i < badges->getLength(); ++i)
         progress->push(number(t, t->core()->atomToNumber(get(t, badges->getUintProperty(i), "tally"))));
     return progress;
+}
+
+// Adds the amount to the tally of every badge tagged with that name. Earning
+// a badge that reaches its target is the badges' own (docs/waits.md), so
+// none is newly earned yet.
+bool ChallengeManager_recordTagged(ScriptObject* self, String* p_tag, double p_amount, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    auto* badges = dynamic_cast<ArrayObject*>(objectOf(get(t, self->toAtom(), "badges")));
+    if (!badges || !p_tag)
+        return false;
+    for (uint32_t i = 0; i < badges->getLength(); ++i) {
+        const Atom badge = badges->getUintProperty(i);
+        const Atom name = get(t, badge, "tagName");
+        if (!atomIsString(name) || !atomPointer<String>(name)->equals(p_tag))
+            continue;
+        set(t, badge, "tally", number(t, t->core()->atomToNumber(get(t, badge, "tally")) + p_amount));
+    }
+    return false;
 }
 
 } // namespace tvmplus

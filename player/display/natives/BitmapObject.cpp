@@ -14,7 +14,9 @@
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
 
@@ -108,7 +110,7 @@ Atom BitmapObject::getBitmapData()
         SBitmapCore* core = made ? hooks->bitmapOf(made, &hasPixels) : nullptr;
         if (core) {
             m_reference.reset();
-            gc()->writeBarrier(this, &m_bitmapData, made);
+            slotStoreRC(this, &m_bitmapData, made);
             m_core = core;
             referenceShownBitmap();
         }
@@ -116,7 +118,10 @@ Atom BitmapObject::getBitmapData()
     return m_bitmapData ? m_bitmapData->toAtom() : kNullObjectAtom;
 }
 
-BitmapObject::~BitmapObject() = default;
+BitmapObject::~BitmapObject()
+{
+    releaseFieldOfDying(this, &m_bitmapData);
+}
 
 bool BitmapObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
@@ -160,7 +165,8 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
             m_emptyCore = std::make_unique<SBitmapCore>();
         core = m_emptyCore.get();
     }
-    gc()->writeBarrier(this, &m_bitmapData, holder);
+    // Counted: the shown BitmapData lives as long as the Bitmap shows it.
+    slotStoreRC(this, &m_bitmapData, holder);
     m_core = core;
     // A new bitmap reference: snapping and smoothing start afresh.
     m_pixelSnapping = 2;

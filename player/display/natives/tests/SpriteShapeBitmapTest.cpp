@@ -123,6 +123,21 @@ TEST_F(SpriteShapeBitmapTest, CharacterBoundsFollowTheBitmapSize)
     object->showBitmap(nullptr, nullptr);
 }
 
+// The BitmapData a Bitmap shows is counted by it, so a reap never frees it
+// while it is shown; showing another lets it go.
+TEST_F(SpriteShapeBitmapTest, TheShownHolderIsCountedWhileShown)
+{
+    BitmapObject* object = bitmap();
+    ScriptObject* holder = bitmap();
+    const uint32_t before = holder->refCount();
+    SBitmapCore core;
+    core.setupWithoutPixels(SBitmapCore::kFormat32, 4, 4);
+    object->showBitmap(&core, holder);
+    EXPECT_EQ(holder->refCount(), before + 1);
+    object->showBitmap(nullptr, nullptr);
+    EXPECT_EQ(holder->refCount(), before);
+}
+
 TEST_F(SpriteShapeBitmapTest, PixelSnappingTakesExactlyItsThreeNames)
 {
     BitmapObject* object = bitmap();
