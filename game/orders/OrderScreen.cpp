@@ -10,6 +10,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
 #include "gen/game/GameModule.h"
+#include "media/sound/natives/SoundChannelObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -135,10 +136,10 @@ void setRingVolume(ScriptObject* self, double volume)
     Toplevel* t = self->toplevel();
     Station station(self);
     SoundTransformObject* transform = station.phoneTransform();
-    if (!transform || atomIsNullOrUndefined(station.phoneSound()))
+    if (!transform || !station.phoneSound())
         return;
     set(t, transform->toAtom(), "volume", number(t, volume));
-    set(t, station.phoneSound(), "soundTransform", transform->toAtom());
+    set(t, station.phoneSound()->toAtom(), "soundTransform", transform->toAtom());
 }
 
 // The listeners setupScreen adds and destroy removes.
@@ -335,7 +336,7 @@ void OrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
     call(t, moduleField(self, "customerManager"), "stopAllCustomerAnimations");
     call(t, self->toAtom(), "stopFurniMusic");
     // 5: the ring starts to fade on the first frame after the slide-out.
-    if (!atomIsNullOrUndefined(station.phoneSound()))
+    if (station.phoneSound())
         station.setPhoneTimer(station.phoneTimerMax());
 }
 
@@ -420,8 +421,8 @@ void OrderScreen_quietSoundWhenPaused(ScriptObject* self, bool, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    if (!atomIsNullOrUndefined(station.phoneSound()))
-        set(t, station.phoneSound(), "soundTransform",
+    if (station.phoneSound())
+        set(t, station.phoneSound()->toAtom(), "soundTransform",
             construct(t, "vexa.media.SoundTransform", { number(t, 0), number(t, 0) }));
     logDebug(t, text(t, "MUTE PHONE SOUND??"));
     call(t, self->toAtom(), "stopFurniMusic");
@@ -431,8 +432,8 @@ void OrderScreen_resumeSoundAfterPaused(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    if (!atomIsNullOrUndefined(station.phoneSound()))
-        set(t, station.phoneSound(), "soundTransform",
+    if (station.phoneSound())
+        set(t, station.phoneSound()->toAtom(), "soundTransform",
             construct(t, "vexa.media.SoundTransform", { number(t, 1), number(t, 0) }));
     logDebug(t, text(t, "RESUME PHONE SOUND???"));
     if (station.isActive())
@@ -523,9 +524,9 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
     Station station(self);
     try {
         // 1-2
-        if (!atomIsNullOrUndefined(station.phoneSound()))
-            call(t, station.phoneSound(), "stop");
-        station.setPhoneSound(kNullAtom);
+        if (station.phoneSound())
+            call(t, station.phoneSound()->toAtom(), "stop");
+        station.setPhoneSound(nullptr);
         if (!station.phoneTransform())
             station.setPhoneTransform(static_cast<SoundTransformObject*>(
                 objectOf(construct(t, "vexa.media.SoundTransform", { number(t, 1), number(t, 0) }))));
@@ -535,7 +536,7 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
         const Atom ring = mute
             ? call(t, sound, "playSound", { textAtom(t, "lobby_phone.wav"), kTrueAtom, number(t, 0) })
             : call(t, sound, "playSound", { textAtom(t, "lobby_phone.wav"), kTrueAtom });
-        station.setPhoneSound(atomIsNullOrUndefined(ring) ? kNullAtom : ring);
+        station.setPhoneSound(atomIsObject(ring) ? atomPointer<SoundChannelObject>(ring) : nullptr);
         station.setPhoneVolume(mute ? 0 : station.phoneMaxVolume());
         // 4
         station.setPhoneTimer(0);
@@ -553,9 +554,9 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
 void OrderScreen_stopPhoneRinging(ScriptObject* self, MethodEnv*)
 {
     Station station(self);
-    if (!atomIsNullOrUndefined(station.phoneSound()))
-        call(self->toplevel(), station.phoneSound(), "stop");
-    station.setPhoneSound(kNullAtom);
+    if (station.phoneSound())
+        call(self->toplevel(), station.phoneSound()->toAtom(), "stop");
+    station.setPhoneSound(nullptr);
 }
 
 // Full volume at the counter (slides included); away, phoneMaxVolume for
@@ -565,7 +566,7 @@ void OrderScreen_updatePhoneSound(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    if (atomIsNullOrUndefined(station.phoneSound()))
+    if (!station.phoneSound())
         return;
     double volume;
     if (call(t, moduleOf(self), "isGamePaused") == kTrueAtom

@@ -52,12 +52,10 @@ protected:
     }
     // A stand-in for a playing channel: a display object carries a sound
     // transform as a channel does.
+    // A playing channel of its own: a looping effect at half volume.
     Atom channel()
     {
-        const Atom sprite = game::construct(m_t, "vexa.display.Sprite");
-        put(sprite, "soundTransform",
-            game::construct(m_t, "vexa.media.SoundTransform", { num(0.5), num(0) }));
-        return sprite;
+        return call(get(module(), "soundManager"), "playSound", { text("buttonclick.wav"), kTrueAtom, num(0.5) });
     }
     double volumeOf(Atom channel) { return numberOf(get(channel, "soundTransform"), "volume"); }
     void frames(Atom screen, int count)
