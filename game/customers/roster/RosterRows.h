@@ -68,10 +68,18 @@ struct RosterEntry {
     std::span<const OrderRow> orders; // empty: the class keeps the base's setupOrder
 };
 
+// One entry of the registry's colour table (customers/registry/colours.tsv).
+struct Colour {
+    std::string_view label;
+    double value; // 0xRRGGBB
+};
+
 // Every roster class, in registry order (ascending index).
 std::span<const RosterEntry> rosterEntries();
 // The base's own setupOrder: the regular and the October placeholder.
 std::span<const OrderRow> placeholderOrders();
+// The registry's colour labels and values, in table order.
+std::span<const Colour> colourTable();
 
 // initCustomerData of every roster class: assigns the row's fields, then
 // calls setupOrder through the method table.
