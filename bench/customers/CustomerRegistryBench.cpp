@@ -85,13 +85,13 @@ public:
         const Atom user = module(t, "userData");
         const std::vector<double> ones(117, 1);
         const std::vector<double> zeros(117, 0);
-        for (const char* field : { "customersUnlocked", "customerVisits", "customerFirstVisit", "customerWearing" })
+        for (const char* field :
+            { "customersUnlocked", "customerVisits", "customerFirstVisit", "customerWearing" })
             game::set(t, user, field, game::numbers(t, ones)->toAtom());
         for (const char* field : { "customerStars", "customerSeals", "customerSecondOutfits" })
             game::set(t, user, field, game::numbers(t, zeros)->toAtom());
         const uint32_t toppings = lengthOf(t, game::get(t, user, "toppingIndexes"));
-        game::set(t, user, "toppingsUnlocked",
-            game::numbers(t, std::vector<double>(toppings, 1))->toAtom());
+        game::set(t, user, "toppingsUnlocked", game::numbers(t, std::vector<double>(toppings, 1))->toAtom());
         game::set(t, user, "myRank", game::number(t, 30));
     }
 };
@@ -144,7 +144,8 @@ void BM_CustomersForSpecial(benchmark::State& state)
             return;
         }
         for (auto _ : state)
-            benchmark::DoNotOptimize(game::call(t, registry, "getCustomersForSpecial", { game::number(t, 0) }));
+            benchmark::DoNotOptimize(
+                game::call(t, registry, "getCustomersForSpecial", { game::number(t, 0) }));
     });
     if (!error.empty())
         state.SkipWithError(error.c_str());
