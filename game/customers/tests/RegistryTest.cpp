@@ -161,6 +161,52 @@ TEST_F(RegistryTest, TheGallerysListsSortTheAvailableCustomersAndPutTheOthersLas
         "");
 }
 
+// Stickers count through the badges that carry them; three earned and no
+// second outfit is a waiting gift box, which ranks above three stickers.
+TEST_F(RegistryTest, StickersEarnedAndTheGiftBoxTheyBring)
+{
+    ASSERT_EQ(inMovie([&] {
+        everyoneMet();
+        setRecord("customersUnlocked", 0, { { 10, 1 }, { 12, 1 }, { 15, 1 } });
+        auto* badges = arrayClassOf(m_t)->newArray();
+        for (const char* sku : { "coconuts", "coolada", "chilifeather", "pizza", "holipowder" }) {
+            const Atom badge = game::construct(m_t, "Object");
+            game::set(m_t, badge, "stickerSKU", str(sku));
+            badges->push(badge);
+        }
+        game::set(m_t, moduleField("challengeManager"), "badges", badges->toAtom());
+        game::set(
+            m_t, user(), "medalsEarned", game::numbers(m_t, std::vector<double> { 1, 1, 1, 1, 0 })->toAtom());
+        // Ivy has all three; Edna (coolada, pizza, anchovy) two; Cherissa's
+        // holipowder is not earned.
+        EXPECT_EQ(askNumber("getCustomerStickerAmount", { num(10) }), 3);
+        EXPECT_EQ(askNumber("getCustomerStickerAmount", { num(12) }), 2);
+        EXPECT_EQ(askNumber("getCustomerStickerAmount", { num(15) }), 0);
+        const Atom records = ask("getCustomersForMenu", { str("stickers") });
+        std::vector<double> order, stickers;
+        for (uint32_t i = 0; i < 3; ++i) {
+            order.push_back(numberOf(game::get(m_t, at(records, i), "idx")));
+            stickers.push_back(numberOf(game::get(m_t, at(records, i), "stickers")));
+        }
+        EXPECT_EQ(order, (std::vector<double> { 10, 12, 15 }));
+        EXPECT_EQ(stickers, (std::vector<double> { 4, 2, 0 }));
+        EXPECT_TRUE(numberOf(ask("anyCustomersHaveGiftBox", { kFalseAtom })));
+        // Opened: no box; both sticker lessons learnt: not even asked.
+        setRecord("customerSecondOutfits", 0, { { 10, 1 } });
+        EXPECT_FALSE(numberOf(ask("anyCustomersHaveGiftBox", { kFalseAtom })));
+        setRecord("customerSecondOutfits", 0);
+        const Atom names = game::get(m_t, user(), "trainingFlagNames");
+        std::vector<double> flags(lengthOf(names), 0);
+        for (uint32_t i = 0; i < flags.size(); ++i)
+            if (textOf(at(names, i)).rfind("stickeropen", 0) == 0)
+                flags[i] = 1;
+        game::set(m_t, user(), "trainingFlags", game::numbers(m_t, flags)->toAtom());
+        EXPECT_TRUE(numberOf(ask("anyCustomersHaveGiftBox", { kFalseAtom })));
+        EXPECT_FALSE(numberOf(ask("anyCustomersHaveGiftBox")));
+    }),
+        "");
+}
+
 TEST_F(RegistryTest, TheMenusLineupPutsTheMetFirstNewestUnlockFirst)
 {
     ASSERT_EQ(inMovie([&] {
