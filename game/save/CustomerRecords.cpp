@@ -54,11 +54,19 @@ double entryOr(ArrayObject* list, double index, double fallback)
     return std::isnan(value) ? fallback : value;
 }
 
+// A flag cell: within the list and equal to 1.
 bool isSet(ArrayObject* list, double index)
 {
-    if (!list || !(index >= 0) || index >= list->getLength() || std::floor(index) != index)
-        return false;
-    return list->core()->atomToBoolean(list->getUintProperty(uint32_t(index)));
+    return entryOf(list, index) == 1;
+}
+
+// list[index] = value, lengthening the list as script's store does.
+void store(Toplevel* t, ArrayObject* list, double index, double value)
+{
+    if (!list)
+        t->throwTypeError(errors::kError1009);
+    if (index >= 0 && std::floor(index) == index)
+        list->setUintProperty(uint32_t(index), number(t, value));
 }
 
 // The position of a text in a list of texts, -1 when absent.
@@ -108,6 +116,18 @@ double UserData_getHolidayMonth(ScriptObject* self, MethodEnv*)
     return month;
 }
 
+// The first rank of a month; the starter month's second coming, its first
+// with a holiday.
+double UserData_getMinRankForMonth(ScriptObject* self, double p_month, MethodEnv*)
+{
+    double k = p_month - (starterMonth(self->toplevel()) - 1);
+    if (k < 1)
+        k += 12;
+    else if (k == 1)
+        k = 13;
+    return 5 * (k - 1) + 1;
+}
+
 double UserData_getDay(ScriptObject* self, MethodEnv*)
 {
     return Access(self).currentDay();
@@ -120,8 +140,21 @@ double UserData_getDay(ScriptObject* self, MethodEnv*)
 bool UserData_hasTopping(ScriptObject* self, String* p_tag, double p_index, MethodEnv*)
 {
     Access data(self);
-    const double at = p_index > -1 ? p_index : positionOf(data.toppingIndexes(), p_tag);
-    return at >= 0 && entryOf(data.toppingsUnlocked(), at) == 1;
+    const double at = p_tag ? positionOf(data.toppingIndexes(), p_tag) : p_index;
+    return at > -1 && entryOf(data.toppingsUnlocked(), at) == 1;
+}
+
+// The first unlocked topping not yet presented, or "none".
+String* UserData_getToppingToReveal(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Access data(self);
+    ArrayObject* indexes = data.toppingIndexes();
+    const uint32_t count = indexes ? indexes->getLength() : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (entryOf(data.toppingsUnlocked(), i) == 1 && entryOf(data.toppingsRevealed(), i) == 0)
+            return t->core()->atomToString(indexes->getUintProperty(i));
+    return text(t, "none");
 }
 
 bool UserData_isValidTrainingFlag(ScriptObject* self, String* p_flag, MethodEnv*)
@@ -136,9 +169,37 @@ bool UserData_hasTrained(ScriptObject* self, String* p_flag, MethodEnv*)
     return at >= 0 && isSet(data.trainingFlags(), at);
 }
 
+void UserData_setTrained(ScriptObject* self, String* p_flag, MethodEnv*)
+{
+    Access data(self);
+    const int32_t at = positionOf(data.trainingFlagNames(), p_flag);
+    if (at >= 0)
+        store(self->toplevel(), data.trainingFlags(), at, 1);
+}
+
 bool UserData_hasBadge(ScriptObject* self, double p_badge, MethodEnv*)
 {
     return isSet(Access(self).medalsEarned(), p_badge);
+}
+
+// Every sticker's badge earned; true for none.
+bool UserData_hasAllStickers(ScriptObject* self, ArrayObject* p_stickers, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    if (!p_stickers)
+        t->throwTypeError(errors::kError1009);
+    const Atom badges = get(t, get(t, self->toAtom(), "gameObj"), "challengeManager");
+    for (uint32_t i = 0; i < p_stickers->getLength(); ++i) {
+        const Atom badge = call(t, badges, "getChallengeIndexForSticker", { p_stickers->getUintProperty(i) });
+        if (!UserData_hasBadge(self, t->core()->atomToNumber(badge), env))
+            return false;
+    }
+    return true;
+}
+
+bool UserData_hasBonus(ScriptObject* self, String* p_tag, MethodEnv*)
+{
+    return p_tag && positionOf(Access(self).bonusUpgrades(), p_tag) >= 0;
 }
 
 // ---- Customer records
@@ -158,9 +219,35 @@ double UserData_getCustomerSeal(ScriptObject* self, double p_customer, MethodEnv
     return entryOr(Access(self).customerSeals(), p_customer, 0);
 }
 
+// Five stars or more have become a seal.
 double UserData_getCustomerStars(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    return entryOr(Access(self).customerStars(), p_customer, 0);
+    const double stars = entryOr(Access(self).customerStars(), p_customer, 0);
+    return stars >= 5 ? 0 : stars;
+}
+
+void UserData_earnCustomerStar(ScriptObject* self, double p_customer, double p_stars, MethodEnv*)
+{
+    store(self->toplevel(), Access(self).customerStars(), p_customer, p_stars);
+}
+
+// Unlocked and visited at least once.
+bool UserData_alreadyEarnedCustomer(ScriptObject* self, double p_customer, MethodEnv*)
+{
+    Access data(self);
+    return isSet(data.customersUnlocked(), p_customer)
+        && entryOr(data.customerFirstVisit(), p_customer, 0) > 0;
+}
+
+// The badge tallies hear of it by the customer's name.
+void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    store(t, Access(self).customerSecondOutfits(), p_customer, 1);
+    const Atom module = get(t, self->toAtom(), "gameObj");
+    const Atom name
+        = call(t, get(t, module, "customerData"), "getCustomerName", { number(t, p_customer), kFalseAtom });
+    call(t, get(t, module, "challengeManager"), "recordCustomerOutfit", { name });
 }
 
 bool UserData_hasAlternateOutfit(ScriptObject* self, double p_customer, MethodEnv*)
@@ -187,13 +274,7 @@ double UserData_getWearingOutfit(ScriptObject* self, double p_customer, MethodEn
 
 void UserData_setWearingOutfit(ScriptObject* self, double p_customer, double p_style, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    ArrayObject* wearing = Access(self).customerWearing();
-    if (!wearing)
-        t->throwTypeError(errors::kError1009);
-    if (!(p_customer >= 0) || std::floor(p_customer) != p_customer)
-        return;
-    wearing->setUintProperty(uint32_t(p_customer), number(t, std::fmax(1, p_style)));
+    store(self->toplevel(), Access(self).customerWearing(), p_customer, std::fmax(1, p_style));
 }
 
 bool UserData_isWearingAlternate(ScriptObject* self, double p_customer, MethodEnv*)
@@ -248,6 +329,37 @@ ArrayObject* UserData_getCustomerPool(ScriptObject* self, double p_count, bool p
     for (const uint32_t i : chosen)
         pool->push(intToAtom(int32_t(i)));
     return pool;
+}
+
+// The lowest unlocked customer after the closers never met; else the one met
+// last (the first of equals); 0 when none is unlocked.
+double UserData_getNewestCustomer(ScriptObject* self, MethodEnv*)
+{
+    Access data(self);
+    ArrayObject* unlocked = data.customersUnlocked();
+    const uint32_t count = unlocked ? unlocked->getLength() : 0;
+    double newest = 0;
+    double latest = -1;
+    for (uint32_t i = uint32_t(std::fmax(0, data.closerCustomers() + 1)); i < count; ++i) {
+        if (entryOf(unlocked, i) != 1)
+            continue;
+        const double first = entryOr(data.customerFirstVisit(), i, 0);
+        if (first == 0)
+            return i;
+        if (first > latest) {
+            latest = first;
+            newest = i;
+        }
+    }
+    return newest;
+}
+
+// The closers take turns day by day.
+double UserData_getCloserCustomer(ScriptObject* self, MethodEnv*)
+{
+    Access data(self);
+    const double closer = std::fmod(data.currentDay(), data.closerCustomers());
+    return closer != 0 ? closer : data.closerCustomers();
 }
 
 } // namespace tvmplus
