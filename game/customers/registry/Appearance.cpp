@@ -4,6 +4,7 @@
 // parts sent to the outfit's frame, and the getters of the outfit variants and
 // hand extras.
 #include "game/customers/registry/RegistryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "gen/game/CustomerData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -73,7 +74,7 @@ std::string utf8(String* value)
 // of the pointer.
 Atom newPart(Toplevel* t, Atom symbol)
 {
-    return game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
+    return game::call(t, roster::ClassLookups::find(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
         { symbol, kFalseAtom, kFalseAtom });
 }
 
@@ -117,6 +118,7 @@ void CustomerData_buildCustomer(ScriptObject* self, String* p_clipName, MovieCli
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
+    const roster::ClassLookups lookups(t);
     const Atom me = self->toAtom();
     const Atom user = userData(self);
     const Atom target = p_target ? p_target->toAtom() : kNullObjectAtom;

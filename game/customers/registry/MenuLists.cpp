@@ -3,6 +3,7 @@
 // whether a gift box waits, and the menu's lineup by unlock rank.
 #include "game/core/GameLog.h"
 #include "game/customers/registry/RegistryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/CustomerData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -56,7 +57,7 @@ struct Records {
 
 Atom newObject(Toplevel* t)
 {
-    return game::construct(t, "Object");
+    return game::construct(roster::ClassLookups::find(t, "Object"));
 }
 
 // A waiting gift box: three stickers earned and the second outfit not yet
@@ -84,6 +85,7 @@ double CustomerData_getNumCustomersUnlocked(ScriptObject* self, MethodEnv*)
 
 ArrayObject* CustomerData_getCustomersForMenu(ScriptObject* self, String* p_sortKey, MethodEnv*)
 {
+    const roster::ClassLookups lookups(self->toplevel());
     const Records r(self);
     Toplevel* t = r.t;
     const Atom me = self->toAtom();
@@ -124,6 +126,7 @@ bool CustomerData_anyCustomersHaveGiftBox(ScriptObject* self, bool p_checkTraini
     if (p_checkTraining && callTruth(t, user, "hasTrained", { game::textAtom(t, "stickeropenmenu") })
         && callTruth(t, user, "hasTrained", { game::textAtom(t, "stickeropencustomers") }))
         return false;
+    const roster::ClassLookups lookups(t);
     const auto start = std::chrono::steady_clock::now();
     game::logDebug(t, game::text(t, "    (((Checking if any customers have a gift box available)))"));
     const Records r(self);
@@ -145,6 +148,7 @@ bool CustomerData_anyCustomersHaveGiftBox(ScriptObject* self, bool p_checkTraini
 // decides (i / 300 stays below 1).
 ScriptObject* CustomerData_getCustomerLineupForMenu(ScriptObject* self, MethodEnv*)
 {
+    const roster::ClassLookups lookups(self->toplevel());
     const Records r(self);
     Toplevel* t = r.t;
     const Atom catalogue = gameData(self);

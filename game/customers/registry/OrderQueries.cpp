@@ -4,6 +4,7 @@
 // Every answer is made from the order each customer will really place.
 #include "game/core/GameLog.h"
 #include "game/customers/registry/RegistryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -157,6 +158,7 @@ bool CustomerData_customersHaveTopping(ScriptObject* self, Atom p_customers, Str
 ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_special, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
+    const roster::ClassLookups lookups(t);
     const Atom me = self->toAtom();
     const Atom user = userData(self);
     ArrayObject* result = newArray(t);
@@ -209,7 +211,7 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
             }
         }
         if (score > 0) {
-            const Atom record = game::construct(t, "Object");
+            const Atom record = game::construct(roster::ClassLookups::find(t, "Object"));
             game::set(t, record, "customer", customer);
             game::set(t, record, "matches", game::number(t, score));
             records->push(record);

@@ -4,6 +4,7 @@
 // getters, the colour table and the seeded generator.
 #include "game/core/GameLog.h"
 #include "game/customers/registry/RegistryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "game/customers/roster/RosterRows.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
@@ -83,7 +84,9 @@ void CustomerData_setupCustomerData(ScriptObject* self, MethodEnv*)
     Access data(self);
     ArrayObject* files = newArray(t);
     data.setCustomerDataFiles(files);
-    files->push(game::construct(t, "verodIred.data.CustomerDataFile"));
+    // Each class the definitions' bodies ask for is looked up once.
+    const roster::ClassLookups lookups(t);
+    files->push(game::construct(roster::ClassLookups::find(t, "verodIred.data.CustomerDataFile")));
     ArrayObject* classes = data.customersIncluded();
     const uint32_t count = classes ? classes->getLength() : 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -95,6 +98,7 @@ void CustomerData_setupCustomerData(ScriptObject* self, MethodEnv*)
 double CustomerData_getCustomerIndex(ScriptObject* self, String* p_name, MethodEnv*)
 {
     ArrayObject* files = definitions(self);
+    const roster::ClassLookups lookups(self->toplevel());
     for (uint32_t k = 1; k < files->getLength(); ++k) {
         Definition definition(definitionAt(self, k));
         if (sameText(definition.customerName(), p_name) || sameText(definition.customerClipName(), p_name))

@@ -1,6 +1,7 @@
 // game/customers/registry/RegistryParts.cpp
 #include "game/customers/registry/RegistryParts.h"
 
+#include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -33,8 +34,8 @@ ScriptObject* definitionAt(ScriptObject* self, double index)
     // `as CustomerDataFile`: anything else reads as null.
     if (!found)
         t->throwTypeError(errors::kError1009);
-    const auto* base
-        = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "verodIred.data.CustomerDataFile")));
+    const auto* base = static_cast<ClassClosure*>(
+        game::objectOf(roster::ClassLookups::find(t, "verodIred.data.CustomerDataFile")));
     if (!t->core()->atomIsType(found->toAtom(), base->instanceTraits()))
         t->throwTypeError(errors::kError1009);
     return found;

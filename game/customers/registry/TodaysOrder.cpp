@@ -5,6 +5,7 @@
 // holds all day; and the unadapted stored orders.
 #include "game/core/GameLog.h"
 #include "game/customers/registry/RegistryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "game/customers/roster/RosterRows.h"
 #include "gen/game/CustomerData.h"
 #include "gen/game/CustomerOrder.h"
@@ -50,7 +51,7 @@ struct Pantry {
 
     explicit Pantry(ScriptObject* self)
         : t(self->toplevel())
-        , food(game::objectOf(game::definition(t, "verodIred.data.FoodData")))
+        , food(game::objectOf(roster::ClassLookups::find(t, "verodIred.data.FoodData")))
         , user(userData(self))
     {
     }
@@ -177,7 +178,8 @@ Atom toppingFor(const Pantry& p, Atom topping, Atom yearRound)
 
 Atom newOrder(Toplevel* t, double month)
 {
-    return game::construct(t, "verodIred.data.CustomerOrder", { game::number(t, month) });
+    return game::construct(
+        roster::ClassLookups::find(t, "verodIred.data.CustomerOrder"), { game::number(t, month) });
 }
 
 // The customer's stored order of the month (the starter month's only from the
@@ -369,7 +371,7 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
         CustomerData_setRandomSeed(self, p_seed, env);
     const Atom month = game::call(t, p.user, "getMonth");
     const Atom newYear = game::call(t, p.user, "isNewYear");
-    const Atom foodData = game::definition(t, "verodIred.data.FoodData");
+    const Atom foodData = roster::ClassLookups::find(t, "verodIred.data.FoodData");
     const auto listOf = [&](const char* getter, bool byMonth) {
         return unlockedOf(p,
             byMonth ? game::call(t, foodData, getter, { month, newYear }) : game::call(t, foodData, getter));

@@ -18,8 +18,11 @@
 
 namespace tvmplus {
 
+class ArrayObject;
 class MethodEnv;
 class ScriptObject;
+class String;
+class Toplevel;
 
 namespace roster {
 
@@ -80,6 +83,11 @@ std::span<const RosterEntry> rosterEntries();
 std::span<const OrderRow> placeholderOrders();
 // The registry's colour labels and values, in table order.
 std::span<const Colour> colourTable();
+
+// A text of a row as the script's literal is: the interned constant, made
+// once; and a new Array of such texts (the literal array is new each time).
+String* literal(Toplevel* toplevel, std::string_view value);
+ArrayObject* literals(Toplevel* toplevel, std::span<const std::string_view> values);
 
 // initCustomerData of every roster class: assigns the row's fields, then
 // calls setupOrder through the method table.
