@@ -197,7 +197,7 @@ MovieClipObject* CustomerData_getCustomerAnimatedPart(ScriptObject* self, String
     else if (p_holiday && p_month > 0
         && callTruth(t, me, "getCustomerHolidayOutfitPart", { clipName, game::number(t, p_month), part }))
         symbol = game::join(t, { symbol, text(t, "_holiday") })->toAtom();
-    return static_cast<MovieClipObject*>(game::objectOf(newPart(t, symbol)));
+    return dynamic_cast<MovieClipObject*>(game::objectOf(newPart(t, symbol)));
 }
 
 // The plain symbol is looked up first, even when its holiday variant is made.

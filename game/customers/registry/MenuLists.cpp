@@ -115,7 +115,7 @@ ArrayObject* CustomerData_getCustomersForMenu(ScriptObject* self, String* p_sort
         game::call(t, list, "sortOn",
             { sameText(p_sortKey, "new") ? game::textAtom(t, "day") : p_sortKey->toAtom(),
                 intToAtom(kDescending | kNumeric) });
-    return static_cast<ArrayObject*>(game::objectOf(game::call(t, list, "concat", { others->toAtom() })));
+    return dynamic_cast<ArrayObject*>(game::objectOf(game::call(t, list, "concat", { others->toAtom() })));
 }
 
 bool CustomerData_anyCustomersHaveGiftBox(ScriptObject* self, bool p_checkTraining, MethodEnv*)

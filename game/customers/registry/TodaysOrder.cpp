@@ -236,9 +236,10 @@ Atom todaysOrder(ScriptObject* self, double customer, double secret, bool forRec
         t, me, "getAvailableOrder", { index, game::number(t, sealOf(self, customer) + 1), kFalseAtom });
 }
 
+// The value as an Array; anything else reads as null.
 ArrayObject* arrayOf(Atom value)
 {
-    return static_cast<ArrayObject*>(game::objectOf(value));
+    return dynamic_cast<ArrayObject*>(game::objectOf(value));
 }
 
 // The critic's candidates: a list's unlocked entries.
