@@ -92,6 +92,11 @@ TEST_F(CustomerLooksTest, TheOutfitFollowsTheSeasonAndTheSaveRecordsChoice)
         EXPECT_EQ(frameOf(body, "body"), 2);
         EXPECT_TRUE(shows(body, "mouth", "customer_Revodi_mouth"));
         EXPECT_TRUE(shows(body, "fronthand", "customer_Revodi_hand_alt"));
+        // The caller's front hand, as named.
+        const Atom holding = game::construct(m_t, "customerMC");
+        ask("buildCustomer", { str("Revodi"), holding, kFalseAtom, kFalseAtom, str("customer_Ivy_hand2") });
+        EXPECT_TRUE(shows(holding, "fronthand", "customer_Ivy_hand2"));
+        EXPECT_TRUE(shows(holding, "backhand", "customer_Revodi_hand2_alt"));
         // Forced: the holiday outfit whatever the month.
         const Atom forced = dressed("Revodi", true);
         EXPECT_EQ(frameOf(forced, "body"), 3);

@@ -220,6 +220,17 @@ TEST_F(RegistryTest, TheMenusLineupPutsTheMetFirstNewestUnlockFirst)
         std::sort(sorted.begin(), sorted.end());
         for (size_t i = 0; i < sorted.size(); ++i)
             EXPECT_EQ(sorted[i], double(i + 1));
+        // Nobody met: ascending unlock rank, ties by index; a customer the
+        // catalogue does not unlock ranks as its index.
+        setRecord("customerVisits", 0);
+        const std::vector<double> fresh = numbers(ask("getCustomerLineupForMenu"));
+        const auto rankOf = [&](double index) {
+            const Atom unlock = game::call(
+                m_t, moduleField("gameData"), "getUnlockByTag", { ask("getCustomerName", { num(index) }) });
+            return (atomIsNull(unlock) ? index : numberOf(game::get(m_t, unlock, "rank"))) + index / 300;
+        };
+        for (size_t i = 1; i < fresh.size(); ++i)
+            EXPECT_LT(rankOf(fresh[i - 1]), rankOf(fresh[i])) << fresh[i - 1] << " before " << fresh[i];
     }),
         "");
 }
