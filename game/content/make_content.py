@@ -144,7 +144,11 @@ def parse_row(fields, folder="."):
             if not m:
                 raise TableError(f"child {item!r} needs name=text|clip|use:CLASS@x,y,w,h")
             kids.append((m.group(1), m.group(2), parse_rect(m.group(3), f"child {m.group(1)}")))
-    m = re.fullmatch(r"(line:)?#([0-9A-Fa-f]{6})", colour)
+    # A fill per frame: "#RRGGBB/#RRGGBB/..." (one colour a frame).
+    shades = colour.split("/") if "/" in colour else []
+    if shades and (len(shades) != frames or not all(re.fullmatch(r"#[0-9A-Fa-f]{6}", c) for c in shades)):
+        raise TableError(f"colour {colour!r} needs one #RRGGBB a frame, {frames} of them")
+    m = re.fullmatch(r"(line:)?#([0-9A-Fa-f]{6})", shades[0] if shades else colour)
     if not m:
         raise TableError(f"colour {colour!r} needs #RRGGBB or line:#RRGGBB")
     stop_frames = []
@@ -156,7 +160,7 @@ def parse_row(fields, folder="."):
     return {
         "name": name, "frames": frames, "labels": label_of, "children": kids,
         "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
-        "stops": sorted(set(stop_frames)), "scripted": False,
+        "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
     }
 
 
@@ -268,6 +272,12 @@ def movie_description(rows, bitmaps):
         shape_id = next_id
         rectangle_shape(out, shape_id, row["bounds"], row["colour"], row["outline"])
         next_id += 1
+        # Further fills of a row shaded per frame, from frame 2 on.
+        shade_ids = {}
+        for frame, shade in enumerate(row.get("shades", [])[1:], 2):
+            rectangle_shape(out, next_id, row["bounds"], shade, False)
+            shade_ids[frame] = next_id
+            next_id += 1
         caption_ids = []
         for frame in range(1, row["frames"] + 1):
             # A body of thousands of frames shows its name once: its parts
@@ -320,6 +330,8 @@ def movie_description(rows, bitmaps):
         else:
             caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
         for frame, caption_id in enumerate(caption_ids, 1):
+            if frame in shade_ids:
+                out += ["  remove 1", f"  place 1 id={shade_ids[frame]}"]
             if caption_id is not None:
                 if frame > 1:
                     out.append("  remove 2")

@@ -57,10 +57,22 @@ class ExtraTables(unittest.TestCase):
         part_id = [line.split()[1] for line in lines if line.startswith("  symbol ") and '"part"' in line][0]
         self.assertTrue(any(f"id={part_id} name=\"left\"" in line for line in lines))
 
+    def test_a_fill_a_frame(self):
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", ["shaded\t3\t-\t-\t0,0,10,10\t#101010/#202020/#303030\t1"])])
+        self.assertEqual(status, 0)
+        body = movie[movie.index("sprite"):]
+        # The first fill from frame 1, each other replacing it on its frame.
+        for fill in ("#101010", "#202020", "#303030"):
+            self.assertIn(f"fill solid {fill}", movie)
+        self.assertEqual(body.count("  remove 1\n"), 2)
+
     def test_faults_are_refused(self):
         cases = [
             ["whole\t1\t-\tleft=use:later@0,0,10,10\t0,0,20,10\t#000000\t-",
              "later\t1\t-\t-\t0,0,10,10\t#000000\t-"],
+            # A fill a frame: as many fills as frames, each #RRGGBB.
+            ["shaded\t3\t-\t-\t0,0,10,10\t#101010/#202020\t-"],
+            ["shaded\t2\t-\t-\t0,0,10,10\t#101010/line:#202020\t-"],
         ]
         for rows in cases:
             self.assertEqual(self.run_tool([self.table("s.tsv", rows)])[0], 1)

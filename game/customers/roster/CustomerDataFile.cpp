@@ -6,6 +6,7 @@
 #include "gen/game/CustomerDataFile.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "game/customers/roster/RosterRows.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
@@ -61,7 +62,7 @@ static_assert(std::size(kYearRound) == 65);
 
 ScriptObject* gameClass(Toplevel* toplevel, std::string_view name)
 {
-    return game::objectOf(game::definition(toplevel, name));
+    return game::objectOf(ClassLookups::find(toplevel, name));
 }
 
 // this.customerOrders, which a finished definition always has.
@@ -116,7 +117,7 @@ void CustomerDataFile_construct(ScriptObject* self, MethodEnv* env)
     CustomerDataFileSlotsAccess<> definition(self);
     // 1. The declared defaults are in the slots already; the stickers are a
     // new array of their own.
-    definition.setStickers(game::texts(s.toplevel(), kDefaultStickers));
+    definition.setStickers(roster::literals(s.toplevel(), kDefaultStickers));
     // 2. The base object.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     // 3. An empty Vector.<CustomerOrder>.
@@ -209,7 +210,7 @@ void CustomerDataFile_verifyOrder(ScriptObject* self, ScriptObject*, MethodEnv* 
     if (!definition.isCloser() && count != 2)
         report({ text(" - Customer only has "), s.atom(count), text(" orders.") });
 
-    const Atom food = game::definition(t, "verodIred.data.FoodData");
+    const Atom food = ClassLookups::find(t, "verodIred.data.FoodData");
     const auto is = [&](const char* test, Atom item) { return s.to<bool>(s.call(food, test, { item })); };
     const auto allowed = [&](Atom item, Atom month) {
         return callByDispatchId(t, self, CustomerDataFileDispatch::verifyMonth, item, month) == kTrueAtom;

@@ -6,12 +6,18 @@
 // CustomerOrder's own methods and appended with addCustomerOrder, each call
 // dispatched as a script call on a typed receiver is.
 #include "game/core/ScriptCalls.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "game/customers/roster/RosterRows.h"
 #include "gen/game/CustomerDataFile.h"
 #include "gen/game/CustomerOrder.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
@@ -21,7 +27,7 @@ namespace {
 
 ScriptObject* namedClass(BodyScope& s, std::string_view name)
 {
-    return game::objectOf(game::definition(s.toplevel(), name));
+    return game::objectOf(ClassLookups::find(s.toplevel(), name));
 }
 
 Atom ingredient(ScriptObject* foodData, FoodConstant constant)
@@ -41,9 +47,9 @@ Atom valueOf(BodyScope& s, const Assignment& assignment, ScriptObject* gameData)
 {
     switch (assignment.kind) {
     case Assigned::kText:
-        return game::textAtom(s.toplevel(), assignment.texts[0]);
+        return literal(s.toplevel(), assignment.texts[0])->toAtom();
     case Assigned::kTexts:
-        return game::texts(s.toplevel(), assignment.texts)->toAtom();
+        return literals(s.toplevel(), assignment.texts)->toAtom();
     case Assigned::kBoolean:
         return booleanToAtom(assignment.number != 0);
     case Assigned::kNumber:
@@ -55,6 +61,20 @@ Atom valueOf(BodyScope& s, const Assignment& assignment, ScriptObject* gameData)
 }
 
 } // namespace
+
+String* literal(Toplevel* toplevel, std::string_view value)
+{
+    return toplevel->core()->internStringUTF8(
+        reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size()));
+}
+
+ArrayObject* literals(Toplevel* toplevel, std::span<const std::string_view> values)
+{
+    ArrayObject* list = arrayClassOf(toplevel)->newArray(uint32_t(values.size()));
+    for (const std::string_view value : values)
+        list->push(literal(toplevel, value)->toAtom());
+    return list;
+}
 
 void initCustomerData(ScriptObject* self, const RosterEntry& entry, MethodEnv* env)
 {
@@ -74,7 +94,7 @@ void setupOrder(ScriptObject* self, std::span<const OrderRow> orders, MethodEnv*
     Toplevel* t = s.toplevel();
     ScriptObject* foodData = namedClass(s, "verodIred.data.FoodData");
     ScriptObject* gameData = namedClass(s, "verodIred.data.GameData");
-    const Atom orderClass = game::definition(t, "verodIred.data.CustomerOrder");
+    const Atom orderClass = ClassLookups::find(t, "verodIred.data.CustomerOrder");
     // Every call goes through the method table, as the script's calls do.
     for (const OrderRow& row : orders) {
         ScriptObject* order

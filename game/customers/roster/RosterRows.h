@@ -18,8 +18,11 @@
 
 namespace tvmplus {
 
+class ArrayObject;
 class MethodEnv;
 class ScriptObject;
+class String;
+class Toplevel;
 
 namespace roster {
 
@@ -68,10 +71,23 @@ struct RosterEntry {
     std::span<const OrderRow> orders; // empty: the class keeps the base's setupOrder
 };
 
+// One entry of the registry's colour table (customers/registry/colours.tsv).
+struct Colour {
+    std::string_view label;
+    double value; // 0xRRGGBB
+};
+
 // Every roster class, in registry order (ascending index).
 std::span<const RosterEntry> rosterEntries();
 // The base's own setupOrder: the regular and the October placeholder.
 std::span<const OrderRow> placeholderOrders();
+// The registry's colour labels and values, in table order.
+std::span<const Colour> colourTable();
+
+// A text of a row as the script's literal is: the interned constant, made
+// once; and a new Array of such texts (the literal array is new each time).
+String* literal(Toplevel* toplevel, std::string_view value);
+ArrayObject* literals(Toplevel* toplevel, std::span<const std::string_view> values);
 
 // initCustomerData of every roster class: assigns the row's fields, then
 // calls setupOrder through the method table.

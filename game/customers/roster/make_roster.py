@@ -3,15 +3,17 @@
 
     make_roster.py --customers customers.tsv --orders orders.tsv
                    --base-decl CustomerDataFile.decl --food-decl FoodData.decl
-                   --months-decl GameData.decl
-                   --decl CustomerRoster.decl --cpp CustomerRoster.cpp
+                   --months-decl GameData.decl --colours colours.tsv
+                   --decl CustomerRoster.decl --cpp CustomerRoster.cpp --parts customer-parts.tsv
 
 Writes the declarations of the roster classes (package
 verodIred.data.customers, each derived from CustomerDataFile) and one C++
 file holding the table of their rows and their bodies: each constructor runs
 the base's, each initCustomerData and setupOrder hands its class's row to the
 one routine of game/customers/roster/RosterBuild.cpp that serves every
-class. Fields are checked against the base's declaration, ingredients
+class. It also writes the registry's colour table (from the registry's
+colours.tsv) into that file, and the customers' stand-in part art as rows
+of the content tool's symbol table. Fields are checked against the base's declaration, ingredients
 against FoodData's constants and months against GameData's, so a slip in a
 table stops the build with "TABLE:LINE: message" (exit 1). Each file is
 rewritten only when its content changes.
@@ -123,7 +125,9 @@ class Roster:
             if field in seen:
                 raise TableError(f"{field} is set twice")
             seen.add(field)
-        return {"index": int(index), "class": cls, "assignments": assignments}
+        flags = {field for field, kind, value in assignments if kind == "boolean" and value == "true"}
+        return {"index": int(index), "class": cls, "clip": clip, "colour": colour, "flags": flags,
+                "assignments": assignments}
 
     def setting(self, item):
         field, has_value, value = item.partition("=")
@@ -181,6 +185,81 @@ class Roster:
             raise TableError(f"toppings needs full names, at most {MAX_TOPPINGS}")
         return {"month": None if month == "any" else self.months[month], "sections": parsed, "toppings": tops,
                 "longDrop": self.ingredient(long_drop, "")}
+
+
+# ---- colours.tsv and the stand-in part art
+
+
+def read_colours(path):
+    """(label, 0xRRGGBB) in table order."""
+    colours = []
+    for number, (label, rgb) in read_rows(path, 2):
+        if not re.fullmatch(r"[0-9A-Fa-f]{6}", rgb):
+            raise TableError(f"{path}:{number}: {rgb!r} is no RRGGBB value")
+        if any(label == known for known, _ in colours):
+            raise TableError(f"{path}:{number}: {label} is listed twice")
+        colours.append((label, int(rgb, 16)))
+    if not colours:
+        raise TableError(f"{path}: the colour table is empty")
+    return colours
+
+
+def check_colours(roster, colours, path):
+    labels = {label for label, _ in colours}
+    for entry in roster.entries:
+        for field, _, value in entry["assignments"]:
+            if field in ("thumbColor", "houseColor") and value not in labels:
+                raise TableError(f"{path}: {entry['class']}'s {field} {value!r} is no label of the colour table")
+
+
+# The parts every customer's art has: plain parts show the outfit by frame
+# (1 regular, 2 alternate, 3 holiday); posed parts have a frame a pose of the
+# body's frame scripts and change with the outfit by symbol. Sizes in stage
+# units, drawn from the holder's origin.
+PLAIN_PARTS = [("body", 20, 40), ("head", 28, 28), ("neck", 8, 8), ("upperarm", 10, 16), ("forearm", 10, 16),
+               ("hair", 30, 10), ("back_hair", 30, 22)]
+POSED_PARTS = [("eyes", 10, 18, 8, "Eyes"), ("mouth", 22, 14, 8, "Mouth"), ("foot", 3, 20, 8, "Shoes"),
+               ("hand", 11, 12, 12, "Hands"), ("hand2", 11, 12, 12, "Hands")]
+# The customers drawn without back hair.
+NO_BACK_HAIR = {"BigPauly", "Hank", "Chuck", "Georgito", "Kahuna"}
+
+
+def shade(rgb, factor, towards):
+    channels = [(rgb >> shift) & 0xFF for shift in (16, 8, 0)]
+    return "#" + "".join(f"{round(c + (towards - c) * factor):02X}" for c in channels)
+
+
+def part_rows(roster, colours):
+    value_of = dict(colours)
+    out = ["# Written by game/customers/roster/make_roster.py from customers.tsv and the",
+           "# registry's colours.tsv; edit the tables, not this file. The stand-in part art",
+           "# of every customer, in the format of game/content/symbols.tsv.",
+           "#class\tframes\tlabels\tchildren\tbounds\tcolour\tstops"]
+    for entry in roster.entries:
+        clip, flags = entry["clip"], entry["flags"]
+        rgb = value_of.get(entry["colour"], colours[0][1])
+        # A shade an outfit: regular, alternate darker, holiday lighter.
+        outfits = "/".join((shade(rgb, 0, 0), shade(rgb, 0.35, 0), shade(rgb, 0.45, 255)))
+        for part, width, height in PLAIN_PARTS:
+            if part == "back_hair" and clip in NO_BACK_HAIR:
+                continue
+            out.append(f"customer_{clip}_{part}\t3\t-\t-\t0,0,{width},{height}\t{outfits}\t1")
+        for part, frames, width, height, flag in POSED_PARTS:
+            variants = [("", shade(rgb, 0.2, 0))]
+            if f"hasAlternate{flag}" in flags:
+                variants.append(("_alt", shade(rgb, 0.5, 0)))
+            if f"hasHoliday{flag}" in flags:
+                variants.append(("_holiday", shade(rgb, 0.6, 255)))
+            for suffix, fill in variants:
+                out.append(f"customer_{clip}_{part}{suffix}\t{frames}\t-\t-\t0,0,{width},{height}\t{fill}\t1")
+    return "\n".join(out) + "\n"
+
+
+def colour_rows(colours):
+    out = ["", "// The registry's colour table, in table order.", "constexpr Colour kColours[] = {"]
+    out += [f"    {{ {quoted(label)}, 0x{value:06X} }}," for label, value in colours]
+    out += ["};"]
+    return out
 
 
 def quoted(text):
@@ -248,6 +327,7 @@ def bodies(roster):
         out.append("};")
         if roster.orders[cls]:
             out += order_rows(f"k{cls}Orders", roster.orders[cls])
+    out += colour_rows(roster.colours)
     out += ["", "// In registry order.", "constexpr RosterEntry kEntries[] = {"]
     for entry in roster.entries:
         cls = entry["class"]
@@ -256,6 +336,7 @@ def bodies(roster):
     out += ["};", "", "} // namespace", "",
             "std::span<const RosterEntry> rosterEntries()", "{", "    return kEntries;", "}", "",
             "std::span<const OrderRow> placeholderOrders()", "{", "    return kPlaceholderOrders;", "}", "",
+            "std::span<const Colour> colourTable()", "{", "    return kColours;", "}", "",
             "} // namespace roster", ""]
     for number, entry in enumerate(roster.entries):
         cls = entry["class"]
@@ -274,16 +355,19 @@ def bodies(roster):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for option in ("customers", "orders", "base-decl", "food-decl", "months-decl", "decl", "cpp"):
+    for option in ("customers", "orders", "base-decl", "food-decl", "months-decl", "colours", "decl", "cpp", "parts"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     try:
         roster = Roster(args)
+        roster.colours = read_colours(args.colours)
+        check_colours(roster, roster.colours, args.customers)
     except TableError as e:
         print(e, file=sys.stderr)
         return 1
     write_if_changed(args.decl, declarations(roster))
     write_if_changed(args.cpp, bodies(roster))
+    write_if_changed(args.parts, part_rows(roster, roster.colours))
     return 0
 
 

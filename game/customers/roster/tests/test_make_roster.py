@@ -27,7 +27,9 @@ def run(customers, orders, folder):
          "--base-decl", os.path.join(ROSTER, "decl", "CustomerDataFile.decl"),
          "--food-decl", os.path.join(GAME, "orders", "decl", "FoodData.decl"),
          "--months-decl", os.path.join(GAME, "catalog", "decl", "GameData.decl"),
-         "--decl", os.path.join(folder, "out.decl"), "--cpp", os.path.join(folder, "out.cpp")],
+         "--colours", os.path.join(GAME, "customers", "registry", "colours.tsv"),
+         "--decl", os.path.join(folder, "out.decl"), "--cpp", os.path.join(folder, "out.cpp"),
+         "--parts", os.path.join(folder, "parts.tsv")],
         capture_output=True, text=True)
 
 
@@ -50,6 +52,8 @@ class MakeRosterTest(unittest.TestCase):
             ("a section of three", [CUSTOMER], [ORDER.replace("REGULAR / CITRUSZEST / ", "CITRUSZEST / ")],
              "a section is dough / mixable / ice cream / drop"),
             ("a month name misspelt", [CUSTOMER], [ORDER.replace("\tany\t", "\tOctobre\t")], "month 'Octobre'"),
+            ("a colour the registry lacks", [CUSTOMER.replace("yelloworange", "mauve")], [ORDER],
+             "CustomerIvy's thumbColor 'mauve' is no label of the colour table"),
         ]
         for name, customers, orders, message in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
@@ -76,6 +80,28 @@ class MakeRosterTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             with open(os.path.join(folder, "out.decl"), encoding="utf-8") as f:
                 self.assertNotIn("setupOrder", f.read())
+
+    def test_every_customer_gets_its_part_art(self):
+        with tempfile.TemporaryDirectory() as folder:
+            flagged = CUSTOMER[:-1] + "hasAlternateEyes, hasHolidayHands"
+            result = run([flagged, CUSTOMER.replace("10\tCustomerIvy\tIvy\tIvy", "11\tCustomerHank\tHank\tHank")],
+                         [], folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(folder, "parts.tsv"), encoding="utf-8") as f:
+                rows = {r.split("\t")[0]: r.split("\t") for r in f.read().splitlines() if r and r[0] != "#"}
+            # Plain parts: a shade an outfit (yelloworange D6BB66, darker, lighter).
+            self.assertEqual(rows["customer_Ivy_head"][1], "3")
+            self.assertEqual(rows["customer_Ivy_head"][5], "#D6BB66/#8B7A42/#E8DAAB")
+            # Posed parts keep the body's pose counts; variants only where flagged.
+            self.assertEqual([rows[f"customer_Ivy_{p}"][1] for p in ("mouth", "eyes", "hand", "hand2", "foot")],
+                             ["22", "10", "11", "11", "3"])
+            for name in ("customer_Ivy_eyes_alt", "customer_Ivy_hand_holiday", "customer_Ivy_hand2_holiday"):
+                self.assertIn(name, rows)
+            for name in ("customer_Ivy_mouth_alt", "customer_Ivy_eyes_holiday", "customer_Hank_eyes_alt"):
+                self.assertNotIn(name, rows)
+            # A few are drawn without back hair.
+            self.assertIn("customer_Ivy_back_hair", rows)
+            self.assertNotIn("customer_Hank_back_hair", rows)
 
 
 if __name__ == "__main__":
