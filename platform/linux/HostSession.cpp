@@ -273,6 +273,9 @@ void HostSession::runFrame()
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
+    if (m_wholeRepaint)
+        if (DisplayList* list = m_player->mainDisplayList())
+            list->invalidateAll();
     m_player->doPlay(true);
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;

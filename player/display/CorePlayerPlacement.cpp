@@ -50,6 +50,14 @@ bool keepsItsKind(int32_t kind)
         || kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kTextLine;
 }
 
+// A private copy made for this instance goes with it: a timeline that
+// wraps a bitmap each time round its loop keeps as many records as before.
+void adoptPrivateCopy(SObject* node, CharacterDefinition* character)
+{
+    if ((character->flags & CharacterDefinition::kPrivateCopy) && character->movie)
+        node->adoptCharacter(character->movie->takeUnlistedCharacter(character));
+}
+
 int versionOf(const CharacterDefinition* character)
 {
     return character && character->movie ? character->movie->version() : 0;
@@ -218,6 +226,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
     node->setFlag(SObject::kScriptTransform, info.locked);
     node->setFlag(SObject::kVisible, true);
     node->setFlag(SObject::kOwnsCharacter, (character->flags & CharacterDefinition::kPrivateCopy) != 0);
+    adoptPrivateCopy(node, character);
     node->setFlag(SObject::kLoadedMovieRoot, character->kind == CharacterDefinition::kLoadedMovieRoot);
     node->setClipDepth((info.flags & PlaceInfo::kHasClipDepth) ? info.clipDepth : 0);
     node->setBlendMode(info.blendMode);
@@ -391,6 +400,7 @@ SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
             node->setCharacter(info.character);
             node->setFlag(
                 SObject::kOwnsCharacter, (info.character->flags & CharacterDefinition::kPrivateCopy) != 0);
+            adoptPrivateCopy(node, info.character);
         }
     }
     if (info.flags & PlaceInfo::kHasMatrix) {
@@ -495,7 +505,8 @@ bool CorePlayer::finishChildRemoval(SObject* child)
     const bool ownsTimeline = thread && thread->rootObject() == child && thread->movie() != thread;
     const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
     const bool tx3 = movie && movie->isTX3();
-    // 2.
+    // 2. What the subtree drew is painted over where it was.
+    child->invalidateTargetAreas();
     if (DisplayList* list = m_displayLists->listShowing(child))
         list->forgetNodesInside(child);
     child->markAncestorsDirty();

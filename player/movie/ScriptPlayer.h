@@ -146,6 +146,14 @@ public:
     // An unlisted copy of record marked as a private copy (one instance
     // owns it).
     CharacterDefinition* makePrivateCopy(const CharacterDefinition& record);
+    // Hands an unlisted record over to the one that owns it from now on
+    // (the instance a private copy was made for); null when the movie
+    // holds no such unlisted record. freeUnlistedCharacter drops one that
+    // nobody took.
+    std::unique_ptr<CharacterDefinition> takeUnlistedCharacter(CharacterDefinition* record);
+    void freeUnlistedCharacter(CharacterDefinition* record);
+    // The records the movie owns, listed or not.
+    size_t recordCount() const { return m_records.size(); }
     // The first JPEGTables tag's bytes (null when none was met).
     const uint8_t* jpegTables() const { return m_jpegTables; }
     int32_t jpegTablesLength() const { return m_jpegTablesLength; }
