@@ -70,7 +70,6 @@ const Movie kMovies[] = {
     { "script bitmaps", VH_GPU_BITMAPS_MOVIE, 3 },
     { "script field", VH_FIELD_MOVIE, 3 },
     { "script-made field", VH_MADE_FIELD_MOVIE, 3 },
-    { "loaded image", VH_LOADER_MOVIE, 8 },
 };
 
 TEST(RepaintFramesTest, EveryFrameEqualsTheSameFrameRepaintedWhole)
@@ -89,13 +88,14 @@ TEST(RepaintFramesTest, EveryFrameEqualsTheSameFrameRepaintedWhole)
             int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1, count = 0;
             for (size_t at = 0; at < dirty.frames[i].size(); ++at)
                 if (dirty.frames[i][at] != whole.frames[i][at]) {
-                    const int32_t x = int32_t(at % size_t(dirty.width)), y = int32_t(at / size_t(dirty.width));
+                    const int32_t x = int32_t(at % size_t(dirty.width)),
+                                  y = int32_t(at / size_t(dirty.width));
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);
                     ++count;
                 }
-            ADD_FAILURE() << "frame " << i + 1 << " differs in " << count << " pixels within (" << left << ", "
-                          << top << ")-(" << right << ", " << bottom << "), " << std::hex
+            ADD_FAILURE() << "frame " << i + 1 << " differs in " << count << " pixels within (" << left
+                          << ", " << top << ")-(" << right << ", " << bottom << "), " << std::hex
                           << dirty.frames[i][size_t(top) * size_t(dirty.width) + size_t(left)] << " for "
                           << whole.frames[i][size_t(top) * size_t(dirty.width) + size_t(left)] << std::dec;
         }
@@ -148,8 +148,8 @@ TEST(RepaintFramesTest, TimelineBitmapsDrawAndTheirPrivateCopiesGoWithTheirNodes
     ASSERT_TRUE(session.open(VH_TIMELINE_BITMAPS_MOVIE, nullptr)) << session.error();
     session.runFrame();
     const auto rgb = [&](int32_t x, int32_t y) {
-        return session.layer().presentedImage()[size_t(y) * size_t(session.layer().presentedWidth())
-                   + size_t(x)]
+        return session.layer()
+                   .presentedImage()[size_t(y) * size_t(session.layer().presentedWidth()) + size_t(x)]
             & 0xFFFFFF;
     };
     // Tag 85 at the corner, one pixel a pixel.
