@@ -58,6 +58,7 @@ const Movie kMovies[] = {
     { "two frames", VH_TWO_FRAMES_MOVIE, 4 },
     { "removals", VH_REMOVALS_MOVIE, 8 },
     { "timeline bitmaps", VH_TIMELINE_BITMAPS_MOVIE, 6 },
+    { "rewind", VH_REWIND_MOVIE, 6 },
     { "cached surfaces", VH_CACHED_SURFACES_MOVIE, 3 },
     { "edit text", VH_EDIT_TEXT_MOVIE, 3 },
     { "shapes", VH_GPU_SHAPES_MOVIE, 3 },
@@ -140,6 +141,31 @@ TEST(RepaintFramesTest, RemovedAndReplacedInstancesLeaveNothingBehind)
         SCOPED_TRACE(testing::Message() << "frame " << p.frame + 1 << " at " << p.x << "," << p.y);
         EXPECT_EQ(rgbAt(run, p.frame, p.x, p.y), p.rgb);
     }
+}
+
+TEST(RepaintFramesTest, AScriptsRemovalAndRewindLeaveOnlyFrameOnesSquare)
+{
+    const PlayedFrames run = play(VH_REWIND_MOVIE, 5, false);
+    ASSERT_EQ(run.frames.size(), 5u);
+    const int32_t xs[] = { 15, 65, 115 };
+    // Squares at (10, 10), (60, 10) and (110, 10) by frame; (10, 80) on
+    // frame 4 before the rewind.
+    const struct {
+        size_t frame;
+        bool shown[3];
+    } rows[] = {
+        { 0, { true, false, false } },
+        { 1, { true, true, false } },
+        { 2, { false, true, true } },
+        { 3, { true, false, false } },
+        { 4, { true, false, false } },
+    };
+    for (const auto& row : rows)
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << row.frame + 1 << " square " << i + 1);
+            EXPECT_EQ(rgbAt(run, row.frame, xs[i], 15), row.shown[i] ? kOrange : kBackground);
+        }
+    EXPECT_EQ(rgbAt(run, 3, 15, 85), kBackground);
 }
 
 TEST(RepaintFramesTest, TimelineBitmapsDrawAndTheirPrivateCopiesGoWithTheirNodes)
