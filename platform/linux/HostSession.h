@@ -73,7 +73,8 @@ public:
     // (1 is the first runFrame) in which it stopped; 0 while it plays on.
     int64_t stoppedAtFrame() const { return m_stoppedAt; }
     // The task runner display code submits to (image decodes); its tasks
-    // complete at the start of each frame.
+    // complete at the start of each frame (headless: every task submitted
+    // before it has run by then).
     AsyncTaskRunner& tasks() const { return *m_tasks; }
 
     // One tick one frame interval later on the virtual clock; the first
@@ -160,6 +161,7 @@ private:
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
     bool m_wholeRepaint = false;
+    bool m_headless = true;
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;

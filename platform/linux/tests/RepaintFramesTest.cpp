@@ -71,6 +71,7 @@ const Movie kMovies[] = {
     { "script bitmaps", VH_GPU_BITMAPS_MOVIE, 3 },
     { "script field", VH_FIELD_MOVIE, 3 },
     { "script-made field", VH_MADE_FIELD_MOVIE, 3 },
+    { "loaded image", VH_LOADER_MOVIE, 8 },
 };
 
 TEST(RepaintFramesTest, EveryFrameEqualsTheSameFrameRepaintedWhole)
