@@ -29,8 +29,10 @@
 
 namespace {
 
-// The unload clip event.
+// The load, unload and construct clip events.
+constexpr uint32_t kLoadClipEvent = 1;
 constexpr uint32_t kUnloadClipEvent = 4;
+constexpr uint32_t kConstructClipEvent = 0x200;
 
 // A sprite whose first frame places a sprite (its own symbol, say) would
 // run first frames without end inside one tag: past this nesting a placed
@@ -307,15 +309,27 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (character->spriteFlags & 0x1E)
             node->ensureOwnTarget(this);
         ScriptThread* thread = ownThread(0);
-        if (info.clipActions)
-            thread->clipEvents().addClipActions(
-                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
         if (movie) {
             const StreamReader& source = movie->reader();
             const uint8_t* base = source.buffer() ? source.buffer()->data() : nullptr;
             const int64_t start = base && character->data ? character->data - base : 0;
             thread->attachTagData(source, int32_t(std::clamp<int64_t>(start, 0, INT32_MAX)),
                 character->data ? character->tagDataLength : 0, character->frameCount, character->fileOffset);
+        }
+        if (info.clipActions) {
+            thread->clipEvents().addClipActions(
+                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
+            // The clip hears it is constructed, then loaded; a sprite of
+            // tags, or of content up to version 5, has had its load.
+            ThreadHandleRef held(thread);
+            thread->fireClipEvent(kConstructClipEvent);
+            if (!held.died())
+                thread->fireClipEvent(kLoadClipEvent);
+            // A handler that took the clip down leaves nothing to start.
+            if (held.died())
+                break;
+            thread->setFlag(
+                ScriptThread::kLoadEventFired, character->tagDataLength > 0 || versionOf(character) <= 5);
         }
         // A TX3 sprite without tags and with one frame is never advanced.
         if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1

@@ -4,6 +4,7 @@
 // keeps queued, and the unload walk of an unloading movie.
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
 #include "player/movie/tests/TimelineSupport.h"
 
 #include "legacy/objects/ActionList.h"
@@ -158,6 +159,39 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
 
 // A clip with an onUnload handler waits at its unload depth like one with
 // unload actions.
+// A sprite placed with clip actions hears its construct event and then
+// its load event as it is placed, each once.
+TEST_F(ClipEventFiringTest, APlacedClipHearsItsConstructAndLoadEvents)
+{
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    auto movie = movieWithLabelledClip(8);
+    ActionList* init = player()->actionList(CorePlayer::kInitQueue);
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    init->clear();
+    normal->clear();
+    static const std::vector<uint8_t> actions = clipActions({ 0x200, 0x1, 0x2 });
+    PlaceInfo info;
+    info.matrix.setIdentity(player());
+    info.character = movie->findCharacter(2);
+    ASSERT_NE(info.character, nullptr);
+    info.depth = 5;
+    info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasClipActions;
+    info.clipActions = actions.data();
+    info.clipActionsLength = int32_t(actions.size());
+    info.version = 8;
+    SObject* node = player()->placeObject(movie->rootObject(), info);
+    ASSERT_NE(node, nullptr);
+    ScriptThread* thread = node->thread();
+    ASSERT_NE(thread, nullptr);
+    // Both have fired: once-only events fire no second time.
+    EXPECT_FALSE(thread->fireClipEvent(0x200));
+    EXPECT_FALSE(thread->fireClipEvent(0x1));
+    EXPECT_TRUE(thread->hasFlag(ScriptThread::kLoadEventFired)) << "a sprite of tags has had its load";
+    init->clear();
+    normal->clear();
+}
+
 TEST_F(ClipEventFiringTest, AnUnloadHandlerKeepsARemovedClip)
 {
     auto movie = movieWithLabelledClip(8);
