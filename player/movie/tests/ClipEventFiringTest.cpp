@@ -10,6 +10,7 @@
 #include "legacy/objects/ActionList.h"
 #include "net/access/SecurityContext.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -190,6 +191,61 @@ TEST_F(ClipEventFiringTest, APlacedClipHearsItsConstructAndLoadEvents)
     EXPECT_TRUE(thread->hasFlag(ScriptThread::kLoadEventFired)) << "a sprite of tags has had its load";
     init->clear();
     normal->clear();
+}
+
+// A movie arriving in pieces hears a data event (256) as its frames
+// arrive and at its completion, and its load event once its frames are
+// counted; the completion does not fire the load a second time.
+TEST_F(ClipEventFiringTest, AnArrivingMovieHearsItsDataAndLoadEvents)
+{
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    TagStream tags;
+    for (int i = 0; i < 3; ++i) {
+        defineShape(tags, uint16_t(i + 1), 4000);
+        tags.showFrame();
+    }
+    const Bytes bytes = movieBytes(tags, 8);
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    for (const uint32_t event : { 0x100u, 0x1u }) {
+        SCOPED_TRACE(event);
+        normal->clear();
+        auto movie = std::make_unique<ScriptPlayer>(player());
+        movie->setDisplayList(player()->mainDisplayList());
+        movie->setSecurityContext(SecurityContext::create(gc(), movie.get(), 8));
+        player()->clipObject(movie.get())->setSecurityContext(movie->securityContext());
+        static const std::vector<uint8_t> data = clipActions({ 0x100 });
+        static const std::vector<uint8_t> load = clipActions({ 0x1 });
+        const std::vector<uint8_t>& actions = event == 0x100 ? data : load;
+        // The header first: the movie starts afresh with it.
+        constexpr size_t kHeader = 40;
+        movie->streamReceived(bytes.data(), int32_t(kHeader), false);
+        ASSERT_TRUE(movie->headerParsed());
+        ASSERT_LT(movie->framesLoaded(), 0);
+        movie->clipEvents().addClipActions(actions.data(), int32_t(actions.size()), 8, 0);
+        // Every frame but the last.
+        deliverRest(*movie, Bytes(bytes.begin(), bytes.end() - 3), kHeader);
+        const std::vector<int32_t> early = handlersQueuedFor(CorePlayer::kNormalQueue, movie.get());
+        const int32_t arrived = movie->framesLoaded() + 1;
+        deliverRest(*movie, bytes, bytes.size() - 3);
+        movie->streamComplete(true, 8);
+        const std::vector<int32_t> all = handlersQueuedFor(CorePlayer::kNormalQueue, movie.get());
+        // The clip's actions run as code (-1), once until the clip's next
+        // frame; the load also calls the legacy object's "onLoad" (0).
+        const auto code
+            = [](const std::vector<int32_t>& queued) { return std::count(queued.begin(), queued.end(), -1); };
+        if (event == 0x100) {
+            EXPECT_GT(arrived, 0);
+            EXPECT_EQ(code(early), 1) << "the frames that arrived";
+            EXPECT_EQ(code(all), 1);
+        } else {
+            EXPECT_EQ(code(early), 1) << "loaded once its frames were counted";
+            EXPECT_EQ(all, (std::vector<int32_t> { -1, 0 })) << "and not again at its completion";
+            EXPECT_TRUE(movie->loadEventFired());
+        }
+        normal->clear();
+    }
+    EXPECT_FALSE(player()->abortFlag());
 }
 
 TEST_F(ClipEventFiringTest, AnUnloadHandlerKeepsARemovedClip)
