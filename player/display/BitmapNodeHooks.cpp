@@ -33,10 +33,11 @@ BitmapNodeSource bitmapNodeSource(SObject* node)
             return source;
     // A bitmap the timeline placed (tag 85, PlaceObject3's image flag)
     // with no Bitmap object over it, as in legacy content: its shape's
-    // fill is the movie's bitmap.
+    // fill is the movie's bitmap. A Bitmap object that shows nothing (its
+    // bitmapData set to null) draws nothing.
     source = BitmapNodeSource();
     const CharacterDefinition* shape = node->character();
-    if (shape && shape->bitmapFill)
+    if (shape && shape->bitmapFill && !node->scriptObject())
         source.bitmap = shape->bitmapFill->bitmapCore.get();
     return source;
 }
