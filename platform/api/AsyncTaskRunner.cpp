@@ -41,12 +41,21 @@ void AsyncTaskRunner::workerLoop()
             return;
         std::shared_ptr<BackgroundTask> task = std::move(m_pending.front());
         m_pending.pop_front();
+        m_running = true;
         // The task runs without the lock: submissions go on meanwhile.
         hold.unlock();
         task->run();
         hold.lock();
         m_done.push_back(std::move(task));
+        m_running = false;
+        m_ran.notify_all();
     }
+}
+
+void AsyncTaskRunner::waitUntilRun()
+{
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_ran.wait(hold, [this] { return m_stopping || (m_pending.empty() && !m_running); });
 }
 
 int AsyncTaskRunner::runCompletions()
@@ -75,6 +84,7 @@ void AsyncTaskRunner::stop()
         pending.swap(m_pending);
     }
     m_wake.notify_all();
+    m_ran.notify_all();
     if (m_worker.joinable())
         m_worker.join();
     for (const std::shared_ptr<BackgroundTask>& task : pending)

@@ -27,6 +27,11 @@ public:
     bool submit(std::shared_ptr<BackgroundTask> task) override;
     // On the main thread: completes the tasks that have run; their count.
     int runCompletions();
+    // On the main thread: waits until every task submitted so far has run
+    // (or the runner stops). A run on a virtual clock calls it before
+    // completing, so that a decode takes no time of its own there and the
+    // frame it completes in does not depend on the machine.
+    void waitUntilRun();
     // On the main thread: how many tasks have completed since the start.
     int completedCount() const { return m_completed; }
     void stop();
@@ -41,6 +46,8 @@ private:
     std::deque<std::shared_ptr<BackgroundTask>> m_pending;
     std::deque<std::shared_ptr<BackgroundTask>> m_done;
     bool m_stopping = false;
+    bool m_running = false;
+    std::condition_variable m_ran;
     int m_completed = 0;
     std::thread m_worker;
 };

@@ -159,6 +159,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // stage layer can show in the window.
     if (window)
         EAGLContext::setHostDisplay(window->x11Display());
+    m_headless = window == nullptr;
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     if (failure || !std::filesystem::is_regular_file(absolute, failure)) {
@@ -272,11 +273,18 @@ void HostSession::runFrame()
     playAudio();
     std::lock_guard gate(audioEntryGate());
     // Decodes that ended since the last frame tell their loaders now.
+    // Headless, on the virtual clock, every decode asked for so far has
+    // ended: the frames come out the same however fast the machine is.
+    if (m_headless)
+        m_tasks->waitUntilRun();
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     runScriptedInput(m_ticks);
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
+    if (m_wholeRepaint)
+        if (DisplayList* list = m_player->mainDisplayList())
+            list->invalidateAll();
     // The stage view's display timer: the tick runs while the movie plays.
     m_player->doPlayFromDisplayLink();
     if (m_stoppedAt == 0 && m_player->abortFlag())

@@ -73,12 +73,18 @@ public:
     // (1 is the first runFrame) in which it stopped; 0 while it plays on.
     int64_t stoppedAtFrame() const { return m_stoppedAt; }
     // The task runner display code submits to (image decodes); its tasks
-    // complete at the start of each frame.
+    // complete at the start of each frame (headless: every task submitted
+    // before it has run by then).
     AsyncTaskRunner& tasks() const { return *m_tasks; }
 
     // One tick one frame interval later on the virtual clock; the first
     // shows the frame the movie starts on.
     void runFrame();
+    // Whole repaint: every frame paints the whole stage, not only the
+    // rectangles that changed. The frames of such a run are what the
+    // dirty rectangles of an ordinary run must add up to.
+    void setWholeRepaint(bool whole) { m_wholeRepaint = whole; }
+    bool wholeRepaint() const { return m_wholeRepaint; }
     int32_t stageWidth() const { return m_width; }
     int32_t stageHeight() const { return m_height; }
     CTPlayer* player() const { return m_player; }
@@ -155,6 +161,8 @@ private:
     double m_clockTime = 0;
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
+    bool m_wholeRepaint = false;
+    bool m_headless = true;
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
     ScriptedInput m_input;

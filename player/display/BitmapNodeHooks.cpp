@@ -1,4 +1,5 @@
-// player/display/BitmapNodeHooks.cpp: the installed Bitmap node table.
+// player/display/BitmapNodeHooks.cpp: the installed Bitmap node table, and
+// what a Bitmap node shows.
 #include "player/display/BitmapNodeHooks.h"
 
 #include "player/display/SObject.h"
@@ -28,7 +29,15 @@ BitmapNodeSource bitmapNodeSource(SObject* node)
     if (!node || node->characterType() != CharacterDefinition::kBitmapShape)
         return source;
     if (const BitmapNodeHooks* hooks = BitmapNodeHooks::installed(); hooks && hooks->source)
-        if (!hooks->source(node, &source))
-            source = BitmapNodeSource();
+        if (hooks->source(node, &source))
+            return source;
+    // A bitmap the timeline placed (tag 85, PlaceObject3's image flag)
+    // with no Bitmap object over it, as in legacy content: its shape's
+    // fill is the movie's bitmap. A Bitmap object that shows nothing (its
+    // bitmapData set to null) draws nothing.
+    source = BitmapNodeSource();
+    const CharacterDefinition* shape = node->character();
+    if (shape && shape->bitmapFill && !node->scriptObject())
+        source.bitmap = shape->bitmapFill->bitmapCore.get();
     return source;
 }

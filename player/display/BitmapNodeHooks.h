@@ -27,6 +27,7 @@ struct BitmapNodeHooks {
     static const BitmapNodeHooks* installed();
 };
 
-// The source of a Bitmap node (character kind 12) shown by a Bitmap
-// display object; none for any other node.
+// The source of a Bitmap node (character kind 12): what its Bitmap display
+// object shows, else the bitmap its shape character is filled with (a
+// timeline placement's); none for any other node.
 BitmapNodeSource bitmapNodeSource(SObject* node);

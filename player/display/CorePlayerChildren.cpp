@@ -70,6 +70,9 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
     if (oldList != newList)
         tallies = subtreeTallies(m_displayHooks, child);
     if (SObject* old = child->parent()) {
+        // What it drew where it was is painted over; the calc pass paints
+        // it at its new place.
+        child->invalidateTargetAreas();
         if (!old->removeChild(child)) {
             setAbortFlag(true);
             return ChildStatus::Missing;
@@ -172,6 +175,7 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
     if (!parent)
         return ChildStatus::Done;
     DisplayList* list = m_displayLists->listShowing(child);
+    child->invalidateTargetAreas();
     child->invalidate(SObject::kContentChanged);
     child->addFlags(SObject::kScriptTransform);
     child->depth = SObject::kScriptDepth;

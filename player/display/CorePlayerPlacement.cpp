@@ -29,8 +29,10 @@
 
 namespace {
 
-// The unload clip event.
+// The load, unload and construct clip events.
+constexpr uint32_t kLoadClipEvent = 1;
 constexpr uint32_t kUnloadClipEvent = 4;
+constexpr uint32_t kConstructClipEvent = 0x200;
 
 // A sprite whose first frame places a sprite (its own symbol, say) would
 // run first frames without end inside one tag: past this nesting a placed
@@ -48,6 +50,14 @@ bool keepsItsKind(int32_t kind)
 {
     return kind == CharacterDefinition::kEditText || kind == CharacterDefinition::kButton
         || kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kTextLine;
+}
+
+// A private copy made for this instance goes with it: a timeline that
+// wraps a bitmap each time round its loop keeps as many records as before.
+void adoptPrivateCopy(SObject* node, CharacterDefinition* character)
+{
+    if ((character->flags & CharacterDefinition::kPrivateCopy) && character->movie)
+        node->adoptCharacter(character->movie->takeUnlistedCharacter(character));
 }
 
 int versionOf(const CharacterDefinition* character)
@@ -218,6 +228,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
     node->setFlag(SObject::kScriptTransform, info.locked);
     node->setFlag(SObject::kVisible, true);
     node->setFlag(SObject::kOwnsCharacter, (character->flags & CharacterDefinition::kPrivateCopy) != 0);
+    adoptPrivateCopy(node, character);
     node->setFlag(SObject::kLoadedMovieRoot, character->kind == CharacterDefinition::kLoadedMovieRoot);
     node->setClipDepth((info.flags & PlaceInfo::kHasClipDepth) ? info.clipDepth : 0);
     node->setBlendMode(info.blendMode);
@@ -298,15 +309,27 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         if (character->spriteFlags & 0x1E)
             node->ensureOwnTarget(this);
         ScriptThread* thread = ownThread(0);
-        if (info.clipActions)
-            thread->clipEvents().addClipActions(
-                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
         if (movie) {
             const StreamReader& source = movie->reader();
             const uint8_t* base = source.buffer() ? source.buffer()->data() : nullptr;
             const int64_t start = base && character->data ? character->data - base : 0;
             thread->attachTagData(source, int32_t(std::clamp<int64_t>(start, 0, INT32_MAX)),
                 character->data ? character->tagDataLength : 0, character->frameCount, character->fileOffset);
+        }
+        if (info.clipActions) {
+            thread->clipEvents().addClipActions(
+                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
+            // The clip hears it is constructed, then loaded; a sprite of
+            // tags, or of content up to version 5, has had its load.
+            ThreadHandleRef held(thread);
+            thread->fireClipEvent(kConstructClipEvent);
+            if (!held.died())
+                thread->fireClipEvent(kLoadClipEvent);
+            // A handler that took the clip down leaves nothing to start.
+            if (held.died())
+                break;
+            thread->setFlag(
+                ScriptThread::kLoadEventFired, character->tagDataLength > 0 || versionOf(character) <= 5);
         }
         // A TX3 sprite without tags and with one frame is never advanced.
         if (movie && movie->isTX3() && character->tagDataLength <= 0 && character->frameCount == 1
@@ -391,6 +414,7 @@ SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
             node->setCharacter(info.character);
             node->setFlag(
                 SObject::kOwnsCharacter, (info.character->flags & CharacterDefinition::kPrivateCopy) != 0);
+            adoptPrivateCopy(node, info.character);
         }
     }
     if (info.flags & PlaceInfo::kHasMatrix) {
@@ -495,7 +519,8 @@ bool CorePlayer::finishChildRemoval(SObject* child)
     const bool ownsTimeline = thread && thread->rootObject() == child && thread->movie() != thread;
     const ScriptPlayer* movie = child->character() ? child->character()->movie : nullptr;
     const bool tx3 = movie && movie->isTX3();
-    // 2.
+    // 2. What the subtree drew is painted over where it was.
+    child->invalidateTargetAreas();
     if (DisplayList* list = m_displayLists->listShowing(child))
         list->forgetNodesInside(child);
     child->markAncestorsDirty();

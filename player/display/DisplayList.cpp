@@ -128,7 +128,7 @@ void DisplayList::forgetNodesInside(SObject* subtree)
 {
     // The rectangle drawn around a node that left is not drawn again.
     if (SObject* focused = focusNode(); focused && subtree->contains(focused))
-        focusRect = SRECT();
+        clearFocusRectArea(focused);
     // Nor does the pointer keep tracking a button that left.
     forgetButtonNode(subtree);
     for (int which = 0; which < 2; ++which) {
@@ -139,6 +139,17 @@ void DisplayList::forgetNodesInside(SObject* subtree)
         for (SObject* node : inside)
             removeBitmapCacheObject(node);
     }
+}
+
+void DisplayList::clearFocusRectArea(SObject* node)
+{
+    if (!node || !m_rootTarget)
+        return;
+    if (!focusRect.isEmpty())
+        m_rootTarget->invalidateRect(focusRect, true);
+    else if (!node->deviceBounds.isEmpty())
+        m_rootTarget->invalidateRect(node->deviceBounds, true);
+    focusRect = SRECT();
 }
 
 SObject* DisplayList::weakTarget(VHgc::GCWeakRef* ref)

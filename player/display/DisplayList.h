@@ -404,6 +404,9 @@ public:
     // a focused node inside it stops being one, and its nodes leave the
     // cache-matrix lists.
     void forgetNodesInside(SObject* subtree);
+    // A focused node leaves: the area of its focus rectangle (or, without
+    // one, the node's own) is painted again from the root target.
+    void clearFocusRectArea(SObject* node);
 
     // --- Nodes with a cacheAsBitmapMatrix (DisplayListCacheMatrix.cpp) --------------
     // Two lists, the node's record selecting one: nodes whose surface waits

@@ -51,6 +51,19 @@ void SObject::setCharacter(CharacterDefinition* character)
     m_characterType = character ? character->kind : -1;
 }
 
+void SObject::OwnCharacterDeleter::operator()(CharacterDefinition* character) const
+{
+    delete character;
+}
+
+void SObject::adoptCharacter(std::unique_ptr<CharacterDefinition> own)
+{
+    if (!own)
+        return;
+    setCharacter(own.get());
+    m_ownCharacter.reset(own.release());
+}
+
 SObject* SObject::create(VHgc::GC* gc, CharacterDefinition* character)
 {
     return new (gc, VHgc::AllocZero | VHgc::AllocHasPointers | VHgc::AllocFinalized | VHgc::AllocTraced)

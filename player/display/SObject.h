@@ -271,6 +271,10 @@ public:
     int32_t characterType() const { return m_characterType; }
     // Shows character from now on (a timeline move); the type follows.
     void setCharacter(CharacterDefinition* character);
+    // The private copy this node shows (a bitmap wrapped for placement, a
+    // duplicate's changed character): taken from its movie, which frees
+    // it no more, and freed with the node.
+    void adoptCharacter(std::unique_ptr<CharacterDefinition> own);
     int32_t depth = 0;
     uint32_t flags() const { return m_flags; }
     bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
@@ -319,6 +323,10 @@ public:
     void invalidate(uint32_t bits = kContentChanged);
     // Sets kDescendantChanged on every ancestor up to the first that has it.
     void markAncestorsDirty();
+    // The subtree leaves (or moves within) the tree: the area each drawn
+    // node of it covered goes to that node's render target's dirty
+    // rectangles, as the calc pass no longer reaches it to do so.
+    void invalidateTargetAreas();
 
     // --- Geometry ---------------------------------------------------------------------
     MATRIX matrix;
@@ -819,6 +827,10 @@ private:
     SObject* m_nextSibling = nullptr;
     SObject* m_firstChild = nullptr;
     CharacterDefinition* m_character;
+    struct OwnCharacterDeleter {
+        void operator()(CharacterDefinition* character) const;
+    };
+    std::unique_ptr<CharacterDefinition, OwnCharacterDeleter> m_ownCharacter;
     int32_t m_characterType;
     uint32_t m_flags = 0;
     ScriptAtom m_name = ScriptAtom::undefined(); // counted where its kind counts

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,23 @@ void SObject::markAncestorsDirty()
                 partner->m_flags |= kContentChanged;
                 partner->markAncestorsDirty();
             }
+    }
+}
+
+void SObject::invalidateTargetAreas()
+{
+    // A stack of its own: trees may be deeper than the call stack.
+    std::vector<SObject*> pending { this };
+    while (!pending.empty()) {
+        SObject* node = pending.back();
+        pending.pop_back();
+        if (node->hasFlag(kDrawn)) {
+            if (node->m_renderTarget)
+                node->m_renderTarget->invalidateRect(node->deviceBounds, true);
+            node->clearFlags(kDrawn);
+        }
+        for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
+            pending.push_back(child);
     }
 }
 

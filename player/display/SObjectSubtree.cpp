@@ -168,7 +168,9 @@ bool SObject::unloadChildren(CorePlayer* player, const UnloadEventFirer& fire)
             kept = true;
         } else {
             // Its render data goes with it: the raster's records name the
-            // player, which a later sweep may outlive.
+            // player, which a later sweep may outlive. What it drew is
+            // painted over.
+            child->invalidateTargetAreas();
             child->freeSubtreeEdges();
             endPlacedTimeline(player, child);
             child->release();
@@ -204,8 +206,10 @@ void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited
     // deeper than the call stack. Each entry is a node and whether its
     // children have been pushed.
     std::vector<std::pair<SObject*, bool>> pending;
-    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+        child->invalidateTargetAreas();
         pending.emplace_back(child, false);
+    }
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
         auto [node, expanded] = pending.back();

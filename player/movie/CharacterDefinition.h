@@ -107,11 +107,13 @@ struct CharacterDefinition {
     const uint8_t* buttonCxform = nullptr;
     int32_t buttonCxformLength = 0;
     uint8_t trackAsMenu = 0;
-    // Sprite: its frame count, its tag data's length and its flags (bits 1
-    // to 4 ask for a cached surface at placement; 0 from DefineSprite).
+    // Sprite: its frame count, its tag data's length and its flags (bit 0:
+    // its DoInitAction has been queued; bits 1 to 4 ask for a cached
+    // surface at placement; 0 from DefineSprite).
     int32_t frameCount = 1;
     int32_t tagDataLength = 0;
     uint32_t spriteFlags = 0;
+    static constexpr uint32_t kInitActionQueued = 0x1;
     // Bitmap: the format code of a loaded image (how it was decoded; 0 for
     // characters that are no loaded image). A bitmap character's encoded
     // bytes are data and length.

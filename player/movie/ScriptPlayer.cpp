@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 ScriptPlayer::ScriptPlayer(CorePlayer* player)
     : ScriptThread(player)
@@ -107,6 +108,7 @@ SObject* ScriptPlayer::setRootNode(SObject* node)
 {
     if (m_rootNode) {
         m_rootNode->setThread(nullptr);
+        m_rootNode->invalidateTargetAreas();
         if (SObject* parent = m_rootNode->parent())
             parent->removeChild(m_rootNode);
         // The level's content leaves the list, and with it what was drawn.
@@ -143,6 +145,26 @@ CharacterDefinition* ScriptPlayer::makeUnlistedCharacter()
     CharacterDefinition* made = m_records.back().get();
     made->movie = this;
     return made;
+}
+
+std::unique_ptr<CharacterDefinition> ScriptPlayer::takeUnlistedCharacter(CharacterDefinition* record)
+{
+    // A listed record is the dictionary's, however it is asked for.
+    if (!record || character(record->id) == record)
+        return nullptr;
+    // The latest records first: a placement takes what it has just made.
+    for (auto at = m_records.rbegin(); at != m_records.rend(); ++at)
+        if (at->get() == record) {
+            std::unique_ptr<CharacterDefinition> taken = std::move(*at);
+            m_records.erase(std::next(at).base());
+            return taken;
+        }
+    return nullptr;
+}
+
+void ScriptPlayer::freeUnlistedCharacter(CharacterDefinition* record)
+{
+    takeUnlistedCharacter(record);
 }
 
 CharacterDefinition* ScriptPlayer::makePrivateCopy(const CharacterDefinition& record)

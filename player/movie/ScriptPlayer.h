@@ -146,6 +146,14 @@ public:
     // An unlisted copy of record marked as a private copy (one instance
     // owns it).
     CharacterDefinition* makePrivateCopy(const CharacterDefinition& record);
+    // Hands an unlisted record over to the one that owns it from now on
+    // (the instance a private copy was made for); null when the movie
+    // holds no such unlisted record. freeUnlistedCharacter drops one that
+    // nobody took.
+    std::unique_ptr<CharacterDefinition> takeUnlistedCharacter(CharacterDefinition* record);
+    void freeUnlistedCharacter(CharacterDefinition* record);
+    // The records the movie owns, listed or not.
+    size_t recordCount() const { return m_records.size(); }
     // The first JPEGTables tag's bytes (null when none was met).
     const uint8_t* jpegTables() const { return m_jpegTables; }
     int32_t jpegTablesLength() const { return m_jpegTablesLength; }
@@ -233,6 +241,7 @@ public:
     void classifyRawBuffer();
     // The response's "nosniff" refuses the content as a movie.
     bool refusedByNoSniff() const;
+    void fireLoadEvent();
     bool buildContentMovie(const uint8_t* data, int32_t length, int32_t type);
     void buildStreamSoundMovie(const uint8_t* data, int32_t length);
     void intakeStreamSound(const uint8_t* bytes, int32_t count);
@@ -256,6 +265,10 @@ public:
     bool closed() const { return m_closed; }
     void setClosed(bool flag) { m_closed = flag; }
     bool loadEventFired() const { return m_loadEventFired; }
+    // The legacy clip events of a movie's arrival: data (a frame, or the
+    // whole movie, arrived) and load.
+    static constexpr uint32_t kDataClipEvent = 0x100;
+    static constexpr uint32_t kLoadClipEvent = 0x1;
     void beginSecurityWait(int32_t mode);
     // Allowed: the held data is replayed in order and a deferred completion
     // reported; refused: the load completes as failed and the data goes.

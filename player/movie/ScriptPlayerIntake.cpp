@@ -290,8 +290,11 @@ void ScriptPlayer::countFrames()
         }
         m_scanOffset = r.end();
         r.setPosition(r.end());
-        if (code == kTagShowFrame)
+        // Each frame that arrives is a data event of the movie.
+        if (code == kTagShowFrame) {
             ++m_framesLoaded;
+            fireClipEvent(kDataClipEvent);
+        }
     }
 }
 

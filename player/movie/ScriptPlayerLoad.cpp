@@ -206,7 +206,13 @@ void ScriptPlayer::finishDelivery()
     }
     // A movie's load event waits until its frames are counted.
     if (!m_loadEventFired && !root && counted)
-        m_loadEventFired = true;
+        fireLoadEvent();
+}
+
+void ScriptPlayer::fireLoadEvent()
+{
+    m_loadEventFired = true;
+    fireClipEvent(kLoadClipEvent);
 }
 
 bool ScriptPlayer::refusedByNoSniff() const
@@ -287,8 +293,14 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         return;
     }
     if (success) {
-        if (!m_loadEventFired)
-            m_loadEventFired = true;
+        // The data event of a whole movie, then its load event unless it
+        // has had it.
+        ThreadHandleRef held(this);
+        fireClipEvent(kDataClipEvent);
+        if (!held.died() && !m_loadEventFired)
+            fireLoadEvent();
+        if (held.died())
+            return;
         m_completeReported = true;
     }
     if (m_loader && !playerAborting()) {

@@ -19,9 +19,8 @@ constexpr TagGroup kDef = TagGroup::Definition;
 constexpr TagGroup kCtl = TagGroup::Control;
 constexpr TagGroup kNil = TagGroup::Consumed;
 
-// One line per code. A null handler is a tag whose work belongs to a Part
-// not built yet (DoInitAction): the tag is
-// taken and does nothing.
+// One line per code. A null handler is a tag that is taken and does
+// nothing.
 constexpr Entry kTagTable[] = {
     { 0, kDef, &H::end },
     { 1, kCtl, &H::showFrame },
@@ -61,7 +60,7 @@ constexpr Entry kTagTable[] = {
     { 48, kDef, &H::defineFont2 },
     { 56, kDef, &H::exportAssets },
     { 57, kDef, &H::importAssets },
-    { 59, kCtl, nullptr }, // DoInitAction
+    { 59, kCtl, &H::doInitAction },
     { 60, kDef, &H::defineVideoStream },
     { 61, kCtl, &H::videoFrame },
     { 62, kDef, &H::defineFontInfo },
@@ -224,6 +223,31 @@ void ThreadTagHandlers::doAction(ScriptThread& thread, uint16_t)
         ->queueAction(player, r.buffer()->data() + position,
             uint32_t(int64_t(position) + thread.fileOffset()), &thread, -1,
             owner ? owner->securityContext() : nullptr, nullptr, length, nullptr);
+}
+
+void ThreadTagHandlers::doInitAction(ScriptThread& thread, uint16_t)
+{
+    CorePlayer* player = thread.player();
+    ScriptPlayer* owner = thread.movie();
+    if (!player || !owner || owner->isTX3())
+        return;
+    BitReader& r = thread.reader();
+    const uint16_t id = r.readU16();
+    CharacterDefinition* sprite = r.error() ? nullptr : owner->findCharacter(id);
+    // Once per sprite definition: a second tag for it, in a later frame or
+    // after a rewind, does nothing.
+    if (!sprite || sprite->kind != CharacterDefinition::kSprite
+        || (sprite->spriteFlags & CharacterDefinition::kInitActionQueued))
+        return;
+    const int32_t position = r.position();
+    const int32_t length = r.end() - position;
+    if (length < 0 || !r.buffer() || !r.buffer()->covers(position, r.end()))
+        return;
+    player->actionList(CorePlayer::kInitQueue)
+        ->queueAction(player, r.buffer()->data() + position,
+            uint32_t(int64_t(position) + thread.fileOffset()), &thread, -1, owner->securityContext(), nullptr,
+            length, nullptr);
+    sprite->spriteFlags |= CharacterDefinition::kInitActionQueued;
 }
 
 void ThreadTagHandlers::frameLabel(ScriptThread& thread, uint16_t)

@@ -12,6 +12,9 @@
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
 #include "player/movie/TagCodes.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,39 @@ CharacterDefinition* wrapBitmap(ScriptPlayer* movie, CharacterDefinition* bitmap
     shape->bitmapFill = bitmap;
     return shape;
 }
+
+// A wrapped bitmap placed without a rectangle of its own covers the
+// bitmap's pixels, one pixel 20 twips.
+void sizeToBitmap(CharacterDefinition* shape)
+{
+    SBitmapCore* core = shape->bitmapFill ? shape->bitmapFill->bitmapCore.get() : nullptr;
+    if (!core)
+        return;
+    if (core->getWidth() <= 0 || core->getHeight() <= 0)
+        core->ensureBits();
+    shape->bounds.xmin = shape->bounds.ymin = 0;
+    shape->bounds.xmax = int32_t(std::min<int64_t>(int64_t(std::max(core->getWidth(), 0)) * 20, INT32_MAX));
+    shape->bounds.ymax = int32_t(std::min<int64_t>(int64_t(std::max(core->getHeight(), 0)) * 20, INT32_MAX));
+    shape->edgeBounds = shape->bounds;
+}
+
+// The wrapped bitmap a placement did not take (refused, or a move that
+// kept its character) is freed at once: no instance shows it.
+struct WrappedBitmap {
+    explicit WrappedBitmap(ScriptPlayer* m)
+        : movie(m)
+    {
+    }
+    WrappedBitmap(const WrappedBitmap&) = delete;
+    WrappedBitmap& operator=(const WrappedBitmap&) = delete;
+    ~WrappedBitmap()
+    {
+        if (shape)
+            movie->freeUnlistedCharacter(shape);
+    }
+    ScriptPlayer* movie;
+    CharacterDefinition* shape = nullptr;
+};
 
 // A tag's filter list, freed when its handler returns.
 struct TagFilterList {
@@ -93,6 +129,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         flags |= uint32_t(r.readU8()) << 8;
     info.flags = flags;
     info.depth = r.readU16();
+    WrappedBitmap wrapped(movie);
     // 2. A class name (TX3 movies only) names the character bound to that
     // class, or to one of its bases, in the movie's application domain.
     const bool byClass = (flags & PlaceInfo::kHasClassName) && movie->isTX3();
@@ -112,7 +149,8 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         if (flags & PlaceInfo::kHasImage) {
             if (character->kind != CharacterDefinition::kBitmap)
                 return;
-            character = wrapBitmap(movie, character);
+            character = wrapped.shape = wrapBitmap(movie, character);
+            sizeToBitmap(character);
         }
         info.character = character;
     }
@@ -229,7 +267,8 @@ void ThreadTagHandlers::placeBitmap(ScriptThread& thread, uint16_t)
     CharacterDefinition* bitmap = movie && player && !r.error() ? movie->findCharacter(id) : nullptr;
     if (!bitmap || bitmap->kind != CharacterDefinition::kBitmap)
         return;
-    CharacterDefinition* shape = wrapBitmap(movie, bitmap);
+    WrappedBitmap wrapped(movie);
+    CharacterDefinition* shape = wrapped.shape = wrapBitmap(movie, bitmap);
     // The bitmap of a loaded image's movie is what its Loader shows (and
     // may decode on load): the shape says which kind of image it is.
     if (content::isImageKind(movie->contentKind()))

@@ -40,6 +40,7 @@ struct ThreadTagHandlers {
     static void showFrame(ScriptThread& thread, uint16_t code);
     static void setBackgroundColor(ScriptThread& thread, uint16_t code);
     static void doAction(ScriptThread& thread, uint16_t code);
+    static void doInitAction(ScriptThread& thread, uint16_t code);
     static void frameLabel(ScriptThread& thread, uint16_t code);
     static void bytecode(ScriptThread& thread, uint16_t code);
 

@@ -73,6 +73,7 @@ namespace qmvwriter {
     X(NamedBytecodeBlock, 82, Short)                                                                         \
     X(DefineShape4, 83, Short)                                                                               \
     X(DefineMorphShape2, 84, Short)                                                                          \
+    X(PlaceImagePrivate, 85, Short)                                                                          \
     X(DefineSceneAndFrameLabelData, 86, Short)                                                               \
     X(DefineBinaryData, 87, Short)                                                                           \
     X(StartSound2, 89, Short)                                                                                \

@@ -263,6 +263,10 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         throw EncodeError("a filter list needs PlaceObject3");
     if (place.className && place.version < 3)
         throw EncodeError("a class name needs PlaceObject3");
+    if (place.image && place.version < 3)
+        throw EncodeError("an image placement needs PlaceObject3");
+    if (place.image && !place.characterId && !place.className)
+        throw EncodeError("an image placement needs a bitmap by id or class");
     if (place.metadata && place.version < 4)
         throw EncodeError("metadata needs PlaceObject4");
     if (!place.move && !place.characterId && !place.className)
@@ -271,7 +275,8 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
         | (place.move ? 0x01 : 0));
     if (place.version >= 3)
-        body.u8((place.className ? 0x08 : 0) | (place.blendMode ? 0x02 : 0) | (place.filters ? 0x01 : 0));
+        body.u8((place.image ? 0x10 : 0) | (place.className ? 0x08 : 0) | (place.blendMode ? 0x02 : 0)
+            | (place.filters ? 0x01 : 0));
     body.u16(place.depth);
     if (place.className)
         body.string(*place.className);
@@ -311,6 +316,15 @@ void appendRemoveObject(TagStream& out, uint16_t characterId, uint16_t depth)
     body.u16(characterId);
     body.u16(depth);
     out.append(TagCode::RemoveObject, body);
+}
+
+void appendPlaceImage(TagStream& out, uint16_t bitmapId, uint16_t depth, const Rect& bounds)
+{
+    BitWriter body;
+    body.u16(bitmapId);
+    body.u16(depth);
+    writeRect(body, bounds);
+    out.append(TagCode::PlaceImagePrivate, body);
 }
 
 void appendSetTabIndex(TagStream& out, uint16_t depth, uint16_t tabIndex)

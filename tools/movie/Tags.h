@@ -124,11 +124,17 @@ struct Placement {
     std::optional<uint8_t> blendMode {}; // version 3 and 4
     // Version 3 and 4: the class whose bound character is placed.
     std::optional<std::string> className {};
+    // Version 3 and 4: the character (by id or class) is a bitmap, placed
+    // wrapped in a shape of its size.
+    bool image = false;
     // Version 4: the rest of the tag, one encoded value (written as given).
     std::optional<std::vector<uint8_t>> metadata {};
 };
 void appendPlaceObject(TagStream& out, const Placement& place);
 void appendRemoveObject2(TagStream& out, uint16_t depth);
+// The bitmap placement tag (85): a bitmap's id, the depth and the rectangle
+// it covers.
+void appendPlaceImage(TagStream& out, uint16_t bitmapId, uint16_t depth, const Rect& bounds);
 // RemoveObject (version 1): the character id, then the depth.
 void appendRemoveObject(TagStream& out, uint16_t characterId, uint16_t depth);
 void appendSetTabIndex(TagStream& out, uint16_t depth, uint16_t tabIndex);

@@ -46,6 +46,38 @@ void waitUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// A task that takes its time: waitUntilRun returns only once it (and
+// every task before it) has run, and completes none of them.
+class SlowTask final : public BackgroundTask {
+public:
+    void run() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ran.store(true);
+    }
+    void complete() override { completed = true; }
+    void abandon() override { }
+    std::atomic<bool> ran { false };
+    bool completed = false;
+};
+
+TEST(AsyncTaskRunner, WaitingUntilRunReturnsOnceEverySubmittedTaskHasRun)
+{
+    AsyncTaskRunner runner;
+    runner.waitUntilRun(); // nothing submitted: at once
+    auto first = std::make_shared<SlowTask>();
+    auto second = std::make_shared<SlowTask>();
+    ASSERT_TRUE(runner.submit(first));
+    ASSERT_TRUE(runner.submit(second));
+    runner.waitUntilRun();
+    EXPECT_TRUE(first->ran && second->ran);
+    EXPECT_FALSE(first->completed || second->completed);
+    EXPECT_EQ(runner.runCompletions(), 2);
+    // A stopped runner does not keep its caller waiting.
+    runner.stop();
+    runner.waitUntilRun();
+}
+
 TEST(AsyncTaskRunner, TasksRunInOrderAwayAndCompleteOnlyWhenAsked)
 {
     std::vector<std::string> log;

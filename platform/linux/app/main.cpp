@@ -39,6 +39,7 @@ struct Options {
     bool framesGiven = false;
     bool window = false;
     bool help = false;
+    bool wholeRepaint = false;
     std::string input;
     std::string descriptor;
     std::string wav;
@@ -133,6 +134,11 @@ const Option kOptions[] = {
     { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
         [](Options& o, const char* v, std::string&) {
             o.wav = v;
+            return true;
+        } },
+    { "--repaint-whole", nullptr, "paint the whole stage every frame, not only what changed",
+        [](Options& o, const char*, std::string&) {
+            o.wholeRepaint = true;
             return true;
         } },
     { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
@@ -348,6 +354,7 @@ int main(int argc, char** argv)
     }
     HostWindow window;
     HostSession session(options.game.dataDir);
+    session.setWholeRepaint(options.wholeRepaint);
     // The descriptor given, else the one beside the movie when it exists.
     std::string descriptor = options.descriptor;
     if (descriptor.empty()) {

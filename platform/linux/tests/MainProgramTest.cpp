@@ -42,8 +42,8 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
 {
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option :
-        { "--window", "--frames", "--out", "--default", "--defaults", "--input", "--descriptor", "--help" })
+    for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--input",
+             "--descriptor", "--repaint-whole", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     // Where the descriptor comes from.
     EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
@@ -107,6 +107,53 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
         EXPECT_EQ(rgb(160, 100), 0xF2779Au) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
+}
+
+// The main program on the timeline's own movies, once as it paints (the
+// dirty rectangles) and once with --repaint-whole: every frame the same,
+// the removed square gone, the sprite's square at the place of its frame,
+// and the bitmaps of tag 85 and of PlaceObject3's image flag shown.
+TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
+{
+    const struct {
+        const char* name;
+        const char* movie;
+        std::vector<std::array<uint32_t, 4>> probes; // frame, x, y, colour
+    } cases[] = {
+        { "removals", VH_REMOVALS_MOVIE,
+            { { 1, 15, 15, 0xFF8800 }, { 2, 15, 15, 0x336699 }, { 2, 55, 85, 0x8822CC },
+                { 3, 105, 45, 0xFF8800 }, { 4, 105, 45, 0x336699 } } },
+        { "timeline bitmaps", VH_TIMELINE_BITMAPS_MOVIE,
+            { { 1, 0, 0, 0xFF0000 }, { 1, 78, 38, 0xFFFF00 }, { 1, 21, 81, 0xFF0000 },
+                { 2, 21, 81, 0x336699 }, { 6, 3, 3, 0xFFFF00 } } },
+    };
+    constexpr int kFrames = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dirty = m_dir + "/" + c.name + "-dirty", whole = m_dir + "/" + c.name + "-whole";
+        const ProgramRun a
+            = runProgram("--frames " + std::to_string(kFrames) + " --out '" + dirty + "' " + c.movie);
+        ASSERT_EQ(a.status, 0) << a.output;
+        const ProgramRun b = runProgram(
+            "--repaint-whole --frames " + std::to_string(kFrames) + " --out '" + whole + "' " + c.movie);
+        ASSERT_EQ(b.status, 0) << b.output;
+        for (int i = 1; i <= kFrames; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%04d.png", i);
+            PngImage painted, repainted;
+            ASSERT_TRUE(readPng(dirty + name, painted)) << name;
+            ASSERT_TRUE(readPng(whole + name, repainted)) << name;
+            EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
+            for (const auto& [frame, x, y, colour] : c.probes) {
+                if (int(frame) != i)
+                    continue;
+                const uint8_t* p = &painted.pixels[(size_t(y) * size_t(painted.width) + size_t(x))
+                    * size_t(painted.channels)];
+                EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], colour)
+                    << name << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 // The game's road through the main program, which carries the test script

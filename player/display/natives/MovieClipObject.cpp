@@ -13,6 +13,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -136,8 +137,9 @@ int32_t MovieClipObject::getFramesLoaded()
         return 0;
     // A movie's own timeline counts what has arrived; a sprite has all of
     // its frames once it is defined.
+    // The movie counts the last frame that arrived, from 0 (-1 before any).
     if (auto* movie = dynamic_cast<ScriptPlayer*>(thread); movie && movie->rootObject() == node())
-        return std::min(movie->framesLoaded(), movie->totalFrames());
+        return int32_t(std::clamp<int64_t>(int64_t(movie->framesLoaded()) + 1, 0, movie->totalFrames()));
     return thread->totalFrames();
 }
 
@@ -159,7 +161,14 @@ bool MovieClipObject::getEnabled()
 
 void MovieClipObject::setEnabled(bool value)
 {
+    // Written when it changes; without a node only to true.
+    if (node() ? value == m_enabled : !value)
+        return;
     m_enabled = value;
+    // The button found under the pointer may be this clip, or no longer it.
+    if (SObject* at = node())
+        if (DisplayList* list = at->displayList())
+            list->clearHitCache();
 }
 
 bool MovieClipObject::getIsPlaying()

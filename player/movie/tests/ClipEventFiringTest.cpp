@@ -4,11 +4,13 @@
 // keeps queued, and the unload walk of an unloading movie.
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/display/PlaceInfo.h"
 #include "player/movie/tests/TimelineSupport.h"
 
 #include "legacy/objects/ActionList.h"
 #include "net/access/SecurityContext.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -158,6 +160,94 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
 
 // A clip with an onUnload handler waits at its unload depth like one with
 // unload actions.
+// A sprite placed with clip actions hears its construct event and then
+// its load event as it is placed, each once.
+TEST_F(ClipEventFiringTest, APlacedClipHearsItsConstructAndLoadEvents)
+{
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    auto movie = movieWithLabelledClip(8);
+    ActionList* init = player()->actionList(CorePlayer::kInitQueue);
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    init->clear();
+    normal->clear();
+    static const std::vector<uint8_t> actions = clipActions({ 0x200, 0x1, 0x2 });
+    PlaceInfo info;
+    info.matrix.setIdentity(player());
+    info.character = movie->findCharacter(2);
+    ASSERT_NE(info.character, nullptr);
+    info.depth = 5;
+    info.flags = PlaceInfo::kHasCharacter | PlaceInfo::kHasClipActions;
+    info.clipActions = actions.data();
+    info.clipActionsLength = int32_t(actions.size());
+    info.version = 8;
+    SObject* node = player()->placeObject(movie->rootObject(), info);
+    ASSERT_NE(node, nullptr);
+    ScriptThread* thread = node->thread();
+    ASSERT_NE(thread, nullptr);
+    // Both have fired: once-only events fire no second time.
+    EXPECT_FALSE(thread->fireClipEvent(0x200));
+    EXPECT_FALSE(thread->fireClipEvent(0x1));
+    EXPECT_TRUE(thread->hasFlag(ScriptThread::kLoadEventFired)) << "a sprite of tags has had its load";
+    init->clear();
+    normal->clear();
+}
+
+// A movie arriving in pieces hears a data event (256) as its frames
+// arrive and at its completion, and its load event once its frames are
+// counted; the completion does not fire the load a second time.
+TEST_F(ClipEventFiringTest, AnArrivingMovieHearsItsDataAndLoadEvents)
+{
+    player()->rootMovie()->setVersion(8);
+    player()->rootMovie()->setTX3(false);
+    TagStream tags;
+    for (int i = 0; i < 3; ++i) {
+        defineShape(tags, uint16_t(i + 1), 4000);
+        tags.showFrame();
+    }
+    const Bytes bytes = movieBytes(tags, 8);
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    for (const uint32_t event : { 0x100u, 0x1u }) {
+        SCOPED_TRACE(event);
+        normal->clear();
+        auto movie = std::make_unique<ScriptPlayer>(player());
+        movie->setDisplayList(player()->mainDisplayList());
+        movie->setSecurityContext(SecurityContext::create(gc(), movie.get(), 8));
+        player()->clipObject(movie.get())->setSecurityContext(movie->securityContext());
+        static const std::vector<uint8_t> data = clipActions({ 0x100 });
+        static const std::vector<uint8_t> load = clipActions({ 0x1 });
+        const std::vector<uint8_t>& actions = event == 0x100 ? data : load;
+        // The header first: the movie starts afresh with it.
+        constexpr size_t kHeader = 40;
+        movie->streamReceived(bytes.data(), int32_t(kHeader), false);
+        ASSERT_TRUE(movie->headerParsed());
+        ASSERT_LT(movie->framesLoaded(), 0);
+        movie->clipEvents().addClipActions(actions.data(), int32_t(actions.size()), 8, 0);
+        // Every frame but the last.
+        deliverRest(*movie, Bytes(bytes.begin(), bytes.end() - 3), kHeader);
+        const std::vector<int32_t> early = handlersQueuedFor(CorePlayer::kNormalQueue, movie.get());
+        const int32_t arrived = movie->framesLoaded() + 1;
+        deliverRest(*movie, bytes, bytes.size() - 3);
+        movie->streamComplete(true, 8);
+        const std::vector<int32_t> all = handlersQueuedFor(CorePlayer::kNormalQueue, movie.get());
+        // The clip's actions run as code (-1), once until the clip's next
+        // frame; the load also calls the legacy object's "onLoad" (0).
+        const auto code
+            = [](const std::vector<int32_t>& queued) { return std::count(queued.begin(), queued.end(), -1); };
+        if (event == 0x100) {
+            EXPECT_GT(arrived, 0);
+            EXPECT_EQ(code(early), 1) << "the frames that arrived";
+            EXPECT_EQ(code(all), 1);
+        } else {
+            EXPECT_EQ(code(early), 1) << "loaded once its frames were counted";
+            EXPECT_EQ(all, (std::vector<int32_t> { -1, 0 })) << "and not again at its completion";
+            EXPECT_TRUE(movie->loadEventFired());
+        }
+        normal->clear();
+    }
+    EXPECT_FALSE(player()->abortFlag());
+}
+
 TEST_F(ClipEventFiringTest, AnUnloadHandlerKeepsARemovedClip)
 {
     auto movie = movieWithLabelledClip(8);

@@ -56,6 +56,37 @@ TEST_F(TimelineTest, TheTableSendsEachCodeToItsGroup)
     }
 }
 
+// DoInitAction queues its sprite's actions on the init queue once per
+// sprite definition, however often the timeline passes the tag; a tag for
+// a character that is no sprite, or for none, queues nothing.
+TEST_F(TimelineTest, DoInitActionQueuesItsSpritesActionsOnce)
+{
+    TagStream tags;
+    defineShape(tags, 1);
+    TagStream inner;
+    inner.showFrame();
+    qmvwriter::appendDefineSprite(tags, 2, inner);
+    const uint8_t forSprite[] = { 2, 0, 0x00 };
+    const uint8_t forShape[] = { 1, 0, 0x00 };
+    const uint8_t forNone[] = { 9, 0, 0x00 };
+    for (const auto& body : { std::span<const uint8_t>(forSprite), std::span<const uint8_t>(forShape),
+             std::span<const uint8_t>(forNone) })
+        tags.appendRaw(59, body);
+    tags.showFrame();
+    tags.appendRaw(59, forSprite);
+    tags.showFrame();
+    ActionList* init = player()->actionList(CorePlayer::kInitQueue);
+    init->clear();
+    auto movie = loadMovie(player(), movieBytes(tags));
+    // Round the two frames twice: the second tag and the replays add none.
+    for (int i = 0; i < 4; ++i)
+        movie->advanceFrame();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(init->count(), 1u);
+    EXPECT_EQ(queuedActions(), 0u);
+    init->clear();
+}
+
 // The consumed codes (and a code no table names) change nothing: the movie
 // plays through them with its dictionary and children as they were.
 TEST_F(TimelineTest, ConsumedCodesDoNothing)

@@ -760,9 +760,18 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
                 { "overlay", 13 }, { "hardlight", 14 } };
             p.blendMode = uint8_t(parseName<int>(a, w->value, known, "a blend mode"));
         }
-        p.version = parseVersion(a, p.blendMode ? 3 : 2, 3, "PlaceObject");
+        if (const Word* w = a.option("class"))
+            p.className = w->value;
+        p.image = a.flag("image");
+        p.version = parseVersion(a, p.blendMode || p.className || p.image ? 3 : 2, 3, "PlaceObject");
         a.finish();
         appendPlaceObject(out, p);
+    } else if (keyword == "placebitmap") {
+        const uint16_t depth = parseU16(a, a.need("a depth").value, "a depth");
+        const uint16_t id = parseId(a, a.needOption("id").value);
+        const Rect bounds = parseRect(a, a.needOption("bounds").value, "bounds=");
+        a.finish();
+        appendPlaceImage(out, id, depth, bounds);
     } else {
         return false;
     }
@@ -1188,7 +1197,7 @@ void Compiler::inBlock(const std::string& keyword, Args& a)
         a.finish();
     } else if (b.sprite) {
         if (!control(keyword, a, b.sprite->timeline))
-            a.fail("a sprite holds place, remove, label and frame lines");
+            a.fail("a sprite holds place, placebitmap, remove, label and frame lines");
     } else if (b.text) {
         if (keyword != "run")
             a.fail("a text holds run lines");

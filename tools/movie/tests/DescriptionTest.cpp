@@ -158,6 +158,10 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
         { "unknown blend", "movie version=10 size=1,1\nplace 1 id=1 blend=mix\n", 2,
             "a blend mode is one of" },
         { "depth out of range", "movie version=10 size=1,1\nremove 70000\n", 2, "0..65535" },
+        { "image needs version 3", "movie version=10 size=1,1\nplace 1 id=1 image version=2\n", 2,
+            "PlaceObject3" },
+        { "bitmap placement without bounds", "movie version=10 size=1,1\nplacebitmap 1 id=2\n", 2,
+            "bounds=" },
         { "block without a stub", "movie version=10 size=1,1\nblock game\n", 2, "no stub was given" },
         { "text without a font", "movie version=10 size=1,1\ntext 1 bounds=0,0,1,1\nrun \"Hi\"\nend\n", 3,
             "needs a font=" },
@@ -187,6 +191,30 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
 
 // A tone sound, a StartSound with its options and a tone stream whose
 // blocks ride on the frames after it.
+// Bitmaps the timeline places: by tag 85 with its rectangle, and by
+// PlaceObject3's image flag with an id or a class name.
+TEST(DescriptionTest, TimelineBitmapPlacements)
+{
+    const Bytes movie = compileDescription("movie version=10 size=20,20\n"
+                                           "placebitmap 2 id=7 bounds=0,0,80,40\n"
+                                           "place 3 id=7 image at=1px,2px\n"
+                                           "place 4 class=\"Pic\" image\n"
+                                           "frame\n",
+        {});
+    const std::vector<ReadTag> tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 3u);
+    EXPECT_EQ(tags[0].code, 85);
+    TestBitReader tag85(tags[0].body);
+    EXPECT_EQ(tag85.u16(), 7u);
+    EXPECT_EQ(tag85.u16(), 2u);
+    EXPECT_EQ(tag85.rect(), (Rect { 0, 80, 0, 40 }));
+    EXPECT_EQ(tags[1].code, 70);
+    EXPECT_EQ(tags[1].body[0], 0x06); // matrix, character
+    EXPECT_EQ(tags[1].body[1], 0x10); // image
+    EXPECT_EQ(tags[2].code, 70);
+    EXPECT_EQ(tags[2].body[1], 0x18); // image, class name
+}
+
 TEST(DescriptionTest, SoundsStartSoundsAndToneStreams)
 {
     const Bytes movie = compileDescription("movie version=10 size=10,10 rate=10\n"

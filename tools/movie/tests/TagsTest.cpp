@@ -311,7 +311,31 @@ TEST(TagsTest, Placements)
         EXPECT_EQ(r.u8(), 0x05u);
         EXPECT_TRUE(r.atEnd());
     }
+    {
+        // A bitmap by class with the image flag; tag 85 with its rectangle.
+        TagStream s;
+        appendPlaceObject(s, Placement { .version = 3, .depth = 5, .className = "Pic", .image = true });
+        appendPlaceImage(s, 9, 6, Rect { 0, 400, 0, 200 });
+        const std::vector<ReadTag> tags = readTags(s.bytes(), 0);
+        ASSERT_EQ(tags.size(), 2u);
+        EXPECT_EQ(tags[0].code, 70);
+        TestBitReader r(tags[0].body);
+        EXPECT_EQ(r.u8(), 0x00u);
+        EXPECT_EQ(r.u8(), 0x18u); // image, class name
+        EXPECT_EQ(r.u16(), 5u);
+        EXPECT_EQ(r.string(), "Pic");
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_EQ(tags[1].code, 85);
+        TestBitReader b(tags[1].body);
+        EXPECT_EQ(b.u16(), 9u);
+        EXPECT_EQ(b.u16(), 6u);
+        EXPECT_EQ(b.rect(), (Rect { 0, 400, 0, 200 }));
+    }
     TagStream s;
+    EXPECT_THROW(
+        appendPlaceObject(s, Placement { .depth = 1, .characterId = 1, .image = true }), EncodeError);
+    EXPECT_THROW(appendPlaceObject(s, Placement { .version = 3, .depth = 1, .move = true, .image = true }),
+        EncodeError);
     EXPECT_THROW(
         appendPlaceObject(s, Placement { .depth = 1, .characterId = 1, .filters = { {} } }), EncodeError);
     EXPECT_THROW(

@@ -12,6 +12,7 @@
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -127,6 +128,36 @@ Atom typeOf(ScriptObject* event)
 }
 
 } // namespace
+
+// public function HostRewind()
+void HostRewind_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    callByDispatchId(self->toplevel(), self, MovieClipDispatch::addFrameScript, intToAtom(2),
+        method(self, "thirdFrame"), intToAtom(3), method(self, "fourthFrame"));
+}
+
+// public function thirdFrame():void
+void HostRewind_thirdFrame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom first
+        = callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
+    callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::removeChild, first);
+    trace(self,
+        { text(self, "removed"),
+            callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::numChildren_get) });
+}
+
+// public function fourthFrame():void
+void HostRewind_fourthFrame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    callByDispatchId(toplevel, self, MovieClipDispatch::gotoAndStop, intToAtom(1));
+    trace(self,
+        { text(self, "back at"), callByDispatchId(toplevel, self, MovieClipDispatch::currentFrame_get),
+            callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::numChildren_get) });
+}
 
 // public function HostMain()
 void HostMain_construct(MovieClipObject* self, MethodEnv* env)

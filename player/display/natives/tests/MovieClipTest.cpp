@@ -146,6 +146,44 @@ TEST_F(MovieClipTest, FramesCountFromTheSceneAndGotosFindNumbersAndLabels)
     EXPECT_EQ(frameOf(mc), 0);
 }
 
+TEST_F(MovieClipTest, AMoviesOwnTimelineCountsTheFramesThatArrived)
+{
+    // Half the movie has arrived: the header and the frames whose
+    // ShowFrame tags are in.
+    ScriptPlayer partial(player());
+    core()->setMovieToplevel(&partial, toplevel);
+    const std::vector<uint8_t> bytes = writeTimeline(false, 10);
+    partial.streamReceived(bytes.data(), int32_t(bytes.size() / 2), false);
+    ASSERT_TRUE(partial.headerParsed());
+    ASSERT_GE(partial.framesLoaded(), 0);
+    m_characters.push_back(std::make_unique<CharacterDefinition>());
+    m_characters.back()->kind = CharacterDefinition::kMovieRoot;
+    m_characters.back()->movie = &partial;
+    SObject* root = SObject::create(core()->gc(), m_characters.back().get());
+    keep(root);
+    partial.setRootObject(root);
+    root->setThread(&partial);
+    core()->queueConstruction(root);
+    core()->executeQueuedActions();
+    m_clips.push_back(root);
+    auto* own = dynamic_cast<MovieClipObject*>(root->scriptObject());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getFramesLoaded(), partial.framesLoaded() + 1);
+    EXPECT_LT(own->getFramesLoaded(), kFrames);
+    partial.streamReceived(bytes.data() + bytes.size() / 2, int32_t(bytes.size() - bytes.size() / 2), false);
+    EXPECT_EQ(own->getFramesLoaded(), kFrames) << "at most the frame count";
+    // A sprite has every frame once defined; enabled is written only when
+    // it changes.
+    MovieClipObject* mc = clip(movie);
+    ASSERT_NE(mc, nullptr);
+    EXPECT_EQ(mc->getFramesLoaded(), kFrames);
+    EXPECT_TRUE(mc->getEnabled());
+    mc->setEnabled(false);
+    EXPECT_FALSE(mc->getEnabled());
+    partial.setRootObject(nullptr);
+    root->setThread(nullptr);
+}
+
 TEST_F(MovieClipTest, BadArgumentsRaiseTheirErrorsInOrder)
 {
     MovieClipObject* mc = clip(movie);
