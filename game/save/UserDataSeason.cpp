@@ -1,6 +1,6 @@
-// game/save/UserDataSeason.cpp: the save data's answers about the season and
-// the lobby that the stations ask: the game month of a rank, the second
-// year, the holiday month, the ribbon period and the placed furniture.
+// game/save/UserDataSeason.cpp: the save data's answers about the lobby that
+// the stations ask: the ribbon period and the placed furniture (the calendar
+// is the customer records').
 #include "game/core/ScriptCalls.h"
 #include "gen/game/UserData.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -8,58 +8,17 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
-#include <cmath>
 #include <string>
 
 namespace tvmplus {
 
-using namespace game;
+using game::get;
 
 namespace {
 
 using Slots = gamelib::UserDataSlotsAccess<>;
 
-double starterMonth(Toplevel* t)
-{
-    return t->core()->atomToNumber(get(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH"));
-}
-
-// -1 or less: the player's own rank.
-double rankOr(ScriptObject* self, double rank)
-{
-    return rank <= -1 ? Slots(self).myRank() : rank;
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
 } // namespace
-
-// Each ranksPerMonth ranks are a month, counted from the starting month.
-double UserData_getMonth(ScriptObject* self, double p_rank, MethodEnv*)
-{
-    const double rank = rankOr(self, p_rank);
-    const double month
-        = std::fmod(std::ceil(rank / Slots(self).ranksPerMonth()) - 1 + starterMonth(self->toplevel()), 12);
-    return month == 0 ? 12 : month;
-}
-
-bool UserData_isNewYear(ScriptObject* self, double p_rank, MethodEnv*)
-{
-    return rankOr(self, p_rank) > Slots(self).ranksPerMonth() * 12;
-}
-
-// No holiday in the first starting month: its items wait for the second year.
-double UserData_getHolidayMonth(ScriptObject* self, MethodEnv*)
-{
-    Toplevel* t = self->toplevel();
-    const double month = numberOf(t, call(t, self->toAtom(), "getMonth", { number(t, -1) }));
-    if (month == starterMonth(t) && call(t, self->toAtom(), "isNewYear", { number(t, -1) }) != kTrueAtom)
-        return 0;
-    return month;
-}
 
 // A ribbon lasts ribbonDaysActive days after the day it was won.
 bool UserData_hasRibbon(ScriptObject* self, MethodEnv*)

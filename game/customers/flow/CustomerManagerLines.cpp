@@ -18,9 +18,13 @@
 
 namespace tvmplus {
 
-using namespace game;
+using game::call;
+using game::get;
+using game::number;
+using game::set;
 
-namespace {
+// Named, not anonymous: the folder compiles as one unit with the registry.
+namespace flow_lines {
 
 uint32_t lengthOf(Toplevel* t, Atom list)
 {
@@ -43,14 +47,14 @@ void setEmpty(ScriptObject* self, std::initializer_list<const char*> fields)
         set(t, self->toAtom(), field, arrayClassOf(t)->newArray()->toAtom());
 }
 
-} // namespace
+} // namespace flow_lines
 
 // The lists start empty; the day's lineup fills them.
 void CustomerManager_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    setEmpty(self, { "specialCustomers" });
+    flow_lines::setEmpty(self, { "specialCustomers" });
     set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
     call(t, self->toAtom(), "setupManager");
 }
@@ -58,7 +62,7 @@ void CustomerManager_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
 void CustomerManager_setupManager(ScriptObject* self, MethodEnv*)
 {
     set(self->toplevel(), self->toAtom(), "totalCustomers", number(self->toplevel(), 0));
-    setEmpty(self,
+    flow_lines::setEmpty(self,
         { "orderline", "leaveline", "waitline", "customerLineup", "diningLineup", "diningBuddies",
             "dining_order_line", "dining_wait_line" });
 }
@@ -70,15 +74,16 @@ bool CustomerManager_outOfCustomers(ScriptObject* self, bool p_allGone, MethodEn
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (t->core()->atomToNumber(get(t, me, "totalCustomers")) != lengthOf(t, get(t, me, "customerLineup")))
+    if (t->core()->atomToNumber(get(t, me, "totalCustomers"))
+        != flow_lines::lengthOf(t, get(t, me, "customerLineup")))
         return false;
     if (p_allGone)
-        return emptyLines(
+        return flow_lines::emptyLines(
             self, { "waitline", "leaveline", "orderline", "dining_wait_line", "dining_order_line" });
-    if (!emptyLines(self, { "leaveline", "orderline", "dining_order_line" }))
+    if (!flow_lines::emptyLines(self, { "leaveline", "orderline", "dining_order_line" }))
         return false;
-    const uint32_t waiting = lengthOf(t, get(t, me, "waitline"));
-    const uint32_t dining = lengthOf(t, get(t, me, "dining_wait_line"));
+    const uint32_t waiting = flow_lines::lengthOf(t, get(t, me, "waitline"));
+    const uint32_t dining = flow_lines::lengthOf(t, get(t, me, "dining_wait_line"));
     return (waiting <= 1 && dining == 0) || (waiting == 0 && dining <= 1);
 }
 
@@ -89,7 +94,7 @@ bool CustomerManager_isWaiterInLine(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     for (const char* line : { "orderline", "leaveline" }) {
         const Atom list = get(t, self->toAtom(), line);
-        for (uint32_t i = 0; i < lengthOf(t, list); ++i) {
+        for (uint32_t i = 0; i < flow_lines::lengthOf(t, list); ++i) {
             const Atom customer = get(t, list, std::to_string(i));
             if (atomIsNullOrUndefined(customer))
                 continue;
@@ -105,7 +110,7 @@ void CustomerManager_stopAllCustomerAnimations(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     for (const char* line : { "leaveline", "orderline", "waitline" }) {
         const Atom list = get(t, self->toAtom(), line);
-        for (uint32_t i = 0; i < lengthOf(t, list); ++i) {
+        for (uint32_t i = 0; i < flow_lines::lengthOf(t, list); ++i) {
             const Atom customer = get(t, list, std::to_string(i));
             if (!atomIsNullOrUndefined(customer))
                 call(t, customer, "stopAnimation");

@@ -55,7 +55,8 @@ protected:
     // A playing channel of its own: a looping effect at half volume.
     Atom channel()
     {
-        return call(get(module(), "soundManager"), "playSound", { text("buttonclick.wav"), kTrueAtom, num(0.5) });
+        return call(
+            get(module(), "soundManager"), "playSound", { text("buttonclick.wav"), kTrueAtom, num(0.5) });
     }
     double volumeOf(Atom channel) { return numberOf(get(channel, "soundTransform"), "volume"); }
     void frames(Atom screen, int count)

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Named: the host's tests compile in batches, and its neighbours name the
+// same colours.
+namespace repaintframes {
 namespace {
 
 struct PlayedFrames {
@@ -212,3 +215,4 @@ TEST(RepaintFramesTest, TimelineBitmapsDrawAndTheirPrivateCopiesGoWithTheirNodes
 }
 
 } // namespace
+} // namespace repaintframes
