@@ -18,7 +18,7 @@ SecurityContext* sourceOf(SObject* node)
 int32_t verdictFor(SecurityContext* requester, SecurityContext* source)
 {
     if (const SecurityPolicy* policy = requester->getPolicyObject()) {
-        const int32_t answer = policy->answer(source->getUrl(), 0);
+        const int32_t answer = policy->checkContentRead(source, nullptr);
         if (answer == 1)
             return 1;
         if (answer != 0)
