@@ -14,6 +14,8 @@
 #include "net/access/NetworkASync.h"
 #include "net/access/URLStream.h"
 #include "net/access/URLStreamQueue.h"
+#include "net/access/security/SecurityContextTable.h"
+#include "player/core/net/PlayerSecurityHost.h"
 #include "net/access/UrlResolution.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/ios/CTFileManager.h"

@@ -26,7 +26,7 @@ SecurityContextTable::SecurityContextTable(SecurityTableHost* host)
     : m_host(host)
     , m_gc(host->securityGC())
 {
-    m_privilegedRoot = std::make_unique<VHgc::GCRoot>(m_gc, &m_privileged, sizeof m_privileged);
+    m_keptRoot = std::make_unique<VHgc::GCRoot>(m_gc, &m_kept, sizeof m_kept);
 }
 
 SecurityContextTable::~SecurityContextTable()
@@ -47,7 +47,7 @@ SecurityContextTable::~SecurityContextTable()
     }
     m_contextHead = m_contextTail = nullptr;
     m_recordHead = m_recordTail = nullptr;
-    m_privileged = nullptr;
+    m_kept = Kept();
 }
 
 // --- Lists ---------------------------------------------------------------------------
@@ -72,8 +72,8 @@ void SecurityContextTable::unlistContext(SecurityContext* context)
     (node->next ? node->next->previous : m_contextTail) = node->previous;
     delete node;
     context->tableLink = nullptr;
-    if (m_privileged == context)
-        m_privileged = nullptr;
+    if (m_kept.privileged == context)
+        m_kept.privileged = nullptr;
 }
 
 void SecurityContextTable::listRecord(SecurityDomainRecord* record)
@@ -118,13 +118,13 @@ std::vector<SecurityDomainRecord*> SecurityContextTable::records() const
 
 SecurityContext* SecurityContextTable::getPrivilegedContext()
 {
-    if (!m_privileged) {
+    if (!m_kept.privileged) {
         const UrlResolution url(m_host->settingsUrlPrefix().c_str());
         SecurityDomainRecord* record = getDomainRecord(url, kSandboxRemote, true, nullptr);
         record->setTrusted(true);
-        m_privileged = SecurityContext::create(m_gc, this, nullptr, url, 7, false, false, record, nullptr);
+        m_kept.privileged = SecurityContext::create(m_gc, this, nullptr, url, 7, false, false, record, nullptr);
     }
-    return m_privileged;
+    return m_kept.privileged;
 }
 
 bool SecurityContextTable::matchesPrivilegedPrefix(const UrlResolution& url)
@@ -586,5 +586,6 @@ StartupContexts makeStartupContexts(
     if (out.root)
         if (SecurityDomainRecord* record = out.root->effectiveRecord())
             record->setApplicationRoot(true);
+    table.keepStartupContexts(out.runtime, out.root);
     return out;
 }

@@ -90,6 +90,15 @@ public:
     uint8_t promptSwitch() const { return m_promptSwitch; }
     void setPromptSwitch(uint8_t value) { m_promptSwitch = value; }
 
+    // The start-up contexts, kept for the table's life once made.
+    void keepStartupContexts(SecurityContext* runtime, SecurityContext* root)
+    {
+        m_kept.runtime = runtime;
+        m_kept.root = root;
+    }
+    SecurityContext* runtimeContext() const { return m_kept.runtime; }
+    SecurityContext* rootContext() const { return m_kept.root; }
+
     // Housekeeping for the player.
     void releasePendingChecks();
     void dropLegacyGlobals();
@@ -123,8 +132,14 @@ private:
 
     SecurityTableHost* m_host;
     VHgc::GC* m_gc;
-    SecurityContext* m_privileged = nullptr;
-    std::unique_ptr<VHgc::GCRoot> m_privilegedRoot;
+    // What the table keeps alive: the privileged context and the
+    // runtime's start-up contexts.
+    struct Kept {
+        SecurityContext* privileged = nullptr;
+        SecurityContext* runtime = nullptr;
+        SecurityContext* root = nullptr;
+    } m_kept;
+    std::unique_ptr<VHgc::GCRoot> m_keptRoot;
     ContextNode* m_contextHead = nullptr;
     ContextNode* m_contextTail = nullptr;
     RecordNode* m_recordHead = nullptr;
