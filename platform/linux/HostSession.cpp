@@ -195,8 +195,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_contentUrl = "file://" + absolute.string();
     enterPlayer(m_player, [&] {
         ScriptPlayer* root = m_player->rootMovie();
-        const StartupContexts startup
-            = makeStartupContexts(m_player->securityTable(), absolute.filename().string(), kMaxContentVersion);
+        const StartupContexts startup = makeStartupContexts(
+            m_player->securityTable(), absolute.filename().string(), kMaxContentVersion);
         startup.root->setMovie(root);
         root->setSecurityContext(startup.root);
     });

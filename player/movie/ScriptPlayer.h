@@ -93,7 +93,10 @@ public:
         virtual SecurityContext* loaderContext() const { return nullptr; }
         // The sandbox refused the content (a security error with the
         // loader's and the content's URLs).
-        virtual void contentRefused(int32_t /*error*/, const std::string& /*first*/, const std::string& /*second*/) { }
+        virtual void contentRefused(
+            int32_t /*error*/, const std::string& /*first*/, const std::string& /*second*/)
+        {
+        }
     };
 
     // The allocation of a movie's buffer (null: refused); tests and the

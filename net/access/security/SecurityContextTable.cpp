@@ -122,7 +122,8 @@ SecurityContext* SecurityContextTable::getPrivilegedContext()
         const UrlResolution url(m_host->settingsUrlPrefix().c_str());
         SecurityDomainRecord* record = getDomainRecord(url, kSandboxRemote, true, nullptr);
         record->setTrusted(true);
-        m_kept.privileged = SecurityContext::create(m_gc, this, nullptr, url, 7, false, false, record, nullptr);
+        m_kept.privileged
+            = SecurityContext::create(m_gc, this, nullptr, url, 7, false, false, record, nullptr);
     }
     return m_kept.privileged;
 }

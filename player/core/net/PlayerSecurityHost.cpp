@@ -3,8 +3,8 @@
 
 #include "net/access/SecurityContext.h"
 #include "net/access/url/LocalFilePath.h"
-#include "player/core/CorePlayer.h"
 #include "platform/ios/CTFileManager.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerConfiguration.h"
 

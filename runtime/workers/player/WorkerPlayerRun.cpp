@@ -62,7 +62,8 @@ void setUpSecurity(PlayerWorkerIsolate* isolate, CorePlayer* player)
     const int version = isolate->movieVersion();
     SecurityContextTable& table = player->securityTable();
     const UrlResolution url(isolate->contentUrl().c_str());
-    SecurityContext* context = url.isValid() ? table.getContextForMovie(url, version, true, 1, root) : nullptr;
+    SecurityContext* context
+        = url.isValid() ? table.getContextForMovie(url, version, true, 1, root) : nullptr;
     if (context && kind >= 0 && kind <= 5 && context->sandboxType() != kind)
         context->setRecords(table.getDomainRecord(url, uint32_t(kind), true, root),
             version < 7 ? table.getDomainRecord(url, uint32_t(kind), false, root) : nullptr);
