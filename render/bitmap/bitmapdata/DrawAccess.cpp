@@ -24,9 +24,11 @@ int32_t verdictFor(SecurityContext* requester, SecurityContext* source)
         if (answer != 0)
             return answer;
     }
-    if (source != requester && !requester->canAccess(source))
-        return 2;
-    return 1;
+    if (source == requester)
+        return 1;
+    // The sandbox's verdict: 1 allowed, 2 denied, 5 refused (local with
+    // network reading local content), or the cross-domain check's.
+    return int32_t(requester->accessResult(source));
 }
 
 } // namespace
