@@ -209,6 +209,7 @@ public:
     // policies; false (the load refused and closed) when the sandbox
     // refuses it (ScriptPlayerSecurity.cpp).
     bool bindSecurityContext(uint32_t fileAttributes);
+    void bindPreloadedContext(uint32_t fileAttributes);
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
     void setTX3(bool flag) { m_tx3 = flag; }

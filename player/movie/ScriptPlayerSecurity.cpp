@@ -18,8 +18,12 @@ constexpr int32_t kLocalLoadRefused = 2140;
 bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
 {
     // The root, a worker's movie and content from bytes come with theirs.
-    if (m_securityContext || !m_loader)
+    if (m_securityContext)
         return true;
+    if (!m_loader) {
+        bindPreloadedContext(fileAttributes);
+        return true;
+    }
     SecurityContext* loader = m_loader->loaderContext();
     CorePlayer* owner = player();
     if (!loader || !owner)
@@ -46,4 +50,23 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     content->setMovie(this);
     setSecurityContext(content);
     return true;
+}
+
+void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
+{
+    // A movie preloaded from a trusted path: a record of its own (the
+    // table makes it unlisted, without policy) and the preloaded mark.
+    CorePlayer* owner = player();
+    if (!owner || !(m_loadFlags & kLoadPreloadMovie))
+        return;
+    UrlResolution url(m_url.c_str());
+    if (!url.isValid())
+        url.set(("file://" + m_url).c_str());
+    const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
+    SecurityContext* context = owner->securityTable().getContextForMovie(
+        url, m_version, (fileAttributes & kAttributeTX3) != 0, localKind, this, false, nullptr, true);
+    if (!context)
+        return;
+    context->setPreloaded(true);
+    setSecurityContext(context);
 }

@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerConfiguration.h"
+#include "player/movie/ScriptPlayer.h"
 
 VHgc::GC* PlayerSecurityHost::securityGC()
 {
@@ -82,4 +83,10 @@ uint32_t PlayerSecurityHost::synchronousCrossDomainCheck(const SecurityContext* 
 {
     // No policy file is fetched: the request policy answers at once.
     return m_player->checkRequestNow(const_cast<SecurityContext*>(accessor), url) == 1 ? 1 : 2;
+}
+
+bool PlayerSecurityHost::isPreloadedMovie(const void* movie)
+{
+    // The table's movie handles are the player's movies.
+    return (static_cast<const ScriptPlayer*>(movie)->loadFlags() & ScriptPlayer::kLoadPreloadMovie) != 0;
 }

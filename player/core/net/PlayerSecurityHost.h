@@ -27,6 +27,7 @@ public:
     void traceSecurity(int32_t messageId, const char* a, const char* b) override;
     bool scriptReady() override;
     bool shuttingDown() override;
+    bool isPreloadedMovie(const void* movie) override;
     uint32_t synchronousCrossDomainCheck(const SecurityContext* accessor, const char* url) override;
 
 private:

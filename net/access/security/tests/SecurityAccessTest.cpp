@@ -1,5 +1,6 @@
 // The same-origin rules between contexts made by the table, and the
 // refusal reports they trace.
+#include "net/access/UrlStreamSecurity.h"
 #include "net/access/security/SandboxTypes.h"
 #include "net/access/security/tests/SecurityTableHarness.h"
 
@@ -108,6 +109,26 @@ TEST_F(SecurityAccessTest, ARefusalTracesHeaderThenKindSevenWithBothUrlsOnlyWith
     EXPECT_EQ(harness.host->traces.size(), 2u);
     EXPECT_EQ(a->accessResult(b), 2u);
     EXPECT_EQ(a->accessResult(nullptr), 2u);
+}
+
+TEST_F(SecurityAccessTest, ARefusedCheckIsReportedBeforeItsCompletionHearsIt)
+{
+    SecurityContext* requester = movie("http://m.example/a.qmv", 10);
+    for (int32_t verdict : { 1, 4 }) {
+        harness.host->traces.clear();
+        UrlStreamSecurity check(requester, requester->getUrl(), "http://n.example/data.xml");
+        check.requesterUrl = requester->getIdentityUrl();
+        int32_t heard = 0;
+        check.setCompletion([&](UrlStreamSecurity&, int32_t answer) { heard = answer; });
+        check.complete(verdict);
+        EXPECT_EQ(heard, verdict);
+        if (verdict == 1) {
+            EXPECT_TRUE(harness.host->traces.empty());
+        } else {
+            ASSERT_EQ(harness.host->traces.size(), 2u);
+            EXPECT_EQ(harness.host->traces[1], "7 http://n.example/data.xml http://m.example/a.qmv");
+        }
+    }
 }
 
 TEST_F(SecurityAccessTest, TheLocalAccessPromptIsOfferedOncePerPlayerEvenWhenRefused)
