@@ -335,11 +335,9 @@ SecurityContext* SecurityContextTable::cloneContext(SecurityContext* source)
 
 // --- Records -------------------------------------------------------------------------
 
-namespace {
-
 // Strips the wrapping schemes and answers whether what is left is secure
 // ("https:", or "https%3a" inside a "blob:").
-bool isSecureForRecord(const char* url)
+bool isSecureRecordUrl(const char* url)
 {
     const char* p = url ? url : "";
     bool blob = false;
@@ -358,8 +356,6 @@ bool isSecureForRecord(const char* url)
     }
     return hasSchemePrefix(p, "https:") || (blob && hasSchemePrefix(p, "https%3a"));
 }
-
-} // namespace
 
 const void* SecurityContextTable::displayListOfRecord(const SecurityDomainRecord* record) const
 {
@@ -380,7 +376,7 @@ SecurityDomainRecord* SecurityContextTable::getDomainRecord(const UrlResolution&
         return SecurityDomainRecord::create(m_gc, nullptr, m_host, sandboxType, url, exact, false);
     const char* text = url.text().c_str();
     if (!matchDisplayList || displayList) {
-        const bool secure = isSecureForRecord(text);
+        const bool secure = isSecureRecordUrl(text);
         for (RecordNode* node = m_recordHead; node; node = node->next) {
             const SecurityDomainRecord* record = node->record;
             if (record->sandboxType() != sandboxType || record->isExact() != exact)

@@ -154,3 +154,7 @@ std::unique_ptr<SecurityPolicy> makeSecurityPolicy(uint32_t sandboxType, Securit
 
 // Whether url begins "https:" after leading white space, ASCII case ignored.
 bool isSecureUrlText(const char* url);
+// The security of a URL a record is looked up for: any "pcast:", "feed:",
+// "jar:", "mhtml:" and "blob:" prefixes stripped, then "https:", or
+// "https%3a" inside a "blob:".
+bool isSecureRecordUrl(const char* url);

@@ -110,6 +110,21 @@ TEST_F(SecurityContextTableTest, SecureRecordsAndWrappedSecureUrls)
         = table().getDomainRecord(UrlResolution("blob:http%3a//s.example/1"), 0, true, nullptr);
     EXPECT_NE(blob, plainBlob);
     EXPECT_TRUE(isSecureUrlText(" HTTPS://x"));
+    struct Case {
+        const char* url;
+        bool secure;
+    };
+    const Case cases[] = {
+        { "blob:https%3a//s.example/1", true },
+        { "blob:HTTPS%3A//s.example/1", true },
+        { "blob:http%3a//s.example/1", false },
+        { "https%3a//s.example/1", false },
+        { "jar:blob:https%3a//s.example/1", true },
+        { " pcast:feed:https://s.example/", true },
+        { "mhtml:http://s.example/", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isSecureRecordUrl(c.url), c.secure) << c.url;
     EXPECT_EQ(table().getRemoteRecord("s.example"),
         table().getDomainRecord(UrlResolution("http://s.example/"), 0, true, nullptr));
     EXPECT_EQ(table().getRemoteRecord("file:///a"), nullptr);
