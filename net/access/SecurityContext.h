@@ -70,10 +70,12 @@ public:
         return m_superdomainRecord;
     }
     bool hasRecords() const { return m_exactRecord != nullptr; }
+    // Records found in the table may be older than the context, so the
+    // stores go through the collector's barrier.
     void setRecords(SecurityDomainRecord* exact, SecurityDomainRecord* superdomain)
     {
-        m_exactRecord = exact;
-        m_superdomainRecord = superdomain;
+        VHgc::GC::writeBarrierUnknownContainer(&m_exactRecord, exact);
+        VHgc::GC::writeBarrierUnknownContainer(&m_superdomainRecord, superdomain);
     }
     SecurityContextTable* table() const { return m_table; }
     void detachFromTable() { m_table = nullptr; }
@@ -96,7 +98,7 @@ public:
     bool isDelegating() const { return m_delegating; }
     void setParent(SecurityContext* parent)
     {
-        m_parent = parent;
+        VHgc::GC::writeBarrierUnknownContainer(&m_parent, parent);
         m_delegating = parent != nullptr;
     }
     bool hasAlternateUrl() const { return m_hasAlternateUrl; }
@@ -115,7 +117,7 @@ public:
     void markClone(SecurityContext* origin)
     {
         m_clone = true;
-        m_origin = origin;
+        VHgc::GC::writeBarrierUnknownContainer(&m_origin, origin);
     }
     bool isPlaceholder() const { return m_placeholder; }
     void setPlaceholder(bool flag) { m_placeholder = flag; }
