@@ -44,6 +44,14 @@ public:
     std::vector<std::string> headerNames;
     bool redirectCheck = false;
 
+    // The URL a refusal report names (the target when empty).
+    std::string reportUrl;
+    // Ends the check: a refusal is first reported to the requester's
+    // table (the report URL and the requester's identity URL) unless
+    // the player is shutting down; then the completion hears the verdict
+    // (1 allows).
+    void complete(int32_t verdict);
+
     State state() const { return m_state; }
     // The first ending holds; later ones are ignored.
     void finish(bool allowed) { end(allowed ? State::Allowed : State::Refused); }

@@ -5,7 +5,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
-#include "net/access/security/SecurityPolicies.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
@@ -52,7 +52,6 @@ constexpr int32_t kDefaultHeight = 400;
 // The content version the runtime allows, and the sandbox of the
 // application's own content (SecurityContext::sandboxType).
 constexpr int kMaxContentVersion = 43;
-constexpr int32_t kApplicationSandbox = 5;
 
 } // namespace
 
@@ -191,19 +190,19 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // Only this player gets them: controllers and their observers live on
     // the main thread, and a worker sees no devices.
     m_player->setGameInput(std::make_unique<CTGameInput>(m_player->apiLevel(), m_player));
-    // The root movie's security context, made before it loads as the
-    // application runtime makes the packaged content's: application
-    // content, trusted, at the newest content version, with the
+    // The runtime's start-up contexts, made before the root movie loads as
+    // the application runtime makes them: its own code's, and the
+    // packaged content's, "app:/" and the movie's path in the bundle (its
+    // folder), application content at the newest content version with the
     // application's policy (it may load the files of its bundle by URL).
-    // Its URL text lives as long as the session.
+    // The movie itself is read from its file.
     m_contentUrl = "file://" + absolute.string();
     enterPlayer(m_player, [&] {
         ScriptPlayer* root = m_player->rootMovie();
-        SecurityContext* context = SecurityContext::create(m_gc.get(), root, kMaxContentVersion);
-        context->setUrl(m_contentUrl.c_str());
-        setSandboxWithPolicy(context, kApplicationSandbox);
-        context->setTrusted(true);
-        root->setSecurityContext(context);
+        const StartupContexts startup = makeStartupContexts(
+            m_player->securityTable(), absolute.filename().string(), kMaxContentVersion);
+        startup.root->setMovie(root);
+        root->setSecurityContext(startup.root);
     });
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);

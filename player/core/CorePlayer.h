@@ -100,6 +100,8 @@ class InputScriptHooks;
 class RegisteredClassTable;
 class SignedLibraryCache;
 class SecurityContext;
+class SecurityContextTable;
+class PlayerSecurityHost;
 class StringRep16;
 class SObject;
 class VexaString;
@@ -1665,6 +1667,9 @@ public:
     // The context of what the player itself asks for: application content,
     // made on first use and kept for the player's life.
     SecurityContext* privilegedContext();
+    // The player's security-context table (made on first use, kept for
+    // the player's life; net/CorePlayerSecurityTable.cpp).
+    SecurityContextTable& securityTable();
     // The platform defers requests while a debugger session holds the
     // player (the device player does not).
     virtual bool defersRequestsWhileDebugging() { return false; }
@@ -2024,6 +2029,8 @@ private:
     bool m_preloadsDone = false;
     bool m_preloading = false;
     SecurityContext* m_privilegedContext = nullptr;
+    std::unique_ptr<PlayerSecurityHost> m_securityHost;
+    std::unique_ptr<SecurityContextTable> m_securityTable;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;

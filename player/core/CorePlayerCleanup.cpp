@@ -2,8 +2,10 @@
 // Each step lets go of what it names when the player has it; the steps
 // between 3 and 10 run inside the player's collector.
 #include "net/access/ASyncManager.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/CorePlayer.h"
+
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/ShaderJobService.h"
@@ -84,8 +86,11 @@ void CorePlayer::cleanupStep(int step)
             manager->reapFinished(this);
         break;
     case 8:
-        // Security tables and bound text fields are released by their
+        // The security table's pending checks go (the table itself stays
+        // with the player); bound text fields are released by their
         // owners; every level unloads.
+        if (m_securityTable)
+            m_securityTable->releasePendingChecks();
         releaseMovies();
         break;
     case 9:

@@ -88,6 +88,15 @@ public:
         virtual void attachmentRefused(const std::string& /*url*/) { }
         // The deblocking filter of the load's context, for image content.
         virtual double deblockingFilter() const { return 0; }
+        // The security context of the code that asked for the load (null:
+        // the content keeps what it was given).
+        virtual SecurityContext* loaderContext() const { return nullptr; }
+        // The sandbox refused the content (a security error with the
+        // loader's and the content's URLs).
+        virtual void contentRefused(
+            int32_t /*error*/, const std::string& /*first*/, const std::string& /*second*/)
+        {
+        }
     };
 
     // The allocation of a movie's buffer (null: refused); tests and the
@@ -203,6 +212,12 @@ public:
     // until then); a root keeps it while the movie holds it.
     SecurityContext* securityContext() const { return m_securityContext; }
     void setSecurityContext(SecurityContext* context);
+    // A loaded movie's context from the player's security table once its
+    // header's flags are known, checked by the loader's and the content's
+    // policies; false (the load refused and closed) when the sandbox
+    // refuses it (ScriptPlayerSecurity.cpp).
+    bool bindSecurityContext(uint32_t fileAttributes);
+    void bindPreloadedContext(uint32_t fileAttributes);
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
     void setTX3(bool flag) { m_tx3 = flag; }

@@ -237,6 +237,10 @@ bool ScriptPlayer::processHeader()
         m_closed = true;
         return false;
     }
+    if (!bindSecurityContext(flags)) {
+        m_closed = true;
+        return false;
+    }
     m_headerProcessed = true;
     m_fileAttributes |= kAttributeProcessed;
     parseHeader();

@@ -3,6 +3,7 @@
 // painted and presented through the stage layer, which shows exactly the
 // surface, and a window resize gives a new surface painted whole.
 #include "platform/linux/HostSession.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -12,6 +13,7 @@
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/surfaces/DisplayContext.h"
 
@@ -170,6 +172,28 @@ TEST(HostSessionTest, TheConfigurationComesFromTheMoviesFolder)
         EXPECT_NE(scratch.utf8().rfind("/tmp/", 0), 0u) << scratch.utf8();
     }
     std::filesystem::remove_all(folder);
+}
+
+// The session makes the runtime's start-up contexts from the player's
+// table before the movie loads: the runtime's own code at version 32, and
+// the root "app:/" and the movie's name, application content, untrusted,
+// its record marked as the application's root.
+TEST(HostSessionTest, TheRootMovieRunsUnderTheApplicationsRootContext)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    SecurityContextTable& table = session.player()->securityTable();
+    const SecurityContext* runtime = table.runtimeContext();
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_EQ(runtime->qmvVersion(), 32);
+    EXPECT_EQ(runtime->sandboxType(), 4);
+    const SecurityContext* root = session.player()->rootMovie()->securityContext();
+    ASSERT_EQ(root, table.rootContext());
+    const std::string name = std::filesystem::path(VH_DEMO_MOVIE).filename().string();
+    EXPECT_EQ(std::string(root->getUrl()), "app:/" + name);
+    EXPECT_EQ(root->sandboxType(), 5);
+    EXPECT_FALSE(root->isTrusted());
+    EXPECT_TRUE(root->effectiveRecord()->isApplicationRoot());
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

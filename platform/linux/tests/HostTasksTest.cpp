@@ -80,6 +80,9 @@ TEST_F(HostTasksTest, TheApplicationsRootLoadsAFileOfItsFolderByURL)
             200),
         0)
         << m_trace;
+    // The image's content has a security context of its own (the table's,
+    // application content like its loader), so it shows as a Bitmap.
+    EXPECT_NE(m_trace.find("complete Bitmap 16 8 ff20c040\n"), std::string::npos) << m_trace;
     EXPECT_EQ(m_trace.find("Error"), std::string::npos) << m_trace;
     std::filesystem::remove(picture);
 }

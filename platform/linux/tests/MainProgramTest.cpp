@@ -224,6 +224,32 @@ TEST_F(MainProgramTest, ALoadersImageDecodedOnLoadShowsOnTheStage)
     EXPECT_EQ(rgb(40, 40), 0x336699u);
 }
 
+// Application content and what it loads from its folder run in the
+// application sandbox, and its save lands under the application's URL
+// ("app:/" and the movie's path), not a file URL.
+TEST_F(MainProgramTest, TheRootAndAMovieItLoadsFromItsFolderAreApplicationContent)
+{
+    const std::string data = m_dir + "/data";
+    const ProgramRun run
+        = runProgram("--frames 40 --png-every 0 --data " + data + " " + std::string(VH_MOVIE_LOADER_MOVIE));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("HostMovieLoader sandboxType application\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("HostSandboxChild sandboxType application\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("HostMovieLoader flush flushed\n"), std::string::npos) << run.output;
+    std::vector<std::string> saves;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        if (entry.path().filename() == "slot.sol")
+            saves.push_back(std::filesystem::relative(entry.path(), data).string());
+    ASSERT_EQ(saves.size(), 1u) << run.output;
+    const std::string& save = saves[0];
+    const size_t at = save.find("#SharedObjects/");
+    ASSERT_NE(at, std::string::npos) << save;
+    const std::string rest = save.substr(at + 15);
+    ASSERT_GT(rest.size(), 9u) << save;
+    EXPECT_EQ(rest[8], '/') << save;
+    EXPECT_EQ(rest.substr(9), "app:/movie-loader.qmv/slot.sol") << save;
+}
+
 // The bytes of a file, and a file of bytes.
 std::string bytesOf(const std::string& path)
 {

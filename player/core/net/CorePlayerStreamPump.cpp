@@ -23,7 +23,7 @@ void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
         return;
     SecurityContext* requester = check->requester();
     const int32_t verdict = requester ? checkRequestNow(requester, check->targetUrl().c_str()) : kRefused;
-    check->answer(verdict);
+    check->complete(verdict);
 }
 
 URLProviderEnvironment CorePlayer::urlProviderEnvironment()

@@ -296,7 +296,7 @@ int32_t CorePlayer::checkRequestPolicy(SecurityContext* context, const UrlResolu
     if (context->isApplicationSandbox())
         return 1;
     if (const SecurityPolicy* policy = context->getPolicyObject()) {
-        const int32_t answer = policy->answer(url.text().c_str(), 1);
+        const int32_t answer = policy->checkUrlRequest(url.text().c_str(), context, this, 1);
         if (answer != 0)
             return answer == 1 ? 1 : 4;
     }
@@ -385,7 +385,7 @@ int32_t CorePlayer::checkURLScheme(
             return 9;
     }
     if (const SecurityPolicy* policy = context->getPolicyObject()) {
-        switch (policy->answer(resolved.text().c_str(), kind)) {
+        switch (policy->checkUrlRequest(resolved.text().c_str(), context, this, kind)) {
         case 0:
             break;
         case 1:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/ApplicationDomains.h"
 #include "player/core/vm/PlatformLibrary.h"
@@ -282,7 +283,8 @@ PlayerToplevel* PlayerTvmCore::newToplevel(SecurityContext* securityContext, int
     if (!toplevel || !factory.context)
         return nullptr;
     attachPlatform(toplevel, factory.context);
-    if (!m_stage)
+    // A page's placeholder context makes no Stage: the first movie's does.
+    if (!m_stage && !securityContext->isPlaceholder())
         createStage(toplevel->codeContext());
     return toplevel;
 }

@@ -277,6 +277,11 @@ void LoaderObject::loadFailed(int32_t error, const char*)
     fail(error);
 }
 
+SecurityContext* LoaderObject::loaderContext() const
+{
+    return m_stream ? m_stream->requesterContext : nullptr;
+}
+
 void LoaderObject::loadClosed()
 {
     detachStream();

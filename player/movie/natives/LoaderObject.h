@@ -87,6 +87,11 @@ public:
     void progress(int32_t count) override;
     void attachmentRefused(const std::string& url) override;
     double deblockingFilter() const override { return m_deblockingFilter; }
+    SecurityContext* loaderContext() const override;
+    void contentRefused(int32_t error, const std::string& first, const std::string& second) override
+    {
+        streamRefused(error, first, second);
+    }
     // ImageDecodeJob::Listener: the decode on load has ended.
     void imageDecoded(ImageDecodeJob* job) override;
 

@@ -18,15 +18,17 @@ SecurityContext* sourceOf(SObject* node)
 int32_t verdictFor(SecurityContext* requester, SecurityContext* source)
 {
     if (const SecurityPolicy* policy = requester->getPolicyObject()) {
-        const int32_t answer = policy->answer(source->getUrl(), 0);
+        const int32_t answer = policy->checkContentRead(source, nullptr);
         if (answer == 1)
             return 1;
         if (answer != 0)
             return answer;
     }
-    if (source != requester && !requester->canAccess(source))
-        return 2;
-    return 1;
+    if (source == requester)
+        return 1;
+    // The sandbox's verdict: 1 allowed, 2 denied, 5 refused (local with
+    // network reading local content), or the cross-domain check's.
+    return int32_t(requester->accessResult(source));
 }
 
 } // namespace

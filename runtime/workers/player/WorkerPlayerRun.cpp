@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "net/access/security/SecurityPolicies.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
@@ -55,10 +56,23 @@ void setUpSecurity(PlayerWorkerIsolate* isolate, CorePlayer* player)
     // The version byte of the movie's header, when it has one.
     if (movie.size() > 3)
         player->setRootMovieVersion(movie[3]);
-    SecurityContext* context = SecurityContext::create(player->gc(), isolate, isolate->movieVersion());
-    setSandboxWithPolicy(
-        context, workerSandboxKind(isolate->inheritedSandbox(), isolate->requestedSandbox()));
-    context->setUrl(isolate->contentUrl().c_str());
+    // The worker's context comes from its player's table by its content
+    // URL, and runs in the sandbox it inherits (never above its creator's).
+    const int32_t kind = workerSandboxKind(isolate->inheritedSandbox(), isolate->requestedSandbox());
+    const int version = isolate->movieVersion();
+    SecurityContextTable& table = player->securityTable();
+    const UrlResolution url(isolate->contentUrl().c_str());
+    SecurityContext* context
+        = url.isValid() ? table.getContextForMovie(url, version, true, 1, root) : nullptr;
+    if (context && kind >= 0 && kind <= 5 && context->sandboxType() != kind)
+        context->setRecords(table.getDomainRecord(url, uint32_t(kind), true, root),
+            version < 7 ? table.getDomainRecord(url, uint32_t(kind), false, root) : nullptr);
+    if (!context) {
+        // A worker of bytes without a URL of its own.
+        context = SecurityContext::create(player->gc(), isolate, version);
+        setSandboxWithPolicy(context, kind);
+        context->setUrl(isolate->contentUrl().c_str());
+    }
     root->setURL(isolate->contentUrl());
     root->setSecurityContext(context);
     isolate->setSecurityContext(context);

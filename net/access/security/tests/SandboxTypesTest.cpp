@@ -32,7 +32,8 @@ TEST(SandboxTypes, EachTypeHasItsNameAndPolicy)
         const char* name = sandboxTypeName(c.type);
         EXPECT_EQ(name ? std::string(name) : "null", c.name ? std::string(c.name) : "null");
         const SecurityPolicy* policy = policyForSandbox(c.type);
-        EXPECT_EQ(policy ? policy->answer("file:///bundle/a.png", 1) : -1, c.urlVerdict);
+        EXPECT_EQ(
+            policy ? policy->checkUrlRequest("file:///bundle/a.png", nullptr, nullptr, 1) : -1, c.urlVerdict);
         // The runtime's and the application's send the referer a request names.
         EXPECT_EQ(policy && policy->passesRefererThrough(), c.urlVerdict == 1);
     }

@@ -8,15 +8,18 @@
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostLoader.h"
+#include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostSandboxChild.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
 #include "gen/platform/AccelerometerEvent.h"
+#include "gen/platform/ApplicationDomain.h"
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Capabilities.h"
@@ -40,6 +43,7 @@
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Security.h"
+#include "gen/platform/SharedObject.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/Sound.h"
 #include "gen/platform/SoundMixer.h"
@@ -581,6 +585,81 @@ void HostFileLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
         return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
     };
     trace(self, { text(self, "HostFileLoader"), typeOf(p_e), property("errorID"), property("text") });
+}
+
+// Traces who and the caller's Security.sandboxType.
+void traceSandboxType(ScriptObject* self, const char* who)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, who), text(self, "sandboxType"),
+            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
+}
+
+// public function HostMovieLoader()
+void HostMovieLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(
+        self->core()->internStringLatin1("sandbox-child.qmv"));
+    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
+    auto* info = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
+    listen(info, "complete", method(self, "onComplete"));
+    listen(info, "ioError", method(self, "onError"));
+    listen(info, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+    // A movie joins its loader's application domain: the only one there is.
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom(), context);
+    traceSandboxType(self, "HostMovieLoader");
+}
+
+// public function onComplete(e:Event):void
+void HostMovieLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    trace(self,
+        { text(self, "HostMovieLoader"), typeOf(p_e),
+            callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::contentType_get) });
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    // As the game keeps its slots: local path "/".
+    const Atom slot = callByDispatchId(toplevel, shared, platformlib::SharedObjectDispatch::class_getLocal,
+        text(self, "slot"), text(self, "/"));
+    auto* object = atomPointer<ScriptObject>(slot);
+    auto* data = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, object, platformlib::SharedObjectDispatch::data_get));
+    toplevel->setPublicProperty(
+        data->toAtom(), self->core()->internStringLatin1("best"), self->core()->intToAtom(42));
+    trace(self,
+        { text(self, "HostMovieLoader flush"),
+            callByDispatchId(toplevel, object, platformlib::SharedObjectDispatch::flush) });
+}
+
+// public function onError(e:Event):void
+void HostMovieLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto property = [&](const char* name) {
+        return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+    };
+    trace(self, { text(self, "HostMovieLoader"), typeOf(p_e), property("errorID"), property("text") });
+}
+
+// public function HostSandboxChild()
+void HostSandboxChild_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    traceSandboxType(self, "HostSandboxChild");
 }
 
 // public function HostWorker()

@@ -19,6 +19,7 @@
 #include "gen/platform/URLRequest.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
 #include "player/display/ImageDecodeJob.h"
@@ -471,6 +472,48 @@ TEST_F(LoaderTest, AnAttachmentIsASecurityErrorAndNoIOError)
         loader->loadStream()->failed();
     });
     EXPECT_EQ(log, "open;securityError 2190;");
+}
+
+// A movie loaded by URL takes its context from the player's security
+// table once its header is read: local content of one local sandbox may
+// not load content of the other (2140); the same sandbox loads.
+TEST_F(LoaderTest, ALocalMovieOfTheOtherLocalSandboxIsRefusedWith2140)
+{
+    SecurityContextTable& table = player()->securityTable();
+    SecurityContext* local
+        = table.getContextForMovie(UrlResolution("file:///games/a.qmv"), 10, true, 1, nullptr);
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(local->sandboxType(), 1);
+    keep(local);
+    PlayerToplevel* top = core()->newToplevel(local, 100);
+    keep(top);
+    const struct {
+        const char* url;
+        uint32_t flags;
+        bool refused;
+    } cases[] = {
+        { "file:///games/b.qmv", ScriptPlayer::kAttributeTX3 | ScriptPlayer::kAttributeUseNetwork, true },
+        { "file:///games/c.qmv", ScriptPlayer::kAttributeTX3, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        log.clear();
+        CodeContextFrameGuard running(core(), top->codeContext());
+        LoaderObject* loader = newLoader();
+        load(loader, c.url, context());
+        LoaderStream* stream = loader->loadStream();
+        ASSERT_NE(stream, nullptr);
+        const std::vector<uint8_t> bytes = movieBytes(c.flags);
+        stream->opened();
+        stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(log.find("securityError 2140;") != std::string::npos, c.refused) << log;
+        EXPECT_EQ(log.find("ioError"), std::string::npos) << log;
+        if (!c.refused) {
+            ASSERT_NE(loader->contentMovie(), nullptr);
+            ASSERT_NE(loader->contentMovie()->securityContext(), nullptr);
+            EXPECT_EQ(loader->contentMovie()->securityContext()->sandboxType(), 1);
+        }
+    }
 }
 
 TEST_F(LoaderTest, MovieBytesWithoutCodeImportAreRefused)

@@ -5,6 +5,7 @@
 
 #include "gen/platform/Shape.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityPolicies.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/RenderTarget.h"
@@ -508,9 +509,32 @@ TEST_F(DrawTest, ANodeWhoseFilterGivesNoBoundsIsDrawnNotMarkedAndRestored)
 }
 
 // Refuses everything.
-class Refusing final : public SecurityPolicy {
+class Refusing final : public SecurityPolicyBase {
 public:
-    int32_t answer(const char*, int32_t) const override { return 2; }
+    Refusing()
+        : SecurityPolicyBase(nullptr)
+    {
+    }
+    int32_t checkUrlRequest(const char*, const SecurityContext*, const void*, int32_t) const override
+    {
+        return 2;
+    }
+    int32_t checkPendingRequest(const UrlStreamSecurity&) const override { return 2; }
+    int32_t checkLoadOfContent(const SecurityContext*, const SecurityContext*) const override { return 2; }
+    bool passesRefererThrough() const override { return false; }
+    int32_t accessorVerdict(const SecurityDomainRecord&, const SecurityDomainRecord&) const override
+    {
+        return 2;
+    }
+    int32_t targetVerdict(const SecurityDomainRecord&, const SecurityDomainRecord&) const override
+    {
+        return 2;
+    }
+    int32_t furtherVerdict(const SecurityDomainRecord&, const SecurityDomainRecord&) const override
+    {
+        return 2;
+    }
+    int32_t checkContentRead(const SecurityContext*, const void*) const override { return 2; }
 };
 
 TEST_F(DrawTest, ContentTheCallerMayNotReadRaisesTheSandboxError)

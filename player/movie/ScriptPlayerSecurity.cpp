@@ -1,0 +1,72 @@
+// player/movie/ScriptPlayerSecurity.cpp: the security binding of a movie a
+// Loader loads by URL. Once the header's flags are known, the movie takes
+// its context from the player's security table (its URL, version, script
+// generation and, for a local movie, the sandbox its useNetwork flag asks
+// for); the loader's and the content's policies may refuse the load (2140
+// between the two local sandboxes, or into application content from
+// content that is neither the runtime's nor the application's).
+#include "net/access/security/SecurityContextTable.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace {
+
+constexpr int32_t kLocalLoadRefused = 2140;
+
+} // namespace
+
+bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
+{
+    // The root, a worker's movie and content from bytes come with theirs.
+    if (m_securityContext)
+        return true;
+    if (!m_loader) {
+        bindPreloadedContext(fileAttributes);
+        return true;
+    }
+    SecurityContext* loader = m_loader->loaderContext();
+    CorePlayer* owner = player();
+    if (!loader || !owner)
+        return true;
+    UrlResolution url;
+    if (!url.resolve(m_url.c_str(), loader->url()))
+        url.set(m_url.c_str());
+    SecurityContextTable& table = owner->securityTable();
+    const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
+    const bool tx3 = (fileAttributes & kAttributeTX3) != 0;
+    SecurityContext* content = table.getContextForMovie(url, m_version, tx3, localKind, this);
+    int32_t verdict = content ? 0 : kLocalLoadRefused;
+    if (content) {
+        if (const SecurityPolicy* policy = loader->getPolicyObject())
+            verdict = policy->checkLoadByLoader(loader, content);
+        if (verdict == 0 || verdict == 1)
+            if (const SecurityPolicy* policy = content->getPolicyObject())
+                verdict = policy->checkLoadOfContent(loader, content);
+    }
+    if (verdict != 0 && verdict != 1) {
+        m_loader->contentRefused(verdict, loader->getUrl(), url.text());
+        return false;
+    }
+    content->setMovie(this);
+    setSecurityContext(content);
+    return true;
+}
+
+void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
+{
+    // A movie preloaded from a trusted path: a record of its own (the
+    // table makes it unlisted, without policy) and the preloaded mark.
+    CorePlayer* owner = player();
+    if (!owner || !(m_loadFlags & kLoadPreloadMovie))
+        return;
+    UrlResolution url(m_url.c_str());
+    if (!url.isValid())
+        url.set(("file://" + m_url).c_str());
+    const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
+    SecurityContext* context = owner->securityTable().getContextForMovie(
+        url, m_version, (fileAttributes & kAttributeTX3) != 0, localKind, this, false, nullptr, true);
+    if (!context)
+        return;
+    context->setPreloaded(true);
+    setSecurityContext(context);
+}
