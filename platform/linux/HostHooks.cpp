@@ -4,7 +4,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
-#include "platform/ios/text/PlatformTextRenderer.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
