@@ -449,7 +449,7 @@ void CTDeviceTextContext::deviceFillRect(int32_t x0, int32_t y0, int32_t x1, int
         at[i] = rasterPoint(corners[i][0], corners[i][1]);
     EdgeBuilder builder;
     builder.init(canvas->player, canvas->node->displayList(), &canvas->node->edges);
-    builder.fill1 = colour;
+    builder.fill0 = colour;
     builder.fillMode = 2;
     for (int i = 0; i < 4; ++i)
         builder.addCurve(ShapeCurve::line(at[i], at[(i + 1) % 4]));
@@ -506,7 +506,7 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
     if (!status && outline.words) {
         EdgeBuilder builder;
         builder.init(canvas->player, canvas->node->displayList(), &canvas->node->edges);
-        builder.fill1 = colour;
+        builder.fill0 = colour; // the raster's one fill of a single-fill rule
         builder.fillMode = 2;
         // Fixed em-space points (y up) at the pen on the baseline.
         auto point = [&](int32_t fx, int32_t fy) { return rasterPoint(x + fx / 65536.0, y - fy / 65536.0); };
