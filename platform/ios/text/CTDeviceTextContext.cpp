@@ -6,6 +6,7 @@
 #include "platform/ios/text/CTEFont.h"
 #include "platform/ios/text/DeviceUIFonts.h"
 #include "platform/ios/text/UIFont.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/SObject.h"
 #include "render/software/raster/RColor.h"
@@ -548,8 +549,15 @@ void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, doubl
     glyphScalerDestroy(scaler);
 }
 
+void releaseDeviceFonts()
+{
+    DeviceFontCache::shared().clear();
+    TextLayoutContext::destroy();
+}
+
 void installPlatformTextRenderer()
 {
+    CTGlobals::setDeviceFontTeardown(&releaseDeviceFonts);
     EFont::setFactory([](ECharFormat* owner) -> EFont* { return new CTEFont(owner); });
     EDevice::setFactory([](RichEdit* owner) -> EDevice* { return new CTDeviceTextContext(owner); });
 }

@@ -128,5 +128,9 @@ struct CGPoint;
 CGPoint turnedGlyphPosition(double x, double y, int32_t turn);
 
 // Registers CTDeviceTextContext and CTEFont as the factories every field
-// and character format then uses, and the bundle's fonts.
+// and character format then uses, and releaseDeviceFonts as the players'
+// globals' teardown of device fonts.
 void installPlatformTextRenderer();
+// The device-font cache and the text layout context go (the last player's
+// teardown).
+void releaseDeviceFonts();
