@@ -12,6 +12,7 @@
 #include "render/software/raster/RColor.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextCodes.h"
+#include "text/classic/natives/FontObject.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/fonts/FallbackIterator.h"
 #include "text/fonts/FontInstance.h"
@@ -558,6 +559,7 @@ void releaseDeviceFonts()
 void installPlatformTextRenderer()
 {
     CTGlobals::setDeviceFontTeardown(&releaseDeviceFonts);
+    tvmplus::FontClass::setDeviceFamilyLister(&enumerateDeviceFontFamilies);
     EFont::setFactory([](ECharFormat* owner) -> EFont* { return new CTEFont(owner); });
     EDevice::setFactory([](RichEdit* owner) -> EDevice* { return new CTDeviceTextContext(owner); });
 }

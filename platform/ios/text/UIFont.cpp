@@ -1,6 +1,9 @@
 // platform/ios/text/UIFont.cpp
 #include "platform/ios/text/UIFont.h"
 
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
+#include "platform/ios/VexaFileString.h"
 #include "platform/ios/fonts/SystemFontService.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/fonts/FamilyNameMap.h"
@@ -53,6 +56,7 @@ UIFont* UIFont::fontWithName(const char* name, double size)
 {
     if (!name || !*name)
         return nullptr;
+    registerBundleFonts();
     // Installed under that name, not substituted.
     SystemFont* installed = systemFontCreate(name, std::strlen(name));
     if (!installed)
@@ -70,6 +74,7 @@ UIFont* UIFont::systemFontOfSize(double size)
 
 std::vector<std::string> UIFont::familyNames()
 {
+    registerBundleFonts();
     std::vector<std::string> names;
     systemFontFamilies(
         [](const char* family, void* out) { static_cast<std::vector<std::string>*>(out)->push_back(family); },
@@ -102,4 +107,57 @@ std::string UIFont::description() const
     std::ostringstream out;
     out << "<UIFont> font-family: \"" << m_familyName << "\"; font-size: " << m_pointSize << "pt";
     return out.str();
+}
+
+std::vector<std::string> applicationFontFiles(const CTAppDescriptor* descriptor)
+{
+    const CTAppDescriptor::Element* root = descriptor ? descriptor->root() : nullptr;
+    const CTAppDescriptor::Element* device = root ? root->child("iPhone") : nullptr;
+    const CTAppDescriptor::Element* additions = device ? device->child("InfoAdditions") : nullptr;
+    std::vector<std::string> files;
+    if (!additions)
+        return files;
+    // The key's array of strings, as the property list writes them.
+    const std::string& plist = additions->text;
+    const size_t key = plist.find("<key>UIAppFonts</key>");
+    if (key == std::string::npos)
+        return files;
+    const size_t open = plist.find_first_not_of(" \t\r\n", key + std::strlen("<key>UIAppFonts</key>"));
+    if (open == std::string::npos || plist.compare(open, 7, "<array>") != 0)
+        return files;
+    const size_t close = plist.find("</array>", open);
+    for (size_t at = plist.find("<string>", open); at != std::string::npos && at < close;
+         at = plist.find("<string>", at)) {
+        at += std::strlen("<string>");
+        const size_t end = plist.find("</string>", at);
+        if (end == std::string::npos || end > close)
+            break;
+        files.push_back(plist.substr(at, end - at));
+        at = end;
+    }
+    return files;
+}
+
+void registerBundleFonts()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    const std::vector<std::string> files = applicationFontFiles(CTAppDescriptor::active());
+    if (files.empty())
+        return; // a descriptor made active later may still name some
+    registered = true;
+    VexaFileString bundle;
+    CTFileManager manager;
+    if (manager.getBundleDirectory(bundle))
+        UIFont::registerApplicationFonts(bundle.utf8(), files);
+}
+
+std::vector<std::string> enumerateDeviceFontFamilies()
+{
+    std::vector<std::string> families;
+    for (std::string& name : UIFont::familyNames())
+        if (!name.empty() && name[0] != '.')
+            families.push_back(std::move(name));
+    return families;
 }

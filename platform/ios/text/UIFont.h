@@ -60,3 +60,14 @@ private:
     double m_descender = 0;
     fontengine::FontInstance* m_engineFont;
 };
+
+// The font files the application descriptor's "UIAppFonts" names (the
+// Info.plist additions of its "iPhone" element), in order.
+class CTAppDescriptor;
+std::vector<std::string> applicationFontFiles(const CTAppDescriptor* descriptor);
+// Registers the active descriptor's application fonts from the bundle
+// directory, once per process (later calls do nothing).
+void registerBundleFonts();
+// The installed families, the bundle's among them, without hidden ones
+// (names beginning with "."), for Font.enumerateFonts.
+std::vector<std::string> enumerateDeviceFontFamilies();

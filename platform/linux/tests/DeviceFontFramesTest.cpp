@@ -152,7 +152,8 @@ TEST_F(DeviceFontFramesTest, TheGPUFrameAgreesWithSoftware)
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
             const size_t at = size_t(y) * kWidth + size_t(x);
-            if (channelDistance(software[at], gpu[at]) > 2 && !::nearOutline(software, kWidth, kHeight, x, y, 2))
+            if (channelDistance(software[at], gpu[at]) > 2
+                && !::nearOutline(software, kWidth, kHeight, x, y, 2))
                 ++differing;
         }
     EXPECT_EQ(differing, 0);

@@ -2,6 +2,8 @@
 // a device font, sizes, measuring and drawing runs and glyph runs.
 #include <gtest/gtest.h>
 
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/text/CGContext.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/ios/text/CTEFont.h"
@@ -16,10 +18,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +279,47 @@ TEST_F(DeviceFontsTest, DejaVuSansLinesMeasureLikeFreeType)
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+} // namespace
+
+namespace {
+
+// The bundle's own fonts: the descriptor's Info.plist additions name them,
+// and the families then list them among the installed ones.
+TEST_F(DeviceFontsTest, TheBundlesApplicationFontsAreAmongTheFamilies)
+{
+    const std::filesystem::path bundle
+        = std::filesystem::temp_directory_path() / ("vh-bundle-fonts-" + std::to_string(getpid()));
+    std::filesystem::create_directories(bundle / "fonts");
+    std::filesystem::copy_file(
+        "/usr/share/fonts/opentype/freefont/FreeSerif.otf", bundle / "fonts" / "FreeSerif.otf");
+    CTAppDescriptor descriptor;
+    descriptor.makeRoot("application")
+        .add("iPhone")
+        .add("InfoAdditions",
+            "<key>UIDeviceFamily</key><array><string>1</string></array>\n"
+            "<key>UIAppFonts</key>\n<array>\n<string>fonts/FreeSerif.otf</string>\n"
+            "<string>../outside.ttf</string>\n</array>");
+    EXPECT_EQ(applicationFontFiles(&descriptor),
+        (std::vector<std::string> { "fonts/FreeSerif.otf", "../outside.ttf" }));
+    EXPECT_EQ(UIFont::registerApplicationFonts(bundle.string(), { "../outside.ttf", "/etc/passwd" }), 0)
+        << "nothing outside the bundle";
+    const std::vector<std::string> before = enumerateDeviceFontFamilies();
+    EXPECT_EQ(std::count(before.begin(), before.end(), "FreeSerif"), 0);
+    CTAppDescriptor::setActive(&descriptor);
+    CTFileManager::setBundlePath(bundle.c_str());
+    const std::vector<std::string> families = enumerateDeviceFontFamilies();
+    CTAppDescriptor::setActive(nullptr);
+    CTFileManager::setBundlePath(nullptr);
+    EXPECT_EQ(std::count(families.begin(), families.end(), "FreeSerif"), 1);
+    EXPECT_EQ(std::count(families.begin(), families.end(), "DejaVu Sans"), 1);
+    for (const std::string& family : families)
+        EXPECT_NE(family[0], '.') << family;
+    UIFont* font = UIFont::fontWithName("FreeSerif", 12);
+    ASSERT_NE(font, nullptr) << "a bundle font is found by name";
+    font->release();
+    std::filesystem::remove_all(bundle);
 }
 
 } // namespace
