@@ -189,10 +189,16 @@ TEST_F(DeviceFontsTest, MissingGlyphsComeFromFallbacksOrGlyphZero)
         cg.showGlyphsWithAdvances(&glyph, &advance, 1);
     }
     EXPECT_EQ(missing, notdef);
-    // This configuration's only Thai-capable font is none: the Thai
-    // letter too is glyph 0, but from the fallback walk, not a crash.
-    EXPECT_EQ(thai, notdef);
+    EXPECT_NE(thai, notdef) << "the Thai letter comes from a Thai fallback font";
+    EXPECT_NE(std::count(thai.begin(), thai.end(), 0u), int64_t(thai.size()));
     EXPECT_NE(std::count(missing.begin(), missing.end(), 0u), int64_t(missing.size())) << "glyph 0 has ink";
+    // Measured with the fallback's advance, not glyph 0's.
+    FontInstance* thaiFont = TextLayoutContext::get()->findDeviceFont("Thonburi", false, false);
+    ASSERT_NE(thaiFont, nullptr);
+    const double thaiAdvance = 20.0
+        * fontGetAdvanceWidth(&status, thaiFont, fontGlyphForChar(&status, thaiFont, 0x0E01))
+        / fontGetUnitsPerEm(&status, thaiFont);
+    EXPECT_EQ(device->measureText(run(u"\u0E01"), 1, 10), int32_t(thaiAdvance));
     CTDeviceTextContext::setPreferredLanguage("en-US");
 }
 
