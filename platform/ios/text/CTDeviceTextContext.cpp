@@ -9,6 +9,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RColor.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextCodes.h"
@@ -111,8 +112,66 @@ CTDeviceTextContext::CTDeviceTextContext(RichEdit* owner)
 
 CTDeviceTextContext::~CTDeviceTextContext()
 {
+    delete m_textureCache; // leaves its renderer's list
     if (m_font)
         m_font->release();
+}
+
+GlyphTextureCache* CTDeviceTextContext::glyphTextureCache(GPURenderer2D& renderer)
+{
+    if (!m_textureCache)
+        m_textureCache = new GlyphTextureCache(*this, renderer);
+    return m_textureCache;
+}
+
+void CTDeviceTextContext::glyphTextureCacheGone(GlyphTextureCache* cache)
+{
+    if (cache == m_textureCache)
+        m_textureCache = nullptr;
+}
+
+int32_t CTDeviceTextContext::measureRun(const uint16_t* chars, int32_t count, int32_t movieVersion)
+{
+    return measureText(TextRunChars { chars, 1 }, count, movieVersion);
+}
+
+void CTDeviceTextContext::getFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle)
+{
+    deviceFontMetrics(ascent, descent, middle);
+}
+
+const GlyphFontSettings* CTDeviceTextContext::fontSettings()
+{
+    if (!m_hasFormat || !m_format.font || !m_font)
+        return nullptr;
+    m_fontSettings.name8 = m_format.font->faceName.c_str();
+    m_fontSettings.name = m_format.font->faceNameUtf8.c_str();
+    m_fontSettings.style = m_format.flags & (ECharFormat::kBold | ECharFormat::kItalic);
+    m_fontSettings.size = uint16_t(std::clamp(m_pointSize, 0.0, 65535.0));
+    return &m_fontSettings;
+}
+
+void CTDeviceTextContext::renderRun(PixelSurface& surface, const uint16_t* chars, int32_t count,
+    uint32_t colour, int32_t movieVersion, int32_t x, int32_t y)
+{
+    // The surface's pixels as a CoreGraphics context, for this run only.
+    const bool locked = surface.lock(nullptr);
+    if (!locked)
+        return;
+    if (surface.getPixels() && surface.format() != kSurface16Opaque) {
+        CGContext cg(surface.getPixels(), surface.width(), surface.height(), surface.getRowBytes());
+        CGContext* previous = m_context;
+        const int32_t previousX = m_originX, previousY = m_originY;
+        m_context = &cg;
+        m_originX = m_originY = 0;
+        cg.saveGState();
+        drawText(TextRunChars { chars, 1 }, colour, count, movieVersion, x, y);
+        cg.restoreGState();
+        m_context = previous;
+        m_originX = previousX;
+        m_originY = previousY;
+    }
+    surface.unlock();
 }
 
 void CTDeviceTextContext::formatSelected()
@@ -142,6 +201,8 @@ void CTDeviceTextContext::setFormat(const ECharFormat& format, int version)
         chosen->retain();
     if (m_font)
         m_font->release();
+    if (chosen != m_font && m_textureCache)
+        m_textureCache->clearCurrentFontKey();
     m_font = chosen;
     m_engineFont = nullptr;
     if (!m_font)

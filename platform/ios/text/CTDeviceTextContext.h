@@ -18,9 +18,16 @@
 // context's pixels. Otherwise, drawing a field into its node's canvas,
 // glyph outlines, rectangles and lines become the node's edges under the
 // field's matrix, which the display list's rasteriser fills.
+//
+// Under the GPU renderer device text goes through the renderer's
+// device-text texture cache, whose Drawer the context is: a run is drawn
+// once into a surface (in CoreGraphics mode over its pixels) and kept as a
+// texture. The context makes its cache on first GPU use and clears its
+// font key whenever its font changes.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/EDevice.h"
 
@@ -34,10 +41,24 @@ namespace fontengine {
 struct FontInstance;
 }
 
-class CTDeviceTextContext final : public EDevice {
+class CTDeviceTextContext final : public EDevice, public GlyphTextureCache::Drawer {
 public:
     explicit CTDeviceTextContext(RichEdit* owner);
     ~CTDeviceTextContext() override;
+
+    // The device-text texture cache of this context on renderer, made on
+    // first use.
+    GlyphTextureCache* glyphTextureCache(GPURenderer2D& renderer);
+
+    // --- GlyphTextureCache::Drawer --------------------------------------------------
+    int32_t measureRun(const uint16_t* chars, int32_t count, int32_t movieVersion) override;
+    void getFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle) override;
+    void renderRun(PixelSurface& surface, const uint16_t* chars, int32_t count, uint32_t colour,
+        int32_t movieVersion, int32_t x, int32_t y) override;
+    ColorTransform& colorTransform() override { return m_colourTransform; }
+    const GlyphFontSettings* fontSettings() override;
+    int32_t contentScale() override { return 1; }
+    void glyphTextureCacheGone(GlyphTextureCache* cache) override;
 
     // Chooses font and size for format (nothing when it equals the current).
     void setFormat(const ECharFormat& format, int version);
@@ -120,6 +141,11 @@ private:
     CGContext* m_context = nullptr;
     int32_t m_originX = 0;
     int32_t m_originY = 0;
+    // The texture cache's view of this context: the transform it sets
+    // aside while rendering, and the current font.
+    ColorTransform m_colourTransform;
+    GlyphFontSettings m_fontSettings;
+    GlyphTextureCache* m_textureCache = nullptr;
 };
 
 struct CGPoint;

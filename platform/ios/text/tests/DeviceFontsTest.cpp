@@ -11,6 +11,7 @@
 #include "platform/ios/text/DeviceUIFonts.h"
 #include "platform/ios/text/UIFont.h"
 #include "player/display/DisplayGeometry.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "text/classic/ECharFormat.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/fonts/FontInstance.h"
@@ -326,6 +327,42 @@ TEST_F(DeviceFontsTest, TheBundlesApplicationFontsAreAmongTheFamilies)
     ASSERT_NE(font, nullptr) << "a bundle font is found by name";
     font->release();
     std::filesystem::remove_all(bundle);
+}
+
+} // namespace
+
+namespace {
+
+// The context as the GPU's device-text cache draws through it: a run
+// rendered into a surface of memory, its width and its font.
+TEST_F(DeviceFontsTest, TheTextureCachesDrawerRendersRunsIntoASurface)
+{
+    auto device = context("DejaVu Sans", 20, ECharFormat::kBold);
+    MemoryPixelSurface surface(nullptr, nullptr, 80, 30, kSurface32Premultiplied);
+    const std::u16string text = u"Cone";
+    const auto* chars = reinterpret_cast<const uint16_t*>(text.data());
+    device->renderRun(surface, chars, 4, 0xFFFFFFFF, 10, 2, 22);
+    ASSERT_TRUE(surface.lock(nullptr));
+    int64_t ink = 0;
+    int32_t right = -1;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            const uint32_t pixel = reinterpret_cast<const uint32_t*>(
+                surface.getPixels() + int64_t(y) * surface.getRowBytes())[x];
+            if (pixel >> 24 > 128) {
+                ++ink;
+                right = std::max(right, x);
+            }
+        }
+    surface.unlock();
+    EXPECT_GT(ink, 100);
+    EXPECT_NEAR(right, 2 + device->measureRun(chars, 4, 10), 3) << "as wide as it measures";
+    const GlyphFontSettings* font = device->fontSettings();
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->name, "DejaVu Sans");
+    EXPECT_EQ(font->style, ECharFormat::kBold);
+    EXPECT_EQ(font->size, 20);
+    EXPECT_EQ(device->colorTransform(), ColorTransform {});
 }
 
 } // namespace
