@@ -5,6 +5,7 @@
 #include "platform/ios/text/CGContext.h"
 #include "platform/ios/text/CTEFont.h"
 #include "platform/ios/text/DeviceUIFonts.h"
+#include "platform/ios/text/NativeViewDrawing.h"
 #include "platform/ios/text/UIFont.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/EdgeBuilder.h"
@@ -15,6 +16,7 @@
 #include "text/classic/TextCodes.h"
 #include "text/classic/natives/FontObject.h"
 #include "text/engine/TextLayoutContext.h"
+#include "text/engine/input/NativeTextView.h"
 #include "text/fonts/FallbackIterator.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
@@ -621,6 +623,7 @@ void installPlatformTextRenderer()
 {
     CTGlobals::setDeviceFontTeardown(&releaseDeviceFonts);
     tvmplus::FontClass::setDeviceFamilyLister(&enumerateDeviceFontFamilies);
+    NativeTextView::setRenderer(&renderNativeTextView);
     EFont::setFactory([](ECharFormat* owner) -> EFont* { return new CTEFont(owner); });
     EDevice::setFactory([](RichEdit* owner) -> EDevice* { return new CTDeviceTextContext(owner); });
 }

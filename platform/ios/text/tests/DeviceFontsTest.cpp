@@ -14,12 +14,14 @@
 #include "render/bitmap/core/PixelSurface.h"
 #include "text/classic/ECharFormat.h"
 #include "text/engine/TextLayoutContext.h"
+#include "text/engine/input/NativeTextView.h"
 #include "text/fonts/FontInstance.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -363,6 +365,57 @@ TEST_F(DeviceFontsTest, TheTextureCachesDrawerRendersRunsIntoASurface)
     EXPECT_EQ(font->style, ECharFormat::kBold);
     EXPECT_EQ(font->size, 20);
     EXPECT_EQ(device->colorTransform(), ColorTransform {});
+}
+
+} // namespace
+
+namespace {
+
+// A native text view's layer in device fonts: its background, its text at
+// its alignment, bullets for a secure view; hidden views draw too.
+TEST_F(DeviceFontsTest, ANativeTextViewDrawsItsTextInItsFont)
+{
+    NativeTextView view(false);
+    view.frame = { 0, 0, 100, 30 };
+    view.fontName = "Helvetica";
+    view.fontSize = 20;
+    view.textAlignment = 2; // right
+    view.backgroundColor = 0xFFFFFFFF;
+    view.setText(u"Mint");
+    view.hidden = true;
+    auto drawn = [&](double scale) {
+        std::vector<uint32_t> pixels(size_t(100 * scale) * size_t(30 * scale), 0);
+        NativeViewCanvas canvas { reinterpret_cast<uint8_t*>(pixels.data()), int32_t(100 * scale),
+            int32_t(30 * scale), int32_t(100 * scale) * 4, scale, scale };
+        EXPECT_TRUE(view.renderInContext(canvas));
+        return pixels;
+    };
+    auto inkBox = [](const std::vector<uint32_t>& pixels, int32_t width) {
+        int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if ((pixels[i] & 0xFF) < 128) { // dark on the white background
+                const int32_t x = int32_t(i % size_t(width)), y = int32_t(i / size_t(width));
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        return std::array<int32_t, 4> { left, right, top, bottom };
+    };
+    const std::vector<uint32_t> plain = drawn(1);
+    EXPECT_EQ(plain[0], 0xFFFFFFFFu) << "the background";
+    const auto box = inkBox(plain, 100);
+    EXPECT_GT(box[0], 50) << "right-aligned";
+    EXPECT_GE(box[1], 94);
+    EXPECT_GT(box[2], 3) << "vertically centred";
+    EXPECT_LT(box[3], 27);
+    EXPECT_TRUE(view.hidden);
+    // Twice the scale: the same text twice as large.
+    const auto doubled = inkBox(drawn(2), 200);
+    EXPECT_NEAR(doubled[3] - doubled[2], 2 * (box[3] - box[2]), 3);
+    view.secureTextEntry = true;
+    const auto secure = inkBox(drawn(1), 100);
+    EXPECT_LT(secure[3] - secure[2], box[3] - box[2]) << "bullets are lower than capitals";
 }
 
 } // namespace
