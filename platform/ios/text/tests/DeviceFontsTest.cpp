@@ -268,16 +268,18 @@ TEST_F(DeviceFontsTest, DejaVuSansLinesMeasureLikeFreeType)
     ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
     for (int pixels : { 12, 30 }) {
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
+        // FreeType's linear advances, the pen snapped after each space as
+        // device text snaps it (the rule is ours; the advances are the
+        // oracle's).
         double reference = 0;
         for (char16_t c : line) {
             ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_NO_HINTING), 0);
-            reference += face->glyph->linearHoriAdvance / 65536.0;
+            const double advance = face->glyph->linearHoriAdvance / 65536.0;
+            reference = c == u' ' ? std::ceil(reference + std::nearbyint(advance)) : reference + advance;
         }
         auto device = context("DejaVu Sans", pixels);
         const int32_t width = device->measureText(run(line), int32_t(line.size()), 10);
-        // Our spaces snap the pen up to a whole pixel, which FreeType's
-        // linear advances do not: compare without them too.
-        EXPECT_NEAR(width, reference, 1.0 + 11) << pixels;
+        EXPECT_NEAR(width, reference, 1.0) << pixels;
         const std::u16string noSpaces = u"Twoscoopsofmintchip,extrasprinklesandacherryontop";
         double plain = 0;
         for (char16_t c : noSpaces) {
