@@ -336,6 +336,10 @@ int32_t CTDeviceTextContext::measureText(TextRunChars chars, int32_t count, int 
 
 void CTDeviceTextContext::fontMetrics(int32_t* ascent, int32_t* descent, int32_t* pointSize)
 {
+    // The process's first metrics list the families once (the bundle's
+    // fonts are registered by then).
+    static const bool listed = !UIFont::familyNames().empty();
+    (void)listed;
     *ascent = m_font ? truncateToInt(m_font->ascender()) : 0;
     *descent = m_font ? truncateToInt(std::fabs(m_font->descender())) : 0;
     *pointSize = m_font ? truncateToInt(m_font->pointSize()) : 0;
