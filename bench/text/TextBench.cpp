@@ -14,8 +14,13 @@
 //     pango: pango_layout_xy_to_index).
 //   BM_CharBoundaries/*: the rectangle of every character (ours:
 //     getCharBoundaries; pango: pango_layout_index_to_pos).
-// Items are layouts (edits: two per iteration), or characters queried; the
-// counter "found" counts the points that hit their own character.
+//   BM_MeasureParagraph/*: the width of one paragraph of about 400 bytes on
+//     one line, in device fonts (ours: CTDeviceTextContext::measureText
+//     with the font engine's glyphs and advances; pango: an unwrapped
+//     layout's logical extents).
+// Items are layouts (edits: two per iteration), characters queried, or
+// paragraphs measured; the counter "found" counts the points that hit their
+// own character.
 #include <benchmark/benchmark.h>
 
 #include <fontconfig/fontconfig.h>
@@ -26,8 +31,9 @@
 #include <vector>
 
 #include "bench/BenchSmoke.h"
-#include "platform/ios/text/PlatformTextRenderer.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/classic/ECharFormat.h"
 #include "text/classic/RichEdit.h"
 
 namespace {
@@ -269,5 +275,62 @@ void BM_CharBoundaries_pango(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CharBoundaries_pango)->Name("BM_CharBoundaries/pango");
+
+} // namespace
+
+namespace {
+
+const std::u16string& paragraph()
+{
+    static const std::u16string kParagraph = [] {
+        const std::string utf8 = sampleText(size_t(vhbench::smokeOr(400, 100)));
+        std::u16string units(utf8.begin(), utf8.end()); // ASCII words
+        for (char16_t& c : units)
+            if (c == u'\r')
+                c = u' ';
+        return units;
+    }();
+    return kParagraph;
+}
+
+void BM_MeasureParagraph_ours(benchmark::State& state)
+{
+    installPlatformTextRenderer();
+    ECharFormat format;
+    format.setFace("Liberation Sans", 10);
+    format.size = -240;
+    CTDeviceTextContext device(nullptr);
+    device.setFormat(format, 10);
+    const std::u16string& text = paragraph();
+    const TextRunChars run { reinterpret_cast<const uint16_t*>(text.data()), 1 };
+    int32_t width = 0;
+    for (auto _ : state) {
+        width = device.measureText(run, int32_t(text.size()), 10);
+        benchmark::DoNotOptimize(width);
+    }
+    state.counters["width"] = width;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeasureParagraph_ours)->Name("BM_MeasureParagraph/ours");
+
+void BM_MeasureParagraph_pango(benchmark::State& state)
+{
+    PangoField field;
+    pango_layout_set_width(field.layout, -1);
+    const std::u16string& units = paragraph();
+    const std::string text(units.begin(), units.end());
+    int width = 0;
+    for (auto _ : state) {
+        pango_layout_set_text(field.layout, text.c_str(), int(text.size()));
+        PangoRectangle ink;
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(field.layout, &ink, &logical);
+        width = logical.width;
+        benchmark::DoNotOptimize(width);
+    }
+    state.counters["width"] = width;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeasureParagraph_pango)->Name("BM_MeasureParagraph/pango");
 
 } // namespace

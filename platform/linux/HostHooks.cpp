@@ -9,7 +9,7 @@
 #include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/MainQueue.h"
-#include "platform/ios/text/PlatformTextRenderer.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"

@@ -42,13 +42,14 @@ ScriptPlayer* movieOf(RichEdit* field)
     return node && node->character() ? node->character()->movie : nullptr;
 }
 
-// The definition's font names the field's default format: its face and
-// its bold and italic bits, so that the lookup finds that font again.
+} // namespace
+
 void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
 {
     if (!movie || !field.definitionFontId())
         return;
     CharacterDefinition* font = movie->findCharacter(field.definitionFontId());
+
     if (!font || font->kind != CharacterDefinition::kFont || !font->font)
         return;
     const FontCharacterData& data = *font->font;
@@ -70,7 +71,24 @@ void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
     if (data.flags & FontCharacterData::kItalic)
         format.flags |= ECharFormat::kItalic;
     field.savedCharFormat = format;
+    // Text the field was made with has formats of the default, made before
+    // the face was known: they show the definition's font too.
+    bool renamed = false;
+    for (ECharFormat& shown : field.charFormats) {
+        if (!shown.font || shown.font->faceFor(version).length() != 0)
+            continue;
+        shown.setFace(name.c_str(), version);
+        shown.flags = (shown.flags & ~(ECharFormat::kBold | ECharFormat::kItalic))
+            | (format.flags & (ECharFormat::kBold | ECharFormat::kItalic));
+        renamed = true;
+    }
+    if (renamed) {
+        field.invalidateMetrics();
+        field.relayoutFrom(0, 0);
+    }
 }
+
+namespace {
 
 void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& state, bool)
 {

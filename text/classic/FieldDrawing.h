@@ -32,6 +32,12 @@ const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format);
 // kept with the character; null for other characters.
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font);
 
+// The definition's font names the field's default format (and the text
+// it was made with): its face and its bold and italic bits, so that the
+// lookup finds that font again. Nothing without a font character.
+class ScriptPlayer;
+void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie);
+
 // The field node shows: its own, or for a node of a movie's edit-text
 // character one made from the definition (its font, text and bounds) and
 // given to the node. Null for other nodes.

@@ -132,6 +132,13 @@ const char* systemFontAliasOf(const char* name, size_t length)
     return nullptr;
 }
 
+bool systemFontAddAppFont(const char* path)
+{
+    if (!path || !*path || !fontconfigReady())
+        return false;
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path)) == FcTrue;
+}
+
 uint64_t systemFontLookupCount()
 {
     return gLookups.load();

@@ -41,5 +41,9 @@ const char* systemFontAliasOf(const char* name, size_t length);
 // byte order, skipping hidden names (those beginning with '.'); returns
 // how many it visited.
 uint32_t systemFontFamilies(void (*visit)(const char* family, void* context), void* context);
+// Makes the font file at path (the application bundle's own fonts) one of
+// the installed fonts for the rest of the process; false when fontconfig
+// cannot read it.
+bool systemFontAddAppFont(const char* path);
 // Look-ups so far that asked fontconfig (tests show what a cache saved).
 uint64_t systemFontLookupCount();

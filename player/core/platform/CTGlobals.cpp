@@ -214,7 +214,13 @@ void CTGlobals::releaseSaffron()
 
 namespace {
 CTGlobals::DeviceServicesHooks g_deviceServicesHooks;
+void (*g_deviceFontTeardown)() = nullptr;
 } // namespace
+
+void CTGlobals::setDeviceFontTeardown(void (*teardown)())
+{
+    g_deviceFontTeardown = teardown;
+}
 
 void CTGlobals::setDeviceServicesHooks(const DeviceServicesHooks& hooks)
 {
@@ -247,6 +253,9 @@ void CTGlobals::releaseAll()
     releaseDeviceServices();
     // Glyph renderer first: its caches hold nothing of the rest.
     releaseSaffron();
+    // Then the device fonts, which no player's fields hold any more.
+    if (g_deviceFontTeardown)
+        g_deviceFontTeardown();
     // The extension storage first: the extension host's slots point at it.
     if (m_extensionLockSlot)
         *m_extensionLockSlot = nullptr;

@@ -208,6 +208,11 @@ public:
     void ageGlyphRenderer(int32_t frameTime);
     void releaseSaffron();
     void releaseDeviceServices();
+    // --- Device fonts -----------------------------------------------------------------------
+    // The text layout context and the device fonts opened through it are
+    // the process's; the platform's text layer registers what releases
+    // them, which teardown calls after the glyph renderer.
+    static void setDeviceFontTeardown(void (*teardown)());
     // --- Sensor hub -----------------------------------------------------------------------
     // The runtime's sensor hub lives here; player/sensors (or the platform's
     // hub above it) makes and deletes it through the hooks it registers.

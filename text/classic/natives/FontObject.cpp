@@ -248,6 +248,33 @@ bool FontObject::hasGlyphs(String* text)
     return true;
 }
 
+namespace {
+
+// The host's installed families, until the platform's device-font layer
+// registers its own list.
+std::vector<std::string> installedFamilies()
+{
+    std::vector<std::string> families;
+    systemFontFamilies(
+        [](const char* family, void* out) { static_cast<std::vector<std::string>*>(out)->push_back(family); },
+        &families);
+    return families;
+}
+
+FontClass::DeviceFamilyLister g_deviceFamilies = &installedFamilies;
+
+} // namespace
+
+void FontClass::setDeviceFamilyLister(DeviceFamilyLister lister)
+{
+    g_deviceFamilies = lister ? lister : &installedFamilies;
+}
+
+std::vector<std::string> FontClass::deviceFontFamilies()
+{
+    return g_deviceFamilies();
+}
+
 ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
 {
     PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
@@ -299,12 +326,7 @@ ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
             && player->globals()->config().disableDeviceFontEnumeration
             && !toplevel->currentSecurityContext()->isApplicationSandbox();
         if (!hidden) {
-            std::vector<std::string> families;
-            systemFontFamilies(
-                [](const char* family, void* out) {
-                    static_cast<std::vector<std::string>*>(out)->push_back(family);
-                },
-                &families);
+            const std::vector<std::string> families = deviceFontFamilies();
             for (const std::string& family : families) {
                 FontObject* font = newFont();
                 font->setDevice(internText(toplevel, family));

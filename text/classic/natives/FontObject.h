@@ -15,6 +15,9 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 
+#include <string>
+#include <vector>
+
 struct CharacterDefinition;
 
 namespace tvmplus {
@@ -72,6 +75,12 @@ public:
     // TypeError 2007 naming "font" for null, ArgumentError 1508 naming
     // "font" for a class without a font definition.
     void registerFont(ClassClosure* font);
+
+    // The device's families enumerateFonts lists: the platform's
+    // device-font layer registers its list (null: the installed families).
+    using DeviceFamilyLister = std::vector<std::string> (*)();
+    static void setDeviceFamilyLister(DeviceFamilyLister lister);
+    static std::vector<std::string> deviceFontFamilies();
 };
 
 } // namespace tvmplus

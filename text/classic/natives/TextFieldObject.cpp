@@ -37,6 +37,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
+#include "text/classic/FieldDrawing.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/TextFormatFieldOps.h"
@@ -241,9 +242,11 @@ RichEdit& TextFieldObject::field()
     made->deviceToText.setIdentity(player);
     made->setTextBounds(character.bounds);
     shown->setEditText(made);
-    // The definition's initial text shows once.
-    if (defined)
+    // The definition's font and initial text show once.
+    if (defined) {
+        takeDefinitionFont(*made, placed->movie);
         made->updateFromVariable();
+    }
     return *made;
 }
 

@@ -5,6 +5,9 @@
 #include "player/core/PlayerEntry.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "text/engine/input/StageViewPan.h"
 
 #include <cmath>
@@ -159,11 +162,33 @@ bool CTStageText::returnKey()
     return prevented;
 }
 
-bool CTStageText::drawViewPortToBitmapData(tvmplus::BitmapDataObject*)
+bool CTStageText::drawViewPortToBitmapData(tvmplus::BitmapDataObject* bitmap)
 {
-    // The native view's pixels come from the device-font drawing of the
-    // text engine; until then nothing is drawn and the bitmap stays.
-    return false;
+    // 1. The bitmap's bits, up to date.
+    BitmapDataCore* core = bitmap ? bitmap->bitmapCore() : nullptr;
+    if (!core)
+        return false;
+    core->commitChanges();
+    // 2. A 32-bit surface that locks.
+    PixelSurface* surface = core->surface();
+    if (!surface || (surface->format() != kSurface32Opaque && surface->format() != kSurface32Premultiplied)
+        || !surface->lock(nullptr))
+        return false;
+    // 3-5. The text view's layer in the bitmap's pixels, points scaled to
+    // the bitmap by the screen's scale over the content's.
+    const double screenScale = StageViewPan::shared().screenScale();
+    const double scale = m_contentScale != 0 ? screenScale / m_contentScale : screenScale;
+    NativeViewCanvas canvas;
+    canvas.pixels = surface->getPixels();
+    canvas.width = surface->width();
+    canvas.height = surface->height();
+    canvas.rowBytes = surface->getRowBytes();
+    canvas.scaleX = canvas.scaleY = scale;
+    m_controller.textView().renderInContext(canvas);
+    // 6.
+    core->markChanged(SRECT { 0, surface->width(), 0, surface->height() }, true);
+    surface->unlock();
+    return true;
 }
 
 void CTStageText::setText(const std::string& utf8)

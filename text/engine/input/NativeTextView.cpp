@@ -36,6 +36,26 @@ const std::vector<NativeTextView*>& NativeTextView::views()
     return liveViews();
 }
 
+namespace {
+NativeTextView::Renderer g_renderer = nullptr;
+} // namespace
+
+void NativeTextView::setRenderer(Renderer renderer)
+{
+    g_renderer = renderer;
+}
+
+bool NativeTextView::renderInContext(const NativeViewCanvas& canvas)
+{
+    if (!g_renderer || !canvas.pixels)
+        return false;
+    const bool wasHidden = hidden;
+    hidden = false;
+    const bool drawn = g_renderer(*this, canvas);
+    hidden = wasHidden;
+    return drawn;
+}
+
 NativeTextView* NativeTextView::first()
 {
     return g_first;

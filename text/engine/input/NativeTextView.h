@@ -39,6 +39,18 @@ struct NativeRange {
 
 class NativeTextView;
 
+// Pixels a view's layer is rendered into: 32-bit premultiplied words, rows
+// rowBytes apart from the top; a view point (x, y) lands on the pixel
+// (scaleX x, scaleY y).
+struct NativeViewCanvas {
+    uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    double scaleX = 1;
+    double scaleY = 1;
+};
+
 // What a view asks and tells its owner; every answer defaults to yes.
 class NativeTextViewDelegate {
 public:
@@ -107,6 +119,13 @@ public:
     static void abandonFirstResponder();
     // Every view added to a stage view, oldest first (the compositor's list).
     static const std::vector<NativeTextView*>& views();
+
+    // What draws a view's layer: the platform's device fonts register it.
+    using Renderer = bool (*)(const NativeTextView& view, const NativeViewCanvas& canvas);
+    static void setRenderer(Renderer renderer);
+    // The view's layer into canvas, shown while it is drawn even when
+    // hidden; false without a renderer or when it cannot draw.
+    bool renderInContext(const NativeViewCanvas& canvas);
 
 private:
     void replaceSelection(const std::u16string& units);

@@ -2,17 +2,18 @@
 // measure with the font engine's advances of the face their format names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/ios/text/DeviceFontFace.h"
-#include "platform/ios/text/PlatformTextRenderer.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EFont.h"
 #include "text/classic/RichEdit.h"
+#include "text/engine/TextLayoutContext.h"
 #include "text/fonts/FontInstance.h"
 
 namespace {
@@ -57,18 +58,15 @@ protected:
     // The engine's own sum of advances, in twips at 240.
     static double engineWidth(const std::u16string& text)
     {
-        DeviceFontFace* face = openDeviceFontFace("Liberation Sans", false, false);
+        FontInstance* face = TextLayoutContext::get()->findDeviceFont("Liberation Sans", false, false);
         EXPECT_NE(face, nullptr);
         if (!face)
             return -1;
         FontStatus status = 0;
         double units = 0;
         for (char16_t c : text)
-            units
-                += fontGetAdvanceWidth(&status, face->instance, fontGlyphForChar(&status, face->instance, c));
-        const double twips = units * 240 / face->unitsPerEm;
-        delete face;
-        return twips;
+            units += fontGetAdvanceWidth(&status, face, fontGlyphForChar(&status, face, c));
+        return units * 240 / fontGetUnitsPerEm(&status, face);
     }
 
     ScriptPlayer movie { nullptr };
@@ -80,12 +78,15 @@ TEST_F(DeviceFontMeasuringTest, WidthsAreTheFontEnginesAdvances)
     const std::u16string text = u"Sundae with sprinkles";
     auto edit = field("Liberation Sans", text);
     const double width = edit->measureLine(0, 0, int32_t(text.size()), nullptr, true, true, 0);
-    EXPECT_DOUBLE_EQ(width, engineWidth(text));
+    // Whole units: the pen after each of the two spaces is snapped up to a
+    // whole unit, and the sum is truncated.
+    EXPECT_EQ(width, std::trunc(width));
+    EXPECT_NEAR(width, engineWidth(text), 3.0);
     EXPECT_GT(width, 1000);
 
-    auto fallback = field("No Such Face", text);
+    auto fallback = field("Helvetica", text);
     EXPECT_DOUBLE_EQ(fallback->measureLine(0, 0, int32_t(text.size()), nullptr, true, true, 0), width)
-        << "an unknown face falls back to Helvetica, the same family here";
+        << "Helvetica is Liberation Sans on this host";
 
     ::LineMetrics metrics;
     edit->getLineMetrics(0, &metrics);
@@ -97,19 +98,17 @@ TEST_F(DeviceFontMeasuringTest, StylesOpenTheirOwnFaces)
 {
     // Styles are faces of a platform family the font manager's family map
     // knows; an installed full name such as "Liberation Sans" is one face.
-    DeviceFontFace* regular = openDeviceFontFace("Helvetica", false, false);
-    DeviceFontFace* bold = openDeviceFontFace("Helvetica", true, false);
+    TextLayoutContext* context = TextLayoutContext::get();
+    FontInstance* regular = context->findDeviceFont("Helvetica", false, false);
+    FontInstance* bold = context->findDeviceFont("Helvetica", true, false);
     ASSERT_NE(regular, nullptr);
     ASSERT_NE(bold, nullptr);
     FontStatus status = 0;
-    const uint32_t glyph = fontGlyphForChar(&status, regular->instance, 'm');
-    const uint32_t boldGlyph = fontGlyphForChar(&status, bold->instance, 'm');
-    EXPECT_NE(fontGetAdvanceWidth(&status, regular->instance, glyph),
-        fontGetAdvanceWidth(&status, bold->instance, boldGlyph));
-    delete regular;
-    delete bold;
-    EXPECT_EQ(openDeviceFontFace("Not Installed", false, false), nullptr);
-    EXPECT_EQ(openDeviceFontFace(nullptr, false, false), nullptr);
+    const uint32_t glyph = fontGlyphForChar(&status, regular, 'm');
+    const uint32_t boldGlyph = fontGlyphForChar(&status, bold, 'm');
+    EXPECT_NE(fontGetAdvanceWidth(&status, regular, glyph), fontGetAdvanceWidth(&status, bold, boldGlyph));
+    EXPECT_EQ(context->findDeviceFont("Not Installed", false, false), nullptr);
+    EXPECT_EQ(context->findDeviceFont(static_cast<const char*>(nullptr), false, false), nullptr);
 }
 
 TEST_F(DeviceFontMeasuringTest, ScaledFieldsMeasureInLayoutUnits)
@@ -117,9 +116,11 @@ TEST_F(DeviceFontMeasuringTest, ScaledFieldsMeasureInLayoutUnits)
     const std::u16string text = u"cone";
     auto edit = field("Liberation Sans", text);
     const double twips = edit->measureLine(0, 0, 4, nullptr, true, true, 0);
-    edit->textToDevice.a = 0x20000; // twice as wide on the device
+    EXPECT_NEAR(twips, engineWidth(text), 1.0);
+    edit->textToDevice.a = edit->textToDevice.d = 0x20000; // twice as large on the device
     edit->invalidateMetrics();
-    EXPECT_DOUBLE_EQ(edit->measureLine(0, 0, 4, nullptr, true, true, 0), 2 * twips);
+    // Twice the point size: the same advances, whole units each time.
+    EXPECT_NEAR(edit->measureLine(0, 0, 4, nullptr, true, true, 0), 2 * twips, 2.0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
 #include "gen/hostscript/HostBitmaps.h"
+#include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFileLoader.h"
@@ -355,6 +356,42 @@ void HostDevices_onChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 }
 
 // --- The text-field movie ------------------------------------------------------------------
+
+// public function HostDeviceFields()
+void HostDeviceFields_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::TextFieldDispatch;
+    using platformlib::TextFormatDispatch;
+    Atom noArgs[1] = { kUndefinedAtom };
+    hostscriptlib::HostDeviceFieldsSlotsAccess<> fields(self);
+    fields.setField(made<TextFieldObject>(platformlib::TextField_new(toplevel, 0, noArgs)));
+    TextFieldObject* field = fields.field();
+    trace(self,
+        { text(self, "HostDeviceFields made"), callByDispatchId(toplevel, field, TextFieldDispatch::type_get),
+            callByDispatchId(toplevel, field, DisplayObjectDispatch::width_get),
+            callByDispatchId(toplevel, field, DisplayObjectDispatch::height_get),
+            callByDispatchId(toplevel, field, DisplayObjectDispatch::x_get),
+            callByDispatchId(toplevel, field, DisplayObjectDispatch::y_get) });
+    // Black "_sans" 20 pixels high, right-aligned; argv[0] is the
+    // receiver slot of a construction.
+    Atom formatArgs[4] = { kUndefinedAtom, text(self, "_sans"), intToAtom(20), intToAtom(0) };
+    const Atom format = platformlib::TextFormat_new(toplevel, 3, formatArgs);
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(format), TextFormatDispatch::align_set, text(self, "right"));
+    callByDispatchId(toplevel, field, TextFieldDispatch::type_set, text(self, "input"));
+    callByDispatchId(toplevel, field, TextFieldDispatch::defaultTextFormat_set, format);
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::x_set, intToAtom(10));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::y_set, intToAtom(100));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::width_set, intToAtom(180));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::height_set, intToAtom(34));
+    callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, field->toAtom());
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    if (stage)
+        callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, field->toAtom());
+}
 
 // public function HostField()
 void HostField_construct(MovieClipObject* self, MethodEnv* env)

@@ -13,6 +13,10 @@ namespace tvmplus::player_vm_test {
 
 class DomainFixture : public PlayerCoreFixture {
 protected:
+    explicit DomainFixture(bool debugger = true, CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : PlayerCoreFixture(debugger, makePlayer)
+    {
+    }
     // 0 when work raises nothing.
     int32_t raised(const std::function<void()>& work)
     {

@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/natives/FontObject.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
 
 namespace tvmplus::player_vm_test {
@@ -41,9 +47,10 @@ std::unique_ptr<CharacterDefinition> namedFont(ScriptPlayer& movie, const uint8_
 
 class FontEnumerationTest : public TextClassFixture {
 protected:
-    std::vector<std::string> enumerated()
+    using TextClassFixture::TextClassFixture;
+    std::vector<std::string> enumerated(Atom withDevices = kFalseAtom)
     {
-        const Atom listed = call(type(classes::Font)->toAtom(), "enumerateFonts", { kFalseAtom });
+        const Atom listed = call(type(classes::Font)->toAtom(), "enumerateFonts", { withDevices });
         std::vector<std::string> names;
         const int32_t count = int32_t(numberOf(get(listed, "length")));
         for (int32_t i = 0; i < count; ++i)
@@ -80,6 +87,65 @@ TEST_F(FontEnumerationTest, LoadedChildMoviesAddTheirFontsWhileRegistered)
     child.reset();
     ASSERT_EQ(raised([&] { EXPECT_EQ(enumerated(), (std::vector<std::string> { "Own" })); }), 0)
         << lastMessage;
+}
+
+// A player of the process's platform globals, whose configuration the
+// test sets.
+CTGlobals* testGlobals()
+{
+    static TemporaryHostRoot root;
+    static CTGlobals globals;
+    return &globals;
+}
+
+class FontEnumerationConfiguredTest : public FontEnumerationTest {
+protected:
+    FontEnumerationConfiguredTest()
+        : FontEnumerationTest(true, [](VHgc::GC* gc) { return new CorePlayer(testGlobals(), gc); })
+    {
+    }
+};
+
+// The device's families come in as regular device fonts, sorted with the
+// movie's ignoring case; the configuration's "DisableDeviceFontEnumeration"
+// hides them from content other than the application's.
+TEST_F(FontEnumerationConfiguredTest, DeviceFamiliesAreHiddenOnlyFromOtherThanApplicationContent)
+{
+    static const uint8_t kOwn[] = { 3, 'O', 'w', 'n' };
+    CodeContextFrameGuard asMovie(core(), toplevel->codeContext());
+    ScriptPlayer movie(player());
+    movie.setURL("app:/fonts.qmv");
+    core()->setMovieToplevel(&movie, toplevel);
+    const auto own = namedFont(movie, kOwn);
+    FontClass::setDeviceFamilyLister([] {
+        return std::vector<std::string> { "zeta Sans", "Arial", "arial" };
+    });
+    SecurityContext* security = toplevel->currentSecurityContext();
+    const int32_t sandbox = security->sandboxType();
+    bool& disabled = player()->globals()->config().disableDeviceFontEnumeration;
+    const bool wasDisabled = disabled;
+    struct Case {
+        bool disable;
+        int32_t sandbox;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        { false, 1, { "Arial", "arial", "Own", "zeta Sans" } },
+        { true, 1, { "Own" } },
+        { true, 4, { "Arial", "arial", "Own", "zeta Sans" } },
+    };
+    for (const Case& c : cases) {
+        disabled = c.disable;
+        security->setSandboxType(c.sandbox);
+        ASSERT_EQ(raised([&] { EXPECT_EQ(enumerated(kTrueAtom), c.expected) << c.disable << c.sandbox; }), 0)
+            << lastMessage;
+    }
+    const Atom listed = call(type(classes::Font)->toAtom(), "enumerateFonts", { kTrueAtom });
+    const Atom device = get(listed, "0");
+    EXPECT_EQ(text(get(device, "fontStyle")), "regular");
+    EXPECT_EQ(text(get(device, "fontType")), "device");
+    disabled = wasDisabled;
+    security->setSandboxType(sandbox);
+    FontClass::setDeviceFamilyLister(nullptr);
 }
 
 } // namespace

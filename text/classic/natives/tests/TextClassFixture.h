@@ -20,6 +20,7 @@ namespace tvmplus::player_vm_test {
 // work raises, its id and its message without the "Error #id: " head.
 class TextClassFixture : public DomainFixture {
 protected:
+    using DomainFixture::DomainFixture;
     ClassClosure* type(int32_t classNumber) { return toplevel->platformClass(classNumber); }
     Atom make(int32_t classNumber, std::initializer_list<Atom> args = {})
     {

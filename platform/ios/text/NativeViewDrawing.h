@@ -1,0 +1,13 @@
+// platform/ios/text/NativeViewDrawing.h
+//
+// How the host's native text views look, drawn with device fonts into a
+// CGContext: the background, the border, and the text (bullets in a
+// secure view) in the view's font and colour, one line vertically centred
+// (a text view's lines from its top), aligned left, centre or right.
+#pragma once
+
+class NativeTextView;
+struct NativeViewCanvas;
+
+// The NativeTextView renderer installPlatformTextRenderer registers.
+bool renderNativeTextView(const NativeTextView& view, const NativeViewCanvas& canvas);

@@ -1,0 +1,190 @@
+// Device-font fields end to end (movies/device-fonts.qmvd): "_sans" at 20
+// pixels, a bold italic "Helvetica" input field, and a right-aligned input
+// field the document class makes by new TextField() and an --input "text"
+// step types into, played by the main program in software and GPU mode,
+// and by the host session to compare a repaint with a whole redraw.
+#include "platform/linux/HostSession.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/FrameTestSupport.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "player/display/DisplayList.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+
+#include "platform/ios/player/CTPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Named: the test sources build as one unit with the other frame tests.
+namespace devicefontframes {
+
+constexpr int32_t kWidth = 200;
+constexpr int32_t kHeight = 150;
+
+struct Box {
+    int32_t x, y, width, height;
+    bool contains(int32_t px, int32_t py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+
+// The three fields' places in pixels.
+constexpr Box kSans { 10, 10, 180, 34 };
+constexpr Box kBoldItalic { 10, 54, 180, 34 };
+constexpr Box kMade { 10, 100, 180, 34 };
+
+using Image = std::vector<uint32_t>; // 0xRRGGBB
+
+bool dark(uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128;
+}
+
+struct Ink {
+    int64_t count = 0;
+    int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+};
+
+Ink inkOf(const Image& image, const Box& box)
+{
+    Ink ink;
+    for (int32_t y = box.y; y < box.y + box.height; ++y)
+        for (int32_t x = box.x; x < box.x + box.width; ++x)
+            if (dark(image[size_t(y) * kWidth + size_t(x)])) {
+                ++ink.count;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+Image imageOf(const PngImage& png)
+{
+    Image pixels(size_t(png.width) * size_t(png.height));
+    for (size_t p = 0; p < pixels.size(); ++p) {
+        const uint8_t* c = &png.pixels[p * size_t(png.channels)];
+        pixels[p] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    return pixels;
+}
+
+class DeviceFontFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = "/tmp/vh-device-fonts-" + std::to_string(getpid());
+        std::filesystem::create_directories(m_dir);
+        std::ofstream(m_dir + "/input.txt") << "2 text Mint\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    // The main program's last of four frames in a render mode; its trace.
+    Image play(const char* renderMode, std::string* trace)
+    {
+        const std::string descriptor = m_dir + "/" + renderMode + ".xml";
+        std::ofstream(descriptor) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
+                                  << "  <initialWindow>\n    <renderMode>" << renderMode
+                                  << "</renderMode>\n  </initialWindow>\n</application>\n";
+        const std::string out = m_dir + "/" + renderMode;
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames 4 --descriptor " + descriptor + " --input " + m_dir + "/input.txt --out " + out + " "
+                + VH_DEVICE_FONTS_MOVIE);
+        EXPECT_EQ(run.status, 0) << run.output;
+        *trace = run.output;
+        PngImage png;
+        EXPECT_TRUE(readPng(out + "/frame-0004.png", png));
+        EXPECT_EQ(png.width, kWidth);
+        EXPECT_EQ(png.height, kHeight);
+        return png.width == kWidth && png.height == kHeight ? imageOf(png) : Image();
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(DeviceFontFramesTest, EachFieldShowsItsTextInsideItsBoxOnly)
+{
+    std::string trace;
+    const Image frame = play("cpu", &trace);
+    ASSERT_EQ(frame.size(), size_t(kWidth * kHeight));
+    EXPECT_NE(trace.find("HostDeviceFields made dynamic 100 100 0 0"), std::string::npos) << trace;
+    int64_t outside = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            outside += dark(frame[size_t(y) * kWidth + size_t(x)]) && !kSans.contains(x, y)
+                && !kBoldItalic.contains(x, y) && !kMade.contains(x, y);
+    EXPECT_EQ(outside, 0);
+    const Ink sans = inkOf(frame, kSans), boldItalic = inkOf(frame, kBoldItalic), made = inkOf(frame, kMade);
+    for (const Ink* ink : { &sans, &boldItalic, &made }) {
+        EXPECT_GT(ink->count, 60);
+        // Text 20 pixels high: capitals about 14 tall, inside the 2-pixel inset.
+        EXPECT_NEAR(ink->bottom - ink->top + 1, 15, 4);
+    }
+    EXPECT_GE(sans.left, kSans.x + 2);
+    EXPECT_LT(sans.left, kSans.x + 6) << "left-aligned";
+    // The typed field is right-aligned: its text ends at the right inset.
+    EXPECT_GT(made.left, kMade.x + 100);
+    EXPECT_GE(made.right, kMade.x + kMade.width - 8);
+    EXPECT_LE(made.right, kMade.x + kMade.width - 3);
+    // Bold: "Cone" has more ink per letter than "Sundae" (four letters to six).
+    EXPECT_GT(boldItalic.count * 6, sans.count * 4);
+}
+
+TEST_F(DeviceFontFramesTest, TheGPUFrameAgreesWithSoftware)
+{
+    std::string trace;
+    const Image software = play("cpu", &trace);
+    const Image gpu = play("gpu", &trace);
+    ASSERT_EQ(software.size(), gpu.size());
+    ASSERT_FALSE(software.empty());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const size_t at = size_t(y) * kWidth + size_t(x);
+            if (channelDistance(software[at], gpu[at]) > 2
+                && !::nearOutline(software, kWidth, kHeight, x, y, 2))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(DeviceFontRepaintTest, ARepaintAfterTypingEqualsAWholeRedraw)
+{
+    tvmplus::installCompiledBlockTable(programBlocks());
+    {
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEVICE_FONTS_MOVIE, nullptr)) << session.error();
+        session.runFrame();
+        session.typeText("Mint");
+        session.runFrame();
+        session.runFrame();
+        ASSERT_NE(session.surface(), nullptr);
+        const std::string dir = "/tmp/vh-device-repaint-" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        PngImage repainted, whole;
+        ASSERT_TRUE(writeSurfacePng(*session.surface(), dir + "/repainted.png"));
+        DisplayList* list = session.player()->mainDisplayList();
+        list->invalidateAll();
+        list->render();
+        ASSERT_TRUE(writeSurfacePng(*session.surface(), dir + "/whole.png"));
+        ASSERT_TRUE(readPng(dir + "/repainted.png", repainted));
+        ASSERT_TRUE(readPng(dir + "/whole.png", whole));
+        std::filesystem::remove_all(dir);
+        EXPECT_TRUE(repainted.pixels == whole.pixels) << "the repaint differs from a whole redraw";
+        EXPECT_GT(inkOf(imageOf(repainted), kMade).count, 60) << "the typed text shows";
+    }
+    tvmplus::installCompiledBlockTable(nullptr);
+}
+
+} // namespace devicefontframes
