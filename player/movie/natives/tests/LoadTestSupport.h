@@ -16,6 +16,7 @@
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
@@ -48,11 +49,20 @@ protected:
     }
     // Runs work as code of content at url in sandbox (0 remote, 1 local
     // with file access) of version; a script error it raises fails the test.
-    void asCallerAt(const char* url, int32_t sandbox, const std::function<void()>& work, int version = 10)
+    // With fromTable, the context is the player's security table's for a
+    // movie at url (local content in the sandbox given), as a loaded movie's
+    // is, so that content it loads is judged by the same rules.
+    void asCallerAt(const char* url, int32_t sandbox, const std::function<void()>& work, int version = 10,
+        bool fromTable = false)
     {
-        auto* context = SecurityContext::create(core()->gc(), this, version);
-        context->setUrl(url);
-        context->setSandboxType(sandbox);
+        SecurityContext* context = fromTable ? player()->securityTable().getContextForMovie(
+                                       UrlResolution(url), version, true, sandbox, nullptr)
+                                             : SecurityContext::create(core()->gc(), this, version);
+        ASSERT_NE(context, nullptr);
+        if (!fromTable) {
+            context->setUrl(url);
+            context->setSandboxType(sandbox);
+        }
         keep(context);
         PlayerToplevel* top = core()->newToplevel(context, 100);
         keep(top);

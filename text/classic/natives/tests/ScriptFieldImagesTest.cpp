@@ -124,50 +124,53 @@ TEST_F(ScriptFieldImagesTest, ALocalImageFileLoadsAndTheFieldWrapsAroundItsSize)
 {
     const std::vector<uint8_t> png = contenttest::pngHeader(100, 50);
     const std::string url = fileWith(std::string(png.begin(), png.end()));
-    asCallerAt("file:///app/game.qmv", 1, [&] {
-        TextFieldObject* field = newField();
-        toplevel->setPublicProperty(field->toAtom(), str("wordWrap"), kTrueAtom);
-        toplevel->setPublicProperty(field->toAtom(), str("multiline"), kTrueAtom);
-        toplevel->setPublicProperty(field->toAtom(), str("embedFonts"), kTrueAtom);
-        std::string words;
-        for (int i = 0; i < 60; ++i)
-            words += "word ";
-        setHtml(field, "<img src=\"" + url + "\" id=\"photo\">" + words);
-        const ImageTag* image = field->field().getImageTags();
-        ASSERT_NE(image, nullptr);
-        EXPECT_TRUE(image->loadFromUrl);
-        ASSERT_NE(image->clip, nullptr);
-        EXPECT_EQ(nameOf(image->clip), "photo");
-        auto* loader = static_cast<LoaderObject*>(DisplayObjectObject::of(image->clip->scriptObject()));
-        EXPECT_EQ(image->width, 0) << "the size comes with the content";
-        EXPECT_FALSE(image->loaded);
-        const int32_t textStart = field->field().getCharX(1, 0, nullptr, RichEdit::kRawPosition);
-        EXPECT_EQ(textStart, 0) << "an image of no size yet takes no room";
+    asCallerAt(
+        "file:///app/game.qmv", 1,
+        [&] {
+            TextFieldObject* field = newField();
+            toplevel->setPublicProperty(field->toAtom(), str("wordWrap"), kTrueAtom);
+            toplevel->setPublicProperty(field->toAtom(), str("multiline"), kTrueAtom);
+            toplevel->setPublicProperty(field->toAtom(), str("embedFonts"), kTrueAtom);
+            std::string words;
+            for (int i = 0; i < 60; ++i)
+                words += "word ";
+            setHtml(field, "<img src=\"" + url + "\" id=\"photo\">" + words);
+            const ImageTag* image = field->field().getImageTags();
+            ASSERT_NE(image, nullptr);
+            EXPECT_TRUE(image->loadFromUrl);
+            ASSERT_NE(image->clip, nullptr);
+            EXPECT_EQ(nameOf(image->clip), "photo");
+            auto* loader = static_cast<LoaderObject*>(DisplayObjectObject::of(image->clip->scriptObject()));
+            EXPECT_EQ(image->width, 0) << "the size comes with the content";
+            EXPECT_FALSE(image->loaded);
+            const int32_t textStart = field->field().getCharX(1, 0, nullptr, RichEdit::kRawPosition);
+            EXPECT_EQ(textStart, 0) << "an image of no size yet takes no room";
 
-        int changes = 0;
-        field->addEventListener(
-            str("change"), hold(listener([&](EventObject*) { ++changes; })), false, 0, false);
-        pump();
-        ScriptPlayer* movie = loader->contentMovie();
-        ASSERT_NE(movie, nullptr);
-        movie->advanceFrame(1);
-        core()->runQueuedFrameScripts();
-        ASSERT_NE(loader->getContent(), nullptr);
-        EXPECT_TRUE(image->loaded);
-        EXPECT_EQ(changes, 1) << "the field's text was laid out again";
-        EXPECT_EQ(image->clip, loader->node());
-        EXPECT_EQ(image->width, 100);
-        EXPECT_EQ(image->height, 50);
-        ASSERT_NE(image->mask, nullptr) << "clipped to its own size";
-        auto* mask = DisplayObjectObject::of(image->mask->scriptObject());
-        EXPECT_EQ(mask->getWidth(), 100);
-        EXPECT_EQ(mask->getHeight(), 50);
-        // The lines beside it start right of it: 100 pixels, 8 of space on
-        // either side.
-        // The line beside it was laid out again: its text moved right of
-        // the image's real width.
-        EXPECT_GT(field->field().getCharX(1, 0, nullptr, RichEdit::kRawPosition), textStart);
-    });
+            int changes = 0;
+            field->addEventListener(
+                str("change"), hold(listener([&](EventObject*) { ++changes; })), false, 0, false);
+            pump();
+            ScriptPlayer* movie = loader->contentMovie();
+            ASSERT_NE(movie, nullptr);
+            movie->advanceFrame(1);
+            core()->runQueuedFrameScripts();
+            ASSERT_NE(loader->getContent(), nullptr);
+            EXPECT_TRUE(image->loaded);
+            EXPECT_EQ(changes, 1) << "the field's text was laid out again";
+            EXPECT_EQ(image->clip, loader->node());
+            EXPECT_EQ(image->width, 100);
+            EXPECT_EQ(image->height, 50);
+            ASSERT_NE(image->mask, nullptr) << "clipped to its own size";
+            auto* mask = DisplayObjectObject::of(image->mask->scriptObject());
+            EXPECT_EQ(mask->getWidth(), 100);
+            EXPECT_EQ(mask->getHeight(), 50);
+            // The lines beside it start right of it: 100 pixels, 8 of space on
+            // either side.
+            // The line beside it was laid out again: its text moved right of
+            // the image's real width.
+            EXPECT_GT(field->field().getCharX(1, 0, nullptr, RichEdit::kRawPosition), textStart);
+        },
+        10, true);
 }
 
 // addImageChild and removeImageChild refuse what cannot be an image
