@@ -39,6 +39,10 @@ public:
     void channelCompleted();
     // The mixer let go of the channel (a stop from elsewhere).
     void channelDropped() { detach(); }
+    // A script-fed sound: asks "sampleData" listeners for samples until
+    // the ring holds enough or the source ends. Their errors, and the
+    // RangeError of a bad delivery, are reported as uncaught.
+    void topUpSamples();
 
     // --- Natives (declaration order) ----------------------------------------------
     double getPosition();
@@ -52,6 +56,7 @@ private:
     bool begin(SoundObject* sound, double startTime, int32_t loops, const SoundXform* transform);
     // Ends this object's hold on the channel and the channel's on it.
     void detach();
+    void fillFromScript();
 
     SoundObject* m_sound = nullptr; // counted
     CSoundChannel* m_channel = nullptr; // counted reference
