@@ -43,6 +43,9 @@ public:
     // the ring holds enough or the source ends. Their errors, and the
     // RangeError of a bad delivery, are reported as uncaught.
     void topUpSamples();
+    // The same inside the caller's own exception handling: a bad delivery
+    // ends the source and raises RangeError 2004.
+    void fillFromScript();
 
     // --- Natives (declaration order) ----------------------------------------------
     double getPosition();
@@ -56,7 +59,6 @@ private:
     bool begin(SoundObject* sound, double startTime, int32_t loops, const SoundXform* transform);
     // Ends this object's hold on the channel and the channel's on it.
     void detach();
-    void fillFromScript();
 
     SoundObject* m_sound = nullptr; // counted
     CSoundChannel* m_channel = nullptr; // counted reference

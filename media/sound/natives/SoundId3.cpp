@@ -31,11 +31,18 @@ constexpr FriendlyName kFriendlyNames[] = {
     { "COMM", "comment" },
 };
 
-void setText(ScriptObject* info, const char* name, const std::string& text)
+void setText(ScriptObject* info, String* name, const std::string& text)
 {
     TvmCore* core = info->core();
     String* value = core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
-    info->setAtomProperty(core->internStringLatin1(name)->toAtom(), value->toAtom());
+    // Through the traits: the declared fields are slots.
+    info->toplevel()->setPublicProperty(info->toAtom(), name, value->toAtom());
+}
+
+// A property name of the table's (literals, which the core may borrow).
+void setText(ScriptObject* info, const char* literal, const std::string& text)
+{
+    setText(info, info->core()->internStringLatin1(literal), text);
 }
 
 // A version 1 field: up to its terminator, trailing blanks trimmed.
@@ -92,11 +99,16 @@ ScriptObject* makeId3Info(
                 core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()))
                     ->toAtom());
         } else {
-            setText(info, id.c_str(), text);
+            // The frame's own id: copied, as the reader's text goes.
+            setText(info,
+                toplevel->core()->internStringUTF8(
+                    reinterpret_cast<const uint8_t*>(id.data()), int32_t(id.size())),
+                text);
         }
     }
     if (comments)
-        info->setAtomProperty(toplevel->core()->internStringLatin1("COMM")->toAtom(), comments->toAtom());
+        toplevel->setPublicProperty(
+            info->toAtom(), toplevel->core()->internStringLatin1("COMM"), comments->toAtom());
     return info;
 }
 
