@@ -4,6 +4,7 @@
 #include "gen/builtin/ByteArray.h"
 #include "gen/platform/ID3Info.h"
 #include "gen/platform/Sound.h"
+#include "gen/platform/URLRequest.h"
 #include "media/sound/Id3Reader.h"
 #include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/PcmResampler.h"
@@ -12,12 +13,16 @@
 #include "media/sound/SoundMix.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "media/sound/natives/SoundId3.h"
+#include "media/sound/natives/SoundLoader.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayNativeLock.h"
@@ -42,6 +47,8 @@ namespace {
 constexpr int32_t kOutOfMemory = 1000;
 constexpr int32_t kParameterType = 2005;
 constexpr int32_t kStreamNotOpen = 2029;
+constexpr int32_t kDigestUnsupported = 2042;
+constexpr int32_t kAllowedVerdict = 1;
 constexpr int32_t kIncorrectSequence = 2037;
 constexpr int32_t kInvalidSound = 2068;
 constexpr int32_t kOperationFailed = 2084;
@@ -92,6 +99,7 @@ SoundObject::SoundObject(VTable* vtable, ScriptObject* delegate)
 
 SoundObject::~SoundObject()
 {
+    m_loader.reset();
     if (m_sampleDataBytes && destructorMayRelease(this, m_sampleDataBytes))
         releaseCountedField(&m_sampleDataBytes);
     m_sampleDataBytes = nullptr;
@@ -126,12 +134,11 @@ void SoundObject::checkCallerAccess(const char* api)
 
 void SoundObject::_load(ScriptObject* stream, bool /*checkPolicyFile*/, double bufferTime)
 {
-    if (m_definition.data || m_loadedFromUrl || m_sampleDataBytes || !m_received.empty())
+    if (m_definition.data || m_loader || m_loadedFromUrl || m_sampleDataBytes || !m_received.empty())
         toplevel()->throwIllegalOperationError(kIncorrectSequence);
     if (stream) {
-        // Sounds from URLs are not loaded here: no stream is opened.
-        (void)bufferTime;
-        toplevel()->throwIOError(kStreamNotOpen);
+        startDownload(stream, bufferTime);
+        return;
     }
     // A Sound subclass linked to a library sound: that sound's definition
     // (its bytes stay in the defining movie).
@@ -145,6 +152,50 @@ void SoundObject::_load(ScriptObject* stream, bool /*checkPolicyFile*/, double b
     m_loadedFromUrl = false;
     if (character->movie)
         m_urlContext = character->movie->securityContext();
+}
+
+void SoundObject::startDownload(ScriptObject* request, double bufferTime)
+{
+    auto* pt = static_cast<PlayerToplevel*>(toplevel());
+    platformlib::URLRequestSlotsAccess<> slots(request);
+    m_bufferTime = m_bufferingTarget = bufferTime;
+    if (String* digest = slots.m_digest(); digest && digest->length() > 0)
+        toplevel()->throwIOError(kDigestUnsupported);
+    SecurityContext* caller = pt->currentSecurityContext();
+    CorePlayer* player = PlayerTvmCore::of(core())->player();
+    std::string url = slots.m_url() ? textOf(slots.m_url()) : std::string();
+    if (player) {
+        const UrlResolution resolved = player->resolveURLForContext(url.c_str(), caller);
+        if (resolved.isValid())
+            url = resolved.text();
+        const int32_t verdict = player->checkURLScheme(url.c_str(), caller, 1, false);
+        if (verdict != kAllowedVerdict)
+            pt->throwSandboxViolation(verdict, "Sound.load", caller ? caller->getUrl() : "", url.c_str());
+    }
+    beginDownload(bufferTime);
+    auto loader = std::make_unique<SoundLoader>(this, player);
+    if (!player || !loader->start(url, caller)) {
+        m_loadedFromUrl = false;
+        m_definition.complete = true;
+        m_definition.underrun = false;
+        toplevel()->throwIOError(kStreamNotOpen);
+    }
+    m_loader = std::move(loader);
+    storeCountedField(gc(), this, &m_url, core()->newStringUTF8OrEmpty(url.c_str()));
+}
+
+void SoundObject::loadProgressed(uint32_t count)
+{
+    m_bytesLoaded += count;
+    if (m_loader && !m_loader->finalUrl().empty())
+        storeCountedField(gc(), this, &m_url, core()->newStringUTF8OrEmpty(m_loader->finalUrl().c_str()));
+    dispatchProgressEvent(core()->internStringLatin1("progress"), false, false, m_bytesLoaded, m_bytesTotal);
+}
+
+void SoundObject::loadSizeKnown(uint32_t total)
+{
+    m_bytesTotal = total;
+    dispatchProgressEvent(core()->internStringLatin1("progress"), false, false, m_bytesLoaded, m_bytesTotal);
 }
 
 void SoundObject::beginDownload(double bufferTime)
@@ -316,8 +367,9 @@ bool SoundObject::getIsURLInaccessible()
 
 void SoundObject::close()
 {
-    // No stream is ever opened here (see _load).
-    toplevel()->throwIOError(kStreamNotOpen);
+    if (!m_loader || m_loader->closed())
+        toplevel()->throwIOError(kStreamNotOpen);
+    m_loader->close();
 }
 
 double SoundObject::extract(ByteArrayObject* target, double length, double startPosition)

@@ -31,6 +31,7 @@ namespace tvmplus {
 
 class ByteArrayObject;
 class SoundChannelObject;
+class SoundLoader;
 class SoundTransformObject;
 class URLRequestObject;
 
@@ -63,6 +64,10 @@ public:
     // All MP3 bytes are in: the sample count is known, and a version 1
     // tag at the end is announced ("id3").
     void finishData();
+    // A download's counts: a chunk arrived ("progress"), the total is
+    // announced ("progress").
+    void loadProgressed(uint32_t count);
+    void loadSizeKnown(uint32_t total);
 
     // --- Natives (declaration order) ----------------------------------------------
     void _load(ScriptObject* stream, bool checkPolicyFile, double bufferTime);
@@ -87,6 +92,7 @@ private:
     int32_t callerVersion() const;
     void findAudioStart();
     void startScriptFedSound();
+    void startDownload(ScriptObject* request, double bufferTime);
 
     SoundDefinition m_definition;
     uint32_t m_bytesLoaded = 0;
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<SoundDecoder> m_extractDecoder;
     int64_t m_extractPosition = 0;
     String* m_url = nullptr; // counted
+    std::unique_ptr<SoundLoader> m_loader;
 };
 
 class SoundClass final : public ClassClosure {
