@@ -11,6 +11,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/SoundSpectrum.h"
+#include "media/sound/natives/AudioDeviceManagerObject.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "media/sound/natives/SoundMixerClass.h"
 #include "media/sound/natives/SoundObject.h"
@@ -218,6 +219,15 @@ TEST_F(ScriptSoundTest, OnlyContentThatReachesTheStageOwnerSetsTheMixer)
         EXPECT_EQ(raised([&] { soundMixer->setBufferTime(2); }), 0);
     }
     player()->rootMovie()->setSecurityContext(nullptr);
+}
+
+TEST_F(ScriptSoundTest, NoOutputDeviceManagerIsOffered)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    auto* manager = static_cast<AudioDeviceManagerClass*>(
+        toplevel->platformClass(platformlib::classes::AudioDeviceManager));
+    EXPECT_FALSE(manager->getIsSupported());
+    EXPECT_EQ(manager->getInstance(), nullptr);
 }
 
 TEST_F(ScriptSoundTest, PanSetsTheDirectTermsAndReadsTheirDifference)
