@@ -137,14 +137,8 @@ function(vh_add_library target)
 endfunction()
 
 # The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
-# test and smoke run: any of them may make a context. Thread-local storage is
-# not a root of the leak check: the checker's walk of a thread's dynamically
-# loaded TLS blocks (the GL driver's) faults on this system's C library in
-# some memory layouts (one test program failed under ctest and passed when
-# started by a relative path), killing the check instead of finishing it.
-# Without TLS roots the check can only report more, never less: what only a
-# thread-local holds counts as leaked.
-set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp:use_tls=0:print_suppressions=0")
+# test and smoke run: any of them may make a context.
+set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp")
 
 # gtest_discover_tests hands a property's value on as a list, so a test
 # sees only the first of several variables (ASAN_OPTIONS). The sanitizer
@@ -159,17 +153,29 @@ if(VH_SANITIZE)
     file(CONFIGURE OUTPUT ${VH_SANITIZER_DEFAULTS} @ONLY CONTENT [==[
 // Written by cmake/VhTargets.cmake from scripts/lsan-driver.supp.
 #include <cstdlib>
+#include <string>
 extern "C" const char* __lsan_default_suppressions()
 {
     return R"suppressions(@vh_lsan_suppressions@)suppressions";
 }
-extern "C" const char* __lsan_default_options()
-{
-    return "use_tls=0:print_suppressions=0";
-}
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
+}
+// The leak checker finds a thread's dynamic TLS blocks (those of libraries
+// loaded later, such as the GL driver) by guessing: a block that starts 16
+// bytes into a page is taken for one with a size header in front, and that
+// "header" is read as its bounds. This C library allocates those blocks
+// with malloc, so one that merely lands there gives bounds of garbage and
+// the checker's tracer crashes at exit (which run hit it depended on the
+// heap's layout alone). The blocks are heap chunks the thread's TLS vector
+// points to, so the checker still scans them as heap without the guess.
+// Children (the main program run by the end-to-end tests) inherit the
+// option through the environment.
+static constexpr const char* kNoDynamicTlsGuess = "intercept_tls_get_addr=0";
+extern "C" const char* __asan_default_options()
+{
+    return kNoDynamicTlsGuess;
 }
 // The GL driver's shader cache writes its entries from a thread of its own,
 // and its software rasteriser keeps a pool of render threads; one still at
@@ -181,6 +187,9 @@ __attribute__((constructor)) static void quietDriverThreads()
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     setenv("LP_NUM_THREADS", "1", 0);
+    const char* given = getenv("ASAN_OPTIONS");
+    const std::string options = given && *given ? std::string(given) + ":" + kNoDynamicTlsGuess : kNoDynamicTlsGuess;
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 ]==])
 endif()

@@ -51,6 +51,7 @@ PACKAGES=(
     libspeex-dev                              # Speex sounds' decoder (media/sound)
     libsndfile1-dev libmp3lame-dev            # the G.711 reference and the MP3 encoder of media/sound's tests
     libmpg123-dev                             # the MP3 decoder bench/sound measures the sound decoders beside
+    libsamplerate0-dev libfftw3-dev           # the resampler and the FFT bench/sound measures loadPCM and computeSpectrum beside
     fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
 )
 if [[ "${1:-}" == fuzz ]]; then

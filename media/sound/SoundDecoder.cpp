@@ -2,6 +2,7 @@
 #include "media/sound/SoundDecoder.h"
 
 #include "media/sound/AdpcmDecoder.h"
+#include "media/sound/DynamicSoundSource.h"
 #include "media/sound/G711SoundDecoder.h"
 #include "media/sound/Mp3Decoder.h"
 #include "media/sound/NellymoserSoundDecoder.h"
@@ -55,9 +56,10 @@ std::unique_ptr<SoundDecoder> SoundDecoder::create(uint32_t shiftedCodec)
         return std::make_unique<G711SoundDecoder>();
     case soundformat::kCodecSpeex:
         return std::make_unique<SpeexSoundDecoder>();
+    case soundformat::kCodecDynamic:
+        return std::make_unique<DynamicSoundSource>();
     default:
-        // 9, 10 (AAC), 12-15 and above 16 never have one; the script-fed
-        // source (16) comes with Sound's sample-data events.
+        // 9, 10 (AAC), 12-15 and above 16 never have one.
         return nullptr;
     }
 }

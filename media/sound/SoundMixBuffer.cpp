@@ -3,6 +3,7 @@
 // format; the block is converted to the output layout, shaped by the
 // channel's envelope and transform, and all blocks are summed with
 // saturation into the output buffer. Runs under the sound lock.
+#include "media/sound/DynamicSoundSource.h"
 #include "media/sound/SoundBlockOps.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
@@ -13,6 +14,12 @@
 #include <cstring>
 
 namespace {
+
+bool exhaustedSource(const CSoundChannel& channel)
+{
+    const auto* source = dynamic_cast<const DynamicSoundSource*>(channel.decoder.get());
+    return source && source->exhausted();
+}
 
 // A write position in a block that may be absent (the channel then
 // advances without output).
@@ -312,7 +319,8 @@ void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t fr
             }
             cursor.advance(decoded);
             cursor.silent(frames - decoded);
-            if (soundformat::codec(sound.format) != soundformat::kCodecDynamic) {
+            // A script-fed sound ends once its source has ended and played out.
+            if (soundformat::codec(sound.format) != soundformat::kCodecDynamic || exhaustedSource(channel)) {
                 channel.completed = true;
                 channel.stopRequested = true;
                 m_purgeNeeded = true;

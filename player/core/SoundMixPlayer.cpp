@@ -4,9 +4,11 @@
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/SoundBlockOps.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SoundMix.h"
 #include "media/sound/SoundMixHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/base/CriticalSectionLocker.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -22,6 +24,7 @@ namespace {
 
 std::atomic<void (*)(CSoundChannel*)> g_completeChannel { nullptr };
 std::atomic<void (*)(CSoundChannel*)> g_dropChannel { nullptr };
+std::atomic<void (*)(CSoundChannel*)> g_topUpChannel { nullptr };
 
 ScriptChannelHooks scriptChannelHooks()
 {
@@ -147,12 +150,45 @@ void setScriptChannelHooks(const ScriptChannelHooks& hooks)
 {
     g_completeChannel.store(hooks.complete, std::memory_order_release);
     g_dropChannel.store(hooks.drop, std::memory_order_release);
+    g_topUpChannel.store(hooks.topUp, std::memory_order_release);
 }
+
+namespace {
+
+// Every script-fed channel of player tops up its ring from script, outside
+// the sound lock (listeners run script); each is held while it does.
+void topUpScriptFedChannels(SoundMix& mix, CorePlayer& player)
+{
+    auto topUp = g_topUpChannel.load(std::memory_order_acquire);
+    if (!topUp)
+        return;
+    CSoundChannel* fed[SoundMix::kMostChannels];
+    int count = 0;
+    {
+        CriticalSectionLocker hold(&mix.lock());
+        for (CSoundChannel* channel = mix.firstChannel(); channel && count < SoundMix::kMostChannels;
+             channel = channel->next)
+            if (channel->player == &player && channel->channelObject && channel->sound
+                && !channel->stopRequested
+                && soundformat::codec(channel->sound->format) == soundformat::kCodecDynamic) {
+                channel->addRef();
+                fed[count++] = channel;
+            }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (fed[i]->channelObject && fed[i]->mixer)
+            topUp(fed[i]);
+        fed[i]->release();
+    }
+}
+
+} // namespace
 
 void runSoundFrameWork(CorePlayer& player)
 {
     SoundMix& mix = processSoundMix();
     mix.startWaitingChannels(&player);
+    topUpScriptFedChannels(mix, player);
     mix.closeIfIdle();
 }
 

@@ -23,6 +23,8 @@ void installSoundMixHooks();
 struct ScriptChannelHooks {
     void (*complete)(CSoundChannel* channel) = nullptr;
     void (*drop)(CSoundChannel* channel) = nullptr;
+    // A script-fed sound's channel asks its listeners for samples.
+    void (*topUp)(CSoundChannel* channel) = nullptr;
 };
 void setScriptChannelHooks(const ScriptChannelHooks& hooks);
 
@@ -43,5 +45,6 @@ struct SoundSyncState {
 bool decideSoundSyncedFrame(CorePlayer& player, SoundSyncState& state, int32_t tickStart, int32_t& framesDue);
 
 // The frame driver's sound work before completions are reported: waiting
-// channels start and an idle device closes.
+// channels start, script-fed sounds ask for samples and an idle device
+// closes.
 void runSoundFrameWork(CorePlayer& player);

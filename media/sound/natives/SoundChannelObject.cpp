@@ -3,6 +3,7 @@
 
 #include "gen/platform/SoundChannel.h"
 #include "media/sound/CSoundChannel.h"
+#include "media/sound/DynamicSoundSource.h"
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/natives/SoundObject.h"
@@ -13,6 +14,8 @@
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -36,6 +39,20 @@ void dropChannel(CSoundChannel* channel)
     objectOf(channel)->channelDropped();
 }
 
+void topUpChannel(CSoundChannel* channel)
+{
+    objectOf(channel)->topUpSamples();
+}
+
+DynamicSoundSource* sourceOf(CSoundChannel* channel)
+{
+    return channel ? dynamic_cast<DynamicSoundSource*>(channel->decoder.get()) : nullptr;
+}
+
+constexpr int32_t kBadDelivery = 2004;
+// The most a listener may hand over at once: 8,192 float pairs.
+constexpr uint32_t kLargestDeliveryBytes = 65536;
+
 } // namespace
 
 SoundChannelClass::SoundChannelClass(VTable* cvtable)
@@ -45,6 +62,7 @@ SoundChannelClass::SoundChannelClass(VTable* cvtable)
     ScriptChannelHooks hooks;
     hooks.complete = &completeChannel;
     hooks.drop = &dropChannel;
+    hooks.topUp = &topUpChannel;
     setScriptChannelHooks(hooks);
 }
 
@@ -104,8 +122,13 @@ bool SoundChannelObject::begin(
     m_channel = channel;
     static_cast<PlayerToplevel*>(toplevel())->trackObject(this);
     m_tracked = true;
-    if (player && processSoundMix().addChannel(channel, player->currentQMVVersion()))
+    if (player && processSoundMix().addChannel(channel, player->currentQMVVersion())) {
+        // A script-fed sound asks for its first samples at once.
+        topUpSamples();
         return true;
+    }
+    if (DynamicSoundSource* source = sourceOf(channel))
+        source->end();
     detach();
     gc()->writeBarrierRC(this, &m_sound, static_cast<SoundObject*>(nullptr));
     return false;
@@ -179,10 +202,52 @@ void SoundChannelObject::stop()
         SoundMix& mix = processSoundMix();
         CriticalSectionLocker hold(&mix.lock());
         getPosition();
+        if (DynamicSoundSource* source = sourceOf(channel))
+            source->end();
         channel->stop();
         detach();
     }
     gc()->writeBarrierRC(this, &m_sound, static_cast<SoundObject*>(nullptr));
+}
+
+void SoundChannelObject::topUpSamples()
+{
+    if (!m_channel || !m_sound || !m_sound->isDynamic())
+        return;
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    runReportingErrors(PlayerTvmCore::of(core()), toplevel, m_sound, [&] { fillFromScript(); });
+}
+
+void SoundChannelObject::fillFromScript()
+{
+    SoundObject* sound = m_sound;
+    DynamicSoundSource* source = sourceOf(m_channel);
+    String* type = core()->internStringLatin1("sampleData");
+    while (source && !source->ended() && source->wantsMore()) {
+        ByteArrayObject* bytes = sound->sampleDataBytes();
+        bytes->setPosition(0);
+        sound->dispatchSampleDataEvent(type, false, false, source->position(), bytes);
+        // A listener may have stopped the channel.
+        if (!m_channel || m_sound != sound || sourceOf(m_channel) != source)
+            return;
+        const uint32_t delivered = bytes->getPosition();
+        if (delivered % 8 != 0 || bytes->getLength() > kLargestDeliveryBytes) {
+            source->end();
+            toplevel()->throwRangeError(kBadDelivery);
+        }
+        if (delivered == 0) {
+            source->end();
+            return;
+        }
+        SoundMix& mix = processSoundMix();
+        source->append(bytes->store().readableBuffer(), delivered, bytes->stream().isLittleEndian(),
+            mix.bufferFrames44() * mix.bufferCount());
+        sound->definition().underrun = false;
+        if (delivered < 8 * uint32_t(DynamicSoundSource::kFullDeliveryFrames)) {
+            source->end();
+            return;
+        }
+    }
 }
 
 } // namespace tvmplus

@@ -39,6 +39,13 @@ public:
     void channelCompleted();
     // The mixer let go of the channel (a stop from elsewhere).
     void channelDropped() { detach(); }
+    // A script-fed sound: asks "sampleData" listeners for samples until
+    // the ring holds enough or the source ends. Their errors, and the
+    // RangeError of a bad delivery, are reported as uncaught.
+    void topUpSamples();
+    // The same inside the caller's own exception handling: a bad delivery
+    // ends the source and raises RangeError 2004.
+    void fillFromScript();
 
     // --- Natives (declaration order) ----------------------------------------------
     double getPosition();

@@ -11,6 +11,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
@@ -30,12 +31,27 @@ constexpr int32_t kSandboxAccess = 2;
 // "ambient" is a playback mode only for content of an API version above this.
 constexpr int32_t kAmbientAboveApi = 22;
 constexpr const char* kModeNames[] = { "media", "voice", "ambient" };
+constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
+constexpr int32_t kStageOwnerViolation = 2070;
 
 } // namespace
 
 CorePlayer* SoundMixerClass::player() const
 {
     return PlayerTvmCore::of(core())->player();
+}
+
+void SoundMixerClass::checkStageOwner()
+{
+    auto* code = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    const SecurityContext* caller = code ? code->securityContext() : nullptr;
+    CorePlayer* owner = player();
+    ScriptPlayer* root = owner ? owner->rootMovie() : nullptr;
+    const SecurityContext* stageOwner = root ? root->securityContext() : nullptr;
+    if (!caller || !stageOwner || caller->canAccess(stageOwner))
+        return;
+    toplevel()->raiseBuiltinError(kSecurityErrorClass, kStageOwnerViolation,
+        core()->newStringUTF8OrEmpty(caller->getUrl()), core()->newStringUTF8OrEmpty(stageOwner->getUrl()));
 }
 
 void SoundMixerClass::stopAll()
@@ -53,6 +69,7 @@ SoundTransformObject* SoundMixerClass::getSoundTransform()
 void SoundMixerClass::setSoundTransform(SoundTransformObject* sndTransform)
 {
     static_cast<PlayerToplevel*>(toplevel())->checkNull(sndTransform, "sndTransform");
+    checkStageOwner();
     if (CorePlayer* owner = player()) {
         // The mixer reads it under the sound lock.
         CriticalSectionLocker hold(&processSoundMix().lock());
@@ -69,6 +86,7 @@ int32_t SoundMixerClass::getBufferTime()
 void SoundMixerClass::setBufferTime(int32_t bufferTime)
 {
     static_cast<PlayerToplevel*>(toplevel())->checkNonNegative(bufferTime, "bufferTime");
+    checkStageOwner();
     if (CorePlayer* owner = player())
         owner->setSoundBufferTime(bufferTime);
 }

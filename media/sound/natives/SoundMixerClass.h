@@ -34,6 +34,9 @@ public:
 
 private:
     CorePlayer* player() const;
+    // SecurityError 2070 for a caller that may not reach the Stage's
+    // owner (the root movie): the player-wide settings are the owner's.
+    void checkStageOwner();
 };
 
 } // namespace tvmplus

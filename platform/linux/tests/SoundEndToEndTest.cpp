@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +81,13 @@ TEST(SoundEndToEnd, AHeadlessRunWritesWhatTheMixerPlayed)
 }
 
 // The script sound movie: a linked library sound (200 ms of a 1 kHz tone,
-// 44.1 kHz 16-bit mono) played panned left with 2 loops, one
-// "soundComplete" for each of its two channels, and nothing heard of the
-// second, played under a SoundMixer volume of 0.
+// 44.1 kHz 16-bit mono) played panned left with 2 loops; then a sound
+// whose "sampleData" listener writes a 441 Hz sine at a quarter of full
+// scale in deliveries of 2,048, 2,048 and 2,047 frames, the last ending
+// it; then 4,410 frames of 0.5 on both sides loaded with
+// loadPCMFromByteArray; all panned left. One "soundComplete" for each of
+// the four channels, and nothing heard of the last, played under a
+// SoundMixer volume of 0.
 TEST(SoundEndToEnd, AScriptSoundPlaysItsLoopsPannedAndReportsItsEnd)
 {
     const std::string dir = "/tmp/vh-script-sound-test-" + std::to_string(getpid());
@@ -100,26 +106,54 @@ TEST(SoundEndToEnd, AScriptSoundPlaysItsLoopsPannedAndReportsItsEnd)
     for (size_t at = traced.find("soundComplete"); at != std::string::npos;
          at = traced.find("soundComplete", at + 1))
         ++completions;
-    EXPECT_EQ(completions, 2u) << traced;
+    EXPECT_EQ(completions, 4u) << traced;
 
     ASSERT_GT(out.size(), 2u * 44100u);
+    const size_t frames = out.size() / 2;
     constexpr size_t kToneFrames = 44100 / 5;
     size_t first = 0;
-    while (first < out.size() / 2 && out[2 * first] == 0)
+    while (first < frames && out[2 * first] == 0)
         ++first;
-    ASSERT_LT(first + 2 * kToneFrames, out.size() / 2) << "the tone plays";
+    ASSERT_LT(first + 2 * kToneFrames, frames) << "the tone plays";
     // Panned left: the right side never sounds.
-    for (size_t frame = 0; frame < out.size() / 2; ++frame)
+    for (size_t frame = 0; frame < frames; ++frame)
         ASSERT_EQ(out[2 * frame + 1], 0) << "frame " << frame;
-    // The second loop repeats the first, and nothing follows it.
+    // The second loop repeats the first.
     int16_t loudest = 0;
     for (size_t k = 0; k < kToneFrames; ++k) {
         ASSERT_EQ(out[2 * (first + kToneFrames + k)], out[2 * (first + k)]) << "loop frame " << k;
         loudest = std::max<int16_t>(loudest, out[2 * (first + k)]);
     }
     EXPECT_GT(loudest, 16000);
-    for (size_t frame = first + 2 * kToneFrames + 1; frame < out.size() / 2; ++frame)
-        ASSERT_EQ(out[2 * frame], 0) << "frame " << frame << " after the loops";
+
+    // The sine: every frame delivered, in order, up to the short last
+    // delivery's end (silences where the ring ran dry between them, and
+    // its own zero crossings, are passed over).
+    std::vector<int16_t> sine;
+    for (int i = 0; i < 2048 + 2048 + 2047; ++i) {
+        const float value = float(0.25 * std::sin(3.14159265358979 * (i + 25) / 50.0));
+        if (const auto sample = int16_t(std::lround(double(value) * 32768.0)))
+            sine.push_back(sample);
+    }
+    size_t at = first + 2 * kToneFrames;
+    size_t matched = 0;
+    for (; at < frames && matched < sine.size(); ++at)
+        if (out[2 * at] != 0) {
+            ASSERT_NEAR(out[2 * at], sine[matched], 1) << "sine frame " << matched << " at " << at;
+            ++matched;
+        }
+    ASSERT_EQ(matched, sine.size()) << "the sine plays to its end";
+
+    // The PCM data after a silence: 31 frames of the resampler's history,
+    // then 0.5 x 32,767 rounded, to the end of the input.
+    while (at < frames && out[2 * at] == 0)
+        ++at;
+    constexpr size_t kPcmFrames = 4410 - 31;
+    ASSERT_LE(at + kPcmFrames, frames) << "the PCM data plays";
+    for (size_t k = 0; k < kPcmFrames; ++k)
+        ASSERT_EQ(out[2 * (at + k)], 16384) << "PCM frame " << k;
+    for (size_t frame = at + kPcmFrames; frame < frames; ++frame)
+        ASSERT_EQ(out[2 * frame], 0) << "frame " << frame << " after the PCM data";
 }
 
 } // namespace

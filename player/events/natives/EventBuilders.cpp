@@ -533,6 +533,16 @@ bool EventDispatcherObject::dispatchDataEvent(String* type, bool bubbles, bool c
     });
 }
 
+bool EventDispatcherObject::dispatchSampleDataEvent(
+    String* type, bool bubbles, bool cancelable, double position, ScriptObject* data)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kSampleDataEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), core()->doubleToAtom(position),
+                objectAtom(data) });
+    });
+}
+
 bool EventDispatcherObject::dispatchGameInputEvent(
     String* type, bool bubbles, bool cancelable, ScriptObject* device)
 {

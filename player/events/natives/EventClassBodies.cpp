@@ -1,6 +1,6 @@
 // player/events/natives/EventClassBodies.cpp: the script halves of the
 // platform's event classes (pointer, touch, gesture, key, focus, soft
-// keyboard, progress, status, throttle, vsync, text, data, error and sensor
+// keyboard, progress, sample-data, status, throttle, vsync, text, data, error and sensor
 // events), in declaration order. Constructors take their arguments in the
 // order native code passes them. Values a subclass may override are read
 // and written through their properties, as script code reads them; the
@@ -22,6 +22,7 @@
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/PressAndTapGestureEvent.h"
 #include "gen/platform/ProgressEvent.h"
+#include "gen/platform/SampleDataEvent.h"
 #include "gen/platform/SecurityErrorEvent.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/StageOrientationEvent.h"
@@ -797,6 +798,33 @@ String* ActivityEvent_toString(EventObject* self, MethodEnv* env)
     BodyScope s(env);
     return formatEvent(
         s, self, "ActivityEvent", { "type", "bubbles", "cancelable", "eventPhase", "activating" });
+}
+
+// --- SampleDataEvent ----------------------------------------------------------------------
+
+void SampleDataEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    double p_theposition, ByteArrayObject* p_thedata, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::SampleDataEventSlotsAccess<> fields(self);
+    fields.setM_position(kNumberNaN);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    fields.setM_position(p_theposition);
+    fields.setM_data(p_thedata);
+}
+
+// The clone shares the event's ByteArray.
+EventObject* SampleDataEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::SampleDataEvent_class(s.toplevel()), self, { "position", "data" });
+}
+
+String* SampleDataEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(
+        s, self, "SampleDataEvent", { "type", "bubbles", "cancelable", "eventPhase", "position", "data" });
 }
 
 void FullScreenEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,

@@ -41,6 +41,7 @@ inline constexpr int32_t kVsyncStateChangeAvailabilityEventClass = 534;
 inline constexpr int32_t kStageOrientationEventClass = 536;
 inline constexpr int32_t kShaderEventClass = 671;
 inline constexpr int32_t kStageVideoAvailabilityEventClass = 683;
+inline constexpr int32_t kSampleDataEventClass = 688;
 
 inline constexpr int32_t kActivateType = 1;
 inline constexpr int32_t kDeactivateType = 20;

@@ -158,6 +158,9 @@ public:
     bool dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable, ScriptObject* quaternion,
         double roll, double pitch, double yaw, double timestamp);
     bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
+    // A script-fed sound asks for samples: data is the Sound's ByteArray.
+    bool dispatchSampleDataEvent(
+        String* type, bool bubbles, bool cancelable, double position, ScriptObject* data);
     // device: a GameInputDevice, or null.
     bool dispatchGameInputEvent(String* type, bool bubbles, bool cancelable, ScriptObject* device);
     bool dispatchVsyncAvailabilityEvent(String* type, bool bubbles, bool cancelable, bool available);

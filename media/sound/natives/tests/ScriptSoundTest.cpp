@@ -11,13 +11,18 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/SoundSpectrum.h"
+#include "media/sound/natives/AudioDeviceManagerObject.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "media/sound/natives/SoundMixerClass.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
 
@@ -185,6 +190,44 @@ TEST_F(ScriptSoundTest, TheMixerChecksItsArguments)
     soundMixer->setSoundTransform(SoundTransformObject::create(toplevel, quiet));
     EXPECT_EQ(player()->soundMixerTransform(), quiet);
     EXPECT_EQ(soundMixer->getSoundTransform()->toXform(), quiet);
+}
+
+// The player-wide settings are the Stage owner's: content of another
+// domain may read them but not set them.
+TEST_F(ScriptSoundTest, OnlyContentThatReachesTheStageOwnerSetsTheMixer)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    SoundMixerClass* soundMixer = mixer(toplevel);
+    player()->rootMovie()->setSecurityContext(toplevel->codeContext()->securityContext());
+    static int otherDomain;
+    auto* context = SecurityContext::create(core()->gc(), &otherDomain, 10);
+    keep(context);
+    PlayerToplevel* stranger = core()->newToplevel(context, 100);
+    keep(stranger);
+    {
+        CodeContextFrameGuard frame(core(), stranger->codeContext());
+        EXPECT_EQ(raised([&] { soundMixer->setBufferTime(2); }), 2070);
+        EXPECT_EQ(raised([&] {
+            soundMixer->setSoundTransform(SoundTransformObject::create(toplevel, SoundXform()));
+        }),
+            2070);
+        EXPECT_EQ(raised([&] { soundMixer->setBufferTime(-1); }), 2027) << "the argument first";
+        EXPECT_EQ(raised([&] { soundMixer->getBufferTime(); }), 0);
+    }
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        EXPECT_EQ(raised([&] { soundMixer->setBufferTime(2); }), 0);
+    }
+    player()->rootMovie()->setSecurityContext(nullptr);
+}
+
+TEST_F(ScriptSoundTest, NoOutputDeviceManagerIsOffered)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    auto* manager = static_cast<AudioDeviceManagerClass*>(
+        toplevel->platformClass(platformlib::classes::AudioDeviceManager));
+    EXPECT_FALSE(manager->getIsSupported());
+    EXPECT_EQ(manager->getInstance(), nullptr);
 }
 
 TEST_F(ScriptSoundTest, PanSetsTheDirectTermsAndReadsTheirDifference)

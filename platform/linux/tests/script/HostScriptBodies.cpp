@@ -43,6 +43,7 @@
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/SampleDataEvent.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/SharedObject.h"
 #include "gen/platform/SoftKeyboardEvent.h"
@@ -84,8 +85,10 @@
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 namespace tvmplus {
 
@@ -831,20 +834,15 @@ void HostTone_construct(SoundObject* self, MethodEnv* env)
 
 namespace {
 
-// tone.play(0, loops, new SoundTransform(volume, pan)), listened to for
-// its end by self.
-void playTone(MovieClipObject* self, int32_t loops, double pan)
+// sound.play(0, loops, new SoundTransform(1, pan)), listened to for its
+// end by self.
+void playListened(MovieClipObject* self, Atom sound, int32_t loops, double pan)
 {
     Toplevel* toplevel = self->toplevel();
-    // The class as the movie's own code finds it: by its linked name.
-    ClassClosure* toneClass = static_cast<PlayerToplevel*>(toplevel)->findSymbolClass(
-        self->core()->internStringLatin1("HostTone"));
-    Atom receiver[1] = { toneClass->toAtom() };
-    const Atom tone = toneClass->construct(0, receiver);
     Atom transformArgs[3]
         = { kNullObjectAtom, self->core()->doubleToAtom(1), self->core()->doubleToAtom(pan) };
     const Atom transform = platformlib::SoundTransform_new(toplevel, 2, transformArgs);
-    const Atom channel = callByDispatchId(toplevel, atomPointer<ScriptObject>(tone),
+    const Atom channel = callByDispatchId(toplevel, atomPointer<ScriptObject>(sound),
         platformlib::SoundDispatch::play, self->core()->doubleToAtom(0), intToAtom(loops), transform);
     if (!atomIsObject(channel)) {
         trace(self, { text(self, "HostSound refused") });
@@ -853,13 +851,51 @@ void playTone(MovieClipObject* self, int32_t loops, double pan)
     listen(atomPointer<ScriptObject>(channel), "soundComplete", method(self, "onComplete"));
 }
 
+// A new HostTone: the class as the movie's own code finds it, by its
+// linked name.
+Atom newTone(MovieClipObject* self)
+{
+    ClassClosure* toneClass = static_cast<PlayerToplevel*>(self->toplevel())
+                                  ->findSymbolClass(self->core()->internStringLatin1("HostTone"));
+    Atom receiver[1] = { toneClass->toAtom() };
+    return toneClass->construct(0, receiver);
+}
+
+Atom newPlainSound(MovieClipObject* self)
+{
+    Atom receiver[1] = { kNullObjectAtom };
+    return platformlib::Sound_new(self->toplevel(), 0, receiver);
+}
+
+// The sine's deliveries: two full ones keep it going, the short third
+// ends it.
+constexpr int32_t kSineDeliveries[] = { 2048, 2048, 2047 };
+constexpr double kSineLevel = 0.25;
+int g_sineDelivery = 0;
+int32_t g_sineFrame = 0;
+
+// 4,410 frames of 0.5 on both sides, at 44.1 kHz.
+void playPcm(MovieClipObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kNullObjectAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, noArgs));
+    for (int i = 0; i < 2 * 4410; ++i)
+        bytes->writeFloat(0.5);
+    bytes->setPosition(0);
+    const Atom sound = newPlainSound(self);
+    atomPointer<SoundObject>(sound)->loadPCMFromByteArray(
+        bytes, 4410, self->core()->internStringLatin1("float"), true, 44100);
+    playListened(self, sound, 0, -1);
+}
+
 } // namespace
 
 // public function HostSound()
 void HostSound_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    playTone(self, 2, -1);
+    playListened(self, newTone(self), 2, -1);
     trace(self, { text(self, "HostSound playing") });
 }
 
@@ -868,15 +904,44 @@ void HostSound_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     trace(self, { typeOf(p_e) });
     static int completions = 0;
-    if (++completions > 1)
+    switch (++completions) {
+    case 1: {
+        const Atom sine = newPlainSound(self);
+        listen(atomPointer<ScriptObject>(sine), "sampleData", method(self, "onSampleData"));
+        playListened(self, sine, 0, -1);
+        break;
+    }
+    case 2:
+        playPcm(self);
+        break;
+    case 3: {
+        // Everything the player plays from now on is silenced.
+        Toplevel* toplevel = self->toplevel();
+        Atom transformArgs[2] = { kNullObjectAtom, self->core()->doubleToAtom(0) };
+        const Atom silent = platformlib::SoundTransform_new(toplevel, 1, transformArgs);
+        callByDispatchId(toplevel, platformlib::SoundMixer_class<ClassClosure>(toplevel),
+            platformlib::SoundMixerDispatch::class_soundTransform_set, silent);
+        playListened(self, newTone(self), 0, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// public function onSampleData(e:SampleDataEvent):void
+void HostSound_onSampleData(MovieClipObject*, EventObject* p_e, MethodEnv*)
+{
+    ByteArrayObject* data = platformlib::SampleDataEventSlotsAccess<>(p_e).m_data();
+    if (!data || g_sineDelivery >= int(std::size(kSineDeliveries)))
         return;
-    // Everything the player plays from now on is silenced.
-    Toplevel* toplevel = self->toplevel();
-    Atom transformArgs[2] = { kNullObjectAtom, self->core()->doubleToAtom(0) };
-    const Atom silent = platformlib::SoundTransform_new(toplevel, 1, transformArgs);
-    callByDispatchId(toplevel, platformlib::SoundMixer_class<ClassClosure>(toplevel),
-        platformlib::SoundMixerDispatch::class_soundTransform_set, silent);
-    playTone(self, 0, 0);
+    const int32_t frames = kSineDeliveries[g_sineDelivery++];
+    for (int32_t i = 0; i < frames; ++i, ++g_sineFrame) {
+        // 441 Hz, starting at its crest.
+        const double value = kSineLevel * std::sin(3.14159265358979 * (g_sineFrame + 25) / 50.0);
+        data->writeFloat(value);
+        data->writeFloat(value);
+    }
 }
 
 } // namespace tvmplus

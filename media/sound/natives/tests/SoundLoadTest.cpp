@@ -1,0 +1,86 @@
+// media/sound/natives/tests/SoundLoadTest.cpp: Sound.load over the
+// player's network pump, as the Sound's listeners hear it: a local MP3
+// file opens, progresses, announces its version 1 tag and completes with
+// its frames counted; a missing file is an ioError; a second load is
+// refused.
+#include "gen/platform/Sound.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/natives/SoundObject.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/movie/natives/tests/LoadTestSupport.h"
+
+#include <string>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class SoundLoadTest : public LoadTestFixture {
+protected:
+    SoundObject* newSound()
+    {
+        ClassClosure* type = platformClass(platformlib::classes::Sound);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = hold(static_cast<SoundObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+        auto* record = hold(listener([this](EventObject* e) { log += eventEntry(e, false) + ";"; }));
+        for (const char* type : { "open", "progress", "id3", "complete", "ioError", "securityError" })
+            made->addEventListener(str(type), record, false, 0, false);
+        return made;
+    }
+};
+
+// Four MPEG-2 layer III frames at 22,050 Hz (576 samples each) and a
+// version 1 block.
+std::string taggedMp3()
+{
+    std::string frame = std::string("\xFF\xF3\x80\xC0", 4) + std::string(204, '\0');
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += frame;
+    std::string block(128, '\0');
+    block.replace(0, 8, "TAGTitle");
+    return bytes + block;
+}
+
+TEST_F(SoundLoadTest, ALocalMp3LoadsThroughThePump)
+{
+    const std::string mp3 = taggedMp3();
+    const std::string url = fileWith(mp3);
+    asCallerAt(
+        "file:///app/game.qmv", 1,
+        [&] {
+            SoundObject* sound = newSound();
+            sound->_load(scriptRequest(url), false, 1000);
+            EXPECT_TRUE(log.empty()) << "nothing arrives before the pump's frame step";
+            EXPECT_TRUE(sound->getIsBuffering());
+            pump();
+            const std::string loaded = std::to_string(mp3.size());
+            EXPECT_EQ(log.rfind("open;", 0), 0u) << log;
+            EXPECT_NE(log.find("progress " + loaded + "/" + loaded + ";"), std::string::npos) << log;
+            EXPECT_EQ(log.substr(log.size() - std::string("id3;complete;").size()), "id3;complete;") << log;
+            EXPECT_EQ(sound->getBytesLoaded(), mp3.size());
+            EXPECT_EQ(sound->definition().format, 47u);
+            EXPECT_EQ(sound->definition().sampleCount, 4 * 1152);
+            EXPECT_TRUE(sound->definition().complete);
+            EXPECT_EQ(textOf(sound->getUrl()), url);
+            EXPECT_EQ(raised([&] { sound->_load(scriptRequest(url), false, 1000); }), 2037);
+            EXPECT_EQ(raised([&] { sound->close(); }), 2029) << "the load has ended";
+        },
+        19);
+}
+
+TEST_F(SoundLoadTest, AMissingFileIsAnIOError)
+{
+    asCallerAt(
+        "file:///app/game.qmv", 1,
+        [&] {
+            SoundObject* sound = newSound();
+            sound->_load(scriptRequest(fileWith("") + "-missing"), false, 1000);
+            pump();
+            EXPECT_NE(log.find("ioError 2032;"), std::string::npos) << log;
+            EXPECT_EQ(log.find("complete"), std::string::npos) << log;
+        },
+        19);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
