@@ -172,8 +172,10 @@ extern "C" const char* __ubsan_default_options()
 // points to, so the checker still scans them as heap without the guess.
 // Children (the main program run by the end-to-end tests) inherit the
 // option through the environment.
+// Weak: a test program with options of its own (SanitizerOptions.cpp) gives
+// them in place of these, and carries this one itself.
 static constexpr const char* kNoDynamicTlsGuess = "intercept_tls_get_addr=0";
-extern "C" const char* __asan_default_options()
+extern "C" __attribute__((weak)) const char* __asan_default_options()
 {
     return kNoDynamicTlsGuess;
 }

@@ -4,5 +4,6 @@
 // allocator must answer null then, as the C library's does.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    // The leak checker guesses no dynamic TLS bounds (cmake/VhTargets.cmake).
+    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }

@@ -5,5 +5,6 @@
 // null for a refused request, as the C library's does.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+    // The leak checker guesses no dynamic TLS bounds (cmake/VhTargets.cmake).
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:intercept_tls_get_addr=0";
 }

@@ -6,5 +6,6 @@
 // 1 GiB so that a test sees a refusal without exhausting the machine.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+    // The leak checker guesses no dynamic TLS bounds (cmake/VhTargets.cmake).
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024:intercept_tls_get_addr=0";
 }
