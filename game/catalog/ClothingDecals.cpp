@@ -77,19 +77,21 @@ String* ClothingData_getDecalToUse(ScriptObject* self, ScriptObject* p_item, Str
     return decal;
 }
 
-void ClothingData_handleDecal(ScriptObject* self, MovieClipObject* p_part, ScriptObject* p_item, String* p_gender,
-    String* p_partName, int32_t p_frame, String* p_sku, bool p_shiftDecalFrame, MethodEnv* env)
+void ClothingData_handleDecal(ScriptObject* self, MovieClipObject* p_part, ScriptObject* p_item,
+    String* p_gender, String* p_partName, int32_t p_frame, String* p_sku, bool p_shiftDecalFrame,
+    MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     String* decal = ClothingData_getDecalToUse(self, p_item, p_sku, env);
     if (!decal || decal->length() == 0)
         return;
     const bool onHat = p_partName && p_partName->equalsLatin1("hat");
-    const Atom symbol = onHat ? decal->toAtom()
-                              : join(t,
-                                    { decal->toAtom(), textAtom(t, clothingdecals::isMale(p_gender) ? "_M_" : "_F_"),
-                                        p_partName ? p_partName->toAtom() : textAtom(t, "null") })
-                                    ->toAtom();
+    const Atom symbol = onHat
+        ? decal->toAtom()
+        : join(t,
+            { decal->toAtom(), textAtom(t, clothingdecals::isMale(p_gender) ? "_M_" : "_F_"),
+                p_partName ? p_partName->toAtom() : textAtom(t, "null") })
+              ->toAtom();
     try {
         const Atom clip = clothingdecals::newClip(t, symbol);
         if (!objectOf(clip))
@@ -106,7 +108,8 @@ void ClothingData_handleDecal(ScriptObject* self, MovieClipObject* p_part, Scrip
         }
         if (gamelib::ClothingItemSlotsAccess<>(p_item).tintDecalColor())
             set(t, get(t, clip, "transform"), "colorTransform",
-                ClothingData_createColorTransform(self, ClothingData_getColorFromSKU(self, p_sku, 4, env), true, env)
+                ClothingData_createColorTransform(
+                    self, ClothingData_getColorFromSKU(self, p_sku, 4, env), true, env)
                     ->toAtom());
         call(t, part, "addChild", { clip });
         if (p_frame != -1)

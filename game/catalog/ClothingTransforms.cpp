@@ -35,14 +35,15 @@ constexpr SlotLayer kSlotLayers[] = {
 
 } // namespace clothingtransforms
 
-ScriptObject* ClothingData_createColorTransform(ScriptObject* self, double p_color, bool p_shading, MethodEnv*)
+ScriptObject* ClothingData_createColorTransform(
+    ScriptObject* self, double p_color, bool p_shading, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     // Only the low 24 bits of the wrapped integer feed the multipliers; the
     // shading rows match the Number itself.
     const uint32_t c = uint32_t(t->core()->atomToInt32(number(t, p_color)));
-    double m[6] = { double((c >> 16) & 0xFF) / 255, double((c >> 8) & 0xFF) / 255, double(c & 0xFF) / 255, 0,
-        0, 0 };
+    double m[6]
+        = { double((c >> 16) & 0xFF) / 255, double((c >> 8) & 0xFF) / 255, double(c & 0xFF) / 255, 0, 0, 0 };
     if (p_shading)
         for (const catalog::ShadingRow& row : catalog::kShadingRows)
             if (row.colour == p_color) {
@@ -54,8 +55,8 @@ ScriptObject* ClothingData_createColorTransform(ScriptObject* self, double p_col
             number(t, m[5]), number(t, 0) }));
 }
 
-void ClothingData_tintThumbnailPart(
-    ScriptObject* self, bool p_isTinting, MovieClipObject* p_part, ScriptObject* p_item, String* p_sku, MethodEnv* env)
+void ClothingData_tintThumbnailPart(ScriptObject* self, bool p_isTinting, MovieClipObject* p_part,
+    ScriptObject* p_item, String* p_sku, MethodEnv* env)
 {
     if (!p_isTinting)
         return;
