@@ -289,13 +289,15 @@ TEST_F(ClothingArtTest, ADecalIsLaidOnThePartAtItsFrameAndAMissingOneIsSkipped)
             { shirt, tinted, text("female"), text("body"), num(-1), text("tint_art:R-R-R-W") });
         EXPECT_TRUE(heldAs(tintOf(lastChild(shirt)), Channels({ 0.7, 0.7, 0.7, 70, 70, 70 })));
 
-        // No symbol of that name, or no decal at all: the part is left as drawn.
+        // No symbol of that name, or no decal at all: the part is left as drawn, and nothing is said.
+        const size_t said = gametest::tracedLines().size();
         for (const Atom without : { decalItem("decal_not_drawn", kNullAtom), item("tint_tshirt_solid") }) {
             const Atom part = clip("worker_tintclothes_tshirt_4_F_body");
             const double before = numberOf(part, "numChildren");
             ask("handleDecal", { part, without, text("female"), text("body"), num(-1), sku });
             EXPECT_EQ(numberOf(part, "numChildren"), before);
         }
+        EXPECT_EQ(gametest::tracedLines().size(), said);
     }),
         "");
 }
