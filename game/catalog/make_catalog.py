@@ -137,6 +137,12 @@ def tint(cell, names):
     return value
 
 
+def tint_or_rgb(cell, names):
+    if re.fullmatch(r"0x[0-9A-Fa-f]{6}", cell):
+        return int(cell, 16)
+    return tint(cell, names)
+
+
 def clothing_constant(prefix):
     def check(cell, names):
         value = names.clothing.get(cell) if cell.startswith(prefix) else None
@@ -326,6 +332,13 @@ TABLES = {
             ("colorForceMatch", clothing_list), ("minorColors", clothing_list),
         ],
         "keys": [("tag", "clothing tags")],
+    },
+    # The colours createColorTransform shades by hand, in match order.
+    "shading": {
+        "file": "shading.tsv",
+        "columns": [("colour", tint_or_rgb)] + [(n, number) for n in (
+            "redMultiplier", "greenMultiplier", "blueMultiplier", "redOffset", "greenOffset", "blueOffset")],
+        "keys": [("colour", "shaded colours")],
     },
     # The decals whose art is not on the parts their kind's decals have.
     "decals": {
@@ -1024,6 +1037,10 @@ def clothing_cpp(tables):
             "    }",
             "    return list;",
             "}", "",
+            "const ShadingRow kShadingRows[kShadingCount] = {"]
+    out += [f"    {{ {cpp_number(r['colour'])}, {{ " + ", ".join(cpp_number(r[c]) for c in SHADING_FIELDS) + " } },"
+            for r in tables["shading"]]
+    out += ["};", "",
             f"const char* const kPaletteFields[kPaletteCount] = {{ "
             + ", ".join(cpp_string(p["field"]) for p in tables["palette-lists"]) + " };", "",
             "ArrayObject* makePalette(Toplevel* t, int index)",
@@ -1050,6 +1067,9 @@ def clothing_cpp(tables):
     return out
 
 
+SHADING_FIELDS = ("redMultiplier", "greenMultiplier", "blueMultiplier", "redOffset", "greenOffset", "blueOffset")
+
+
 def clothing_header(tables):
     return [
         "// The clothing catalogue (clothing.tsv, colorcodes.tsv, palettes.tsv).",
@@ -1061,6 +1081,11 @@ def clothing_header(tables):
         "ArrayObject* makePalette(Toplevel* t, int index);",
         "// The items in catalogue order; an item naming a palette holds palettes[i] itself.",
         "ArrayObject* makeClothing(Toplevel* t, ArrayObject* const* palettes);",
+        "// The colours shaded by hand (shading.tsv) in match order: the red, green and blue",
+        "// multipliers, then the red, green and blue offsets.",
+        "struct ShadingRow { double colour; double transform[6]; };",
+        f"constexpr int kShadingCount = {len(tables['shading'])};",
+        "extern const ShadingRow kShadingRows[kShadingCount];",
     ]
 
 

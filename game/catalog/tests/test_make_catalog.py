@@ -102,6 +102,10 @@ class BrokenTables(unittest.TestCase):
              "'worker_tintclothes-hoodie_M_body' is not a class name"),
             ("decals.tsv", "decal_sarge\tbody,upperarm", "decal_sarge\tbody,sleeve", "'sleeve' is no decal part"),
             ("decals.tsv", "decal_creameo\t", "decal_sarge\t", "decal 'decal_sarge' repeats"),
+            # A shaded colour is a TINT_ name or six hex digits, and has one row.
+            ("shading.tsv", "0xF79E17\t", "0xF79E1\t", "'0xF79E1' is no ClothingItem TINT_"),
+            ("shading.tsv", "TINT_PINK\t", "TINT_WHITE\t", "repeats"),
+            ("shading.tsv", "TINT_STRAW\t0.95\t", "TINT_STRAW\t-\t", "'-' is not a number"),
         ]
         for table, old, new, what in cases:
             with self.subTest(what=what):
