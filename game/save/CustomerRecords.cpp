@@ -56,7 +56,8 @@ double wearing(ScriptObject* self, double i)
     const double v = cellNumber(t, styles, i);
     if ((v == 2 || v == 4) && !hasAlternate(self, i)) {
         logError(t,
-            text(t, numberText(i) + " -- Trying to get Outfit #2, but you don't own it!  Stick to the default."));
+            text(t,
+                numberText(i) + " -- Trying to get Outfit #2, but you don't own it!  Stick to the default."));
         return 1;
     }
     return v;
@@ -120,7 +121,8 @@ bool UserData_alreadyEarnedCustomer(ScriptObject* self, double p_customer, Metho
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
-    return p_customer < lengthOf(slots.customersUnlocked()) && cellIs(t, slots.customersUnlocked(), p_customer, 1)
+    return p_customer < lengthOf(slots.customersUnlocked())
+        && cellIs(t, slots.customersUnlocked(), p_customer, 1)
         && p_customer < lengthOf(slots.customerFirstVisit())
         && 0 < cellNumber(t, slots.customerFirstVisit(), p_customer);
 }

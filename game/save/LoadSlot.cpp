@@ -146,7 +146,12 @@ private:
     Atom me() const { return m_self->toAtom(); }
     Atom stored(std::string_view key) const { return get(m_t, m_data, key); }
     bool truthy(Atom value) const { return m_t->core()->atomToBoolean(value); }
-    std::string_view fieldOf(std::string_view key) const { return findSlotKey(key)->field; }
+    // The badge progress is kept in the field of its key's name.
+    std::string_view fieldOf(std::string_view key) const
+    {
+        const std::string_view field = findSlotKey(key)->field;
+        return field.empty() ? key : field;
+    }
     void store(std::string_view key, Atom value) { set(m_t, me(), fieldOf(key), value); }
     Atom module(std::string_view field) const { return get(m_t, get(m_t, me(), "gameObj"), field); }
 
@@ -221,12 +226,15 @@ private:
         } else if (key == "numnapkins") {
             store(key, truthy(value) ? value : intToAtom(0));
             set(m_t, me(), "lastRankLimit", call(m_t, me(), "getLastRankLimit"));
-        } else if (key == "unlocked" || key == "stars" || key == "seals" || key == "visits" || key == "first") {
+        } else if (key == "unlocked" || key == "stars" || key == "seals" || key == "visits"
+            || key == "first") {
             readCustomerList(key);
         } else if (key == "workerdata") {
-            readWorker(value, "workerData", slots.whichCharacter(), "Could not load previously-saved custom worker data.");
+            readWorker(value, "workerData", slots.whichCharacter(),
+                "Could not load previously-saved custom worker data.");
         } else if (key == "waiterdata") {
-            readWorker(value, "waiterData", slots.whichWaiter(), "Could not load previously-saved custom waiter data.");
+            readWorker(value, "waiterData", slots.whichWaiter(),
+                "Could not load previously-saved custom waiter data.");
         } else if (key == "clothinginventory") {
             readClothing();
         } else if (key == "medalsViewed") {
@@ -282,7 +290,8 @@ private:
         logDebug(m_t, text(m_t, "Could not find clothing inventory on save slot!  Generate a fresh batch."));
         const Atom worker = module("workerData");
         const Atom skus = call(m_t, module("clothingData"), "getSKUsForInventory",
-            { get(m_t, me(), "whichCharacter"), get(m_t, worker, "gender"), kFalseAtom, get(m_t, worker, "accd") });
+            { get(m_t, me(), "whichCharacter"), get(m_t, worker, "gender"), kFalseAtom,
+                get(m_t, worker, "accd") });
         ArrayObject* list = listOf(skus);
         Access(m_self).setClothingInventory(list ? list : arrayClassOf(m_t)->newArray());
     }
@@ -306,8 +315,9 @@ private:
         if (stored >= names)
             return;
         logDebug(m_t,
-            text(m_t, "(Added some training flags since last save. Update this progress array.) " + numberText(stored)
-                    + " < " + numberText(names)));
+            text(m_t,
+                "(Added some training flags since last save. Update this progress array.) "
+                    + numberText(stored) + " < " + numberText(names)));
         padList(slots.trainingFlags(), names, 0);
     }
 

@@ -45,9 +45,10 @@ constexpr NewSlotKey kNewSlotKeys[] = { { "playername", Written::Field }, { "ran
     { "tickets", Written::Field }, { "coupons", Written::Field }, { "allmoney", Written::Field },
     { "alltickets", Written::Field }, { "character", Written::Field }, { "continuedgame", Written::False },
     { "visitedshop", Written::False }, { "visitedbadges", Written::False }, { "shownparade", Written::False },
-    { "floatsparade", Written::Zero }, { "clicktwitter", Written::False }, { "clickfacebook", Written::False },
-    { "lastmonth", Written::Field }, { "numnapkins", Written::Field }, { "couponcustomer", Written::Field },
-    { "couponday", Written::Field }, { "lastwatchedad", Written::Field }, { "hasnewfurni", Written::False },
+    { "floatsparade", Written::Zero }, { "clicktwitter", Written::False },
+    { "clickfacebook", Written::False }, { "lastmonth", Written::Field }, { "numnapkins", Written::Field },
+    { "couponcustomer", Written::Field }, { "couponday", Written::Field },
+    { "lastwatchedad", Written::Field }, { "hasnewfurni", Written::False },
     { "hasnewclothing", Written::Field }, { "hasnewclothingtypes", Written::Field },
     { "workerdata", Written::Field }, { "waiterdata", Written::Field }, { "waiter", Written::Field },
     { "waitername", Written::Field }, { "didcreatewaiter", Written::False }, { "unlocked", Written::Field },
@@ -56,13 +57,15 @@ constexpr NewSlotKey kNewSlotKeys[] = { { "playername", Written::Field }, { "ran
     { "toppings", Written::Field }, { "toppingsrevealed", Written::Field }, { "bonuses", Written::Field },
     { "ribbon", Written::Field }, { "inventory", Written::Field }, { "lobby", Written::Field },
     { "wallpaper", Written::Field }, { "flooring", Written::Field }, { "lobbytrim", Written::Field },
-    { "lobbytop", Written::Field }, { "furnisorting", Written::Field }, { "clothinginventory", Written::Field },
-    { "medalsEarned", Written::Field }, { "medalProgress", Written::Field }, { "medalsViewed", Written::Field },
+    { "lobbytop", Written::Field }, { "furnisorting", Written::Field },
+    { "clothinginventory", Written::Field }, { "medalsEarned", Written::Field },
+    { "medalProgress", Written::Field }, { "medalsViewed", Written::Field },
     { "minigamesPlayed", Written::Field }, { "minigamePrizes", Written::Field },
-    { "trainingflags", Written::Field }, { "specialsOwned", Written::Field }, { "specialsViewed", Written::Field },
-    { "specialsServed", Written::Field }, { "specialFromCustomer", Written::Field },
-    { "specialStars", Written::Field }, { "currentSpecial", Written::Field },
-    { "lastDaySpecialEarned", Written::Field }, { "showSpecialSign", Written::Field } };
+    { "trainingflags", Written::Field }, { "specialsOwned", Written::Field },
+    { "specialsViewed", Written::Field }, { "specialsServed", Written::Field },
+    { "specialFromCustomer", Written::Field }, { "specialStars", Written::Field },
+    { "currentSpecial", Written::Field }, { "lastDaySpecialEarned", Written::Field },
+    { "showSpecialSign", Written::Field } };
 
 constexpr double kNewSlotMinigames[] = { 0, 0, 0, 0, 0, 0, 0 };
 constexpr std::string_view kPremadeMale = "zorev";
@@ -146,7 +149,8 @@ void writeNewSlot(ScriptObject* self, Atom data)
 
 } // namespace
 
-void UserData_createNewSlot(ScriptObject* self, double p_slot, String* p_name, String* p_character, MethodEnv* env)
+void UserData_createNewSlot(
+    ScriptObject* self, double p_slot, String* p_name, String* p_character, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
@@ -275,7 +279,8 @@ void UserData_setNewClothingFlags(ScriptObject* self, String* p_who, bool p_forW
     logDebug(t, text(t, "Set new clothing flags: " + (p_who ? who : std::string("null"))));
     if (!p_forWaiter)
         Access(self).setHasNewClothingTypes(emptyList(t));
-    const auto flag = [&](std::string_view type) { call(t, me, "addNewClothingFlag", { textAtom(t, type) }); };
+    const auto flag
+        = [&](std::string_view type) { call(t, me, "addNewClothingFlag", { textAtom(t, type) }); };
     if (p_who && who == kPremadeMale) {
         for (std::string_view type : kMaleTypes)
             flag(type);

@@ -174,8 +174,8 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
     Toplevel* t = self->toplevel();
     Access slots(self);
     const double z = placeInYear(self);
-    const Atom candidates
-        = call(t, catalogue(self), "getFillerToppingsAtRank", { number(t, z), rankedUp ? kTrueAtom : kFalseAtom });
+    const Atom candidates = call(
+        t, catalogue(self), "getFillerToppingsAtRank", { number(t, z), rankedUp ? kTrueAtom : kFalseAtom });
     if (lengthOfList(t, candidates) == 0)
         return;
     std::string possible
@@ -184,9 +184,8 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
         return numberText(t->core()->atomToNumber(get(t, entry, "rank"))) + " - "
             + numberText(t->core()->atomToNumber(get(t, entry, "maxRank")));
     };
-    forEachEntry(t, candidates, [&](Atom entry) {
-        possible += textOf(t, get(t, entry, "tag")) + " (" + window(entry) + "), ";
-    });
+    forEachEntry(t, candidates,
+        [&](Atom entry) { possible += textOf(t, get(t, entry, "tag")) + " (" + window(entry) + "), "; });
     line(t, possible);
     bool taken = false;
     forEachEntry(t, candidates, [&](Atom entry) {
@@ -247,9 +246,9 @@ void UserData_setupDefaultCustomerData(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
-    constexpr void (Access::*kLists[])(ArrayObject*) = { &Access::setCustomersUnlocked, &Access::setCustomerSeals,
-        &Access::setCustomerStars, &Access::setCustomerVisits, &Access::setCustomerFirstVisit,
-        &Access::setCustomerSecondOutfits, &Access::setCustomerWearing };
+    constexpr void (Access::*kLists[])(ArrayObject*) = { &Access::setCustomersUnlocked,
+        &Access::setCustomerSeals, &Access::setCustomerStars, &Access::setCustomerVisits,
+        &Access::setCustomerFirstVisit, &Access::setCustomerSecondOutfits, &Access::setCustomerWearing };
     for (auto store : kLists) {
         ArrayObject* list = newList(t);
         list->push(intToAtom(0));
@@ -275,7 +274,8 @@ void UserData_setupDefaultCustomerData(ScriptObject* self, MethodEnv*)
 }
 
 // Runs with the day just finished: the roll-up advances the day after it.
-void UserData_unlockCustomerAndTopping(ScriptObject* self, bool p_reachedNewRank, bool p_markAsMet, MethodEnv*)
+void UserData_unlockCustomerAndTopping(
+    ScriptObject* self, bool p_reachedNewRank, bool p_markAsMet, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
@@ -305,7 +305,8 @@ bool UserData_hasTopping(ScriptObject* self, String* p_tag, double p_index, Meth
     double index = p_index;
     if (p_tag)
         index = positionOf(t, slots.toppingIndexes(), p_tag->toAtom());
-    return index > -1 && index < lengthOf(slots.toppingsUnlocked()) && cellIs(t, slots.toppingsUnlocked(), index, 1);
+    return index > -1 && index < lengthOf(slots.toppingsUnlocked())
+        && cellIs(t, slots.toppingsUnlocked(), index, 1);
 }
 
 void UserData_rememberRevealedTopping(ScriptObject* self, String* p_tag, MethodEnv*)

@@ -52,7 +52,8 @@ TEST_F(SaveProgressTest, MonthsHolidaysAndTheDaysTeams)
     ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
         const struct {
             double rank, month;
-        } months[] = { { 1, 2 }, { 5, 2 }, { 6, 3 }, { 51, 12 }, { 55, 12 }, { 56, 1 }, { 60, 1 }, { 61, 2 } };
+        } months[]
+            = { { 1, 2 }, { 5, 2 }, { 6, 3 }, { 51, 12 }, { 55, 12 }, { 56, 1 }, { 60, 1 }, { 61, 2 } };
         for (const auto& m : months)
             EXPECT_EQ(ask(t, user, "getMonth", { game::number(t, m.rank) }), m.month) << m.rank;
         game::set(t, user, "myRank", game::number(t, 56));
@@ -203,7 +204,8 @@ TEST_F(SaveProgressTest, TheDailyPoolTheNewestAndTheCloser)
             cell(t, user, "customerFirstVisit", i, 2);
         }
         game::call(t, user, "earnCustomerSeal", { n(9), n(3) });
-        EXPECT_EQ(numbersIn(t, game::call(t, user, "getCustomerPool", { n(0) })), (std::vector<double> { 14, 20 }));
+        EXPECT_EQ(
+            numbersIn(t, game::call(t, user, "getCustomerPool", { n(0) })), (std::vector<double> { 14, 20 }));
         EXPECT_EQ(numbersIn(t, game::call(t, user, "getCustomerPool", { n(3) })),
             (std::vector<double> { 9, 14, 20 }));
         // With visited customers only, an unvisited one is left out first.
@@ -223,7 +225,8 @@ TEST_F(SaveProgressTest, TheDailyPoolTheNewestAndTheCloser)
         fill(t, user, "customersUnlocked", 117, 0);
         EXPECT_EQ(ask(t, user, "getNewestCustomer"), 0);
 
-        for (const auto& [day, closer] : { std::pair { 1.0, 1.0 }, { 7.0, 7.0 }, { 8.0, 1.0 }, { 13.0, 6.0 } }) {
+        for (const auto& [day, closer] :
+            { std::pair { 1.0, 1.0 }, { 7.0, 7.0 }, { 8.0, 1.0 }, { 13.0, 6.0 } }) {
             game::set(t, user, "currentDay", n(day));
             EXPECT_EQ(ask(t, user, "getCloserCustomer"), closer) << day;
         }
