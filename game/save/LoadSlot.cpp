@@ -125,6 +125,26 @@ constexpr LoadKey kLoadKeys[] = {
 // Read together; a slot with a rank holds all five.
 constexpr std::string_view kRequiredLists[] = { "unlocked", "stars", "seals", "visits", "first" };
 constexpr double kNoMinigamesYet[] = { 0, 0, 0, 0, 0, 0, 0 };
+// A file may hold a list that holds itself, or lists shared many times
+// over: a deep copy of one would never end. The furniture lists nest two
+// deep; what nests deeper, or holds more cells in all (a list of a length
+// no slot writes among them), reads as absent.
+constexpr int kDeepestNesting = 8;
+constexpr size_t kMostCellsCopied = 100000;
+
+bool copiesDeeply(ArrayObject* list, int depth, size_t& budget)
+{
+    if (depth > kDeepestNesting)
+        return false;
+    for (uint32_t i = 0, n = list->getLength(); i < n; ++i) {
+        if (budget-- == 0)
+            return false;
+        ArrayObject* inner = listOf(list->getUintProperty(i));
+        if (inner && !copiesDeeply(inner, depth + 1, budget))
+            return false;
+    }
+    return true;
+}
 
 class SlotReader {
 public:
@@ -162,6 +182,11 @@ private:
         ArrayObject* list = storedList(key);
         if (!list)
             return false;
+        size_t budget = kMostCellsCopied;
+        if (list->getLength() > kMostCellsCopied || (deep && !copiesDeeply(list, 1, budget))) {
+            logError(m_t, text(m_t, "Save slot list nests too deep to read: " + std::string(key)));
+            return false;
+        }
         store(key, (deep ? copyNestedArrays(m_t, list) : copyArray(m_t, list))->toAtom());
         return true;
     }

@@ -160,6 +160,34 @@ TEST_F(SaveNewSlotTest, ARankUpOnDayOneBringsThatRanksEntriesOnly)
     EXPECT_TRUE(logged("Unlocks at Rank 2: "));
 }
 
+TEST_F(SaveNewSlotTest, TheCataloguesScheduleByTitle)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        create(t, user, 1, "");
+        const auto owned = [&](const char* title) {
+            const double i = t->core()->atomToNumber(
+                game::call(t, game::get(t, user, "toppingNames"), "indexOf", { game::textAtom(t, title) }));
+            return game::call(t, user, "hasTopping", { kNullAtom, game::number(t, i) }) == kTrueAtom;
+        };
+        const char* byRank[]
+            = { "Banana", "Toffee Chunks", "Purple Burple Ice Cream", "Peanut Butter Cookie" };
+        for (double rank = 2; rank <= 5; ++rank) {
+            const char* title = byRank[size_t(rank) - 2];
+            EXPECT_FALSE(owned(title)) << title;
+            game::set(t, user, "myRank", game::number(t, rank));
+            game::call(t, user, "unlockCustomerAndTopping", { kTrueAtom, kFalseAtom });
+            EXPECT_TRUE(owned(title)) << title;
+        }
+        game::set(t, user, "myRank", game::number(t, 37));
+        game::set(t, user, "currentDay", game::number(t, 60));
+        EXPECT_FALSE(owned("Oatmeal Cookie") || owned("Chocolate Bacon"));
+        game::call(t, user, "unlockCustomerAndTopping", { kFalseAtom, kFalseAtom });
+        EXPECT_TRUE(owned("Oatmeal Cookie"));
+        EXPECT_TRUE(owned("Chocolate Bacon"));
+    }),
+        "");
+}
+
 TEST_F(SaveNewSlotTest, FillerToppingWindowsAndSantasSeal)
 {
     ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
