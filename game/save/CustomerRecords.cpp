@@ -1,365 +1,231 @@
-// game/save/CustomerRecords.cpp: what the save record answers about the
-// calendar, the unlocked ingredients, training, badges and each customer
-// (visits, first day, stars, seal, outfits) and the pool a day's lineup
-// draws from. Per-customer lists are read by customer index; an index past a
-// list answers that getter's default.
+// game/save/CustomerRecords.cpp: what the record keeps of each customer
+// (met, first day, orders, stars, seal, outfit) and the daily lineup's
+// questions: who may come today, who is newest, which closer ends the day.
+// Style codes: 1 default with holiday costume, 2 alternate with it, 3
+// default without, 4 alternate without.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
-#include "gen/errors/ErrorIds.h"
-#include "gen/game/GameData.h"
+#include "game/core/quillane/api/utils/StudioText.h"
+#include "game/save/RosterLookups.h"
+#include "game/save/SaveCells.h"
 #include "gen/game/UserData.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 namespace tvmplus {
 
 using namespace game;
 
-// Kept apart from the folder's other files, which may share one unit.
-namespace save_customers {
+namespace {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 
-double starterMonth(Toplevel* t)
+constexpr double kGold = 3;
+constexpr double kStarsPerSeal = 5;
+
+// The cell's number within the list, 0 past its end.
+double boundedCell(ScriptObject* self, ArrayObject* list, double i)
 {
-    return gamelib::GameDataClassSlotsAccess<>(objectOf(definition(t, "verodIred.data.GameData")))
-        .STARTER_MONTH();
+    return i < lengthOf(list) ? cellNumber(self->toplevel(), list, i) : 0;
 }
 
-double rankOf(ScriptObject* self, double rank)
+bool hasAlternate(ScriptObject* self, double i)
 {
-    return rank <= -1 ? Access(self).myRank() : rank;
+    ArrayObject* outfits = Access(self).customerSecondOutfits();
+    return i < lengthOf(outfits) && cellIs(self->toplevel(), outfits, i, 1);
 }
 
-// list[index] as a Number; NaN past the list's end or without a list.
-double entryOf(ArrayObject* list, double index)
+double wearing(ScriptObject* self, double i)
 {
-    if (!list || !(index >= 0) || index >= list->getLength() || std::floor(index) != index)
-        return std::nan("");
-    return list->core()->atomToNumber(list->getUintProperty(uint32_t(index)));
-}
-
-double entryOr(ArrayObject* list, double index, double fallback)
-{
-    const double value = entryOf(list, index);
-    return std::isnan(value) ? fallback : value;
-}
-
-// A flag cell: within the list and equal to 1.
-bool isSet(ArrayObject* list, double index)
-{
-    return entryOf(list, index) == 1;
-}
-
-// list[index] = value, lengthening the list as script's store does.
-void store(Toplevel* t, ArrayObject* list, double index, double value)
-{
-    if (!list)
-        t->throwTypeError(errors::kError1009);
-    if (index >= 0 && std::floor(index) == index)
-        list->setUintProperty(uint32_t(index), number(t, value));
-}
-
-// The position of a text in a list of texts, -1 when absent.
-int32_t positionOf(ArrayObject* list, String* text)
-{
-    if (!list || !text)
-        return -1;
-    for (uint32_t i = 0; i < list->getLength(); ++i) {
-        const Atom entry = list->getUintProperty(i);
-        if (atomIsString(entry) && atomPointer<String>(entry)->equals(text))
-            return int32_t(i);
+    Toplevel* t = self->toplevel();
+    ArrayObject* styles = Access(self).customerWearing();
+    if (!(i < lengthOf(styles)))
+        return 1;
+    const double v = cellNumber(t, styles, i);
+    if ((v == 2 || v == 4) && !hasAlternate(self, i)) {
+        logError(t,
+            text(t,
+                numberText(i) + " -- Trying to get Outfit #2, but you don't own it!  Stick to the default."));
+        return 1;
     }
-    return -1;
+    return v;
 }
 
-} // namespace save_customers
-
-using namespace save_customers;
-
-// ---- The calendar: a new month every ranksPerMonth ranks from February.
-
-double UserData_getMonth(ScriptObject* self, double p_rank, MethodEnv*)
-{
-    const double rank = rankOf(self, p_rank);
-    const double month
-        = std::fmod(std::ceil(rank / Access(self).ranksPerMonth()) - 1 + starterMonth(self->toplevel()), 12);
-    return month == 0 ? 12 : month;
-}
-
-bool UserData_isNewYear(ScriptObject* self, double p_rank, MethodEnv*)
-{
-    return rankOf(self, p_rank) > 12 * Access(self).ranksPerMonth();
-}
-
-bool UserData_isBeyondFullYear(ScriptObject* self, double p_rank, MethodEnv*)
-{
-    return rankOf(self, p_rank) > 13 * Access(self).ranksPerMonth();
-}
-
-// No holiday in the first February.
-double UserData_getHolidayMonth(ScriptObject* self, MethodEnv*)
+Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const double month = t->core()->atomToNumber(call(t, self->toAtom(), "getMonth"));
-    if (month == starterMonth(t) && !t->core()->atomToBoolean(call(t, self->toAtom(), "isNewYear")))
-        return 0;
-    return month;
+    return get(t, get(t, self->toAtom(), "gameObj"), "challengeManager");
 }
 
-// The first rank of a month; the starter month's second coming, its first
-// with a holiday.
-double UserData_getMinRankForMonth(ScriptObject* self, double p_month, MethodEnv*)
-{
-    double k = p_month - (starterMonth(self->toplevel()) - 1);
-    if (k < 1)
-        k += 12;
-    else if (k == 1)
-        k = 13;
-    return 5 * (k - 1) + 1;
-}
-
-double UserData_getDay(ScriptObject* self, MethodEnv*)
-{
-    return Access(self).currentDay();
-}
-
-// ---- Ingredients, training and badges
-
-// An ingredient of any kind, by its key or its position in toppingIndexes;
-// an unknown key, "" or null is not unlocked.
-bool UserData_hasTopping(ScriptObject* self, String* p_tag, double p_index, MethodEnv*)
-{
-    Access data(self);
-    const double at = p_tag ? positionOf(data.toppingIndexes(), p_tag) : p_index;
-    return at > -1 && entryOf(data.toppingsUnlocked(), at) == 1;
-}
-
-// The first unlocked topping not yet presented, or "none".
-String* UserData_getToppingToReveal(ScriptObject* self, MethodEnv*)
+// Regular customers only: the closers come at the indexes up to closers.
+bool inPool(ScriptObject* self, double i, bool visitedOnly)
 {
     Toplevel* t = self->toplevel();
-    Access data(self);
-    ArrayObject* indexes = data.toppingIndexes();
-    const uint32_t count = indexes ? indexes->getLength() : 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (entryOf(data.toppingsUnlocked(), i) == 1 && entryOf(data.toppingsRevealed(), i) == 0)
-            return t->core()->atomToString(indexes->getUintProperty(i));
-    return text(t, "none");
+    Access slots(self);
+    return cellIs(t, slots.customersUnlocked(), i, 1) && rosterInPool(i)
+        && boundedCell(self, slots.customerSeals(), i) < kGold
+        && (!visitedOnly || 0 < cellNumber(t, slots.customerVisits(), i));
 }
 
-bool UserData_isValidTrainingFlag(ScriptObject* self, String* p_flag, MethodEnv*)
-{
-    return positionOf(Access(self).trainingFlagNames(), p_flag) >= 0;
-}
-
-bool UserData_hasTrained(ScriptObject* self, String* p_flag, MethodEnv*)
-{
-    Access data(self);
-    const int32_t at = positionOf(data.trainingFlagNames(), p_flag);
-    return at >= 0 && isSet(data.trainingFlags(), at);
-}
-
-void UserData_setTrained(ScriptObject* self, String* p_flag, MethodEnv*)
-{
-    Access data(self);
-    const int32_t at = positionOf(data.trainingFlagNames(), p_flag);
-    if (at >= 0)
-        store(self->toplevel(), data.trainingFlags(), at, 1);
-}
-
-bool UserData_hasBadge(ScriptObject* self, double p_badge, MethodEnv*)
-{
-    return isSet(Access(self).medalsEarned(), p_badge);
-}
-
-// Every sticker's badge earned; true for none.
-bool UserData_hasAllStickers(ScriptObject* self, ArrayObject* p_stickers, MethodEnv* env)
-{
-    Toplevel* t = self->toplevel();
-    if (!p_stickers)
-        t->throwTypeError(errors::kError1009);
-    const Atom badges = get(t, get(t, self->toAtom(), "gameObj"), "challengeManager");
-    for (uint32_t i = 0; i < p_stickers->getLength(); ++i) {
-        const Atom badge = call(t, badges, "getChallengeIndexForSticker", { p_stickers->getUintProperty(i) });
-        if (!UserData_hasBadge(self, t->core()->atomToNumber(badge), env))
-            return false;
-    }
-    return true;
-}
-
-bool UserData_hasBonus(ScriptObject* self, String* p_tag, MethodEnv*)
-{
-    return p_tag && positionOf(Access(self).bonusUpgrades(), p_tag) >= 0;
-}
-
-// ---- Customer records
+} // namespace
 
 double UserData_getCustomerTotalOrders(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    return entryOr(Access(self).customerVisits(), p_customer, 0);
+    return boundedCell(self, Access(self).customerVisits(), p_customer);
 }
 
 double UserData_getCustomerFirstDay(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    return entryOr(Access(self).customerFirstVisit(), p_customer, 0);
+    return boundedCell(self, Access(self).customerFirstVisit(), p_customer);
 }
 
 double UserData_getCustomerSeal(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    return entryOr(Access(self).customerSeals(), p_customer, 0);
+    return boundedCell(self, Access(self).customerSeals(), p_customer);
 }
 
-// Five stars or more have become a seal.
+// Five stars make a seal, so five or more read as none towards the next.
 double UserData_getCustomerStars(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    const double stars = entryOr(Access(self).customerStars(), p_customer, 0);
-    return stars >= 5 ? 0 : stars;
+    const double stars = boundedCell(self, Access(self).customerStars(), p_customer);
+    return stars >= kStarsPerSeal ? 0 : stars;
 }
 
 void UserData_earnCustomerStar(ScriptObject* self, double p_customer, double p_stars, MethodEnv*)
 {
-    store(self->toplevel(), Access(self).customerStars(), p_customer, p_stars);
+    Toplevel* t = self->toplevel();
+    setCell(t, Access(self).customerStars(), p_customer, number(t, p_stars));
 }
 
-// Unlocked and visited at least once.
+void UserData_earnCustomerSeal(ScriptObject* self, double p_customer, double p_seal, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    setCell(t, Access(self).customerSeals(), p_customer, number(t, p_seal));
+    callWhenWritten(s, badgeManager(self), "recordCustomerSeal", { number(t, p_seal), textAtom(t, "") });
+}
+
 bool UserData_alreadyEarnedCustomer(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    Access data(self);
-    return isSet(data.customersUnlocked(), p_customer)
-        && entryOr(data.customerFirstVisit(), p_customer, 0) > 0;
-}
-
-// The badge tallies hear of it by the customer's name.
-void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, MethodEnv*)
-{
     Toplevel* t = self->toplevel();
-    store(t, Access(self).customerSecondOutfits(), p_customer, 1);
-    const Atom module = get(t, self->toAtom(), "gameObj");
-    const Atom name
-        = call(t, get(t, module, "customerData"), "getCustomerName", { number(t, p_customer), kFalseAtom });
-    call(t, get(t, module, "challengeManager"), "recordCustomerOutfit", { name });
+    Access slots(self);
+    return p_customer < lengthOf(slots.customersUnlocked())
+        && cellIs(t, slots.customersUnlocked(), p_customer, 1)
+        && p_customer < lengthOf(slots.customerFirstVisit())
+        && 0 < cellNumber(t, slots.customerFirstVisit(), p_customer);
 }
 
 bool UserData_hasAlternateOutfit(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    return isSet(Access(self).customerSecondOutfits(), p_customer);
+    return hasAlternate(self, p_customer);
 }
 
-// 1 regular, 2 alternate, 3 regular without holiday clothes, 4 alternate
-// without them; an alternate code without the outfit owned reads as 1.
-double UserData_getWearingOutfit(ScriptObject* self, double p_customer, MethodEnv* env)
+void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, MethodEnv* env)
 {
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
-    const double code = entryOr(Access(self).customerWearing(), p_customer, 1);
-    if ((code == 2 || code == 4) && !UserData_hasAlternateOutfit(self, p_customer, env)) {
-        logError(t,
-            join(t,
-                { number(t, p_customer),
-                    textAtom(
-                        t, " -- Trying to get Outfit #2, but you don't own it!  Stick to the default.") }));
-        return 1;
-    }
-    return code;
+    setCell(t, Access(self).customerSecondOutfits(), p_customer, intToAtom(1));
+    const Atom registry = get(t, get(t, self->toAtom(), "gameObj"), "customerData");
+    const Atom name = callWhenWritten(s, registry, "getCustomerName", { number(t, p_customer), kFalseAtom });
+    callWhenWritten(s, badgeManager(self), "recordCustomerOutfit", { name });
 }
 
 void UserData_setWearingOutfit(ScriptObject* self, double p_customer, double p_style, MethodEnv*)
 {
-    store(self->toplevel(), Access(self).customerWearing(), p_customer, std::fmax(1, p_style));
+    Toplevel* t = self->toplevel();
+    setCell(t, Access(self).customerWearing(), p_customer, number(t, std::max(1.0, p_style)));
+}
+
+double UserData_getWearingOutfit(ScriptObject* self, double p_customer, MethodEnv*)
+{
+    return wearing(self, p_customer);
 }
 
 bool UserData_isWearingAlternate(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const double code
-        = t->core()->atomToNumber(call(t, self->toAtom(), "getWearingOutfit", { number(t, p_customer) }));
-    return code == 2 || code == 4;
+    const double style = wearing(self, p_customer);
+    return style == 2 || style == 4;
 }
 
 bool UserData_canWearHoliday(ScriptObject* self, double p_customer, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const double code
-        = t->core()->atomToNumber(call(t, self->toAtom(), "getWearingOutfit", { number(t, p_customer) }));
-    return code == 1 || code == 2;
+    const double style = wearing(self, p_customer);
+    return style == 1 || style == 2;
 }
 
-// The unlocked pool customers after the closers that are not gold (and, with
-// visitedOnly, have been served); when fewer than count, others of the pool
-// drawn at random fill up. Ascending.
+// Non-gold regular customers first; a short pool is topped up at random
+// from the other unlocked ones, gold ones too.
 ArrayObject* UserData_getCustomerPool(ScriptObject* self, double p_count, bool p_visitedOnly, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Access data(self);
-    const Atom registry = get(t, get(t, self->toAtom(), "gameObj"), "customerData");
-    ArrayObject* unlocked = data.customersUnlocked();
-    const uint32_t count = unlocked ? unlocked->getLength() : 0;
-    std::set<uint32_t> chosen;
-    std::vector<uint32_t> rest;
-    for (uint32_t i = uint32_t(std::fmax(0, data.closerCustomers() + 1)); i < count; ++i) {
-        if (entryOf(unlocked, i) != 1
-            || !t->core()->atomToBoolean(call(t, registry, "getCustomerInPool", { intToAtom(int32_t(i)) })))
-            continue;
-        if (entryOr(data.customerSeals(), i, 0) < 3
-            && (!p_visitedOnly || entryOr(data.customerVisits(), i, 0) > 0))
-            chosen.insert(i);
-        else
-            rest.push_back(i);
-    }
-    if (double(chosen.size()) < p_count) {
-        logDebug(t, text(t, "Not Enough Non-Gold Customers! Grab from the full pool."));
+    Access slots(self);
+    const double first = slots.closerCustomers() + 1;
+    const double end = lengthOf(slots.customersUnlocked());
+    std::vector<double> pool;
+    for (double i = first; i < end; ++i)
+        if (inPool(self, i, p_visitedOnly))
+            pool.push_back(i);
+    if (p_count - double(pool.size()) > 0) {
+        traceDebug(t, text(t, "Not Enough Non-Gold Customers! Grab from the full pool."));
+        std::vector<double> extra;
+        for (double i = first; i < end; ++i)
+            if (cellIs(t, slots.customersUnlocked(), i, 1) && rosterInPool(i)
+                && std::find(pool.begin(), pool.end(), i) == pool.end())
+                extra.push_back(i);
         const Atom math = definition(t, "Math");
-        while (double(chosen.size()) < p_count && !rest.empty()) {
-            const double r = t->core()->atomToNumber(call(t, math, "random"));
-            const size_t at = std::min(rest.size() - 1, size_t(std::floor(r * double(rest.size()))));
-            chosen.insert(rest[at]);
-            rest.erase(rest.begin() + std::ptrdiff_t(at));
+        while (p_count > double(pool.size()) && !extra.empty()) {
+            const double u = t->core()->atomToNumber(call(t, math, "random"));
+            const size_t r = std::min(size_t(std::floor(u * double(extra.size()))), extra.size() - 1);
+            pool.insert(pool.begin(), extra[r]);
+            extra.erase(extra.begin() + std::ptrdiff_t(r));
         }
     }
-    ArrayObject* pool = arrayClassOf(t)->newArray();
-    for (const uint32_t i : chosen)
-        pool->push(intToAtom(int32_t(i)));
-    return pool;
+    std::sort(pool.begin(), pool.end());
+    ArrayObject* result = arrayClassOf(t)->newArray();
+    for (const double i : pool)
+        result->push(number(t, i));
+    return result;
 }
 
-// The lowest unlocked customer after the closers never met; else the one met
-// last (the first of equals); 0 when none is unlocked.
+// A customer unlocked but not met yet comes first; else the one met last.
 double UserData_getNewestCustomer(ScriptObject* self, MethodEnv*)
 {
-    Access data(self);
-    ArrayObject* unlocked = data.customersUnlocked();
-    const uint32_t count = unlocked ? unlocked->getLength() : 0;
+    Toplevel* t = self->toplevel();
+    Access slots(self);
+    const double end = lengthOf(slots.customersUnlocked());
     double newest = 0;
-    double latest = -1;
-    for (uint32_t i = uint32_t(std::fmax(0, data.closerCustomers() + 1)); i < count; ++i) {
-        if (entryOf(unlocked, i) != 1)
+    double newestDay = -INFINITY;
+    for (double i = slots.closerCustomers() + 1; i < end; ++i) {
+        if (!cellIs(t, slots.customersUnlocked(), i, 1))
             continue;
-        const double first = entryOr(data.customerFirstVisit(), i, 0);
-        if (first == 0)
+        if (cellIs(t, slots.customerFirstVisit(), i, 0))
             return i;
-        if (first > latest) {
-            latest = first;
+        const double day = cellNumber(t, slots.customerFirstVisit(), i);
+        if (day > newestDay) {
             newest = i;
+            newestDay = day;
         }
     }
     return newest;
 }
 
-// The closers take turns day by day.
 double UserData_getCloserCustomer(ScriptObject* self, MethodEnv*)
 {
-    Access data(self);
-    const double closer = std::fmod(data.currentDay(), data.closerCustomers());
-    return closer != 0 ? closer : data.closerCustomers();
+    Access slots(self);
+    const double d = std::fmod(slots.currentDay(), slots.closerCustomers());
+    return d != 0 ? d : slots.closerCustomers();
 }
 
 } // namespace tvmplus

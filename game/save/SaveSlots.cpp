@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/ArrayCopies.h"
 #include "game/save/FlushOutcome.h"
+#include "game/save/SlotFiles.h"
 #include "game/save/SlotKeys.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -124,6 +125,11 @@ void takeFlushStatusCode(ScriptObject* self, Atom code)
     if (!atomIsNullOrUndefined(so))
         call(t, so, "removeEventListener",
             { textAtom(t, kNetStatus), method(t, self->toAtom(), "onFlushStatus"), kFalseAtom });
+}
+
+Atom openSaveSlot(ScriptObject* userData, double slot)
+{
+    return openSlot(userData, slot);
 }
 
 } // namespace game
