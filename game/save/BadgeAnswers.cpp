@@ -53,7 +53,8 @@ bool UserData_hasAllStickers(ScriptObject* self, ArrayObject* p_stickers, Method
         t->throwTypeError(errors::kError1009);
     const Atom badges = game::get(t, game::get(t, self->toAtom(), "gameObj"), "challengeManager");
     for (uint32_t i = 0; i < p_stickers->getLength(); ++i) {
-        const Atom badge = game::call(t, badges, "getChallengeIndexForSticker", { p_stickers->getUintProperty(i) });
+        const Atom badge
+            = game::call(t, badges, "getChallengeIndexForSticker", { p_stickers->getUintProperty(i) });
         if (!UserData_hasBadge(self, t->core()->atomToNumber(badge), env))
             return false;
     }
