@@ -3,10 +3,10 @@
 // hidden cheat buttons), More Games and the three cross-promotion buttons.
 // Every button answers the press itself (mouse down).
 #include "gen/game/SplashScreen.h"
-#include "gen/game/TitleSettings.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/title/TitleSettings.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -24,7 +24,8 @@ namespace tvmplus {
 
 using namespace game;
 
-namespace {
+// The title screen's own helpers, named apart from the other screens'.
+namespace splash {
 
 constexpr const char* kPress = "mouseDown";
 
@@ -155,7 +156,7 @@ bool webViewSupported()
     return false;
 }
 
-} // namespace
+} // namespace splash
 
 void SplashScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool, MethodEnv* env)
 {
@@ -170,26 +171,26 @@ void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom game = module(self);
+    const Atom game = splash::module(self);
     const Atom clip = construct(t, "splashScreenMC");
     set(t, me, "clip", clip);
     call(t, get(t, game, "gameStage"), "addChild", { clip });
-    listen(self, kTopPresses[0], true);
-    call(t, soundManager(self), "switchMusic", { textAtom(t, "title") });
-    listen(self, kTopPresses[1], true);
-    listen(self, kTopPresses[2], true);
+    splash::listen(self, splash::kTopPresses[0], true);
+    call(t, splash::soundManager(self), "switchMusic", { textAtom(t, "title") });
+    splash::listen(self, splash::kTopPresses[1], true);
+    splash::listen(self, splash::kTopPresses[2], true);
     call(t, me, "setupPromo");
-    for (const Press& press : kPanelPresses)
-        listen(self, press, true);
-    showSwitches(self);
-    set(t, child(self, "settings.inside.version_txt"), "text",
+    for (const splash::Press& press : splash::kPanelPresses)
+        splash::listen(self, press, true);
+    splash::showSwitches(self);
+    set(t, splash::child(self, "settings.inside.version_txt"), "text",
         join(t, { textAtom(t, "Version "), get(t, game, "gameVersion") })->toAtom());
-    listen(self, kQualityPress, true);
-    showFrame(self, kQualityPress.path, isGoodQuality(self) ? 1 : 2);
-    if (flag(self, game, "isIOS"))
-        set(t, child(self, kQualityPress.path), "visible", kFalseAtom);
-    set(t, child(self, "moregamesMC"), "visible", kFalseAtom);
-    listen(self, kClosePress, true);
+    splash::listen(self, splash::kQualityPress, true);
+    splash::showFrame(self, splash::kQualityPress.path, splash::isGoodQuality(self) ? 1 : 2);
+    if (splash::flag(self, game, "isIOS"))
+        set(t, splash::child(self, splash::kQualityPress.path), "visible", kFalseAtom);
+    set(t, splash::child(self, "moregamesMC"), "visible", kFalseAtom);
+    splash::listen(self, splash::kClosePress, true);
     call(t, me, "positionClips", { kNullAtom });
     call(t, get(t, game, "apiHelper"), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, "positionClips") });
@@ -199,8 +200,8 @@ void SplashScreen_positionClips(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
-    for (const Placement& place : kLayout)
-        set(t, child(self, place.child), "x",
+    for (const splash::Placement& place : splash::kLayout)
+        set(t, splash::child(self, place.child), "x",
             call(t, coords, "getX",
                 { number(t, place.narrow), number(t, place.middle), number(t, place.wide) }));
 }
@@ -208,8 +209,8 @@ void SplashScreen_positionClips(ScriptObject* self, EventObject*, MethodEnv*)
 void SplashScreen_clickPlay(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
-    const Atom game = module(self);
+    splash::playSound(self, "buttonclick.wav");
+    const Atom game = splash::module(self);
     call(t, game, "showSlotSelectScreen");
     call(t, game, "removeSplashScreen");
 }
@@ -217,29 +218,30 @@ void SplashScreen_clickPlay(ScriptObject* self, MouseEventObject*, MethodEnv*)
 void SplashScreen_clickSettings(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
+    splash::playSound(self, "buttonclick.wav");
     set(t, self->toAtom(), "hitWhichCheat", number(t, 0));
-    const Atom panel = child(self, "settings");
+    const Atom panel = splash::child(self, "settings");
     set(t, panel, "visible", kTrueAtom);
     call(t, panel, "gotoAndPlay", { textAtom(t, "show") });
-    set(t, child(self, "settings.inside.back_btn"), "visible", kTrueAtom);
+    set(t, splash::child(self, "settings.inside.back_btn"), "visible", kTrueAtom);
 }
 
 void SplashScreen_clickSettingsBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
-    call(t, child(self, "settings"), "gotoAndPlay", { textAtom(t, "hide") });
-    set(t, child(self, "settings.inside.back_btn"), "visible", kFalseAtom);
+    splash::playSound(self, "buttonclick.wav");
+    call(t, splash::child(self, "settings"), "gotoAndPlay", { textAtom(t, "hide") });
+    set(t, splash::child(self, "settings.inside.back_btn"), "visible", kFalseAtom);
 }
 
 void SplashScreen_clickMoreGames(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
-    if (webViewSupported())
+    splash::playSound(self, "buttonclick.wav");
+    if (splash::webViewSupported())
         return;
-    PackageFunctions::navigateToURL(t, objectOf(construct(t, "vexa.net.URLRequest", { moreGamesAddress(t, self) })),
+    PackageFunctions::navigateToURL(t,
+        objectOf(construct(t, "vexa.net.URLRequest", { splash::moreGamesAddress(t, self) })),
         text(t, "_blank"));
 }
 
@@ -249,7 +251,8 @@ void SplashScreen_onLocationChanging(ScriptObject* self, EventObject* p_event, M
     if (!p_event)
         return;
     call(t, p_event->toAtom(), "preventDefault");
-    call(t, get(t, module(self), "apiHelper"), "showAppStoreProduct", { get(t, p_event->toAtom(), "location") });
+    call(t, get(t, splash::module(self), "apiHelper"), "showAppStoreProduct",
+        { get(t, p_event->toAtom(), "location") });
 }
 
 void SplashScreen_onMoreGamesComplete(ScriptObject* self, EventObject*, MethodEnv*)
@@ -268,8 +271,8 @@ void SplashScreen_onMoreGamesError(ScriptObject* self, TextEventObject* p_event,
 void SplashScreen_clickCloseMoreGames(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
-    set(t, child(self, "moregamesMC"), "visible", kFalseAtom);
+    splash::playSound(self, "buttonclick.wav");
+    set(t, splash::child(self, "moregamesMC"), "visible", kFalseAtom);
     const Atom view = get(t, self->toAtom(), "moreGamesView");
     if (!atomIsNullOrUndefined(view))
         set(t, view, "stage", kNullAtom);
@@ -279,20 +282,20 @@ void SplashScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (atomIsNullOrUndefined(clipOf(self)))
+    if (atomIsNullOrUndefined(splash::clipOf(self)))
         return;
-    const Atom game = module(self);
+    const Atom game = splash::module(self);
     call(t, get(t, game, "apiHelper"), "removeEventListener",
         { textAtom(t, "screenResized"), method(t, me, "positionClips") });
-    call(t, child(self, "play_btn.shine"), "stop");
-    for (const Press& press : kTopPresses)
-        listen(self, press, false);
+    call(t, splash::child(self, "play_btn.shine"), "stop");
+    for (const splash::Press& press : splash::kTopPresses)
+        splash::listen(self, press, false);
     call(t, me, "cleanupPromo");
-    for (const Press& press : kPanelPresses)
-        listen(self, press, false);
-    listen(self, kQualityPress, false);
-    listen(self, kClosePress, false);
-    call(t, get(t, game, "gameStage"), "removeChild", { clipOf(self) });
+    for (const splash::Press& press : splash::kPanelPresses)
+        splash::listen(self, press, false);
+    splash::listen(self, splash::kQualityPress, false);
+    splash::listen(self, splash::kClosePress, false);
+    call(t, get(t, game, "gameStage"), "removeChild", { splash::clipOf(self) });
     set(t, me, "clip", kNullAtom);
     set(t, me, "gameObj", kNullAtom);
 }
@@ -300,28 +303,28 @@ void SplashScreen_destroy(ScriptObject* self, MethodEnv*)
 void SplashScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sounds = soundManager(self);
-    call(t, sounds, flag(self, sounds, "isMute") ? "unmuteSound" : "muteSound");
-    showSwitches(self);
-    playSound(self, "buttonclick.wav");
+    const Atom sounds = splash::soundManager(self);
+    call(t, sounds, splash::flag(self, sounds, "isMute") ? "unmuteSound" : "muteSound");
+    splash::showSwitches(self);
+    splash::playSound(self, "buttonclick.wav");
 }
 
 void SplashScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sounds = soundManager(self);
-    call(t, sounds, flag(self, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
-    showSwitches(self);
-    playSound(self, "buttonclick.wav");
+    const Atom sounds = splash::soundManager(self);
+    call(t, sounds, splash::flag(self, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
+    splash::showSwitches(self);
+    splash::playSound(self, "buttonclick.wav");
 }
 
 void SplashScreen_clickQualityButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    playSound(self, "buttonclick.wav");
-    const bool wasGood = isGoodQuality(self);
-    call(t, module(self), "setDefaultStageQuality", { textAtom(t, wasGood ? "low" : "medium") });
-    showFrame(self, kQualityPress.path, wasGood ? 2 : 1);
+    splash::playSound(self, "buttonclick.wav");
+    const bool wasGood = splash::isGoodQuality(self);
+    call(t, splash::module(self), "setDefaultStageQuality", { textAtom(t, wasGood ? "low" : "medium") });
+    splash::showFrame(self, splash::kQualityPress.path, wasGood ? 2 : 1);
 }
 
 void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
@@ -336,7 +339,7 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
         if (s && s->length() >= 6)
             pressed = int(s->charCodeAt(int32_t(5))) - '0';
     }
-    const std::vector<int> sequence = cheatSequence();
+    const std::vector<int> sequence = splash::cheatSequence();
     const int at = int(numberOf(t, get(t, me, "hitWhichCheat")));
     if (at < 0 || size_t(at) >= sequence.size() || pressed != sequence[size_t(at)]) {
         set(t, me, "hitWhichCheat", number(t, 0));
@@ -346,10 +349,10 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
         set(t, me, "hitWhichCheat", number(t, at + 1));
         return;
     }
-    const Atom game = module(self);
-    const bool on = !flag(self, game, "isCheatMode");
+    const Atom game = splash::module(self);
+    const bool on = !splash::flag(self, game, "isCheatMode");
     set(t, game, "isCheatMode", on ? kTrueAtom : kFalseAtom);
-    playSound(self, on ? "customer_overjoyed.wav" : "customer_pissed.wav");
+    splash::playSound(self, on ? "customer_overjoyed.wav" : "customer_pissed.wav");
     set(t, me, "hitWhichCheat", number(t, 0));
     call(t, me, "clickSettingsBack", { kNullAtom });
 }
@@ -357,16 +360,16 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
 void SplashScreen_setupPromo(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom loader = get(t, get(t, module(self), "apiHelper"), "promoLoader");
+    const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
     const char* defaults[] = { title::defaultPromo1, title::defaultPromo2, title::defaultPromo3 };
     for (int k = 0; k < 3; ++k)
         call(t, loader, "setDefaultPromoURL", { number(t, k + 1), textAtom(t, defaults[k]) });
     for (const char* name : { "promo1", "promo2", "promo3", "promolabel" })
-        set(t, child(self, name), "visible", kFalseAtom);
-    set(t, child(self, "promolabel"), "mouseEnabled", kFalseAtom);
-    set(t, child(self, "promolabel"), "mouseChildren", kFalseAtom);
+        set(t, splash::child(self, name), "visible", kFalseAtom);
+    set(t, splash::child(self, "promolabel"), "mouseEnabled", kFalseAtom);
+    set(t, splash::child(self, "promolabel"), "mouseChildren", kFalseAtom);
     call(t, loader, "loadPromoButtonImages");
-    call(t, clipOf(self), "addEventListener",
+    call(t, splash::clipOf(self), "addEventListener",
         { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
 }
 
@@ -376,35 +379,36 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
     bool settled = false;
     guarded(
         [&] {
-            const Atom loader = get(t, get(t, module(self), "apiHelper"), "promoLoader");
+            const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
             if (call(t, loader, "areAllIconsAvailable") != kTrueAtom)
                 return;
             settled = true;
             for (int k = 1; k <= 3; ++k) {
-                const Atom place = child(self, k == 1 ? "promo1" : k == 2 ? "promo2" : "promo3");
+                const Atom place = splash::child(self, k == 1 ? "promo1" : k == 2 ? "promo2" : "promo3");
                 call(t, loader, "showPromoButton",
                     { number(t, k), get(t, place, "holder"), number(t, 0), number(t, 0), number(t, 1) });
             }
             for (const char* name : { "promo1", "promo2", "promo3" })
-                set(t, child(self, name), "visible", kTrueAtom);
-            set(t, child(self, "promolabel"), "visible", flag(self, module(self), "isIOS") ? kFalseAtom : kTrueAtom);
+                set(t, splash::child(self, name), "visible", kTrueAtom);
+            set(t, splash::child(self, "promolabel"), "visible",
+                splash::flag(self, splash::module(self), "isIOS") ? kFalseAtom : kTrueAtom);
             logDebug(t, text(t, "Promos attached to the Splash Screen"));
         },
         [&](const ScriptException& e) {
             settled = true;
             logError(t, join(t, { textAtom(t, "Error attaching promos: "), errorMessage(t, e) }));
         });
-    if (settled && !atomIsNullOrUndefined(clipOf(self)))
-        call(t, clipOf(self), "removeEventListener",
+    if (settled && !atomIsNullOrUndefined(splash::clipOf(self)))
+        call(t, splash::clipOf(self), "removeEventListener",
             { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
 }
 
 void SplashScreen_cleanupPromo(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, clipOf(self), "removeEventListener",
+    call(t, splash::clipOf(self), "removeEventListener",
         { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
-    call(t, get(t, get(t, module(self), "apiHelper"), "promoLoader"), "removePromoButtons");
+    call(t, get(t, get(t, splash::module(self), "apiHelper"), "promoLoader"), "removePromoButtons");
 }
 
 } // namespace tvmplus
