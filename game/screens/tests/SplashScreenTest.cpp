@@ -103,17 +103,28 @@ TEST_F(SplashScreenTest, TheHiddenSequenceTogglesCheatModeAndAWrongPressResets)
         "");
 }
 
-TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideAndQualityAndSwitchesFollowTheFlags)
+TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
+{
+    size_t before = 0;
+    EXPECT_EQ(inMovie([&] {
+        before = m_session.player()->navigations().size();
+        press(get(m_t, clip(), "moregames_btn"));
+        EXPECT_EQ(get(m_t, get(m_t, clip(), "moregamesMC"), "visible"), kFalseAtom);
+    }),
+        "");
+    // The player opens what it was asked to at its next frame.
+    m_session.runFrame();
+    ASSERT_EQ(m_session.player()->navigations().size(), before + 1);
+    EXPECT_EQ(m_session.player()->navigations().back().url,
+        std::string(game::title::moreGamesURL) + "?platform=iOS");
+    EXPECT_EQ(m_session.player()->navigations().back().target, "_blank");
+}
+
+TEST_F(SplashScreenTest, QualityAndEffectsSwitchesFollowTheirFlags)
 {
     EXPECT_EQ(inMovie([&] {
-        const size_t before = m_session.player()->navigations().size();
-        press(get(m_t, clip(), "moregames_btn"));
-        ASSERT_EQ(m_session.player()->navigations().size(), before + 1) << ::testing::PrintToString(tracedLines());
-        EXPECT_EQ(m_session.player()->navigations().back().url,
-            std::string(game::title::moreGamesURL) + "?platform=iOS");
-        EXPECT_EQ(m_session.player()->navigations().back().target, "_blank");
-        EXPECT_EQ(get(m_t, get(m_t, clip(), "moregamesMC"), "visible"), kFalseAtom);
-        // Quality: medium shows frame 1; a press sets low (2), the next medium.
+        // The stored quality here is "high": frame 1; a press sets low (2),
+        // the next medium (1).
         const Atom quality = inside("quality_btn");
         EXPECT_EQ(num(quality, "currentFrame"), 1);
         press(quality);
