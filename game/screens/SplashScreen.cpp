@@ -191,6 +191,8 @@ void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, splash::child(self, splash::kQualityPress.path), "visible", kFalseAtom);
     set(t, splash::child(self, "moregamesMC"), "visible", kFalseAtom);
     splash::listen(self, splash::kClosePress, true);
+    // The panel rests hidden until Settings shows it.
+    set(t, splash::child(self, "settings"), "visible", kFalseAtom);
     call(t, me, "positionClips", { kNullAtom });
     call(t, get(t, game, "apiHelper"), "addEventListener",
         { textAtom(t, "screenResized"), method(t, me, "positionClips") });
