@@ -160,7 +160,8 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
             { number(t, left), number(t, top), number(t, numberOf(t, get(t, bottomRight, "x")) - left),
                 number(t, numberOf(t, get(t, bottomRight, "y")) - top) }));
     const Atom shown = get(t, entry, "text");
-    const Atom length = number(t, atomIsNullOrUndefined(shown) ? 0 : t->core()->atomToString(shown)->length());
+    const Atom length
+        = number(t, atomIsNullOrUndefined(shown) ? 0 : t->core()->atomToString(shown)->length());
     call(t, entry, "selectRange", { length, length });
     call(t, entry, "assignFocus");
     // 8
