@@ -131,8 +131,8 @@ TEST_F(GameStartTest, StartUpFitsTheDesignAreaAndShowsTheTitleArt)
     ASSERT_EQ(inModule.size(), 1u);
     const std::vector<SObject*> layers = childrenOf(inModule[0]);
     ASSERT_EQ(layers.size(), 4u);
-    EXPECT_EQ(childrenOf(layers[0]).size(), 0u); // gameStage
-    EXPECT_EQ(childrenOf(layers[1]).size(), 1u); // gameOverlay: the title art
+    EXPECT_EQ(childrenOf(layers[0]).size(), 1u); // gameStage: the title art
+    EXPECT_EQ(childrenOf(layers[1]).size(), 0u); // gameOverlay
     EXPECT_EQ(childrenOf(layers[2]).size(), 0u); // badgeOverlay
     ASSERT_NE(layers[3]->character(), nullptr); // the frame art's symbol
     EXPECT_FALSE(childrenOf(layers[3]).empty());
@@ -272,13 +272,13 @@ TEST_F(GameModuleTest, ScreensPairsAndTheMessageBar)
         game::call(t, module, "showMessageBar", { game::textAtom(t, "one") });
         game::call(t, module, "showMessageBar", { game::textAtom(t, "two") });
         const Atom overlay = game::get(t, module, "gameOverlay");
-        EXPECT_EQ(numberOf(t, overlay, "numChildren"), 2); // the title art and one bar
+        EXPECT_EQ(numberOf(t, overlay, "numChildren"), 1); // one bar (the title art is on the stage layer)
         const Atom bar = game::get(t, module, "messageClip");
         EXPECT_EQ(textOf(t, game::get(t, game::get(t, bar, "msg_txt"), "text")), "two");
         // The press listener is the remove operation itself.
         game::call(t, module, "removeMessageBar", { kNullAtom });
         EXPECT_TRUE(atomIsNull(game::get(t, module, "messageClip")));
-        EXPECT_EQ(numberOf(t, overlay, "numChildren"), 1);
+        EXPECT_EQ(numberOf(t, overlay, "numChildren"), 0);
     }),
         "");
     EXPECT_TRUE(logged("3:[") && logged("]   ERROR: NO CONTROLS TO RESET KEY FOCUS"));

@@ -1,0 +1,514 @@
+// game/screens/SlotSelectScreen.cpp: the three save slots after Play: a
+// summary or "Empty Slot" each, continue, delete after a confirmation, and
+// for a new game the worker choice (the premade male, the premade female or
+// a custom worker made in the editor). A choice closes the screen once its
+// tray's hide animation ends, and hands over to the next screen.
+#include "gen/game/SlotSelectScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/screens/ScreenGuards.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace tvmplus {
+
+using namespace game;
+
+// The slot screen's own helpers, named apart from the other screens'.
+namespace slotscreen {
+
+constexpr const char* kPress = "mouseDown";
+
+// A slot's buttons (under its `inside`) and the method answering each.
+struct Press {
+    std::string_view path;
+    std::string_view method;
+};
+constexpr Press kSlotPresses[] = {
+    { "new_btn", "clickNewSlot" },
+    { "select_btn", "clickExistingSlot" },
+    { "delete_btn", "clickDeleteSlot" },
+    { "confirmMC.yes_btn", "clickDeleteYes" },
+    { "confirmMC.no_btn", "clickDeleteNo" },
+};
+constexpr std::string_view kChoicePresses[]
+    = { "clickPremadeMale", "clickPremadeFemale", "clickCustomWorker" };
+
+Atom at(Toplevel* t, Atom from, std::string_view path)
+{
+    while (!path.empty()) {
+        const size_t dot = path.find('.');
+        from = get(t, from, path.substr(0, dot));
+        path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    }
+    return from;
+}
+
+Atom clipOf(ScriptObject* self)
+{
+    return get(self->toplevel(), self->toAtom(), "clip");
+}
+
+Atom module(ScriptObject* self)
+{
+    return get(self->toplevel(), self->toAtom(), "gameObj");
+}
+
+Atom userData(ScriptObject* self)
+{
+    return get(self->toplevel(), module(self), "userData");
+}
+
+// `inside` of slot or choice i (1 to 3) of a tray ("slots", "characters").
+Atom inside(ScriptObject* self, const char* tray, int i)
+{
+    Toplevel* t = self->toplevel();
+    return get(t, get(t, get(t, clipOf(self), tray), "slot" + std::to_string(i)), "inside");
+}
+
+void playSound(ScriptObject* self, std::string_view name)
+{
+    Toplevel* t = self->toplevel();
+    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
+}
+
+void listen(ScriptObject* self, Atom target, std::string_view handler, bool on)
+{
+    Toplevel* t = self->toplevel();
+    call(t, target, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, kPress), method(t, self->toAtom(), handler) });
+}
+
+double layoutX(Toplevel* t, double narrow, double middle, double wide)
+{
+    return numberOf(t,
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+            { number(t, narrow), number(t, middle), number(t, wide) }));
+}
+
+void show(Toplevel* t, Atom clip, bool visible)
+{
+    set(t, clip, "visible", visible ? kTrueAtom : kFalseAtom);
+}
+
+void takesNoPointer(Toplevel* t, Atom clip, bool children = true)
+{
+    set(t, clip, "mouseEnabled", kFalseAtom);
+    if (children)
+        set(t, clip, "mouseChildren", kFalseAtom);
+}
+
+// The slot (1 to 3) whose button at that path is the press's target; 0
+// when none is.
+int slotOf(ScriptObject* self, MouseEventObject* event, std::string_view path)
+{
+    if (!event)
+        return 0;
+    Toplevel* t = self->toplevel();
+    const Atom target = get(t, event->toAtom(), "currentTarget");
+    for (int i = 1; i <= 3; ++i)
+        if (at(t, inside(self, "slots", i), path) == target)
+            return i;
+    return 0;
+}
+
+// A tray is showing while it is past its rest frame and before its last.
+bool isShowing(Toplevel* t, Atom tray)
+{
+    const double frame = numberOf(t, get(t, tray, "currentFrame"));
+    return frame > 1 && frame < numberOf(t, get(t, tray, "totalFrames"));
+}
+
+void playTray(Toplevel* t, Atom tray, const char* label)
+{
+    call(t, tray, "gotoAndPlay", { textAtom(t, label) });
+}
+
+bool isTrue(Toplevel* t, Atom object, std::string_view name)
+{
+    return get(t, object, name) == kTrueAtom;
+}
+
+// The avatar fields, in the order they are built.
+constexpr const char* kAvatars[] = { "workerMale", "workerFemale", "workerCustom1", "workerCustom2" };
+
+// A custom sample's look: field and value, applied after its defaults.
+struct LookValue {
+    const char* field;
+    double number;
+    const char* text; // null: a number
+};
+constexpr LookValue kCustomMale[] = { { "skinTone", 0xCE9255, nullptr }, { "hairColor", 0x57422D, nullptr },
+    { "hair", 0, "hair_messyfront2" }, { "facialhair", 0, "goatee2" }, { "accd", 0, "tint_glasses03:DG" },
+    { "eyeStyle", 2, nullptr }, { "eyeDefaultExpression", 1, nullptr },
+    { "mouthDefaultExpression", 12, nullptr }, { "eyeHeight", 2, nullptr }, { "eyeSpacing", 0, nullptr },
+    { "mouthHeight", -2, nullptr }, { "headHeight", -3, nullptr }, { "headForward", 6, nullptr } };
+constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "hairColor", 0xF7CC45, nullptr },
+    { "hair", 0, "hair_waveM" }, { "bangs", 0, "hairparts_b_clip" }, { "eyeStyle", 10, nullptr },
+    { "eyeDefaultExpression", 15, nullptr }, { "mouthDefaultExpression", 1, nullptr },
+    { "eyeHeight", 4, nullptr }, { "mouthHeight", 3, nullptr } };
+
+template <size_t N> Atom customSample(Toplevel* t, const char* gender, const LookValue (&look)[N])
+{
+    const Atom record = construct(t, "verodIred.data.WorkerData");
+    call(t, record, "setupDefaults");
+    call(t, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
+    for (const LookValue& value : look)
+        set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
+    return record;
+}
+
+Atom premade(Toplevel* t, const char* setup)
+{
+    const Atom record = construct(t, "verodIred.data.WorkerData");
+    call(t, record, setup);
+    return record;
+}
+
+// A premade worker chosen: its slot is written and the screen closes.
+void choosePremade(ScriptObject* self, const char* character, const char* nameConstant)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    playSound(self, "buttonclick.wav");
+    set(t, me, "selectedCharacter", textAtom(t, character));
+    call(t, userData(self), "createNewSlot",
+        { get(t, me, "selectedSlot"), get(t, definition(t, "verodIred.data.WorkerData"), nameConstant),
+            textAtom(t, character) });
+    playTray(t, get(t, clipOf(self), "characters"), "hide");
+    call(t, me, "startClosingScreen");
+}
+
+} // namespace slotscreen
+
+void SlotSelectScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = self->toplevel();
+    set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, self->toAtom(), "setupScreen");
+}
+
+void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = construct(t, "slotSelectMC");
+    set(t, me, "clip", clip);
+    for (int i = 1; i <= 3; ++i) {
+        const Atom inside = slotscreen::inside(self, "slots", i);
+        for (const slotscreen::Press& press : slotscreen::kSlotPresses) {
+            const Atom button = slotscreen::at(t, inside, press.path);
+            slotscreen::listen(self, button, press.method, true);
+            set(t, button, "tabEnabled", kFalseAtom);
+        }
+        slotscreen::takesNoPointer(t, get(t, inside, "textclip"));
+        slotscreen::takesNoPointer(t, get(t, inside, "name_txt"), false);
+        slotscreen::show(t, get(t, inside, "confirmMC"), false);
+        if (i != 2)
+            set(t, inside, "x", number(t, slotscreen::layoutX(t, 0, i == 1 ? -20 : 20, i == 1 ? -40 : 40)));
+    }
+    const Atom workerData = definition(t, "verodIred.data.WorkerData");
+    for (int i = 1; i <= 3; ++i) {
+        const Atom inside = slotscreen::inside(self, "characters", i);
+        const Atom name = get(t, inside, "name_txt");
+        const Atom custom = get(t, inside, "custom_txt");
+        slotscreen::takesNoPointer(t, custom, false);
+        if (i < 3) {
+            set(t, name, "text", get(t, workerData, i == 1 ? "PREMADE_MALE_NAME" : "PREMADE_FEMALE_NAME"));
+            slotscreen::show(t, name, true);
+            slotscreen::show(t, custom, false);
+            call(t, get(t, custom, "newstar"), "stop");
+        } else {
+            set(t, name, "text", textAtom(t, "Custom"));
+            slotscreen::show(t, name, false);
+            slotscreen::show(t, custom, true);
+        }
+        slotscreen::listen(self, inside, slotscreen::kChoicePresses[i - 1], true);
+        if (i != 2)
+            set(t, inside, "x", number(t, slotscreen::layoutX(t, 0, i == 1 ? -20 : 20, i == 1 ? -40 : 40)));
+    }
+    call(t, get(t, clip, "slots"), "gotoAndStop", { number(t, 1) });
+    call(t, get(t, clip, "characters"), "gotoAndStop", { number(t, 1) });
+    slotscreen::show(t, get(t, clip, "waiting"), false);
+    const Atom back = get(t, clip, "back_btn");
+    slotscreen::listen(self, back, "clickBack", true);
+    set(t, back, "x", number(t, slotscreen::layoutX(t, 46, 1, -16)));
+    const Atom mute = get(t, clip, "mute_btn");
+    slotscreen::listen(self, mute, "clickMute", true);
+    set(t, mute, "x", number(t, slotscreen::layoutX(t, 452, 496, 515)));
+    call(t, me, "updateMuteButton");
+    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
+    call(t, get(t, slotscreen::module(self), "gameOverlay"), "addChild", { clip });
+    call(t, me, "showSlots");
+}
+
+void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = slotscreen::clipOf(self);
+    for (const char* field : slotscreen::kAvatars) {
+        const Atom worker = get(t, me, field);
+        if (atomIsNullOrUndefined(worker))
+            continue;
+        call(t, worker, "destroy");
+        set(t, me, field, kNullAtom);
+    }
+    if (atomIsNullOrUndefined(clip))
+        return;
+    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
+    slotscreen::listen(self, get(t, clip, "back_btn"), "clickBack", false);
+    slotscreen::listen(self, get(t, clip, "mute_btn"), "clickMute", false);
+    for (int i = 1; i <= 3; ++i) {
+        const Atom inside = slotscreen::inside(self, "slots", i);
+        for (const slotscreen::Press& press : slotscreen::kSlotPresses)
+            slotscreen::listen(self, slotscreen::at(t, inside, press.path), press.method, false);
+        const Atom choice = slotscreen::inside(self, "characters", i);
+        call(t, slotscreen::at(t, choice, "custom_txt.newstar"), "stop");
+        slotscreen::listen(self, choice, slotscreen::kChoicePresses[i - 1], false);
+    }
+    const Atom parent = get(t, clip, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { clip });
+    set(t, me, "clip", kNullAtom);
+    set(t, me, "gameObj", kNullAtom);
+}
+
+void SlotSelectScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom game = slotscreen::module(self);
+    call(t, game, "showSplashScreen", { kTrueAtom });
+    call(t, game, "removeSlotSelectScreen");
+}
+
+void SlotSelectScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = get(t, slotscreen::module(self), "soundManager");
+    const bool muted = slotscreen::isTrue(t, sounds, "isMute");
+    call(t, sounds, muted ? "unmuteSound" : "muteSound");
+    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, self->toAtom(), "updateMuteButton");
+    slotscreen::playSound(self, "buttonclick.wav");
+}
+
+void SlotSelectScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const bool muted = slotscreen::isTrue(t, get(t, slotscreen::module(self), "soundManager"), "isMute");
+    call(t, get(t, slotscreen::clipOf(self), "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+}
+
+void SlotSelectScreen_clickNewSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const int slot = slotscreen::slotOf(self, p_event, "new_btn");
+    if (!slot) {
+        logError(t, text(t, "UNKNOWN SLOT"));
+        return;
+    }
+    slotscreen::playSound(self, "buttonclick.wav");
+    set(t, self->toAtom(), "isNewSlot", kTrueAtom);
+    set(t, self->toAtom(), "selectedSlot", number(t, slot));
+    call(t, self->toAtom(), "showCharacter");
+}
+
+void SlotSelectScreen_clickExistingSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const int slot = slotscreen::slotOf(self, p_event, "select_btn");
+    if (!slot) {
+        logError(t, text(t, "UNKNOWN SLOT"));
+        return;
+    }
+    slotscreen::playSound(self, "dropticket.wav");
+    call(t, slotscreen::userData(self), "loadData", { number(t, slot) });
+    set(t, self->toAtom(), "isNewSlot", kFalseAtom);
+    slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "slots"), "hide");
+    call(t, self->toAtom(), "startClosingScreen");
+}
+
+void SlotSelectScreen_clickDeleteSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const int slot = slotscreen::slotOf(self, p_event, "delete_btn");
+    if (slot)
+        slotscreen::show(t, get(t, slotscreen::inside(self, "slots", slot), "confirmMC"), true);
+}
+
+void SlotSelectScreen_clickDeleteYes(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const int slot = slotscreen::slotOf(self, p_event, "confirmMC.yes_btn");
+    if (!slot) {
+        const Atom target = p_event ? get(t, p_event->toAtom(), "currentTarget") : kNullAtom;
+        logError(t, join(t, { textAtom(t, "Unknown slot to delete: "), target }));
+        return;
+    }
+    slotscreen::playSound(self, "droptopping.wav");
+    call(t, slotscreen::userData(self), "eraseSlot", { number(t, slot) });
+    call(t, self->toAtom(), "showSlots");
+}
+
+void SlotSelectScreen_clickDeleteNo(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    for (int i = 1; i <= 3; ++i)
+        slotscreen::show(t, get(t, slotscreen::inside(self, "slots", i), "confirmMC"), false);
+    slotscreen::playSound(self, "buttonclick.wav");
+}
+
+void SlotSelectScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (!slotscreen::isTrue(t, me, "isClosing") || atomIsNullOrUndefined(slotscreen::clipOf(self)))
+        return;
+    const StringUtf8Copy mode(t->core()->atomToString(get(t, me, "currentMode")));
+    const Atom tray = get(
+        t, slotscreen::clipOf(self), std::string_view(mode.c_str()) == "character" ? "characters" : "slots");
+    const double frame = numberOf(t, get(t, tray, "currentFrame"));
+    const double last = numberOf(t, get(t, tray, "totalFrames"));
+    if (frame == last - 1)
+        slotscreen::show(t, get(t, slotscreen::clipOf(self), "waiting"), true);
+    if (frame == last)
+        call(t, me, "closeSlotSelectScreen", { kNullAtom });
+}
+
+void SlotSelectScreen_clickPremadeMale(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    slotscreen::choosePremade(self, "zorev", "PREMADE_MALE_NAME");
+}
+
+void SlotSelectScreen_clickPremadeFemale(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    slotscreen::choosePremade(self, "zaro", "PREMADE_FEMALE_NAME");
+}
+
+void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    slotscreen::playSound(self, "buttonclick.wav");
+    set(t, self->toAtom(), "selectedCharacter", textAtom(t, "custom"));
+    call(t, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
+    slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
+    call(t, self->toAtom(), "startClosingScreen");
+}
+
+void SlotSelectScreen_showSlots(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    set(t, me, "currentMode", textAtom(t, "slots"));
+    for (int i = 1; i <= 3; ++i)
+        slotscreen::show(t, get(t, slotscreen::inside(self, "slots", i), "confirmMC"), false);
+    call(t, me, "getSlotData");
+    const Atom characters = get(t, slotscreen::clipOf(self), "characters");
+    if (slotscreen::isShowing(t, characters))
+        slotscreen::playTray(t, characters, "hide");
+    slotscreen::playSound(self, "trayslide.wav");
+    slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "slots"), "show");
+}
+
+void SlotSelectScreen_getSlotData(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom strings = definition(t, "quillane.api.utils.StringUtility");
+    for (int i = 1; i <= 3; ++i) {
+        const Atom inside = slotscreen::inside(self, "slots", i);
+        const Atom labels = call(t, slotscreen::userData(self), "loadLabelsForSlot", { number(t, i) });
+        const Atom textclip = get(t, inside, "textclip");
+        const bool saved = !atomIsNullOrUndefined(labels);
+        if (saved) {
+            set(t, get(t, inside, "name_txt"), "text", get(t, labels, "name"));
+            set(t, get(t, textclip, "points_txt"), "text",
+                call(t, strings, "addCommasToNumber", { get(t, labels, "score") }));
+            set(t, get(t, textclip, "title_txt"), "text", get(t, labels, "title"));
+            set(t, get(t, textclip, "tips_txt"), "text",
+                call(t, strings, "convertCentsToDollars", { get(t, labels, "tips"), kTrueAtom }));
+            set(t, get(t, textclip, "rank_txt"), "text", get(t, labels, "rank"));
+        } else {
+            set(t, get(t, inside, "name_txt"), "text", textAtom(t, "Empty Slot"));
+        }
+        slotscreen::show(t, textclip, saved);
+        slotscreen::show(t, get(t, inside, "new_btn"), !saved);
+        slotscreen::show(t, get(t, inside, "select_btn"), saved);
+        slotscreen::show(t, get(t, inside, "delete_btn"), saved);
+    }
+}
+
+void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    set(t, me, "currentMode", textAtom(t, "character"));
+    const struct {
+        int choice;
+        Atom record;
+        double x;
+        bool mirrored;
+    } avatars[] = {
+        { 1, slotscreen::premade(t, "setupPremadeMale"), 115, true },
+        { 2, slotscreen::premade(t, "setupPremadeFemale"), 33, false },
+        { 3, slotscreen::customSample(t, "GENDER_MALE", slotscreen::kCustomMale), 79, true },
+        { 3, slotscreen::customSample(t, "GENDER_FEMALE", slotscreen::kCustomFemale), 68, false },
+    };
+    for (size_t k = 0; k < std::size(avatars); ++k) {
+        const auto& avatar = avatars[k];
+        const Atom worker = construct(t, "verodIred.models.Worker",
+            { slotscreen::module(self), slotscreen::inside(self, "characters", avatar.choice), avatar.record,
+                number(t, avatar.x), number(t, 51), number(t, 0.52), kFalseAtom,
+                avatar.mirrored ? kTrueAtom : kFalseAtom });
+        set(t, me, slotscreen::kAvatars[k], worker);
+        call(t, worker, "stopAnimation");
+        slotscreen::takesNoPointer(t, get(t, worker, "clip"));
+    }
+    const Atom slotTray = get(t, slotscreen::clipOf(self), "slots");
+    if (slotscreen::isShowing(t, slotTray))
+        slotscreen::playTray(t, slotTray, "hide");
+    slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "show");
+}
+
+void SlotSelectScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    set(t, self->toAtom(), "isClosing", kTrueAtom);
+    const Atom clip = slotscreen::clipOf(self);
+    slotscreen::show(t, get(t, clip, "back_btn"), false);
+    slotscreen::takesNoPointer(t, clip);
+}
+
+void SlotSelectScreen_closeSlotSelectScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom game = slotscreen::module(self);
+    call(t, slotscreen::clipOf(self), "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
+    if (slotscreen::isTrue(t, me, "isNewSlot")) {
+        const StringUtf8Copy character(t->core()->atomToString(get(t, me, "selectedCharacter")));
+        if (std::string_view(character.c_str()) == "custom")
+            call(t, game, "showNewCustomWorkerScreen", { get(t, me, "selectedSlot"), kFalseAtom });
+        else if (numberOf(t, get(t, slotscreen::userData(self), "currentDay")) == 1)
+            call(t, game, "showIntroScreen");
+        else
+            call(t, game, "setupGame");
+    } else {
+        call(t, game, "setupGame");
+    }
+    call(t, game, "removeSlotSelectScreen");
+}
+
+} // namespace tvmplus

@@ -1,0 +1,171 @@
+// game/screens/tests/SplashScreenTest.cpp: the title screen as the game
+// module shows it at start-up: its layout for each screen width, the
+// settings panel and its hidden cheat buttons, More Games opening outside
+// the game, and the promotions placed once.
+#include "game/screens/tests/ScreensFixture.h"
+#include "gen/title/TitleSettings.h"
+
+#include <string>
+#include <vector>
+
+namespace tvmplus::gametest {
+
+namespace {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::set;
+using game::textAtom;
+
+class SplashScreenTest : public ScreensTest {
+protected:
+    Atom screen() { return get(m_t, module(), "splashScreen"); }
+    Atom clip() { return get(m_t, screen(), "clip"); }
+    Atom inside(const char* name) { return get(m_t, get(m_t, get(m_t, clip(), "settings"), "inside"), name); }
+    // A press on the button, as the player dispatches it.
+    void press(Atom button)
+    {
+        call(m_t, button, "dispatchEvent",
+            { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown") }) });
+    }
+    void pressCheat(int which) { press(inside(("cheat" + std::to_string(which)).c_str())); }
+    std::vector<int> sequence()
+    {
+        std::vector<int> presses;
+        for (const char* c = game::title::cheatSequence; *c; ++c)
+            if (*c >= '1' && *c <= '4')
+                presses.push_back(*c - '0');
+        return presses;
+    }
+    bool cheatMode() { return get(m_t, module(), "isCheatMode") == kTrueAtom; }
+};
+
+TEST_F(SplashScreenTest, TheLayoutFollowsTheVisibleWidthAndTheVersionIsShown)
+{
+    EXPECT_EQ(inMovie([&] {
+        ASSERT_FALSE(atomIsNullOrUndefined(screen()));
+        EXPECT_EQ(txt(inside("version_txt"), "text"), "Version 1.1.0");
+        const struct {
+            double width, settingsX, moreGamesX;
+        } cases[] = { { 400, 69, 352 }, { 480, 69, 352 }, { 524, 23, 400 }, { 568, -24, 447 },
+            { 694, -51, 477 }, { 800, -51, 477 } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.width);
+            set(m_t, module(), "OFFSCREEN_LEFT", game::number(m_t, 0));
+            set(m_t, module(), "OFFSCREEN_RIGHT", game::number(m_t, c.width));
+            call(m_t, get(m_t, module(), "apiHelper"), "broadcastEvent", { textAtom(m_t, "screenResized") });
+            EXPECT_EQ(num(get(m_t, clip(), "settings_btn"), "x"), c.settingsX);
+            EXPECT_EQ(num(get(m_t, clip(), "moregames_btn"), "x"), c.moreGamesX);
+        }
+    }),
+        "");
+}
+
+// Five right presses switch cheat mode and close the panel; a wrong press
+// anywhere, or opening the panel again, starts the count over.
+TEST_F(SplashScreenTest, TheHiddenSequenceTogglesCheatModeAndAWrongPressResets)
+{
+    EXPECT_EQ(inMovie([&] {
+        const std::vector<int> presses = sequence();
+        ASSERT_EQ(presses.size(), 5u);
+        const int wrong = presses[2] == 1 ? 2 : 1;
+        press(get(m_t, clip(), "settings_btn"));
+        EXPECT_EQ(get(m_t, inside("back_btn"), "visible"), kTrueAtom);
+        for (size_t i = 0; i < 4; ++i)
+            pressCheat(presses[i]);
+        EXPECT_EQ(num(screen(), "hitWhichCheat"), 4);
+        pressCheat(presses[4]);
+        EXPECT_TRUE(cheatMode());
+        EXPECT_EQ(num(screen(), "hitWhichCheat"), 0);
+        EXPECT_EQ(get(m_t, inside("back_btn"), "visible"), kFalseAtom);
+        EXPECT_EQ(txt(get(m_t, clip(), "settings"), "currentLabel"), "hide");
+        // A wrong third press: the rest of the sequence no longer counts.
+        press(get(m_t, clip(), "settings_btn"));
+        pressCheat(presses[0]);
+        pressCheat(presses[1]);
+        pressCheat(wrong);
+        EXPECT_EQ(num(screen(), "hitWhichCheat"), 0);
+        for (size_t i = 2; i < 5; ++i)
+            pressCheat(presses[i]);
+        EXPECT_TRUE(cheatMode());
+        // Reopening the panel halfway through starts over too.
+        set(m_t, screen(), "hitWhichCheat", game::number(m_t, 0));
+        pressCheat(presses[0]);
+        pressCheat(presses[1]);
+        press(get(m_t, clip(), "settings_btn"));
+        EXPECT_EQ(num(screen(), "hitWhichCheat"), 0);
+        // The whole sequence again switches it off.
+        for (const int which : presses)
+            pressCheat(which);
+        EXPECT_FALSE(cheatMode());
+    }),
+        "");
+}
+
+TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
+{
+    size_t before = 0;
+    EXPECT_EQ(inMovie([&] {
+        before = m_session.player()->navigations().size();
+        press(get(m_t, clip(), "moregames_btn"));
+        EXPECT_EQ(get(m_t, get(m_t, clip(), "moregamesMC"), "visible"), kFalseAtom);
+    }),
+        "");
+    // The player opens what it was asked to at its next frame.
+    m_session.runFrame();
+    ASSERT_EQ(m_session.player()->navigations().size(), before + 1);
+    EXPECT_EQ(m_session.player()->navigations().back().url,
+        std::string(game::title::moreGamesURL) + "?platform=iOS");
+    EXPECT_EQ(m_session.player()->navigations().back().target, "_blank");
+}
+
+TEST_F(SplashScreenTest, QualityAndEffectsSwitchesFollowTheirFlags)
+{
+    EXPECT_EQ(inMovie([&] {
+        // The stored quality here is "high": frame 1; a press sets low (2),
+        // the next medium (1).
+        const Atom quality = inside("quality_btn");
+        EXPECT_EQ(num(quality, "currentFrame"), 1);
+        press(quality);
+        EXPECT_EQ(txt(module(), "defaultQuality"), "low");
+        EXPECT_EQ(num(quality, "currentFrame"), 2);
+        press(quality);
+        EXPECT_EQ(txt(module(), "defaultQuality"), "medium");
+        EXPECT_EQ(num(quality, "currentFrame"), 1);
+        // The effects switch shows the sound manager's flag.
+        const Atom effects = get(m_t, inside("soundfx"), "sound_btn");
+        press(effects);
+        EXPECT_EQ(get(m_t, get(m_t, module(), "soundManager"), "isMute"), kTrueAtom);
+        EXPECT_EQ(num(effects, "currentFrame"), 2);
+        press(effects);
+        EXPECT_EQ(num(effects, "currentFrame"), 1);
+    }),
+        "");
+}
+
+// The check runs each frame until the three promotions settle, places them
+// once and stops.
+TEST_F(SplashScreenTest, ThePromotionsArePlacedOnceAllThreeSettle)
+{
+    bool hidden = false;
+    EXPECT_EQ(inMovie([&] { hidden = get(m_t, get(m_t, clip(), "promo1"), "visible") == kFalseAtom; }), "");
+    const int frames = runUntil([&] { return logged("Promos attached to the Splash Screen"); }, 600);
+    ASSERT_GT(frames, 0);
+    runFrames(5);
+    EXPECT_EQ(countLogged("Promos attached to the Splash Screen"), 1);
+    EXPECT_EQ(inMovie([&] {
+        for (const char* name : { "promo1", "promo2", "promo3" })
+            EXPECT_EQ(get(m_t, get(m_t, clip(), name), "visible"), kTrueAtom) << name;
+        // The caption is offered off iOS only.
+        EXPECT_EQ(get(m_t, get(m_t, clip(), "promolabel"), "visible") == kTrueAtom,
+            get(m_t, module(), "isIOS") != kTrueAtom);
+        EXPECT_EQ(call(m_t, clip(), "hasEventListener", { textAtom(m_t, "enterFrame") }), kFalseAtom);
+    }),
+        "");
+    EXPECT_TRUE(hidden || frames == 1);
+}
+
+} // namespace
+
+} // namespace tvmplus::gametest
