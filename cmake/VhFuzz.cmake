@@ -50,11 +50,17 @@ function(vh_add_fuzz_target area name)
         add_executable(${name}FuzzReplay ${source})
         target_compile_options(${name}FuzzReplay PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
         target_link_libraries(${name}FuzzReplay PRIVATE ${ARG_DEPS} vh_fuzzreplay)
+        # The test programs' sanitizer defaults and driver suppressions: a
+        # replay that plays a movie meets the GL driver and the font
+        # configuration as they do.
+        if(VH_SANITIZE)
+            target_sources(${name}FuzzReplay PRIVATE ${VH_SANITIZER_DEFAULTS})
+        endif()
         if(ARG_DEPENDS)
             add_dependencies(${name}FuzzReplay ${ARG_DEPENDS})
         endif()
         add_test(NAME ${area}.Fuzz.${name} COMMAND ${name}FuzzReplay ${inputs})
         set_tests_properties(${area}.Fuzz.${name} PROPERTIES ENVIRONMENT
-            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${VH_LSAN_DRIVER}")
     endif()
 endfunction()

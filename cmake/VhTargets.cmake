@@ -137,8 +137,10 @@ function(vh_add_library target)
 endfunction()
 
 # The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
-# test and smoke run: any of them may make a context.
-set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp")
+# test and smoke run: any of them may make a context. Which suppressions
+# matched is not printed: the main program's runs that the tests read (one
+# line of error, say) stay as a user sees them.
+set(VH_LSAN_DRIVER "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-driver.supp:print_suppressions=0")
 
 # gtest_discover_tests hands a property's value on as a list, so a test
 # sees only the first of several variables (ASAN_OPTIONS). The sanitizer
