@@ -5,6 +5,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr int32_t kFieldMovieWidth = 200;
 constexpr int32_t kFieldMovieHeight = 180;
 constexpr int32_t kInset = 2;
-
-struct Box {
-    int32_t x, y, width, height;
-    bool contains(int32_t px, int32_t py) const
-    {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
-};
 
 // The fields' places in pixels.
 constexpr Box kWide { 20, 20, 160, 70 };

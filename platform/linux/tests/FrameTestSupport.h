@@ -1,7 +1,7 @@
 // platform/linux/tests/FrameTestSupport.h
 //
 // What the host's frame tests share: the node a movie placed at a depth,
-// and what they compare two frames by — the largest difference of two
+// a field's box in pixels, and what they compare two frames by — the largest difference of two
 // pixels' colour channels, and whether a pixel lies next to an outline,
 // where two ways of drawing round apart.
 #pragma once
@@ -13,6 +13,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+// A rectangle of pixels, where a test expects a field's ink.
+struct Box {
+    int32_t x, y, width, height;
+    bool contains(int32_t px, int32_t py) const
+    {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
 
 // parent's child at depth; null when there is none.
 inline SObject* atDepth(SObject* parent, int32_t depth)

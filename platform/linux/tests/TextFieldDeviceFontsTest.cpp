@@ -30,14 +30,6 @@ namespace devicefontframes {
 constexpr int32_t kWidth = 200;
 constexpr int32_t kHeight = 150;
 
-struct Box {
-    int32_t x, y, width, height;
-    bool contains(int32_t px, int32_t py) const
-    {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
-};
-
 // The three fields' places in pixels.
 constexpr Box kSans { 10, 10, 180, 34 };
 constexpr Box kBoldItalic { 10, 54, 180, 34 };

@@ -578,15 +578,33 @@ void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
             callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel) });
 }
 
-// public function HostFileLoader()
-void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)
+namespace {
+
+// Traces who and the caller's Security.sandboxType.
+void traceSandboxType(ScriptObject* self, const char* who)
 {
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, who), text(self, "sandboxType"),
+            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
+}
+
+// A URLRequest of url.
+ScriptObject* requestFor(ScriptObject* self, const char* url)
+{
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(self->toplevel(), 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(self->core()->internStringLatin1(url));
+    return request;
+}
+
+// A Loader added to self, whose completion and errors self's onComplete
+// and onError hear.
+ScriptObject* addHeardLoader(ScriptObject* self)
+{
     Toplevel* toplevel = self->toplevel();
     Atom noArgs[1] = { kUndefinedAtom };
-    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
-    platformlib::URLRequestSlotsAccess<>(request).setM_url(
-        self->core()->internStringLatin1("file-loader.png"));
     auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
     auto* info = atomPointer<ScriptObject>(
         callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
@@ -594,12 +612,20 @@ void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)
     listen(info, "ioError", method(self, "onError"));
     listen(info, "securityError", method(self, "onError"));
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
-    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load, request->toAtom(), kNullObjectAtom);
+    return loader;
+}
+
+} // namespace
+
+// public function HostFileLoader()
+void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    ScriptObject* loader = addHeardLoader(self);
+    callByDispatchId(self->toplevel(), loader, platformlib::LoaderDispatch::load,
+        requestFor(self, "file-loader.png")->toAtom(), kNullObjectAtom);
     trace(self, { text(self, "HostFileLoader loading") });
-    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
-    trace(self,
-        { text(self, "HostFileLoader sandboxType"),
-            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
+    traceSandboxType(self, "HostFileLoader");
 }
 
 // public function onComplete(e:Event):void
@@ -627,32 +653,13 @@ void HostFileLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self, { text(self, "HostFileLoader"), typeOf(p_e), property("errorID"), property("text") });
 }
 
-// Traces who and the caller's Security.sandboxType.
-void traceSandboxType(ScriptObject* self, const char* who)
-{
-    Toplevel* toplevel = self->toplevel();
-    ScriptObject* security = platformlib::Security_class<ClassClosure>(toplevel);
-    trace(self,
-        { text(self, who), text(self, "sandboxType"),
-            callByDispatchId(toplevel, security, platformlib::SecurityDispatch::class_sandboxType_get) });
-}
-
 // public function HostMovieLoader()
 void HostMovieLoader_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
-    Atom noArgs[1] = { kUndefinedAtom };
-    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(toplevel, 0, noArgs));
-    platformlib::URLRequestSlotsAccess<>(request).setM_url(
-        self->core()->internStringLatin1("sandbox-child.qmv"));
-    auto* loader = atomPointer<ScriptObject>(platformlib::Loader_new<ClassClosure>(toplevel, 0, noArgs));
-    auto* info = atomPointer<ScriptObject>(
-        callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::contentLoaderInfo_get));
-    listen(info, "complete", method(self, "onComplete"));
-    listen(info, "ioError", method(self, "onError"));
-    listen(info, "securityError", method(self, "onError"));
-    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, loader->toAtom());
+    ScriptObject* loader = addHeardLoader(self);
+    ScriptObject* request = requestFor(self, "sandbox-child.qmv");
     // A movie joins its loader's application domain: the only one there is.
     ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
     Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
