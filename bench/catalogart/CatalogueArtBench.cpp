@@ -8,6 +8,12 @@
 //   BM_PlaceableBitmaps: a day's drop bitmaps drawn at PLACEABLE_UPSCALE:
 //     the vectors emptied (the previous day's bitmaps disposed) and eight
 //     symbols added, as setupPlaceableBitmaps draws each unlocked drop.
+//   BM_ClothingThumbBitmap: a shirt's thumbnail bitmap of the shop rows (the
+//     dress form and the shirt's layers, tinted, into 90 x 90 at upscale
+//     1.6); the peer fills the same rectangles into a 90 x 90 ARGB surface
+//     and runs a multiply-and-offset pass over its pixels, as a tint does.
+//   BM_EditorRowThumbnails: an editor row's 16 thumbnails (56 x 56), which
+//     must stay within one 33 ms frame ("frameShare" is the part of it used).
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -161,5 +167,86 @@ void BM_PlaceableBitmaps(benchmark::State& state)
     });
 }
 BENCHMARK(BM_PlaceableBitmaps)->Unit(benchmark::kMicrosecond);
+
+// The peer's thumbnail: the form's and the garment's rectangles filled, then
+// every pixel's channels multiplied and offset.
+double timeThumbPeer(const std::vector<ArtPeerPicture>& rects, int64_t rounds)
+{
+    const auto start = ArtClock::now();
+    for (int64_t r = 0; r < rounds; ++r) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 90, 90);
+        cairo_t* cr = cairo_create(surface);
+        for (const ArtPeerPicture& p : rects) {
+            cairo_rectangle(
+                cr, p.width * p.scale, p.height * p.scale, p.rectWidth * p.scale, p.rectHeight * p.scale);
+            cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        uint8_t* pixels = cairo_image_surface_get_data(surface);
+        for (int i = 0, n = cairo_image_surface_get_stride(surface) * 90; i < n; ++i)
+            pixels[i] = uint8_t(std::min(255.0, pixels[i] * 0.7 + 70));
+        cairo_surface_mark_dirty(surface);
+        benchmark::DoNotOptimize(pixels);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    return std::chrono::duration<double>(ArtClock::now() - start).count();
+}
+
+void BM_ClothingThumbBitmap(benchmark::State& state)
+{
+    ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
+        const Atom clothing = game::get(t, game::get(t, gameData, "gameObj"), "clothingData");
+        const auto make = [&] {
+            return game::call(t, clothing, "generateClothingThumbBitmap",
+                { game::textAtom(t, "tint_tshirt_solid:R"), game::textAtom(t, "male"), game::number(t, 40),
+                    game::number(t, 40), game::number(t, 56), game::number(t, 56) });
+        };
+        // The torso form's body, neck and four limbs, the shirt's body and two arms.
+        std::vector<ArtPeerPicture> rects;
+        for (int i = 0; i < 9; ++i)
+            rects.push_back({ 10 + 5 * i, 10 + 3 * i, 20, 20, 1.6 });
+        int64_t rounds = 0;
+        const auto start = ArtClock::now();
+        for (auto _ : state) {
+            game::call(t, game::get(t, make(), "bitmapData"), "dispose");
+            ++rounds;
+        }
+        const double ours = std::chrono::duration<double>(ArtClock::now() - start).count();
+        const double theirs = timeThumbPeer(rects, rounds);
+        state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    });
+}
+BENCHMARK(BM_ClothingThumbBitmap)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorRowThumbnails(benchmark::State& state)
+{
+    ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
+        const Atom clothing = game::get(t, game::get(t, gameData, "gameObj"), "clothingData");
+        const Atom tags = game::call(t, clothing, "getAvailableClothingTags",
+            { game::textAtom(t, "shirt"), game::textAtom(t, "male"), kFalseAtom, kTrueAtom });
+        const uint32_t count = std::min(16u, uint32_t(artNumber(t, tags, "length")));
+        int64_t rounds = 0;
+        const auto start = ArtClock::now();
+        for (auto _ : state) {
+            for (uint32_t i = 0; i < count; ++i)
+                game::call(t,
+                    game::get(t,
+                        game::call(t, clothing, "generateClothingThumbBitmap",
+                            { game::get(t, tags, std::to_string(i)), game::textAtom(t, "male"),
+                                game::number(t, 30), game::number(t, 30), game::number(t, 56),
+                                game::number(t, 56) }),
+                        "bitmapData"),
+                    "dispose");
+            ++rounds;
+        }
+        const double row
+            = std::chrono::duration<double>(ArtClock::now() - start).count() / std::max<int64_t>(1, rounds);
+        state.counters["thumbnails"] = count;
+        state.counters["frameShare"] = row / (1.0 / 30);
+    });
+}
+BENCHMARK(BM_EditorRowThumbnails)->Unit(benchmark::kMillisecond);
 
 } // namespace

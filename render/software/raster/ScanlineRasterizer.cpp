@@ -516,6 +516,7 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
             m_activeEdges->prev = active;
         m_activeEdges = active;
         m_needsSort = true;
+        ++m_addedSinceSort;
     }
 }
 
@@ -659,11 +660,77 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
     }
 }
 
+namespace {
+
+// A stable merge sort of the list by x, for when many edges arrived at once
+// (the outlines of a line of text start on the same rows): an insertion
+// sort would walk each old edge back past every new one. Equal x keeps the
+// list's order, as the insertion sort does, so both give the same list.
+RActiveEdge* mergeSortByX(RActiveEdge* list)
+{
+    size_t width = 1;
+    for (;;) {
+        RActiveEdge* rest = list;
+        RActiveEdge* head = nullptr;
+        RActiveEdge** tail = &head;
+        size_t merges = 0;
+        while (rest) {
+            ++merges;
+            RActiveEdge* left = rest;
+            RActiveEdge* right = rest;
+            size_t leftSize = 0;
+            while (right && leftSize < width) {
+                right = right->next;
+                ++leftSize;
+            }
+            size_t rightSize = width;
+            while (leftSize > 0 || (rightSize > 0 && right)) {
+                RActiveEdge* taken;
+                if (leftSize == 0) {
+                    taken = right;
+                    right = right->next;
+                    --rightSize;
+                } else if (rightSize == 0 || !right || left->x <= right->x) {
+                    taken = left;
+                    left = left->next;
+                    --leftSize;
+                } else {
+                    taken = right;
+                    right = right->next;
+                    --rightSize;
+                }
+                *tail = taken;
+                tail = &taken->next;
+            }
+            rest = right;
+        }
+        *tail = nullptr;
+        list = head;
+        if (merges <= 1)
+            break;
+        width *= 2;
+    }
+    RActiveEdge* prev = nullptr;
+    for (RActiveEdge* a = list; a; a = a->next) {
+        a->prev = prev;
+        prev = a;
+    }
+    return list;
+}
+
+} // namespace
+
 void ScanlineRasterizer::sortActiveEdges()
 {
     if (!m_needsSort)
         return;
     m_needsSort = false;
+    const uint32_t added = m_addedSinceSort;
+    m_addedSinceSort = 0;
+    if (added > 16) {
+        m_activeEdges = mergeSortByX(m_activeEdges);
+        return;
+    }
     // Insertion sort of an almost sorted list; stable: an edge moves left
     // only past edges with a greater x.
     RActiveEdge* sorted = m_activeEdges;

@@ -219,6 +219,8 @@ private:
     RColor* m_stackTop = nullptr;
     RColor* m_stackBottom = nullptr;
     bool m_needsSort = false;
+    // Edges put at the head of the active list since its last sort.
+    uint32_t m_addedSinceSort = 0;
     RActiveEdge* m_activeEdges = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
     // Active edges per edgeClass.

@@ -1,0 +1,274 @@
+// game/catalog/tests/ClothingThumbsTest.cpp: clothing thumbnails as the shop
+// and the editor ask for them, in the game's movie played through the host:
+// which dress form and layers an item gets, where they sit, how the picture
+// is fitted to its box, and the whole catalogue drawn without a fault.
+#include "game/core/tests/GameMovieTest.h"
+#include "runtime/builtins/classes/DescribeTypeClass.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Named, since the folder's tests compile as one unit.
+namespace clothingthumbs {
+namespace {
+
+using namespace tvmplus;
+
+struct Garment {
+    std::string tag, type, gender;
+    uint32_t options = 0;
+};
+
+class ClothingThumbsTest : public gametest::GameMovieTest {
+protected:
+    template <class Work> std::string inGame(Work work)
+    {
+        return inMovie([&] {
+            m_clothing = moduleField("clothingData");
+            work();
+        });
+    }
+
+    Atom text(const std::string& value) { return game::textAtom(m_t, value); }
+    Atom num(double value) { return game::number(m_t, value); }
+    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
+    double numberOf(Atom object, const std::string& name)
+    {
+        return m_t->core()->atomToNumber(get(object, name));
+    }
+    std::string textOf(Atom value)
+    {
+        if (atomIsNullOrUndefined(value))
+            return "(null)";
+        const StringUtf8Copy copy(m_t->core()->atomToString(value));
+        return copy.c_str();
+    }
+    Atom ask(const char* method, std::initializer_list<Atom> args)
+    {
+        return game::call(m_t, m_clothing, method, args);
+    }
+    uint32_t option(const char* name)
+    {
+        return uint32_t(numberOf(game::definition(m_t, "verodIred.data.ClothingItem"), name));
+    }
+    std::vector<Garment> catalogue()
+    {
+        std::vector<Garment> out;
+        const Atom list = get(m_clothing, "clothing");
+        for (uint32_t i = 0, n = uint32_t(numberOf(list, "length")); i < n; ++i) {
+            const Atom item = get(list, std::to_string(i));
+            out.push_back({ textOf(get(item, "tag")), textOf(get(item, "type")), textOf(get(item, "gender")),
+                uint32_t(numberOf(item, "options")) });
+        }
+        return out;
+    }
+    // The first item of a type whose options have every bit of `with` and none of `without`.
+    Garment first(const std::string& type, uint32_t with, uint32_t without = 0)
+    {
+        for (const Garment& g : catalogue())
+            if (g.type == type && (g.options & with) == with && (g.options & without) == 0)
+                return g;
+        ADD_FAILURE() << "no " << type << " item with options " << with << " and without " << without;
+        return {};
+    }
+    Atom thumb(const std::string& sku, const char* gender = "male", double tint = 0xFF0000)
+    {
+        return ask("generateClothingThumb",
+            { text(sku), text(gender), num(32), num(32), num(64), num(64), num(tint) });
+    }
+    std::string className(Atom object)
+    {
+        return textOf(DescribeTypeClass::getQualifiedClassName(m_t, object)->toAtom());
+    }
+    Atom at(Atom clip, const std::string& path)
+    {
+        Atom node = clip;
+        for (size_t from = 0; from <= path.size();) {
+            const size_t dot = std::min(path.find('.', from), path.size());
+            node = get(node, path.substr(from, dot - from));
+            from = dot + 1;
+        }
+        return node;
+    }
+    // The classes of a holder's children, back to front.
+    std::vector<std::string> layers(Atom holder)
+    {
+        std::vector<std::string> out;
+        for (double i = 0, n = numberOf(holder, "numChildren"); i < n; ++i)
+            out.push_back(className(game::call(m_t, holder, "getChildAt", { num(i) })));
+        return out;
+    }
+    double redMultiplier(Atom clip)
+    {
+        return numberOf(get(get(clip, "transform"), "colorTransform"), "redMultiplier");
+    }
+    std::string art(const Garment& g, const std::string& gender, const std::string& suffix)
+    {
+        return "worker_" + textOf(ask("formatTag", { text(g.tag), text(gender) })) + suffix;
+    }
+
+    Atom m_clothing = kUndefinedAtom;
+};
+
+TEST_F(ClothingThumbsTest, EachKindOfItemIsLaidOnItsDressForm)
+{
+    ASSERT_EQ(inGame([&] {
+        const uint32_t bicep = option("OPTIONS_HAS_BICEP"), forearm = option("OPTIONS_HAS_FOREARM"),
+                       neck = option("OPTIONS_HAS_NECK"), necklace = option("OPTIONS_IS_NECKLACE"),
+                       cuff = option("OPTIONS_HAS_CUFF"), longArm = option("SHIRT_LONG"),
+                       back = option("OPTIONS_HAT_INCLUDESBACK");
+        uint32_t onTop = 0;
+        for (const char* o : { "OPTIONS_HAT_CAP", "OPTIONS_HAT_HELMET", "OPTIONS_HAT_JOY",
+                 "OPTIONS_HAT_HAIRCLIP", "OPTIONS_HAT_FULLMASK", "OPTIONS_HAT_PARTIALMASK" })
+            onTop |= option(o);
+
+        // A shirt with upper arms only: both arms, no forearms, and the
+        // form's own neck, bare and skin-coloured.
+        const Garment shirt = first("shirt", bicep, forearm | neck | cuff);
+        const Atom torso = thumb(shirt.tag, "female");
+        EXPECT_EQ(className(torso), "worker_mannequin_torso");
+        for (const char* arm : { "front_bicep", "back_bicep" })
+            EXPECT_EQ(layers(at(torso, arm)).back(), art(shirt, "female", "_upperarm")) << arm;
+        EXPECT_EQ(layers(at(torso, "front_forearm")).back(), "worker_mannequin_skin");
+        EXPECT_EQ(layers(at(torso, "neck")).back(), "worker_mannequin_skin");
+        EXPECT_NEAR(redMultiplier(at(torso, "neck.skin")), 221 / 255.0, 1 / 256.0);
+        EXPECT_EQ(get(at(torso, "body.female_skin"), "visible"), kTrueAtom);
+        EXPECT_EQ(get(at(torso, "body.male_skin"), "visible"), kFalseAtom);
+
+        // A necklace on the bust, any other body accessory on the torso.
+        EXPECT_EQ(className(thumb(first("acca", necklace).tag)), "worker_mannequin_bust");
+        EXPECT_EQ(className(thumb(first("acca", 0, necklace).tag)), "worker_mannequin_torso");
+
+        // An arm accessory's "_forearm" art only with both arm bits.
+        const Garment longGlove = first("accc", longArm);
+        EXPECT_EQ(
+            layers(at(thumb(longGlove.tag), "front_forearm")).back(), art(longGlove, "male", "_forearm"));
+        for (const Garment& g : catalogue())
+            if (g.type == "accc" && (g.options & longArm) != longArm) {
+                EXPECT_EQ(layers(at(thumb(g.tag), "front_forearm")).back(), art(g, "male", "")) << g.tag;
+                break;
+            }
+
+        // A hat behind the head unless it is worn on top; its back part behind that.
+        for (const Garment& hat : { first("hat", back), first("hat", 0, onTop | back) }) {
+            const std::vector<std::string> order = layers(at(thumb(hat.tag), "head.inside"));
+            if ((hat.options & back) != 0) {
+                EXPECT_EQ(order.front(), art(hat, "male", "_back")) << hat.tag;
+            }
+            const size_t front = (hat.options & back) != 0 ? 1 : 0;
+            if ((hat.options & onTop) == 0) {
+                EXPECT_EQ(order.at(front), art(hat, "male", "")) << hat.tag;
+            } else {
+                EXPECT_EQ(order.back(), art(hat, "male", "")) << hat.tag;
+            }
+        }
+        const Garment cap = first("hat", option("OPTIONS_HAT_CAP"));
+        EXPECT_EQ(layers(at(thumb(cap.tag), "head.inside")).back(), art(cap, "male", ""));
+        EXPECT_TRUE(
+            atomIsNullOrUndefined(game::call(m_t, thumb(cap.tag), "getChildByName", { text("back_hair") })))
+            << "the back hair is taken off";
+
+        // Shoes stand on the foot; a SKU of no item shows the empty picture.
+        EXPECT_EQ(className(thumb(first("shoes", 0).tag)), "worker_mannequin_foot");
+        EXPECT_EQ(className(thumb("tint_no_such_item:R")), "clothesthumb_none");
+    }),
+        "");
+}
+
+TEST_F(ClothingThumbsTest, HairTakesTheWorkersColourUnlessAnotherIsGiven)
+{
+    ASSERT_EQ(inGame([&] {
+        const double workerHair = numberOf(moduleField("workerData"), "hairColor");
+        const Garment hair = first("hair", 0);
+        const auto frontHair = [&](double tint) {
+            const Atom inside = at(thumb(hair.tag, "male", tint), "head.inside");
+            // The front hair is laid over the head's skin.
+            const Atom front
+                = game::call(m_t, inside, "getChildAt", { num(numberOf(inside, "numChildren") - 1) });
+            return get(get(get(front, "hair"), "transform"), "colorTransform");
+        };
+        const Atom asWorker = ask("createColorTransform", { num(workerHair), kTrueAtom });
+        const Atom asGiven = ask("createColorTransform", { num(0xFF0001), kTrueAtom });
+        for (const char* field : { "redMultiplier", "greenMultiplier", "blueMultiplier", "redOffset" }) {
+            EXPECT_NEAR(numberOf(frontHair(0xFF0000), field), numberOf(asWorker, field), 1 / 256.0) << field;
+            EXPECT_NEAR(numberOf(frontHair(0xFF0001), field), numberOf(asGiven, field), 1 / 256.0) << field;
+        }
+    }),
+        "");
+}
+
+TEST_F(ClothingThumbsTest, APictureFillsItsBoxAlongTheLongerSideAndTheBitmapIsCentred)
+{
+    ASSERT_EQ(inGame([&] {
+        // The longer side fills the box (a square one its height).
+        const Garment shirt = first("shirt", 0);
+        for (const Garment& g : { shirt, first("hair", 0), first("shoes", 0), first("hat", 0) }) {
+            const Atom fitted = ask(
+                "generateClothingThumb", { text(g.tag), text("male"), num(0), num(0), num(64), num(48) });
+            const double w = numberOf(fitted, "width"), h = numberOf(fitted, "height");
+            EXPECT_NEAR(w > h ? w : h, w > h ? 64 : 48, 0.05) << g.tag;
+        }
+
+        // Pushed inside the box about the form's origin, then the centre added.
+        const Atom placed = ask(
+            "generateClothingThumb", { text(shirt.tag), text("male"), num(100), num(50), num(64), num(64) });
+        const Atom b = game::call(m_t, placed, "getBounds", { get(m_clothing, "gameObj") });
+        EXPECT_GE(numberOf(b, "x"), 100 - 32 - 1e-6);
+        EXPECT_LE(numberOf(b, "x") + numberOf(b, "width"), 100 + 32 + 1e-6);
+        EXPECT_GE(numberOf(b, "y"), 50 - 32 - 1e-6);
+        EXPECT_LE(numberOf(b, "y") + numberOf(b, "height"), 50 + 32 + 1e-6);
+
+        // At upscale 1.6 the bitmap has the fitted size times 1.6, rounded,
+        // shown at the fitted size about the centre.
+        game::set(m_t, get(m_clothing, "gameObj"), "upscaleAmount", num(1.6));
+        const Atom clip = ask(
+            "generateClothingThumb", { text(shirt.tag), text("male"), num(30), num(30), num(56), num(56) });
+        const Atom r = game::call(m_t, clip, "getBounds", { clip });
+        const double w = std::round(1.6 * numberOf(clip, "scaleX") * numberOf(r, "width"));
+        const double h = std::round(1.6 * numberOf(clip, "scaleY") * numberOf(r, "height"));
+        const Atom bitmap = ask("generateClothingThumbBitmap",
+            { text(shirt.tag), text("male"), num(30), num(30), num(56), num(56) });
+        const Atom pixels = get(bitmap, "bitmapData");
+        EXPECT_EQ(numberOf(pixels, "width"), w);
+        EXPECT_EQ(numberOf(pixels, "height"), h);
+        EXPECT_NEAR(numberOf(bitmap, "width"), w / 1.6, 1e-6);
+        // A position is held in twentieths.
+        EXPECT_NEAR(numberOf(bitmap, "x") + numberOf(bitmap, "width") / 2, 30, 0.05);
+        EXPECT_NEAR(numberOf(bitmap, "y") + numberOf(bitmap, "height") / 2, 30, 0.05);
+        EXPECT_EQ(get(bitmap, "smoothing"), kTrueAtom);
+    }),
+        "");
+}
+
+// Every item of the catalogue for both genders, as the shop and the editor
+// rows draw them: no exception and nothing traced.
+TEST_F(ClothingThumbsTest, TheWholeCatalogueDrawsForBothGenders)
+{
+    ASSERT_EQ(inGame([&] {
+        const size_t said = gametest::tracedLines().size();
+        size_t drawn = 0;
+        for (const Garment& g : catalogue())
+            for (const char* gender : { "male", "female" }) {
+                const std::string error = [&] {
+                    try {
+                        const Atom bitmap = ask("generateClothingThumbBitmap",
+                            { text(g.tag), text(gender), num(30), num(30), num(56), num(56) });
+                        EXPECT_GT(numberOf(get(bitmap, "bitmapData"), "width"), 0) << g.tag;
+                        ++drawn;
+                        return std::string();
+                    } catch (const ScriptException& e) {
+                        return textOf(e.atom());
+                    }
+                }();
+                EXPECT_EQ(error, "") << g.tag << " " << gender;
+            }
+        EXPECT_EQ(drawn, 2 * catalogue().size());
+        EXPECT_EQ(gametest::tracedLines().size(), said);
+    }),
+        "");
+}
+
+} // namespace
+} // namespace clothingthumbs
