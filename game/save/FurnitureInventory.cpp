@@ -129,6 +129,16 @@ bool swapSurface(ScriptObject* self, MethodEnv* env, std::string_view prefix, St
 
 } // namespace furniture
 
+namespace game {
+
+Atom purchaseKind(Toplevel* t, Atom type)
+{
+    const bool surface = furniture::isText(t, type, "flooring") || furniture::isText(t, type, "wallpaper");
+    return surface ? textAtom(t, "wallfloor") : type;
+}
+
+} // namespace game
+
 bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSave, MethodEnv* env)
 {
     BodyScope s(env);
@@ -140,10 +150,8 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
         return false;
     furniture::addCopy(self, record);
     slots.setTotalTips(slots.totalTips() - price);
-    const Atom type = game::get(t, record, "type");
-    const bool surface = furniture::isText(t, type, "flooring") || furniture::isText(t, type, "wallpaper");
     game::callWhenWritten(s, furniture::badgeManager(self), "recordPurchase",
-        { surface ? game::textAtom(t, "wallfloor") : type });
+        { game::purchaseKind(t, game::get(t, record, "type")) });
     slots.setHasNewFurni(true);
     if (!p_skipSave)
         furniture::save(self);

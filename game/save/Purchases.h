@@ -12,6 +12,7 @@ namespace tvmplus {
 
 class ScriptObject;
 class String;
+class Toplevel;
 
 namespace game {
 
@@ -19,6 +20,9 @@ namespace game {
 Atom catalogueRecord(ScriptObject* userData, std::string_view lookup, String* tag);
 // One more prize of minigame n in minigamePrizes; none for n of -1 or less.
 void countMinigamePrize(ScriptObject* userData, double minigame);
+// The kind a furniture purchase tells the badge tracker: "wallfloor" for a
+// wallpaper or a flooring, else the piece's own type.
+Atom purchaseKind(Toplevel* t, Atom type);
 
 } // namespace game
 } // namespace tvmplus
