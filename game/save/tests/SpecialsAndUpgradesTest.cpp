@@ -3,6 +3,8 @@
 // upgrades and minigame payouts on a new slot.
 #include "game/save/tests/SaveRecordHelpers.h"
 
+#include <algorithm>
+
 namespace savetest {
 namespace {
 
@@ -166,6 +168,47 @@ TEST_F(SpecialsAndUpgradesTest, UpgradesAreOwnedByTagAndCouponsAddUp)
     });
     EXPECT_NE(unknown.find("1009"), std::string::npos) << unknown;
     ASSERT_EQ(inGame([&](Toplevel* t, Atom user) { EXPECT_EQ(numberOf(t, user, "totalTips"), 100000); }), "");
+}
+
+// The shop's and the cookbook's lists come from the catalogue, which asks
+// the record what is owned.
+TEST_F(SpecialsAndUpgradesTest, TheCatalogueListsWhatTheRecordOwns)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        newSlot(t, user);
+        const Atom catalogue = game::get(t, moduleOf(t, user), "gameData");
+        const auto store = [&](const char* section, const char* filter) {
+            return texts(t, ask(t, catalogue, "getStoreTags", { str(t, section), str(t, filter), num(t, 0) }));
+        };
+        const auto holds_ = [](const std::vector<std::string>& list, const std::string& tag) {
+            return std::find(list.begin(), list.end(), tag) != list.end();
+        };
+        EXPECT_FALSE(holds_(store("poster", "owned"), "poster_window"));
+        EXPECT_TRUE(holds_(store("poster", "notowned"), "poster_window"));
+        EXPECT_TRUE(holds_(store("upgrades", "all"), "doorbell"));
+        setNumber(t, user, "totalTips", 100000);
+        ASSERT_TRUE(holds(t, user, "purchaseFurniture", { str(t, "poster_window"), kTrueAtom }));
+        ASSERT_TRUE(holds(t, user, "purchaseBonus", { str(t, "doorbell"), kTrueAtom }));
+        ASSERT_TRUE(holds(t, user, "purchaseBonus", { str(t, "coupon"), kTrueAtom }));
+        EXPECT_TRUE(holds_(store("poster", "owned"), "poster_window"));
+        EXPECT_FALSE(holds_(store("poster", "notowned"), "poster_window"));
+        EXPECT_FALSE(holds_(store("upgrades", "all"), "doorbell"));
+        EXPECT_TRUE(holds_(store("upgrades", "all"), "coupon"));
+
+        const std::vector<std::string> earnable = texts(t, ask(t, catalogue, "getPossibleSpecialsToEarn"));
+        ASSERT_FALSE(earnable.empty());
+        const double special = std::stod(earnable.front());
+        ask(t, user, "earnSpecial", { num(t, special), num(t, 3) });
+        EXPECT_FALSE(holds_(texts(t, ask(t, catalogue, "getPossibleSpecialsToEarn")), earnable.front()));
+
+        const std::vector<std::string> clothing = store("clothing", "all");
+        ASSERT_FALSE(clothing.empty());
+        listOf(game::get(t, user, "clothingInventory"))->push(str(t, clothing.front().c_str()));
+        EXPECT_TRUE(holds(t, user, "alreadyOwnsClothing", { str(t, clothing.front().c_str()) }));
+        EXPECT_FALSE(holds_(store("clothing", "all"), clothing.front()));
+        EXPECT_FALSE(holds(t, user, "alreadyOwnsClothing", { str(t, "nosuchsku") }));
+    }),
+        "");
 }
 
 } // namespace
