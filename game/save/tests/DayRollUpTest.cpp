@@ -3,6 +3,17 @@
 // day, saved and loaded again by a second run.
 #include "game/save/tests/SaveRecordHelpers.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern char** environ;
+
 namespace savetest {
 namespace {
 
@@ -164,6 +175,128 @@ TEST_F(DayRollUpTest, TheRollUpRanksUpOnceAndSavesTheDay)
         EXPECT_EQ(numberOf(t, user, "lastRankLimit"), 300);
     }),
         "");
+}
+
+// What the killed runs below play: day after day of 10 points, 5 cents and
+// a ticket on slot 1 of the folder given, each day's end printed once its
+// save returned. Run only as their child.
+constexpr const char* kKillFolder = "VH_SAVE_KILL_FOLDER";
+
+TEST_F(DayRollUpTest, DISABLED_PlaysDaysUntilKilled)
+{
+    const char* folder = std::getenv(kKillFolder);
+    ASSERT_NE(folder, nullptr);
+    m_session.reset();
+    std::filesystem::remove_all(m_dir);
+    m_dir = folder;
+    startGame();
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        ask(t, user, "loadData", { num(t, 1) });
+        for (int day = 0; day < 5000; ++day) {
+            ask(t, user, "addToDailyScore",
+                { num(t, 0), num(t, 0), num(t, 0), num(t, 0), num(t, 10), num(t, 5), num(t, 1) });
+            ask(t, user, "saveScores");
+            std::printf("\nday %g\n", numberOf(t, user, "currentDay"));
+            std::fflush(stdout);
+        }
+    }),
+        "");
+    // Left as a kill leaves it: no clean-up of the parent's folder.
+    _exit(0);
+}
+
+class KilledRun {
+public:
+    KilledRun(const std::string& folder)
+    {
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        EXPECT_GT(n, 0);
+        int pipeEnds[2];
+        EXPECT_EQ(pipe(pipeEnds), 0);
+        m_out = pipeEnds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back(std::string(kKillFolder) + "=" + folder);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=DayRollUpTest.DISABLED_PlaysDaysUntilKilled";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = { exe, filter.data(), disabled.data(), nullptr };
+        EXPECT_EQ(posix_spawn(&m_pid, exe, &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+    }
+    ~KilledRun()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        close(m_out);
+    }
+    // The day of the last save the run finished, once it finished `saves`
+    // of them; 0 when it stopped first or took over a minute.
+    double waitForSaves(int saves)
+    {
+        std::string seen;
+        double day = 0;
+        while (saves > 0) {
+            pollfd ready = { m_out, POLLIN, 0 };
+            if (poll(&ready, 1, 60000) <= 0)
+                return 0;
+            char buffer[512];
+            const ssize_t got = read(m_out, buffer, sizeof buffer);
+            if (got <= 0)
+                return 0;
+            seen.append(buffer, size_t(got));
+            for (size_t end; (end = seen.find('\n')) != std::string::npos; seen.erase(0, end + 1))
+                if (seen.compare(0, 4, "day ") == 0) {
+                    day = std::stod(seen.substr(4, end - 4));
+                    --saves;
+                }
+        }
+        return day;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_out = -1;
+};
+
+// A run killed at any moment of the day's end leaves the slot as the new
+// game or as a day saved whole, never behind a save that had returned.
+TEST_F(DayRollUpTest, ARunKilledDuringTheDaysEndLeavesTheSlotWhole)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) { newSlot(t, user); }), "");
+    m_session.reset();
+    double lastSaved = 1;
+    for (const useconds_t delay : { 0u, 1500u, 4000u, 9000u, 17000u }) {
+        {
+            KilledRun run(m_dir);
+            const double day = run.waitForSaves(2);
+            ASSERT_GT(day, 0) << "the run stopped before it saved";
+            lastSaved = day;
+            usleep(delay);
+        }
+        startGame();
+        ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+            ASSERT_FALSE(atomIsNull(ask(t, user, "loadLabelsForSlot", { num(t, 1) })));
+            ask(t, user, "loadData", { num(t, 1) });
+            const double day = numberOf(t, user, "currentDay");
+            EXPECT_GE(day, lastSaved) << delay;
+            EXPECT_EQ(numberOf(t, user, "totalScore"), 10 * (day - 1)) << delay;
+            EXPECT_EQ(numberOf(t, user, "totalTips"), 5 * (day - 1)) << delay;
+            EXPECT_EQ(numberOf(t, user, "totalTickets"), day - 1) << delay;
+        }),
+            "");
+        m_session.reset();
+    }
 }
 
 } // namespace

@@ -178,7 +178,8 @@ TEST_F(SpecialsAndUpgradesTest, TheCatalogueListsWhatTheRecordOwns)
         newSlot(t, user);
         const Atom catalogue = game::get(t, moduleOf(t, user), "gameData");
         const auto store = [&](const char* section, const char* filter) {
-            return texts(t, ask(t, catalogue, "getStoreTags", { str(t, section), str(t, filter), num(t, 0) }));
+            return texts(
+                t, ask(t, catalogue, "getStoreTags", { str(t, section), str(t, filter), num(t, 0) }));
         };
         const auto holds_ = [](const std::vector<std::string>& list, const std::string& tag) {
             return std::find(list.begin(), list.end(), tag) != list.end();
