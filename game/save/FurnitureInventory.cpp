@@ -51,7 +51,7 @@ double entryIndex(ScriptObject* self, Atom tag)
     Toplevel* t = self->toplevel();
     ArrayObject* inventory = Access(self).furniInventory();
     for (double i = 0, n = game::lengthOf(inventory); i < n; ++i)
-        if (sameValue(t, game::get(t, game::cellOf(t, inventory, i), "0"), tag))
+        if (sameValue(t, game::cellOf(t, game::listOf(game::cellOf(t, inventory, i)), 0), tag))
             return i;
     return -1;
 }

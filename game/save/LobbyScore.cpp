@@ -2,12 +2,10 @@
 // game: the customers' extra patience, the score furniture that rewards an
 // order, the theme points the lobby editor's badges read, and the ageing of
 // every owned piece once per finished day. The lobby's pieces are the
-// placements in order, then the wallpaper, then the flooring; each names a
-// catalogue item.
+// placements in order, then the wallpaper, then the flooring.
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/SaveCells.h"
-#include "gen/errors/ErrorIds.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -39,16 +37,16 @@ Atom catalogue(ScriptObject* self)
     return game::get(t, game::get(t, self->toAtom(), "gameObj"), "gameData");
 }
 
-// The catalogue record of a lobby piece; a tag the catalogue lacks is the
-// null-object error, as reading a member of the missing record would be.
-Atom record(ScriptObject* self, Atom tag)
+// The catalogue records of the lobby's pieces. A piece whose tag the
+// catalogue does not know (a slot may hold one) is left out, as the lobby
+// screen leaves it out of the room, rather than failing every order graded.
+void addRecord(ScriptObject* self, Atom tag, std::vector<Atom>& pieces)
 {
     Toplevel* t = self->toplevel();
     const Atom found
         = game::call(t, catalogue(self), "getFurniFromTag", { t->core()->atomToString(tag)->toAtom() });
-    if (atomIsNullOrUndefined(found))
-        t->throwTypeError(errors::kError1009);
-    return found;
+    if (!atomIsNullOrUndefined(found))
+        pieces.push_back(found);
 }
 
 std::vector<Atom> placedRecords(ScriptObject* self)
@@ -57,7 +55,7 @@ std::vector<Atom> placedRecords(ScriptObject* self)
     ArrayObject* placements = Access(self).lobbyPlacement();
     std::vector<Atom> pieces;
     for (double i = 0, n = game::lengthOf(placements); i < n; ++i)
-        pieces.push_back(record(self, game::get(t, game::cellOf(t, placements, i), "0")));
+        addRecord(self, game::cellOf(t, game::listOf(game::cellOf(t, placements, i)), 0), pieces);
     return pieces;
 }
 
@@ -66,8 +64,8 @@ std::vector<Atom> lobbyRecords(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Access slots(self);
     std::vector<Atom> pieces = placedRecords(self);
-    pieces.push_back(record(self, game::textAtom(t, "wall" + game::numberText(slots.lobbyWallpaper()))));
-    pieces.push_back(record(self, game::textAtom(t, "floor" + game::numberText(slots.lobbyFlooring()))));
+    addRecord(self, game::textAtom(t, "wall" + game::numberText(slots.lobbyWallpaper())), pieces);
+    addRecord(self, game::textAtom(t, "floor" + game::numberText(slots.lobbyFlooring())), pieces);
     return pieces;
 }
 

@@ -265,12 +265,20 @@ TEST_F(FurnitureAndLobbyTest, ThemePointsWaitingOffsetAndScoreFurniture)
         EXPECT_EQ(textOf(t, ask(t, user, "adjustBonusTagForCombos", { str(t, "K1") })), "K1");
     }),
         "");
-    const std::string unknown = inGame([&](Toplevel* t, Atom user) {
-        game::set(t, user, "lobbyPlacement",
-            array(t, { array(t, { str(t, "nosuchpiece"), num(t, 0), num(t, 0) }) }));
-        ask(t, user, "getLobbyMaxPoints");
-    });
-    EXPECT_NE(unknown.find("1009"), std::string::npos) << unknown;
+    // A slot may hold a piece the catalogue does not know: the rest of the
+    // lobby still counts.
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        lobbyOf(t, user, { "p2" });
+        listOf(game::get(t, user, "lobbyPlacement"))
+            ->push(array(t, { str(t, "nosuchpiece"), num(t, 0), num(t, 0) }));
+        listOf(game::get(t, user, "lobbyPlacement"))->push(num(t, 5));
+        setNumber(t, user, "lobbyFlooring", 777);
+        EXPECT_EQ(askNumber(t, user, "getLobbyMaxPoints"), 20);
+        EXPECT_EQ(cells(t, ask(t, user, "getLobbyItemsPerTheme")), "1,1");
+        EXPECT_EQ(askNumber(t, user, "getBonusWaitOffset"), 2);
+        EXPECT_FALSE(holds(t, user, "hasBonusFurniture", { str(t, "build"), str(t, "K1") }));
+    }),
+        "");
 }
 
 } // namespace
