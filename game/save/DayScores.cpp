@@ -19,7 +19,7 @@
 
 namespace tvmplus {
 
-namespace dayscores {
+namespace save_days {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 
@@ -42,12 +42,12 @@ Atom cents(ScriptObject* self, double amount, bool asMoneyText)
     return asMoneyText ? game::textAtom(t, game::moneyText(amount)) : game::number(t, amount);
 }
 
-} // namespace dayscores
+} // namespace save_days
 
 void UserData_addToDailyScore(ScriptObject* self, double p_waitScore, double p_grillScore,
     double p_buildScore, double p_doughScore, double p_points, double p_tips, double p_tickets, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     slots.setTodayWaitScore(slots.todayWaitScore() + p_waitScore);
     slots.setTodayGrillScore(slots.todayGrillScore() + p_grillScore);
     slots.setTodayBuildScore(slots.todayBuildScore() + p_buildScore);
@@ -62,7 +62,7 @@ void UserData_addToDailyScore(ScriptObject* self, double p_waitScore, double p_g
 // three natural tickets.
 void UserData_earnExtraDailyTicket(ScriptObject* self, double p_tickets, bool p_bonus, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     slots.setTodayTickets(slots.todayTickets() + p_tickets);
     if (!p_bonus)
         slots.setTodayNaturalTickets(slots.todayNaturalTickets() + p_tickets);
@@ -73,7 +73,7 @@ void UserData_earnExtraDailyTicket(ScriptObject* self, double p_tickets, bool p_
 void UserData_addToCustomersToday(ScriptObject* self, double p_customer, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     slots.setTodayCustomers(slots.todayCustomers() + 1);
     if (game::cellIs(t, slots.customersUnlocked(), p_customer, 0))
         game::setCell(t, slots.customersUnlocked(), p_customer, intToAtom(1));
@@ -86,32 +86,32 @@ void UserData_addToCustomersToday(ScriptObject* self, double p_customer, MethodE
 void UserData_recordCustomerVisit(ScriptObject* self, double p_customer, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* visits = dayscores::Access(self).customerVisits();
+    ArrayObject* visits = save_days::Access(self).customerVisits();
     game::setCell(t, visits, p_customer, game::number(t, game::cellNumber(t, visits, p_customer) + 1));
 }
 
 double UserData_getTodayWaitingAverage(ScriptObject* self, MethodEnv*)
 {
-    dayscores::Access slots(self);
-    return dayscores::flooredShare(slots.todayWaitScore(), slots.todayCustomers());
+    save_days::Access slots(self);
+    return save_days::flooredShare(slots.todayWaitScore(), slots.todayCustomers());
 }
 
 double UserData_getTodayGrillAverage(ScriptObject* self, MethodEnv*)
 {
-    dayscores::Access slots(self);
-    return dayscores::flooredShare(slots.todayGrillScore(), slots.todayCustomers());
+    save_days::Access slots(self);
+    return save_days::flooredShare(slots.todayGrillScore(), slots.todayCustomers());
 }
 
 double UserData_getTodayBuildAverage(ScriptObject* self, MethodEnv*)
 {
-    dayscores::Access slots(self);
-    return dayscores::flooredShare(slots.todayBuildScore(), slots.todayCustomers());
+    save_days::Access slots(self);
+    return save_days::flooredShare(slots.todayBuildScore(), slots.todayCustomers());
 }
 
 double UserData_getTodayDoughAverage(ScriptObject* self, MethodEnv*)
 {
-    dayscores::Access slots(self);
-    return dayscores::flooredShare(slots.todayDoughScore(), slots.todayCustomers());
+    save_days::Access slots(self);
+    return save_days::flooredShare(slots.todayDoughScore(), slots.todayCustomers());
 }
 
 // The mean of the four averages, each already floored.
@@ -124,7 +124,7 @@ double UserData_getTodayTotalAverage(ScriptObject* self, MethodEnv* env)
 
 double UserData_getCurrentPercentQuality(ScriptObject* self, double p_orders, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     if (p_orders == 0)
         return 0;
     return std::floor(0.25
@@ -134,36 +134,36 @@ double UserData_getCurrentPercentQuality(ScriptObject* self, double p_orders, Me
 
 double UserData_getTodayTotalScore(ScriptObject* self, MethodEnv*)
 {
-    return dayscores::Access(self).todayScore();
+    return save_days::Access(self).todayScore();
 }
 
 double UserData_getTotalPoints(ScriptObject* self, bool p_withToday, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     return slots.totalScore() + (p_withToday ? slots.todayScore() : 0);
 }
 
 Atom UserData_getTipsToday(ScriptObject* self, bool p_asMoneyText, MethodEnv*)
 {
-    return dayscores::cents(self, dayscores::Access(self).todayTips(), p_asMoneyText);
+    return save_days::cents(self, save_days::Access(self).todayTips(), p_asMoneyText);
 }
 
 Atom UserData_getTipsTotal(ScriptObject* self, bool p_asMoneyText, bool p_withToday, MethodEnv*)
 {
-    dayscores::Access slots(self);
-    return dayscores::cents(self, slots.totalTips() + (p_withToday ? slots.todayTips() : 0), p_asMoneyText);
+    save_days::Access slots(self);
+    return save_days::cents(self, slots.totalTips() + (p_withToday ? slots.todayTips() : 0), p_asMoneyText);
 }
 
 double UserData_getTicketsTotal(ScriptObject* self, bool p_withToday, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     const double tickets = slots.totalTickets() + (p_withToday ? slots.todayTickets() : 0);
     return tickets <= 0 ? 0 : tickets;
 }
 
 void UserData_useTicket(ScriptObject* self, double p_tickets, MethodEnv*)
 {
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     const double left = slots.totalTickets() - p_tickets;
     slots.setTotalTickets(left < 0 ? 0 : left);
 }
@@ -171,9 +171,9 @@ void UserData_useTicket(ScriptObject* self, double p_tickets, MethodEnv*)
 void UserData_earnBlueRibbon(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     slots.setLastRibbon(slots.currentDay());
-    game::callWhenWritten(s, dayscores::badgeManager(self), "recordRibbon");
+    game::callWhenWritten(s, save_days::badgeManager(self), "recordRibbon");
 }
 
 // The unlock step sees the day just finished: the day advances after it.
@@ -182,7 +182,7 @@ double UserData_saveScores(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    dayscores::Access slots(self);
+    save_days::Access slots(self);
     slots.setTotalScore(slots.totalScore() + slots.todayScore());
     slots.setTotalTips(slots.totalTips() + slots.todayTips());
     slots.setTotalMoneyEarned(slots.totalMoneyEarned() + slots.todayTips());
@@ -195,7 +195,7 @@ double UserData_saveScores(ScriptObject* self, MethodEnv* env)
         slots.setLastRankLimit(limit);
         slots.setMyRank(slots.myRank() + 1);
         game::callWhenWritten(
-            s, dayscores::badgeManager(self), "recordRank", { game::number(t, slots.myRank()) });
+            s, save_days::badgeManager(self), "recordRank", { game::number(t, slots.myRank()) });
     }
     game::call(t, me, "unlockCustomerAndTopping", { rankedUp ? kTrueAtom : kFalseAtom, kFalseAtom });
 

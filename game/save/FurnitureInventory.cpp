@@ -21,7 +21,7 @@
 
 namespace tvmplus {
 
-namespace furniture {
+namespace save_furniture {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 
@@ -127,13 +127,14 @@ bool swapSurface(ScriptObject* self, MethodEnv* env, std::string_view prefix, St
     return swapped;
 }
 
-} // namespace furniture
+} // namespace save_furniture
 
 namespace game {
 
 Atom purchaseKind(Toplevel* t, Atom type)
 {
-    const bool surface = furniture::isText(t, type, "flooring") || furniture::isText(t, type, "wallpaper");
+    const bool surface
+        = save_furniture::isText(t, type, "flooring") || save_furniture::isText(t, type, "wallpaper");
     return surface ? textAtom(t, "wallfloor") : type;
 }
 
@@ -144,17 +145,17 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom record = game::catalogueRecord(self, "getFurniFromTag", p_tag);
-    furniture::Access slots(self);
+    save_furniture::Access slots(self);
     const double price = t->core()->atomToNumber(game::get(t, record, "price"));
     if (slots.totalTips() < price)
         return false;
-    furniture::addCopy(self, record);
+    save_furniture::addCopy(self, record);
     slots.setTotalTips(slots.totalTips() - price);
-    game::callWhenWritten(s, furniture::badgeManager(self), "recordPurchase",
+    game::callWhenWritten(s, save_furniture::badgeManager(self), "recordPurchase",
         { game::purchaseKind(t, game::get(t, record, "type")) });
     slots.setHasNewFurni(true);
     if (!p_skipSave)
-        furniture::save(self);
+        save_furniture::save(self);
     return true;
 }
 
@@ -164,37 +165,37 @@ void UserData_earnMinigameFurniture(
     ScriptObject* self, String* p_tag, double p_game, bool p_specialPrize, MethodEnv* env)
 {
     BodyScope s(env);
-    furniture::addCopy(self, game::catalogueRecord(self, "getFurniFromTag", p_tag));
-    furniture::Access slots(self);
+    save_furniture::addCopy(self, game::catalogueRecord(self, "getFurniFromTag", p_tag));
+    save_furniture::Access slots(self);
     if (p_specialPrize) {
-        game::callWhenWritten(s, furniture::badgeManager(self), "recordEarningSpecialPrize");
+        game::callWhenWritten(s, save_furniture::badgeManager(self), "recordEarningSpecialPrize");
         slots.setHasNewFurni(true);
         return;
     }
     game::countMinigamePrize(self, p_game);
-    game::callWhenWritten(s, furniture::badgeManager(self), "recordEarningPrize");
+    game::callWhenWritten(s, save_furniture::badgeManager(self), "recordEarningPrize");
     slots.setHasNewFurni(true);
-    furniture::save(self);
+    save_furniture::save(self);
 }
 
 bool UserData_alreadyOwnsFurniture(ScriptObject* self, String* p_tag, MethodEnv*)
 {
-    return furniture::entryIndex(self, p_tag ? p_tag->toAtom() : kNullAtom) > -1;
+    return save_furniture::entryIndex(self, p_tag ? p_tag->toAtom() : kNullAtom) > -1;
 }
 
 double UserData_getExistingFurniIndex(ScriptObject* self, String* p_tag, MethodEnv*)
 {
-    return furniture::entryIndex(self, p_tag ? p_tag->toAtom() : kNullAtom);
+    return save_furniture::entryIndex(self, p_tag ? p_tag->toAtom() : kNullAtom);
 }
 
 double UserData_getFurniAmount(ScriptObject* self, String* p_tag, bool p_includePlaced, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* entry = furniture::entryOf(self, p_tag ? p_tag->toAtom() : kNullAtom);
+    ArrayObject* entry = save_furniture::entryOf(self, p_tag ? p_tag->toAtom() : kNullAtom);
     if (!entry)
         return 0;
-    const double available = furniture::count(t, entry, furniture::kAvailable);
-    return p_includePlaced ? available + furniture::count(t, entry, furniture::kPlaced) : available;
+    const double available = save_furniture::count(t, entry, save_furniture::kAvailable);
+    return p_includePlaced ? available + save_furniture::count(t, entry, save_furniture::kPlaced) : available;
 }
 
 // Bins by holiday month (0 for pieces of no holiday), starting at the
@@ -204,27 +205,29 @@ ArrayObject* UserData_getFurniAvailable(ScriptObject* self, String* p_type, Meth
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    furniture::Access slots(self);
+    save_furniture::Access slots(self);
     game::set(t, me, "furniSorting", game::textAtom(t, "holiday"));
     const Atom type = p_type ? p_type->toAtom() : kNullAtom;
-    const bool surfaces = furniture::isText(t, type, "wallpaper") || furniture::isText(t, type, "flooring");
-    const Atom catalogue = furniture::moduleField(self, "gameData");
+    const bool surfaces
+        = save_furniture::isText(t, type, "wallpaper") || save_furniture::isText(t, type, "flooring");
+    const Atom catalogue = save_furniture::moduleField(self, "gameData");
     ArrayObject* themes = game::listOf(game::get(t, catalogue, "themeTagsPerMonth"));
-    std::array<ArrayObject*, furniture::kThemeBins> bins {};
+    std::array<ArrayObject*, save_furniture::kThemeBins> bins {};
     for (ArrayObject*& bin : bins)
         bin = arrayClassOf(t)->newArray();
     ArrayObject* inventory = slots.furniInventory();
     for (double i = game::lengthOf(inventory) - 1; i >= 0; --i) {
         ArrayObject* entry = game::listOf(game::cellOf(t, inventory, i));
-        if (!(furniture::count(t, entry, furniture::kAvailable) > 0) && !surfaces)
+        if (!(save_furniture::count(t, entry, save_furniture::kAvailable) > 0) && !surfaces)
             continue;
         const Atom tag = game::cellOf(t, entry, 0);
         const Atom record
             = game::call(t, catalogue, "getFurniFromTag", { t->core()->atomToString(tag)->toAtom() });
-        if (atomIsNullOrUndefined(record) || !furniture::sameValue(t, game::get(t, record, "type"), type))
+        if (atomIsNullOrUndefined(record)
+            || !save_furniture::sameValue(t, game::get(t, record, "type"), type))
             continue;
         const double bin = game::positionOf(t, themes, game::get(t, record, "theme"));
-        bins[bin > 0 && bin < double(furniture::kThemeBins) ? size_t(bin) : 0]->push(tag);
+        bins[bin > 0 && bin < double(save_furniture::kThemeBins) ? size_t(bin) : 0]->push(tag);
     }
     double start = t->core()->atomToNumber(game::call(t, me, "getHolidayMonth"));
     if (start == 0) {
@@ -233,9 +236,9 @@ ArrayObject* UserData_getFurniAvailable(ScriptObject* self, String* p_type, Meth
             start = 1;
     }
     ArrayObject* listing = arrayClassOf(t)->newArray();
-    const size_t first = start >= 0 && start < double(furniture::kThemeBins) ? size_t(start) : 0;
-    for (size_t k = 0; k < furniture::kThemeBins; ++k) {
-        ArrayObject* bin = bins[(first + k) % furniture::kThemeBins];
+    const size_t first = start >= 0 && start < double(save_furniture::kThemeBins) ? size_t(start) : 0;
+    for (size_t k = 0; k < save_furniture::kThemeBins; ++k) {
+        ArrayObject* bin = bins[(first + k) % save_furniture::kThemeBins];
         for (uint32_t j = 0; j < bin->getLength(); ++j)
             listing->push(bin->getUintProperty(j));
     }
@@ -246,13 +249,14 @@ bool UserData_placeFurniInLobby(ScriptObject* self, String* p_tag, double p_x, d
 {
     Toplevel* t = self->toplevel();
     const Atom tag = p_tag ? p_tag->toAtom() : kNullAtom;
-    ArrayObject* entry = furniture::entryOf(self, tag);
-    if (!entry || !(furniture::count(t, entry, furniture::kAvailable) > 0))
+    ArrayObject* entry = save_furniture::entryOf(self, tag);
+    if (!entry || !(save_furniture::count(t, entry, save_furniture::kAvailable) > 0))
         return false;
-    furniture::setCount(
-        t, entry, furniture::kAvailable, furniture::count(t, entry, furniture::kAvailable) - 1);
-    furniture::setCount(t, entry, furniture::kPlaced, furniture::count(t, entry, furniture::kPlaced) + 1);
-    furniture::Access(self).lobbyPlacement()->push(
+    save_furniture::setCount(t, entry, save_furniture::kAvailable,
+        save_furniture::count(t, entry, save_furniture::kAvailable) - 1);
+    save_furniture::setCount(
+        t, entry, save_furniture::kPlaced, save_furniture::count(t, entry, save_furniture::kPlaced) + 1);
+    save_furniture::Access(self).lobbyPlacement()->push(
         game::construct(t, "Array", { tag, game::number(t, p_x), game::number(t, p_y) }));
     return true;
 }
@@ -263,20 +267,20 @@ bool UserData_removeFurniFromLobby(ScriptObject* self, String* p_tag, double p_x
 {
     Toplevel* t = self->toplevel();
     const Atom tag = p_tag ? p_tag->toAtom() : kNullAtom;
-    ArrayObject* placements = furniture::Access(self).lobbyPlacement();
+    ArrayObject* placements = save_furniture::Access(self).lobbyPlacement();
     bool credited = false;
     for (double i = game::lengthOf(placements) - 1; i >= 0; --i) {
         ArrayObject* placement = game::listOf(game::cellOf(t, placements, i));
-        if (!furniture::sameValue(t, game::cellOf(t, placement, 0), tag)
-            || !furniture::sameValue(t, game::cellOf(t, placement, 1), game::number(t, p_x))
-            || !furniture::sameValue(t, game::cellOf(t, placement, 2), game::number(t, p_y)))
+        if (!save_furniture::sameValue(t, game::cellOf(t, placement, 0), tag)
+            || !save_furniture::sameValue(t, game::cellOf(t, placement, 1), game::number(t, p_x))
+            || !save_furniture::sameValue(t, game::cellOf(t, placement, 2), game::number(t, p_y)))
             continue;
         placements->removeAt(int32_t(i));
-        if (ArrayObject* entry = furniture::entryOf(self, tag)) {
-            furniture::setCount(
-                t, entry, furniture::kAvailable, furniture::count(t, entry, furniture::kAvailable) + 1);
-            furniture::setCount(
-                t, entry, furniture::kPlaced, furniture::count(t, entry, furniture::kPlaced) - 1);
+        if (ArrayObject* entry = save_furniture::entryOf(self, tag)) {
+            save_furniture::setCount(t, entry, save_furniture::kAvailable,
+                save_furniture::count(t, entry, save_furniture::kAvailable) + 1);
+            save_furniture::setCount(t, entry, save_furniture::kPlaced,
+                save_furniture::count(t, entry, save_furniture::kPlaced) - 1);
             credited = true;
         }
     }
@@ -285,14 +289,14 @@ bool UserData_removeFurniFromLobby(ScriptObject* self, String* p_tag, double p_x
 
 bool UserData_placeWallpaperInLobby(ScriptObject* self, String* p_tag, double p_n, MethodEnv* env)
 {
-    return furniture::swapSurface(self, env, "wall", p_tag, p_n, &furniture::Access::lobbyWallpaper,
-        &furniture::Access::setLobbyWallpaper);
+    return save_furniture::swapSurface(self, env, "wall", p_tag, p_n, &save_furniture::Access::lobbyWallpaper,
+        &save_furniture::Access::setLobbyWallpaper);
 }
 
 bool UserData_placeFlooringInLobby(ScriptObject* self, String* p_tag, double p_n, MethodEnv* env)
 {
-    return furniture::swapSurface(self, env, "floor", p_tag, p_n, &furniture::Access::lobbyFlooring,
-        &furniture::Access::setLobbyFlooring);
+    return save_furniture::swapSurface(self, env, "floor", p_tag, p_n, &save_furniture::Access::lobbyFlooring,
+        &save_furniture::Access::setLobbyFlooring);
 }
 
 } // namespace tvmplus

@@ -20,7 +20,7 @@
 
 namespace tvmplus {
 
-namespace lobbyscore {
+namespace save_lobby {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 
@@ -105,33 +105,33 @@ double groupWeight(size_t pieces)
     return pieces == 1 ? 0.5 : pieces == 2 ? 0.75 : 1;
 }
 
-} // namespace lobbyscore
+} // namespace save_lobby
 
 // Every copy taken out restores a piece to fresh at the next ageing. An
 // entry a slot stored short is completed first (freshness 1, no days).
 void UserData_updateFurniFreshness(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* inventory = lobbyscore::Access(self).furniInventory();
+    ArrayObject* inventory = save_lobby::Access(self).furniInventory();
     for (double i = 0, n = game::lengthOf(inventory); i < n; ++i) {
         ArrayObject* entry = game::listOf(game::cellOf(t, inventory, i));
         if (!entry)
             continue;
-        if (game::cellIs(t, entry, lobbyscore::kPlaced, 0)) {
-            game::setCell(t, entry, lobbyscore::kFreshness, intToAtom(1));
-            game::setCell(t, entry, lobbyscore::kDaysPlaced, intToAtom(0));
+        if (game::cellIs(t, entry, save_lobby::kPlaced, 0)) {
+            game::setCell(t, entry, save_lobby::kFreshness, intToAtom(1));
+            game::setCell(t, entry, save_lobby::kDaysPlaced, intToAtom(0));
             continue;
         }
-        if (game::lengthOf(entry) <= lobbyscore::kFreshness)
-            game::setCell(t, entry, lobbyscore::kFreshness, intToAtom(1));
-        if (game::lengthOf(entry) <= lobbyscore::kDaysPlaced)
-            game::setCell(t, entry, lobbyscore::kDaysPlaced, intToAtom(0));
-        const double days = game::cellNumber(t, entry, lobbyscore::kDaysPlaced) + 1;
-        game::setCell(t, entry, lobbyscore::kDaysPlaced, game::number(t, days));
-        if (days >= lobbyscore::kDaysBeforeLoss) {
+        if (game::lengthOf(entry) <= save_lobby::kFreshness)
+            game::setCell(t, entry, save_lobby::kFreshness, intToAtom(1));
+        if (game::lengthOf(entry) <= save_lobby::kDaysPlaced)
+            game::setCell(t, entry, save_lobby::kDaysPlaced, intToAtom(0));
+        const double days = game::cellNumber(t, entry, save_lobby::kDaysPlaced) + 1;
+        game::setCell(t, entry, save_lobby::kDaysPlaced, game::number(t, days));
+        if (days >= save_lobby::kDaysBeforeLoss) {
             const double freshness
-                = game::cellNumber(t, entry, lobbyscore::kFreshness) - lobbyscore::kDailyLoss;
-            game::setCell(t, entry, lobbyscore::kFreshness, game::number(t, freshness < 0 ? 0 : freshness));
+                = game::cellNumber(t, entry, save_lobby::kFreshness) - save_lobby::kDailyLoss;
+            game::setCell(t, entry, save_lobby::kFreshness, game::number(t, freshness < 0 ? 0 : freshness));
         }
     }
 }
@@ -139,15 +139,15 @@ void UserData_updateFurniFreshness(ScriptObject* self, MethodEnv*)
 double UserData_getFurniItemFreshness(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* inventory = lobbyscore::Access(self).furniInventory();
+    ArrayObject* inventory = save_lobby::Access(self).furniInventory();
     const Atom tag = p_tag ? p_tag->toAtom() : kNullAtom;
     for (double i = 0, n = game::lengthOf(inventory); i < n; ++i) {
         ArrayObject* entry = game::listOf(game::cellOf(t, inventory, i));
-        if (!lobbyscore::sameValue(t, game::cellOf(t, entry, 0), tag))
+        if (!save_lobby::sameValue(t, game::cellOf(t, entry, 0), tag))
             continue;
-        if (game::lengthOf(entry) <= lobbyscore::kFreshness)
+        if (game::lengthOf(entry) <= save_lobby::kFreshness)
             return 1;
-        return game::cellNumber(t, entry, lobbyscore::kFreshness);
+        return game::cellNumber(t, entry, save_lobby::kFreshness);
     }
     return 0;
 }
@@ -167,7 +167,7 @@ ArrayObject* UserData_getLobbyItemsPerTheme(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     ArrayObject* counts = arrayClassOf(t)->newArray();
-    for (const lobbyscore::ThemeGroup& group : lobbyscore::themeGroups(self))
+    for (const save_lobby::ThemeGroup& group : save_lobby::themeGroups(self))
         counts->push(game::number(t, double(group.points.size())));
     return counts;
 }
@@ -177,8 +177,8 @@ double UserData_getLobbyMatchingInTheme(ScriptObject* self, String* p_theme, Met
     Toplevel* t = self->toplevel();
     const Atom theme = p_theme ? p_theme->toAtom() : kNullAtom;
     double matching = 0;
-    for (const Atom piece : lobbyscore::lobbyRecords(self))
-        matching += lobbyscore::sameValue(t, game::get(t, piece, "theme"), theme) ? 1 : 0;
+    for (const Atom piece : save_lobby::lobbyRecords(self))
+        matching += save_lobby::sameValue(t, game::get(t, piece, "theme"), theme) ? 1 : 0;
     return matching;
 }
 
@@ -186,11 +186,11 @@ double UserData_getLobbyMatchingInTheme(ScriptObject* self, String* p_theme, Met
 double UserData_getLobbyMatchingPoints(ScriptObject* self, MethodEnv*)
 {
     double total = 0;
-    for (const lobbyscore::ThemeGroup& group : lobbyscore::themeGroups(self)) {
+    for (const save_lobby::ThemeGroup& group : save_lobby::themeGroups(self)) {
         double sum = 0;
         for (const double points : group.points)
             sum += points;
-        total += std::ceil(sum * lobbyscore::groupWeight(group.points.size()));
+        total += std::ceil(sum * save_lobby::groupWeight(group.points.size()));
     }
     return total;
 }
@@ -198,7 +198,7 @@ double UserData_getLobbyMatchingPoints(ScriptObject* self, MethodEnv*)
 double UserData_getLobbyMaxPoints(ScriptObject* self, MethodEnv*)
 {
     double total = 0;
-    for (const lobbyscore::ThemeGroup& group : lobbyscore::themeGroups(self))
+    for (const save_lobby::ThemeGroup& group : save_lobby::themeGroups(self))
         for (const double points : group.points)
             total += points;
     return total;
@@ -209,8 +209,8 @@ double UserData_getLobbyMaxPoints(ScriptObject* self, MethodEnv*)
 double UserData_getBonusWaitOffset(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    lobbyscore::Access slots(self);
-    const Atom catalogue = lobbyscore::catalogue(self);
+    save_lobby::Access slots(self);
+    const Atom catalogue = save_lobby::catalogue(self);
     const Atom theme
         = game::call(t, catalogue, "getHolidayTag", { game::call(t, self->toAtom(), "getHolidayMonth") });
     double total = 0;
@@ -219,7 +219,7 @@ double UserData_getBonusWaitOffset(ScriptObject* self, MethodEnv*)
         if (game::cellIs(t, slots.bonusUpgrades(), i, 1))
             total
                 += t->core()->atomToNumber(game::get(t, game::cellOf(t, shopItems, i - 1), "waitingOffset"));
-    for (const Atom piece : lobbyscore::placedRecords(self))
+    for (const Atom piece : save_lobby::placedRecords(self))
         total += t->core()->atomToNumber(game::call(t, piece, "getWaitingOffset", { theme }));
     game::traceDebug(t, game::text(t, "Get Bonus Wait Offset: " + game::numberText(total) + ". "));
     return total;
@@ -232,12 +232,12 @@ bool UserData_hasBonusFurniture(ScriptObject* self, String* p_scoreType, String*
     const Atom key = game::call(t, self->toAtom(), "adjustBonusTagForCombos",
         { p_toppingType ? p_toppingType->toAtom() : kNullAtom });
     const Atom scoreType = p_scoreType ? p_scoreType->toAtom() : kNullAtom;
-    for (const Atom piece : lobbyscore::placedRecords(self)) {
+    for (const Atom piece : save_lobby::placedRecords(self)) {
         const Atom special = game::get(t, piece, "special");
-        const bool scores = lobbyscore::sameValue(t, special, game::textAtom(t, "score"))
-            || lobbyscore::sameValue(t, special, game::textAtom(t, "scorebubblegum"));
-        if (scores && lobbyscore::sameValue(t, game::get(t, piece, "scoreType"), scoreType)
-            && lobbyscore::sameValue(t, game::get(t, piece, "toppingType"), key))
+        const bool scores = save_lobby::sameValue(t, special, game::textAtom(t, "score"))
+            || save_lobby::sameValue(t, special, game::textAtom(t, "scorebubblegum"));
+        if (scores && save_lobby::sameValue(t, game::get(t, piece, "scoreType"), scoreType)
+            && save_lobby::sameValue(t, game::get(t, piece, "toppingType"), key))
             return true;
     }
     return false;

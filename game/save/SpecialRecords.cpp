@@ -15,7 +15,7 @@
 
 namespace tvmplus {
 
-namespace specialrecords {
+namespace save_specials {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 using game::cellIs;
@@ -74,36 +74,36 @@ bool unlocked(ScriptObject* self, Atom tag)
         == kTrueAtom;
 }
 
-} // namespace specialrecords
+} // namespace save_specials
 
 void UserData_earnSpecial(ScriptObject* self, double p_special, double p_customer, MethodEnv* env)
 {
-    if (!specialrecords::inRange(self, p_special))
+    if (!save_specials::inRange(self, p_special))
         return;
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    specialrecords::Access slots(self);
+    save_specials::Access slots(self);
     game::setCell(t, slots.specialsOwned(), p_special, intToAtom(1));
     game::setCell(t, slots.specialFromCustomer(), p_special, game::number(t, p_customer));
     game::callWhenWritten(
-        s, specialrecords::moduleField(self, "challengeManager"), "recordEarningSpecialRecipe");
+        s, save_specials::moduleField(self, "challengeManager"), "recordEarningSpecialRecipe");
 }
 
 bool UserData_hasSpecial(ScriptObject* self, double p_special, MethodEnv*)
 {
-    return specialrecords::inRange(self, p_special)
-        && game::cellIs(self->toplevel(), specialrecords::Access(self).specialsOwned(), p_special, 1);
+    return save_specials::inRange(self, p_special)
+        && game::cellIs(self->toplevel(), save_specials::Access(self).specialsOwned(), p_special, 1);
 }
 
 bool UserData_hasAnySpecials(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countEqual(self->toplevel(), specialrecords::Access(self).specialsOwned(), 1) > 0;
+    return save_specials::countEqual(self->toplevel(), save_specials::Access(self).specialsOwned(), 1) > 0;
 }
 
 bool UserData_hasNewSpecials(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    specialrecords::Access slots(self);
+    save_specials::Access slots(self);
     for (double i = 0, n = game::lengthOf(slots.specialsViewed()); i < n; ++i)
         if (game::cellIs(t, slots.specialsOwned(), i, 1) && game::cellIs(t, slots.specialsViewed(), i, 0))
             return true;
@@ -112,45 +112,45 @@ bool UserData_hasNewSpecials(ScriptObject* self, MethodEnv*)
 
 bool UserData_isSpecialViewed(ScriptObject* self, double p_special, MethodEnv*)
 {
-    return specialrecords::inRange(self, p_special)
-        && game::cellIs(self->toplevel(), specialrecords::Access(self).specialsViewed(), p_special, 1);
+    return save_specials::inRange(self, p_special)
+        && game::cellIs(self->toplevel(), save_specials::Access(self).specialsViewed(), p_special, 1);
 }
 
 void UserData_setSpecialViewed(ScriptObject* self, double p_special, MethodEnv*)
 {
-    if (specialrecords::inRange(self, p_special))
+    if (save_specials::inRange(self, p_special))
         game::setCell(
-            self->toplevel(), specialrecords::Access(self).specialsViewed(), p_special, intToAtom(1));
+            self->toplevel(), save_specials::Access(self).specialsViewed(), p_special, intToAtom(1));
 }
 
 double UserData_getSpecialsServed(ScriptObject* self, double p_special, MethodEnv*)
 {
-    return specialrecords::rangedCount(self, specialrecords::Access(self).specialsServed(), p_special);
+    return save_specials::rangedCount(self, save_specials::Access(self).specialsServed(), p_special);
 }
 
 void UserData_recordSpecialServed(ScriptObject* self, double p_special, MethodEnv*)
 {
-    specialrecords::addOne(self, specialrecords::Access(self).specialsServed(), p_special);
+    save_specials::addOne(self, save_specials::Access(self).specialsServed(), p_special);
 }
 
 double UserData_getSpecialStars(ScriptObject* self, double p_special, MethodEnv*)
 {
-    return specialrecords::rangedCount(self, specialrecords::Access(self).specialStars(), p_special);
+    return save_specials::rangedCount(self, save_specials::Access(self).specialStars(), p_special);
 }
 
 void UserData_recordSpecialStar(ScriptObject* self, double p_special, MethodEnv*)
 {
-    specialrecords::addOne(self, specialrecords::Access(self).specialStars(), p_special);
+    save_specials::addOne(self, save_specials::Access(self).specialStars(), p_special);
 }
 
 // A special never earned names customer 0, as the registry answers it.
 String* UserData_getSpecialCustomerName(ScriptObject* self, double p_special, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (!specialrecords::inRange(self, p_special))
+    if (!save_specials::inRange(self, p_special))
         return game::text(t, "???");
-    const double giver = game::cellNumber(t, specialrecords::Access(self).specialFromCustomer(), p_special);
-    const Atom name = game::call(t, specialrecords::moduleField(self, "customerData"), "getCustomerName",
+    const double giver = game::cellNumber(t, save_specials::Access(self).specialFromCustomer(), p_special);
+    const Atom name = game::call(t, save_specials::moduleField(self, "customerData"), "getCustomerName",
         { game::number(t, giver), kFalseAtom });
     return atomIsNullOrUndefined(name) ? nullptr : t->core()->atomToString(name);
 }
@@ -160,7 +160,7 @@ bool UserData_hasAllSpecialToppings(ScriptObject* self, double p_special, Method
 {
     Toplevel* t = self->toplevel();
     const Atom recipe = game::call(
-        t, specialrecords::moduleField(self, "gameData"), "getSpecial", { game::number(t, p_special) });
+        t, save_specials::moduleField(self, "gameData"), "getSpecial", { game::number(t, p_special) });
     if (atomIsNullOrUndefined(recipe))
         return false;
     ArrayObject* ingredients = game::listOf(game::get(t, recipe, "ingredients"));
@@ -169,13 +169,13 @@ bool UserData_hasAllSpecialToppings(ScriptObject* self, double p_special, Method
         const Atom entry = game::cellOf(t, ingredients, i);
         ArrayObject* choices = game::listOf(entry);
         if (!choices) {
-            if (!specialrecords::unlocked(self, entry))
+            if (!save_specials::unlocked(self, entry))
                 return false;
             continue;
         }
         for (double k = 0, m = game::lengthOf(choices); k < m; ++k) {
             const Atom element = game::cellOf(t, choices, k);
-            if (!specialrecords::isBlank(t, element) && !specialrecords::unlocked(self, element))
+            if (!save_specials::isBlank(t, element) && !save_specials::unlocked(self, element))
                 all = false;
         }
     }
@@ -190,57 +190,57 @@ void UserData_earnBadge(
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     s.tryCatch([&] {
-        specialrecords::Access slots(self);
+        save_specials::Access slots(self);
         game::setCell(t, slots.medalsEarned(), p_badge, intToAtom(1));
         game::setCell(t, slots.medalsViewed(), p_badge, intToAtom(1));
         slots.setTotalTips(slots.totalTips() + p_tips);
         slots.setTotalTickets(slots.totalTickets() + p_tickets);
-        const Atom api = game::get(t, specialrecords::moduleField(self, "apiHelper"), "api");
+        const Atom api = game::get(t, save_specials::moduleField(self, "apiHelper"), "api");
         game::call(t, api, "broadcastEvent", { game::textAtom(t, "earnedSticker") });
     });
 }
 
 bool UserData_hasViewedBadge(ScriptObject* self, double p_badge, MethodEnv*)
 {
-    ArrayObject* viewed = specialrecords::Access(self).medalsViewed();
+    ArrayObject* viewed = save_specials::Access(self).medalsViewed();
     return p_badge < game::lengthOf(viewed) && game::cellIs(self->toplevel(), viewed, p_badge, 1);
 }
 
 void UserData_setViewedBadge(ScriptObject* self, double p_badge, MethodEnv*)
 {
-    game::setCell(self->toplevel(), specialrecords::Access(self).medalsViewed(), p_badge, intToAtom(1));
+    game::setCell(self->toplevel(), save_specials::Access(self).medalsViewed(), p_badge, intToAtom(1));
 }
 
 double UserData_getTotalBadgesEarned(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countEqual(self->toplevel(), specialrecords::Access(self).medalsEarned(), 1);
+    return save_specials::countEqual(self->toplevel(), save_specials::Access(self).medalsEarned(), 1);
 }
 
 double UserData_getStatCustomersUnlocked(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countEqual(self->toplevel(), specialrecords::Access(self).customersUnlocked(), 1);
+    return save_specials::countEqual(self->toplevel(), save_specials::Access(self).customersUnlocked(), 1);
 }
 
 // Seals 1, 2 and 3 are bronze, silver and gold; each counts in the lower.
 double UserData_getStatCustomersBronze(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countAtLeast(self->toplevel(), specialrecords::Access(self).customerSeals(), 1);
+    return save_specials::countAtLeast(self->toplevel(), save_specials::Access(self).customerSeals(), 1);
 }
 
 double UserData_getStatCustomersSilver(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countAtLeast(self->toplevel(), specialrecords::Access(self).customerSeals(), 2);
+    return save_specials::countAtLeast(self->toplevel(), save_specials::Access(self).customerSeals(), 2);
 }
 
 double UserData_getStatCustomersGold(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countEqual(self->toplevel(), specialrecords::Access(self).customerSeals(), 3);
+    return save_specials::countEqual(self->toplevel(), save_specials::Access(self).customerSeals(), 3);
 }
 
 // The numeric flags of the upgrade record, which purchases leave at 0.
 double UserData_getStatUpgradesUnlocked(ScriptObject* self, MethodEnv*)
 {
-    return specialrecords::countEqual(self->toplevel(), specialrecords::Access(self).bonusUpgrades(), 1);
+    return save_specials::countEqual(self->toplevel(), save_specials::Access(self).bonusUpgrades(), 1);
 }
 
 } // namespace tvmplus

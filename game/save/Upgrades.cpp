@@ -18,7 +18,7 @@
 
 namespace tvmplus {
 
-namespace upgrades {
+namespace save_upgrades {
 
 using Access = gamelib::UserDataSlotsAccess<>;
 
@@ -38,7 +38,7 @@ void addToCell(Toplevel* t, ArrayObject* list, double index)
     game::setCell(t, list, index, game::number(t, game::cellNumber(t, list, index) + 1));
 }
 
-} // namespace upgrades
+} // namespace save_upgrades
 
 namespace game {
 
@@ -55,7 +55,8 @@ Atom catalogueRecord(ScriptObject* userData, std::string_view lookup, String* ta
 void countMinigamePrize(ScriptObject* userData, double minigame)
 {
     if (minigame > -1)
-        upgrades::addToCell(userData->toplevel(), upgrades::Access(userData).minigamePrizes(), minigame);
+        save_upgrades::addToCell(
+            userData->toplevel(), save_upgrades::Access(userData).minigamePrizes(), minigame);
 }
 
 } // namespace game
@@ -67,7 +68,7 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom upgrade = game::catalogueRecord(self, "getUpgradeFromTag", p_tag);
-    upgrades::Access slots(self);
+    save_upgrades::Access slots(self);
     const double price = t->core()->atomToNumber(game::get(t, upgrade, "price"));
     if (slots.totalTips() < price)
         return false;
@@ -75,26 +76,26 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
     if (game::positionOf(t, slots.bonusUpgrades(), tag) == -1)
         slots.bonusUpgrades()->push(tag);
     slots.setTotalTips(slots.totalTips() - price);
-    const Atom badges = upgrades::badgeManager(self);
+    const Atom badges = save_upgrades::badgeManager(self);
     game::callWhenWritten(s, badges, "recordUpgrade", { game::get(t, upgrade, "tag") });
     game::callWhenWritten(s, badges, "recordPurchase", { game::textAtom(t, "upgrade") });
     if (p_tag->equalsLatin1("coupon"))
         slots.setNumCoupons(slots.numCoupons() + 1);
     if (!p_skipSave)
-        upgrades::save(self);
+        save_upgrades::save(self);
     return true;
 }
 
 double UserData_getTotalBonuses(ScriptObject* self, MethodEnv*)
 {
-    return upgrades::Access(self).totalBonuses();
+    return save_upgrades::Access(self).totalBonuses();
 }
 
 // The upgrade positions 1 to totalBonuses whose flag is 0.
 ArrayObject* UserData_getAvailableBonuses(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    upgrades::Access slots(self);
+    save_upgrades::Access slots(self);
     ArrayObject* positions = arrayClassOf(t)->newArray();
     for (double k = 1; k <= slots.totalBonuses(); ++k)
         if (game::cellIs(t, slots.bonusUpgrades(), k, 0))
@@ -104,16 +105,16 @@ ArrayObject* UserData_getAvailableBonuses(ScriptObject* self, MethodEnv*)
 
 void UserData_earnMinigameTips(ScriptObject* self, double p_amount, MethodEnv*)
 {
-    upgrades::Access slots(self);
+    save_upgrades::Access slots(self);
     slots.setTotalTips(slots.totalTips() + p_amount);
-    upgrades::save(self);
+    save_upgrades::save(self);
 }
 
 void UserData_earnMinigameTickets(ScriptObject* self, double p_amount, MethodEnv*)
 {
-    upgrades::Access slots(self);
+    save_upgrades::Access slots(self);
     slots.setTotalTickets(slots.totalTickets() + p_amount);
-    upgrades::save(self);
+    save_upgrades::save(self);
 }
 
 // A play is saved with what the minigame pays at its end.
@@ -122,8 +123,8 @@ void UserData_recordMinigamePlayed(ScriptObject* self, double p_game, MethodEnv*
     if (!(p_game > -1))
         return;
     BodyScope s(env);
-    upgrades::addToCell(self->toplevel(), upgrades::Access(self).minigamesPlayed(), p_game);
-    game::callWhenWritten(s, upgrades::badgeManager(self), "recordPlayingMinigame");
+    save_upgrades::addToCell(self->toplevel(), save_upgrades::Access(self).minigamesPlayed(), p_game);
+    game::callWhenWritten(s, save_upgrades::badgeManager(self), "recordPlayingMinigame");
 }
 
 // The badge tracker calls this after each badge; the slot is saved by what
