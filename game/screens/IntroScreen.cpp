@@ -253,6 +253,16 @@ void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)
         refresh(s, field(self, name));
 }
 
+// The timeline at the stage's centre, shrunk on the narrowest screens only.
+void placeTimeline(Toplevel* t, Atom clip)
+{
+    const double scale = layoutX(t, 844, 1000, 1000) / 1000;
+    set(t, clip, "scaleX", number(t, scale));
+    set(t, clip, "scaleY", number(t, scale));
+    set(t, clip, "x", number(t, 240));
+    set(t, clip, "y", number(t, 160));
+}
+
 void listenForFrames(ScriptObject* self, bool on)
 {
     Toplevel* t = self->toplevel();
@@ -275,7 +285,7 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom game = introscene::module(self);
-    // 1-2
+    // The overlay on the stage, the timeline in its holder.
     const Atom overlay = construct(t, "intro_overlay");
     set(t, overlay, "x", number(t, 0));
     set(t, overlay, "y", number(t, 0));
@@ -284,7 +294,8 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom clip = construct(t, "intro_holder");
     set(t, me, "clip", clip);
     call(t, get(t, overlay, "holder"), "addChild", { clip });
-    // 3: the scene's clothes on a copy of the player's look.
+    introscene::placeTimeline(t, clip);
+    // The scene's clothes on a copy of the player's look.
     const Atom record = introscene::copyOf(t, get(t, game, "workerData"));
     const std::string character = introscene::characterOf(self);
     for (const introscene::Outfit& outfit : introscene::kOutfits) {
@@ -294,7 +305,7 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
         if (value)
             set(t, record, outfit.slot, textAtom(t, value));
     }
-    // 4: facing front, mirrored, and from the back, all hidden until placed.
+    // Facing front, mirrored, and from the back, all hidden until placed.
     const bool facings[][2] = { { false, false }, { false, true }, { true, false } };
     for (size_t i = 0; i < std::size(introscene::kAvatars); ++i) {
         const Atom avatar = construct(t, "verodIred.models.Worker",
@@ -304,7 +315,7 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, introscene::kAvatars[i], avatar);
         introscene::show(t, get(t, avatar, "clip"), false);
     }
-    // 5-8
+    // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     introscene::show(t, get(t, overlay, "waiting"), false);
     call(t, me, "updateLayout", { kNullAtom });
     call(t, get(t, game, "apiHelper"), "addEventListener",
@@ -314,7 +325,6 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     introscene::listenForFrames(self, true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
     introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", true);
-    // 9
     introscene::switchMusic(self, "build");
 }
 
@@ -328,14 +338,8 @@ void IntroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
             number(t, introscene::layoutX(t, 452, 496, 515)));
     }
     const Atom clip = introscene::field(self, "clip");
-    if (atomIsNullOrUndefined(clip))
-        return;
-    // The timeline is shrunk on the narrowest screens only.
-    const double scale = introscene::layoutX(t, 844, 1000, 1000) / 1000;
-    set(t, clip, "scaleX", number(t, scale));
-    set(t, clip, "scaleY", number(t, scale));
-    set(t, clip, "x", number(t, 240));
-    set(t, clip, "y", number(t, 160));
+    if (!atomIsNullOrUndefined(clip))
+        introscene::placeTimeline(t, clip);
 }
 
 // After a mute the click plays at volume 0.
@@ -408,7 +412,6 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom game = introscene::module(self);
     const Atom overlay = introscene::field(self, "overlayClip");
-    // 1
     if (!atomIsNullOrUndefined(game))
         call(t, get(t, game, "apiHelper"), "removeEventListener",
             { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
@@ -416,14 +419,14 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
         introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", false);
         introscene::listenForPress(self, get(t, overlay, "mute_btn"), "clickMute", false);
     }
-    // 2: worker, workerTurned, workerFlipped.
+    // The avatars go in the order worker, workerTurned, workerFlipped.
     for (const char* name : { "worker", "workerTurned", "workerFlipped" }) {
         const Atom avatar = get(t, me, name);
         if (!atomIsNullOrUndefined(avatar))
             call(t, avatar, "destroy");
         set(t, me, name, kNullAtom);
     }
-    // 3-4
+    // An error removing the frame listener does not stop the tear-down.
     const Atom clip = introscene::field(self, "clip");
     if (!atomIsNullOrUndefined(clip)) {
         call(t, clip, "stop");

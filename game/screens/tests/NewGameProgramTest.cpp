@@ -2,8 +2,8 @@
 // plays it from taps: `parlour --data D --game-log --input newgame.txt`
 // pressing the title's hidden sequence, Play, New on slot 2, the premade
 // male, then Skip in the intro, which hands over to the first day. The
-// slot's file holds the player's name, and the frames written equal those
-// of the same run painted whole each frame.
+// slot's file holds the player's name, the frames written equal those of
+// the same run painted whole each frame, and a next run continues the slot.
 #include "gen/title/TitleSettings.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -194,6 +194,19 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
         ASSERT_EQ(a.pixels, b.pixels) << "frame " << frame;
     }
     EXPECT_EQ(compared, (kFrames - kFirstCompared) / kPngEvery + 1);
+
+    // The next run continues slot 2: Play, then its Select (where New was).
+    {
+        std::ofstream input(dir + "/continue.txt");
+        for (const Tap& tap : { Tap { 100, 240, 220 }, Tap { 115, 208, 156 } })
+            input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
+    }
+    const ProgramRun next = runProgramAt(VH_PARLOUR,
+        "--frames 140 --png-every 0 --data " + dir + "/run --game-log --input " + dir + "/continue.txt --out "
+            + dir + "/next-frames");
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("Load from Existing Slot 2"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("Create New Slot"), std::string::npos) << next.output;
     fs::remove_all(dir);
 }
 
