@@ -6,6 +6,7 @@
 #include "gen/game/SlotSelectScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
 #include "game/screens/ScreenGuards.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -15,6 +16,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 #include <iterator>
 #include <string>
@@ -158,20 +160,23 @@ constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "ha
     { "eyeDefaultExpression", 15, nullptr }, { "mouthDefaultExpression", 1, nullptr },
     { "eyeHeight", 4, nullptr }, { "mouthHeight", 3, nullptr } };
 
-template <size_t N> Atom customSample(Toplevel* t, const char* gender, const LookValue (&look)[N])
+// The record's own set-up calls pass over what WorkerData has not written
+// yet, so that the choice still shows and leads on.
+template <size_t N> Atom customSample(BodyScope& s, const char* gender, const LookValue (&look)[N])
 {
+    Toplevel* t = s.toplevel();
     const Atom record = construct(t, "verodIred.data.WorkerData");
-    call(t, record, "setupDefaults");
-    call(t, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
+    callWhenWritten(s, record, "setupDefaults");
+    callWhenWritten(s, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
     for (const LookValue& value : look)
         set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
     return record;
 }
 
-Atom premade(Toplevel* t, const char* setup)
+Atom premade(BodyScope& s, const char* setup)
 {
-    const Atom record = construct(t, "verodIred.data.WorkerData");
-    call(t, record, setup);
+    const Atom record = construct(s.toplevel(), "verodIred.data.WorkerData");
+    callWhenWritten(s, record, setup);
     return record;
 }
 
@@ -397,12 +402,13 @@ void SlotSelectScreen_clickPremadeFemale(ScriptObject* self, MouseEventObject*, 
     slotscreen::choosePremade(self, "zaro", "PREMADE_FEMALE_NAME");
 }
 
-void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, MethodEnv* env)
 {
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
     slotscreen::playSound(self, "buttonclick.wav");
     set(t, self->toAtom(), "selectedCharacter", textAtom(t, "custom"));
-    call(t, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
+    callWhenWritten(s, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
     call(t, self->toAtom(), "startClosingScreen");
 }
@@ -449,8 +455,9 @@ void SlotSelectScreen_getSlotData(ScriptObject* self, MethodEnv*)
     }
 }
 
-void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv*)
+void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
 {
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     set(t, me, "currentMode", textAtom(t, "character"));
@@ -460,10 +467,10 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv*)
         double x;
         bool mirrored;
     } avatars[] = {
-        { 1, slotscreen::premade(t, "setupPremadeMale"), 115, true },
-        { 2, slotscreen::premade(t, "setupPremadeFemale"), 33, false },
-        { 3, slotscreen::customSample(t, "GENDER_MALE", slotscreen::kCustomMale), 79, true },
-        { 3, slotscreen::customSample(t, "GENDER_FEMALE", slotscreen::kCustomFemale), 68, false },
+        { 1, slotscreen::premade(s, "setupPremadeMale"), 115, true },
+        { 2, slotscreen::premade(s, "setupPremadeFemale"), 33, false },
+        { 3, slotscreen::customSample(s, "GENDER_MALE", slotscreen::kCustomMale), 79, true },
+        { 3, slotscreen::customSample(s, "GENDER_FEMALE", slotscreen::kCustomFemale), 68, false },
     };
     for (size_t k = 0; k < std::size(avatars); ++k) {
         const auto& avatar = avatars[k];

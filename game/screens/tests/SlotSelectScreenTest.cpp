@@ -147,6 +147,69 @@ TEST_F(SlotSelectScreenTest, PlayOnTheTitleOpensTheSlots)
         "");
 }
 
+// The slots slide in with their sound; Yes on a delete drops a topping.
+TEST_F(SlotSelectScreenTest, TheTraySlidesInAndADeleteDropsATopping)
+{
+    EXPECT_EQ(inMovie([&] {
+        saveSlotTwo();
+        open();
+        EXPECT_TRUE(playsTone(500, 200)); // trayslide.wav
+        EXPECT_FALSE(playsTone(900, 100));
+        press(get(m_t, slot(2), "delete_btn"));
+        press(get(m_t, get(m_t, slot(2), "confirmMC"), "yes_btn"));
+        EXPECT_TRUE(playsTone(900, 100)); // droptopping.wav
+    }),
+        "");
+}
+
+// New on slot 2, then the premade male: the slot is written with his name
+// and character, and once the choice's tray has hidden the intro of day 1
+// takes over from the slot screen.
+TEST_F(SlotSelectScreenTest, NewWithThePremadeMaleWritesTheSlotAndOpensTheIntro)
+{
+    EXPECT_EQ(inMovie([&] {
+        open();
+        press(get(m_t, slot(2), "new_btn"));
+        EXPECT_EQ(txt(screen(), "currentMode"), "character");
+        EXPECT_EQ(num(screen(), "selectedSlot"), 2);
+        press(get(m_t, get(m_t, get(m_t, clip(), "characters"), "slot1"), "inside"));
+        const Atom labels = call(m_t, user(), "loadLabelsForSlot", { number(m_t, 2) });
+        ASSERT_FALSE(atomIsNullOrUndefined(labels));
+        EXPECT_EQ(txt(labels, "name"), "Vidur Vediru");
+        EXPECT_EQ(txt(user(), "whichCharacter"), "zorev");
+        EXPECT_EQ(num(user(), "currentDay"), 1);
+    }),
+        "");
+    EXPECT_GT(runUntil([&] { return atomIsNullOrUndefined(screen()); }, 30), 0);
+    EXPECT_EQ(inMovie([&] { EXPECT_FALSE(atomIsNullOrUndefined(get(m_t, module(), "introScreen"))); }), "");
+}
+
+// Custom writes no slot: the worker is made in the editor first.
+TEST_F(SlotSelectScreenTest, CustomWritesNothingAndOpensTheEditor)
+{
+    EXPECT_EQ(inMovie([&] {
+        open();
+        press(get(m_t, slot(2), "new_btn"));
+        press(get(m_t, get(m_t, get(m_t, clip(), "characters"), "slot3"), "inside"));
+        EXPECT_EQ(txt(screen(), "selectedCharacter"), "custom");
+        EXPECT_TRUE(atomIsNull(call(m_t, user(), "loadLabelsForSlot", { number(m_t, 2) })));
+    }),
+        "");
+    // The tray's hide animation, then the hand-over.
+    runFrames(5);
+    const std::string error = inMovie([&] { call(m_t, screen(), "closeSlotSelectScreen", { kNullAtom }); });
+    // The editor is the workers folder's: it opens, or its constructor is
+    // the one that answers that it is not written yet.
+    bool opened = false;
+    inMovie([&] { opened = !atomIsNullOrUndefined(get(m_t, module(), "newCustomWorkerScreen")); });
+    EXPECT_TRUE(opened || error.find("NewCustomWorkerScreen") != std::string::npos) << error;
+    EXPECT_EQ(inMovie([&] {
+        EXPECT_TRUE(atomIsNull(call(m_t, user(), "loadLabelsForSlot", { number(m_t, 2) })));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, module(), "introScreen")));
+    }),
+        "");
+}
+
 } // namespace
 
 } // namespace tvmplus::gametest

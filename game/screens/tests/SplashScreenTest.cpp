@@ -103,6 +103,25 @@ TEST_F(SplashScreenTest, TheHiddenSequenceTogglesCheatModeAndAWrongPressResets)
         "");
 }
 
+// The sequence's jingle tells on from off.
+TEST_F(SplashScreenTest, TheSequencesJingleTellsOnFromOff)
+{
+    EXPECT_EQ(inMovie([&] {
+        press(get(m_t, clip(), "settings_btn"));
+        for (const int which : sequence())
+            pressCheat(which);
+        EXPECT_TRUE(cheatMode());
+        EXPECT_TRUE(playsTone(880, 300)); // customer_overjoyed.wav
+        EXPECT_FALSE(playsTone(220, 300)); // customer_pissed.wav
+        press(get(m_t, clip(), "settings_btn"));
+        for (const int which : sequence())
+            pressCheat(which);
+        EXPECT_FALSE(cheatMode());
+        EXPECT_TRUE(playsTone(220, 300));
+    }),
+        "");
+}
+
 TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
 {
     size_t before = 0;

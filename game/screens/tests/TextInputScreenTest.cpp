@@ -2,8 +2,11 @@
 // its overlay: each mode's settings, the quotes made plain, and Return
 // closing at once on iOS and once after a delay elsewhere.
 #include "game/screens/tests/ScreensFixture.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
+#include "text/classic/natives/FontObject.h"
 
 #include <string>
+#include <vector>
 
 namespace tvmplus::gametest {
 
@@ -109,6 +112,54 @@ TEST_F(TextInputScreenTest, ReturnClosesAtOnceOnIOSAndOnceAfterADelayElsewhere)
         EXPECT_EQ(txt(m_closed, "text"), "Bo");
         EXPECT_TRUE(atomIsNull(get(m_t, m_screen, "closeTimer")));
         call(m_t, m_screen, "destroy");
+    }),
+        "");
+}
+
+// The device's families decide the entry's: "ZumpaYo Regular" first, then
+// "ZumpaYo", then "ZumpaYo-Regular", and "ZumpaYo Regular" when none is
+// there.
+TEST_F(TextInputScreenTest, TheFontIsTheFirstPreferredFamilyTheDeviceLists)
+{
+    static std::vector<std::string> listed;
+    FontClass::setDeviceFamilyLister([] { return listed; });
+    const struct {
+        std::vector<std::string> families;
+        const char* family;
+    } cases[] = {
+        { { "DejaVu Sans", "ZumpaYo" }, "ZumpaYo" },
+        { { "ZumpaYo", "ZumpaYo Regular" }, "ZumpaYo Regular" },
+        { { "ZumpaYo-Regular" }, "ZumpaYo-Regular" },
+        { { "ZumpaYo-Regular", "ZumpaYo" }, "ZumpaYo" },
+        { { "DejaVu Sans" }, "ZumpaYo Regular" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        listed = c.families;
+        EXPECT_EQ(inMovie([&] {
+            open("", false);
+            EXPECT_EQ(txt(entry(), "fontFamily"), c.family);
+            call(m_t, m_screen, "destroy");
+        }),
+            "");
+    }
+    ::installPlatformTextRenderer();
+}
+
+// Each mode's set, by its length as the entry's restrict syntax spells it.
+TEST_F(TextInputScreenTest, EachModeAdmitsItsCharacterSet)
+{
+    EXPECT_EQ(inMovie([&] {
+        for (const bool multiline : { false, true }) {
+            SCOPED_TRACE(multiline);
+            open("", multiline);
+            const std::string allowed = txt(entry(), "restrict");
+            int characters = 0;
+            for (const char byte : allowed)
+                characters += (uint8_t(byte) & 0xC0) != 0x80;
+            EXPECT_EQ(characters, multiline ? 87 : 67);
+            call(m_t, m_screen, "destroy");
+        }
     }),
         "");
 }
