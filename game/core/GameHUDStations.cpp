@@ -83,7 +83,56 @@ void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_di
         call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
 }
 
-// Activates the target; an error there is logged and the hand-over of the
+namespace gamehud {
+
+// The one-off hints a switch may bring, the first that applies; else, once
+// a day, the sticker hint's check.
+void checkHints(Toplevel* t, ScriptObject* self, String* target)
+{
+    const Atom me = self->toAtom();
+    const Atom module = moduleOf(self);
+    const Atom userData = get(t, module, "userData");
+    Hud hud(self);
+    const auto trained = [&](const char* hint) {
+        return call(t, userData, "hasTrained", { textAtom(t, hint) }) == kTrueAtom;
+    };
+    const auto show = [&](const char* hint, bool mark) {
+        call(t, me, "showContextTraining", { textAtom(t, hint) });
+        if (mark)
+            call(t, userData, "setTrained", { textAtom(t, hint) });
+    };
+    const auto numberOf = [&](Atom value) { return t->core()->atomToNumber(value); };
+    const bool waitingToEnd = get(t, get(t, module, "orderScreen"), "isWaitingToEnd") == kTrueAtom;
+    if (is(target, "order")) {
+        const double day = numberOf(call(t, userData, "getDay"));
+        const double rank = numberOf(call(t, userData, "getRank"));
+        const bool manyTickets
+            = numberOf(get(t, get(t, get(t, module, "ticketManager"), "tickets"), "length")) > 1;
+        if (call(t, userData, "hasRibbon") == kTrueAtom && !trained("ribbon") && !waitingToEnd)
+            return show("ribbon", true);
+        if (!trained("ticketbuttons") && day > 1 && manyTickets)
+            return show("ticketbuttons", false);
+        if (trained("ticketbuttons") && !trained("tickettray") && day > 1 && manyTickets)
+            return show("tickettray", false);
+        if (is(hud.currentStation(), "takeOrder") && rank >= 11 && !trained("season"))
+            return show("season", true);
+        if (day > 1 && rank > 6 && !trained("clothingbonus"))
+            return show("clothingbonus", true);
+    }
+    if (!waitingToEnd && hud.shouldCheckStickerTraining() && !trained("stickeropenmenu")
+        && call(t, get(t, module, "customerData"), "anyCustomersHaveGiftBox", { kTrueAtom }) == kTrueAtom) {
+        logDebug(t, text(t, "Show Sticker Open Menu"));
+        show("stickeropenmenu", false);
+        hud.setShouldCheckStickerTraining(false);
+    } else if (hud.shouldCheckStickerTraining()) {
+        logDebug(t, text(t, "Stop checking for Sticker Training to open menu."));
+        hud.setShouldCheckStickerTraining(false);
+    }
+}
+
+} // namespace gamehud
+
+// Activates the target and checks for hints; an error there is logged and the hand-over of the
 // station still happens.
 void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
 {
@@ -109,6 +158,7 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
             call(t, get(t, module, "bakeScreen"), "checkForEndingFoods");
             call(t, module, "showFinishDayScreen");
         }
+        gamehud::checkHints(t, self, target);
     } catch (const ScriptException& e) {
         logError(t,
             join(t,

@@ -339,6 +339,7 @@ TEST_F(HudTest, TheStationButtonsSwitchAlongThePreparationRow)
                 recorder(kStationFields[i], { "activateScreen", "deactivateScreen", "checkForEndingFoods" }));
         const Atom tickets = recorder("ticketManager", {});
         put(tickets, "isDraggingTicket", kFalseAtom);
+        put(tickets, "tickets", game::construct(m_t, "Array"));
         stand(&Slots::setTicketManager, tickets);
         standSound({ "playSound" });
         // The day starts at the order station at once.
@@ -375,6 +376,13 @@ TEST_F(HudTest, TheStationButtonsSwitchAlongThePreparationRow)
         call(hud, "finishTransition");
         EXPECT_EQ(textOf(get(hud, "currentStation")), "dough");
         EXPECT_EQ(numberOf(child(hud, "point_dough"), "currentFrame"), 2);
+        // With no hint to show, the sticker hint's check ran once, at the
+        // day's first switch.
+        int stops = 0;
+        for (const std::string& line : gametest::tracedLines())
+            stops += line.find("Stop checking for Sticker Training to open menu.") != std::string::npos;
+        EXPECT_EQ(stops, 1);
+        EXPECT_FALSE(logged("ERROR with GameHUD"));
 
         // The right button hides at the end of the row.
         put(hud, "currentStation", text("build"));
