@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tvmplus::game {
 
@@ -158,6 +159,21 @@ Atom tintTransform(Toplevel* t, double colour)
     set(t, transform, "greenMultiplier", number(t, double((k >> 8) & 255) / 255));
     set(t, transform, "blueMultiplier", number(t, double(k & 255) / 255));
     return transform;
+}
+
+void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floorPieces)
+{
+    const auto showDesign = [&](const char* parts, const char* prefix, int count, const char* field) {
+        const Atom holder = get(t, lobby, parts);
+        for (int i = 1; i <= count; ++i)
+            call(t, get(t, holder, prefix + std::to_string(i)), "gotoAndStop", { get(t, userData, field) });
+    };
+    showDesign("wallparts", "wall", wallPieces, "lobbyWallpaper");
+    showDesign("floorparts", "floor", floorPieces, "lobbyFlooring");
+    set(t, get(t, get(t, lobby, "trim"), "transform"), "colorTransform",
+        tintTransform(t, t->core()->atomToNumber(get(t, userData, "lobbyTrim"))));
+    set(t, get(t, lobby, "wallparts"), "mask", get(t, lobby, "wallmask"));
+    set(t, get(t, lobby, "floorparts"), "mask", get(t, lobby, "floormask"));
 }
 
 } // namespace tvmplus::game
