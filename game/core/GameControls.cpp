@@ -9,6 +9,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
 
@@ -22,12 +23,15 @@ namespace gamecycle {
 
 using Controls = gamelib::GameControlsSlotsAccess<>;
 
-// What a day advances each frame before the serving screens, in this order.
-constexpr const char* kManagers[] = { "customerManager", "ticketManager" };
-constexpr const char* kStations[] = { "takeOrderScreen", "diningTakeOrderScreen", "orderScreen",
-    "doughScreen", "bakeScreen", "buildScreen" };
+namespace names = gamelib::names;
+
+// What a day advances each frame before the serving screens, in this order;
+// by their generated keys, interned once, so that a frame makes no names.
+constexpr NameKey kManagers[] = { names::customerManager, names::ticketManager };
+constexpr NameKey kStations[] = { names::takeOrderScreen, names::diningTakeOrderScreen, names::orderScreen,
+    names::doughScreen, names::bakeScreen, names::buildScreen };
 // Advanced also after the day's last serving, when they exist.
-constexpr const char* kServing[] = { "giveOrderScreen", "diningGiveOrderScreen" };
+constexpr NameKey kServing[] = { names::giveOrderScreen, names::diningGiveOrderScreen };
 
 Atom moduleOf(ScriptObject* self)
 {
@@ -84,28 +88,28 @@ void GameControls_keyListener(ScriptObject*, KeyboardEventObject*, MethodEnv*)
 {
 }
 
-void GameControls_gameCycle(ScriptObject* self, EventObject*, MethodEnv*)
+void GameControls_gameCycle(ScriptObject* self, EventObject*, MethodEnv* env)
 {
-    Toplevel* t = self->toplevel();
+    BodyScope s(env);
     gamecycle::Controls controls(self);
     MovieClipObject* gameObj = controls.gameObj();
     const Atom module = gamecycle::moduleOf(self);
-    if (call(t, module, "isGamePaused") == kTrueAtom)
+    if (s.call(module, gamecycle::names::isGamePaused) == kTrueAtom)
         return;
     controls.setGameplayTimer(controls.gameplayTimer() + 1);
     gamelib::GameModuleSlotsAccess<> slots(gameObj);
     if (ScriptObject* hud = slots.hud())
-        call(t, hud->toAtom(), "updateHUD");
+        s.call(hud->toAtom(), gamecycle::names::updateHUD);
     if (!slots.dayIsOver()) {
-        for (const char* manager : gamecycle::kManagers)
-            call(t, get(t, module, manager), "updateManager");
-        for (const char* station : gamecycle::kStations)
-            call(t, get(t, module, station), "updateScreen");
+        for (const NameKey manager : gamecycle::kManagers)
+            s.call(s.get(module, manager), gamecycle::names::updateManager);
+        for (const NameKey station : gamecycle::kStations)
+            s.call(s.get(module, station), gamecycle::names::updateScreen);
     }
-    for (const char* serving : gamecycle::kServing) {
-        const Atom screen = get(t, module, serving);
+    for (const NameKey serving : gamecycle::kServing) {
+        const Atom screen = s.get(module, serving);
         if (!atomIsNullOrUndefined(screen))
-            call(t, screen, "updateScreen");
+            s.call(screen, gamecycle::names::updateScreen);
     }
 }
 
