@@ -426,6 +426,35 @@ TEST_F(HudTest, TheStationButtonsSwitchAlongThePreparationRow)
         "");
 }
 
+// The day's start with the counter itself: it slides in under the display
+// and hands back, and the display shows the order station's buttons.
+TEST_F(HudTest, TheDayStartsAtTheCounterUnderTheDisplay)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom m = module();
+        const Atom hud = openHud();
+        const Atom lineup = game::construct(m_t, "Array");
+        call(lineup, "push", { num(5) });
+        put(get(m, "customerManager"), "customerLineup", lineup);
+        const Atom counter = game::construct(m_t, "verodIred.screens.OrderScreen", { m });
+        put(m, "orderScreen", counter);
+        call(hud, "startHUD");
+        EXPECT_EQ(get(hud, "duringTransition"), kTrueAtom);
+        EXPECT_EQ(get(hud, "isPhoneActive"), kTrueAtom);
+        for (int i = 0; i < 10 && get(hud, "duringTransition") == kTrueAtom; ++i)
+            call(counter, "updateScreen");
+        EXPECT_EQ(get(hud, "duringTransition"), kFalseAtom);
+        EXPECT_EQ(textOf(get(hud, "currentStation")), "order");
+        EXPECT_EQ(numberOf(child(hud, "point_order"), "currentFrame"), 2);
+        EXPECT_EQ(numberOf(child(hud, "point_bake"), "currentFrame"), 1);
+        EXPECT_EQ(get(child(hud, "station_left_btn"), "visible"), kFalseAtom);
+        EXPECT_EQ(get(child(hud, "station_right_btn"), "visible"), kTrueAtom);
+        // The display lies over the station.
+        EXPECT_EQ(get(get(hud, "clip"), "parent"), get(m, "gameOverlay"));
+    }),
+        "");
+}
+
 TEST_F(HudTest, TheTutorialGatesTheArrows)
 {
     ASSERT_EQ(inMovie([&] {
