@@ -229,7 +229,11 @@ TEST_F(HudTest, TheLayoutFollowsEachScreenFit)
         // Torn down: off the overlay, and deaf to fits.
         const Atom overlay = get(module(), "gameOverlay");
         const double before = numberOf(overlay, "numChildren");
+        const Atom left = child(hud, "station_left_btn");
+        const Atom press = text(get(module(), "isMultiTouch") == kTrueAtom ? "touchBegin" : "mouseDown");
+        EXPECT_EQ(call(left, "hasEventListener", { press }), kTrueAtom);
         call(hud, "destroy");
+        EXPECT_EQ(call(left, "hasEventListener", { press }), kFalseAtom);
         EXPECT_EQ(numberOf(overlay, "numChildren"), before - 1);
         EXPECT_TRUE(atomIsNull(get(hud, "clip")));
         call(module(), "handleResize", { kNullAtom, num(1136), num(640) });

@@ -259,9 +259,12 @@ TEST_F(StartDaySceneTest, CustomersOnThePlaceholders)
         put(module(), "isCheatMode", kTrueAtom);
         call(scene(), "clickScreen", { kNullAtom });
         EXPECT_EQ(numberOf(clip, "currentFrame"), 143);
+        // Removed before its end, the scene hears no more frames.
         call(module(), "removeStartDayScreen");
         EXPECT_TRUE(atomIsNull(scene()));
         EXPECT_TRUE(atomIsNull(get(clip, "parent")));
+        for (const char* event : { "enterFrame", "mouseDown" })
+            EXPECT_EQ(call(clip, "hasEventListener", { text(event) }), kFalseAtom) << event;
     }),
         "");
 }
