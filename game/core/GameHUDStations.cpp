@@ -285,16 +285,30 @@ void GameHUD_hideStationButtons(ScriptObject* self, MethodEnv*)
         game::set(t, gamehud::child(t, self, button), "visible", kFalseAtom);
 }
 
-// The customer alert and phone indicator are the display's clip's
-// (docs/waits.md); until then there is nothing to show or hide.
-void GameHUD_hideCustomerAlert(ScriptObject*, MethodEnv*)
+// The order station's calls on its marker's alert and on the phone.
+void GameHUD_hideCustomerAlert(ScriptObject* self, MethodEnv* env)
 {
+    Toplevel* t = self->toplevel();
+    BodyScope s(env);
+    s.tryCatch([&] {
+        const Atom alert = get(t, gamehud::child(t, self, "point_order"), "alert");
+        call(t, alert, "stop");
+        game::set(t, alert, "visible", kFalseAtom);
+    });
 }
-void GameHUD_showPhoneRinging(ScriptObject*, MethodEnv*)
+
+// Only on the days the phone works.
+void GameHUD_showPhoneRinging(ScriptObject* self, MethodEnv*)
 {
+    Toplevel* t = self->toplevel();
+    if (gamehud::Hud(self).canUsePhone())
+        call(t, gamehud::child(t, self, "phone"), "gotoAndPlay", { intToAtom(2) });
 }
-void GameHUD_stopPhoneRinging(ScriptObject*, MethodEnv*)
+
+void GameHUD_stopPhoneRinging(ScriptObject* self, MethodEnv*)
 {
+    Toplevel* t = self->toplevel();
+    call(t, gamehud::child(t, self, "phone"), "gotoAndStop", { intToAtom(1) });
 }
 
 // Logs and clears the hint; its clip is the display's (docs/waits.md).

@@ -304,6 +304,14 @@ TEST_F(HudTest, PanelsSlideByTheirRules)
         frames(3);
         EXPECT_EQ(numberOf(child(hud, "phone"), "y"), 372);
         EXPECT_EQ(get(child(hud, "phone"), "visible"), kFalseAtom);
+        call(hud, "showPhoneRinging");
+        EXPECT_EQ(numberOf(child(hud, "phone"), "currentFrame"), 1);
+        put(hud, "canUsePhone", kTrueAtom);
+        call(hud, "showPhoneRinging");
+        EXPECT_EQ(numberOf(child(hud, "phone"), "currentFrame"), 2);
+        call(hud, "stopPhoneRinging");
+        EXPECT_EQ(numberOf(child(hud, "phone"), "currentFrame"), 1);
+        put(hud, "canUsePhone", kFalseAtom);
 
         // While serving the side tray leaves at 15 a frame until it is 150
         // past the right edge; back at a station it returns and snaps.
