@@ -1,9 +1,8 @@
-// game/core/GameHUDStations.cpp: the least form of the heads-up display that
-// the stations need: it keeps which station is shown and hands a switch from
-// the outgoing screen to the incoming one (startTransition, triggerTransition,
-// finishTransition), and takes the stations' display calls. Its clip, buttons,
-// tip jar, phone, alerts and hints are the display's own and grow here
-// (docs/waits.md).
+// game/core/GameHUDStations.cpp: station switching on the heads-up display:
+// the two station buttons, and the three-phase hand-over from the outgoing
+// screen to the incoming one (startTransition, triggerTransition,
+// finishTransition) with the buttons and markers it shows at each station.
+#include "game/core/GameHUDParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/GameHUD.h"
@@ -21,14 +20,17 @@
 
 namespace tvmplus {
 
-using namespace game;
+using game::call;
+using game::get;
+using game::join;
+using game::logDebug;
+using game::logError;
+using game::number;
+using game::text;
+using game::textAtom;
 
-namespace {
+namespace gamehud {
 
-using Hud = gamelib::GameHUDSlotsAccess<>;
-
-// The game module's field of the screen a station name shows; null for
-// "none", "ending" and unknown names.
 const char* screenField(String* station)
 {
     static const struct {
@@ -51,26 +53,13 @@ bool is(String* station, std::string_view name)
     return station && std::string_view(StringUtf8Copy(station).c_str()) == name;
 }
 
-Atom moduleOf(ScriptObject* self)
-{
-    MovieClipObject* module = Hud(self).gameObj();
-    return module ? module->toAtom() : kNullAtom;
-}
-
-} // namespace
-
-// The display's art and listeners are its own (docs/waits.md).
-void GameHUD_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
-{
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Hud(self).setGameObj(p_gameObj);
-}
+} // namespace gamehud
 
 // Ignored while a switch runs; with no screen shown the target comes at once.
 void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_direction, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Hud hud(self);
+    gamehud::Hud hud(self);
     if (hud.duringTransition())
         return;
     logDebug(t,
@@ -80,27 +69,76 @@ void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_di
     hud.setTransitionToScreen(p_toScreen);
     hud.setDuringTransition(true);
     hud.setTransitionDirection(p_direction);
-    const char* current = screenField(hud.currentStation());
+    const char* current = gamehud::screenField(hud.currentStation());
     if (current)
-        call(t, get(t, moduleOf(self), current), "deactivateScreen", { number(t, p_direction) });
+        call(t, get(t, gamehud::moduleOf(self), current), "deactivateScreen", { number(t, p_direction) });
     else
         call(t, self->toAtom(), "triggerTransition");
     call(t, self->toAtom(), "hideStationButtons");
-    if (!is(p_toScreen, "giveOrder") && !is(p_toScreen, "diningGiveOrder"))
+    if (!gamehud::is(p_toScreen, "giveOrder") && !gamehud::is(p_toScreen, "diningGiveOrder"))
         hud.setIsTipjarActive(false);
-    if (!is(p_toScreen, "order"))
+    if (!gamehud::is(p_toScreen, "order"))
         hud.setIsPhoneActive(false);
-    if (current && !is(hud.whichContextTraining(), "none"))
+    if (current && !gamehud::is(hud.whichContextTraining(), "none"))
         call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
 }
 
-// Activates the target; an error there is logged and the hand-over of the
+namespace gamehud {
+
+// The one-off hints a switch may bring, the first that applies; else, once
+// a day, the sticker hint's check.
+void checkHints(Toplevel* t, ScriptObject* self, String* target)
+{
+    const Atom me = self->toAtom();
+    const Atom module = moduleOf(self);
+    const Atom userData = get(t, module, "userData");
+    Hud hud(self);
+    const auto trained = [&](const char* hint) {
+        return call(t, userData, "hasTrained", { textAtom(t, hint) }) == kTrueAtom;
+    };
+    const auto show = [&](const char* hint, bool mark) {
+        call(t, me, "showContextTraining", { textAtom(t, hint) });
+        if (mark)
+            call(t, userData, "setTrained", { textAtom(t, hint) });
+    };
+    const auto numberOf = [&](Atom value) { return t->core()->atomToNumber(value); };
+    const bool waitingToEnd = get(t, get(t, module, "orderScreen"), "isWaitingToEnd") == kTrueAtom;
+    if (is(target, "order")) {
+        const double day = numberOf(call(t, userData, "getDay"));
+        const double rank = numberOf(call(t, userData, "getRank"));
+        const bool manyTickets
+            = numberOf(get(t, get(t, get(t, module, "ticketManager"), "tickets"), "length")) > 1;
+        if (call(t, userData, "hasRibbon") == kTrueAtom && !trained("ribbon") && !waitingToEnd)
+            return show("ribbon", true);
+        if (!trained("ticketbuttons") && day > 1 && manyTickets)
+            return show("ticketbuttons", false);
+        if (trained("ticketbuttons") && !trained("tickettray") && day > 1 && manyTickets)
+            return show("tickettray", false);
+        if (is(hud.currentStation(), "takeOrder") && rank >= 11 && !trained("season"))
+            return show("season", true);
+        if (day > 1 && rank > 6 && !trained("clothingbonus"))
+            return show("clothingbonus", true);
+    }
+    if (!waitingToEnd && hud.shouldCheckStickerTraining() && !trained("stickeropenmenu")
+        && call(t, get(t, module, "customerData"), "anyCustomersHaveGiftBox", { kTrueAtom }) == kTrueAtom) {
+        logDebug(t, text(t, "Show Sticker Open Menu"));
+        show("stickeropenmenu", false);
+        hud.setShouldCheckStickerTraining(false);
+    } else if (hud.shouldCheckStickerTraining()) {
+        logDebug(t, text(t, "Stop checking for Sticker Training to open menu."));
+        hud.setShouldCheckStickerTraining(false);
+    }
+}
+
+} // namespace gamehud
+
+// Activates the target and checks for hints; an error there is logged and the hand-over of the
 // station still happens.
 void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Hud hud(self);
-    const Atom module = moduleOf(self);
+    gamehud::Hud hud(self);
+    const Atom module = gamehud::moduleOf(self);
     String* target = hud.transitionToScreen();
     try {
         logDebug(t,
@@ -108,18 +146,19 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
                 { textAtom(t, "Trigger Transition: "),
                     hud.currentStation() ? hud.currentStation()->toAtom() : kNullAtom, textAtom(t, " --> "),
                     target ? target->toAtom() : kNullAtom }));
-        if (const char* field = screenField(target)) {
+        if (const char* field = gamehud::screenField(target)) {
             call(t, get(t, module, field), "activateScreen", { number(t, hud.transitionDirection()) });
-            if (is(target, "order"))
+            if (gamehud::is(target, "order"))
                 call(t, module, "finishTrainingStep", { number(t, 9), number(t, 34) });
-            else if (is(target, "build"))
+            else if (gamehud::is(target, "build"))
                 call(t, module, "finishTrainingStep", { number(t, 20) });
-            else if (is(target, "giveOrder"))
+            else if (gamehud::is(target, "giveOrder"))
                 call(t, module, "finishTrainingStep", { number(t, 33) });
-        } else if (is(target, "ending")) {
+        } else if (gamehud::is(target, "ending")) {
             call(t, get(t, module, "bakeScreen"), "checkForEndingFoods");
             call(t, module, "showFinishDayScreen");
         }
+        gamehud::checkHints(t, self, target);
     } catch (const ScriptException& e) {
         logError(t,
             join(t,
@@ -127,36 +166,149 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
     }
     hud.setCurrentStation(target);
     hud.setTransitionToScreen(text(t, "none"));
-    if (is(target, "giveOrder") || is(target, "diningGiveOrder")) {
+    if (gamehud::is(target, "giveOrder") || gamehud::is(target, "diningGiveOrder")) {
         hud.setIsTipjarActive(true);
         hud.setIsTicketMeterActive(true);
     }
-    if (is(target, "order"))
+    if (gamehud::is(target, "order"))
         hud.setIsPhoneActive(true);
 }
 
 void GameHUD_finishTransition(ScriptObject* self, MethodEnv*)
 {
-    Hud(self).setDuringTransition(false);
+    gamehud::Hud(self).setDuringTransition(false);
     call(self->toplevel(), self->toAtom(), "updateStationButtons");
 }
 
-// The station buttons, alerts and phone indicator are the display's clip's
-// (docs/waits.md); without it there is nothing to show or hide.
-void GameHUD_updateStationButtons(ScriptObject*, MethodEnv*)
+namespace gamehud {
+
+// The preparation row, left to right, and what each switch button shows
+// there: the markers' frames, the left and right buttons' frame labels and
+// visibility, and the marker whose alert the arrival clears.
+struct Buttons {
+    const char* station;
+    int markers[4];
+    const char* left;
+    bool leftShown;
+    const char* right;
+    bool rightShown;
+    const char* alert;
+};
+constexpr Buttons kButtons[] = {
+    { "order", { 2, 1, 1, 1 }, "order", false, "dough", true, "point_order" },
+    { "dough", { 1, 2, 1, 1 }, "order", true, "bake", true, nullptr },
+    { "bake", { 1, 1, 2, 1 }, "dough", true, "build", true, "point_bake" },
+    { "build", { 1, 1, 1, 2 }, "bake", true, "build", false, nullptr },
+};
+constexpr const char* kMarkers[] = { "point_order", "point_dough", "point_bake", "point_build" };
+
+// A station button press: from each station, the switch target and the
+// tutorial steps the press completes.
+struct Switch {
+    const char* from;
+    const char* to;
+    double steps[2];
+    int stepCount;
+};
+constexpr Switch kRight[] = { { "bake", "build", { 3 }, 1 }, { "dough", "bake", { 2, 15 }, 2 },
+    { "order", "dough", { 1, 10 }, 2 } };
+constexpr Switch kLeft[]
+    = { { "dough", "order", { 6 }, 1 }, { "bake", "dough", { 5 }, 1 }, { "build", "bake", { 4 }, 1 } };
+
+template <size_t N>
+void clickStation(
+    ScriptObject* self, Atom event, const char* traceText, double direction, const Switch (&moves)[N])
 {
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom module = gamehud::moduleOf(self);
+    game::logInfo(t, text(t, traceText));
+    if (get(t, get(t, module, "ticketManager"), "isDraggingTicket") == kTrueAtom)
+        return;
+    gamehud::Hud hud(self);
+    if (hud.isZoomMode() || call(t, me, "canClickInTraining", { event }) != kTrueAtom
+        || hud.duringTransition())
+        return;
+    for (const Switch& move : moves) {
+        if (!gamehud::is(hud.currentStation(), move.from))
+            continue;
+        call(t, me, "startTransition", { textAtom(t, move.to), number(t, direction) });
+        if (move.stepCount == 1)
+            call(t, module, "finishTrainingStep", { number(t, move.steps[0]) });
+        else
+            call(t, module, "finishTrainingStep", { number(t, move.steps[0]), number(t, move.steps[1]) });
+        break;
+    }
+    call(t, get(t, module, "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
 }
-void GameHUD_hideStationButtons(ScriptObject*, MethodEnv*)
+
+} // namespace gamehud
+
+void GameHUD_clickStationRight(ScriptObject* self, Atom p_event, MethodEnv*)
 {
+    gamehud::clickStation(self, p_event, "Click Station Right", -1, gamehud::kRight);
 }
-void GameHUD_hideCustomerAlert(ScriptObject*, MethodEnv*)
+
+void GameHUD_clickStationLeft(ScriptObject* self, Atom p_event, MethodEnv*)
 {
+    gamehud::clickStation(self, p_event, "Click Station Left", 1, gamehud::kLeft);
 }
-void GameHUD_showPhoneRinging(ScriptObject*, MethodEnv*)
+
+void GameHUD_updateStationButtons(ScriptObject* self, MethodEnv*)
 {
+    using namespace gamehud;
+    Toplevel* t = self->toplevel();
+    static constexpr Buttons kElsewhere { nullptr, { 1, 1, 1, 1 }, "order", false, "dough", false, nullptr };
+    const Buttons* shown = &kElsewhere;
+    for (const auto& row : kButtons)
+        if (is(Hud(self).currentStation(), row.station))
+            shown = &row;
+    for (int i = 0; i < 4; ++i)
+        call(t, child(t, self, kMarkers[i]), "gotoAndStop", { intToAtom(shown->markers[i]) });
+    const Atom left = child(t, self, "station_left_btn");
+    const Atom right = child(t, self, "station_right_btn");
+    call(t, left, "gotoAndStop", { textAtom(t, shown->left) });
+    game::set(t, left, "visible", shown->leftShown ? kTrueAtom : kFalseAtom);
+    call(t, right, "gotoAndStop", { textAtom(t, shown->right) });
+    game::set(t, right, "visible", shown->rightShown ? kTrueAtom : kFalseAtom);
+    if (shown->alert) {
+        const Atom alert = get(t, child(t, self, shown->alert), "alert");
+        call(t, alert, "stop");
+        game::set(t, alert, "visible", kFalseAtom);
+    }
 }
-void GameHUD_stopPhoneRinging(ScriptObject*, MethodEnv*)
+
+void GameHUD_hideStationButtons(ScriptObject* self, MethodEnv*)
 {
+    Toplevel* t = self->toplevel();
+    for (const char* button : { "station_left_btn", "station_right_btn" })
+        game::set(t, gamehud::child(t, self, button), "visible", kFalseAtom);
+}
+
+// The order station's calls on its marker's alert and on the phone.
+void GameHUD_hideCustomerAlert(ScriptObject* self, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    BodyScope s(env);
+    s.tryCatch([&] {
+        const Atom alert = get(t, gamehud::child(t, self, "point_order"), "alert");
+        call(t, alert, "stop");
+        game::set(t, alert, "visible", kFalseAtom);
+    });
+}
+
+// Only on the days the phone works.
+void GameHUD_showPhoneRinging(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (gamehud::Hud(self).canUsePhone())
+        call(t, gamehud::child(t, self, "phone"), "gotoAndPlay", { intToAtom(2) });
+}
+
+void GameHUD_stopPhoneRinging(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, gamehud::child(t, self, "phone"), "gotoAndStop", { intToAtom(1) });
 }
 
 // Logs and clears the hint; its clip is the display's (docs/waits.md).
@@ -164,7 +316,7 @@ void GameHUD_removeContextTraining(ScriptObject* self, String* p_name, MethodEnv
 {
     Toplevel* t = self->toplevel();
     logDebug(t, join(t, { textAtom(t, "Remove Context Training: "), p_name ? p_name->toAtom() : kNullAtom }));
-    Hud(self).setWhichContextTraining(text(t, "none"));
+    gamehud::Hud(self).setWhichContextTraining(text(t, "none"));
 }
 
 } // namespace tvmplus

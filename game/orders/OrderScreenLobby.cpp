@@ -5,6 +5,7 @@
 // at the counter.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/StreetBackdrop.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
 #include "player/display/natives/BitmapObject.h"
@@ -260,19 +261,9 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
     logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
     // 3-6: the designs, the colours and the masks.
     const Atom art = construct(t, "lobbyBackdropMC");
-    const auto showDesign = [&](const char* parts, const char* prefix, int count, const char* field) {
-        const Atom holder = get(t, art, parts);
-        for (int i = 1; i <= count; ++i)
-            call(t, get(t, holder, prefix + std::to_string(i)), "gotoAndStop", { get(t, userData, field) });
-    };
-    showDesign("wallparts", "wall", 13, "lobbyWallpaper");
-    showDesign("floorparts", "floor", 10, "lobbyFlooring");
-    for (const auto& [part, field] :
-        { std::pair { "trim", "lobbyTrim" }, std::pair { "countertop", "lobbyTop" } })
-        set(t, get(t, get(t, art, part), "transform"), "colorTransform",
-            call(t, me, "createColorTransform", { get(t, userData, field) }));
-    set(t, get(t, art, "wallparts"), "mask", get(t, art, "wallmask"));
-    set(t, get(t, art, "floorparts"), "mask", get(t, art, "floormask"));
+    dressLobby(t, art, userData, 13, 10);
+    set(t, get(t, get(t, art, "countertop"), "transform"), "colorTransform",
+        call(t, me, "createColorTransform", { get(t, userData, "lobbyTop") }));
     // 7-8: width rounded up, height truncated.
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, t->core()->atomToInt32(number(t, width))),
@@ -304,12 +295,7 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
 // Multipliers RR/255, GG/255, BB/255: white leaves the art as drawn.
 ScriptObject* OrderScreen_createColorTransform(ScriptObject* self, double p_color, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const uint32_t c = uint32_t(t->core()->atomToInt32(number(t, p_color)));
-    return objectOf(construct(t, "vexa.geom.ColorTransform",
-        { number(t, double((c >> 16) & 0xFF) / 255), number(t, double((c >> 8) & 0xFF) / 255),
-            number(t, double(c & 0xFF) / 255), number(t, 1), number(t, 0), number(t, 0), number(t, 0),
-            number(t, 0) }));
+    return objectOf(tintTransform(self->toplevel(), p_color));
 }
 
 // which: "all", a kind's name or its furniture tag.

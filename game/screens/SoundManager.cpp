@@ -86,13 +86,17 @@ void setVolume(Toplevel* t, Atom me, Atom channel, double volume)
 // Starts the eight music classes, silent and looping, into their fields.
 void startAllMusic(Toplevel* t, Atom me)
 {
-    std::vector<Atom> sounds;
+    // A script Array holds them while the rest are made: the collector
+    // sees what the stack and the heap's objects hold, not a C++ vector's
+    // buffer.
+    const Atom sounds = construct(t, "Array");
     for (const Track& track : kStartOrder)
-        sounds.push_back(construct(t, track.musicClass));
+        call(t, sounds, "push", { construct(t, track.musicClass) });
     const Atom silent = transformOf(t, 0);
     for (size_t i = 0; i < std::size(kStartOrder); ++i)
         set(t, me, kStartOrder[i].field,
-            call(t, sounds[i], "play", { number(t, 0), number(t, kLoopForever), silent }));
+            call(t, get(t, sounds, std::to_string(i)), "play",
+                { number(t, 0), number(t, kLoopForever), silent }));
 }
 
 // Stops the fade timer, takes its listener off and drops it.

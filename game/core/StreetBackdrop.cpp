@@ -1,0 +1,179 @@
+// game/core/StreetBackdrop.cpp: the street backdrop's bitmaps. The scene
+// clip rests at (clipTargetX, clipY) scaled by the outdoor scale; each
+// bitmap covers the widest stage (480 plus 107 on each side) by its height,
+// so the layers are drawn shifted by that margin and shown scaled back.
+#include "game/core/StreetBackdrop.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tvmplus::game {
+
+namespace streetbackdrop {
+
+constexpr double kSideMargin = 107;
+constexpr double kBitmapHeight = 418;
+constexpr double kStarterFrame = 25;
+
+double numberAt(Toplevel* t, Atom object, const char* name)
+{
+    return t->core()->atomToNumber(get(t, object, name));
+}
+
+struct Geometry {
+    double u = 1; // the draw scale
+    double f = 1; // the scale the bitmaps are shown at
+    double width = 0, height = 0;
+    double outsideScale = 1, clipTargetX = 0, clipY = 0;
+};
+
+// One layer drawn into a new bitmap of that fill, shown where the layer
+// was; gives the Bitmap and sets data to its BitmapData.
+Atom drawLayer(Toplevel* t, const Geometry& g, Atom layer, uint32_t fill, Atom* data)
+{
+    const Atom matrix = construct(t, "vexa.geom.Matrix",
+        { number(t, g.u), number(t, 0), number(t, 0), number(t, g.u),
+            number(t, g.u * (numberAt(t, layer, "x") + (kSideMargin + g.clipTargetX) / g.outsideScale)),
+            number(t, g.u * (numberAt(t, layer, "y") + g.clipY / g.outsideScale)) });
+    *data = construct(t, "vexa.display.BitmapData",
+        { number(t, g.width), number(t, g.height), kTrueAtom, number(t, fill) });
+    call(t, *data, "drawWithQuality",
+        { layer, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom,
+            get(t, definition(t, "vexa.display.StageQuality"), "HIGH") });
+    const Atom bitmap = construct(t, "vexa.display.Bitmap", { *data, textAtom(t, "auto"), kTrueAtom });
+    set(t, bitmap, "scaleX", number(t, g.f));
+    set(t, bitmap, "scaleY", number(t, g.f));
+    set(t, bitmap, "x", number(t, -(g.clipTargetX + kSideMargin) / g.outsideScale));
+    set(t, bitmap, "y", number(t, -g.clipY / g.outsideScale));
+    return bitmap;
+}
+
+void hideAndRemove(Toplevel* t, Atom clip, Atom layer)
+{
+    set(t, layer, "visible", kFalseAtom);
+    call(t, clip, "removeChild", { layer });
+}
+
+} // namespace streetbackdrop
+
+void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
+{
+    using streetbackdrop::numberAt;
+    const Atom me = scene->toAtom();
+    const Atom module = get(t, me, "gameObj");
+    const Atom clip = get(t, me, "clip");
+    const Atom gameData = definition(t, "verodIred.data.GameData");
+    streetbackdrop::Geometry g;
+    g.outsideScale = numberAt(t, gameData, "OUTSIDE_SCALE");
+    g.clipTargetX = numberAt(t, me, "clipTargetX");
+    g.clipY = numberAt(t, me, "clipY");
+    // 1-2: the scales and the size in pixels.
+    const double upscale = numberAt(t, module, "upscaleAmount");
+    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), upscale);
+    g.u = m * g.outsideScale;
+    g.f = 1 / m / g.outsideScale;
+    g.width = std::ceil(g.u * numberAt(t, me, "largestBitmapWidth"));
+    g.height = std::ceil(g.u * streetbackdrop::kBitmapHeight);
+    // 3-4: the month's frame of each layer; the game's first month before
+    // its first new year has a pair of its own.
+    const Atom userData = get(t, module, "userData");
+    const double month = t->core()->atomToNumber(call(t, userData, "getMonth"));
+    const bool starter
+        = month == numberAt(t, gameData, "STARTER_MONTH") && call(t, userData, "isNewYear") != kTrueAtom;
+    const double frame = starter ? streetbackdrop::kStarterFrame : 2 * month - 1;
+    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
+    for (const Atom layer : { fg, mg, bg }) {
+        call(t, layer, "gotoAndStop", { number(t, frame) });
+        set(t, layer, "mouseEnabled", kFalseAtom);
+        set(t, layer, "mouseChildren", kFalseAtom);
+    }
+    // 5: the special-of-the-day sign stays vector, its logo a bitmap.
+    const Atom sign = get(t, clip, "specialsign");
+    const Atom special = get(t, userData, "currentSpecial");
+    if (call(t, userData, "hasBonus", { textAtom(t, "specialsign") }) == kTrueAtom
+        && numberAt(t, userData, "showSpecialSign") == 1 && t->core()->atomToNumber(special) != -1) {
+        set(t, sign, "visible", kTrueAtom);
+        const Atom logo = call(t, get(t, module, "gameData"), "getSpecialLogo", { special });
+        set(t, me, "specialLogo", logo);
+        const Atom logoBitmap = construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
+        set(t, logoBitmap, "scaleX", number(t, 1 / upscale));
+        set(t, logoBitmap, "scaleY", number(t, 1 / upscale));
+        set(t, me, "specialLogoBitmap", logoBitmap);
+        call(t, get(t, sign, "holder"), "addChild", { logoBitmap });
+    } else {
+        set(t, sign, "visible", kFalseAtom);
+    }
+    // 7-9: the background, on opaque red where it has no art.
+    Atom data = kNullAtom;
+    const Atom backdrop = streetbackdrop::drawLayer(t, g, bg, 0xFFFF0000u, &data);
+    set(t, me, "backdropBMP", data);
+    set(t, me, "backdropBitmap", backdrop);
+    call(t, clip, "addChildAt", { backdrop, call(t, clip, "getChildIndex", { bg }) });
+    logDebug(t,
+        join(t,
+            { textAtom(t, "Start Day Backdrop Width: "), number(t, g.width), textAtom(t, ", Height: "),
+                number(t, g.height), textAtom(t, ".  RAM = "),
+                number(t, numberAt(t, data, "width") * numberAt(t, data, "height") * 4 / 1024),
+                textAtom(t, " K") }));
+    logDebug(t,
+        join(t,
+            { textAtom(t, " --Backdrop Scaled Width/Height: "), get(t, backdrop, "width"), textAtom(t, " x "),
+                get(t, backdrop, "height"), textAtom(t, " at "), get(t, backdrop, "x"), textAtom(t, ", "),
+                get(t, backdrop, "y") }));
+    logDebug(t,
+        join(t,
+            { textAtom(t, " --Use Scale: "), number(t, g.u), textAtom(t, ", Bitmap Final Scale: "),
+                number(t, g.f) }));
+    // 10: the vector layers give way to their bitmaps; the middle and
+    // foreground are transparent where they have no art.
+    streetbackdrop::hideAndRemove(t, clip, bg);
+    const struct {
+        Atom layer;
+        const char* dataField;
+        const char* bitmapField;
+    } layers[] = { { mg, "middleBMP", "middleBitmap" }, { fg, "foregroundBMP", "foregroundBitmap" } };
+    for (const auto& layer : layers) {
+        const Atom bitmap = streetbackdrop::drawLayer(t, g, layer.layer, 0, &data);
+        set(t, me, layer.dataField, data);
+        set(t, me, layer.bitmapField, bitmap);
+        const Atom index = call(t, clip, "getChildIndex", { layer.layer });
+        if (t->core()->atomToNumber(index) >= 0)
+            call(t, clip, "addChildAt", { bitmap, index });
+        streetbackdrop::hideAndRemove(t, clip, layer.layer);
+    }
+}
+
+Atom tintTransform(Toplevel* t, double colour)
+{
+    const Atom transform = construct(t, "vexa.geom.ColorTransform",
+        { number(t, 1), number(t, 1), number(t, 1), number(t, 1), number(t, 0), number(t, 0), number(t, 0),
+            number(t, 0) });
+    const uint32_t k = uint32_t(TvmCore::doubleToInt32(colour));
+    set(t, transform, "redMultiplier", number(t, double((k >> 16) & 255) / 255));
+    set(t, transform, "greenMultiplier", number(t, double((k >> 8) & 255) / 255));
+    set(t, transform, "blueMultiplier", number(t, double(k & 255) / 255));
+    return transform;
+}
+
+void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floorPieces)
+{
+    const auto showDesign = [&](const char* parts, const char* prefix, int count, const char* field) {
+        const Atom holder = get(t, lobby, parts);
+        for (int i = 1; i <= count; ++i)
+            call(t, get(t, holder, prefix + std::to_string(i)), "gotoAndStop", { get(t, userData, field) });
+    };
+    showDesign("wallparts", "wall", wallPieces, "lobbyWallpaper");
+    showDesign("floorparts", "floor", floorPieces, "lobbyFlooring");
+    set(t, get(t, get(t, lobby, "trim"), "transform"), "colorTransform",
+        tintTransform(t, t->core()->atomToNumber(get(t, userData, "lobbyTrim"))));
+    set(t, get(t, lobby, "wallparts"), "mask", get(t, lobby, "wallmask"));
+    set(t, get(t, lobby, "floorparts"), "mask", get(t, lobby, "floormask"));
+}
+
+} // namespace tvmplus::game

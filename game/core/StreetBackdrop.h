@@ -1,0 +1,29 @@
+// game/core/StreetBackdrop.h: the backdrops the day's scenes and the lobby
+// screens share: the street outside the parlour as the scenes that open and
+// close a day show it (its vector layers set to the month, drawn once into
+// bitmaps at the display's upscale, capped, and put in the layers' places);
+// the lobby clip dressed with the player's decoration; and the tint of grey
+// art to a colour.
+#pragma once
+
+#include "runtime/vm/core/Atom.h"
+
+namespace tvmplus {
+
+class ScriptObject;
+class Toplevel;
+
+namespace game {
+
+// scene: a scene object with gameObj, clip, clipTargetX, clipY,
+// largestBitmapWidth, backdropDrawMaxUpscale and the backdrop fields.
+void drawOpeningStreet(Toplevel* t, ScriptObject* scene);
+// A ColorTransform whose red, green and blue multipliers are the colour's
+// bytes over 255.
+Atom tintTransform(Toplevel* t, double colour);
+// The lobby clip's wall and floor pieces on the chosen designs, its trim in
+// the chosen colour and its masks on the wall and floor parts.
+void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floorPieces);
+
+} // namespace game
+} // namespace tvmplus
