@@ -13,6 +13,7 @@
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/verodIred_models_Worker.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -70,8 +71,10 @@ void BM_AnimateModel_worker(benchmark::State& state)
         const Atom worker = g.makeWorker(t);
         // A blink period well past the run, so each step is the steady one.
         game::set(t, worker, "blinkTimerMax", game::number(t, 1e12));
+        // The step's body as an owner's frame handler reaches it.
+        ScriptObject* self = game::objectOf(worker);
         for (auto _ : state)
-            game::call(t, worker, "animateModel", { kNullAtom });
+            verodIred_models_Worker_animateModel(self, nullptr, nullptr);
         game::call(t, worker, "destroy");
     });
 }

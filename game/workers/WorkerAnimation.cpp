@@ -136,7 +136,14 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
     const Atom model = atomOf(slots.clip());
-    const auto read = [&](const char* number) { return t->getPublicProperty(model, name(core, number)); };
+    // The numbers are the model's own dynamic properties, which are read
+    // straight from its table; anything else takes the full lookup.
+    ScriptObject* own = slots.clip();
+    const auto read = [&](const char* number) {
+        String* key = name(core, number);
+        Atom value = kUndefinedAtom;
+        return own->getOwnDynamicProperty(key->toAtom(), value) ? value : t->getPublicProperty(model, key);
+    };
     ScriptObject* record = slots.workerData();
     const auto atRest
         = [&](const char* field) { return t->getPublicProperty(record->toAtom(), name(core, field)); };
