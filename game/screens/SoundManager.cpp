@@ -21,7 +21,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tvmplus {
 
@@ -86,9 +85,10 @@ void setVolume(Toplevel* t, Atom me, Atom channel, double volume)
 // Starts the eight music classes, silent and looping, into their fields.
 void startAllMusic(Toplevel* t, Atom me)
 {
-    std::vector<Atom> sounds;
-    for (const Track& track : kStartOrder)
-        sounds.push_back(construct(t, track.musicClass));
+    // On the stack, where the collector sees each sound while the next is made.
+    Atom sounds[std::size(kStartOrder)];
+    for (size_t i = 0; i < std::size(kStartOrder); ++i)
+        sounds[i] = construct(t, kStartOrder[i].musicClass);
     const Atom silent = transformOf(t, 0);
     for (size_t i = 0; i < std::size(kStartOrder); ++i)
         set(t, me, kStartOrder[i].field,
