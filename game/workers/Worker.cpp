@@ -526,7 +526,7 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
                     set(t, bitmap, "bitmapData", kNullAtom);
                 }
                 removeFromParent(t, bitmap);
-                call(t, bitmaps, "removeAt", { number(t, i) });
+                call(t, bitmaps, "splice", { number(t, i), number(t, 1) });
             }
             set(t, me, "clothingBitmaps", kNullAtom);
             set(t, me, "clothingBitmapParts", kNullAtom);

@@ -369,7 +369,15 @@ TEST_F(WorkerAvatarTest, DestroyTakesTheModelAwayAndAChangeNoLongerReachesIt)
             { game::construct(m_t, "vexa.events.Event", { text("workerChange") }) });
         EXPECT_TRUE(isSymbol(get(worker, "eyeLeftClip"), "worker_eyes_verydark_L_1"));
         const Atom eye = get(worker, "eyeLeftClip");
+        // A flattened clothing layer, as the clothing layering keeps one.
+        const Atom bitmap = game::construct(m_t, "vexa.display.Bitmap",
+            { game::construct(m_t, "vexa.display.BitmapData", { num(4), num(4) }) });
+        game::call(m_t, part(worker, "body"), "addChild", { bitmap });
+        game::call(m_t, get(worker, "clothingBitmaps"), "push", { bitmap });
         game::call(m_t, worker, "destroy");
+        EXPECT_TRUE(atomIsNullOrUndefined(get(bitmap, "parent")));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(bitmap, "bitmapData")));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(worker, "clothingBitmaps")));
         EXPECT_EQ(numberOf(holder, "numChildren"), 0);
         EXPECT_EQ(frameOf(m), 1);
         EXPECT_TRUE(atomIsNullOrUndefined(get(eye, "parent")));
