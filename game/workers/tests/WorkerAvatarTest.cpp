@@ -134,6 +134,13 @@ TEST_F(WorkerAvatarTest, LayoutFollowsTheRecord)
         EXPECT_DOUBLE_EQ(numberOf(model(worker), "x"), 10);
         EXPECT_DOUBLE_EQ(numberOf(model(worker), "scaleX"), 0.5);
         EXPECT_DOUBLE_EQ(numberOf(model(avatar(look, false, true)), "scaleX"), -0.5);
+        for (const auto& [code, bare] : { std::pair { "tint_pants_1:L", "tint_pants_1" },
+                 { "tint_shoes_wingtips2:LW-BR-W-L", "tint_shoes_wingtips2" },
+                 { "hair_vidur", "hair_vidur" } })
+            EXPECT_TRUE(m_t->core()
+                            ->atomToString(game::call(m_t, worker, "stripColor", { text(code) }))
+                            ->equalsLatin1(bare))
+                << code;
         // Freckles come and go with a rebuild.
         game::set(m_t, look, "freckles", num(5));
         game::call(m_t, worker, "updateFacialParts");
