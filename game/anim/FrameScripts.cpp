@@ -55,6 +55,16 @@ void applyPoses(MovieClipObject* self, const Body& body, const Poses& poses)
     }
 }
 
+void setNumbers(MovieClipObject* self, const NumberSet& set, const Numbers& numbers)
+{
+    Toplevel* toplevel = self->toplevel();
+    for (size_t i = 0; i < set.names.size(); ++i) {
+        if (numbers.values[i] != kUnset)
+            toplevel->setPublicProperty(
+                self->toAtom(), name(self, set.names[i]), intToAtom(numbers.values[i]));
+    }
+}
+
 void jumpTo(MovieClipObject* self, const char* label)
 {
     // While the script runs the clip holds the goto, and carries it out
@@ -143,6 +153,26 @@ Atom poseThenJump(MovieClipObject* self, const Body& body, const Poses& poses, c
 Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses)
 {
     dropScriptErrors([&] { applyPoses(self, body, poses); });
+    stopHere(self);
+    return kUndefinedAtom;
+}
+
+Atom numberScript(MovieClipObject* self, const NumberSet& set, const Numbers& numbers)
+{
+    setNumbers(self, set, numbers);
+    return kUndefinedAtom;
+}
+
+Atom numbersThenJump(MovieClipObject* self, const NumberSet& set, const Numbers& numbers, const char* label)
+{
+    setNumbers(self, set, numbers);
+    jumpTo(self, label);
+    return kUndefinedAtom;
+}
+
+Atom numbersThenStop(MovieClipObject* self, const NumberSet& set, const Numbers& numbers)
+{
+    setNumbers(self, set, numbers);
     stopHere(self);
     return kUndefinedAtom;
 }

@@ -1,5 +1,6 @@
 // game/anim/FrameScripts.h: the frame-script kit of the game's timeline
-// classes (customerMC and the other bodies with scripted frames).
+// classes (customerMC, workerModel and the other bodies with scripted
+// frames).
 //
 // A timeline class's frame scripts are rows of a table (game/anim/data);
 // the build writes the class's declaration, its constructor and each
@@ -48,6 +49,18 @@ struct Poses {
     int8_t order[6] = {};
 };
 
+// The numbers a timeline class's scripts set on the instance (dynamic
+// properties that code reads each frame), in its table's column order.
+struct NumberSet {
+    std::span<const char* const> names;
+};
+
+// The values one row sets, a cell per number of the set (at most six).
+inline constexpr int8_t kUnset = -1;
+struct Numbers {
+    int8_t values[6];
+};
+
 // One scripted frame of a class: frame N is registered at index N - 1,
 // with the method whose dispatch id this is.
 struct FrameMethod {
@@ -71,6 +84,10 @@ Atom stopScript(MovieClipObject* self);
 Atom poseThenJump(MovieClipObject* self, const Body& body, const Poses& poses, const char* label);
 Atom poseThenStop(MovieClipObject* self, const Body& body, const Poses& poses);
 Atom emptyScript(MovieClipObject* self);
+// Scripts that set numbers, in the set's order; the jump or stop after them.
+Atom numberScript(MovieClipObject* self, const NumberSet& set, const Numbers& numbers);
+Atom numbersThenJump(MovieClipObject* self, const NumberSet& set, const Numbers& numbers, const char* label);
+Atom numbersThenStop(MovieClipObject* self, const NumberSet& set, const Numbers& numbers);
 // A pose script whose catch traces text when a pose fails.
 Atom poseTracingErrors(MovieClipObject* self, const Body& body, const Poses& poses, const char* text);
 

@@ -5,11 +5,12 @@
                      --decl customerMC.decl --bodies customerMCFrames.cpp
 
 Reads data/<class>.tsv (a row a scripted frame; its header names the posed
-holders in the posing order) and data/<class>-holders.tsv (the class's part
-holders in declaration order), and writes the class's declaration (a slot a
-holder, the constructor and a frame method a row) and the C++ of its
-constructor and frame bodies: each body is one call of the kit's routine for
-its row's kind (game/anim/FrameScripts.h). A row marked "later" is declared
+holders in the posing order, or, as name=, the numbers its scripts set on
+the instance) and data/<class>-holders.tsv (the class's part holders in
+declaration order, each with the part symbol that fills it, if any), and
+writes the class's declaration (a slot a holder, the constructor and a frame
+method a row) and the C++ of its constructor and frame bodies: each body is
+one call of the kit's routine for its row's kind (game/anim/FrameScripts.h). A row marked "later" is declared
 but gets no body, so it raises the generated "not written" error. The stand-in
 movie (game/content/make_content.py) reads the same tables for the class's
 symbol. Each file is rewritten only when its content changes. On a fault in a
@@ -41,16 +42,19 @@ def _lines(path):
             yield number, line.rstrip("\n")
 
 
-def read_holders(path):
-    """[(name, (x, y))] in declaration order."""
+def read_holders(path, parts=None):
+    """[(name, (x, y))] in declaration order; parts, when given, gets the
+    part symbol of each holder that names one."""
     holders = []
     for number, line in _lines(path):
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split("\t")
         try:
-            if len(fields) != 2 or not re.fullmatch(r"[A-Za-z_]\w*", fields[0]):
-                raise TableError("a row is holder<TAB>x,y")
+            if len(fields) not in (2, 3) or not re.fullmatch(r"[A-Za-z_]\w*", fields[0]):
+                raise TableError("a row is holder<TAB>x,y, then the part symbol if any")
+            if len(fields) == 3 and not re.fullmatch(r"[A-Za-z_]\w*", fields[2]):
+                raise TableError(f"{fields[0]}'s part {fields[2]!r} is not a class name")
             at = fields[1].split(",")
             if len(at) != 2 or not all(re.fullmatch(r"-?\d+", v) for v in at):
                 raise TableError(f"{fields[0]} needs x,y in whole stage units, not {fields[1]!r}")
@@ -59,6 +63,8 @@ def read_holders(path):
         except TableError as e:
             raise TableError(f"{path}:{number}: {e}") from None
         holders.append((fields[0], (int(at[0]), int(at[1]))))
+        if len(fields) == 3 and parts is not None:
+            parts[fields[0]] = fields[2]
     return holders
 
 
@@ -118,7 +124,7 @@ def read_scripts(path, holder_names):
     """(posing order, rows); a row is {frame, poses: [cell], steps, then,
     label}, a cell being None (untouched), a frame number or "flag"; steps
     the posed cells' indexes in the order they run, when the row gives one."""
-    order, rows = None, []
+    order, rows, numbers = None, [], None
     for number, line in _lines(path):
         if not line.strip():
             continue
@@ -128,7 +134,13 @@ def read_scripts(path, holder_names):
                 if fields[0] == "#frame":
                     order = fields[1:-1]
                     if fields[-1] != "then" or not order or len(order) > MAX_POSED:
-                        raise TableError(f"the header is #frame, up to {MAX_POSED} holders, then")
+                        raise TableError(f"the header is #frame, up to {MAX_POSED} holders or numbers, then")
+                    numbers = [name[:-1] for name in order if name.endswith("=")]
+                    if numbers:
+                        if len(numbers) != len(order) or not all(re.fullmatch(r"[A-Za-z_]\w*", n) for n in numbers):
+                            raise TableError("a table that sets numbers heads every column name=")
+                        order = numbers
+                        continue
                     for name in order:
                         if name not in holder_names:
                             raise TableError(f"{name} is no holder of the class")
@@ -142,6 +154,9 @@ def read_scripts(path, holder_names):
             frame = int(fields[0])
             if rows and frame <= rows[-1]["frame"]:
                 raise TableError(f"frame {frame} comes after {rows[-1]['frame']}: rows go in ascending order")
+            if numbers:
+                rows.append(number_row(frame, order, fields, number))
+                continue
             cells = [parse_cell(name, cell) for name, cell in zip(order, fields[1:-1])]
             poses = [pose for pose, _ in cells]
             steps = None
@@ -167,11 +182,35 @@ def read_scripts(path, holder_names):
     return order, rows
 
 
+def number_row(frame, names, fields, line):
+    """A row of a table that sets numbers: {frame, numbers: [value or None],
+    then, label}; a row sets numbers, ends its run with a jump or a stop, or
+    both (the numbers first)."""
+    values = []
+    for name, cell in zip(names, fields[1:-1]):
+        if cell == "":
+            values.append(None)
+        elif cell.isdigit() and int(cell) <= 127:
+            values.append(int(cell))
+        else:
+            raise TableError(f"{name} needs a number from 0 to 127 or nothing, not {cell!r}")
+    then, label = parse_then(fields[-1])
+    if then not in ("", "jump", "stop"):
+        raise TableError(f"a row that sets numbers ends with nothing, a jump or a stop, not {then}")
+    if then == "" and all(v is None for v in values):
+        raise TableError("a row without numbers needs a then")
+    return {"frame": frame, "numbers": values, "poses": [], "steps": None, "then": then, "label": label,
+            "line": line}
+
+
 def read_class(data_dir, cls):
-    holders = read_holders(os.path.join(data_dir, f"{cls}-holders.tsv"))
+    parts = {}
+    holders = read_holders(os.path.join(data_dir, f"{cls}-holders.tsv"), parts)
     scripts = os.path.join(data_dir, f"{cls}.tsv")
     order, rows = read_scripts(scripts, [name for name, _ in holders])
-    return {"class": cls, "holders": holders, "order": order, "rows": rows, "path": scripts}
+    sets_numbers = any("numbers" in row for row in rows)
+    return {"class": cls, "holders": holders, "parts": parts, "order": order, "rows": rows, "path": scripts,
+            "numbers": sets_numbers}
 
 
 def check_jumps(body, labels, frames):
@@ -192,6 +231,13 @@ def check_jumps(body, labels, frames):
 
 
 def kind_of(row):
+    if "numbers" in row:
+        sets = any(v is not None for v in row["numbers"])
+        if row["then"] == "jump":
+            return "numbersThenJump" if sets else "loopJump"
+        if row["then"] == "stop":
+            return "numbersThenStop" if sets else "stopScript"
+        return "numberScript"
     posed = any(p is not None for p in row["poses"])
     flag = "flag" in row["poses"]
     if row["then"] == "jump":
@@ -241,16 +287,28 @@ def bodies(body):
         "",
         "namespace {",
         "",
-        f"using Slots = gamelib::{cls}SlotsAccess<>;",
-        "",
-        "// The posed holders, in the posing order.",
-        "const HolderRead kHolders[] = {",
     ]
-    out += [f"    [](ScriptObject* self) {{ return Slots(self).{name}(); }}," for name in order]
+    if body["numbers"]:
+        out += [
+            "// The numbers the scripts set, in the table's column order.",
+            "const char* const kNames[] = { " + ", ".join(cpp_string(name) for name in order) + " };",
+            "const NumberSet kSet { kNames };",
+            "",
+        ]
+    else:
+        out += [
+            f"using Slots = gamelib::{cls}SlotsAccess<>;",
+            "",
+            "// The posed holders, in the posing order.",
+            "const HolderRead kHolders[] = {",
+        ]
+        out += [f"    [](ScriptObject* self) {{ return Slots(self).{name}(); }}," for name in order]
+        out += [
+            "};",
+            "const Body kBody { kHolders };",
+            "",
+        ]
     out += [
-        "};",
-        "const Body kBody { kHolders };",
-        "",
         "// Every scripted frame with its method, in ascending order.",
         "constexpr FrameMethod kFrameMethods[] = {",
     ]
@@ -273,7 +331,10 @@ def bodies(body):
         cells = ", ".join("kHandFlag" if p == "flag" else "kUntouched" if p is None else str(p)
                           for p in row["poses"])
         args = ["self"]
-        if kind not in ("loopJump", "stopScript", "emptyScript"):
+        if "numbers" in row and kind not in ("loopJump", "stopScript"):
+            values = ", ".join("kUnset" if v is None else str(v) for v in row["numbers"])
+            args += ["kSet", f"Numbers {{ {{ {values} }} }}"]
+        elif kind not in ("loopJump", "stopScript", "emptyScript"):
             steps = ""
             if row["steps"] is not None:
                 steps = ", { " + ", ".join(str(i + 1) for i in row["steps"]) + " }"

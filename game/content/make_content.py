@@ -79,7 +79,9 @@ def scripted_row(name, frames, labels, children, stops, folder):
         raise TableError(str(e)) from None
     if children != "-":
         raise TableError("a class with frame scripts has its holders as children: leave the cell -")
-    return label_of, [(holder, "holder", (x, y, 1, 1)) for holder, (x, y) in body["holders"]]
+    # A holder that names its part symbol holds an instance of it.
+    return label_of, [(holder, "use:" + body["parts"][holder] if holder in body["parts"] else "holder", (x, y, 1, 1))
+                      for holder, (x, y) in body["holders"]]
 
 
 SOUND_FORMATS = {
@@ -140,9 +142,9 @@ def parse_row(fields, folder="."):
     kids = []
     if children != "-":
         for item in children.split(";"):
-            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
+            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
             if not m:
-                raise TableError(f"child {item!r} needs name=text|clip|use:CLASS@x,y,w,h")
+                raise TableError(f"child {item!r} needs name=text|clip|holder|use:CLASS@x,y,w,h")
             kids.append((m.group(1), m.group(2), parse_rect(m.group(3), f"child {m.group(1)}")))
     # A fill per frame: "#RRGGBB/#RRGGBB/..." (one colour a frame).
     shades = colour.split("/") if "/" in colour else []

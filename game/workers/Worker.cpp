@@ -1,28 +1,141 @@
-// game/workers/Worker.cpp: the least form of an avatar that the stations
-// need: it keeps its appearance record and placement, stands in its holder
-// as an empty clip, remembers the animation it was asked for, moves between
-// holders and leaves with its screen. Its model, look and animations are the
-// avatar's own and grow here (docs/waits.md).
+// game/workers/Worker.cpp: an avatar: one appearance record drawn as a
+// workerModel (or a workerMannequin for a dress form). This file builds the
+// model, tints its skin and hair, makes and places the face parts, scales
+// the body, and tears it all down again; WorkerAnimation.cpp drives it each
+// frame. The clothing layers are the clothing layering's (redoClothing and
+// its helpers), called here where the model needs them.
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
+#include "game/workers/WorkerParts.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ObjectCreators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace tvmplus {
 
-using namespace game;
+namespace workerbuild {
 
-namespace {
+using game::call;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using workerparts::atomOf;
+using workerparts::part;
+using workerparts::Slots;
 
-Atom atomOf(ScriptObject* object)
+// The part clips cached as bitmaps when shouldCAB is set.
+constexpr const char* kCachedParts[] = { "front_acca", "front_forearm", "front_bicep", "neck", "body",
+    "back_forearm", "back_bicep", "back_hair", "back_hat", "back_acca" };
+// The clips a skin tint goes on, in order.
+constexpr const char* kSkinClips[][2]
+    = { { "head", "inside.skin" }, { "neck", "skin" }, { "front_bicep", "skin" }, { "back_bicep", "skin" },
+          { "front_forearm", "skin" }, { "back_forearm", "skin" }, { "front_hand", "skin" },
+          { "back_hand", "skin" }, { "body", "male_skin" }, { "body", "female_skin" } };
+// The head contents that move and scale with the head.
+constexpr const char* kHeadInsides[] = { "head", "back_hair", "back_beard", "back_hat" };
+// The layers whose clothing destroy removes, after the head items.
+constexpr const char* kClothedParts[][2] = { { "front_foot", "" }, { "back_foot", "" }, { "body", "" },
+    { "front_bicep", "" }, { "front_forearm", "" }, { "back_bicep", "" }, { "back_forearm", "" },
+    { "neck", "" }, { "back_acca", "" }, { "front_acca", "" }, { "front_hand", "cuffholder" },
+    { "back_hand", "cuffholder" }, { "front_hand", "gloveholder" }, { "back_hand", "gloveholder" } };
+
+Atom workerDefinition(Toplevel* t)
 {
-    return object ? object->toAtom() : kNullAtom;
+    return game::definition(t, "verodIred.data.WorkerData");
 }
 
-} // namespace
+// The clothing layering's call; its bodies may not be written yet, and
+// the avatar goes on without its clothes then.
+void clothing(BodyScope& s, ScriptObject* self, const char* what, std::initializer_list<Atom> args = {})
+{
+    game::callWhenWritten(s, self->toAtom(), what, args);
+}
+
+void redo(BodyScope& s, ScriptObject* self, const char* kind)
+{
+    Toplevel* t = self->toplevel();
+    clothing(s, self, "redoClothing", { get(t, game::definition(t, "verodIred.data.ClothingItem"), kind) });
+}
+
+// The eye and mouth art classes of the record's skin tone.
+struct FaceClasses {
+    const char* eyes;
+    const char* mouth;
+};
+
+FaceClasses faceClasses(Toplevel* t, Atom record)
+{
+    const Atom tone = get(t, record, "skinTone");
+    const auto is
+        = [&](const char* test) { return t->core()->atomToBoolean(call(t, record, test, { tone })); };
+    FaceClasses c { "light", "light" };
+    if (is("isMediumSkinTone"))
+        c = { "med", "light" };
+    else if (is("isDarkSkinTone"))
+        c = { "dark", "dark" };
+    else if (is("isVeryDarkSkinTone"))
+        c = { "verydark", "verydark" };
+    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, "gender")));
+    if (std::string_view(gender.c_str()) == "female")
+        c.mouth = std::string_view(c.mouth) == "verydark" ? "darkerfemale" : "female";
+    return c;
+}
+
+// A face symbol, made as the game makes library clips, stopped on frame 1.
+Atom faceClip(Toplevel* t, const std::string& name)
+{
+    const Atom clip = call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
+        { textAtom(t, name), kFalseAtom, kFalseAtom });
+    call(t, clip, "stop");
+    return clip;
+}
+
+void removeFromParent(Toplevel* t, Atom clip)
+{
+    if (atomIsNullOrUndefined(clip))
+        return;
+    const Atom parent = get(t, clip, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { clip });
+}
+
+void tint(Toplevel* t, Atom clip, Atom transform)
+{
+    set(t, get(t, clip, "transform"), "colorTransform", transform);
+}
+
+void showGender(Toplevel* t, Atom model, Atom record)
+{
+    const StringUtf8Copy gender(t->core()->atomToString(get(t, record, "gender")));
+    const bool male = std::string_view(gender.c_str()) == "male";
+    const Atom body = get(t, model, "body");
+    set(t, get(t, body, "male_skin"), "visible", male ? kTrueAtom : kFalseAtom);
+    set(t, get(t, body, "female_skin"), "visible", male ? kFalseAtom : kTrueAtom);
+}
+
+double numberOf(Toplevel* t, Atom object, const char* name)
+{
+    return t->core()->atomToNumber(get(t, object, name));
+}
+
+} // namespace workerbuild
+
+using namespace workerbuild;
 
 void verodIred_models_Worker_construct(ScriptObject* self, MovieClipObject* p_gameObj,
     MovieClipObject* p_holder, ScriptObject* p_workerData, double p_x, double p_y, double p_scale,
@@ -41,50 +154,390 @@ void verodIred_models_Worker_construct(ScriptObject* self, MovieClipObject* p_ga
     set(t, me, "flipped", p_flipped ? kTrueAtom : kFalseAtom);
     set(t, me, "isIntroWorker", p_isIntroWorker ? kTrueAtom : kFalseAtom);
     set(t, me, "isMannequin", p_isMannequin ? kTrueAtom : kFalseAtom);
-    // The model's place in its holder; a flipped avatar faces the other way.
-    const Atom clip = construct(t, "vexa.display.MovieClip");
-    set(t, clip, "x", number(t, p_x));
-    set(t, clip, "y", number(t, p_y));
-    set(t, clip, "scaleX", number(t, p_flipped ? -p_scale : p_scale));
-    set(t, clip, "scaleY", number(t, p_scale));
-    set(t, me, "clip", clip);
-    if (p_holder)
-        call(t, p_holder->toAtom(), "addChild", { clip });
+    auto* vectors = static_cast<VectorClass*>(t->builtinClass(builtinlib::classes::Vector));
+    auto* bitmap = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "vexa.display.Bitmap")));
+    set(t, me, "clothingBitmaps", vectors->newTypedVector(bitmap, 0)->toAtom());
+    set(t, me, "clothingBitmapParts",
+        vectors->newTypedVector(t->builtinClass(builtinlib::classes::String), 0)->toAtom());
+    verodIred_models_Worker_createModel(self, env);
 }
 
-void verodIred_models_Worker_playAnimation(ScriptObject* self, String* p_label, MethodEnv*)
+void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
 {
-    set(self->toplevel(), self->toAtom(), "lastAnimation", p_label ? p_label->toAtom() : kNullAtom);
-}
-
-void verodIred_models_Worker_stopAnimation(ScriptObject* self, MethodEnv*)
-{
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
-    const Atom clip = get(t, self->toAtom(), "clip");
-    if (!atomIsNullOrUndefined(clip))
-        call(t, clip, "stop");
-}
-
-void verodIred_models_Worker_attachClip(ScriptObject* self, MovieClipObject* p_holder, MethodEnv*)
-{
-    Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "holder", atomOf(p_holder));
-    const Atom clip = get(t, self->toAtom(), "clip");
-    if (p_holder && !atomIsNullOrUndefined(clip))
-        call(t, p_holder->toAtom(), "addChild", { clip });
-}
-
-void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv*)
-{
-    Toplevel* t = self->toplevel();
-    const Atom clip = get(t, self->toAtom(), "clip");
-    if (!atomIsNullOrUndefined(clip)) {
-        const Atom parent = get(t, clip, "parent");
-        if (!atomIsNullOrUndefined(parent))
-            call(t, parent, "removeChild", { clip });
+    const Atom me = self->toAtom();
+    Slots slots(self);
+    const bool backwards = slots.backwards();
+    const Atom model = game::construct(t, slots.isMannequin() ? "workerMannequin" : "workerModel");
+    set(t, me, "clip", model);
+    if (slots.shouldCAB()) {
+        const Atom matrix = game::construct(t, "vexa.geom.Matrix");
+        call(t, matrix, "scale", { number(t, 1.6), number(t, 1.6) });
+        for (const char* name : kCachedParts) {
+            set(t, get(t, model, name), "cacheAsBitmapMatrix", matrix);
+            set(t, get(t, model, name), "cacheAsBitmap", kTrueAtom);
+        }
     }
-    set(t, self->toAtom(), "clip", kNullAtom);
-    set(t, self->toAtom(), "holder", kNullAtom);
+    showGender(t, model, atomOf(slots.workerData()));
+    verodIred_models_Worker_updateSkinTone(self, env);
+    verodIred_models_Worker_updateHairColor(self, env);
+    verodIred_models_Worker_updateFacialParts(self, true, true, true, true, true, true, env);
+    // From behind the hands start on their back frames.
+    slots.setLastFrontHandFrame(backwards ? 3 : 1);
+    slots.setLastBackHandFrame(backwards ? 4 : 1);
+    redo(s, self, "TYPE_SHIRT");
+    redo(s, self, "TYPE_HAIR");
+    redo(s, self, "TYPE_SHOES");
+    const double skinFrame = backwards ? 2 : 1;
+    const Atom body = get(t, model, "body");
+    call(t, get(t, body, "male_skin"), "gotoAndStop", { number(t, skinFrame) });
+    call(t, get(t, body, "female_skin"), "gotoAndStop", { number(t, skinFrame) });
+    call(t, get(t, get(t, model, "neck"), "skin"), "gotoAndStop", { number(t, skinFrame) });
+    for (const char* hand : { "front_hand", "back_hand" }) {
+        const double frame
+            = std::string_view(hand) == "front_hand" ? slots.lastFrontHandFrame() : slots.lastBackHandFrame();
+        const Atom clip = get(t, model, hand);
+        call(t, get(t, clip, "skin"), "gotoAndStop", { number(t, frame) });
+        call(t, clip, "gotoAndStop", { number(t, frame) });
+    }
+    call(t, model, "gotoAndPlay", { textAtom(t, backwards ? "turnaround" : "stand") });
+    set(t, model, "x", number(t, slots.x()));
+    set(t, model, "y", number(t, slots.y()));
+    set(t, model, "scaleX", number(t, slots.flipped() ? -slots.scale() : slots.scale()));
+    set(t, model, "scaleY", number(t, slots.scale()));
+    if (slots.holder())
+        call(t, slots.holder()->toAtom(), "addChild", { model });
+    // The timeline's numbers start equal to the last values applied, so the
+    // first step applies nothing but the blink count.
+    set(t, model, "eyeFrame", number(t, 0));
+    set(t, model, "mouthFrame", number(t, 0));
+    set(t, model, "frontShoeFrame", number(t, 1));
+    set(t, model, "backShoeFrame", number(t, 1));
+    set(t, model, "frontHandFrame", number(t, slots.lastFrontHandFrame()));
+    set(t, model, "backHandFrame", number(t, slots.lastBackHandFrame()));
+    slots.setLastEyeFrame(0);
+    slots.setLastMouthFrame(0);
+    slots.setLastFrontShoeFrame(1);
+    slots.setLastBackShoeFrame(1);
+    const Atom helper = slots.gameObj() ? get(t, slots.gameObj()->toAtom(), "apiHelper") : kNullAtom;
+    if (!atomIsNullOrUndefined(helper))
+        call(t, get(t, helper, "api"), "addEventListener",
+            { textAtom(t, "workerChange"), game::method(t, me, "updateModelLook") });
+}
+
+void verodIred_models_Worker_updateModelLook(ScriptObject* self, EventObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    game::logInfo(t, game::text(t, "UPDATE MODEL LOOK"));
+    showGender(t, atomOf(slots.clip()), atomOf(slots.workerData()));
+    verodIred_models_Worker_updateSkinTone(self, env);
+    verodIred_models_Worker_updateHairColor(self, env);
+    verodIred_models_Worker_updateFacialParts(self, true, true, true, true, true, true, env);
+    redo(s, self, "TYPE_SHIRT");
+    redo(s, self, "TYPE_HAIR");
+    redo(s, self, "TYPE_SHOES");
+}
+
+void verodIred_models_Worker_updateSkinTone(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    if (!slots.isMannequin()) {
+        const double tone = numberOf(t, atomOf(slots.workerData()), "skinTone");
+        ScriptObject* transform = verodIred_models_Worker_createColorTransform(self, tone, false, env);
+        slots.setSkinToneTransform(transform);
+        for (const auto& clip : kSkinClips)
+            tint(t, part(t, atomOf(slots.clip()), clip[0], clip[1]), atomOf(transform));
+    }
+    redo(s, self, "TYPE_HAIR");
+}
+
+void verodIred_models_Worker_updateHairColor(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    if (slots.isMannequin())
+        return;
+    const Atom record = atomOf(slots.workerData());
+    const Atom hair = atomOf(verodIred_models_Worker_createColorTransform(
+        self, t->core()->atomToNumber(call(t, record, "getHairColor")), true, env));
+    const Atom facial = atomOf(verodIred_models_Worker_createColorTransform(
+        self, t->core()->atomToNumber(call(t, record, "getFacialHairColor")), true, env));
+    set(t, self->toAtom(), "hairColorTransform", hair);
+    set(t, self->toAtom(), "facialHairColorTransform", facial);
+    // Each on its own: a layer or child that is missing skips its tint only.
+    const struct {
+        const char* layer;
+        const char* child;
+        Atom transform;
+    } tints[] = { { "hairClip", "hair", hair }, { "backHairClip", "hair", hair },
+        { "facialHairBaseClip", "", facial }, { "facialHairMouthClip", "", facial },
+        { "bangsClip", "hair", hair }, { "backBangsClip", "hair", hair },
+        { "eyeLeftClip", "hair.inside", facial }, { "eyeRightClip", "hair.inside", facial } };
+    for (const auto& each : tints) {
+        const Atom layer = get(t, self->toAtom(), each.layer);
+        if (atomIsNullOrUndefined(layer))
+            continue;
+        s.tryCatch([&] { tint(t, part(t, layer, "", each.child), each.transform); });
+    }
+}
+
+void verodIred_models_Worker_updateFacialParts(
+    ScriptObject* self, bool p_eyes, bool p_mouth, bool, bool, bool, bool p_freckles, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Slots slots(self);
+    if (slots.isMannequin())
+        return;
+    const Atom record = atomOf(slots.workerData());
+    const Atom inside = part(t, atomOf(slots.clip()), "head", "inside");
+    const FaceClasses classes = faceClasses(t, record);
+    if (p_eyes) {
+        for (const char* field : { "eyeLeftClip", "eyeRightClip", "eyeBaseLeftClip", "eyeBaseRightClip" }) {
+            removeFromParent(t, get(t, me, field));
+            set(t, me, field, kNullAtom);
+        }
+        const double style = numberOf(t, record, "eyeStyle");
+        const int shape = int(std::fmod(style - 1, 12)) + 1;
+        const int colour = int(std::ceil(style / 12));
+        const char* table = std::string_view(classes.eyes) == "med" ? "eyeColorOptionsMedium"
+            : std::string_view(classes.eyes) == "dark"              ? "eyeColorOptionsDark"
+            : std::string_view(classes.eyes) == "verydark"          ? "eyeColorOptionsVeryDark"
+                                                                    : "eyeColorOptionsLight";
+        const Atom eyeColour = get(t, get(t, workerDefinition(t), table), std::to_string(colour - 1));
+        const Atom whites = atomOf(verodIred_models_Worker_createColorTransform(
+            self, t->core()->atomToNumber(eyeColour), false, env));
+        for (const auto& [field, side] :
+            { std::pair { "eyeBaseLeftClip", "L" }, { "eyeBaseRightClip", "R" } }) {
+            const Atom base = faceClip(t, std::string("worker_eyes_") + side + "_base");
+            tint(t, base, whites);
+            call(t, inside, "addChild", { base });
+            set(t, me, field, base);
+        }
+        for (const auto& [field, side] : { std::pair { "eyeLeftClip", "L" }, { "eyeRightClip", "R" } }) {
+            const Atom eye = faceClip(
+                t, std::string("worker_eyes_") + classes.eyes + "_" + side + "_" + std::to_string(shape));
+            call(t, inside, "addChild", { eye });
+            set(t, me, field, eye);
+        }
+    }
+    if (p_mouth) {
+        removeFromParent(t, get(t, me, "mouthClip"));
+        const Atom mouth = faceClip(t,
+            std::string("worker_mouth_") + classes.mouth + "_"
+                + StringUtf8Copy(t->core()->atomToString(get(t, record, "mouthStyle"))).c_str());
+        call(t, inside, "addChild", { mouth });
+        set(t, me, "mouthClip", mouth);
+    }
+    if (p_freckles) {
+        removeFromParent(t, get(t, me, "frecklesClip"));
+        set(t, me, "frecklesClip", kNullAtom);
+        const Atom freckles = get(t, record, "freckles");
+        if (t->core()->atomToNumber(freckles) > 0) {
+            const Atom clip = faceClip(t,
+                std::string("worker_freckles_") + StringUtf8Copy(t->core()->atomToString(freckles)).c_str());
+            call(t, get(t, inside, "skin"), "addChild", { clip });
+            set(t, me, "frecklesClip", clip);
+        }
+    }
+    verodIred_models_Worker_updateFacialLayout(self, env);
+}
+
+void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    const Atom record = atomOf(slots.workerData());
+    const Atom model = atomOf(slots.clip());
+    const auto field = [&](const char* name) { return numberOf(t, record, name); };
+    const bool mannequin = slots.isMannequin();
+    const Atom eyes[] = { atomOf(slots.eyeLeftClip()), atomOf(slots.eyeRightClip()),
+        atomOf(slots.eyeBaseLeftClip()), atomOf(slots.eyeBaseRightClip()) };
+    const Atom mouth = atomOf(slots.mouthClip());
+    if (!mannequin) {
+        const double spacing = field("eyeSpacing");
+        const double eyeX = slots.eyesOffsetX() + field("eyeNudge");
+        const double eyeY = slots.eyesOffsetY() + field("eyeHeight");
+        for (size_t i = 0; i < 4; ++i) {
+            // Left eyes move out to the left, right ones to the right.
+            set(t, eyes[i], "x", number(t, i % 2 == 0 ? eyeX - spacing : eyeX + spacing));
+            set(t, eyes[i], "y", number(t, eyeY));
+        }
+        const double scale = field("mouthScale");
+        set(t, mouth, "scaleX", number(t, scale));
+        set(t, mouth, "scaleY", number(t, scale));
+        // The mouth scales about the point (16, 10) of its clip.
+        set(t, mouth, "x",
+            number(t,
+                slots.mouthOffsetX() + field("mouthNudge")
+                    + (slots.mouthCenterOffsetX() - slots.mouthCenterOffsetX() * scale)));
+        set(t, mouth, "y",
+            number(t,
+                slots.mouthOffsetY() + field("mouthHeight")
+                    + (slots.mouthCenterOffsetY() - slots.mouthCenterOffsetY() * scale)));
+    }
+    for (const char* name : kHeadInsides) {
+        const Atom inside = part(t, model, name, "inside");
+        set(t, inside, "y", number(t, field("headHeight")));
+        set(t, inside, "x", number(t, field("headForward")));
+        set(t, inside, "scaleX", number(t, field("headScale")));
+        set(t, inside, "scaleY", number(t, field("headScale")));
+    }
+    if (!mannequin) {
+        for (const Atom eye : eyes)
+            call(t, eye, "gotoAndStop", { get(t, record, "eyeDefaultExpression") });
+        call(t, mouth, "gotoAndStop", { get(t, record, "mouthDefaultExpression") });
+    }
+    if (MovieClipObject* beard = slots.facialHairMouthClip()) {
+        call(t, beard->toAtom(), "gotoAndStop",
+            { slots.backwards() ? number(t, 23) : get(t, record, "mouthDefaultExpression") });
+        set(t, beard->toAtom(), "x", number(t, slots.mouthOffsetX() + field("mouthNudge")));
+        set(t, beard->toAtom(), "y", number(t, slots.mouthOffsetY() + field("mouthHeight")));
+    }
+    if (MovieClipObject* acc = slots.faceAccClip()) {
+        const Atom clothing = get(t, slots.gameObj()->toAtom(), "clothingData");
+        const Atom item = game::definition(t, "verodIred.data.ClothingItem");
+        const auto has = [&](const char* option) {
+            return t->core()->atomToBoolean(
+                call(t, clothing, "clothingHasOption", { get(t, record, "accd"), get(t, item, option) }));
+        };
+        if (has("OPTIONS_TRACKEYES")) {
+            const Atom back = atomOf(slots.faceAccBackClip());
+            set(t, acc->toAtom(), "y", get(t, record, "eyeHeight"));
+            set(t, back, "y", get(t, record, "eyeHeight"));
+            if (!has("OPTIONS_GLASSES_MASK")) {
+                set(t, acc->toAtom(), "x", get(t, record, "eyeNudge"));
+                set(t, back, "x", get(t, record, "eyeNudge"));
+            }
+        }
+    }
+    if (slots.backwards()) {
+        if (!mannequin) {
+            for (const Atom eye : eyes)
+                set(t, eye, "visible", kFalseAtom);
+            set(t, mouth, "visible", kFalseAtom);
+        }
+        // Seen from behind the head's contents mirror their forward offset.
+        for (const char* name : kHeadInsides)
+            set(t, part(t, model, name, "inside"), "x", number(t, -field("headForward")));
+    }
+}
+
+void verodIred_models_Worker_updateWeight(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    const Atom record = atomOf(slots.workerData());
+    const Atom model = atomOf(slots.clip());
+    const Atom caught = s.tryCatch([&] {
+        const double weight = numberOf(t, record, "weightScale");
+        const Atom body = get(t, model, "body");
+        const Atom neck = get(t, model, "neck");
+        const Atom neckSkin = get(t, neck, "skin");
+        const auto children = [&](Atom parent, auto each) {
+            const int count = int(numberOf(t, parent, "numChildren"));
+            for (int i = 0; i < count; ++i)
+                each(call(t, parent, "getChildAt", { number(t, i) }));
+        };
+        children(body, [&](Atom child) {
+            set(t, child, "scaleX", number(t, weight));
+            set(t, child, "scaleY", get(t, record, "bodyStretch"));
+        });
+        children(neck, [&](Atom child) {
+            const bool skin = t->core()->equals(child, neckSkin) == kTrueAtom;
+            set(t, child, "scaleX", number(t, skin ? numberOf(t, record, "neckScale") * weight : weight));
+        });
+        children(neck, [&](Atom child) { set(t, child, "y", get(t, record, "neckStretchOffset")); });
+        // The wider the neck, the further its skin sits to the left.
+        const Atom data = workerDefinition(t);
+        const double low = numberOf(t, data, "WEIGHT_SCALE_MIN");
+        const double high = numberOf(t, data, "WEIGHT_SCALE_MAX");
+        const double range = std::clamp((numberOf(t, neckSkin, "scaleX") - low) / (high - low), 0.0, 1.0);
+        set(t, neckSkin, "x", number(t, 0.7 - 2.8 * range));
+    });
+    if (caught != kUndefinedAtom)
+        game::logError(t, game::join(t, { textAtom(t, "Error updating body weight: "), caught }));
+}
+
+void verodIred_models_Worker_removeFacialParts(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    for (const char* field : { "eyeLeftClip", "eyeRightClip", "eyeBaseLeftClip", "eyeBaseRightClip",
+             "mouthClip", "frecklesClip" }) {
+        removeFromParent(t, get(t, me, field));
+        set(t, me, field, kNullAtom);
+    }
+}
+
+ScriptObject* verodIred_models_Worker_createColorTransform(
+    ScriptObject* self, double p_color, bool p_hair, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    const Atom clothing = get(t, atomOf(slots.gameObj()), "clothingData");
+    return game::objectOf(
+        call(t, clothing, "createColorTransform", { number(t, p_color), p_hair ? kTrueAtom : kFalseAtom }));
+}
+
+String* verodIred_models_Worker_stripColor(ScriptObject* self, String* p_code, MethodEnv*)
+{
+    if (!p_code)
+        return p_code;
+    Toplevel* t = self->toplevel();
+    const StringUtf8Copy code(p_code);
+    const std::string_view text(code.c_str());
+    const size_t colon = text.find(':');
+    return colon == std::string_view::npos ? p_code : game::text(t, text.substr(0, colon));
+}
+
+void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Slots slots(self);
+    s.tryCatch([&] {
+        const Atom model = atomOf(slots.clip());
+        const Atom helper = get(t, atomOf(slots.gameObj()), "apiHelper");
+        call(t, get(t, helper, "api"), "removeEventListener",
+            { textAtom(t, "workerChange"), game::method(t, me, "updateModelLook") });
+        call(t, model, "removeEventListener",
+            { textAtom(t, "enterFrame"), game::method(t, me, "animateModel") });
+        verodIred_models_Worker_stopAnimation(self, env);
+        call(t, model, "gotoAndStop", { number(t, 1) });
+        clothing(s, self, "removeExistingHeadItems");
+        for (const auto& layer : kClothedParts)
+            clothing(s, self, "removeExistingClothing", { part(t, model, layer[0], layer[1]) });
+        const Atom bitmaps = atomOf(slots.clothingBitmaps());
+        if (!atomIsNullOrUndefined(bitmaps)) {
+            for (int i = int(numberOf(t, bitmaps, "length")) - 1; i >= 0; --i) {
+                const Atom bitmap = get(t, bitmaps, std::to_string(i));
+                const Atom data = get(t, bitmap, "bitmapData");
+                if (!atomIsNullOrUndefined(data)) {
+                    call(t, data, "dispose");
+                    set(t, bitmap, "bitmapData", kNullAtom);
+                }
+                removeFromParent(t, bitmap);
+                call(t, bitmaps, "splice", { number(t, i), number(t, 1) });
+            }
+            set(t, me, "clothingBitmaps", kNullAtom);
+            set(t, me, "clothingBitmapParts", kNullAtom);
+        }
+        verodIred_models_Worker_removeFacialParts(self, env);
+        if (slots.holder())
+            call(t, slots.holder()->toAtom(), "removeChild", { model });
+    });
+    for (const char* field : { "skinToneTransform", "hairColorTransform", "facialHairColorTransform",
+             "holder", "clip", "gameObj" })
+        set(t, me, field, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -1,25 +1,36 @@
-// game/workers/WorkerData.cpp: the least form of WorkerData: the game
-// module makes the two avatars' descriptions at start-up; the class
-// initialiser fills the editor's option and slider tables; a save slot
-// keeps each look as the plain object of getDataToSave.
+// game/workers/WorkerData.cpp: the appearance record of one worker: its
+// three fixed looks, the editor's clamping rules, the facial-hair colour
+// and skin-tone classes, and the 34-key save record read back. The class
+// initialiser fills the editor's option and slider tables.
 #include "gen/game/WorkerData.h"
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <span>
 #include <string_view>
 
 namespace tvmplus {
 
-namespace {
+namespace workerdata {
 
 using Access = gamelib::WorkerDataClassSlotsAccess<>;
+using Record = gamelib::WorkerDataSlotsAccess<>;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
 
 // Indices into kHairColorOptions: the fancy colours, whose facial hair is
 // drawn in the alternate colours.
@@ -83,7 +94,181 @@ constexpr std::string_view kSavedLook[] = { "gender", "skinTone", "hairColor", "
     "shoes", "facialhair", "bangs", "acca", "accb", "accc", "accd" };
 static_assert(std::size(kSavedLook) == 34);
 
-} // namespace
+// What a look writes into one field: nothing (the field keeps its value), a
+// number, a text or a flag.
+struct Value {
+    enum Kind { Keep, Number, Text, Flag } kind = Keep;
+    double n = 0;
+    const char* s = nullptr;
+};
+constexpr Value keep {};
+constexpr Value num(double n)
+{
+    return { Value::Number, n, nullptr };
+}
+constexpr Value txt(const char* s)
+{
+    return { Value::Text, 0, s };
+}
+constexpr Value flag(bool b)
+{
+    return { Value::Flag, b ? 1.0 : 0.0, nullptr };
+}
+
+// The three fixed looks, a row a field: setupDefaults, setupPremadeMale,
+// setupPremadeFemale.
+struct LookRow {
+    std::string_view field;
+    Value looks[3];
+};
+constexpr const char* kShirt = "tint_buttondown_dollopia:W-W-LW-DL";
+constexpr const char* kPants = "tint_pants_1:L";
+constexpr const char* kShoes = "tint_shoes_wingtips2:LW-BR-W-L";
+constexpr const char* kBodyAcc = "tint_suspenders_bowtie:LW-GR-L";
+constexpr LookRow kLooks[] = {
+    { "gender", { txt("male"), txt("male"), txt("female") } },
+    { "skinTone", { num(0xF3CDAB), num(0xECB17D), num(0xFFDFBF) } },
+    { "hairColor", { num(0x47290A), num(0x513218), num(0xF37B40) } },
+    { "forceFacialHairColor", { keep, num(-1), num(-1) } },
+    { "eyeStyle", { num(1), num(2), num(25) } },
+    { "eyeDefaultExpression", { num(1), num(1), num(1) } },
+    { "eyeHeight", { num(0), num(-3), num(4) } },
+    { "eyeSpacing", { num(0), num(1), num(4) } },
+    { "eyeNudge", { num(0), num(-6), num(-6) } },
+    { "mouthStyle", { num(1), num(1), num(1) } },
+    { "mouthDefaultExpression", { num(1), num(1), num(1) } },
+    { "mouthHeight", { num(0), num(0), num(3) } },
+    { "mouthNudge", { num(0), num(-3), num(-5) } },
+    { "mouthScale", { num(1), num(1.05), num(1.06) } },
+    { "headHeight", { num(0), num(-1), num(4) } },
+    { "headScale", { num(1), num(0.9), num(0.93) } },
+    { "headForward", { num(0), num(-14), num(0) } },
+    { "weightScale", { num(1), num(0.85), num(1) } },
+    { "neckScale", { num(1), num(1.1), num(1) } },
+    { "bodyStretch", { num(1), num(1.05), num(1) } },
+    { "neckStretchOffset", { num(0), num(-5), num(0) } },
+    { "freckles", { num(0), keep, keep } },
+    { "isBulky", { flag(false), keep, keep } },
+    { "shirt", { txt(kShirt), txt(kShirt), txt(kShirt) } },
+    { "jacket", { txt(""), txt(""), txt("") } },
+    { "pants", { txt(kPants), txt(kPants), txt(kPants) } },
+    { "hair", { txt("hair_short02"), txt("hair_vidur"), txt("hair_zevivu") } },
+    { "hat", { txt(""), txt(""), txt("hairclip_cookieclip") } },
+    { "shoes", { txt(kShoes), txt(kShoes), txt(kShoes) } },
+    { "facialhair", { txt(""), txt(""), txt("") } },
+    { "bangs", { txt(""), txt(""), txt("hairparts_b_zevivu") } },
+    { "acca", { txt(kBodyAcc), txt(kBodyAcc), txt(kBodyAcc) } },
+    { "accb", { txt(""), txt(""), txt("") } },
+    { "accc", { txt(""), txt(""), txt("") } },
+    { "accd", { txt(""), txt(""), txt("") } },
+};
+enum Look { Defaults = 0, PremadeMale = 1, PremadeFemale = 2 };
+
+void writeLook(ScriptObject* self, Look look)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    for (const LookRow& row : kLooks) {
+        const Value& v = row.looks[look];
+        switch (v.kind) {
+        case Value::Keep:
+            break;
+        case Value::Number:
+            set(t, me, row.field, number(t, v.n));
+            break;
+        case Value::Text:
+            set(t, me, row.field, textAtom(t, v.s));
+            break;
+        case Value::Flag:
+            set(t, me, row.field, v.n != 0 ? kTrueAtom : kFalseAtom);
+            break;
+        }
+    }
+}
+
+// The sliders' clamping rules: a value in range is stored, one beyond it
+// stores the nearer limit, NaN stores nothing.
+struct Clamp {
+    std::string_view type;
+    double min, max;
+};
+constexpr Clamp kClamps[] = {
+    { "eyeHeight", -4, 4 },
+    { "eyeSpacing", -1, 3 },
+    { "mouthHeight", -3, 3 },
+    { "mouthScale", 0.8, 1 },
+    { "headHeight", -10, 20 },
+    { "headForward", -10, 10 },
+    { "headScale", 0.9, 1.1 },
+    { "weightScale", 0.9, 1.35 },
+    // Those with their own limits: eye styles 1 to 12 shapes times 7
+    // colours, mouths at rest 1 to 21.
+    { "eyeStyle", 1, 84 },
+    { "mouthDefault", 1, 21 },
+};
+constexpr double kFrecklesMax = 12;
+constexpr double kEyeStyleMax = 84;
+
+// The number a rule stores for value, NaN when it stores nothing.
+double clamped(const Clamp& rule, double value)
+{
+    return std::isnan(value) ? value : std::clamp(value, rule.min, rule.max);
+}
+
+// Freckles step round: past 12 (or below 0, or NaN) is none.
+double frecklesIn(double value)
+{
+    return value >= 0 && value <= kFrecklesMax ? value : 0;
+}
+
+int indexIn(std::span<const double> table, double value)
+{
+    const auto at = std::find(table.begin(), table.end(), value);
+    return at == table.end() ? -1 : int(at - table.begin());
+}
+
+// The skin-tone classes by a tone's place in kSkinToneOptions.
+bool toneBetween(double tone, int first, int last)
+{
+    const int i = indexIn(kSkinToneOptions, tone);
+    return i >= first && i <= last;
+}
+
+double randomUnit(Toplevel* t)
+{
+    return t->core()->atomToNumber(game::call(t, game::definition(t, "Math"), "random"));
+}
+
+// The record's keys a load reads, in its order: the saved keys less
+// mouthStyle, with hat last.
+enum class Kind { Text, Colour, Number, Flag, Clothing };
+struct LoadKey {
+    std::string_view key;
+    Kind kind;
+};
+constexpr LoadKey kLoaded[] = { { "gender", Kind::Text }, { "skinTone", Kind::Colour },
+    { "hairColor", Kind::Colour }, { "freckles", Kind::Number }, { "eyeStyle", Kind::Number },
+    { "eyeDefaultExpression", Kind::Number }, { "eyeHeight", Kind::Number }, { "eyeSpacing", Kind::Number },
+    { "eyeNudge", Kind::Number }, { "mouthDefaultExpression", Kind::Number }, { "mouthHeight", Kind::Number },
+    { "mouthNudge", Kind::Number }, { "mouthScale", Kind::Number }, { "headHeight", Kind::Number },
+    { "headScale", Kind::Number }, { "headForward", Kind::Number }, { "neckScale", Kind::Number },
+    { "weightScale", Kind::Number }, { "bodyStretch", Kind::Number }, { "neckStretchOffset", Kind::Number },
+    { "isBulky", Kind::Flag }, { "shirt", Kind::Clothing }, { "jacket", Kind::Clothing },
+    { "pants", Kind::Clothing }, { "hair", Kind::Clothing }, { "shoes", Kind::Clothing },
+    { "facialhair", Kind::Clothing }, { "bangs", Kind::Clothing }, { "acca", Kind::Clothing },
+    { "accb", Kind::Clothing }, { "accc", Kind::Clothing }, { "accd", Kind::Clothing },
+    { "hat", Kind::Clothing } };
+static_assert(std::size(kLoaded) == 33);
+
+// The nine worn slots the order screens read, and the gender suffixes cut
+// from them, in the order they are looked for.
+constexpr std::string_view kWornTags[]
+    = { "shirt", "jacket", "pants", "hat", "shoes", "acca", "accb", "accc", "accd" };
+constexpr std::string_view kGenderSuffixes[] = { "_male", "_female", "_M", "_F" };
+
+} // namespace workerdata
+
+using namespace workerdata;
 
 void WorkerData_cinit(ClassClosure* self, MethodEnv* env)
 {
@@ -93,9 +278,158 @@ void WorkerData_cinit(ClassClosure* self, MethodEnv* env)
         (statics.*table.store)(game::numbers(s.toplevel(), table.values));
 }
 
-void WorkerData_construct(ScriptObject* self, Atom, MethodEnv* env)
+void WorkerData_construct(ScriptObject* self, Atom p_data, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    WorkerData_setupDefaults(self, env);
+    if (!atomIsNullOrUndefined(p_data))
+        WorkerData_populateWorkerData(self, p_data, env);
+}
+
+void WorkerData_setupDefaults(ScriptObject* self, MethodEnv*)
+{
+    writeLook(self, Defaults);
+}
+
+void WorkerData_setupPremadeMale(ScriptObject* self, MethodEnv*)
+{
+    writeLook(self, PremadeMale);
+}
+
+void WorkerData_setupPremadeFemale(ScriptObject* self, MethodEnv*)
+{
+    writeLook(self, PremadeFemale);
+}
+
+void WorkerData_setGender(ScriptObject* self, String* p_gender, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Record record(self);
+    record.setGender(p_gender);
+    const Atom gender = p_gender ? p_gender->toAtom() : kNullAtom;
+    if (t->core()->equals(gender, textAtom(t, "male")) == kTrueAtom)
+        record.setHair(game::text(t, "hair_short02"));
+    else if (t->core()->equals(gender, textAtom(t, "female")) == kTrueAtom)
+        record.setHair(game::text(t, "hair_ponytailM"));
+}
+
+void WorkerData_adjustValue(ScriptObject* self, String* p_type, double p_value, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Record record(self);
+    const StringUtf8Copy typeText(p_type);
+    const std::string_view type = p_type ? std::string_view(typeText.c_str()) : std::string_view();
+    if (type == "mouthScale")
+        game::logDebug(t, game::join(t, { textAtom(t, "MOUTH SCALE: "), number(t, p_value) }));
+    if (type == "freckles") {
+        record.setFreckles(frecklesIn(p_value));
+        return;
+    }
+    if (type == "eyeDefault") {
+        if (std::isnan(p_value))
+            return;
+        const double index = std::clamp(std::trunc(p_value), 0.0, double(std::size(kEyeDefaultOptions) - 1));
+        record.setEyeDefaultExpression(kEyeDefaultOptions[size_t(index)]);
+        return;
+    }
+    for (const Clamp& rule : kClamps) {
+        if (rule.type != type)
+            continue;
+        const double value = clamped(rule, p_value);
+        if (std::isnan(value))
+            return;
+        // The two with their own limits store under other names.
+        const std::string_view field
+            = type == "mouthDefault" ? std::string_view("mouthDefaultExpression") : rule.type;
+        set(t, self->toAtom(), field, number(t, value));
+        return;
+    }
+    game::logError(t,
+        game::join(t,
+            { textAtom(t, "No such type: "), p_type ? p_type->toAtom() : kNullAtom, textAtom(t, " (Value "),
+                number(t, p_value), textAtom(t, ")") }));
+}
+
+void WorkerData_randomizeFace(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Record record(self);
+    const auto r = [t] { return randomUnit(t); };
+    const auto pick
+        = [&](std::span<const double> table) { return table[size_t(std::floor(r() * table.size()))]; };
+    record.setEyeStyle(std::ceil(r() * 12));
+    record.setEyeDefaultExpression(pick(kEyeDefaultOptions));
+    record.setMouthStyle(1);
+    record.setMouthDefaultExpression(std::ceil(r() * 21));
+    record.setHairColor(uint32_t(pick(kHairColorOptions)));
+    record.setSkinTone(uint32_t(pick(kSkinToneOptions)));
+    record.setHeadHeight(-10 + std::floor(r() * 30));
+    record.setHeadForward(-10 + std::floor(r() * 20));
+    record.setHeadScale(0.9 + 0.2 * r());
+    record.setEyeSpacing(-1 + std::floor(r() * 4));
+    record.setEyeHeight(-4 + std::floor(r() * 8));
+    record.setMouthHeight(-3 + std::floor(r() * 6));
+}
+
+void WorkerData_restoreHat(ScriptObject* self, MethodEnv*)
+{
+    Record(self).setHat(game::text(self->toplevel(), ""));
+}
+
+uint32_t WorkerData_getHairColor(ScriptObject* self, MethodEnv*)
+{
+    return Record(self).hairColor();
+}
+
+uint32_t WorkerData_getFacialHairColor(ScriptObject* self, MethodEnv*)
+{
+    Record record(self);
+    if (record.forceFacialHairColor() > -1)
+        return doubleToUint32(record.forceFacialHairColor());
+    const int hair = indexIn(kHairColorOptions, record.hairColor());
+    if (indexIn(kFacialHairColorsToOverride, hair) < 0)
+        return record.hairColor();
+    // A fancy hair colour: brown facial hair, darker on dark skin.
+    return toneBetween(record.skinTone(), 10, 13) ? 0x47290A : 0x8F4F17;
+}
+
+bool WorkerData_isMediumSkinTone(ScriptObject*, uint32_t p_tone, MethodEnv*)
+{
+    return toneBetween(p_tone, 6, 9);
+}
+
+bool WorkerData_isDarkSkinTone(ScriptObject*, uint32_t p_tone, MethodEnv*)
+{
+    return toneBetween(p_tone, 10, 11);
+}
+
+bool WorkerData_isVeryDarkSkinTone(ScriptObject*, uint32_t p_tone, MethodEnv*)
+{
+    return toneBetween(p_tone, 12, 13);
+}
+
+ArrayObject* WorkerData_getClothingTags(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Atom tags[std::size(kWornTags)];
+    size_t n = 0;
+    for (const std::string_view slot : kWornTags) {
+        const Atom code = get(t, self->toAtom(), slot);
+        Atom tag = code;
+        if (!atomIsNullOrUndefined(code)) {
+            const StringUtf8Copy copy(t->core()->atomToString(code));
+            const std::string_view text(copy.c_str());
+            for (const std::string_view suffix : kGenderSuffixes) {
+                const size_t at = text.find(suffix);
+                if (at != std::string_view::npos) {
+                    tag = textAtom(t, text.substr(0, at));
+                    break;
+                }
+            }
+        }
+        tags[n++] = tag;
+    }
+    return static_cast<ArrayObject*>(ObjectCreators::current()->newArray(t, tags, uint32_t(n)));
 }
 
 Atom WorkerData_getDataToSave(ScriptObject* self, MethodEnv*)
@@ -105,6 +439,62 @@ Atom WorkerData_getDataToSave(ScriptObject* self, MethodEnv*)
     for (const std::string_view key : kSavedLook)
         game::set(t, look, key, game::get(t, self->toAtom(), key));
     return look;
+}
+
+void WorkerData_populateWorkerData(ScriptObject* self, Atom p_data, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    TvmCore* core = t->core();
+    const Atom me = self->toAtom();
+    for (const LoadKey& entry : kLoaded) {
+        const Atom key = textAtom(t, entry.key);
+        if (core->atomToBoolean(game::call(t, p_data, "hasOwnProperty", { key })) == false)
+            continue;
+        const Atom value = get(t, p_data, entry.key);
+        switch (entry.kind) {
+        case Kind::Text:
+            // A gender that is not text is no gender: the field stays.
+            if (!atomIsNullOrUndefined(value))
+                set(t, me, entry.key, core->atomToString(value)->toAtom());
+            break;
+        case Kind::Clothing:
+            // A damaged slot's null is an empty slot, not the text "null".
+            set(t, me, entry.key,
+                atomIsNullOrUndefined(value) ? textAtom(t, "") : core->atomToString(value)->toAtom());
+            break;
+        case Kind::Colour:
+        case Kind::Number: {
+            // A value that does not convert leaves the field as it was.
+            const double n = core->atomToNumber(value);
+            if (!std::isnan(n))
+                set(t, me, entry.key, number(t, n));
+            break;
+        }
+        case Kind::Flag:
+            set(t, me, entry.key, core->atomToBoolean(value) ? kTrueAtom : kFalseAtom);
+            break;
+        }
+    }
+    // The two values that name art come back within the editor's ranges,
+    // so that a damaged slot still names symbols that exist.
+    Record record(self);
+    record.setEyeStyle(std::clamp(record.eyeStyle(), 1.0, kEyeStyleMax));
+    record.setFreckles(frecklesIn(record.freckles()));
+}
+
+String* WorkerData_outputDataText(ScriptObject* self, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom saved = WorkerData_getDataToSave(self, env);
+    ScriptObject* object = game::objectOf(saved);
+    Atom text = textAtom(t, "");
+    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+        const Atom key = object->nextName(i);
+        text = game::join(t, { text, key, textAtom(t, ": "), object->nextValue(i), textAtom(t, "\r") })
+                   ->toAtom();
+    }
+    return t->core()->atomToString(text);
 }
 
 } // namespace tvmplus

@@ -1,0 +1,112 @@
+// bench/avatars/AvatarBench.cpp: the worker avatar in the game's movie,
+// played through the host as the main program plays it.
+//
+//   BM_AvatarConstruction: new Worker(...) for the premade female: the
+//     workerModel, its tints and face parts, added to a holder and then
+//     destroyed.
+//   BM_AnimateModel/worker: one animateModel step while the timeline's six
+//     numbers hold (six reads, six compares and the blink count; budget
+//     2 us); beside it
+//   BM_AnimateModel/lua_pcall: a protected call of a script function that
+//     reads six fields of a table, compares each with its last value and
+//     counts the blink, the peer's per-frame step.
+#include "bench/BenchSmoke.h"
+#include "bench/GameMovieSession.h"
+#include "game/core/ScriptCalls.h"
+#include "gen/game/verodIred_models_Worker.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <lua5.4/lua.hpp>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace tvmplus;
+
+class Game : public bench::GameMovieSession {
+public:
+    static Game& get()
+    {
+        static Game game;
+        if (!game.ready())
+            std::abort();
+        return game;
+    }
+
+    // The premade female in a holder on the stage, as a screen shows her.
+    Atom makeWorker(Toplevel* t)
+    {
+        const Atom look = game::construct(t, "verodIred.data.WorkerData");
+        game::call(t, look, "setupPremadeFemale");
+        const Atom holder = game::construct(t, "vexa.display.MovieClip");
+        game::call(t, root()->toAtom(), "addChild", { holder });
+        return game::construct(t, "verodIred.models.Worker",
+            { module(t), holder, look, game::number(t, 100), game::number(t, 100), game::number(t, 1) });
+    }
+};
+
+void BM_AvatarConstruction(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        for (auto _ : state) {
+            const Atom worker = g.makeWorker(t);
+            state.PauseTiming();
+            game::call(t, worker, "destroy");
+            state.ResumeTiming();
+        }
+    });
+}
+BENCHMARK(BM_AvatarConstruction)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimateModel_worker(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom worker = g.makeWorker(t);
+        // A blink period well past the run, so each step is the steady one.
+        game::set(t, worker, "blinkTimerMax", game::number(t, 1e12));
+        // The step's body as an owner's frame handler reaches it.
+        ScriptObject* self = game::objectOf(worker);
+        for (auto _ : state)
+            verodIred_models_Worker_animateModel(self, nullptr, nullptr);
+        game::call(t, worker, "destroy");
+    });
+}
+BENCHMARK(BM_AnimateModel_worker)->Name("BM_AnimateModel/worker");
+
+void BM_AnimateModel_lua(benchmark::State& state)
+{
+    std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(),
+            "model = { eyeFrame = 0, mouthFrame = 0, frontHandFrame = 1, backHandFrame = 1,\n"
+            "          frontShoeFrame = 1, backShoeFrame = 1 }\n"
+            "last = { eyeFrame = 0, mouthFrame = 0, frontHandFrame = 1, backHandFrame = 1,\n"
+            "         frontShoeFrame = 1, backShoeFrame = 1 }\n"
+            "names = { 'eyeFrame', 'mouthFrame', 'frontHandFrame', 'backHandFrame', 'frontShoeFrame',\n"
+            "          'backShoeFrame' }\n"
+            "blink, blinkMax = 0, 1e12\n"
+            "function animate()\n"
+            "  for i = 1, 6 do\n"
+            "    local n = names[i]\n"
+            "    if model[n] ~= last[n] then last[n] = model[n] end\n"
+            "  end\n"
+            "  if last.eyeFrame == 0 then blink = blink + 1 end\n"
+            "end")
+        != LUA_OK)
+        std::abort();
+    for (auto _ : state) {
+        lua_getglobal(L.get(), "animate");
+        if (lua_pcall(L.get(), 0, 0, 0) != LUA_OK)
+            std::abort();
+    }
+}
+BENCHMARK(BM_AnimateModel_lua)->Name("BM_AnimateModel/lua_pcall");
+
+} // namespace

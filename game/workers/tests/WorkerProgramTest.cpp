@@ -1,0 +1,60 @@
+// game/workers/tests/WorkerProgramTest.cpp: the premade female chosen from
+// the main program: `parlour --input` tapping Play, New on slot 1 and her
+// place in the worker choice writes her look into the slot.
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string slotBytes(const std::string& data)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (entry.path().filename() == "zumpasdollopiatogo1.sol") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return {};
+}
+
+TEST(WorkerProgramTest, ThePremadeFemaleIsSavedWithHerWholeLook)
+{
+    const std::string dir
+        = std::filesystem::current_path().string() + "/vh-worker-program-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        // At 1136 x 640 stage (x, y) is at (88 + 2x, 2y): Play, slot 1's New
+        // button, then the second place of the worker choice.
+        std::ofstream input(dir + "/input.txt");
+        input << "100 tap 568 440\n130 tap 192 312\n165 tap 568 500\n";
+    }
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 200 --data " + dir + "/data --game-log --input " + dir + "/input.txt --out " + dir
+            + "/frames");
+    EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
+    for (const char* fault :
+        { "Error playing worker animation", "Error updating body weight", "No such type" })
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << run.output;
+    // The slot's store names each key of her record once, and her own items.
+    const std::string slot = slotBytes(dir + "/data");
+    ASSERT_FALSE(slot.empty());
+    for (const char* key : { "workerdata", "gender", "skinTone", "hairColor", "freckles", "eyeStyle",
+             "eyeDefaultExpression", "eyeHeight", "eyeSpacing", "eyeNudge", "mouthStyle",
+             "mouthDefaultExpression", "mouthHeight", "mouthNudge", "mouthScale", "headHeight", "headScale",
+             "headForward", "neckScale", "weightScale", "bodyStretch", "neckStretchOffset", "isBulky",
+             "shirt", "jacket", "pants", "hair", "hat", "shoes", "facialhair", "bangs", "acca", "accb",
+             "accc", "accd", "hair_zevivu", "hairparts_b_zevivu", "hairclip_cookieclip" })
+        EXPECT_NE(slot.find(key), std::string::npos) << key;
+    EXPECT_EQ(slot.find("forceFacialHairColor"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
