@@ -58,11 +58,15 @@ Atom pixels(Toplevel* t, double v)
 // A bitmap of the clip's pixels drawn through matrix, shown smoothed at
 // 1 / scale.
 Atom rasterOf(Toplevel* t, Atom source, Atom matrix, double width, double height, bool opaque, double scale,
-    Atom* pixelsOut)
+    Atom* pixelsOut, const char* quality = nullptr)
 {
     const Atom data = construct(t, "vexa.display.BitmapData",
         { pixels(t, width), pixels(t, height), boolAtom(!opaque), number(t, opaque ? 4294967295.0 : 0) });
-    call(t, data, "draw", { source, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
+    if (quality)
+        call(t, data, "drawWithQuality",
+            { source, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, textAtom(t, quality) });
+    else
+        call(t, data, "draw", { source, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
     const Atom bitmap = construct(t, "vexa.display.Bitmap", { data, textAtom(t, "auto"), kTrueAtom });
     setNumber(t, bitmap, "scaleX", 1 / scale);
     setNumber(t, bitmap, "scaleY", 1 / scale);
@@ -211,17 +215,9 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     const Atom matrix = scaledMatrix(t, s);
     call(t, matrix, "translate",
         { number(t, -numberAt(t, bounds, "x") * s), number(t, -numberAt(t, bounds, "y") * s) });
-    const Atom stage = get(t, module, "stage");
-    Atom quality = kNullAtom;
-    if (!atomIsNullOrUndefined(stage)) {
-        quality = get(t, stage, "quality");
-        set(t, stage, "quality", textAtom(t, "high"));
-    }
     Atom data = kNullAtom;
     const Atom sign = rasterOf(t, cookie, matrix, numberAt(t, cookie, "width") * s,
-        numberAt(t, cookie, "height") * s, false, du, &data);
-    if (!atomIsNullOrUndefined(stage))
-        set(t, stage, "quality", quality);
+        numberAt(t, cookie, "height") * s, false, du, &data, "high");
     setObject<BitmapDataObject>(self, &Bin::setSignCookieBMP, data);
     setObject<BitmapObject>(self, &Bin::setSignCookieBitmap, sign);
     setNumber(t, sign, "x", -0.5 * numberAt(t, sign, "width"));
