@@ -140,6 +140,13 @@ TEST_F(ScooperTest, TheTossWaitsEasesAndPlaysEightKeyframesByTheScreensWidth)
             dipInto(screen, scooper, 0);
             ASSERT_EQ(get(scooper, "isMovingForToss"), kTrueAtom);
             EXPECT_FALSE(isNull(get(scooper, "mixClip")));
+            // A second mixable bin tapped opens without a second dip.
+            call(element(get(screen, "mixableBins"), 1), "dispatchEvent",
+                { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+            EXPECT_EQ(get(element(get(screen, "mixableLids"), 1), "visible"), kFalseAtom);
+            EXPECT_EQ(get(element(get(screen, "mixableInsides"), 1), "visible"), kTrueAtom);
+            EXPECT_EQ(textOf(get(scooper, "mixableType")), textOf(element(get(screen, "mixableTypes"), 0)));
+            EXPECT_EQ(get(scooper, "isStartDipping"), kFalseAtom);
             const Atom clip = get(scooper, "clip");
             const double x0 = numberOf(clip, "x");
             for (int i = 1; i <= 3; ++i) {
