@@ -729,7 +729,32 @@ def symbol_rows(tables):
     out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
     out += clothing_symbol_rows(tables)
     out += special_logo_rows(tables["specials"])
+    out += food_art_rows(tables["food"])
     return "\n".join(out) + "\n"
+
+
+# The dough station's food art, one set per ingredient constant: a dough d is
+# the symbol d (18 frames of doneness, 11 the baked look, the dough bin's sign)
+# with its bin's back and front rims; a mixable m is the symbol m (the same
+# frames, the mix-in dots over a cookie), its bin's contents "bin_" + m and its
+# lid m + "_lid".
+DONENESS = ["#F8E8C8", "#F4E0BC", "#F0D8B0", "#ECD0A4", "#E8C898", "#E4C08C", "#E0B880", "#DCB074", "#D8A868",
+            "#D4A05C", "#C89050", "#BC8448", "#B07840", "#A46C38", "#986030", "#8C5428", "#804820", "#743C18"]
+MIX_DOTS = ["#803018"] * 10 + ["#602410"] * 8
+
+
+def food_art_rows(food):
+    out = []
+    for constant, value in sorted(food.items()):
+        if constant.startswith("DOUGH_"):
+            out.append("\t".join([value, "18", "-", "-", "-40,-40,80,80", "/".join(DONENESS), "1"]))
+            out.append("\t".join([value + "_doughbin_back", "1", "-", "-", "0,0,226,50", "#E8C898", "-"]))
+            out.append("\t".join([value + "_doughbin_front", "1", "-", "-", "0,40,226,16", "#C8A070", "-"]))
+        elif constant.startswith("MIXABLE_"):
+            out.append("\t".join([value, "18", "-", "-", "-16,-16,32,32", "/".join(MIX_DOTS), "1"]))
+            out.append("\t".join(["bin_" + value, "1", "-", "-", "0,0,48,40", "#A05030", "-"]))
+            out.append("\t".join([value + "_lid", "1", "-", "-", "0,0,48,40", "#B0B8C0", "-"]))
+    return out
 
 
 # A special's logo, "specials_" + tag + "_logo", shows its title as its
@@ -1122,6 +1147,8 @@ def load(data, decls):
     check_digit_sheets(tables["digit-sheets"], paths["digit-sheets"])
     check_clothing(tables, paths, names)
     check_prizes(tables, paths)
+    # The ingredient constants name the stations' food art.
+    tables["food"] = names.food
     return tables
 
 

@@ -737,6 +737,9 @@ public:
     // player without a device would.
     // The player's clock in milliseconds (the frame driver's only time source).
     virtual int32_t clock();
+    // The clock is a virtual one that frames advance (a headless run): the
+    // script's timer reads it, so that timing follows the frames.
+    virtual bool hasVirtualClock() const { return false; }
     // Whether a tick may run frames while the application is inactive, and
     // whether it may run in the background.
     virtual bool keepsRunningWhileInactive() { return true; }

@@ -47,9 +47,14 @@ class BrokenTables(unittest.TestCase):
         # The art rows: a symbol a lobby piece or poster, the two thumbnails, the topping labels,
         # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
-        # Then one tint part and the garments' 1523 layers and decals; and a logo a special.
-        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40)
+        # Then one tint part and the garments' 1523 layers and decals; and a logo a special; then
+        # three rows a dough (8) and a mixable (46) for the dough station.
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46))
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
+        self.assertEqual((frames["cookie_regular"], frames["mix_chocolatechips"]), (18, 18))
+        for name in ("cookie_regular_doughbin_back", "cookie_regular_doughbin_front", "bin_mix_chocolatechips",
+                     "mix_chocolatechips_lid"):
+            self.assertEqual(frames[name], 1, name)
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))
         self.assertEqual((frames["lobby_wallpart"], frames["lobby_floorpart"]), (37, 25))

@@ -64,6 +64,7 @@ public:
     int32_t clock() override;
     // A test clock replaces the elapsed-time clock while it is set.
     void setTestClock(CTTestClock* clock) { m_testClock = clock; }
+    bool hasVirtualClock() const override { return m_testClock != nullptr; }
 
     bool keepsRunningWhileInactive() override { return m_keepRunning; }
     // The device's motion sensors deliver no faster than this.

@@ -114,6 +114,10 @@ bool PackageFunctions::watson(Toplevel* toplevel, uint32_t key)
 int32_t PackageFunctions::getTimer(Toplevel* toplevel)
 {
     // Blurred by the core's timer jitter, as every clock that scripts read.
+    // On a virtual clock (headless) the time is the frames' time.
+    CorePlayer* player = playerOf(toplevel);
+    if (player && player->hasVirtualClock())
+        return readWithClockJitter(toplevel->core()->timerJitterMicros(), [&] { return player->clock(); });
     return readWithClockJitter(
         toplevel->core()->timerJitterMicros(), [&] { return playerToplevel(toplevel)->elapsedMillis(); });
 }

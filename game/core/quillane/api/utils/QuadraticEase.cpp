@@ -1,0 +1,17 @@
+// game/core/quillane/api/utils/QuadraticEase.cpp: the studio's quadratic
+// ease in and out over a duration.
+#include "gen/game/QuadraticEase.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+namespace tvmplus {
+
+// Accelerates over the first half of the duration and slows over the second.
+double QuadraticEase_easeInOut(ClassClosure*, double p_t, double p_b, double p_c, double p_d, MethodEnv*)
+{
+    const double t = p_t / (p_d / 2);
+    if (t < 1)
+        return p_c / 2 * t * t + p_b;
+    return -p_c / 2 * ((t - 1) * (t - 3) - 1) + p_b;
+}
+
+} // namespace tvmplus

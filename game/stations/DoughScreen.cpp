@@ -1,0 +1,328 @@
+// game/stations/DoughScreen.cpp: the dough station: its art and layers, the
+// layout by screen width, the per-frame update of its bins and scoopers
+// (shown or not), the slides in and out, and the day's tear-down. The
+// grids are in DoughScreenGrid.cpp, the road of a dough ball in
+// DoughScreenFlow.cpp.
+#include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
+#include "game/stations/DoughScreenParts.h"
+#include "game/stations/StationParts.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/SpriteObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using namespace game::stations;
+
+namespace doughscreen {
+
+// The listeners the station adds on the game module and its facade.
+struct Listener {
+    const char* source; // a field of the game module, or "" for the module
+    const char* type;
+    const char* method;
+};
+constexpr Listener kListeners[] = {
+    { "", "mouseDown", "clickScreen" },
+    { "", "mouseUp", "releaseScreen" },
+};
+
+Atom listenerSource(ScriptObject* self, const Listener& listener)
+{
+    return *listener.source ? stationModuleField(self, listener.source) : stationModule(self);
+}
+
+// x just beyond the stage on the left or the right.
+double offStage(ScriptObject* self, bool left)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = stationModule(self);
+    if (left)
+        return numberAt(t, module, "OFFSCREEN_LEFT") - numberAt(t, module, "screenWidth")
+            - numberAt(t, module, "maxScreenOffset");
+    return numberAt(t, module, "OFFSCREEN_RIGHT") + numberAt(t, module, "maxScreenOffset");
+}
+
+void dropBlur(ScriptObject* self)
+{
+    Dough d(self);
+    removeFromParent(self->toplevel(), atomOf(d.blurClip()));
+    d.setBlurClip(nullptr);
+}
+
+// The edge blur on the side the clip slides from or to.
+void replaceBlur(ScriptObject* self, bool leftEdge)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    dropBlur(self);
+    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
+    set(t, blur, "x", stationModuleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    d.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
+    call(t, atomOf(d.clip()), "addChild", { blur });
+}
+
+// Dough holes and bins by position mod 4: the first and third rows move
+// left on wider screens, the second and fourth right.
+constexpr double kHoleX[4][3] = { { 11, -17, -39 }, { 197, 191, 187 }, { 11, 24, 35 }, { 197, 232, 261 } };
+
+} // namespace doughscreen
+
+using namespace doughscreen;
+
+void DoughScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Dough(self).setGameObj(p_gameObj);
+    call(self->toplevel(), self->toAtom(), "setupScreen");
+}
+
+void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    const Atom me = self->toAtom();
+    // 2
+    const Atom clip = construct(t, "doughScreenMC");
+    d.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
+    for (const char* layer : { "topholder", "doughholder", "mixableholder" })
+        setFlag(t, get(t, clip, layer), "mouseEnabled", false);
+    // 3
+    call(t, me, "setupDough", { kTrueAtom });
+    call(t, me, "setupMixables", { kTrueAtom, number(t, -1) });
+    // 4
+    const Atom dragger = construct(t, "vexa.display.Sprite");
+    d.setDoughDragger(static_cast<SpriteObject*>(game::objectOf(dragger)));
+    call(t, clip, "addChildAt", { dragger, number(t, 0) });
+    setFlag(t, dragger, "mouseEnabled", false);
+    setFlag(t, dragger, "mouseChildren", false);
+    d.setDragRect(game::objectOf(
+        construct(t, "vexa.geom.Rectangle", { number(t, 42), number(t, 0), number(t, 307), number(t, 0) })));
+    d.setLeavingScoopers(game::objectOf(game::newVectorOf(t, "verodIred.models.Scooper")));
+    // 5: presses anywhere reach the station.
+    for (const Listener& listener : kListeners)
+        call(t, listenerSource(self, listener), "addEventListener",
+            { textAtom(t, listener.type), game::method(t, me, listener.method) });
+    // 6
+    call(t, me, "updateLayout", { kNullAtom });
+    call(t, stationModuleField(self, "apiHelper"), "addEventListener",
+        { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+}
+
+void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    // 1
+    for (uint32_t i = 0; i < countOf(t, d.doughHoles()); ++i) {
+        const double* x = kHoleX[i % 4];
+        if (const Atom hole = at(t, d.doughHoles(), i); !atomIsNullOrUndefined(hole))
+            setNumber(t, hole, "x", layoutX(t, x[0], x[1], x[2]));
+    }
+    // 2-3
+    const double g = layoutX(t, 10, 38, 38);
+    for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i) {
+        const Atom bin = at(t, d.doughBins(), i);
+        if (atomIsNullOrUndefined(bin))
+            continue;
+        const double* x = kHoleX[i % 4];
+        const bool left = i % 4 == 0 || i % 4 == 2;
+        const double sign = left ? layoutX(t, 40, 0, 0) : layoutX(t, -40, 0, 0);
+        call(t, bin, "setNewX", { number(t, layoutX(t, x[0], x[1], x[2])), number(t, g), number(t, sign) });
+    }
+    // 4
+    if (ScriptObject* scooper = d.scooper()) {
+        const Atom s = scooper->toAtom();
+        setNumber(t, s, "doughBinCoordOffsetX", g);
+        setNumber(t, s, "waitingX", layoutX(t, 75, 64, 55));
+        setNumber(t, s, "waitingY", layoutX(t, 255, 261, 264));
+        setNumber(t, s, "waitingRotation", layoutX(t, -75, -65, -60));
+        setNumber(t, s, "tossTargetXoffset", layoutX(t, 280, 324, 347));
+    }
+    // 5
+    const Atom rect = atomOf(d.dragRect());
+    setNumber(t, rect, "x", g + 32);
+    set(t, atomOf(d.doughDragger()), "x", get(t, rect, "x"));
+    // 6
+    d.setMixableBinStartX(layoutX(t, 12, -13, -39));
+    d.setMixableSpacingX(layoutX(t, 63, 76, 86));
+    d.setMixableOffsetX(layoutX(t, 32, 38, 43));
+    placeMixables(self);
+}
+
+void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    const Atom me = self->toAtom();
+    // 1
+    const Atom api = stationModuleField(self, "apiHelper");
+    if (!atomIsNullOrUndefined(api))
+        call(t, api, "removeEventListener",
+            { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    // 2
+    if (ScriptObject* leaving = d.leavingScoopers()) {
+        for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
+            if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
+                call(t, scooper, "destroy");
+            call(t, leaving->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
+        }
+        d.setLeavingScoopers(nullptr);
+    }
+    if (ScriptObject* scooper = d.scooper()) {
+        call(t, scooper->toAtom(), "destroy");
+        d.setScooper(nullptr);
+    }
+    // 3
+    call(t, me, "setupDough", { kFalseAtom });
+    call(t, me, "setupMixables", { kFalseAtom, number(t, -1) });
+    // 4
+    removeFromParent(t, atomOf(d.doughDragger()));
+    d.setDoughDragger(nullptr);
+    for (const Listener& listener : kListeners)
+        call(t, listenerSource(self, listener), "removeEventListener",
+            { textAtom(t, listener.type), game::method(t, me, listener.method) });
+    dropBlur(self);
+    removeFromParent(t, atomOf(d.clip()));
+    d.setClip(nullptr);
+    d.setGameObj(nullptr);
+}
+
+void DoughScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    const Atom clip = atomOf(d.clip());
+    // 1-2
+    const Atom stage = stationModuleField(self, "gameStage");
+    if (!isChildOf(t, clip, stage))
+        call(t, stage, "addChild", { clip });
+    setNumber(t, clip, "x", offStage(self, p_direction == 1));
+    d.setTransitionTargetX(0);
+    // 3-4
+    replaceBlur(self, p_direction == -1);
+    d.setIsActivating(true);
+    d.setIsDeactivating(false);
+    d.setTransitionDir(p_direction);
+    d.setIsActive(true);
+    // 5
+    game::callWhenWritten(s, stationModule(self), "checkForContextualTraining", { kFalseAtom });
+    call(t, stationModuleField(self, "soundManager"), "switchMusic", { textAtom(t, "other") });
+}
+
+// A drag under way goes on; the release listener ends it.
+void DoughScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
+{
+    Dough d(self);
+    d.setTransitionTargetX(offStage(self, p_direction != 1));
+    replaceBlur(self, p_direction == 1);
+    d.setTransitionDir(p_direction);
+    d.setIsActivating(false);
+    d.setIsDeactivating(true);
+}
+
+void DoughScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    const Atom clip = atomOf(d.clip());
+    const Atom stage = stationModuleField(self, "gameStage");
+    if (isChildOf(t, clip, stage))
+        call(t, stage, "removeChild", { clip });
+    d.setIsActive(false);
+    d.setIsDeactivating(false);
+    dropBlur(self);
+    call(t, stationModuleField(self, "hud"), "triggerTransition");
+}
+
+void DoughScreen_finishActivating(ScriptObject* self, MethodEnv*)
+{
+    Dough d(self);
+    d.setIsActive(true);
+    d.setIsActivating(false);
+    dropBlur(self);
+    call(self->toplevel(), stationModuleField(self, "hud"), "finishTransition");
+}
+
+void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Dough d(self);
+    const Atom me = self->toAtom();
+    // 1: after a thrown-away ball, dough mode once the doors have closed.
+    if (d.isWaitingToSwitchToDough()
+        && numberAt(t, stationChild(self, "doors"), "currentFrame") == d.doorClosedFrame()) {
+        call(t, me, "setMode", { atomOf(d.MODE_DOUGH()) });
+        d.setIsWaitingToSwitchToDough(false);
+        playDoors(self, "open");
+    }
+    // 2
+    for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
+        if (const Atom bin = at(t, d.doughBins(), i); !atomIsNullOrUndefined(bin))
+            call(t, bin, "animateBin");
+    // 3
+    if (ScriptObject* scooper = d.scooper()) {
+        if (d.isDraggingScooper())
+            call(t, scooper->toAtom(), "updateDragPosition", { get(t, atomOf(d.doughDragger()), "x") });
+        // The drag's update may have retired it.
+        if (ScriptObject* still = d.scooper())
+            call(t, still->toAtom(), "animateScooper", { kFalseAtom });
+    }
+    // 4: from the last, as a scooper may remove itself.
+    if (ScriptObject* leaving = d.leavingScoopers())
+        for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
+            if (uint32_t(i) >= countOf(t, leaving))
+                continue;
+            if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
+                call(t, scooper, "animateScooper", { kFalseAtom });
+        }
+    // 5
+    if (d.isActive() && (d.isActivating() || d.isDeactivating())) {
+        const Atom clip = atomOf(d.clip());
+        const double speed = numberAt(t, stationModuleField(self, "hud"), "transitionSpeed");
+        setNumber(t, clip, "x", numberAt(t, clip, "x") + speed * d.transitionDir());
+        const double x = numberAt(t, clip, "x");
+        const double target = d.transitionTargetX();
+        if ((d.transitionDir() == -1 && x <= target) || (d.transitionDir() == 1 && x >= target)) {
+            setNumber(t, clip, "x", target);
+            call(t, me, d.isDeactivating() ? "finishDeactivating" : "finishActivating");
+        }
+    }
+}
+
+void DoughScreen_initStationUpgrades(ScriptObject*, MethodEnv*)
+{
+}
+void DoughScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
+{
+}
+void DoughScreen_resumeSoundAfterPaused(ScriptObject*, MethodEnv*)
+{
+}
+void DoughScreen_quietSoundWhenPaused(ScriptObject*, bool, MethodEnv*)
+{
+}
+
+// A pause ends a darid drag as a release would.
+void DoughScreen_handleStartPausing(ScriptObject* self, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "releaseScreen", { kNullAtom });
+}
+
+} // namespace tvmplus
