@@ -43,22 +43,34 @@ def _lines(path):
 
 def read_holders(path):
     """[(name, (x, y))] in declaration order."""
+    return [(name, at) for name, at, _ in _holder_rows(path)]
+
+
+def read_holder_art(path):
+    """{holder: symbol} of the holders that are an instance of a content
+    symbol (a third column), so that they have frames of their own."""
+    return {name: art for name, _, art in _holder_rows(path) if art}
+
+
+def _holder_rows(path):
     holders = []
     for number, line in _lines(path):
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split("\t")
         try:
-            if len(fields) != 2 or not re.fullmatch(r"[A-Za-z_]\w*", fields[0]):
-                raise TableError("a row is holder<TAB>x,y")
+            if len(fields) not in (2, 3) or not re.fullmatch(r"[A-Za-z_]\w*", fields[0]):
+                raise TableError("a row is holder<TAB>x,y, then the symbol it shows, if any")
+            if len(fields) == 3 and not re.fullmatch(r"[A-Za-z_]\w*", fields[2]):
+                raise TableError(f"{fields[0]}'s art must be a symbol name, not {fields[2]!r}")
             at = fields[1].split(",")
             if len(at) != 2 or not all(re.fullmatch(r"-?\d+", v) for v in at):
                 raise TableError(f"{fields[0]} needs x,y in whole stage units, not {fields[1]!r}")
-            if any(name == fields[0] for name, _ in holders):
+            if any(name == fields[0] for name, _, _ in holders):
                 raise TableError(f"{fields[0]} is listed twice")
         except TableError as e:
             raise TableError(f"{path}:{number}: {e}") from None
-        holders.append((fields[0], (int(at[0]), int(at[1]))))
+        holders.append((fields[0], (int(at[0]), int(at[1])), fields[2] if len(fields) == 3 else None))
     return holders
 
 
@@ -169,9 +181,10 @@ def read_scripts(path, holder_names):
 
 def read_class(data_dir, cls):
     holders = read_holders(os.path.join(data_dir, f"{cls}-holders.tsv"))
+    art = read_holder_art(os.path.join(data_dir, f"{cls}-holders.tsv"))
     scripts = os.path.join(data_dir, f"{cls}.tsv")
     order, rows = read_scripts(scripts, [name for name, _ in holders])
-    return {"class": cls, "holders": holders, "order": order, "rows": rows, "path": scripts}
+    return {"class": cls, "holders": holders, "art": art, "order": order, "rows": rows, "path": scripts}
 
 
 def check_jumps(body, labels, frames):

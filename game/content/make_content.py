@@ -79,7 +79,10 @@ def scripted_row(name, frames, labels, children, stops, folder):
         raise TableError(str(e)) from None
     if children != "-":
         raise TableError("a class with frame scripts has its holders as children: leave the cell -")
-    return label_of, [(holder, "holder", (x, y, 1, 1)) for holder, (x, y) in body["holders"]]
+    # A holder with art of its own is an instance of that symbol (listed
+    # above the class); the others are empty.
+    return label_of, [(holder, f"use:{body['art'][holder]}" if holder in body["art"] else "holder", (x, y, 1, 1))
+                      for holder, (x, y) in body["holders"]]
 
 
 SOUND_FORMATS = {

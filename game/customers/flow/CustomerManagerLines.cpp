@@ -68,13 +68,16 @@ bool takesNoPlace(Toplevel* t, Atom customer)
 
 void callEach(Toplevel* t, ArrayObject* line, const char* method)
 {
-    // A copy: a call may change the line.
-    std::vector<Atom> customers;
+    // A script copy (a call may change the line, and a C++ container is
+    // no root).
+    ArrayObject* customers = flow::newList(t);
     for (uint32_t i = 0; i < flow::lengthOf(line); ++i)
-        customers.push_back(line->element(i));
-    for (const Atom customer : customers)
+        customers->push(line->element(i));
+    for (uint32_t i = 0; i < customers->getLength(); ++i) {
+        const Atom customer = customers->element(i);
         if (!atomIsNullOrUndefined(customer))
             call(t, customer, method);
+    }
 }
 
 } // namespace flow_lines

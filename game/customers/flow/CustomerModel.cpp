@@ -178,17 +178,20 @@ void Customer_construct(
         { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
 }
 
-void Customer_defineVars(ScriptObject* self, MethodEnv*)
+// Today's order is the order record's to list (passed over while its body
+// is not written).
+void Customer_defineVars(ScriptObject* self, MethodEnv* env)
 {
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
     Model c(self);
     const Atom registry = flow_model::registryOf(t, c);
     const Atom type = number(t, c.customerType());
     const Atom name = call(t, registry, "getCustomerName", { type });
     c.setCustomerName(atomIsString(name) ? atomPointer<String>(name) : nullptr);
-    const Atom order = call(t, registry, "getCustomerOrder", { type });
+    const Atom order = game::callWhenWritten(s, registry, "getCustomerOrder", { type });
     c.setOrder(atomIsObject(order) ? game::objectOf(order)->asArray() : nullptr);
-    const Atom giving = call(t, registry, "getCustomerOrderForGiving", { type });
+    const Atom giving = game::callWhenWritten(s, registry, "getCustomerOrderForGiving", { type });
     c.setGivingorder(atomIsObject(giving) ? game::objectOf(giving)->asArray() : nullptr);
 }
 

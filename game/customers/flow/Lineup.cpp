@@ -83,17 +83,13 @@ double LineupDecision::userNumber(std::string_view name) const
 
 Atom LineupDecision::names(const std::vector<double>& indexes) const
 {
-    std::vector<Atom> parts { textAtom(t, "(") };
+    // Joined as it goes: a text held only by a C++ container is no root.
+    Atom joined = textAtom(t, "(");
     for (size_t i = 0; i < indexes.size(); ++i) {
-        if (i > 0)
-            parts.push_back(textAtom(t, ", "));
-        parts.push_back(call(t, customers, "getCustomerName", { number(t, indexes[i]), kFalseAtom }));
+        const Atom name = call(t, customers, "getCustomerName", { number(t, indexes[i]), kFalseAtom });
+        joined = game::join(t, { joined, textAtom(t, i > 0 ? ", " : ""), name })->toAtom();
     }
-    parts.push_back(textAtom(t, ")"));
-    Atom joined = textAtom(t, "");
-    for (const Atom part : parts)
-        joined = game::join(t, { joined, part })->toAtom();
-    return joined;
+    return game::join(t, { joined, textAtom(t, ")") })->toAtom();
 }
 
 } // namespace flow
@@ -328,6 +324,7 @@ void CustomerManager_decideLineup(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     flow::LineupDecision d(self);
+    d.scope = &s;
     flow_lineup::sizeAndPools(d);
     flow_lineup::newYearRule(d, s);
     flow_lineup::placeNewCustomer(d);

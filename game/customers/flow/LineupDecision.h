@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace tvmplus {
+class BodyScope;
+}
+
 namespace tvmplus::flow {
 
 struct LineupDecision {
@@ -18,6 +22,7 @@ struct LineupDecision {
     Atom user;
     Atom customers; // the registry
     Atom catalogue;
+    BodyScope* scope = nullptr; // the decision's, for calls to bodies not yet written
 
     std::vector<double> lineup;
     std::vector<std::string> tags; // why each customer is there

@@ -4,10 +4,12 @@
 // customer, the dining seats with their buddies, and who brings a new
 // special; then the day's summary in the trace.
 #include "game/customers/flow/LineupDecision.h"
+#include "game/save/SaveCells.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
 
@@ -265,7 +267,8 @@ void LineupDecision::chooseBringer()
         return;
     }
     trace(t, { textAtom(t, " -- You can earn a new special today!") });
-    const std::vector<double> possibleSpecials = numbersOf(t, call(t, catalogue, "getPossibleSpecialsToEarn"));
+    const std::vector<double> possibleSpecials
+        = numbersOf(t, game::callWhenWritten(*scope, catalogue, "getPossibleSpecialsToEarn"));
     if (possibleSpecials.empty()) {
         trace(t, { textAtom(t, " -- -- BUT NONE ARE AVAILABLE!  Wait to get a new one later.") });
         return;
