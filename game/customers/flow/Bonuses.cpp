@@ -93,13 +93,17 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
     const std::string v = std::to_string(n);
     if (flow::isText(special, "arcade")) {
         play(t, customer, "playgame" + v);
+        // A piece not drawn yet has no clip: the customer plays where it
+        // stands, and the machine is taken all the same.
         const Atom machine = get(t, item, "clip");
+        set(t, item, "isOccupied", kTrueAtom);
+        if (atomIsNullOrUndefined(machine))
+            return;
         call(t, machine, "addChild", { clip });
         set(t, clip, "scaleX", number(t, flow::fieldNumber(t, clip, "scaleX") / kLobbyScale));
         set(t, clip, "scaleY", number(t, flow::fieldNumber(t, clip, "scaleY") / kLobbyScale));
         set(t, clip, "x", number(t, kArcadeX));
         set(t, clip, "y", number(t, kArcadeY));
-        set(t, item, "isOccupied", kTrueAtom);
     } else if (flow::isText(special, "music")) {
         int d = variant(t, 3);
         if (flow::fieldTruth(t, customer, "extraIsBasket"))
