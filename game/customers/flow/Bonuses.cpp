@@ -37,8 +37,8 @@ constexpr int kColumns3[] = { 11, 12, 13 };
 constexpr int kColumns4[] = { 13, 14, 15 };
 constexpr int kColumns5[] = { 16, 17, 18 };
 constexpr int kColumnsFar[] = { 19, 20, 21, 22, 23 };
-constexpr std::span<const int> kColumnsByPlace[] = { kColumns0, kColumns1, kColumns2, kColumns3, kColumns4,
-    kColumns5, kColumnsFar };
+constexpr std::span<const int> kColumnsByPlace[]
+    = { kColumns0, kColumns1, kColumns2, kColumns3, kColumns4, kColumns5, kColumnsFar };
 constexpr int kWaitRows[] = { 0, 1 };
 constexpr int kOrderRows[] = { 1 };
 
@@ -50,8 +50,8 @@ constexpr double kLobbyScale = 0.66666666667;
 
 // Idle poses: the plain ones twice as likely as each gadget; a huge
 // customer or one holding something only the plain ones.
-constexpr const char* kIdlePoses[]
-    = { "stand1", "stand2", "stand3", "stand1", "stand2", "stand3", "standphone1", "standphone2", "standds1" };
+constexpr const char* kIdlePoses[] = { "stand1", "stand2", "stand3", "stand1", "stand2", "stand3",
+    "standphone1", "standphone2", "standds1" };
 constexpr size_t kPlainPoses = 3;
 
 bool specialIs(Atom special, std::initializer_list<std::string_view> names)
@@ -115,13 +115,17 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
     } else if (specialIs(special, { "newspaper", "book", "comics" })) {
         play(t, customer, "readpaper" + v);
         tryTraced(s,
-            { label(t, "Error setting correct book for Customer.. (Trying to go to readpaper" + v + ", trying to set book to "),
+            { label(t,
+                  "Error setting correct book for Customer.. (Trying to go to readpaper" + v
+                      + ", trying to set book to "),
                 special, label(t, ")") },
             [&] { call(t, get(t, clip, "book"), "gotoAndStop", { special }); });
     } else if (specialIs(special, { "coffee", "punch", "soda" })) {
         play(t, customer, "drinkcoffee" + v);
         tryTraced(s,
-            { label(t, "Error setting correct drink for Customer.. (Trying to go to drinkcoffee" + v + ", trying to set drink to "),
+            { label(t,
+                  "Error setting correct drink for Customer.. (Trying to go to drinkcoffee" + v
+                      + ", trying to set drink to "),
                 special, label(t, ")") },
             [&] { call(t, get(t, clip, "mug"), "gotoAndStop", { special }); });
     } else if (flow::isText(special, "scorebubblegum")) {
@@ -132,8 +136,10 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
 void playIdle(BodyScope& s, Atom customer)
 {
     Toplevel* t = s.toplevel();
-    const bool plainOnly = flow::fieldTruth(t, customer, "isHuge") || flow::fieldTruth(t, customer, "hasHandExtra");
-    const std::string pose = kIdlePoses[flow::randomIndex(t, plainOnly ? kPlainPoses : std::size(kIdlePoses))];
+    const bool plainOnly
+        = flow::fieldTruth(t, customer, "isHuge") || flow::fieldTruth(t, customer, "hasHandExtra");
+    const std::string pose
+        = kIdlePoses[flow::randomIndex(t, plainOnly ? kPlainPoses : std::size(kIdlePoses))];
     const int v = variant(t, 4);
     play(t, customer, pose + "_" + std::to_string(v));
     const Atom clip = get(t, customer, "clip");
@@ -244,8 +250,8 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
                 continue;
             }
             const bool walking = flow::fieldTruth(t, customer, "isWalking");
-            const bool takesPlace
-                = !flow::fieldTruth(t, customer, "isWaiter") && !flow::fieldTruth(t, customer, "isPhoneOrder");
+            const bool takesPlace = !flow::fieldTruth(t, customer, "isWaiter")
+                && !flow::fieldTruth(t, customer, "isPhoneOrder");
             bool busy = false;
             if (i < flow_bonuses::kActivePlaces && !walking && takesPlace) {
                 const int n = flow_bonuses::variant(t, 4);

@@ -4,8 +4,8 @@
 // waiter busy), moving their customers up, and the removal of served
 // customers and of the day's remaining ones.
 #include "game/customers/flow/FlowParts.h"
-#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -199,8 +199,8 @@ void CustomerManager_shiftCustomersInOrderLine(ScriptObject* self, MethodEnv*)
     const double x0 = flow::fieldNumber(t, station, "orderLineTargetX");
     const double spacing = flow::fieldNumber(t, station, "customerSpacing");
     for (uint32_t i = 0; i < flow::lengthOf(m.orderline()); ++i) {
-        const double ahead = flow::numberOf(
-            t, call(t, me, "getHowManyAhead", { textAtom(t, "order"), number(t, i) }));
+        const double ahead
+            = flow::numberOf(t, call(t, me, "getHowManyAhead", { textAtom(t, "order"), number(t, i) }));
         call(t, m.orderline()->element(i), "shiftInOrderLine", { number(t, x0 + ahead * spacing) });
     }
 }

@@ -103,7 +103,8 @@ void holdItem(BodyScope& s, ScriptObject* self, Atom clip, Atom clipName)
     Atom item = kNullAtom;
     if (outfitMonth > 0 && outfitMonth == holidayMonth)
         item = call(t, registry, "getCustomerHolidayHandExtra", { type, number(t, holidayMonth) });
-    else if (call(t, registry, "getCustomerAlternateOutfitPart", { clipName, textAtom(t, "hand") }) == kTrueAtom)
+    else if (call(t, registry, "getCustomerAlternateOutfitPart", { clipName, textAtom(t, "hand") })
+        == kTrueAtom)
         item = call(t, registry, "getCustomerAlternateHandExtra", { type });
     const bool none = atomIsNullOrUndefined(item) || flow::isText(item, "");
     if (none && flow::randomNumber(t) > 0.7 && holidayMonth >= 1 && holidayMonth <= 12) {
@@ -125,8 +126,8 @@ void holdItem(BodyScope& s, ScriptObject* self, Atom clip, Atom clipName)
     if (caught != kUndefinedAtom) {
         c.setExtraIsBasket(false);
         flow::traceError(t,
-            { textAtom(t, "Error with hand extra for "), c.customerName() ? c.customerName()->toAtom() : kNullAtom,
-                textAtom(t, ": "), item });
+            { textAtom(t, "Error with hand extra for "),
+                c.customerName() ? c.customerName()->toAtom() : kNullAtom, textAtom(t, ": "), item });
     }
 }
 
@@ -142,8 +143,8 @@ void removeArt(Toplevel* t, Atom clip, const char* holder)
 
 using flow_model::Model;
 
-void Customer_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, double p_type, bool p_isPhoneOrder, double, MethodEnv* env)
+void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p_type, bool p_isPhoneOrder,
+    double, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -273,8 +274,8 @@ void Customer_outfitChanged(ScriptObject* self, EventObject* p_e, MethodEnv*)
     call(t, me, "clearCustomer");
     const Atom registry = flow_model::registryOf(t, c);
     call(t, registry, "buildCustomer",
-        { call(t, registry, "getCustomerClipName", { number(t, c.customerType()) }), clip, kFalseAtom, kFalseAtom,
-            kNullAtom });
+        { call(t, registry, "getCustomerClipName", { number(t, c.customerType()) }), clip, kFalseAtom,
+            kFalseAtom, kNullAtom });
     if (atomIsNullOrUndefined(label)) {
         flow::traceError(t, { textAtom(t, "Animation was null!  What to do now?  Standing...") });
         call(t, me, "playAnimation", { textAtom(t, "stand1_1") });
@@ -320,11 +321,13 @@ void Customer_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = flow_model::clipOf(c);
     const Atom source = flow_model::outfitSource(t, c);
     if (!atomIsNullOrUndefined(source))
-        call(t, source, "removeEventListener", { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
+        call(t, source, "removeEventListener",
+            { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
     if (!atomIsNull(clip)) {
         const Atom failed = s.tryCatch([&] {
             if (call(t, clip, "hasEventListener", { textAtom(t, "enterFrame") }) == kTrueAtom)
-                call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+                call(t, clip, "removeEventListener",
+                    { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
         });
         if (failed != kUndefinedAtom)
             flow::traceError(t, { textAtom(t, "Error stopping walking on customer.") });

@@ -61,7 +61,8 @@ struct Scene {
     bool awayOnSmallScreen() const
     {
         const Atom hud = get(t, module, "hud");
-        return flow::fieldTruth(t, module, "isSmallScreen") && !flow::isText(get(t, hud, "currentStation"), "order");
+        return flow::fieldTruth(t, module, "isSmallScreen")
+            && !flow::isText(get(t, hud, "currentStation"), "order");
     }
     bool training() const { return flow::fieldTruth(t, module, "training"); }
     double ahead(const char* line) const
@@ -90,12 +91,14 @@ struct Scene {
         if (atomIsNull(clip))
             return;
         if (call(t, clip, "hasEventListener", { textAtom(t, "enterFrame") }) != kTrueAtom)
-            call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+            call(t, clip, "addEventListener",
+                { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
     }
     void stopListening() const
     {
         if (!atomIsNull(clip))
-            call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+            call(t, clip, "removeEventListener",
+                { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
     }
     // The customer leaves the line it stood in: itself, wherever it stands
     // (a customer served from the middle of the leave line, or one that a
@@ -140,8 +143,8 @@ struct Scene {
     {
         Manager m = lines();
         c.setTimeOrderTaken(flow::fieldNumber(t, get(t, module, "controls"), "gameplayTimer"));
-        c.setCustomersAlreadyWaiting(
-            double(flow::lengthOf(m.waitline()) + flow::lengthOf(m.leaveline()) + flow::lengthOf(m.dining_wait_line())));
+        c.setCustomersAlreadyWaiting(double(flow::lengthOf(m.waitline()) + flow::lengthOf(m.leaveline())
+            + flow::lengthOf(m.dining_wait_line())));
     }
 };
 
@@ -168,10 +171,10 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
         const double scale = sc.stationNumber("orderLineScale");
         sc.intoHolder("orderline_holder", scale, scale);
         // 3-4: the day's first customer starts nearer.
-        sc.c.setTargetX(sc.stationNumber("orderLineTargetX") + sc.ahead("order") * sc.stationNumber("customerSpacing"));
+        sc.c.setTargetX(
+            sc.stationNumber("orderLineTargetX") + sc.ahead("order") * sc.stationNumber("customerSpacing"));
         set(t, sc.clip, "y", number(t, sc.stationNumber("orderLineTargetY")));
-        const bool first
-            = flow::numberOf(t, flow::at(sc.lines().customerLineup(), 0)) == sc.c.customerType();
+        const bool first = flow::numberOf(t, flow::at(sc.lines().customerLineup(), 0)) == sc.c.customerType();
         sc.setX(first ? sc.stationNumber("firstCustomerStartX") : sc.stationNumber("offScreenX") + 50);
         sc.c.setWalkDir(-1);
         sc.c.setIsWalking(true);
@@ -179,7 +182,8 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
         sc.walkOrStand("walk");
         sc.join(sc.lines().orderline(), "orderline");
         sc.listenToWalk();
-        game::callWhenWritten(s, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
+        game::callWhenWritten(
+            s, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
     });
     // 9-12
     const bool first = sc.atCounter();
@@ -230,7 +234,8 @@ void Customer_moveToWaitLine(ScriptObject* self, MethodEnv* env)
     s.tryCatch([&] {
         const double scale = sc.stationNumber("waitLineScale");
         sc.intoHolder("waitline_holder", scale, scale);
-        sc.c.setTargetX(sc.stationNumber("waitLineTargetX") + sc.ahead("wait") * sc.stationNumber("customerSpacing"));
+        sc.c.setTargetX(
+            sc.stationNumber("waitLineTargetX") + sc.ahead("wait") * sc.stationNumber("customerSpacing"));
         set(t, sc.clip, "y", number(t, sc.stationNumber("waitLineTargetY")));
         sc.setX(sc.stationNumber("offScreenX"));
         sc.c.setWalkDir(-1);
@@ -249,7 +254,8 @@ void Customer_moveToDiningWaiting(ScriptObject* self, MethodEnv*)
 {
     Scene sc(self);
     Toplevel* t = sc.t;
-    flow::trace(t, { textAtom(t, "I'm a Waiter, move to Dining Waiting instead of the regular waiting line!") });
+    flow::trace(
+        t, { textAtom(t, "I'm a Waiter, move to Dining Waiting instead of the regular waiting line!") });
     if (!atomIsNull(sc.clip)) {
         const Atom parent = get(t, sc.clip, "parent");
         if (!atomIsNullOrUndefined(parent))
@@ -297,7 +303,9 @@ void Customer_moveToDiningTakeOrder(ScriptObject* self, MethodEnv*)
     sc.noteOrderTaken();
     if (sc.c.isPhoneOrder() && sc.c.timePhoneStartedRinging() > sc.c.timeEntered()) {
         sc.c.setTimeEntered(sc.c.timePhoneStartedRinging());
-        flow::trace(sc.t, { textAtom(sc.t, "(Adjust 'entered' time for phone order to be when the phone started ringing.)") });
+        flow::trace(sc.t,
+            { textAtom(
+                sc.t, "(Adjust 'entered' time for phone order to be when the phone started ringing.)") });
     }
 }
 
@@ -322,7 +330,8 @@ void Customer_walkCustomer(ScriptObject* self, EventObject*, MethodEnv*)
         sc.setX(sc.c.targetX());
         sc.c.setIsWalking(false);
         sc.walkOrStand("stand");
-        if (flow::isText(sc.c.currentLine() ? sc.c.currentLine()->toAtom() : kNullAtom, "orderline") && sc.atCounter())
+        if (flow::isText(sc.c.currentLine() ? sc.c.currentLine()->toAtom() : kNullAtom, "orderline")
+            && sc.atCounter())
             sc.showBubble();
         sc.stopListening();
     } else if (sc.c.walkDir() == 1 && x + step >= sc.c.targetX()) {
@@ -375,8 +384,8 @@ void Customer_resetContainer(ScriptObject* self, MethodEnv*)
         return;
     call(t, holder, "addChild", { sc.clip });
     call(t, holder, "setChildIndex", { sc.clip, number(t, 0) });
-    const double ahead = flow::numberOf(
-        t, call(t, sc.manager, "getHowManyAhead", { textAtom(t, waiting ? "wait" : "order"), number(t, at) }));
+    const double ahead = flow::numberOf(t,
+        call(t, sc.manager, "getHowManyAhead", { textAtom(t, waiting ? "wait" : "order"), number(t, at) }));
     sc.setX(sc.stationNumber(waiting ? "waitLineTargetX" : "orderLineTargetX")
         + ahead * sc.stationNumber("customerSpacing"));
     set(t, sc.clip, "y", number(t, sc.stationNumber(waiting ? "waitLineTargetY" : "orderLineTargetY")));

@@ -4,8 +4,8 @@
 // closer last, enough holiday customers and, in December, Santa. The second
 // half of the decision is in LineupSpecials.cpp.
 #include "game/customers/flow/LineupDecision.h"
-#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -132,7 +132,7 @@ void sizeAndPools(LineupDecision& d)
     const double rank = d.userNumber("getRank");
     ArrayObject* sizes = d.manager.numberOfCustomers();
     const uint32_t known = flow::lengthOf(sizes);
-    d.dayCustomers = known == 0 ? 0
+    d.dayCustomers = known == 0     ? 0
         : rank >= 0 && rank < known ? flow::numberOf(t, flow::at(sizes, uint32_t(rank)))
                                     : flow::numberOf(t, flow::at(sizes, known - 1));
     d.regularPlaces = d.dayCustomers - 1;
@@ -142,16 +142,17 @@ void sizeAndPools(LineupDecision& d)
     const double month = d.userNumber("getMonth");
     const bool newYear = call(t, d.user, "isNewYear") == kTrueAtom;
     if (month != kStarterMonth || newYear)
-        d.holidayOrders = flow::numbersOf(t, call(t, d.customers, "getCustomersWithHolidayOrder",
-            { number(t, month), d.list(pool(d, kEveryCustomer)) }));
+        d.holidayOrders = flow::numbersOf(t,
+            call(t, d.customers, "getCustomersWithHolidayOrder",
+                { number(t, month), d.list(pool(d, kEveryCustomer)) }));
     d.targetHolidays = std::min(3.0, std::max(2.0, d.dayCustomers - 4));
     if (month == kStarterMonth && !newYear)
         d.targetHolidays = 0;
     flow::trace(t,
         { textAtom(t, "-- Possible Customers: "), d.list(d.possible), textAtom(t, ".  New Customer: "),
             number(t, d.newCustomer), textAtom(t, ". Closer Customer: "), number(t, d.closerCustomer),
-            textAtom(t, ". Holiday Orders: "), d.list(d.holidayOrders), textAtom(t, ". Target Holiday # to use: "),
-            number(t, d.targetHolidays) });
+            textAtom(t, ". Holiday Orders: "), d.list(d.holidayOrders),
+            textAtom(t, ". Target Holiday # to use: "), number(t, d.targetHolidays) });
 }
 
 // Beyond the first year, a newest customer who has visited already gives
@@ -190,7 +191,8 @@ void placeNewCustomer(LineupDecision& d)
     countHoliday(d, d.newCustomer);
     d.regularPlaces -= 1;
     if (call(t, d.user, "alreadyEarnedCustomer", { number(t, d.newCustomer) }) == kTrueAtom) {
-        flow::trace(t, { textAtom(t, "Already Earned Customer "), number(t, d.newCustomer), textAtom(t, ".") });
+        flow::trace(
+            t, { textAtom(t, "Already Earned Customer "), number(t, d.newCustomer), textAtom(t, ".") });
         d.manager.setShowNewCustomer(false);
     } else {
         flow::trace(t, { textAtom(t, "Customer "), number(t, d.newCustomer), textAtom(t, " is new!") });
@@ -211,8 +213,8 @@ void placeToppingCustomer(LineupDecision& d)
     if (d.newCustomer > 0
         && call(t, d.customers, "customersHaveTopping", { number(t, d.newCustomer), topping }) == kTrueAtom) {
         flow::trace(t,
-            { textAtom(t, "Customer "), number(t, d.newCustomer), textAtom(t, " is already ordering "), topping,
-                textAtom(t, ". Don't need to add one in for this.") });
+            { textAtom(t, "Customer "), number(t, d.newCustomer), textAtom(t, " is already ordering "),
+                topping, textAtom(t, ". Don't need to add one in for this.") });
         return;
     }
     const double c
@@ -274,11 +276,12 @@ void placeSanta(LineupDecision& d)
     Toplevel* t = d.t;
     if (d.userNumber("getHolidayMonth") != kDecember)
         return;
-    const double santa = flow::numberOf(t, call(t, d.customers, "getCustomerIndex", { textAtom(t, "Santa") }));
+    const double santa
+        = flow::numberOf(t, call(t, d.customers, "getCustomerIndex", { textAtom(t, "Santa") }));
     const int at = flow::positionIn(d.lineup, santa);
     if (at >= 0) {
-        flow::trace(t,
-            { textAtom(t, " -- Santa was already in the Lineup (#"), number(t, at), textAtom(t, ")") });
+        flow::trace(
+            t, { textAtom(t, " -- Santa was already in the Lineup (#"), number(t, at), textAtom(t, ")") });
         return;
     }
     flow::trace(t, { textAtom(t, " -- Add Santa to the Lineup") });

@@ -56,7 +56,9 @@ void LineupDecision::placeSpecialOrderers()
     for (int k = 0; k < wanted; ++k) {
         if (orderers.empty()) {
             traceError(t,
-                { textAtom(t, "ERROR: Needed another customer to order a special, but there was nobody left!  Yikes!") });
+                { textAtom(t,
+                    "ERROR: Needed another customer to order a special, but there was nobody left!  "
+                    "Yikes!") });
             continue;
         }
         // A customer already in the lineup (not first) orders it where he stands.
@@ -97,7 +99,9 @@ void LineupDecision::placeSpecialOrderers()
             reserved.push_back(double(placed));
             if (p >= 0 && size_t(p) != placed) {
                 trace(t,
-                    { textAtom(t, " ------------- UH OH, this customer was already in the lineup!  Do a switcheroo between "),
+                    { textAtom(t,
+                          " ------------- UH OH, this customer was already in the lineup!  Do a switcheroo "
+                          "between "),
                         number(t, g), textAtom(t, " and "), number(t, old) });
                 put(size_t(p), old);
                 reserved.push_back(p);
@@ -112,21 +116,27 @@ void LineupDecision::placeSpecialOrderers()
             setTag(placed, "special");
         } else if (k == 1 && previous == 2) {
             trace(t,
-                { textAtom(t, " -- SECOND special, nowhere to squeeze him, first guy was already at 2.  make this guy at 3. (Customer +"),
+                { textAtom(t,
+                      " -- SECOND special, nowhere to squeeze him, first guy was already at 2.  make this "
+                      "guy at 3. (Customer +"),
                     number(t, g), textAtom(t, ")") });
             placed = fixedPlace(3);
             put(placed, g);
             setTag(placed, "special");
         } else if (k == 1 && previous == 3) {
             trace(t,
-                { textAtom(t, " -- SECOND special, nowhere to squeeze him, first guy was already at 3.  make this guy at 2. (Customer +"),
+                { textAtom(t,
+                      " -- SECOND special, nowhere to squeeze him, first guy was already at 3.  make this "
+                      "guy at 2. (Customer +"),
                     number(t, g), textAtom(t, ")") });
             placed = fixedPlace(2);
             put(placed, g);
             setTag(placed, "special");
         } else if (lineup.size() > 4 && previous != 3) {
             trace(t,
-                { textAtom(t, " -- Nowhere to squeeze a special-ordering guy?  I guess make him at index 3. (Customer "),
+                { textAtom(t,
+                      " -- Nowhere to squeeze a special-ordering guy?  I guess make him at index 3. "
+                      "(Customer "),
                     number(t, g), textAtom(t, ")") });
             placed = fixedPlace(3);
             put(placed, g);
@@ -134,7 +144,9 @@ void LineupDecision::placeSpecialOrderers()
             setTag(placed, "special");
         } else {
             trace(t,
-                { textAtom(t, " -- Nowhere at all to squeeze a special-ordering guy?  I guess make him at index 2. (Customer "),
+                { textAtom(t,
+                      " -- Nowhere at all to squeeze a special-ordering guy?  I guess make him at index 2. "
+                      "(Customer "),
                     number(t, g), textAtom(t, ")") });
             placed = fixedPlace(2);
             put(placed, g);
@@ -240,8 +252,7 @@ void LineupDecision::seatDiners()
     buddies.assign(lineup.size(), -1);
     if (!(flow_specials::kDayToHire <= userNumber("getDay")))
         return;
-    std::vector<double> pool
-        = numbersOf(t, call(t, user, "getCustomerPool", { number(t, 99), kTrueAtom }));
+    std::vector<double> pool = numbersOf(t, call(t, user, "getCustomerPool", { number(t, 99), kTrueAtom }));
     for (size_t i = pool.size(); i-- > 0;)
         if (contains(lineup, pool[i]))
             pool.erase(pool.begin() + long(i));
@@ -281,7 +292,8 @@ void LineupDecision::chooseBringer()
             candidates.push_back(lineup[j]);
     if (candidates.empty()) {
         traceError(t,
-            { textAtom(t, " -- -- Couldn't find anyone to bring a new Special -- make the first guy do it.") });
+            { textAtom(
+                t, " -- -- Couldn't find anyone to bring a new Special -- make the first guy do it.") });
         if (!lineup.empty())
             candidates.push_back(lineup[0]);
     }
@@ -303,7 +315,8 @@ void LineupDecision::traceSummary()
     trace(t, { textAtom(t, "Customers Ordering Special: "), list(specialCustomers) });
     if (manager.customerBringingSpecial() > -1)
         trace(t,
-            { textAtom(t, "Customer bringing a new Special: "), number(t, manager.customerBringingSpecial()) });
+            { textAtom(t, "Customer bringing a new Special: "),
+                number(t, manager.customerBringingSpecial()) });
 }
 
 } // namespace flow

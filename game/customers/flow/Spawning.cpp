@@ -30,8 +30,8 @@ constexpr double kSpawnSpacing = 1800;
 // How many cookies the customer orders today.
 uint32_t cookiesOf(Toplevel* t, Atom module, double type)
 {
-    const Atom order = call(t, get(t, module, "customerData"), "getCustomerOrderData",
-        { number(t, type), number(t, -1) });
+    const Atom order
+        = call(t, get(t, module, "customerData"), "getCustomerOrderData", { number(t, type), number(t, -1) });
     const Atom cookies = get(t, order, "cookies");
     return atomIsNullOrUndefined(cookies) ? 0 : uint32_t(flow::fieldNumber(t, cookies, "length"));
 }
@@ -109,7 +109,8 @@ void CustomerManager_spawnCustomer(ScriptObject* self, MethodEnv*)
     game::set(t, station, "clicksToStation", number(t, 0));
     if (next == count - 1)
         call(t, station, "startClosingSign");
-    call(t, self->toAtom(), "addCustomer", { number(t, type), dining ? kTrueAtom : kFalseAtom, number(t, buddy) });
+    call(t, self->toAtom(), "addCustomer",
+        { number(t, type), dining ? kTrueAtom : kFalseAtom, number(t, buddy) });
     m.setLastSpawnTime(flow_spawning::gameplayTimer(t, module));
     switch (flow_spawning::cookiesOf(t, module, type)) {
     case 1:
@@ -146,8 +147,8 @@ void CustomerManager_updateManager(ScriptObject* self, MethodEnv*)
     const double day = flow_spawning::currentDay(t, module);
     const double n = double(flow::lengthOf(m.customerLineup()));
     const double spawned = m.totalCustomers();
-    const bool shopEmpty
-        = flow::lengthOf(m.orderline()) == 0 && flow::lengthOf(m.waitline()) == 0 && flow::lengthOf(m.leaveline()) == 0;
+    const bool shopEmpty = flow::lengthOf(m.orderline()) == 0 && flow::lengthOf(m.waitline()) == 0
+        && flow::lengthOf(m.leaveline()) == 0;
     if (day == 1 && !m.didSkipTraining()) {
         if (flow_spawning::isTraining(t, module, 7) && flow::lengthOf(m.orderline()) == 0)
             call(t, me, "spawnCustomer");
@@ -158,7 +159,8 @@ void CustomerManager_updateManager(ScriptObject* self, MethodEnv*)
     if (day == 2 && spawned == n - 1) {
         if (shopEmpty) {
             flow::trace(t,
-                { textAtom(t, "Day 2, all regular orders completed, bring in the Closer for large-sundae training!") });
+                { textAtom(t,
+                    "Day 2, all regular orders completed, bring in the Closer for large-sundae training!") });
             call(t, me, "spawnCustomer");
         }
         return;

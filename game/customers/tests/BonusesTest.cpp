@@ -29,8 +29,8 @@ protected:
     void clearLobby() { put(get(station(), "furniItems"), "length", num(0)); }
     double reach(const char* line, double place, bool noDrinks = false)
     {
-        return numberOf(
-            call(manager(), "getBonusesWithinRange", { str(line), num(place), noDrinks ? kTrueAtom : kFalseAtom }),
+        return numberOf(call(manager(), "getBonusesWithinRange",
+                            { str(line), num(place), noDrinks ? kTrueAtom : kFalseAtom }),
             "length");
     }
     // n more customers, standing at the back of the order line.

@@ -22,7 +22,10 @@ protected:
     double numberOf(Atom value) { return RegistryFixture::numberOf(value); }
     double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
     bool truth(Atom object, const std::string& name) { return get(object, name) == kTrueAtom; }
-    Atom list(std::initializer_list<double> values) { return game::numbers(m_t, std::vector<double>(values))->toAtom(); }
+    Atom list(std::initializer_list<double> values)
+    {
+        return game::numbers(m_t, std::vector<double>(values))->toAtom();
+    }
     Atom objects(std::initializer_list<Atom> items)
     {
         const Atom array = game::construct(m_t, "Array");

@@ -17,7 +17,8 @@ protected:
     {
         put(user(), "currentDay", num(day));
         setRank(rank);
-        put(module(), "customerManager", game::construct(m_t, "verodIred.managers.CustomerManager", { module() }));
+        put(module(), "customerManager",
+            game::construct(m_t, "verodIred.managers.CustomerManager", { module() }));
         call(manager(), "setupLineup");
         return numbers(line("customerLineup"));
     }
@@ -109,7 +110,8 @@ TEST_F(LineupTest, FromDayFiveTheSecondAndTheOneBeforeTheCloserDine)
                 if (!c.dines[i]) {
                     EXPECT_EQ(buddies[i], -1);
                 }
-                EXPECT_EQ(std::count(lineup.begin(), lineup.end(), buddies[i]), 0) << "a buddy is not in line";
+                EXPECT_EQ(std::count(lineup.begin(), lineup.end(), buddies[i]), 0)
+                    << "a buddy is not in line";
             }
         }
     }),
@@ -149,7 +151,8 @@ TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
     }),
         "");
     // Which specials can still be earned is the save record's to say.
-    const std::string unwritten = inMovie([&] { call(moduleField("gameData"), "getPossibleSpecialsToEarn"); });
+    const std::string unwritten
+        = inMovie([&] { call(moduleField("gameData"), "getPossibleSpecialsToEarn"); });
     if (unwritten.find("#1001") != std::string::npos)
         GTEST_SKIP() << unwritten;
     ASSERT_EQ(inMovie([&] {
