@@ -92,7 +92,9 @@ TEST_F(CustomerWalkTest, AServedCustomerLeavesOnlyItsOwnPlace)
         EXPECT_EQ(lineOf(ivy), "waitline");
         EXPECT_EQ(lengthOf(line("leaveline")), 0u);
         EXPECT_EQ(numberOf(ivy, "targetX"), 148 + 57);
-        // Served: gone, and the line moves up.
+        // Served: gone, and the line moves up (Alberto holds nothing in the
+        // starter month).
+        EXPECT_EQ(numberOf(get(clipOf(alberto), "handextra"), "numChildren"), 0);
         call(manager(), "deleteCustomer", { alberto });
         EXPECT_EQ(inLine("waitline", 0), ivy);
         EXPECT_EQ(numberOf(ivy, "targetX"), 148);

@@ -130,6 +130,18 @@ TEST_F(LineupTest, CouponCustomerTakesARegularsPlace)
         EXPECT_EQ(logged("replacing regular customer."), 1);
         EXPECT_EQ(lineup.front(), 30) << "not the new customer";
         EXPECT_EQ(lineup.back(), numberOf(call(user(), "getCloserCustomer"))) << "not the closer";
+        // A pool of nobody but the newest: no regular, holiday or special
+        // place, so the coupon customer takes place 1.
+        setRecord("customersUnlocked", 0,
+            { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 30, 1 } });
+        tracedLines().clear();
+        const std::vector<double> small = decide(3, 6);
+        ASSERT_EQ(small.size(), 2u);
+        EXPECT_EQ(small[0], 30);
+        EXPECT_EQ(small[1], 116);
+        EXPECT_EQ(logged(" -- Add Coupon Customer as #2, couldn't find a better spot."), 1);
+        everyoneMet();
+        setRecord("customerFirstVisit", 1, { { 30, 2 } });
         // Booked for another day: nobody is replaced.
         put(user(), "couponDay", num(4));
         tracedLines().clear();
