@@ -38,8 +38,8 @@ void LineupDecision::placeSpecialOrderers()
     const double special = numberOf(t, get(t, user, "currentSpecial"));
     if (special == -1)
         return;
-    std::vector<double> orderers
-        = numbersOf(t, call(t, customers, "getCustomersForSpecial", { number(t, special) }));
+    std::vector<double> orderers = numbersOf(
+        t, game::callWhenWritten(*scope, customers, "getCustomersForSpecial", { number(t, special) }));
     if (!lineup.empty() && contains(orderers, lineup[0])) {
         trace(t,
             { textAtom(t,
@@ -171,7 +171,9 @@ void LineupDecision::topUpHolidayTopping()
     std::vector<double> replaceable;
     for (size_t j = 0; j < lineup.size(); ++j) {
         const bool has = [&] {
-            return call(t, customers, "customersHaveTopping", { number(t, lineup[j]), topping }) == kTrueAtom;
+            return game::callWhenWritten(
+                       *scope, customers, "customersHaveTopping", { number(t, lineup[j]), topping })
+                == kTrueAtom;
         }();
         if (tags[j] == "holiday") {
             if (has) {
@@ -186,8 +188,8 @@ void LineupDecision::topUpHolidayTopping()
         }
     }
     if (count < 2) {
-        std::vector<double> candidates
-            = numbersOf(t, call(t, customers, "getCustomersWithTopping", { topping, list(possible) }));
+        std::vector<double> candidates = numbersOf(t,
+            game::callWhenWritten(*scope, customers, "getCustomersWithTopping", { topping, list(possible) }));
         for (size_t i = candidates.size(); i-- > 0;)
             if (contains(lineup, candidates[i]))
                 candidates.erase(candidates.begin() + long(i));

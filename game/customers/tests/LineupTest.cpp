@@ -151,6 +151,30 @@ TEST_F(LineupTest, CouponCustomerTakesARegularsPlace)
         "");
 }
 
+TEST_F(LineupTest, TheFirstSpecialIsOrderedBySecondCustomer)
+{
+    // Who matches the special is the order record's to list.
+    const std::string unwritten = inMovie([&] {
+        everyoneMet();
+        ask("getCustomersForSpecial", { num(0) });
+    });
+    if (unwritten.find("#1001") != std::string::npos)
+        GTEST_SKIP() << unwritten;
+    ASSERT_EQ(inMovie([&] {
+        everyoneMet();
+        put(user(), "currentSpecial", num(0));
+        for (int run = 0; run < 6; ++run) {
+            const std::vector<double> lineup = decide(3, 16);
+            const std::vector<double> orderers = numbers(line("specialCustomers"));
+            ASSERT_EQ(orderers.size(), 1u);
+            EXPECT_EQ(lineup[1], orderers[0]) << "before the cheat sheet, the second customer";
+            EXPECT_EQ(call(manager(), "isOrderingSpecial", { num(orderers[0]) }), kTrueAtom);
+            EXPECT_EQ(std::count(lineup.begin(), lineup.end(), orderers[0]), 1);
+        }
+    }),
+        "");
+}
+
 TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
 {
     ASSERT_EQ(inMovie([&] {
