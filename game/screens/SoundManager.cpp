@@ -12,6 +12,8 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -86,13 +88,14 @@ void setVolume(Toplevel* t, Atom me, Atom channel, double volume)
 // Starts the eight music classes, silent and looping, into their fields.
 void startAllMusic(Toplevel* t, Atom me)
 {
-    std::vector<Atom> sounds;
+    // Held in a script Array: a C++ container is no root of the collector.
+    ArrayObject* sounds = arrayClassOf(t)->newArray();
     for (const Track& track : kStartOrder)
-        sounds.push_back(construct(t, track.musicClass));
+        sounds->push(construct(t, track.musicClass));
     const Atom silent = transformOf(t, 0);
     for (size_t i = 0; i < std::size(kStartOrder); ++i)
         set(t, me, kStartOrder[i].field,
-            call(t, sounds[i], "play", { number(t, 0), number(t, kLoopForever), silent }));
+            call(t, sounds->element(uint32_t(i)), "play", { number(t, 0), number(t, kLoopForever), silent }));
 }
 
 // Stops the fade timer, takes its listener off and drops it.
