@@ -85,6 +85,15 @@ TEST_F(LineupTest, SantaTakesThirdPlaceInDecember)
             }
             tracedLines().clear();
         }
+        // A lineup of two (nobody but the newest and the closer): Santa takes
+        // the last place before the closer.
+        setRecord("customersUnlocked", 0,
+            { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 6, 1 }, { 7, 1 }, { 30, 1 } });
+        setRecord("customerFirstVisit", 1, { { 30, 2 } });
+        const std::vector<double> small = decide(3, december);
+        ASSERT_EQ(small.size(), 2u);
+        EXPECT_EQ(small[0], santa);
+        EXPECT_EQ(small[1], numberOf(call(user(), "getCloserCustomer")));
     }),
         "");
 }
