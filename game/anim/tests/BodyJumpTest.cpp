@@ -43,8 +43,13 @@ protected:
         std::filesystem::create_directories(m_dir / "anim/data");
         for (const char* table : { "customerMC.tsv", "customerMC-labels.tsv", "customerMC-holders.tsv" })
             std::filesystem::copy_file(std::string(VH_ANIM_DATA) + "/" + table, m_dir / "anim/data" / table);
+        // The held items' art that customerMC's holders show.
         std::ofstream(m_dir / "content/symbols.tsv")
-            << "customerMC\t3354\t@../anim/data/customerMC-labels.tsv\t-\t0,0,60,130\tline:#806040\t"
+            << "customer_book\t3\t-\t-\t0,0,12,14\t#E0E0C0\t1\n"
+               "customer_mug\t3\t-\t-\t0,0,8,10\t#C08060\t1\n"
+               "customer_phone\t5\t-\t-\t0,0,6,10\t#404040\t1\n"
+               "customer_handheld\t5\t-\t-\t0,0,12,8\t#6060A0\t1\n"
+               "customerMC\t3354\t@../anim/data/customerMC-labels.tsv\t-\t0,0,60,130\tline:#806040\t"
                "@../anim/data/customerMC.tsv\n";
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -243,7 +243,9 @@ def part_rows(roster, colours):
         for part, width, height in PLAIN_PARTS:
             if part == "back_hair" and clip in NO_BACK_HAIR:
                 continue
-            out.append(f"customer_{clip}_{part}\t3\t-\t-\t0,0,{width},{height}\t{outfits}\t1")
+            # The body's logo (content/symbols.tsv) turns with the customer.
+            children = "logo=use:customer_logo@5,8,10,10" if part == "body" else "-"
+            out.append(f"customer_{clip}_{part}\t3\t-\t{children}\t0,0,{width},{height}\t{outfits}\t1")
         for part, frames, width, height, flag in POSED_PARTS:
             variants = [("", shade(rgb, 0.2, 0))]
             if f"hasAlternate{flag}" in flags:
@@ -252,6 +254,10 @@ def part_rows(roster, colours):
                 variants.append(("_holiday", shade(rgb, 0.6, 255)))
             for suffix, fill in variants:
                 out.append(f"customer_{clip}_{part}{suffix}\t{frames}\t-\t-\t0,0,{width},{height}\t{fill}\t1")
+    # The items the customers' outfits put in their hands, each once.
+    items = sorted({value for entry in roster.entries for field, _, value in entry["assignments"]
+                    if field in ("holidayHandExtra", "alternateHandExtra")})
+    out += [f"handextra_{item}\t1\t-\t-\t0,0,12,14\t#B08850\t-" for item in items]
     return "\n".join(out) + "\n"
 
 
