@@ -58,7 +58,7 @@ def read_holders(path, parts=None):
             at = fields[1].split(",")
             if len(at) != 2 or not all(re.fullmatch(r"-?\d+", v) for v in at):
                 raise TableError(f"{fields[0]} needs x,y in whole stage units, not {fields[1]!r}")
-            if any(name == fields[0] for name, _, _ in holders):
+            if any(name == fields[0] for name, _ in holders):
                 raise TableError(f"{fields[0]} is listed twice")
         except TableError as e:
             raise TableError(f"{path}:{number}: {e}") from None
