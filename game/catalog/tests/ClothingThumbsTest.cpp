@@ -5,6 +5,7 @@
 #include "game/core/tests/GameMovieTest.h"
 #include "runtime/builtins/classes/DescribeTypeClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -265,6 +266,59 @@ TEST_F(ClothingThumbsTest, TheWholeCatalogueDrawsForBothGenders)
                 EXPECT_EQ(error, "") << g.tag << " " << gender;
             }
         EXPECT_EQ(drawn, 2 * catalogue().size());
+        EXPECT_EQ(gametest::tracedLines().size(), said);
+    }),
+        "");
+}
+
+// The character editor's face options on the bare head: eye styles, a
+// style's expressions, mouth shapes and freckles, each from its own art.
+TEST_F(ClothingThumbsTest, EveryFaceOptionDrawsOnTheHead)
+{
+    ASSERT_EQ(inGame([&] {
+        const size_t said = gametest::tracedLines().size();
+        struct Option {
+            std::string sku;
+            double frame;
+            bool eyeStyle, freckles, eyeExpression, mouth;
+            std::string part; // the face part laid on the head, by class
+        };
+        std::vector<Option> options;
+        for (int shape = 1; shape <= 12; ++shape) {
+            options.push_back({ std::to_string(shape), 1, true, false, false, false,
+                "worker_eyes_light_L_" + std::to_string(shape) });
+            options.push_back({ std::to_string(shape), -1, false, true, false, false,
+                "worker_freckles_" + std::to_string(shape) });
+        }
+        for (int expression = 1; expression <= 16; ++expression)
+            options.push_back(
+                { std::to_string(expression), 3, false, false, true, false, "worker_eyes_light_L_3" });
+        for (const char* mouth : { "light", "dark", "verydark", "female", "darkerfemale" })
+            options.push_back(
+                { mouth, 7, false, false, false, true, std::string("worker_mouth_") + mouth + "_1" });
+        for (const Option& o : options) {
+            const Atom head = ask("generateClothingThumbBitmap",
+                { text(o.sku), text("male"), num(30), num(30), num(56), num(56), num(0x8F4F17),
+                    o.eyeStyle ? kTrueAtom : kFalseAtom, num(o.frame), o.freckles ? kTrueAtom : kFalseAtom,
+                    o.eyeExpression ? kTrueAtom : kFalseAtom, o.mouth ? kTrueAtom : kFalseAtom });
+            EXPECT_GT(numberOf(get(head, "bitmapData"), "width"), 1) << o.part;
+            const Atom clip = ask("generateClothingThumb",
+                { text(o.sku), text("male"), num(30), num(30), num(56), num(56), num(0x8F4F17),
+                    o.eyeStyle ? kTrueAtom : kFalseAtom, num(o.frame), o.freckles ? kTrueAtom : kFalseAtom,
+                    o.eyeExpression ? kTrueAtom : kFalseAtom, o.mouth ? kTrueAtom : kFalseAtom });
+            EXPECT_EQ(className(clip), "worker_mannequin_head");
+            const std::vector<std::string> laid
+                = layers(at(clip, o.freckles ? "head.inside.skin" : "head.inside"));
+            EXPECT_NE(std::find(laid.begin(), laid.end(), o.part), laid.end()) << o.part;
+        }
+        // An eye expression shows the style's art at the expression's frame.
+        const Atom eyes = ask("generateClothingThumb",
+            { text("5"), text("male"), num(30), num(30), num(56), num(56), num(0x8F4F17), kFalseAtom, num(3),
+                kFalseAtom, kTrueAtom, kFalseAtom });
+        const Atom inside = at(eyes, "head.inside");
+        const Atom left = game::call(m_t, inside, "getChildAt", { num(numberOf(inside, "numChildren") - 2) });
+        EXPECT_EQ(className(left), "worker_eyes_light_L_3");
+        EXPECT_EQ(numberOf(left, "currentFrame"), 5);
         EXPECT_EQ(gametest::tracedLines().size(), said);
     }),
         "");
