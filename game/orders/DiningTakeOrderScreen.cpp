@@ -91,8 +91,9 @@ void DiningTakeOrderScreen_construct(ScriptObject* self, MovieClipObject* p_game
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    const Atom gameObj = p_gameObj ? p_gameObj->toAtom() : kNullAtom;
-    callSuperConstructor(env, self->toAtom(), 1, &const_cast<Atom&>(gameObj));
+    // The arguments as the call passes them: the receiver first.
+    Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
+    callSuperConstructor(env, self->toAtom(), 1, args);
     game::call(t, game::get(t, diningorder::moduleField(self, "apiHelper"), "api"), "addEventListener",
         { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
     // Set after the base's set-up: the model stays at x 0 until the next
