@@ -33,9 +33,10 @@ PANELS = [
     ("ticket_panel_topping", (72, 30), "#60A0C0"),
 ]
 
-# Fixed rows: the ticket's two faces, the order-taking scenes, the counter
-# top they share with serving and the sound of a grabbed ticket. Columns as
-# in symbols.tsv.
+# Fixed rows: the ticket's two faces, the order-taking scenes (the counter
+# scene's customer_holder takes the customer's body, behind the counter top),
+# the counter top they share with serving and the sound of a grabbed ticket.
+# Columns as in symbols.tsv.
 FIXED_ROWS = """\
 ticketMC	1	-	number_txt=text@-40,-106,30,14	-44,-110,88,220	#FFFFF0	-
 hud_smallticket_num	1	-	number_txt=text@0,0,18,14	0,0,18,14	line:#404040	-
@@ -46,7 +47,7 @@ takeorder_envelope	12	-	-	0,0,40,28	#F0F0D0	12
 takeorder_bubble	2	1:normal,2:closer	clip=use:takeorder_bubble_clip@20,10,120,70;bg=clip@0,0,8,8;bg2=clip@8,0,8,8	0,0,160,90	#FFFFFF	1,2
 giveorder_countertop	1	-	-	0,0,1040,84	#FFFFFF	-
 grabticket.wav	sound	wav	800	100
-takeOrderMC	1	-	bg=use:orderScreen_sky@0,0,480,150;backdrop_holder=clip@0,0,1,1;countertop=clip@0,236,1,1;envelope=use:takeorder_envelope@300,150,40,28;customername_txt=text@140,236,200,24;star1=use:takeorder_star@180,262,20,20;star2=use:takeorder_star@202,262,20,20;star3=use:takeorder_star@224,262,20,20;star4=use:takeorder_star@246,262,20,20;star5=use:takeorder_star@268,262,20,20;currentseal=use:takeorder_seal@296,260,24,24;bubble=use:takeorder_bubble@150,16,160,90	0,0,480,320	line:#705030	-
+takeOrderMC	1	-	bg=use:orderScreen_sky@0,0,480,150;backdrop_holder=clip@0,0,1,1;customer_holder=clip@0,0,1,1;countertop=clip@0,236,1,1;envelope=use:takeorder_envelope@300,150,40,28;customername_txt=text@140,236,200,24;star1=use:takeorder_star@180,262,20,20;star2=use:takeorder_star@202,262,20,20;star3=use:takeorder_star@224,262,20,20;star4=use:takeorder_star@246,262,20,20;star5=use:takeorder_star@268,262,20,20;currentseal=use:takeorder_seal@296,260,24,24;bubble=use:takeorder_bubble@150,16,160,90	0,0,480,320	line:#705030	-
 takeorder_ribbon	1	-	customername_txt=text@10,2,160,24;star1=use:takeorder_star@20,28,20,20;star2=use:takeorder_star@42,28,20,20;star3=use:takeorder_star@64,28,20,20;star4=use:takeorder_star@86,28,20,20;star5=use:takeorder_star@108,28,20,20;currentseal=use:takeorder_seal@136,26,24,24	0,0,180,56	#D03050	-
 takeorder_counter	1	-	worker_holder=clip@0,0,1,1	-120,0,240,120	#A07040	-
 takeOrderDeliveryMC	1	-	bg=clip@0,0,520,320;bluebg=clip@0,0,520,200;jaggedline=clip@0,0,12,320;customerholder=clip@0,0,1,1;counter=use:takeorder_counter@585,200,240,120;ribbon=use:takeorder_ribbon@1,250,180,56;envelope=use:takeorder_envelope@300,150,40,28;bubble=use:takeorder_bubble@160,16,160,90	0,0,480,320	line:#305070	-
