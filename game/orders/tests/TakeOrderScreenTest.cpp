@@ -180,6 +180,36 @@ TEST_F(TakeOrderScreenTest, StarsTakeTheSealsColourAndTheNameContrastsWithTheCou
         });
 }
 
+// The ribbon of the dining scene is the same whatever the lobby's colours.
+TEST_F(TakeOrderScreenTest, TheDiningNameIsBlackOnAnyCounter)
+{
+    unlessNotWritten([&] {
+        const Atom scene = openScene("verodIred.screens.DiningTakeOrderScreen");
+        put(get(module(), "userData"), "lobbyTop", num(0x404040));
+        put(scene, "currentCustomer", customer());
+        const Atom ribbon = call(scene, "getNameContainer");
+        EXPECT_EQ(ribbon, get(get(scene, "clip"), "ribbon"));
+        call(scene, "setupNameAndStars", { ribbon });
+        EXPECT_EQ(numberOf(get(ribbon, "customername_txt"), "textColor"), 0x000000);
+    });
+}
+
+// One hint an order, the first that applies: a critic who closes the day
+// is told about critics only.
+TEST_F(TakeOrderScreenTest, ACriticWhoClosesGetsTheCriticHintOnly)
+{
+    unlessNotWritten([&] {
+        const Atom scene = openScene();
+        const Atom critic = customer();
+        put(critic, "customerType", num(1));
+        put(critic, "isCloser", kTrueAtom);
+        begin(scene, critic);
+        const Atom user = get(module(), "userData");
+        EXPECT_EQ(call(user, "hasTrained", { text("critic") }), kTrueAtom);
+        EXPECT_EQ(call(user, "hasTrained", { text("closer") }), kFalseAtom);
+    });
+}
+
 TEST_F(TakeOrderScreenTest, TheSkyFollowsTheShareOfTheDayGone)
 {
     const struct {
