@@ -30,13 +30,6 @@ protected:
     Atom manager() { return get(module(), "customerManager"); }
     Atom hud() { return get(module(), "hud"); }
     Atom child(Atom screen, const char* name) { return get(get(screen, "clip"), name); }
-    Atom newArray(std::initializer_list<Atom> items)
-    {
-        const Atom array = game::construct(m_t, "Array");
-        for (const Atom item : items)
-            call(array, "push", { item });
-        return array;
-    }
     // A customer standing at the head of the order line.
     Atom customerInLine(bool phone, bool waiter = false)
     {

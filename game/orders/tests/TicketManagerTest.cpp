@@ -8,7 +8,8 @@ namespace {
 
 class TicketManagerTest : public OrdersTest {
 protected:
-    Atom newRail() { return game::construct(m_t, "verodIred.managers.TicketManager", { module() }); }
+    // A new day's rail, with the display and customers its tickets reach.
+    Atom newRail() { return openRail(); }
     // A rail that has issued `issued` tickets, of which only `open` remain.
     Atom railWith(int issued, std::initializer_list<int> open)
     {
@@ -123,9 +124,15 @@ TEST_F(TicketManagerTest, TheTraysWidthAndTheRailAfterTheDay)
         EXPECT_EQ(numberOf(call(rail, "getZoomWidth")), 0);
         call(rail, "updateManager");
         call(rail, "zoomTickets");
-        // A destroyed rail still makes a ticket but keeps none.
-        EXPECT_FALSE(atomIsNull(call(rail, "addTicket", { num(1) })));
         EXPECT_TRUE(atomIsNull(get(rail, "tickets")));
+    }),
+        "");
+    // A destroyed rail has no game left to make a ticket for: the ticket's
+    // set-up meets the null game object, as script does.
+    EXPECT_NE(inMovie([&] {
+        const Atom rail = newRail();
+        call(rail, "destroy");
+        call(rail, "addTicket", { num(1) });
     }),
         "");
 }

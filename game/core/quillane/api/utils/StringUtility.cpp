@@ -1,5 +1,5 @@
 // game/core/quillane/api/utils/StringUtility.cpp: money, time-code and
-// thousands texts (the text-field fitting waits for its callers' folders).
+// thousands texts (the text-field fitting is in StringUtilityFields.cpp).
 #include "gen/game/StringUtility.h"
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "player/display/natives/MovieClipObject.h"
