@@ -406,13 +406,19 @@ void fit(Thumb& th, double centerX, double centerY, double maxWidth, double maxH
             catalog::numberOf(t, b, "width"), catalog::numberOf(t, b, "height") };
     };
     std::vector<double> b = bounds();
-    if (b[2] > b[3]) {
-        set(t, th.model, "width", number(t, maxWidth));
-        set(t, th.model, "height", number(t, maxWidth * (b[3] / b[2])));
-    } else {
-        set(t, th.model, "height", number(t, maxHeight));
-        set(t, th.model, "width", number(t, maxHeight * (b[2] / b[3])));
-    }
+    // The size set through the scales: the width and height setters measure a
+    // clip by its own bounds, which a clip made this frame has not got yet
+    // (they would scale it to nothing); its children's bounds are its size.
+    const double width = catalog::numberOf(t, th.model, "width");
+    const double height = catalog::numberOf(t, th.model, "height");
+    const auto sizeTo = [&](double w, double h) {
+        set(t, th.model, "scaleX", number(t, w / width));
+        set(t, th.model, "scaleY", number(t, h / height));
+    };
+    if (b[2] > b[3])
+        sizeTo(maxWidth, maxWidth * (b[3] / b[2]));
+    else
+        sizeTo(maxHeight * (b[2] / b[3]), maxHeight);
     b = bounds();
     double x = 0, y = 0;
     if (b[1] + b[3] > maxHeight / 2)

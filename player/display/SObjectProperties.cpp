@@ -124,9 +124,9 @@ void SObject::setMatrixAndProperties(const MATRIX& m)
 
 SRECT SObject::boundsInParent() const
 {
-    // The whole subtree's: a clip made this frame has no bounds of its own
-    // until the calc pass has seen it, yet script sizes it at once.
-    return getTreeBounds(matrix, true);
+    SRECT out;
+    matrix.transformRect(bounds, &out);
+    return out;
 }
 
 void SObject::rebuildMatrixFromProperties(CorePlayer* player)

@@ -388,14 +388,13 @@ TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
             EXPECT_LE(height, 64.0001) << item.tag;
             const Atom b = game::call(m_t, t, "getBounds", { t });
             const double shift = item.type == "furni" ? numberOf(b, "x") * numberOf(t, "scaleX") : 0;
-            // A position is held in twentieths.
-            EXPECT_NEAR(numberOf(t, "x"), (64 - width) / 2 - shift, 0.05) << item.tag;
+            EXPECT_NEAR(numberOf(t, "x"), (64 - width) / 2 - shift, 1e-6) << item.tag;
             if (item.type == "furni") {
                 const double bottom
                     = numberOf(t, "y") + (numberOf(b, "y") + numberOf(b, "height")) * numberOf(t, "scaleY");
-                EXPECT_NEAR(bottom, 64 - (64 - height) / 2, 0.05) << item.tag;
+                EXPECT_NEAR(bottom, 64 - (64 - height) / 2, 1e-3) << item.tag;
             } else {
-                EXPECT_NEAR(numberOf(t, "y"), (64 - height) / 2, 0.05) << item.tag;
+                EXPECT_NEAR(numberOf(t, "y"), (64 - height) / 2, 1e-6) << item.tag;
             }
             EXPECT_EQ(get(t, "mouseChildren"), kFalseAtom);
         }

@@ -543,21 +543,6 @@ TEST_F(DisplayDrawingTest, LegacyWidthsScaleNodesAndSizeTextFields)
     EXPECT_NEAR(turned->matrix.getB(), 2, 1e-3);
 }
 
-// A clip made this frame has no bounds of its own yet: its size is its
-// children's, so a width set before the calc pass scales by them.
-TEST_F(DisplayDrawingTest, AWidthSetBeforeTheCalcPassScalesByTheChildren)
-{
-    SObject* holder = addClip(level0(), "holder");
-    SObject* inner = addClip(holder, "inner");
-    inner->bounds = rect(0, 2000, 0, 400);
-    ASSERT_TRUE(holder->bounds.isEmpty());
-    holder->setTransformProperty(player(), SObject::kWidthProperty, 50);
-    EXPECT_NEAR(holder->xScale, 50, 1e-9);
-    holder->setTransformProperty(player(), SObject::kHeightProperty, 40);
-    EXPECT_NEAR(holder->yScale, 200, 1e-9);
-    EXPECT_NEAR(holder->matrix.getA(), 0.5, 1e-3);
-}
-
 TEST_F(DisplayDrawingTest, AuxiliarySettersKeepTheSharedRecordForTheCurrentValue)
 {
     SObject* shape = node(CharacterDefinition::kSprite, rect(0, 10, 0, 10));
