@@ -186,6 +186,7 @@ TEST_F(LineupTest, TheFirstSpecialIsOrderedBySecondCustomer)
 
 TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
 {
+    constexpr uint32_t kNotOwned = 5;
     ASSERT_EQ(inMovie([&] {
         everyoneMet();
         put(user(), "lastDaySpecialEarned", num(8));
@@ -202,7 +203,17 @@ TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
         GTEST_SKIP() << unwritten;
     ASSERT_EQ(inMovie([&] {
         everyoneMet();
-        ASSERT_GT(lengthOf(call(moduleField("gameData"), "getPossibleSpecialsToEarn")), 0u);
+        // A special can only be brought when its every ingredient is
+        // unlocked and it is not owned yet: own all but one, so that one is
+        // the only special a customer can bring.
+        unlockEveryTopping();
+        const uint32_t specials = lengthOf(get(moduleField("gameData"), "specials"));
+        ASSERT_GT(specials, kNotOwned);
+        std::vector<double> owned(specials, 1);
+        owned[kNotOwned] = 0;
+        put(user(), "specialsOwned", game::numbers(m_t, owned)->toAtom());
+        ASSERT_EQ(numbers(call(moduleField("gameData"), "getPossibleSpecialsToEarn")),
+            (std::vector<double> { kNotOwned }));
         for (int run = 0; run < 10; ++run) {
             put(user(), "lastDaySpecialEarned", num(7));
             const std::vector<double> lineup = decide(10, 16);
@@ -211,7 +222,7 @@ TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
             ASSERT_GT(at, 0);
             EXPECT_LT(size_t(at), lineup.size() - 1);
             EXPECT_FALSE(dining()[size_t(at)]);
-            EXPECT_GT(numberOf(manager(), "whichSpecialToEarn"), -1);
+            EXPECT_EQ(numberOf(manager(), "whichSpecialToEarn"), kNotOwned);
             EXPECT_EQ(numberOf(user(), "lastDaySpecialEarned"), 10);
         }
     }),

@@ -92,6 +92,14 @@ protected:
         game::set(m_t, user(), "toppingsUnlocked",
             game::numbers(m_t, std::vector<double>(keys.size(), 1))->toAtom());
     }
+    // Every ingredient the record knows of unlocked, as a long-played save
+    // has them (a record made for a test starts with none unlocked).
+    void unlockEveryTopping()
+    {
+        const uint32_t known = lengthOf(game::get(m_t, user(), "toppingIndexes"));
+        game::set(
+            m_t, user(), "toppingsUnlocked", game::numbers(m_t, std::vector<double>(known, 1))->toAtom());
+    }
     void setRank(double rank) { game::set(m_t, user(), "myRank", num(rank)); }
     std::vector<std::string> orderList(Atom order, const char* list)
     {
