@@ -207,7 +207,7 @@ void wear(Toplevel* t, Atom record, std::span<const Wear> clothes, bool female)
 void refresh(BodyScope& s, Atom avatar)
 {
     Toplevel* t = s.toplevel();
-    callWhenWritten(s, avatar, "updateModelLook", { kNullAtom });
+    call(t, avatar, "updateModelLook", { kNullAtom });
     for (const char* name : kLastFrames)
         set(t, avatar, name, number(t, 0));
 }
@@ -232,7 +232,7 @@ void place(BodyScope& s, ScriptObject* self, const Panel& row)
                     { textAtom(t, "Error posing the intro worker at "), textAtom(t, row.label),
                         textAtom(t, ": "), game::errorMessage(t, e) }));
         });
-    callWhenWritten(s, avatar, "animateModel", { kNullAtom });
+    call(t, avatar, "animateModel", { kNullAtom });
 }
 
 void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)

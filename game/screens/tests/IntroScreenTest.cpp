@@ -7,6 +7,7 @@
 #include "game/screens/tests/ScreensFixture.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tvmplus::gametest {
@@ -120,19 +121,10 @@ TEST_F(IntroScreenTest, TheSceneDressesACopyOfThePlayersLookByCharacter)
         "");
 }
 
-// What the scene keeps of the player's look needs WorkerData's copy of a
-// saved look, which its own folder writes.
+// The scene's copy of the player's look keeps the slots its character's
+// outfit leaves alone, through the clothes changes of the panels.
 TEST_F(IntroScreenTest, ACustomWorkerKeepsTheFaceAccessoryAndTheMaleTheBracelet)
 {
-    bool copies = false;
-    EXPECT_EQ(inMovie([&] {
-        const Atom saved = construct(m_t, "Object");
-        set(m_t, saved, "accd", textAtom(m_t, "x"));
-        copies = txt(construct(m_t, "verodIred.data.WorkerData", { saved }), "accd") == "x";
-    }),
-        "");
-    if (!copies)
-        GTEST_SKIP() << "WorkerData does not copy a saved look yet";
     EXPECT_EQ(inMovie([&] {
         open("custom");
         giveModels();
@@ -208,25 +200,74 @@ TEST_F(IntroScreenTest, ClothesChangeOnTheSharedRecordOrAFreshCopy)
             { "zorev", "", "tint_earmuffs:R-DR", "" },
             { "zaro", "hairclip_lilypad", "tint_earmuffs:FG-K", "hairclip_lilypad" },
         };
-        const auto refreshed = [&](const char* name) { return num(avatar(name), "lastFrontHandFrame") == 0; };
+        // A look update builds the face anew, so an avatar still showing the
+        // mouth marked before a frame was not refreshed on it. (The numbers
+        // of the last animation step cannot tell: placing an avatar animates
+        // it, which sets them all again.)
+        const auto step = [&](double f) {
+            for (const char* name : kAvatars)
+                set(m_t, get(m_t, avatar(name), "mouthClip"), "shownBefore", kTrueAtom);
+            atFrame(f);
+        };
+        const auto refreshed = [&](const char* name) {
+            return get(m_t, get(m_t, avatar(name), "mouthClip"), "shownBefore") != kTrueAtom;
+        };
+        const struct {
+            const char *last, *pose;
+        } numbers[] = { { "lastEyeFrame", "eyeFrame" }, { "lastMouthFrame", "mouthFrame" },
+            { "lastFrontHandFrame", "frontHandFrame" }, { "lastBackHandFrame", "backHandFrame" },
+            { "lastFrontShoeFrame", "frontShoeFrame" }, { "lastBackShoeFrame", "backShoeFrame" } };
+        // A refresh clears the numbers of the last step, so the step of the
+        // placing applies the whole pose even to the parts whose number it
+        // shared with the pose before; the rebuilt face and the hands show
+        // it. Only the front-facing avatar is asked: one from behind keeps
+        // its feet still.
+        const auto showsThePose = [&](const char* name) {
+            SCOPED_TRACE(name);
+            const Atom worker = avatar(name);
+            const Atom model = get(m_t, worker, "clip");
+            for (const auto& n : numbers)
+                EXPECT_EQ(num(worker, n.last), num(model, n.pose)) << n.last;
+            // A face number of 0 is the record's resting expression.
+            const auto face = [&](const char* pose, const char* rest) {
+                return num(model, pose) == 0 ? num(look(name), rest) : num(model, pose);
+            };
+            EXPECT_EQ(num(get(m_t, worker, "mouthClip"), "currentFrame"),
+                face("mouthFrame", "mouthDefaultExpression"));
+            for (const char* eye : { "eyeLeftClip", "eyeRightClip", "eyeBaseLeftClip", "eyeBaseRightClip" })
+                EXPECT_EQ(
+                    num(get(m_t, worker, eye), "currentFrame"), face("eyeFrame", "eyeDefaultExpression"))
+                    << eye;
+            for (const char* hand : { "front_hand", "back_hand" }) {
+                const Atom clip = get(m_t, model, hand);
+                const double frame
+                    = num(model, std::string_view(hand) == "front_hand" ? "frontHandFrame" : "backHandFrame");
+                EXPECT_EQ(num(clip, "currentFrame"), frame) << hand;
+                EXPECT_EQ(num(get(m_t, clip, "skin"), "currentFrame"), frame) << hand;
+            }
+        };
+        // Refreshed and not placed, an avatar waits with every number cleared
+        // for its next step.
+        const auto waitsCleared = [&](const char* name) {
+            for (const auto& n : numbers)
+                EXPECT_EQ(num(avatar(name), n.last), 0) << name << " " << n.last;
+        };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.character);
             open(c.character);
             giveModels();
             const Atom first = look("worker");
-            atFrame(210);
+            step(210);
             EXPECT_FALSE(refreshed("workerFlipped"));
-            atFrame(300);
+            step(300);
             EXPECT_EQ(look("worker"), first);
             EXPECT_EQ(txt(first, "hat"), "hat_onionjenny");
             EXPECT_EQ(txt(first, "acca"), "tint_backpack:K-LM");
             EXPECT_TRUE(refreshed("worker"));
             EXPECT_FALSE(refreshed("workerFlipped"));
             EXPECT_FALSE(refreshed("workerTurned"));
-            for (const char* name : { "lastBackHandFrame", "lastBackShoeFrame", "lastFrontShoeFrame",
-                     "lastEyeFrame", "lastMouthFrame" })
-                EXPECT_EQ(num(avatar("worker"), name), 0) << name;
-            atFrame(390);
+            showsThePose("worker");
+            step(390);
             const Atom second = look("worker");
             EXPECT_NE(second, first);
             EXPECT_EQ(txt(first, "shirt") == "tint_tshirt_oniontown:W-V", false);
@@ -236,18 +277,33 @@ TEST_F(IntroScreenTest, ClothesChangeOnTheSharedRecordOrAFreshCopy)
                 EXPECT_EQ(look(name), second) << name;
                 EXPECT_TRUE(refreshed(name)) << name;
             }
-            atFrame(750);
+            showsThePose("worker");
+            waitsCleared("workerFlipped");
+            waitsCleared("workerTurned");
+            step(750);
             EXPECT_EQ(txt(second, "acca"), "");
-            atFrame(840);
+            EXPECT_TRUE(refreshed("workerTurned"));
+            EXPECT_FALSE(refreshed("worker"));
+            EXPECT_FALSE(refreshed("workerFlipped"));
+            step(840);
             const Atom third = look("worker");
             EXPECT_NE(third, second);
             EXPECT_EQ(txt(third, "hat"), c.hat840);
             EXPECT_EQ(txt(second, "hat"), "hat_onionjenny");
-            atFrame(930);
+            for (const char* name : kAvatars)
+                EXPECT_TRUE(refreshed(name)) << name;
+            showsThePose("worker");
+            step(930);
             EXPECT_EQ(txt(third, "hat"), c.hat930);
             EXPECT_EQ(look("workerTurned"), third);
-            atFrame(1441);
+            EXPECT_TRUE(refreshed("worker"));
+            EXPECT_FALSE(refreshed("workerFlipped"));
+            EXPECT_FALSE(refreshed("workerTurned"));
+            showsThePose("worker");
+            step(1441);
             EXPECT_EQ(txt(third, "hat"), c.hat1441);
+            EXPECT_TRUE(refreshed("worker"));
+            showsThePose("worker");
             call(m_t, module(), "removeIntroScreen");
         }
     }),
