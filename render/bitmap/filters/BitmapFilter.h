@@ -34,7 +34,7 @@
 
 class BackgroundThreadManager;
 class DisplacementMap;
-struct ShaderProgram;
+class ShaderProgram;
 
 // Kind numbers; 0 to 7 are also the filter identifiers of movie records.
 enum FilterType : int32_t {
