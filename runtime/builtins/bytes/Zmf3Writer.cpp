@@ -652,7 +652,7 @@ Zmf3Writer::ClassEntry Zmf3Writer::describeClass(Traits* traits, String*& alias)
             m_toplevel->throwArgumentError(2004);
         return entry;
     }
-    appendSerialisedMembers(m_toplevel, traits, m_classNames);
+    appendSerialisedMembers(m_toplevel, traits, m_classNames, true);
     entry.nameCount = m_classNames.length() - entry.firstName;
     return entry;
 }

@@ -819,6 +819,26 @@ TEST_F(Zmf3Test, SealedClassRoundTripTakesOnlySerialisedMembers)
     EXPECT_EQ(consoleText(), "");
 }
 
+// An accessor pair overridden below its declaring class is named at each
+// level that declares it: Spot's "both", then Point's x, y and "both".
+TEST_F(Zmf3Test, OverriddenAccessorIsNamedAtEachLevel)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* spot = programClass("Spot");
+    toplevel()->registerClassAlias(string("spot"), spot);
+    ScriptObject* s = newInstance(spot);
+    set(s->toAtom(), "x", intToAtom(1));
+    set(s->toAtom(), "both", intToAtom(4)); // Spot's setter sets y
+    const Bytes bytes = encode(s->toAtom());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[1], 0x43) << "four sealed names, not dynamic";
+    const Atom read = decode(bytes);
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), spot->instanceTraits());
+    EXPECT_EQ(get(read, "x"), intToAtom(1));
+    EXPECT_EQ(get(read, "y"), intToAtom(4));
+    EXPECT_EQ(consoleText(), "");
+}
+
 TEST_F(Zmf3Test, DynamicClassCarriesSealedAndDynamicMembers)
 {
     MethodFrameGuard frame(entry());
