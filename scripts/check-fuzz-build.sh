@@ -8,6 +8,8 @@
 # debug information or optimisation: those change no diagnostic and cost
 # most of the time. No program is linked; scripts/fuzz.sh builds and runs
 # the targets.
+# --entry-points: only the fuzz entry points (what the check once was: some
+# 60 units, against some 1,500; docs/architecture.md, Build speed II).
 # A unit that passed is compiled again only when its command or a file it
 # includes changed since (build/fuzzcheck/passed.json keeps each one's
 # command and included files), so a second run compiles what changed.
@@ -23,12 +25,15 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
 # The generated headers and tables the entry points include.
 mapfile -t generated < <(ninja -C "$BUILD" -t targets all | awk -F: '$2 ~ /CUSTOM_COMMAND/ && $1 ~ /^gen\// { print $1 }')
 ninja -C "$BUILD" -j "$JOBS" "${generated[@]}" >/dev/null
-python3 - "$BUILD" "$JOBS" <<'PY'
+ONLY_ENTRY_POINTS=0
+[[ "${1:-}" == --entry-points ]] && ONLY_ENTRY_POINTS=1
+python3 - "$BUILD" "$JOBS" "$ONLY_ENTRY_POINTS" <<'PY'
 import json, os, shlex, subprocess, sys, time
 from concurrent.futures import ThreadPoolExecutor
 
-build, jobs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
-entries = json.load(open(f"{build}/compile_commands.json"))
+build, jobs, only_entry_points = os.path.abspath(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "1"
+entries = [e for e in json.load(open(f"{build}/compile_commands.json"))
+           if not only_entry_points or ("/fuzz/" in e["file"] and e["file"].endswith("Fuzz.cpp"))]
 
 # Flags that change no diagnostic: instrumentation, optimisation, debug
 # information.
