@@ -32,6 +32,9 @@ CORPUS_ROOT="${VH_FUZZ_CORPUS:-$HOME/.cache/vh-fuzz-corpus}"
 # references.
 export ASAN_OPTIONS="detect_stack_use_after_return=0:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The GL driver's and fontconfig's own allocations live to the process's
+# end, as in the tests (a target that opens a movie meets both).
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-driver.supp:print_suppressions=0"
 
 run_target() {
     local target="$1"

@@ -9,6 +9,7 @@
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {

@@ -122,5 +122,6 @@ private:
     {
     }
     uint32_t m_capacity;
-    uint32_t m_reserved = 0;
+    // Keeps the records that follow the header 8-byte aligned.
+    [[maybe_unused]] uint32_t m_reserved = 0;
 };

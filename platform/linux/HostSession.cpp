@@ -26,6 +26,7 @@
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -245,8 +247,17 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         m_error = path + " is not a movie this player can read";
         return false;
     }
-    m_width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
-    m_height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
+    // The stage is drawn into surfaces of its size: one the movie's own
+    // version could not have as a bitmap is refused before any is made.
+    const int32_t width = movie->stageWidth() > 0 ? movie->stageWidth() : kDefaultWidth;
+    const int32_t height = movie->stageHeight() > 0 ? movie->stageHeight() : kDefaultHeight;
+    if (!CorePlayer::isBitmapSizeAllowed(width, height, movie->version())) {
+        m_error = path + " declares a stage of " + std::to_string(width) + "x" + std::to_string(height)
+            + " pixels, more than a bitmap may have";
+        return false;
+    }
+    m_width = width;
+    m_height = height;
     m_client->setStageSize(m_width, m_height);
     return true;
 }

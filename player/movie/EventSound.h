@@ -5,7 +5,7 @@
 // sound-info record read into it.
 #pragma once
 
-class CharacterDefinition;
+struct CharacterDefinition;
 class CorePlayer;
 class ScriptPlayer;
 class ScriptThread;

@@ -189,20 +189,24 @@ int32_t loadElement(TTScalerState* tt, int32_t index)
             return code;
         if (instructionLength)
             tt->request.glyphHasInstructions = 1;
-        if (tt->hinting && tt->hint && instructionLength) {
+        // Hinted, the origin and the advance go on the grid whether or not
+        // the glyph has a program of its own.
+        if (tt->hinting && tt->hint) {
             ttSetPhantomPoints(&zone, box, lsb, tsb, advance, height);
             scalePoints(tt, &zone);
             ttRoundOrigin(&zone);
             ttCopyOriginalToCurrent(&zone);
             ttSetHintedAdvance(&zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
                 tt->request.factors.xOversample, tt->request.factors.yOversample);
-            ttClearTouchFlags(&zone);
-            // Components are measured in their scaled originals; a glyph of
-            // its own in font units scaled exactly.
-            code = ttHintRunGlyphProgram(tt->hint, &tt->twilight, &zone, instructions, instructionLength,
-                e->parent >= 0 ? 1 : 0, &tt->request);
-            if (code)
-                return code;
+            if (instructionLength) {
+                ttClearTouchFlags(&zone);
+                // Components are measured in their scaled originals; a
+                // glyph of its own in font units scaled exactly.
+                code = ttHintRunGlyphProgram(tt->hint, &tt->twilight, &zone, instructions, instructionLength,
+                    e->parent >= 0 ? 1 : 0, &tt->request);
+                if (code)
+                    return code;
+            }
             std::memset(zone.contourFlags, 0, zone.contourCount);
             ttReleaseGlyph(&tt->loader, &e->window);
             e->state = 0;
@@ -319,7 +323,8 @@ int32_t mergeComponent(TTScalerState* tt, int32_t index)
         &zone, &pe->zone, tt->maxp.maxCompositePoints, tt->maxp.maxCompositeContours);
 }
 
-// A composite's own program, over its merged components: their current
+// A composite's own program (when it has one), over its merged components,
+// after its origin and advance are put on the grid: their current
 // (already hinted and placed) positions are the outline it starts from, so
 // it measures in scaled originals. The unhinted originals wait meanwhile
 // in the unscaled arrays, which a composite's points do not use otherwise
@@ -334,9 +339,11 @@ int32_t hintComposite(TTScalerState* tt, TTZone* zone, const uint8_t* instructio
     ttCopyCurrentToOriginal(zone);
     ttSetHintedAdvance(zone, tt->size, tt->loader.unitsPerEm, tt->request.factors.hintMode,
         tt->request.factors.xOversample, tt->request.factors.yOversample);
-    ttClearTouchFlags(zone);
-    const int32_t code
-        = ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+    int32_t code = 0;
+    if (length) {
+        ttClearTouchFlags(zone);
+        code = ttHintRunGlyphProgram(tt->hint, &tt->twilight, zone, instructions, length, 1, &tt->request);
+    }
     std::memcpy(zone->ox, zone->ux, 4 * uint64_t(n));
     std::memcpy(zone->oy, zone->uy, 4 * uint64_t(n));
     return code;
@@ -413,7 +420,9 @@ int32_t ttDriveGlyph(TTScalerState* tt, uint32_t glyph)
                         zone.ux[n + i] = e->phantomUX[i];
                         zone.uy[n + i] = e->phantomUY[i];
                     }
-                    if (tt->hinting && tt->hint && length)
+                    // Without a program of its own the composite still
+                    // takes the grid's origin and advance.
+                    if (tt->hinting && tt->hint)
                         code = hintComposite(tt, &zone, instructions, length);
                     e->state = 0;
                 }

@@ -4,6 +4,7 @@
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"

@@ -28,6 +28,7 @@
 #include "runtime/builtins/bytes/ByteArrayNativeLock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/BodyScope.h"

@@ -73,6 +73,9 @@ public:
     void beginDrawing(CGContext* context, int32_t originX = 0, int32_t originY = 0);
     void endDrawing();
     CGContext* cgContext() const { return m_context; }
+    // The device's own runs of characters; the field engine's form stays
+    // visible beside it.
+    using EDevice::drawText;
     void drawText(TextRunChars chars, uint32_t argb, int32_t count, int version, double x, double y);
     void fillRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
     void drawLineSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t argb);

@@ -358,6 +358,40 @@ TEST_F(MainProgramTest, CutAndCorruptMoviesSayWhatIsWrong)
     }
 }
 
+// Sizes declared in a few bytes and beyond the bitmap limits of content of
+// version 10 (8,191 pixels a side): a clear line at once, never the memory.
+TEST_F(MainProgramTest, DeclaredSizesBeyondTheBitmapLimitsSayWhatIsWrong)
+{
+    // A GIF's logical screen of 18,960 x 18,758 over a one-pixel image.
+    const std::string gif = std::string("GIF89a\x10\x4A\x46\x49\0\0\0", 13)
+        + std::string("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B", 16);
+    // A movie of version 10 whose frame rectangle is 20,000 x 20,000 pixels
+    // (400,000 twips, 20-bit fields), then FileAttributes, ShowFrame, End.
+    const std::string movie = std::string("VMQ\x0A\x21\0\0\0", 8)
+        + std::string("\xA0\0\0\x30\xD4\0\0\0\x30\xD4\0\0\x18\x01\0\x44\x11\x08\0\0\0\x40\0\0\0", 25);
+    ASSERT_EQ(gif.size(), 29u);
+    ASSERT_EQ(movie.size(), 33u);
+    writeBytes(m_dir + "/wide.gif", gif);
+    writeBytes(m_dir + "/wide.qmv", movie);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        { "gif screen", m_dir + "/wide.gif",
+            "parlour: " + m_dir + "/wide.gif is not a movie this player can read\n" },
+        { "movie stage", m_dir + "/wide.qmv",
+            "parlour: " + m_dir
+                + "/wide.qmv declares a stage of 20000x20000 pixels, more than a bitmap may have\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram("--frames 2 --png-every 0 " + c.file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.message);
+    }
+}
+
 struct Frames {
     std::vector<std::vector<uint32_t>> images;
     int32_t width = 0;

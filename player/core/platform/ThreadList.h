@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class ThreadList : public ThreadRegistry {
+class ThreadList final : public ThreadRegistry {
 public:
     static constexpr int32_t kMaxEntries = 31;
 

@@ -2,6 +2,7 @@
 #include "player/core/vm/PlayerVMBinding.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"

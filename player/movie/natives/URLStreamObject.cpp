@@ -16,6 +16,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/movie/natives/URLRequestFields.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/CallStackEntry.h"

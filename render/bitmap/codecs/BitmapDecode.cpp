@@ -16,6 +16,7 @@
 #include "render/bitmap/core/HalfLevels.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -197,6 +198,26 @@ void decodeLossless(BitmapDecodeContext& c)
     }
 }
 
+// Whether an image of the size its header declares may be made: the
+// player's bitmap limits for the running content (without a player,
+// anything the decoders read).
+bool decodedSizeAllowed(const BitmapDecodeContext& c, uint32_t width, uint32_t height)
+{
+    if (!c.player)
+        return true;
+    return width <= uint32_t(INT32_MAX) && height <= uint32_t(INT32_MAX)
+        && CorePlayer::isBitmapSizeAllowed(int32_t(width), int32_t(height), c.player->currentQMVVersion());
+}
+
+// The image header of the JPEG stream (read now when it was not yet)
+// names a size within the limits.
+bool jpegDecodedSizeAllowed(const BitmapDecodeContext& c, JpegDecoder* decoder)
+{
+    SBitmapCore sized;
+    return jpegReadHeaderInto(decoder, &sized)
+        && decodedSizeAllowed(c, uint32_t(sized.getWidth()), uint32_t(sized.getHeight()));
+}
+
 void decodeWithSharedTables(BitmapDecodeContext& c)
 {
     // 1.
@@ -215,7 +236,8 @@ void decodeWithSharedTables(BitmapDecodeContext& c)
     bool badHuffman = false;
     if (jpegOpen(decoder.get(), &tables, &badHuffman)) {
         jpegSetSource(decoder.get(), &c.reader);
-        if (!jpegDecodeInto(decoder.get(), c.core, &badHuffman, 0, 1))
+        if (!jpegDecodedSizeAllowed(c, decoder.get())
+            || !jpegDecodeInto(decoder.get(), c.core, &badHuffman, 0, 1))
             c.failed = true;
     } else {
         c.failed = true;
@@ -236,6 +258,12 @@ void decodeJpeg(BitmapDecodeContext& c)
     if (!jpegOpen(decoder.get(), &c.reader, &badHuffman)) {
         c.failed = true;
         c.abortScripts = c.abortScripts || badHuffman;
+        jpegClose(decoder.get());
+        return;
+    }
+    // Beyond the player's bitmap limits nothing is made for the image.
+    if (!jpegDecodedSizeAllowed(c, decoder.get())) {
+        c.failed = true;
         jpegClose(decoder.get());
         return;
     }
@@ -286,7 +314,9 @@ void decodeGif(BitmapDecodeContext& c)
 {
     const uint8_t* data = imageData(c);
     GifDecoder decoder(data, data ? c.imageLength : 0, c.core);
-    if (!decoder.readHeader())
+    // A logical screen beyond the player's bitmap limits reads as no
+    // header, as a PNG's image size does.
+    if (!decoder.readHeader() || !decodedSizeAllowed(c, decoder.screenWidth(), decoder.screenHeight()))
         return;
     if (c.headerOnly) {
         // Which index is transparent is known only from the image's own

@@ -1,6 +1,7 @@
 // render/bitmap/codecs/ContentDecodeHooks.cpp
 #include "render/bitmap/codecs/ContentDecodeHooks.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/display/ImageDecodeJob.h"
 #include "player/movie/ContentMovieBuilder.h"
 #include "render/bitmap/codecs/AsyncBitmapDecode.h"
@@ -102,7 +103,12 @@ bool readContentImageSize(
     }
     case 3: {
         GifDecoder gif(data, length, &sized);
-        if (!gif.readHeader())
+        // A logical screen beyond the bitmap limits is no header, as for
+        // a PNG: no movie is built around a bitmap that cannot be made.
+        if (!gif.readHeader()
+            || (player
+                && !CorePlayer::isBitmapSizeAllowed(
+                    gif.screenWidth(), gif.screenHeight(), player->currentQMVVersion())))
             return false;
         *width = gif.screenWidth();
         *height = gif.screenHeight();

@@ -34,7 +34,7 @@
 
 class BackgroundThreadManager;
 class DisplacementMap;
-struct ShaderProgram;
+struct PixelShaderProgram;
 
 // Kind numbers; 0 to 7 are also the filter identifiers of movie records.
 enum FilterType : int32_t {
@@ -386,7 +386,7 @@ public:
     bool equals(const SBitmapFilter& other) const override;
 
     // The script shader and its compiled program (shared with clones).
-    void setShader(const void* script, std::shared_ptr<const ShaderProgram> compiled);
+    void setShader(const void* script, std::shared_ptr<const PixelShaderProgram> compiled);
 
     // The script shader object, held for identity only.
     const void* shader = nullptr;
@@ -395,6 +395,6 @@ public:
     int32_t topExtension = 0;
     int32_t bottomExtension = 0;
     // The compiled program with its parameters, shared between clones.
-    std::shared_ptr<const ShaderProgram> program;
+    std::shared_ptr<const PixelShaderProgram> program;
     void* runtimeContext = nullptr;
 };

@@ -39,7 +39,7 @@ SurfaceRect movedWithin(const SurfaceRect& r, int32_t dx, int32_t dy, const Surf
 
 } // namespace
 
-void SShaderFilter::setShader(const void* script, std::shared_ptr<const ShaderProgram> compiled)
+void SShaderFilter::setShader(const void* script, std::shared_ptr<const PixelShaderProgram> compiled)
 {
     program = std::move(compiled);
     shader = script;

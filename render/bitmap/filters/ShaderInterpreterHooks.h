@@ -11,8 +11,8 @@
 
 // A compiled program with the parameter data the script side filled in.
 // Its owner frees both; the filter only shares the reference.
-struct ShaderProgram {
-    virtual ~ShaderProgram() = default;
+struct PixelShaderProgram {
+    virtual ~PixelShaderProgram() = default;
     const void* bytecode = nullptr;
     const void* parameters = nullptr;
 };
@@ -43,7 +43,7 @@ struct ShaderRun {
 
 struct ShaderInterpreterHooks {
     // One context for the program; null when it cannot be built.
-    void* (*buildContext)(void* runtimeContext, const ShaderProgram& program);
+    void* (*buildContext)(void* runtimeContext, const PixelShaderProgram& program);
     void (*bindOutput)(void* context, const ShaderImage& image);
     void (*bindInput)(void* context, int32_t input, const ShaderImage& image);
     void (*run)(void* context, const ShaderRun& run);

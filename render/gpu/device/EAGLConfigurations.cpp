@@ -3,6 +3,7 @@
 #include "render/gpu/device/EAGLPlatformContext.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 

@@ -35,7 +35,7 @@ bool isSerialisedBinding(Traits* traits, Binding b, const String* transient)
 
 } // namespace
 
-void appendSerialisedMembers(Toplevel* toplevel, Traits* traits, AtomList& names)
+void appendSerialisedMembers(Toplevel* toplevel, Traits* traits, AtomList& names, bool everyLevel)
 {
     const uint32_t first = names.length();
     const String* transient = toplevel->core()->internStringLatin1("Transient");
@@ -48,6 +48,10 @@ void appendSerialisedMembers(Toplevel* toplevel, Traits* traits, AtomList& names
             continue;
         // A member overridden below its declaring class comes once per level.
         bool seen = false;
+        if (everyLevel) {
+            names.add(const_cast<String*>(name)->toAtom());
+            continue;
+        }
         for (uint32_t k = first; k < names.length() && !seen; ++k)
             seen = atomPointer<String>(names.get(k)) == name;
         if (!seen)

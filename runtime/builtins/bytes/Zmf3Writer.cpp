@@ -531,8 +531,12 @@ void Zmf3Writer::writeVector(BaseVectorObject* vector, Form form)
     default:
         break;
     }
-    const Traits* elementType = vector->vectorClass() ? vector->vectorClass()->elementType() : nullptr;
-    writeString(elementType ? m_toplevel->getAliasByTraits(elementType) : core->internStringLatin1("*"));
+    // The untyped vector's class has Object's traits as its element type,
+    // like Vector.<Object>: it is told apart by the class itself.
+    BaseVectorClass* cls = vector->vectorClass();
+    const bool untyped
+        = !cls || cls == m_toplevel->builtinClass(builtinlib::classes::Vector_object) || !cls->elementType();
+    writeString(untyped ? core->internStringLatin1("*") : m_toplevel->getAliasByTraits(cls->elementType()));
     for (uint32_t i = 0; i < length; ++i)
         writeAtom(vector->getUintProperty(i));
 }
@@ -648,7 +652,7 @@ Zmf3Writer::ClassEntry Zmf3Writer::describeClass(Traits* traits, String*& alias)
             m_toplevel->throwArgumentError(2004);
         return entry;
     }
-    appendSerialisedMembers(m_toplevel, traits, m_classNames);
+    appendSerialisedMembers(m_toplevel, traits, m_classNames, true);
     entry.nameCount = m_classNames.length() - entry.firstName;
     return entry;
 }

@@ -51,15 +51,15 @@ struct EscapeLetters {
     {
         for (int32_t& u : unit)
             u = -1;
-        unit['"'] = '"';
-        unit['/'] = '/';
-        unit['\\'] = '\\';
-        unit['b'] = 0x08;
-        unit['f'] = 0x0C;
-        unit['n'] = 0x0A;
-        unit['r'] = 0x0D;
-        unit['t'] = 0x09;
-        unit['u'] = kUnicodeEscape;
+        unit[uint8_t('"')] = '"';
+        unit[uint8_t('/')] = '/';
+        unit[uint8_t('\\')] = '\\';
+        unit[uint8_t('b')] = 0x08;
+        unit[uint8_t('f')] = 0x0C;
+        unit[uint8_t('n')] = 0x0A;
+        unit[uint8_t('r')] = 0x0D;
+        unit[uint8_t('t')] = 0x09;
+        unit[uint8_t('u')] = kUnicodeEscape;
     }
 };
 constexpr EscapeLetters kEscapeLetters;

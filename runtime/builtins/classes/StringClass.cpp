@@ -20,8 +20,6 @@ namespace tvmplus {
 
 namespace {
 
-constexpr uint32_t kNoLimit = 0xFFFFFFFF;
-
 ArrayObject* arrayOf(Atom value)
 {
     return atomIsObject(value) ? static_cast<ArrayObject*>(atomPointer<ScriptObject>(value)) : nullptr;

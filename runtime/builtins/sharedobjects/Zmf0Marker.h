@@ -37,7 +37,9 @@ inline constexpr uint32_t kMaxShort = 0xFFFF;
 // below its length that holds nothing. Past this many such gaps an array
 // is written in the ECMA form (marker 8), which keeps the length and the
 // holes in a few bytes: a huge length over few elements would otherwise
-// write as many bytes as its length.
-inline constexpr uint64_t kMaxStrictArrayGaps = uint64_t(1) << 20;
+// write (and its reader make) as many values as its length, so that a
+// value of a few bytes read and written back grew without bound. Both
+// forms read back as the same array.
+inline constexpr uint64_t kMaxStrictArrayGaps = 4096;
 
 } // namespace tvmplus::zmf0

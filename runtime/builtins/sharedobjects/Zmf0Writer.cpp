@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
@@ -229,8 +231,28 @@ bool Zmf0Writer::skipsMember(ScriptAtom value)
     return object->isFunction() || object->getScriptThread();
 }
 
-bool Zmf0Writer::isStrict(LegacyScriptObject* array, uint32_t length)
+namespace zmf0writer {
+
+// The array index a member name stands for ("0" or digits without a leading
+// zero), or -1.
+int64_t indexOfName(const StringRep16* name)
 {
+    const int32_t length = name->length();
+    const char16_t* units = name->getChars();
+    if (length == 0 || length > 10 || (length > 1 && units[0] == u'0'))
+        return -1;
+    int64_t index = 0;
+    for (int32_t i = 0; i < length; ++i)
+        index = index * 10 + (units[i] - u'0');
+    return index;
+}
+
+} // namespace zmf0writer
+
+bool Zmf0Writer::isStrict(
+    LegacyScriptObject* array, uint32_t length, std::vector<LegacyMemberRecord*>& byIndex)
+{
+    std::vector<std::pair<uint32_t, LegacyMemberRecord*>> indexed;
     uint32_t elements = 0;
     LegacyScriptObject::Iterator it;
     LegacyScriptObject::beginIteration(it, array, false);
@@ -243,22 +265,32 @@ bool Zmf0Writer::isStrict(LegacyScriptObject* array, uint32_t length)
             if (units[i] < u'0' || units[i] > u'9')
                 return false;
         ++elements;
+        const int64_t index = zmf0writer::indexOfName(name);
+        if (index >= 0 && index < int64_t(length))
+            indexed.emplace_back(uint32_t(index), record);
     }
     // Holes are written as undefined, up to a bound (zmf0::kMaxStrictArrayGaps).
-    return elements >= length || uint64_t(length) - elements <= zmf0::kMaxStrictArrayGaps;
+    if (elements < length && uint64_t(length) - elements > zmf0::kMaxStrictArrayGaps)
+        return false;
+    // The elements by index, found once: no name is made for a hole.
+    byIndex.assign(length, nullptr);
+    for (const auto& [index, record] : indexed)
+        byIndex[index] = record;
+    return true;
 }
 
 void Zmf0Writer::writeArray(LegacyScriptObject* array)
 {
     const int32_t length = array->getLength();
     const uint32_t count = length > 0 ? uint32_t(length) : 0;
-    if (m_strictArrays && isStrict(array, count)) {
+    std::vector<LegacyMemberRecord*> byIndex;
+    if (m_strictArrays && isStrict(array, count, byIndex)) {
         m_buffer.writeU8(kStrictArray);
         m_buffer.writeU32(count);
         for (uint32_t i = 0; i < count && !m_buffer.error(); ++i) {
-            LegacyMemberRecord* record = array->findMember(m_player->indexName(int32_t(i)));
+            LegacyMemberRecord* record = byIndex[i];
             const ScriptAtom value = record ? record->value.resolved() : ScriptAtom::undefined();
-            if (!record || (record->getAttributes() & kMemberDontEnum) || skipsMember(value))
+            if (!record || skipsMember(value))
                 m_buffer.writeU8(kUndefined);
             else
                 writeAny(value);

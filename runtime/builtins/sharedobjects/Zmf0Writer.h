@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "legacy/objects/ScriptAtom.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
@@ -41,6 +42,7 @@
 #include "runtime/builtins/sharedobjects/Zmf0ObjectTable.h"
 
 class CorePlayer;
+struct LegacyMemberRecord;
 class LegacyScriptObject;
 class StringRep16;
 
@@ -141,7 +143,9 @@ private:
     void writeText(ScriptAtom text);
     void writeObject(LegacyScriptObject* object);
     void writeArray(LegacyScriptObject* array);
-    bool isStrict(LegacyScriptObject* array, uint32_t length);
+    // Whether array goes in the strict form; if so byIndex holds its
+    // elements by index (null for a hole).
+    bool isStrict(LegacyScriptObject* array, uint32_t length, std::vector<LegacyMemberRecord*>& byIndex);
     void writeMembers(LegacyScriptObject* object);
     void writeEnd();
     // The registered class function that makes object a typed object, or

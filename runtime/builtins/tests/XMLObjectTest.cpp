@@ -277,6 +277,17 @@ TEST_F(XMLObjectTest, UnprefixedNamesTakeTheDefaultNamespaceInForce)
     EXPECT_EQ(text(invoke(items->getItem(1), builtinlib::XMLDispatch::name).value), "u::c");
     // Without a default namespace set, names stay in no namespace.
     EXPECT_EQ(markup(x("<a><b/></a>")), "<a><b/></a>");
+
+    // Set as the dxns instruction sets it: through the namespace table,
+    // without a prefix.
+    MethodFrameWithDxns set {};
+    set.previous = core()->currentMethodFrame();
+    core()->setCurrentMethodFrame(&set);
+    core()->setDxns(&set, core()->internStringLatin1("u"));
+    XMLObject* b = x("<a><b/></a>");
+    core()->setCurrentMethodFrame(set.previous);
+    EXPECT_EQ(markup(b), "<a xmlns=\"u\"><b/></a>");
+    EXPECT_EQ(text(invoke(b, builtinlib::XMLDispatch::name).value), "u::a");
 }
 
 // The debugger's description: debug name, kind, and an element's start

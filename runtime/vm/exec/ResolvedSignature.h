@@ -67,7 +67,6 @@ private:
     Atom* defaults() { return reinterpret_cast<Atom*>(&m_types[m_paramCount + 1]); }
     const Atom* defaults() const { return reinterpret_cast<const Atom*>(&m_types[m_paramCount + 1]); }
 
-    uintptr_t m_reserved = 0;
     Traits* m_returnTraits = nullptr;
     const uint8_t* m_codeStart = nullptr;
     InlineCaches* m_inlineCaches = nullptr;

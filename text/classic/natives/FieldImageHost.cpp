@@ -29,10 +29,8 @@ namespace {
 using tvmplus::DisplayObjectObject;
 using tvmplus::TextFieldObject;
 
-// Legacy images take depths below the reserved top of the depth range;
-// their masks sit this far above them.
+// Legacy images take depths below the reserved top of the depth range.
 constexpr int32_t kHighestImageDepth = 0x7EFFFFFD;
-constexpr int32_t kMaskDepthOffset = 10000;
 
 // The script object of a field of the newer VM, or null for a legacy field.
 TextFieldObject* scriptFieldOf(RichEdit& field)

@@ -140,6 +140,33 @@ TEST(TrueTypeHintedLoad, CompositeProgramsMoveTheirComponents)
     }
 }
 
+// Hinted, every glyph's advance lands on the pixel grid, whether or not
+// the glyph has a program of its own: 500 units of a 1,024-unit em at 12
+// pixels is 5.86 pixels, hinted 6.
+TEST(TrueTypeHintedLoad, AdvancesAreRoundedWithOrWithoutAGlyphProgram)
+{
+    const Bytes noOp = { 0xB0, 0, 0x21 }; // PUSHB 0, POP
+    const Bytes font = trueTypeFont(
+        { kNoGlyph,
+            ttSimpleGlyph(
+                { 3 }, { { 100, 0, true }, { 100, 400, true }, { 500, 400, true }, { 500, 0, true } }, noOp),
+            ttSquareGlyph(), ttCompositeGlyph({ { 1, 0, 0, 0 } }),
+            ttCompositeGlyph({ { 1, 0, 0, 0 } }, noOp) },
+        hintingLimits(), {}, 1024);
+    Scaled hinted(font, RenderMono, ScalerHinting);
+    Scaled plain(font, RenderMono, 0);
+    ASSERT_TRUE(hinted.scaler && plain.scaler);
+    const char* const names[] = { "", "simple, with a program", "simple, without", "composite, without",
+        "composite, with a program" };
+    for (uint32_t glyph = 1; glyph <= 4; ++glyph) {
+        SCOPED_TRACE(names[glyph]);
+        ASSERT_EQ(hinted.outlineOf(glyph, scale(12)), 0u);
+        ASSERT_EQ(plain.outlineOf(glyph, scale(12)), 0u);
+        EXPECT_EQ(hinted.outline.advanceX, 6 << 16);
+        EXPECT_NEAR(plain.outline.advanceX / 65536.0, 500 * 12 / 1024.0, 1.0 / 64);
+    }
+}
+
 // The font of the hint-mode-7 tests. Its control value program stores the
 // ppem in storage 0; each glyph program rounds point 0 along y (MDAP, the
 // flag that the hints suit oversampling) and then shifts points 0-3 along

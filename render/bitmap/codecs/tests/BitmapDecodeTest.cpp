@@ -4,6 +4,7 @@
 #include "render/bitmap/codecs/BitmapDecode.h"
 
 #include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/codecs/ContentDecodeHooks.h"
 #include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -181,6 +182,58 @@ TEST_F(BitmapRecords, TruncatedAndUnknownRecordsLeaveTheCoreEmpty)
         EXPECT_TRUE(wordsOf(*core).empty());
         EXPECT_FALSE(core->cacheItem()->isListed());
     }
+}
+
+// The size fields of a GIF's logical screen (little-endian) or a JPEG's
+// frame header (big-endian), rewritten.
+std::vector<uint8_t> withGifScreen(std::vector<uint8_t> gif, uint16_t width, uint16_t height)
+{
+    gif[6] = uint8_t(width);
+    gif[7] = uint8_t(width >> 8);
+    gif[8] = uint8_t(height);
+    gif[9] = uint8_t(height >> 8);
+    return gif;
+}
+std::vector<uint8_t> withJpegFrame(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            break;
+        }
+    return jpeg;
+}
+
+TEST_F(BitmapRecords, SizesBeyondTheBitmapLimitsMakeNoPixels)
+{
+    // The fixture's content (version 10) allows 8,191 pixels a side.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> tag;
+    } kRows[] = {
+        { "gif screen", jpeg2Tag(withGifScreen(gifFile(6, 5, -1), 18960, 18758)) },
+        { "jpeg frame", jpeg2Tag(withJpegFrame(jpegFile(16, 16), 20000, 20000)) },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        for (bool headerOnly : { true, false }) {
+            SBitmapCore* core = coreOver(row.tag);
+            buildBits(core, player(), headerOnly);
+            EXPECT_FALSE(core->hasBits());
+            EXPECT_EQ(core->getWidth(), 0);
+        }
+    }
+    // The same GIF opened as content builds no movie around it.
+    const std::vector<uint8_t> gif = withGifScreen(gifFile(6, 5, -1), 18960, 18758);
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_FALSE(readContentImageSize(player(), 3, gif.data(), uint32_t(gif.size()), &width, &height));
+    const std::vector<uint8_t> fits = withGifScreen(gifFile(6, 5, -1), 8191, 2048);
+    ASSERT_TRUE(readContentImageSize(player(), 3, fits.data(), uint32_t(fits.size()), &width, &height));
+    EXPECT_EQ(width, 8191);
 }
 
 TEST_F(BitmapRecords, APurgedCoreDecodesAgainToTheSamePixels)

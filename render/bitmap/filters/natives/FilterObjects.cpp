@@ -304,7 +304,7 @@ void ShaderFilterObject::prepareFilter(BitmapDataObject*)
     if (!byteCode)
         toplevel->throwArgumentError(kNoByteCodeError);
     prepareShaderByteCode(byteCode);
-    std::shared_ptr<const ShaderProgram> program
+    std::shared_ptr<const PixelShaderProgram> program
         = shaderFilterProgram(createShaderProgram(byteCode, kShaderUseFilter, m_shaderObject->precision()));
     if (!program)
         toplevel->throwArgumentError(kInvalidParameterError);

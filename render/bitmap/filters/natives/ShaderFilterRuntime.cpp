@@ -15,7 +15,7 @@ namespace tvmplus {
 
 namespace {
 
-struct CompiledShader final : ShaderProgram {
+struct CompiledShader final : PixelShaderProgram {
     std::shared_ptr<const ShaderCode> code;
 };
 
@@ -43,7 +43,7 @@ ShaderImageDescriptor descriptorOf(const ShaderImage& image)
     return d;
 }
 
-void* buildContext(void* runtimeContext, const ShaderProgram& program)
+void* buildContext(void* runtimeContext, const PixelShaderProgram& program)
 {
     const auto* code = static_cast<const ShaderCode*>(program.bytecode);
     if (!code)
@@ -99,7 +99,7 @@ const ShaderInterpreterHooks kInterpreter { buildContext, bindOutput, bindInput,
 
 } // namespace
 
-std::shared_ptr<const ShaderProgram> shaderFilterProgram(std::shared_ptr<const ShaderCode> code)
+std::shared_ptr<const PixelShaderProgram> shaderFilterProgram(std::shared_ptr<const ShaderCode> code)
 {
     if (!code)
         return nullptr;

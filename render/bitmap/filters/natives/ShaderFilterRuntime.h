@@ -7,14 +7,14 @@
 
 #include <memory>
 
-struct ShaderProgram;
+struct PixelShaderProgram;
 
 namespace tvmplus {
 
 struct ShaderCode;
 
 // The filter's form of a compiled program (null for none).
-std::shared_ptr<const ShaderProgram> shaderFilterProgram(std::shared_ptr<const ShaderCode> code);
+std::shared_ptr<const PixelShaderProgram> shaderFilterProgram(std::shared_ptr<const ShaderCode> code);
 
 // Registers the interpreter with the shader filter.
 void installShaderFilterInterpreter();

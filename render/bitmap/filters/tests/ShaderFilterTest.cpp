@@ -26,7 +26,7 @@ Recorded g_recorded;
 int g_contextToken = 0;
 
 const ShaderInterpreterHooks kRecorder {
-    [](void* runtimeContext, const ShaderProgram&) -> void* {
+    [](void* runtimeContext, const PixelShaderProgram&) -> void* {
         g_recorded.runtimeContext = runtimeContext;
         return &g_contextToken;
     },
@@ -49,10 +49,10 @@ protected:
     void TearDown() override { setShaderInterpreterHooks(nullptr); }
 };
 
-std::shared_ptr<const ShaderProgram> programWithBytecode()
+std::shared_ptr<const PixelShaderProgram> programWithBytecode()
 {
     static const uint8_t kBytecode[] = { 1 };
-    auto program = std::make_shared<ShaderProgram>();
+    auto program = std::make_shared<PixelShaderProgram>();
     program->bytecode = kBytecode;
     return program;
 }
@@ -124,7 +124,7 @@ TEST_F(ShaderFilterTest, WithoutProgramTheBandFails)
     const SurfaceRect all { 0, 4, 0, 4 };
     SShaderFilter f(nullptr);
     EXPECT_FALSE(f.apply(src.get(), all, dst.get(), all, all, {}, {}));
-    f.setShader(&f, std::make_shared<ShaderProgram>()); // no bytecode record
+    f.setShader(&f, std::make_shared<PixelShaderProgram>()); // no bytecode record
     EXPECT_FALSE(f.apply(src.get(), all, dst.get(), all, all, {}, {}));
     EXPECT_TRUE(g_recorded.runs.empty());
     // A program, but no interpreter: the band writes nothing and succeeds.

@@ -1,6 +1,7 @@
 // render/gpu/device/display/GLDisplayState.cpp: the cache of GL binding
 // state (framebuffer, viewport, scissor), the drawable size and the faces
 // framebuffer chains use.
+#include "render/gpu/device/display/GLDisplayChainNode.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 
 #include "media/video/gl/GLFramebufferChain.h"
@@ -29,20 +30,6 @@ int32_t roundedScaled(float ratio, int32_t value)
 }
 
 } // namespace
-
-// The chain's node in the context's resource list.
-struct GLDisplayContext::ChainNode final : RenderResourceNode {
-    ChainNode(RenderResourceList* owner, GLFramebufferChain* chain)
-        : RenderResourceNode(owner)
-        , chain(chain)
-    {
-    }
-    void release() override { chain->release(); }
-    bool ready() override { return chain->ready(); }
-    size_t size() override { return size_t(std::max(chain->size(), 0)); }
-
-    GLFramebufferChain* chain;
-};
 
 void GLDisplayContext::bindFramebuffer(GLuint name)
 {

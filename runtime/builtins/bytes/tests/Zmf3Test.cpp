@@ -16,8 +16,11 @@
 #include "runtime/builtins/bytes/Zmf3Reader.h"
 #include "runtime/builtins/bytes/Zmf3Writer.h"
 #include "runtime/builtins/bytes/tests/SerialisationTestSupport.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/BaseVectorObject.h"
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/exec/FunctionObjects.h"
 
@@ -105,6 +108,26 @@ protected:
         return get(classOf(builtinlib::classes::Object)->prototypePtr()->toAtom(), "hasOwnProperty");
     }
 };
+
+// A vector of any element type goes out with the type name "*" and comes
+// back as a vector of any type again.
+TEST_F(Zmf3Test, VectorOfAnyTypeKeepsItsType)
+{
+    MethodFrameGuard frame(entry());
+    auto* vectors = static_cast<VectorClass*>(classOf(builtinlib::classes::Vector));
+    auto* any = static_cast<BaseVectorObject*>(vectors->newTypedVector(nullptr, 1));
+    any->setUintProperty(0, intToAtom(7));
+    const Bytes bytes = encode(any->toAtom());
+    EXPECT_EQ(bytes, (Bytes { 0x10, 0x03, 0x00, 0x03, '*', 0x04, 0x07 }));
+    const Atom back = decode(bytes);
+    ASSERT_TRUE(atomIsObject(back));
+    auto* read = static_cast<BaseVectorObject*>(atomPointer<ScriptObject>(back));
+    EXPECT_EQ(read->vectorClass(), any->vectorClass());
+    EXPECT_EQ(read->getUintProperty(0), intToAtom(7));
+    // Vector.<Object> stays apart: its element class has no alias.
+    ScriptObject* objects = vectors->newTypedVector(classOf(builtinlib::classes::Object), 0);
+    EXPECT_EQ(encode(objects->toAtom()), (Bytes { 0x10, 0x01, 0x00, 0x01 }));
+}
 
 TEST_F(Zmf3Test, U29TakesOneToFourBytes)
 {
@@ -793,6 +816,26 @@ TEST_F(Zmf3Test, SealedClassRoundTripTakesOnlySerialisedMembers)
     EXPECT_EQ(get(read, "x"), intToAtom(1));
     EXPECT_EQ(text(get(read, "y")), "two");
     EXPECT_EQ(get(read, "secret"), kUndefinedAtom);
+    EXPECT_EQ(consoleText(), "");
+}
+
+// An accessor pair overridden below its declaring class is named at each
+// level that declares it: Spot's "both", then Point's x, y and "both".
+TEST_F(Zmf3Test, OverriddenAccessorIsNamedAtEachLevel)
+{
+    MethodFrameGuard frame(entry());
+    ClassClosure* spot = programClass("Spot");
+    toplevel()->registerClassAlias(string("spot"), spot);
+    ScriptObject* s = newInstance(spot);
+    set(s->toAtom(), "x", intToAtom(1));
+    set(s->toAtom(), "both", intToAtom(4)); // Spot's setter sets y
+    const Bytes bytes = encode(s->toAtom());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[1], 0x43) << "four sealed names, not dynamic";
+    const Atom read = decode(bytes);
+    EXPECT_EQ(atomPointer<ScriptObject>(read)->traits(), spot->instanceTraits());
+    EXPECT_EQ(get(read, "x"), intToAtom(1));
+    EXPECT_EQ(get(read, "y"), intToAtom(4));
     EXPECT_EQ(consoleText(), "");
 }
 

@@ -149,6 +149,22 @@ TEST_F(Zmf0WriterTest, ArraysStrictOrNamed)
     sparse->setLength(0x7FFFFFFF, true);
     EXPECT_EQ(write(ScriptAtom::object(sparse), true),
         cat({ { 0x08, 0x7F, 0xFF, 0xFF, 0xFF, 0, 1, '0' }, kOne, kEnd }));
+    // The bound: 4,096 holes are still written one by one, one more is not.
+    sparse->setLength(4097, true);
+    EXPECT_EQ(write(ScriptAtom::object(sparse), true).size(), 5 + kOne.size() + 4096);
+    sparse->setLength(4098, true);
+    EXPECT_EQ(write(ScriptAtom::object(sparse), true)[0], 0x08);
+    // A declared length over no member, read and written back strict, stays
+    // a few bytes: the holes are never made one by one.
+    const Bytes declared = cat({ { 0x08, 0x00, 0x08, 0x8D, 0x00 }, kEnd });
+    const ScriptAtom empty = read(declared);
+    ASSERT_TRUE(empty.isObject());
+    EXPECT_EQ(empty.objectValue()->getLength(), 560384);
+    EXPECT_EQ(write(empty, true), declared);
+    // A digit name that is no index ("01") is no element of the strict form.
+    LegacyScriptObject* padded = array({ 1 });
+    padded->setMember(name("01"), number(2), 0);
+    EXPECT_EQ(write(ScriptAtom::object(padded), true), cat({ { 0x0A, 0, 0, 0, 1 }, kOne }));
     // A name that is no index makes a strict writer use marker 8.
     pair->setMember(name("x"), number(1), 0);
     EXPECT_EQ(write(value, true)[0], 0x08);

@@ -158,6 +158,9 @@ void verifyEveryMethod(RunningCore& core, FuzzInput& input)
     VHgc::GC* gc = core.gc();
     Toplevel* toplevel = new (gc, Toplevel::kToplevelFlags) FuzzToplevel(&core);
     core.toplevel = toplevel;
+    // Methods read as values and called through their receiver's VTable
+    // go the player's way; without the path the toplevel would abort.
+    toplevel->setMethodCallPath(vtableMethodCallPath());
     PoolEnv* poolEnv = PoolEnv::create(gc, pool, nullptr);
     Traits* script = nullptr;
     ScopeChain* scope = nullptr;

@@ -296,7 +296,7 @@ def library_programs():
 
 def serialisable_classes(prog):
     """The classes object encodings are tested with; answers their indices
-    in creation order (each made under Object's scope)."""
+    in creation order (each made under Object's scope, Spot under Point's too)."""
     q = prog.q
     p = prog.b.pool
     externalizable = p.qname(p.namespace(tqb.NS_PACKAGE, "vexa.utils"), p.string("IExternalizable"))
@@ -339,6 +339,16 @@ def serialisable_classes(prog):
         tqb.Trait.method_trait(q("only"), get_only, kind=tqb.TRAIT_GETTER),
         method("sum", lambda a: a.op("getlocal0").op("getproperty", "x").op("returnvalue"), ()),
     ])
+    # Spot: a Point that overrides the accessor pair "both".
+    get_spot = prog.method([], None, "both")
+    prog.body(get_spot, max_stack=1, build=lambda a: a.op("getlocal0").op("getproperty", "y").op("returnvalue"))
+    set_spot = prog.method([None], None, "both")
+    prog.body(set_spot, locals_=2, max_stack=2, build=lambda a: a.op("getlocal0").op("getlocal1")
+              .op("setproperty", "y").op("returnvoid"))
+    spot = prog.define_class("Spot", "Point", plain_ctor("Spot"), itraits=[
+        tqb.Trait.method_trait(q("both"), get_spot, kind=tqb.TRAIT_GETTER, attrs=tqb.ATTR_OVERRIDE),
+        tqb.Trait.method_trait(q("both"), set_spot, kind=tqb.TRAIT_SETTER, attrs=tqb.ATTR_OVERRIDE),
+    ])
     # Bag: dynamic, one sealed member.
     bag_index = prog.b.add_class(tqb.InstanceInfo(q("Bag"), q("Object"), 0, iinit=plain_ctor("Bag"),
                                                   traits=[tqb.Trait.slot(q("label"))]),
@@ -376,13 +386,14 @@ def serialisable_classes(prog):
                                  interface_method("readExternal", "IDataInput", lambda a: a.op("returnvoid"))]),
         tqb.ClassInfo(prog.body(prog.method(name="LittleExt$cinit"), lambda a: a.op("returnvoid"))))
     prog.script_traits.append(tqb.Trait.class_trait(q("LittleExt"), little_index))
-    return [("Point", point), ("Bag", bag_index), ("Ext", ext_index), ("LittleExt", little_index)]
+    return [("Point", point), ("Spot", spot), ("Bag", bag_index), ("Ext", ext_index), ("LittleExt", little_index)]
 
 
 @block
 def serialisation_programs():
     """Classes for the object encodings: Point (sealed x, y, an accessor
-    pair, a getter, a constant, a method), Bag (dynamic, sealed label), Ext
+    pair, a getter, a constant, a method), Spot (a Point overriding the
+    accessor pair), Bag (dynamic, sealed label), Ext
     and LittleExt (IExternalizable). The script variable keptOutput holds
     the last ObjectOutput Ext.writeExternal was given."""
     prog = Program()
@@ -391,11 +402,18 @@ def serialisation_programs():
     def build(a):
         a.op("getlocal0").op("pushscope")
         for name, index in classes:
-            a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope").op("getlex", "Object")
-            a.op("newclass", index).op("popscope").op("initproperty", name)
+            # Spot is made under Point's scope too, with Point as its base.
+            base = "Point" if name == "Spot" else "Object"
+            a.op("getscopeobject", 0).op("getlex", "Object").op("pushscope")
+            if base != "Object":
+                a.op("getlex", base).op("pushscope")
+            a.op("getlex", base).op("newclass", index).op("popscope")
+            if base != "Object":
+                a.op("popscope")
+            a.op("initproperty", name)
         a.op("returnvoid")
 
-    return prog.finish(build, max_stack=3, max_scope=3)
+    return prog.finish(build, max_stack=3, max_scope=4)
 
 
 # --- The demonstration ------------------------------------------------------------------

@@ -33,7 +33,7 @@ uint32_t pixel(PixelSurface& s, int32_t x, int32_t y)
     return p;
 }
 
-std::shared_ptr<const ShaderProgram> compiled(std::vector<ShaderInstruction> body, int32_t registers)
+std::shared_ptr<const PixelShaderProgram> compiled(std::vector<ShaderInstruction> body, int32_t registers)
 {
     auto code = std::make_shared<ShaderCode>();
     code->instructions.push_back(shaderInstruction(kShaderHeader, int32_t(body.size() + 1), 4, registers));
