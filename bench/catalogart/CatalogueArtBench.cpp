@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,20 @@ double timeArtPeer(const std::vector<ArtPeerPicture>& pictures, int64_t rounds)
     return std::chrono::duration<double>(ArtClock::now() - start).count();
 }
 
+// Times making a thumbnail's bitmap (and letting its pixels go) each round;
+// the rounds and our seconds, for the peer to repeat as often.
+template <class Make>
+std::pair<int64_t, double> timeThumbnails(benchmark::State& state, Toplevel* t, Make make)
+{
+    int64_t rounds = 0;
+    const auto start = ArtClock::now();
+    for (auto _ : state) {
+        game::call(t, game::get(t, make(), "bitmapData"), "dispose");
+        ++rounds;
+    }
+    return { rounds, std::chrono::duration<double>(ArtClock::now() - start).count() };
+}
+
 void BM_FurniThumbBitmap(benchmark::State& state)
 {
     ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
@@ -119,13 +134,7 @@ void BM_FurniThumbBitmap(benchmark::State& state)
         const std::vector<ArtPeerPicture> peer { { int(artNumber(t, bitmap, "width")),
             int(artNumber(t, bitmap, "height")), artNumber(t, symbol, "width"),
             artNumber(t, symbol, "height"), u * std::min(1.0, fit) } };
-        int64_t rounds = 0;
-        const auto start = ArtClock::now();
-        for (auto _ : state) {
-            game::call(t, game::get(t, make(), "bitmapData"), "dispose");
-            ++rounds;
-        }
-        const double ours = std::chrono::duration<double>(ArtClock::now() - start).count();
+        const auto [rounds, ours] = timeThumbnails(state, t, make);
         const double theirs = timeArtPeer(peer, rounds);
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     });
@@ -207,13 +216,7 @@ void BM_ClothingThumbBitmap(benchmark::State& state)
         std::vector<ArtPeerPicture> rects;
         for (int i = 0; i < 9; ++i)
             rects.push_back({ 10 + 5 * i, 10 + 3 * i, 20, 20, 1.6 });
-        int64_t rounds = 0;
-        const auto start = ArtClock::now();
-        for (auto _ : state) {
-            game::call(t, game::get(t, make(), "bitmapData"), "dispose");
-            ++rounds;
-        }
-        const double ours = std::chrono::duration<double>(ArtClock::now() - start).count();
+        const auto [rounds, ours] = timeThumbnails(state, t, make);
         const double theirs = timeThumbPeer(rects, rounds);
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     });

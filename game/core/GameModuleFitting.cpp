@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -33,23 +34,6 @@ namespace {
 double scriptRound(double x)
 {
     return std::floor(x + 0.5);
-}
-
-Atom errorMessage(Toplevel* t, const ScriptException& e)
-{
-    return objectOf(e.atom()) ? get(t, e.atom(), "message") : e.atom();
-}
-
-// Runs body; a script error (other than an uncatchable one) goes to failed.
-template <class Body, class Failed> void guarded(Body body, Failed failed)
-{
-    try {
-        body();
-    } catch (const ScriptException& e) {
-        if (e.isUncatchable())
-            throw;
-        failed(e);
-    }
 }
 
 } // namespace

@@ -226,7 +226,7 @@ void DiningTakeOrderScreen_setupCustomerModel(ScriptObject* self, String* p_clip
 void DiningTakeOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::ignoreErrors(
+    game::guarded(
         [&] {
             const Atom customer = diningorder::field(self, "currentCustomer");
             if (!takeorder::Screen(self).isActive() || atomIsNullOrUndefined(customer))
@@ -252,7 +252,7 @@ void DiningTakeOrderScreen_destroyCustomerModel(ScriptObject* self, MovieClipObj
     Toplevel* t = self->toplevel();
     const Atom model = p_model ? p_model->toAtom() : kNullAtom;
     game::call(t, model, "stop");
-    game::ignoreErrors(
+    game::guarded(
         [&] {
             for (const char* part : diningorder::kBodyParts)
                 game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) });
@@ -262,7 +262,7 @@ void DiningTakeOrderScreen_destroyCustomerModel(ScriptObject* self, MovieClipObj
         });
     // Not every customer has hair.
     for (const char* part : { "hair", "back_hair" })
-        game::ignoreErrors(
+        game::guarded(
             [&] { game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) }); });
 }
 

@@ -3,6 +3,7 @@
 // DiningTakeOrderScreen.cpp).
 #pragma once
 
+#include "game/core/ScriptGuards.h"
 #include "gen/game/TakeOrderScreen.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -38,7 +39,7 @@ double offStage(ScriptObject* self, bool left);
 // The lobby picture let go (its pixels are the serving screen's too).
 void releaseBackdrop(ScriptObject* self);
 // An error's message, as script reads e.message.
-Atom errorMessage(Toplevel* t, const ScriptException& e);
+using game::errorMessage;
 
 } // namespace takeorder
 } // namespace tvmplus

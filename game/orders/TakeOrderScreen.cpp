@@ -147,11 +147,6 @@ void releaseBackdrop(ScriptObject* self)
     call(t, child(self, "backdrop_holder"), "removeChild", { backdrop });
 }
 
-Atom errorMessage(Toplevel* t, const ScriptException& e)
-{
-    return game::objectOf(e.atom()) ? get(t, e.atom(), "message") : e.atom();
-}
-
 namespace {
 
 bool isTrue(Atom value)
@@ -399,7 +394,7 @@ void TakeOrderScreen_destroy(ScriptObject* self, MethodEnv*)
     using takeorder::field;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    game::ignoreErrors([&] {
+    game::guarded([&] {
         game::call(t, takeorder::moduleField(self, "apiHelper"), "removeEventListener",
             { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
         takeorder::dropBlur(self);
@@ -571,7 +566,7 @@ void TakeOrderScreen_startCustomerAnimation(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     if (Screen(self).whichStep() != 0)
         return;
-    game::ignoreErrors([&] {
+    game::guarded([&] {
         game::call(t, game::get(t, takeorder::field(self, "currentCustomer"), "clip"), "gotoAndPlay",
             { game::textAtom(t, "takeorder") });
     });
@@ -580,7 +575,7 @@ void TakeOrderScreen_startCustomerAnimation(ScriptObject* self, MethodEnv*)
 void TakeOrderScreen_finishCustomerAnimation(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::ignoreErrors([&] {
+    game::guarded([&] {
         game::call(t, game::get(t, takeorder::field(self, "currentCustomer"), "clip"), "gotoAndPlay",
             { game::textAtom(t, "stand") });
     });
@@ -592,7 +587,7 @@ void TakeOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
     using takeorder::field;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    game::ignoreErrors([&] { takeorder::releaseBackdrop(self); });
+    game::guarded([&] { takeorder::releaseBackdrop(self); });
     takeorder::setField(self, "backdropBitmap", kNullAtom);
     const Atom backdrop = game::call(t, me, "createLobbyBackdropBitmap");
     takeorder::setField(self, "backdropBitmap", backdrop);
@@ -626,7 +621,7 @@ BitmapObject* TakeOrderScreen_createLobbyBackdropBitmap(ScriptObject* self, Meth
     Toplevel* t = self->toplevel();
     const Atom bitmap
         = game::construct(t, "vexa.display.Bitmap", { kNullAtom, game::textAtom(t, "auto"), kTrueAtom });
-    game::ignoreErrors(
+    game::guarded(
         [&] {
             game::set(t, bitmap, "bitmapData",
                 game::get(t, game::get(t, takeorder::moduleField(self, "giveOrderScreen"), "backdropBitmap"),

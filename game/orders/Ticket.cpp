@@ -464,7 +464,7 @@ void destroy(ScriptObject* self)
     Slots slots(self);
     const Atom clip = atomOf(slots.clip());
     if (!atomIsNullOrUndefined(clip))
-        game::ignoreErrors([&] {
+        game::guarded([&] {
             call(t, clip, "removeEventListener",
                 { textAtom(t, pressEvent(self)), game::method(t, self->toAtom(), "clickTicket") });
             call(t, clip, "removeEventListener",

@@ -3,7 +3,7 @@
 // tinting of a part's colour layers, artwork names and decals, as script
 // calls them in the game's movie played through the host, on the catalogue's
 // own items and stand-in art.
-#include "game/core/tests/GameMovieTest.h"
+#include "game/catalog/tests/ClothingFixture.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DescribeTypeClass.h"
@@ -23,34 +23,8 @@ constexpr double RED = 0xFF3E3E, WHITE = 0xFFFFFF, MAROON = 0xCE3F68, BLACK = 0x
 // A transform's red, green, blue multipliers, then its red, green, blue offsets.
 using Channels = std::vector<double>;
 
-class ClothingArtTest : public gametest::GameMovieTest {
+class ClothingArtTest : public clothingtests::ClothingMovieTest {
 protected:
-    template <class Work> std::string inGame(Work work)
-    {
-        return inMovie([&] {
-            m_clothing = moduleField("clothingData");
-            work();
-        });
-    }
-
-    Atom text(const std::string& value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    double numberOf(Atom object, const std::string& name)
-    {
-        return m_t->core()->atomToNumber(get(object, name));
-    }
-    std::string textOf(Atom value)
-    {
-        if (atomIsNullOrUndefined(value))
-            return "(null)";
-        const StringUtf8Copy copy(m_t->core()->atomToString(value));
-        return copy.c_str();
-    }
-    Atom ask(const char* method, std::initializer_list<Atom> args)
-    {
-        return game::call(m_t, m_clothing, method, args);
-    }
     Atom item(const char* tag) { return ask("getItemFromSKU", { text(tag) }); }
     Atom clip(const std::string& symbol)
     {
@@ -105,8 +79,6 @@ protected:
     {
         return game::call(m_t, part, "getChildAt", { num(numberOf(part, "numChildren") - 1) });
     }
-
-    Atom m_clothing = kUndefinedAtom;
 };
 
 const Channels kIdentity = { 1, 1, 1, 0, 0, 0 };

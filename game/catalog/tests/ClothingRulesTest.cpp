@@ -4,7 +4,7 @@
 // here are pushed onto the catalogue's list when a look-up must find them;
 // the save data the look-ups ask is a stand-in object whose answers the test
 // chooses.
-#include "game/core/tests/GameMovieTest.h"
+#include "game/catalog/tests/ClothingFixture.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -50,25 +50,8 @@ enum Arg {
     MINOR = 25
 };
 
-class ClothingRulesTest : public gametest::GameMovieTest {
+class ClothingRulesTest : public clothingtests::ClothingMovieTest {
 protected:
-    template <class Work> std::string inGame(Work work)
-    {
-        return inMovie([&] {
-            m_clothing = moduleField("clothingData");
-            work();
-        });
-    }
-
-    Atom text(const std::string& value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    double numberOf(Atom value) { return m_t->core()->atomToNumber(value); }
-    std::string textOf(Atom value)
-    {
-        const StringUtf8Copy copy(m_t->core()->atomToString(value));
-        return copy.c_str();
-    }
     Atom at(Atom list, uint32_t i) { return get(list, std::to_string(i)); }
     uint32_t length(Atom list) { return uint32_t(numberOf(get(list, "length"))); }
     std::vector<double> numbers(Atom list)
@@ -149,8 +132,6 @@ protected:
             count += line.find(text) != std::string::npos;
         return count;
     }
-
-    Atom m_clothing = kNullAtom;
 };
 
 TEST_F(ClothingRulesTest, AnItemAnswersForItsOptionsTintAndForcingRules)

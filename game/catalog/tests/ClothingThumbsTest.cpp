@@ -2,7 +2,7 @@
 // and the editor ask for them, in the game's movie played through the host:
 // which dress form and layers an item gets, where they sit, how the picture
 // is fitted to its box, and the whole catalogue drawn without a fault.
-#include "game/core/tests/GameMovieTest.h"
+#include "game/catalog/tests/ClothingFixture.h"
 #include "runtime/builtins/classes/DescribeTypeClass.h"
 
 #include <algorithm>
@@ -22,34 +22,8 @@ struct Garment {
     uint32_t options = 0;
 };
 
-class ClothingThumbsTest : public gametest::GameMovieTest {
+class ClothingThumbsTest : public clothingtests::ClothingMovieTest {
 protected:
-    template <class Work> std::string inGame(Work work)
-    {
-        return inMovie([&] {
-            m_clothing = moduleField("clothingData");
-            work();
-        });
-    }
-
-    Atom text(const std::string& value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    double numberOf(Atom object, const std::string& name)
-    {
-        return m_t->core()->atomToNumber(get(object, name));
-    }
-    std::string textOf(Atom value)
-    {
-        if (atomIsNullOrUndefined(value))
-            return "(null)";
-        const StringUtf8Copy copy(m_t->core()->atomToString(value));
-        return copy.c_str();
-    }
-    Atom ask(const char* method, std::initializer_list<Atom> args)
-    {
-        return game::call(m_t, m_clothing, method, args);
-    }
     uint32_t option(const char* name)
     {
         return uint32_t(numberOf(game::definition(m_t, "verodIred.data.ClothingItem"), name));
@@ -109,8 +83,6 @@ protected:
     {
         return "worker_" + textOf(ask("formatTag", { text(g.tag), text(gender) })) + suffix;
     }
-
-    Atom m_clothing = kUndefinedAtom;
 };
 
 TEST_F(ClothingThumbsTest, EachKindOfItemIsLaidOnItsDressForm)
