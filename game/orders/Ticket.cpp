@@ -11,6 +11,7 @@
 #include "game/orders/TicketParts.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"

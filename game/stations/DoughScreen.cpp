@@ -4,6 +4,7 @@
 // grids are in DoughScreenGrid.cpp, the road of a dough ball in
 // DoughScreenFlow.cpp.
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
 #include "game/stations/DoughScreenParts.h"
 #include "game/stations/StationParts.h"

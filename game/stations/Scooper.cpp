@@ -4,6 +4,7 @@
 // drags does not count). Its per-frame motion is in ScooperMotion.cpp.
 #include "gen/game/Scooper.h"
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/stations/ScooperParts.h"
 #include "game/stations/StationParts.h"
 #include "media/sound/natives/SoundChannelObject.h"

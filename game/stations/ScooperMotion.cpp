@@ -2,6 +2,7 @@
 // runs a frame, the first whose flag is set in the order below (a later
 // phase overtakes the waiting pose, which is never cleared).
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/stations/ScooperParts.h"
 #include "game/stations/StationParts.h"
 #include "media/sound/natives/SoundChannelObject.h"

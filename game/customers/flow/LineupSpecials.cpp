@@ -5,6 +5,7 @@
 // special; then the day's summary in the trace.
 #include "game/customers/flow/LineupDecision.h"
 #include "game/save/SaveCells.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
