@@ -274,7 +274,7 @@ void Customer_moveToDiningQueue(ScriptObject* self, MethodEnv*)
     Toplevel* t = sc.t;
     flow::trace(t,
         { flow_moves::nameOf(sc.c),
-            textAtom(t, ": Zid waiter is already busy in line.  Wait in the queue for the dining room.") });
+            textAtom(t, ": The waiter is already busy in line.  Wait in the queue for the dining room.") });
     sc.join(sc.lines().dining_order_line(), "dining_order_line");
     sc.c.setIsWalking(false);
 }
