@@ -4,7 +4,7 @@
 // day-start scene. The day's other objects (stations, managers, sound) are
 // plain objects whose methods record their calls, put in the game module's
 // fields as the module's own set-up would.
-#include "game/core/tests/GameMovieTest.h"
+#include "game/core/tests/GameDayFixture.h"
 #include "gen/game/GameHUD.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -21,25 +21,8 @@ namespace {
 using namespace tvmplus;
 using tvmplus::array_test::NativeFunction;
 
-class GameDayTest : public gametest::GameMovieTest {
+class GameDayTest : public gametest::GameDayFixture {
 protected:
-    void TearDown() override
-    {
-        NativeFunction::bodies().clear();
-        gametest::GameMovieTest::TearDown();
-    }
-
-    Atom module() { return game::get(m_t, m_main->toAtom(), "gameModule"); }
-    MovieClipObject* moduleClip() { return static_cast<MovieClipObject*>(game::objectOf(module())); }
-    Atom get(Atom object, const char* name) { return game::get(m_t, object, name); }
-    void put(Atom object, const char* name, Atom value) { game::set(m_t, object, name, value); }
-    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        return game::call(m_t, object, name, args);
-    }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    double numberOf(Atom object, const char* name) { return m_t->core()->atomToNumber(get(object, name)); }
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     bool logged(const std::string& line)
     {

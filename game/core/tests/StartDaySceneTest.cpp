@@ -2,7 +2,7 @@
 // frame by frame in the game's movie: its sounds and the first customer's
 // cues on their frames, the street's exit into the shift, the customers it
 // picks, and the street's backdrop bitmaps and tint.
-#include "game/core/tests/GameMovieTest.h"
+#include "game/core/tests/GameDayFixture.h"
 #include "gen/game/GameModule.h"
 #include "platform/linux/PngWriter.h"
 #include "player/display/DisplayList.h"
@@ -27,25 +27,8 @@ using Slots = gamelib::GameModuleSlotsAccess<>;
 
 constexpr double kFirstCustomer = 5;
 
-class StartDaySceneTest : public gametest::GameMovieTest {
+class StartDaySceneTest : public gametest::GameDayFixture {
 protected:
-    void TearDown() override
-    {
-        NativeFunction::bodies().clear();
-        gametest::GameMovieTest::TearDown();
-    }
-
-    Atom module() { return game::get(m_t, m_main->toAtom(), "gameModule"); }
-    MovieClipObject* moduleClip() { return static_cast<MovieClipObject*>(game::objectOf(module())); }
-    Atom get(Atom object, const char* name) { return game::get(m_t, object, name); }
-    void put(Atom object, const char* name, Atom value) { game::set(m_t, object, name, value); }
-    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        return game::call(m_t, object, name, args);
-    }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    double numberOf(Atom object, const char* name) { return m_t->core()->atomToNumber(get(object, name)); }
     double numberAt(Atom list, double index)
     {
         return numberOf(list, std::to_string(int64_t(index)).c_str());
