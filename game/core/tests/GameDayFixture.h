@@ -7,7 +7,7 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/tests/NativeFunction.h"
 
-namespace gametest {
+namespace tvmplus::gametest {
 
 class GameDayFixture : public GameMovieTest {
 protected:
@@ -42,4 +42,4 @@ protected:
     }
 };
 
-} // namespace gametest
+} // namespace tvmplus::gametest

@@ -21,7 +21,7 @@ namespace {
 using namespace tvmplus;
 using tvmplus::array_test::NativeFunction;
 
-class GameDayTest : public gametest::GameDayFixture {
+class GameDayTest : public tvmplus::gametest::GameDayFixture {
 protected:
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     bool logged(const std::string& line)

@@ -27,7 +27,7 @@ using Slots = gamelib::GameModuleSlotsAccess<>;
 
 constexpr double kFirstCustomer = 5;
 
-class StartDaySceneTest : public gametest::GameDayFixture {
+class StartDaySceneTest : public tvmplus::gametest::GameDayFixture {
 protected:
     double numberAt(Atom list, double index)
     {
