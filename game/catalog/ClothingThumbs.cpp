@@ -406,14 +406,9 @@ void fit(Thumb& th, double centerX, double centerY, double maxWidth, double maxH
             catalog::numberOf(t, b, "width"), catalog::numberOf(t, b, "height") };
     };
     std::vector<double> b = bounds();
-    // The size set through the scales: the width and height setters measure a
-    // clip by its own bounds, which a clip made this frame has not got yet
-    // (they would scale it to nothing); its children's bounds are its size.
-    const double width = catalog::numberOf(t, th.model, "width");
-    const double height = catalog::numberOf(t, th.model, "height");
     const auto sizeTo = [&](double w, double h) {
-        set(t, th.model, "scaleX", number(t, w / width));
-        set(t, th.model, "scaleY", number(t, h / height));
+        set(t, th.model, "width", number(t, w));
+        set(t, th.model, "height", number(t, h));
     };
     if (b[2] > b[3])
         sizeTo(maxWidth, maxWidth * (b[3] / b[2]));

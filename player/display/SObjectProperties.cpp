@@ -122,11 +122,12 @@ void SObject::setMatrixAndProperties(const MATRIX& m)
     yAxisAngle = atan2Fixed(toFixed16(-c), toFixed16(d), 16, 16);
 }
 
+// What the width and height getters measure: the whole subtree under the
+// node's matrix, strokes included, so that a clip sized in the frame that
+// filled it (before any calc pass gave it bounds) scales by what it holds.
 SRECT SObject::boundsInParent() const
 {
-    SRECT out;
-    matrix.transformRect(bounds, &out);
-    return out;
+    return getTreeBounds(matrix, true);
 }
 
 void SObject::rebuildMatrixFromProperties(CorePlayer* player)

@@ -379,22 +379,25 @@ TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
                   return ask(gameData, "generateFurniThumb", { text(sku), num(cx), num(cy), num(w), num(h) });
               };
         // A piece stands on the box's bottom, centred across, never enlarged.
+        // Positions and bounds are kept in twips: what is measured from them
+        // is good to two of them.
+        const double twips = 2 * 0.05;
         for (const Item& item : items(gameData)) {
             if (item.type != "furni" && item.type != "poster")
                 continue;
             const Atom t = thumb(item.tag.c_str());
             const double width = numberOf(t, "width"), height = numberOf(t, "height");
-            EXPECT_LE(width, 64.0001) << item.tag;
-            EXPECT_LE(height, 64.0001) << item.tag;
+            EXPECT_LE(width, 64 + twips) << item.tag;
+            EXPECT_LE(height, 64 + twips) << item.tag;
             const Atom b = game::call(m_t, t, "getBounds", { t });
             const double shift = item.type == "furni" ? numberOf(b, "x") * numberOf(t, "scaleX") : 0;
-            EXPECT_NEAR(numberOf(t, "x"), (64 - width) / 2 - shift, 1e-6) << item.tag;
+            EXPECT_NEAR(numberOf(t, "x"), (64 - width) / 2 - shift, twips) << item.tag;
             if (item.type == "furni") {
                 const double bottom
                     = numberOf(t, "y") + (numberOf(b, "y") + numberOf(b, "height")) * numberOf(t, "scaleY");
-                EXPECT_NEAR(bottom, 64 - (64 - height) / 2, 1e-3) << item.tag;
+                EXPECT_NEAR(bottom, 64 - (64 - height) / 2, twips) << item.tag;
             } else {
-                EXPECT_NEAR(numberOf(t, "y"), (64 - height) / 2, 1e-6) << item.tag;
+                EXPECT_NEAR(numberOf(t, "y"), (64 - height) / 2, twips) << item.tag;
             }
             EXPECT_EQ(get(t, "mouseChildren"), kFalseAtom);
         }
@@ -403,11 +406,14 @@ TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
         EXPECT_EQ(numberOf(small, "width"), numberOf(alone, "width"));
         EXPECT_EQ(numberOf(small, "x"), (500 - numberOf(alone, "width")) / 2);
 
-        // A tag without art shows the placeholder; a box centred further
-        // moves with it.
+        // A tag without art shows the placeholder, stood as a piece; a box
+        // centred further moves with it.
         const Atom missing = thumb("nosuch", 100, 32);
         EXPECT_EQ(get(missing, "constructor"), game::definition(m_t, "shop_thumb_missing"));
-        EXPECT_NEAR(numberOf(missing, "x"), (64 - numberOf(missing, "width")) / 2 + 68, 1e-6);
+        const Atom placeholder = game::call(m_t, missing, "getBounds", { missing });
+        EXPECT_NEAR(numberOf(missing, "x"),
+            (64 - numberOf(missing, "width")) / 2 - numberOf(placeholder, "x") * numberOf(missing, "scaleX") + 68,
+            twips);
 
         const Atom wall = thumb("wall3");
         EXPECT_EQ(numberOf(wall, "numChildren"), 6);
