@@ -534,6 +534,17 @@ TEST_F(DisplayDrawingTest, LegacyWidthsScaleNodesAndSizeTextFields)
     EXPECT_NEAR(clip->matrix.getA(), 2, 1e-3);
     EXPECT_TRUE(clip->hasFlag(SObject::kContentChanged));
 
+    // A clip filled this frame has no bounds of its own yet: it is sized by
+    // what it holds, as its width reads.
+    SObject* filled = node(CharacterDefinition::kSprite, SRECT());
+    SObject* inside = node(CharacterDefinition::kShape, rect(0, 1000, 0, 500));
+    level0()->appendChild(filled);
+    filled->appendChild(inside);
+    filled->setTransformProperty(player(), SObject::kWidthProperty, 100);
+    EXPECT_NEAR(filled->xScale, 200, 1e-9);
+    filled->setTransformProperty(player(), SObject::kHeightProperty, 100);
+    EXPECT_NEAR(filled->yScale, 400, 1e-9);
+
     // Through the player's numbered property: _rotation then _xscale.
     SObject* turned = addClip(level0(), "turned");
     turned->bounds = rect(0, 200, 0, 200);
