@@ -229,7 +229,9 @@ void BM_EditorRowThumbnails(benchmark::State& state)
         const Atom clothing = game::get(t, game::get(t, gameData, "gameObj"), "clothingData");
         const Atom tags = game::call(t, clothing, "getAvailableClothingTags",
             { game::textAtom(t, "shirt"), game::textAtom(t, "male"), kFalseAtom, kTrueAtom });
-        const uint32_t count = std::min(16u, uint32_t(artNumber(t, tags, "length")));
+        // A row shows 16 thumbnails; a list with fewer items is shown again.
+        const uint32_t available = uint32_t(artNumber(t, tags, "length"));
+        const uint32_t count = available > 0 ? 16 : 0;
         int64_t rounds = 0;
         const auto start = ArtClock::now();
         for (auto _ : state) {
@@ -237,7 +239,7 @@ void BM_EditorRowThumbnails(benchmark::State& state)
                 game::call(t,
                     game::get(t,
                         game::call(t, clothing, "generateClothingThumbBitmap",
-                            { game::get(t, tags, std::to_string(i)), game::textAtom(t, "male"),
+                            { game::get(t, tags, std::to_string(i % available)), game::textAtom(t, "male"),
                                 game::number(t, 30), game::number(t, 30), game::number(t, 56),
                                 game::number(t, 56) }),
                         "bitmapData"),

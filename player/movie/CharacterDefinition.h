@@ -78,8 +78,6 @@ struct CharacterDefinition {
     // The DefineScalingGrid rectangle's bytes, null when none.
     const uint8_t* scalingGrid = nullptr;
     int32_t scalingGridLength = 0;
-    // The next record of the same dictionary bucket.
-    CharacterDefinition* next = nullptr;
     ScriptPlayer* movie = nullptr;
     const uint8_t* data = nullptr;
     int32_t length = kLengthUnset;

@@ -127,10 +127,10 @@ SObject* ScriptPlayer::setRootNode(SObject* node)
 
 CharacterDefinition* ScriptPlayer::character(uint16_t id) const
 {
-    for (CharacterDefinition* at = m_buckets[id & 0x7F]; at; at = at->next)
-        if (at->id == id)
-            return at;
-    return nullptr;
+    // The table is indexed by id: a game's library lists thousands of
+    // symbols, each placement and construction looks its record up.
+    CharacterDefinition* at = id < m_byId.size() ? m_byId[id] : nullptr;
+    return at && at->id == id ? at : nullptr;
 }
 
 CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const
@@ -171,7 +171,6 @@ CharacterDefinition* ScriptPlayer::makePrivateCopy(const CharacterDefinition& re
 {
     CharacterDefinition* copy = makeUnlistedCharacter();
     *copy = record;
-    copy->next = nullptr;
     copy->flags |= CharacterDefinition::kPrivateCopy;
     return copy;
 }
@@ -182,9 +181,9 @@ CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id)
         return nullptr;
     CharacterDefinition* made = makeUnlistedCharacter();
     made->id = id;
-    CharacterDefinition*& bucket = m_buckets[id & 0x7F];
-    made->next = bucket;
-    bucket = made;
+    if (id >= m_byId.size())
+        m_byId.resize(size_t(id) + 1, nullptr);
+    m_byId[id] = made;
     return made;
 }
 
@@ -198,34 +197,28 @@ CharacterDefinition* ScriptPlayer::defineCharacter(uint16_t id, int32_t kind)
 
 void ScriptPlayer::freeCharacter(uint16_t id, bool destroy)
 {
-    for (CharacterDefinition** link = &m_buckets[id & 0x7F]; *link;) {
-        CharacterDefinition* at = *link;
-        if (at->id != id) {
-            link = &at->next;
-            continue;
-        }
-        *link = at->next;
-        at->next = nullptr;
-        if (destroy) {
-            // No channel may play a sound whose record goes.
-            if (at->kind == CharacterDefinition::kSound)
-                processSoundMix().stopSound(&at->soundDefinition);
-            std::erase_if(m_records, [at](const auto& record) { return record.get() == at; });
-            continue;
-        }
-        // Decoded pixels are the bitmap cache's; the bytes stay with the
-        // movie's buffer, and the core no longer asks the movie for tables.
-        if (at->bitmapCore)
-            at->bitmapCore->markOrphaned();
-        at->id = CharacterDefinition::kFreedId;
-        ++m_freedCount;
+    CharacterDefinition* at = character(id);
+    if (!at)
+        return;
+    m_byId[id] = nullptr;
+    if (destroy) {
+        // No channel may play a sound whose record goes.
+        if (at->kind == CharacterDefinition::kSound)
+            processSoundMix().stopSound(&at->soundDefinition);
+        std::erase_if(m_records, [at](const auto& record) { return record.get() == at; });
+        return;
     }
+    // Decoded pixels are the bitmap cache's; the bytes stay with the
+    // movie's buffer, and the core no longer asks the movie for tables.
+    if (at->bitmapCore)
+        at->bitmapCore->markOrphaned();
+    at->id = CharacterDefinition::kFreedId;
+    ++m_freedCount;
 }
 
 void ScriptPlayer::clearCharacters()
 {
-    for (CharacterDefinition*& bucket : m_buckets)
-        bucket = nullptr;
+    m_byId.clear();
     // The export table names records that go with the dictionary.
     m_exports.clear();
     // So do the font tables.

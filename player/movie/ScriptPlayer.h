@@ -477,7 +477,8 @@ private:
     // Takes down what a legacy movie placed below its root, the clips
     // hearing their unload event first.
     void unloadPlacedContent();
-    CharacterDefinition* m_buckets[128] = {};
+    // The listed records by id (null where none is).
+    std::vector<CharacterDefinition*> m_byId;
     // Every record the movie made, listed or not (freed, unlisted copies).
     std::vector<std::unique_ptr<CharacterDefinition>> m_records;
     size_t m_freedCount = 0;

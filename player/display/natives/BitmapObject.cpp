@@ -89,7 +89,6 @@ void BitmapObject::showTimelineBitmap()
     // freed by the next load): it keeps a character of its own, which
     // shows the core rather than the movie's record.
     m_character = std::make_unique<CharacterDefinition>(*shape);
-    m_character->next = nullptr;
     m_character->flags |= CharacterDefinition::kPrivateCopy;
     m_character->bitmapFill = nullptr;
     node()->setCharacter(m_character.get());
@@ -189,7 +188,6 @@ void BitmapObject::showBitmap(SBitmapCore* core, ScriptObject* holder)
     // takes a copy of its own before its bounds follow the new bitmap.
     if (!m_character) {
         m_character = std::make_unique<CharacterDefinition>(*node()->character());
-        m_character->next = nullptr;
         m_character->flags |= CharacterDefinition::kPrivateCopy;
         node()->setCharacter(m_character.get());
     }

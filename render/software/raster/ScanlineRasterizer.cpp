@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 #include <new>
 
@@ -662,60 +663,80 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
 
 namespace {
 
-// A stable merge sort of the list by x, for when many edges arrived at once
-// (the outlines of a line of text start on the same rows): an insertion
-// sort would walk each old edge back past every new one. Equal x keeps the
-// list's order, as the insertion sort does, so both give the same list.
-RActiveEdge* mergeSortByX(RActiveEdge* list)
+// A stable sort of a list by x through an array of its edges, for when many
+// edges arrived at once (the outlines of a line of text start on the same
+// rows). Equal x keeps the list's order, as the insertion sort does.
+RActiveEdge* sortByXThroughArray(RActiveEdge* list, std::vector<RActiveEdge*>& scratch)
 {
-    size_t width = 1;
-    for (;;) {
-        RActiveEdge* rest = list;
-        RActiveEdge* head = nullptr;
-        RActiveEdge** tail = &head;
-        size_t merges = 0;
-        while (rest) {
-            ++merges;
-            RActiveEdge* left = rest;
-            RActiveEdge* right = rest;
-            size_t leftSize = 0;
-            while (right && leftSize < width) {
-                right = right->next;
-                ++leftSize;
-            }
-            size_t rightSize = width;
-            while (leftSize > 0 || (rightSize > 0 && right)) {
-                RActiveEdge* taken;
-                if (leftSize == 0) {
-                    taken = right;
-                    right = right->next;
-                    --rightSize;
-                } else if (rightSize == 0 || !right || left->x <= right->x) {
-                    taken = left;
-                    left = left->next;
-                    --leftSize;
-                } else {
-                    taken = right;
-                    right = right->next;
-                    --rightSize;
-                }
-                *tail = taken;
-                tail = &taken->next;
-            }
-            rest = right;
-        }
-        *tail = nullptr;
-        list = head;
-        if (merges <= 1)
-            break;
-        width *= 2;
-    }
+    scratch.clear();
+    for (RActiveEdge* a = list; a; a = a->next)
+        scratch.push_back(a);
+    std::stable_sort(scratch.begin(), scratch.end(),
+        [](const RActiveEdge* l, const RActiveEdge* r) { return l->x < r->x; });
     RActiveEdge* prev = nullptr;
-    for (RActiveEdge* a = list; a; a = a->next) {
+    for (RActiveEdge* a : scratch) {
         a->prev = prev;
+        if (prev)
+            prev->next = a;
         prev = a;
     }
+    if (prev)
+        prev->next = nullptr;
+    return scratch.empty() ? nullptr : scratch.front();
+}
+
+// An insertion sort of an almost sorted list; stable: an edge moves left
+// only past edges with a greater x.
+RActiveEdge* insertionSortByX(RActiveEdge* list)
+{
+    if (!list)
+        return nullptr;
+    RActiveEdge* current = list->next;
+    while (current) {
+        RActiveEdge* following = current->next;
+        RActiveEdge* place = current->prev;
+        if (place->x > current->x) {
+            place->next = following;
+            if (following)
+                following->prev = place;
+            while (place->prev && place->prev->x > current->x)
+                place = place->prev;
+            current->prev = place->prev;
+            current->next = place;
+            if (place->prev)
+                place->prev->next = current;
+            else
+                list = current;
+            place->prev = current;
+        }
+        current = following;
+    }
     return list;
+}
+
+// Two sorted lists as one; on equal x the first list's edge comes first.
+RActiveEdge* mergeByX(RActiveEdge* first, RActiveEdge* second)
+{
+    if (!first)
+        return second;
+    if (!second)
+        return first;
+    RActiveEdge* head = nullptr;
+    RActiveEdge** tail = &head;
+    RActiveEdge* prev = nullptr;
+    while (first && second) {
+        RActiveEdge*& from = second->x < first->x ? second : first;
+        RActiveEdge* taken = from;
+        from = taken->next;
+        taken->prev = prev;
+        *tail = taken;
+        tail = &taken->next;
+        prev = taken;
+    }
+    RActiveEdge* rest = first ? first : second;
+    *tail = rest;
+    rest->prev = prev;
+    return head;
 }
 
 } // namespace
@@ -727,37 +748,27 @@ void ScanlineRasterizer::sortActiveEdges()
     m_needsSort = false;
     const uint32_t added = m_addedSinceSort;
     m_addedSinceSort = 0;
-    if (added > 16) {
-        m_activeEdges = mergeSortByX(m_activeEdges);
-        return;
+    // New edges are pushed at the front. The old ones behind them are almost
+    // in order (they moved by a row's step), so an insertion sort puts them
+    // right at little cost, while the new ones are sorted apart and merged
+    // in: walking each new edge through the whole list cost most of a row
+    // full of text. Any split of the list into a front and a rest, each
+    // sorted stably and merged with the front winning ties, gives the list
+    // one stable sort of the whole would.
+    RActiveEdge* fresh = nullptr;
+    if (added > 0 && m_activeEdges) {
+        fresh = m_activeEdges;
+        RActiveEdge* last = fresh;
+        for (uint32_t i = 1; i < added && last->next; ++i)
+            last = last->next;
+        m_activeEdges = last->next;
+        last->next = nullptr;
+        if (m_activeEdges)
+            m_activeEdges->prev = nullptr;
     }
-    // Insertion sort of an almost sorted list; stable: an edge moves left
-    // only past edges with a greater x.
-    RActiveEdge* sorted = m_activeEdges;
-    if (!sorted)
-        return;
-    RActiveEdge* current = sorted->next;
-    while (current) {
-        RActiveEdge* following = current->next;
-        RActiveEdge* place = current->prev;
-        if (place->x > current->x) {
-            // Unlink current.
-            place->next = following;
-            if (following)
-                following->prev = place;
-            while (place->prev && place->prev->x > current->x)
-                place = place->prev;
-            // Insert before place.
-            current->prev = place->prev;
-            current->next = place;
-            if (place->prev)
-                place->prev->next = current;
-            else
-                m_activeEdges = current;
-            place->prev = current;
-        }
-        current = following;
-    }
+    RActiveEdge* old = insertionSortByX(m_activeEdges);
+    fresh = added > 16 ? sortByXThroughArray(fresh, m_sortScratch) : insertionSortByX(fresh);
+    m_activeEdges = mergeByX(fresh, old);
 }
 
 void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)

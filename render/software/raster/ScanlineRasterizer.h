@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class BackgroundThreadManager;
 class ChunkAllocator;
@@ -223,6 +224,8 @@ private:
     uint32_t m_addedSinceSort = 0;
     RActiveEdge* m_activeEdges = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
+    // The sort's array of new edges, kept between rows.
+    std::vector<RActiveEdge*> m_sortScratch;
     // Active edges per edgeClass.
     std::array<int32_t, 3> m_edgeClassCount {};
     // How many fills an aliased span may composite (fewer while the aligned
