@@ -412,7 +412,8 @@ TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
         EXPECT_EQ(get(missing, "constructor"), game::definition(m_t, "shop_thumb_missing"));
         const Atom placeholder = game::call(m_t, missing, "getBounds", { missing });
         EXPECT_NEAR(numberOf(missing, "x"),
-            (64 - numberOf(missing, "width")) / 2 - numberOf(placeholder, "x") * numberOf(missing, "scaleX") + 68,
+            (64 - numberOf(missing, "width")) / 2 - numberOf(placeholder, "x") * numberOf(missing, "scaleX")
+                + 68,
             twips);
 
         const Atom wall = thumb("wall3");

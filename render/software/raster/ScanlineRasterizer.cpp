@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
