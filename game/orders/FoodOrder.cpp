@@ -123,7 +123,8 @@ void place(Toplevel* t, Atom clip, double x, double y, double scale)
 
 void playSound(ScriptObject* self, std::string_view name)
 {
-    call(self->toplevel(), moduleField(self, "soundManager"), "playSound", { textAtom(self->toplevel(), name) });
+    call(self->toplevel(), moduleField(self, "soundManager"), "playSound",
+        { textAtom(self->toplevel(), name) });
 }
 
 void info(Toplevel* t, std::string_view line)
@@ -220,7 +221,8 @@ void slideHolderIn(Toplevel* t, Slots& slots)
     if (atomIsNullOrUndefined(holder) || slots.ticketHolderDidReachTarget()
         || coordOf(t, holder, "x") == slots.ticketHolderTargetX())
         return;
-    const double x = tweenStep(coordOf(t, holder, "x"), slots.ticketHolderTargetX(), slots.ticketHolderSpeed());
+    const double x
+        = tweenStep(coordOf(t, holder, "x"), slots.ticketHolderTargetX(), slots.ticketHolderSpeed());
     setCoord(t, holder, "x", x);
     if (x == slots.ticketHolderTargetX())
         slots.setTicketHolderDidReachTarget(true);
@@ -238,7 +240,8 @@ void workOnBuild(Toplevel* t, Slots& slots)
         counterMoveHolder(t, slots);
         if (next == slots.buildTargetX()) {
             info(t, "Done Tweening to Build.");
-            if (!atomIsNullOrUndefined(atomOf(slots.ticketHolderClip())) && slots.ticketHolderDidReachTarget())
+            if (!atomIsNullOrUndefined(atomOf(slots.ticketHolderClip()))
+                && slots.ticketHolderDidReachTarget())
                 setCoord(t, atomOf(slots.ticketHolderClip()), "x", slots.ticketHolderTargetX());
         }
     }
@@ -275,8 +278,8 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     }
     // A waiter's or a phone order is served in the dining scene.
     const Atom ticket = atomOf(slots.attachedTicket());
-    const Atom customer = call(t, moduleField(self, "customerManager"), "getWaitingCustomer",
-        { get(t, ticket, "customerType") });
+    const Atom customer = call(
+        t, moduleField(self, "customerManager"), "getWaitingCustomer", { get(t, ticket, "customerType") });
     const bool dining = !atomIsNullOrUndefined(customer)
         && (get(t, customer, "isWaiter") == kTrueAtom || get(t, customer, "isPhoneOrder") == kTrueAtom);
     call(t, moduleField(self, "hud"), "startTransition",
@@ -371,7 +374,8 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
     slots.setPlaceables(game::objectOf(game::newVectorOf(t, "verodIred.models.PlaceableTopping")));
 }
 
-void FoodOrder_moveToBakeScreen(ScriptObject* self, MovieClipObject* p_holder, double p_position, MethodEnv* env)
+void FoodOrder_moveToBakeScreen(
+    ScriptObject* self, MovieClipObject* p_holder, double p_position, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
@@ -519,7 +523,8 @@ void FoodOrder_addTicketHolder(ScriptObject* self, MethodEnv* env)
     const Atom holder = game::construct(t, "ticketHolderMC");
     slots.setTicketHolderClip(foodjourney::clipOf(holder));
     game::call(t, foodorder::atomOf(slots.clip()), "addChildAt", { holder, game::number(t, 0) });
-    foodjourney::place(t, holder, slots.ticketHolderStartX(), slots.ticketHolderTargetY(), slots.ticketHolderScale());
+    foodjourney::place(
+        t, holder, slots.ticketHolderStartX(), slots.ticketHolderTargetY(), slots.ticketHolderScale());
 }
 
 void FoodOrder_attachTicket(ScriptObject* self, ScriptObject* p_ticket, MethodEnv* env)

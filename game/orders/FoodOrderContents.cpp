@@ -130,7 +130,8 @@ void checkArrangement(ScriptObject* self, Atom cookies)
     if (atomIsNullOrUndefined(ticket) || count != 3) {
         game::logDebug(t,
             game::join(t,
-                { textAtom(t, "NO GOOD -- only "), number(t, count), textAtom(t, " cookies on this plate.") }));
+                { textAtom(t, "NO GOOD -- only "), number(t, count),
+                    textAtom(t, " cookies on this plate.") }));
         return;
     }
     const Atom order = get(t, ticket, "orderData");
@@ -255,7 +256,8 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     Toplevel* t = s.toplevel();
     Slots slots(self);
     const Atom cookies = foodorder::atomOf(slots.cookies());
-    const double i = t->core()->atomToNumber(game::call(t, cookies, "indexOf", { foodorder::atomOf(p_cookie) }));
+    const double i
+        = t->core()->atomToNumber(game::call(t, cookies, "indexOf", { foodorder::atomOf(p_cookie) }));
     if (i >= 0)
         game::call(t, cookies, "splice", { game::number(t, i), game::number(t, 1) });
     // The first of three gone: the last moves to the front, on top.
@@ -312,8 +314,10 @@ void FoodOrder_addIceCreamDarid(
     Slots slots(self);
     // 1: into the plate's own coordinates.
     const Atom clip = foodorder::atomOf(slots.clip());
-    const double lx = foodcontents::roundHalfUp((p_x - foodorder::numberOf(t, clip, "x")) / foodorder::numberOf(t, clip, "scaleX"));
-    const double ly = foodcontents::roundHalfUp((p_y - foodorder::numberOf(t, clip, "y")) / foodorder::numberOf(t, clip, "scaleY"));
+    const double lx = foodcontents::roundHalfUp(
+        (p_x - foodorder::numberOf(t, clip, "x")) / foodorder::numberOf(t, clip, "scaleX"));
+    const double ly = foodcontents::roundHalfUp(
+        (p_y - foodorder::numberOf(t, clip, "y")) / foodorder::numberOf(t, clip, "scaleY"));
     // 2
     game::logDebug(t,
         game::join(t,
@@ -328,7 +332,8 @@ void FoodOrder_addIceCreamDarid(
     // 4
     if (foodcontents::hintShowing(self, "closerscoopdrop")) {
         if (game::lengthOf(t, foodorder::atomOf(slots.scoops())) >= 3)
-            game::call(t, foodorder::moduleField(self, "userData"), "setTrained", { game::textAtom(t, "closerscoopdrop") });
+            game::call(t, foodorder::moduleField(self, "userData"), "setTrained",
+                { game::textAtom(t, "closerscoopdrop") });
         game::call(t, foodcontents::hudOf(self), "removeContextTraining", { kNullAtom });
     }
     // 5
@@ -349,7 +354,8 @@ double FoodOrder_getOverlappingIceCreamScoops(
             return;
         const double dx = foodorder::numberOf(t, other, "targetX") - p_x;
         const double dy = foodorder::numberOf(t, other, "targetY") - p_y;
-        if (std::sqrt(dx * dx + dy * dy) < own + foodcontents::radiusOf(t, other) - foodcontents::kOverlapAllowance)
+        if (std::sqrt(dx * dx + dy * dy)
+            < own + foodcontents::radiusOf(t, other) - foodcontents::kOverlapAllowance)
             ++overlapping;
     });
     return overlapping;
@@ -431,8 +437,8 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
     game::set(t, clip, "mouseChildren", kFalseAtom);
     game::callWhenWritten(s, topping, "renderCookiesAndScoops");
     for (const Atom list : { foodorder::atomOf(slots.cookies()), foodorder::atomOf(slots.scoops()) })
-        foodorder::forEachPresent(t, list,
-            [&](Atom each, uint32_t) { foodorder::detach(t, game::get(t, each, "clip")); });
+        foodorder::forEachPresent(
+            t, list, [&](Atom each, uint32_t) { foodorder::detach(t, game::get(t, each, "clip")); });
     game::call(t, self->toAtom(), "addTicketHolder");
 }
 
@@ -480,7 +486,8 @@ ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps,
             sort.take(game::elementAt(t, layers, i), false);
     }
     // 3
-    game::logDebug(t, game::join(t, { game::textAtom(t, "Get valid toppings for order: "), sort.valid->toAtom() }));
+    game::logDebug(
+        t, game::join(t, { game::textAtom(t, "Get valid toppings for order: "), sort.valid->toAtom() }));
     game::logDebug(t, game::join(t, { game::textAtom(t, "Extras: "), sort.extras->toAtom() }));
     // 4
     if (!p_extras)

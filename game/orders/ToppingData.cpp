@@ -3,10 +3,10 @@
 // pour holds, its month), and the catalogue that makes the forty of them once
 // at start-up and finds them by key or by month.
 #include "gen/game/ToppingData.h"
-#include "gen/game/FoodData.h"
-#include "gen/game/ToppingItem.h"
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/FoodData.h"
+#include "gen/game/ToppingItem.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -54,7 +54,8 @@ const Row kRows[] = {
     { &Food::SYRUP_CHOCOLATE, Kind::Sauce, 0, 60, 1, 9, 0, 360 },
     { &Food::SYRUP_BUTTERSCOTCH, Kind::Sauce, 0, 60, 1, 9, 0, 360 },
     { &Food::SYRUP_STRAWBERRY, Kind::Sauce, 0, 60, 1, 9, 0, 360 },
-    { &Food::SYRUP_WHIPPEDCREAM, Kind::Whipped, 0, 50, 1, 8, 0, 360, false, false, "topping_whippedcream_chunk" },
+    { &Food::SYRUP_WHIPPEDCREAM, Kind::Whipped, 0, 50, 1, 8, 0, 360, false, false,
+        "topping_whippedcream_chunk" },
     { &Food::SYRUP_CHOCOLATEVADEZI, Kind::Whipped, 0, 50, 1, 8, 0, 360, false, false,
         "topping_chocolatevadezi_chunk" },
     { &Food::MIXABLE_LICORICEALLSORTS, Kind::Pieces, 1, 30, 2, 9, 0, 360 },
@@ -96,7 +97,8 @@ struct Colours {
 };
 
 const Colours kColours[] = {
-    { &Food::SYRUP_CHOCOLATE, { 0x4A2411, 0x471C0E, 0x441B0D, 0x421A00, 0x421A00, 0x3D1800, 0x3A1700 }, 0x311400 },
+    { &Food::SYRUP_CHOCOLATE, { 0x4A2411, 0x471C0E, 0x441B0D, 0x421A00, 0x421A00, 0x3D1800, 0x3A1700 },
+        0x311400 },
     { &Food::SYRUP_BUTTERSCOTCH, { 0xC77523, 0xC47322, 0xBE7021, 0xBC6F21, 0xB76B20, 0xB4691F, 0xAE661E },
         0x4D200D },
     { &Food::SYRUP_STRAWBERRY, { 0xED3F41, 0xEA3F3F, 0xE83F3F, 0xE53E3E, 0xE23838, 0xE03838, 0xDD3737 },
@@ -109,11 +111,14 @@ const Colours kColours[] = {
         { 0xF7F0D9, 0xF7E8D3, 0xF7E0CD, 0xF7D8C7, 0xF7D0C1, 0xF7C8BB, 0xF7C0B6, 0xF7ADA8, 0xF79A9A, 0xF7888C,
             0xF7757E, 0xF76371 },
         0xA53D48 },
-    { &Food::SYRUP_KANJI, { 0xBE2552, 0xB7234D, 0xAF2048, 0xA71D43, 0xA01A3E, 0x971637, 0x86102C }, 0x440513 },
-    { &Food::SYRUP_MATCHA, { 0x79A811, 0x77A610, 0x75A40F, 0x74A10E, 0x729F0D, 0x709D0C, 0x6F9C0C }, 0x2E6040 },
+    { &Food::SYRUP_KANJI, { 0xBE2552, 0xB7234D, 0xAF2048, 0xA71D43, 0xA01A3E, 0x971637, 0x86102C },
+        0x440513 },
+    { &Food::SYRUP_MATCHA, { 0x79A811, 0x77A610, 0x75A40F, 0x74A10E, 0x729F0D, 0x709D0C, 0x6F9C0C },
+        0x2E6040 },
     { &Food::SYRUP_SUGARSHALLOT, { 0xBE92E0, 0xB88DD9, 0xB287D2, 0xAB82CB, 0xA57DC4, 0x9F77BD, 0x9872B6 },
         0x5B3579 },
-    { &Food::SYRUP_LUAUPUNCH, { 0x11ADC2, 0x0EA8BF, 0x0BA3BB, 0x089EB8, 0x0699B5, 0x0293B2, 0x008FAF }, 0x08606C },
+    { &Food::SYRUP_LUAUPUNCH, { 0x11ADC2, 0x0EA8BF, 0x0BA3BB, 0x089EB8, 0x0699B5, 0x0293B2, 0x008FAF },
+        0x08606C },
     { &Food::SYRUP_CHERRYBOMB, { 0xBC1327, 0xB91327, 0xB61327, 0xB41326, 0xB11326, 0xAB1225, 0x9E1023 },
         0x330000 },
     { &Food::SYRUP_COTTONCANDY,
@@ -176,11 +181,12 @@ Atom makeRecord(Toplevel* t, Food& food, const Row& row)
     const Atom glow = game::number(t, colours ? colours->glow : 0);
     return game::construct(t, "verodIred.data.ToppingItem",
         { key->toAtom(), piece, game::number(t, row.month), game::number(t, row.capacity),
-            game::number(t, padding), game::number(t, padding), game::number(t, 1), game::number(t, row.dropRate),
-            game::number(t, row.maxSpeed), sauce ? kTrueAtom : kFalseAtom, steps, glow,
-            game::number(t, row.rotationMin), game::number(t, row.rotationMax), row.thick ? kTrueAtom : kFalseAtom,
-            game::number(t, heightMapRadius), game::number(t, heightMapRadius), kTrueAtom,
-            whipped ? kTrueAtom : kFalseAtom, row.multicolor ? kTrueAtom : kFalseAtom });
+            game::number(t, padding), game::number(t, padding), game::number(t, 1),
+            game::number(t, row.dropRate), game::number(t, row.maxSpeed), sauce ? kTrueAtom : kFalseAtom,
+            steps, glow, game::number(t, row.rotationMin), game::number(t, row.rotationMax),
+            row.thick ? kTrueAtom : kFalseAtom, game::number(t, heightMapRadius),
+            game::number(t, heightMapRadius), kTrueAtom, whipped ? kTrueAtom : kFalseAtom,
+            row.multicolor ? kTrueAtom : kFalseAtom });
 }
 
 } // namespace toppingcatalogue
@@ -189,9 +195,10 @@ Atom makeRecord(Toplevel* t, Food& food, const Row& row)
 
 void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceName, double p_month,
     double p_capacity, double p_collisionPaddingX, double p_collisionPaddingY, double p_nudgeAmount,
-    double p_dropRate, double p_maxSpeed, bool p_isSauce, ArrayObject* p_sauceColors, uint32_t p_sauceGlowColor,
-    double p_rotationMin, double p_rotationMax, bool p_isThick, double p_heightMapRadiusX,
-    double p_heightMapRadiusY, bool p_inbetweens, bool p_isWhippedCream, bool p_isMulticolorSauce, MethodEnv* env)
+    double p_dropRate, double p_maxSpeed, bool p_isSauce, ArrayObject* p_sauceColors,
+    uint32_t p_sauceGlowColor, double p_rotationMin, double p_rotationMax, bool p_isThick,
+    double p_heightMapRadiusX, double p_heightMapRadiusY, bool p_inbetweens, bool p_isWhippedCream,
+    bool p_isMulticolorSauce, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -229,7 +236,8 @@ void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceNa
     item.setIsMulticolorSauce(p_isMulticolorSauce);
     // 3: a sauce's shading and highlight, one of each per colour step.
     if (p_sauceGlowColor != 0) {
-        ClassClosure* cls = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "verodIred.data.ToppingItem")));
+        ClassClosure* cls
+            = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "verodIred.data.ToppingItem")));
         ArrayObject* steps = item.sauceColors();
         const uint32_t first = doubleToUint32(t->core()->atomToNumber(steps->getUintProperty(0)));
         item.setSauceShadingColor(ToppingItem_scaleColor(cls, first, -0.2, env));

@@ -57,7 +57,10 @@ protected:
         }
         return object;
     }
-    int called(const std::string& line) const { return int(std::count(m_calls.begin(), m_calls.end(), line)); }
+    int called(const std::string& line) const
+    {
+        return int(std::count(m_calls.begin(), m_calls.end(), line));
+    }
 
     // The display as the plate asks it: its station, its hint and the calls.
     Atom standInHud(const char* station = "build")
@@ -91,7 +94,8 @@ protected:
         const Atom customers = game::construct(m_t, "Object");
         put(customers, "customerLineup", newArray({ num(1), num(2), num(3), num(4), num(5) }));
         put(customers, "totalCustomers", num(closer ? 5 : 4));
-        put(customers, "getWaitingCustomer", function([waiting](const std::vector<Atom>&) { return waiting; }));
+        put(customers, "getWaitingCustomer",
+            function([waiting](const std::vector<Atom>&) { return waiting; }));
         moduleSlots().setCustomerManager(game::objectOf(customers));
         put(get(module(), "userData"), "currentDay", num(day));
     }
@@ -100,7 +104,8 @@ protected:
     // station's place for it on the plate by index and count.
     Atom cookie(const char* type, const char* mix = "mix_peanuts")
     {
-        const Atom c = recorder(type, { "updateOnBakeScreen", "leavingBakeScreen", "moveToBuild", "destroy" });
+        const Atom c
+            = recorder(type, { "updateOnBakeScreen", "leavingBakeScreen", "moveToBuild", "destroy" });
         put(c, "type", text(type));
         put(c, "mixType", mix ? text(mix) : kNullAtom);
         put(c, "isDragging", kFalseAtom);
@@ -111,7 +116,8 @@ protected:
             const int index = int(numberOf(args[0]));
             const int count = int(numberOf(args[1]));
             put(c, "plateTargetX", num(xs.at(count).at(size_t(index))));
-            m_calls.push_back(std::string(type) + " at " + std::to_string(index) + "/" + std::to_string(count));
+            m_calls.push_back(
+                std::string(type) + " at " + std::to_string(index) + "/" + std::to_string(count));
             return kUndefinedAtom;
         };
         put(c, "setPositionOnPlate", function(placeOnPlate));
@@ -172,11 +178,11 @@ protected:
         return p;
     }
 
-    Atom newOrder()
+    Atom newOrder() { return game::construct(m_t, "verodIred.models.FoodOrder", { module() }); }
+    gamelib::FoodOrderSlotsAccess<> slots(Atom order)
     {
-        return game::construct(m_t, "verodIred.models.FoodOrder", { module() });
+        return gamelib::FoodOrderSlotsAccess<>(game::objectOf(order));
     }
-    gamelib::FoodOrderSlotsAccess<> slots(Atom order) { return gamelib::FoodOrderSlotsAccess<>(game::objectOf(order)); }
     // The plate's lists as stand-ins fill them (the typed vectors take only
     // the stations' own models).
     void fill(Atom order, const char* list, std::initializer_list<Atom> items)
@@ -254,7 +260,8 @@ TEST_F(FoodOrderTest, APlateWaitsEightFramesThenRisesAndSizesItselfByItsCookies)
             return frames;
         };
         const Atom a = cookie("a"), b = cookie("b"), c = cookie("c");
-        EXPECT_EQ(framesFor({ a, b, c }, 13), (std::vector<double> { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13 }));
+        EXPECT_EQ(
+            framesFor({ a, b, c }, 13), (std::vector<double> { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13 }));
         EXPECT_EQ(framesFor({ a, b }, 7), (std::vector<double> { 12, 11, 10, 9, 8, 7, 7 }));
         EXPECT_EQ(framesFor({ a }, 7), (std::vector<double> { 6, 5, 4, 3, 2, 1, 1 }));
         EXPECT_EQ(numberOf(order, "plateFrame"), 1);
@@ -445,8 +452,10 @@ TEST_F(FoodOrderTest, ATicketAttachesWithinItsDropWindowAndShrinksNearIt)
             put(clip, "scaleY", num(1));
             const Atom holder = get(order, "ticketHolderClip");
             const Atom tray = hudChild("sidetray");
-            const double tentX = numberOf(clip, "x") + (numberOf(holder, "x") + 34) * numberOf(clip, "scaleX");
-            const double tentY = numberOf(clip, "y") + (numberOf(holder, "y") + 74) * numberOf(clip, "scaleY");
+            const double tentX
+                = numberOf(clip, "x") + (numberOf(holder, "x") + 34) * numberOf(clip, "scaleX");
+            const double tentY
+                = numberOf(clip, "y") + (numberOf(holder, "y") + 74) * numberOf(clip, "scaleY");
             const Atom ticketClip = get(ticket, "clip");
             put(ticketClip, "x", num(tentX + c.dx - numberOf(tray, "x")));
             put(ticketClip, "y", num(tentY + c.dy - numberOf(tray, "y")));
@@ -531,12 +540,9 @@ TEST_F(FoodOrderTest, CookiesTakeTheirSlotsAndCloseUpWhenOneIsTakenOff)
         double slot;
         std::vector<std::string> after;
     } cases[] = {
-        { { "a", "b" }, -1, { "c", "b", "a" } },
-        { { "a", "b" }, 1, { "a", "c", "b" } },
-        { { "a", "b" }, 0, { "a", "b", "c" } },
-        { { "a" }, 1, { "a", "c" } },
-        { { "a" }, -1, { "c", "a" } },
-        { {}, 1, { "c" } },
+        { { "a", "b" }, -1, { "c", "b", "a" } }, { { "a", "b" }, 1, { "a", "c", "b" } },
+        { { "a", "b" }, 0, { "a", "b", "c" } }, { { "a" }, 1, { "a", "c" } }, { { "a" }, -1, { "c", "a" } },
+        { {}, 1, { "c" } }, { { "a", "b" }, 2, { "a", "b", "c" } }, // no slot of the three: last, not lost
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
@@ -562,11 +568,11 @@ TEST_F(FoodOrderTest, CookiesTakeTheirSlotsAndCloseUpWhenOneIsTakenOff)
             EXPECT_EQ(typesOf(order), c.after);
             // The cookies lie in the plate's clip in their order, left first.
             for (size_t i = 0; i < c.after.size(); ++i)
-                EXPECT_EQ(textOf(get(get(get(order, "cookies"), std::to_string(i)), "type")),
-                    c.after[i]);
+                EXPECT_EQ(textOf(get(get(get(order, "cookies"), std::to_string(i)), "type")), c.after[i]);
             const Atom list = get(order, "cookies");
             for (uint32_t i = 0; i < uint32_t(c.after.size()); ++i)
-                EXPECT_EQ(numberOf(call(plate, "getChildIndex", { get(get(list, std::to_string(i)), "clip") })), i);
+                EXPECT_EQ(
+                    numberOf(call(plate, "getChildIndex", { get(get(list, std::to_string(i)), "clip") })), i);
             EXPECT_EQ(called("bake.showFinishButton 1"), 1);
         }),
             "");
@@ -623,7 +629,8 @@ TEST_F(FoodOrderTest, TheClosersPlateNeedsThreeCookiesAndLearnsItsHints)
             if (c.dragging)
                 put(get(get(order, "cookies"), "0"), "isDragging", kTrueAtom);
             EXPECT_EQ(call(order, "canLeaveBakeScreen"), c.canLeave ? kTrueAtom : kFalseAtom);
-            EXPECT_EQ(logged("NEED ALL THREE COOKIES FOR CLOSER ON DAY 2."), c.closer && c.day == 2 && c.cookies < 3);
+            EXPECT_EQ(logged("NEED ALL THREE COOKIES FOR CLOSER ON DAY 2."),
+                c.closer && c.day == 2 && c.cookies < 3);
             tracedLines().clear();
         }),
             "");
@@ -661,7 +668,8 @@ TEST_F(FoodOrderTest, TheArrangedPlateMatchesTheHangerTicketsOrder)
         put(hud, "whichContextTraining", text("closerarrangeplate"));
         const Atom wanted = game::construct(m_t, "verodIred.data.CustomerOrder");
         for (const char* dough : { "cookie_regular", "cookie_fudge", "cookie_oatmeal" })
-            call(wanted, "addSection", { text(dough), text("mix_peanuts"), text("icecream_vanilla"), text("") });
+            call(wanted, "addSection",
+                { text(dough), text("mix_peanuts"), text("icecream_vanilla"), text("") });
         put(ticket, "orderData", wanted);
         const Atom order = newOrder();
         fill(order, "cookies", {});
@@ -671,13 +679,16 @@ TEST_F(FoodOrderTest, TheArrangedPlateMatchesTheHangerTicketsOrder)
         const Atom oatmeal = realCookie("cookie_oatmeal", 150);
         call(order, "addCookie", { oatmeal, num(0) });
         call(order, "addCookie", { realCookie("cookie_fudge", 219), num(0) });
-        EXPECT_EQ(logged("NO GOOD -- Cookie 1 as cookie index 1: cookie_oatmeal w mix_peanuts != cookie_fudge w mix_peanuts"), 1);
+        EXPECT_EQ(logged("NO GOOD -- Cookie 1 as cookie index 1: cookie_oatmeal w mix_peanuts != "
+                         "cookie_fudge w mix_peanuts"),
+            1);
         EXPECT_EQ(call(get(module(), "userData"), "hasTrained", { text("closerarrangeplate") }), kFalseAtom);
         // The fudge cookie taken off and put back in the middle.
         call(order, "removeCookie", { get(get(order, "cookies"), "2") });
         put(oatmeal, "plateTargetX", num(219));
         call(order, "addCookie", { realCookie("cookie_fudge", 150), num(1) });
-        EXPECT_EQ(typesOf(order), (std::vector<std::string> { "cookie_regular", "cookie_fudge", "cookie_oatmeal" }));
+        EXPECT_EQ(typesOf(order),
+            (std::vector<std::string> { "cookie_regular", "cookie_fudge", "cookie_oatmeal" }));
         EXPECT_EQ(call(get(module(), "userData"), "hasTrained", { text("closerarrangeplate") }), kTrueAtom);
     }),
         "");
@@ -703,7 +714,8 @@ TEST_F(FoodOrderTest, DaridsOverlapByTheirRadiiAndTurnThePiecesOnThem)
             1);
 
         fill(order, "scoops", { darid(300, 50, 100) });
-        EXPECT_NEAR(numberOf(call(order, "getPlaceableTargetRotation", { num(290) })), 10.0 / 47 * -30, 1e-12);
+        EXPECT_NEAR(
+            numberOf(call(order, "getPlaceableTargetRotation", { num(290) })), 10.0 / 47 * -30, 1e-12);
         EXPECT_NEAR(numberOf(call(order, "getPlaceableTargetRotation", { num(290) })), -6.38, 0.005);
         EXPECT_NEAR(numberOf(call(order, "getPlaceableTargetRotation", { num(310) })), 6.38, 0.005);
         EXPECT_EQ(numberOf(call(order, "getPlaceableTargetRotation", { num(253) })), -30);
@@ -741,7 +753,8 @@ TEST_F(FoodOrderTest, ServingReadsWhatTheOrderWantedAndWhatIsExtra)
 {
     ASSERT_EQ(inMovie([&] {
         const Atom order = newOrder();
-        fill(order, "cookies", { cookie("cookie_regular", nullptr), cookie("cookie_regular", "mix_peanuts") });
+        fill(
+            order, "cookies", { cookie("cookie_regular", nullptr), cookie("cookie_regular", "mix_peanuts") });
         fill(order, "scoops", { darid(0, 0, 100, "icecream_vanilla"), darid(0, 0, 100, "icecream_mocha") });
         fill(order, "placeables", { piece("drop_cherry"), piece("drop_cherry"), piece("drop_mint") });
         const Atom topping = game::construct(m_t, "Object");
@@ -757,7 +770,9 @@ TEST_F(FoodOrderTest, ServingReadsWhatTheOrderWantedAndWhatIsExtra)
                 "cookie_regular", "cookie_regular", "icecream_vanilla", "drop_cherry", "syrup_chocolate" }));
         EXPECT_EQ(textsOf(call(order, "getToppingNames", { steps, kTrueAtom })),
             (std::vector<std::string> { "mix_peanuts", "icecream_mocha", "drop_mint", "rainbowsprinkles" }));
-        EXPECT_EQ(logged("Get valid toppings for order: cookie_regular,cookie_regular,icecream_vanilla,drop_cherry,syrup_chocolate"), 2);
+        EXPECT_EQ(logged("Get valid toppings for order: "
+                         "cookie_regular,cookie_regular,icecream_vanilla,drop_cherry,syrup_chocolate"),
+            2);
         EXPECT_EQ(call(order, "isPouring"), kFalseAtom);
         call(order, "stopPouring");
     }),

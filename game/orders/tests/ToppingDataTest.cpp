@@ -29,14 +29,14 @@ protected:
     }
     double scaleColor(double colour, double amount)
     {
-        return numberOf(call(game::definition(m_t, "verodIred.data.ToppingItem"), "scaleColor",
-            { num(colour), num(amount) }));
+        return numberOf(call(
+            game::definition(m_t, "verodIred.data.ToppingItem"), "scaleColor", { num(colour), num(amount) }));
     }
 };
 
-const std::vector<std::string> kWholeYear = { "rainbowsprinkles", "shavedchocolate", "mix_peanuts", "pistachios",
-    "minimallows", "cookiedough", "rockcandy", "syrup_chocolate", "syrup_butterscotch", "syrup_strawberry",
-    "syrup_whippedcream", "syrup_chocolatevadezi" };
+const std::vector<std::string> kWholeYear = { "rainbowsprinkles", "shavedchocolate", "mix_peanuts",
+    "pistachios", "minimallows", "cookiedough", "rockcandy", "syrup_chocolate", "syrup_butterscotch",
+    "syrup_strawberry", "syrup_whippedcream", "syrup_chocolatevadezi" };
 
 TEST_F(ToppingDataTest, FortyRecordsInTableOrderWithTheirKindsValues)
 {
@@ -58,7 +58,8 @@ TEST_F(ToppingDataTest, FortyRecordsInTableOrderWithTheirKindsValues)
             { "rainbowsprinkles", "shaker_rainbowsprinkles_pieces", 30, 2, 2, 9, 0, 360, 5, 0, false, false },
             { "mix_candyhearts", "shaker_mix_candyhearts_pieces", 24, 2, 3, 9, -40, 40, 5, 2, false, false },
             { "syrup_matcha", "topping_sauce_chunk", 60, 3, 1, 7, 0, 360, 5, 4, true, false },
-            { "syrup_chocolatevadezi", "topping_chocolatevadezi_chunk", 50, 3, 1, 8, 0, 360, 7, 0, false, true },
+            { "syrup_chocolatevadezi", "topping_chocolatevadezi_chunk", 50, 3, 1, 8, 0, 360, 7, 0, false,
+                true },
             { "syrup_peanutbutterfluff", "topping_peanutbutterfluff_chunk", 50, 3, 2, 8, 0, 360, 7, 8, false,
                 true },
         };
@@ -107,7 +108,8 @@ TEST_F(ToppingDataTest, SaucesCarryTheirColoursShadesAndThickness)
         const struct {
             const char* key;
             size_t colours;
-        } multicolour[] = { { "syrup_flavorx", 14 }, { "syrup_cherrycheesecake", 12 }, { "syrup_cottoncandy", 18 } };
+        } multicolour[]
+            = { { "syrup_flavorx", 14 }, { "syrup_cherrycheesecake", 12 }, { "syrup_cottoncandy", 18 } };
         for (const auto& m : multicolour) {
             SCOPED_TRACE(m.key);
             const Atom item = record(m.key);
