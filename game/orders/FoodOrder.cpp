@@ -329,14 +329,12 @@ void emptyList(BodyScope& s, Atom list)
 
 } // namespace foodjourney
 
-using foodorder::Slots;
-
 void FoodOrder_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     const double positions[] = { 55, 224 };
     slots.setBakePositionsX(game::numbers(t, positions));
     slots.setGameObj(p_gameObj);
@@ -347,7 +345,7 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     // 1
     const Atom clip = foodjourney::newClip(t);
     slots.setClip(foodjourney::clipOf(clip));
@@ -379,7 +377,7 @@ void FoodOrder_moveToBakeScreen(
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     slots.setIsOnBake(true);
     const double positions[]
         = { foodjourney::layoutX(t, 55, 39, 25), foodjourney::layoutX(t, 224, 240, 254) };
@@ -397,7 +395,7 @@ void FoodOrder_updateOnBakeScreen(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     // 1
     if (slots.cookies()) {
         foodjourney::sizePlate(t, slots);
@@ -432,7 +430,7 @@ void FoodOrder_leaveBakeScreen(ScriptObject* self, MovieClipObject* p_holder, Me
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     slots.setIsOnBake(false);
     slots.setIsLeavingBake(true);
     slots.setContainer(p_holder);
@@ -448,7 +446,7 @@ void FoodOrder_moveToBuildScreen(ScriptObject* self, MovieClipObject* p_holder, 
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     game::logDebug(t, game::text(t, "Move plate to Build Screen"));
     slots.setIsOnBake(false);
     slots.setIsOnBuild(true);
@@ -464,7 +462,7 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     // 1
     foodorder::forEachPresent(t, foodorder::atomOf(slots.scoops()),
         [&](Atom darid, uint32_t) { game::callWhenWritten(s, darid, "updateDarid"); });
@@ -494,19 +492,19 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
 
 void FoodOrder_movePlateForScooping(ScriptObject* self, MethodEnv*)
 {
-    Slots(self).setIsMovedForScooping(true);
+    foodorder::Slots(self).setIsMovedForScooping(true);
 }
 
 void FoodOrder_returnPlateAfterScooping(ScriptObject* self, MethodEnv*)
 {
-    Slots(self).setIsMovedForScooping(false);
+    foodorder::Slots(self).setIsMovedForScooping(false);
 }
 
 void FoodOrder_updateTicketHolderCoords(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     slots.setTicketHolderStartX(foodjourney::layoutX(t, -240, -300, -375));
     slots.setTicketHolderTargetX(foodjourney::layoutX(t, -67, -100, -125));
 }
@@ -516,7 +514,7 @@ void FoodOrder_addTicketHolder(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     if (slots.ticketHolderClip())
         return;
     game::call(t, self->toAtom(), "updateTicketHolderCoords");
@@ -530,7 +528,7 @@ void FoodOrder_addTicketHolder(ScriptObject* self, MethodEnv* env)
 void FoodOrder_attachTicket(ScriptObject* self, ScriptObject* p_ticket, MethodEnv* env)
 {
     BodyScope s(env);
-    Slots slots(self);
+    foodorder::Slots slots(self);
     game::call(s.toplevel(), foodorder::moduleField(self, "hud"), "hideStationButtons");
     slots.setAttachedTicket(p_ticket);
     slots.setIsAddingTicket(false);
@@ -551,14 +549,14 @@ void FoodOrder_moveToBuildTrash(ScriptObject* self, MethodEnv* env)
 void FoodOrder_moveToGiveOrder(ScriptObject* self, MovieClipObject* p_holder, MethodEnv* env)
 {
     BodyScope s(env);
-    Slots slots(self);
+    foodorder::Slots slots(self);
     foodjourney::showOnServing(self, p_holder, slots.giveTargetX(), slots.giveTargetY(), slots.giveScale());
 }
 
 void FoodOrder_moveToGiveDiningOrder(ScriptObject* self, MovieClipObject* p_holder, MethodEnv* env)
 {
     BodyScope s(env);
-    Slots slots(self);
+    foodorder::Slots slots(self);
     foodjourney::showOnServing(
         self, p_holder, slots.diningTargetX(), slots.diningTargetY(), slots.diningScale());
 }
@@ -568,7 +566,7 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     game::logDebug(t, game::text(t, "DESTROY ORDER!"));
     if (ScriptObject* topping = slots.topping()) {
         game::callWhenWritten(s, topping->toAtom(), "destroy");

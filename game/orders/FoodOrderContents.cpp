@@ -196,15 +196,13 @@ struct NameSort {
 
 } // namespace foodcontents
 
-using foodorder::Slots;
-
 // Slot -1 puts the cookie first (a plate of two turned round first), 1 in
 // the middle (last on a plate of fewer than two), anything else last.
 void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_slot, double, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     const Atom cookies = foodorder::atomOf(slots.cookies());
     const Atom cookie = foodorder::atomOf(p_cookie);
     // 1
@@ -254,7 +252,7 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     const Atom cookies = foodorder::atomOf(slots.cookies());
     const double i
         = t->core()->atomToNumber(game::call(t, cookies, "indexOf", { foodorder::atomOf(p_cookie) }));
@@ -281,7 +279,7 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
 
 double FoodOrder_getCookieAmount(ScriptObject* self, MethodEnv*)
 {
-    const Atom cookies = foodorder::atomOf(Slots(self).cookies());
+    const Atom cookies = foodorder::atomOf(foodorder::Slots(self).cookies());
     return atomIsNullOrUndefined(cookies) ? 1 : game::lengthOf(self->toplevel(), cookies);
 }
 
@@ -290,7 +288,7 @@ bool FoodOrder_canLeaveBakeScreen(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    const Atom cookies = foodorder::atomOf(Slots(self).cookies());
+    const Atom cookies = foodorder::atomOf(foodorder::Slots(self).cookies());
     if (atomIsNullOrUndefined(cookies))
         return true;
     bool result = true;
@@ -311,7 +309,7 @@ void FoodOrder_addIceCreamDarid(
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     // 1: into the plate's own coordinates.
     const Atom clip = foodorder::atomOf(slots.clip());
     const double lx = foodcontents::roundHalfUp(
@@ -344,7 +342,7 @@ double FoodOrder_getOverlappingIceCreamScoops(
     ScriptObject* self, ScriptObject* p_scoop, double p_x, double p_y, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom scoops = foodorder::atomOf(Slots(self).scoops());
+    const Atom scoops = foodorder::atomOf(foodorder::Slots(self).scoops());
     if (!p_scoop || atomIsNullOrUndefined(scoops))
         return 0;
     const double own = foodcontents::radiusOf(t, p_scoop->toAtom());
@@ -370,16 +368,17 @@ double FoodOrder_getPlaceableTargetRotation(ScriptObject* self, double p_x, Meth
     double offset = 0;
     double radius = 0;
     bool found = false;
-    foodorder::forEachPresent(t, foodorder::atomOf(Slots(self).scoops()), [&](Atom darid, uint32_t) {
-        const double d = foodorder::numberOf(t, darid, "targetX") - p_x;
-        const double r = foodcontents::radiusOf(t, darid);
-        if (std::abs(d) <= r && std::abs(d) < best) {
-            best = std::abs(d);
-            offset = d;
-            radius = r;
-            found = true;
-        }
-    });
+    foodorder::forEachPresent(
+        t, foodorder::atomOf(foodorder::Slots(self).scoops()), [&](Atom darid, uint32_t) {
+            const double d = foodorder::numberOf(t, darid, "targetX") - p_x;
+            const double r = foodcontents::radiusOf(t, darid);
+            if (std::abs(d) <= r && std::abs(d) < best) {
+                best = std::abs(d);
+                offset = d;
+                radius = r;
+                found = true;
+            }
+        });
     return found ? offset / radius * foodcontents::kEdgeTurn : 0;
 }
 
@@ -387,7 +386,7 @@ void FoodOrder_addPlaceableTopping(ScriptObject* self, ScriptObject* p_placeable
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    const Atom placeables = foodorder::atomOf(Slots(self).placeables());
+    const Atom placeables = foodorder::atomOf(foodorder::Slots(self).placeables());
     game::call(t, placeables, "push", { foodorder::atomOf(p_placeable) });
     if (foodcontents::hintShowing(self, "multidrop") && game::lengthOf(t, placeables) == 3)
         foodcontents::markTrained(self, "multidrop");
@@ -397,11 +396,12 @@ ArrayObject* FoodOrder_getPlaceablesTypes(ScriptObject* self, bool p_withLongDro
 {
     Toplevel* t = self->toplevel();
     ArrayObject* types = game::texts(t, {});
-    foodorder::forEachPresent(t, foodorder::atomOf(Slots(self).placeables()), [&](Atom piece, uint32_t) {
-        const Atom type = game::get(t, piece, "type");
-        if (p_withLongDrops || !foodcontents::isLongDrop(t, type))
-            types->push(type);
-    });
+    foodorder::forEachPresent(
+        t, foodorder::atomOf(foodorder::Slots(self).placeables()), [&](Atom piece, uint32_t) {
+            const Atom type = game::get(t, piece, "type");
+            if (p_withLongDrops || !foodcontents::isLongDrop(t, type))
+                types->push(type);
+        });
     return types;
 }
 
@@ -414,7 +414,7 @@ ArrayObject* FoodOrder_getIceCreamTypes(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     ArrayObject* types = game::texts(t, {});
-    const Atom scoops = foodorder::atomOf(Slots(self).scoops());
+    const Atom scoops = foodorder::atomOf(foodorder::Slots(self).scoops());
     const uint32_t count = foodorder::countOf(t, scoops);
     for (uint32_t i = 0; i < count; ++i)
         types->push(game::get(t, game::elementAt(t, scoops, i), "type"));
@@ -427,7 +427,7 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = s.toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     slots.setIsTopping(true);
     const Atom topping = game::construct(t, "verodIred.models.SundaeTopping",
         { foodorder::moduleOf(self), self->toAtom(), foodorder::atomOf(slots.toppingHolder()) });
@@ -444,7 +444,7 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
 
 bool FoodOrder_isPouring(ScriptObject* self, MethodEnv*)
 {
-    ScriptObject* topping = Slots(self).topping();
+    ScriptObject* topping = foodorder::Slots(self).topping();
     return topping && game::get(self->toplevel(), topping->toAtom(), "isPouring") == kTrueAtom;
 }
 
@@ -452,7 +452,7 @@ void FoodOrder_stopPouring(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     if (FoodOrder_isPouring(self, env))
-        game::callWhenWritten(s, Slots(self).topping()->toAtom(), "stopPouring", { kFalseAtom });
+        game::callWhenWritten(s, foodorder::Slots(self).topping()->toAtom(), "stopPouring", { kFalseAtom });
 }
 
 // What the plate holds that the order's steps want, or (extras) what they
@@ -460,7 +460,7 @@ void FoodOrder_stopPouring(ScriptObject* self, MethodEnv* env)
 ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps, bool p_extras, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Slots slots(self);
+    foodorder::Slots slots(self);
     // 1
     ArrayObject* wanted = game::texts(t, {});
     foodorder::forEachPresent(t, foodorder::atomOf(p_steps), [&](Atom step, uint32_t) {
