@@ -14,9 +14,11 @@
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/tests/NativeFunction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace tvmplus::gametest {
 namespace {
