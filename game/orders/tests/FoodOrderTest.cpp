@@ -507,6 +507,52 @@ TEST_F(FoodOrderTest, ATicketAttachesWithinItsDropWindowAndShrinksNearIt)
         "");
 }
 
+// Grabbed at the build station only once the sundae's holder is out; let go
+// over the holder it stays on the sundae, which leaves for serving.
+TEST_F(FoodOrderTest, ATicketIsGrabbedOverASundaeWithItsHolderAndDroppedOnIt)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom rail = openRail();
+        const Atom ticket = call(rail, "addTicket", { num(2) });
+        const Atom hud = get(module(), "hud");
+        put(hud, "currentStation", text("build"));
+        const Atom build = standInBuild();
+        const Atom order = newOrder();
+        call(order, "moveToBuildScreen", { newClip() });
+        put(build, "currentOrder", order);
+        const Atom press = game::construct(m_t, "Object");
+        put(press, "touchPointID", num(0));
+        call(ticket, "clickTicket", { press });
+        EXPECT_EQ(get(ticket, "isDragging"), kFalseAtom); // no holder yet
+        call(order, "addTicketHolder");
+        put(hud, "currentStation", text("dough"));
+        call(ticket, "clickTicket", { press });
+        EXPECT_EQ(get(ticket, "isDragging"), kFalseAtom); // not at the build station
+        put(hud, "currentStation", text("build"));
+        call(ticket, "clickTicket", { press });
+        EXPECT_EQ(get(ticket, "isDragging"), kTrueAtom);
+        EXPECT_EQ(get(rail, "isDraggingTicket"), kTrueAtom);
+        const Atom clip = get(order, "clip");
+        const Atom holder = get(order, "ticketHolderClip");
+        const Atom tray = hudChild("sidetray");
+        const Atom ticketClip = get(ticket, "clip");
+        put(ticketClip, "x",
+            num(numberOf(clip, "x") + (numberOf(holder, "x") + 34) * numberOf(clip, "scaleX")
+                - numberOf(tray, "x")));
+        put(ticketClip, "y",
+            num(numberOf(clip, "y") + (numberOf(holder, "y") + 74) * numberOf(clip, "scaleY")
+                - numberOf(tray, "y")));
+        call(ticket, "releaseTicket", { press });
+        EXPECT_EQ(get(rail, "isDraggingTicket"), kFalseAtom);
+        EXPECT_EQ(get(order, "attachedTicket"), ticket);
+        EXPECT_EQ(get(ticketClip, "parent"), clip);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(rail, "hangerTicket")));
+        EXPECT_EQ(get(order, "isLeavingBuild"), kTrueAtom);
+        EXPECT_EQ(logged("[MOVE TO TRAY]"), 1);
+    }),
+        "");
+}
+
 TEST_F(FoodOrderTest, ServingShowsTheSundaeSmallWithoutItsHolderAndTicket)
 {
     ASSERT_EQ(inMovie([&] {
