@@ -49,7 +49,8 @@ bool heldForCloser(Toplevel* t, ScriptObject* self, Atom module)
     if (!gamehud::is(gamehud::Hud(self).currentStation(), "dough"))
         return false;
     const Atom hanger = get(t, get(t, module, "ticketManager"), "hangerTicket");
-    if (atomIsNullOrUndefined(hanger) || numberAt(t, get(t, hanger, "orderData"), "cookies") != 3)
+    if (atomIsNullOrUndefined(hanger)
+        || numberAt(t, get(t, get(t, hanger, "orderData"), "cookies"), "length") != 3)
         return false;
     const Atom dough = get(t, module, "doughScreen");
     return atomIsNullOrUndefined(dough) || numberAt(t, dough, "trainingCookiesMade") < 3;

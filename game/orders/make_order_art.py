@@ -35,9 +35,12 @@ PANELS = [
 
 # Fixed rows: the ticket's two faces, the order-taking scenes (the counter
 # scene's customer_holder takes the customer's body, behind the counter top),
-# the counter top they share with serving and the sound of a grabbed ticket.
-# Columns as in symbols.tsv.
+# the counter top they share with serving, the sound of a grabbed ticket,
+# and the sundae's plate (a frame a size: 1, 7 and 13 for one, two and three
+# cookies) with the ticket holder it grows. Columns as in symbols.tsv.
 FIXED_ROWS = """\
+bake_plates	13	1:small,7:medium,13:large	-	20,60,260,50	#F4F4F4	-
+ticketHolderMC	1	-	-	0,0,68,160	#B0B0B8	-
 ticketMC	1	-	number_txt=text@-40,-106,30,14	-44,-110,88,220	#FFFFF0	-
 hud_smallticket_num	1	-	number_txt=text@0,0,18,14	0,0,18,14	line:#404040	-
 hud_smallticket	1	-	holder=clip@0,0,1,1;num=use:hud_smallticket_num@1,1,18,14	0,0,20,40	#FFFFF0	-

@@ -492,7 +492,13 @@ TEST_F(HudTest, TheTutorialGatesTheArrows)
         put(customers, "customerLineup", game::construct(m_t, "Array"));
         stand(&Slots::setCustomerManager, customers);
         const Atom order = game::construct(m_t, "Object");
-        put(order, "cookies", num(3));
+        const auto cookies = [&](int count) {
+            const Atom list = game::construct(m_t, "Array");
+            for (int i = 0; i < count; ++i)
+                call(list, "push", { text("cookie_regular") });
+            return list;
+        };
+        put(order, "cookies", cookies(3));
         const Atom ticket = game::construct(m_t, "Object");
         put(ticket, "orderData", order);
         const Atom tickets = recorder("tickets", {});
@@ -505,7 +511,7 @@ TEST_F(HudTest, TheTutorialGatesTheArrows)
         EXPECT_TRUE(logged("Can't transition away during closer training until you make three cookies!"));
         put(dough, "trainingCookiesMade", num(3));
         EXPECT_EQ(call(hud, "canClickInTraining", { kNullAtom }), kTrueAtom);
-        put(order, "cookies", num(2));
+        put(order, "cookies", cookies(2));
         put(dough, "trainingCookiesMade", num(0));
         EXPECT_EQ(call(hud, "canClickInTraining", { kNullAtom }), kTrueAtom);
     }),
