@@ -152,7 +152,7 @@ double BakeScreen_getTargetPositionOnPlate(ScriptObject* self, double p_x, doubl
 }
 
 bool BakeScreen_addCookieToPlate(
-    ScriptObject* self, ScriptObject* p_cookie, double p_plate, double p_position, MethodEnv*)
+    ScriptObject* self, ScriptObject* p_cookie, double p_plate, double p_position, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
@@ -161,7 +161,8 @@ bool BakeScreen_addCookieToPlate(
         return false;
     const Atom cookie = p_cookie->toAtom();
     call(t, plate, "addCookie", { cookie, number(t, p_position) });
-    call(t, bakeModule(self), "finishTrainingStep", { number(t, 18) });
+    BodyScope s(env);
+    game::callWhenWritten(s, bakeModule(self), "finishTrainingStep", { number(t, 18) });
     trace(t, { textAtom(t, "[Added cookie to Plate]") });
     for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i)
         if (vectorAt(t, b.cookingCookies(), i) == cookie) {
@@ -222,11 +223,12 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
     const Atom hud = get(t, module, "hud");
     if (isText(get(t, hud, "whichContextTraining"), "closerarrangeplate")) {
         call(t, get(t, module, "userData"), "setTrained", { textAtom(t, "closerarrangeplate") });
-        BodyScope s(env);
-        game::callWhenWritten(s, hud, "removeContextTraining", { kNullAtom });
+        BodyScope hints(env);
+        game::callWhenWritten(hints, hud, "removeContextTraining", { kNullAtom });
     }
     // 5
-    call(t, module, "finishTrainingStep", { number(t, 19) });
+    BodyScope s(env);
+    game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 19) });
     call(t, me, "hideFinishButton", { number(t, place) });
     playEffect(t, module, "buttonclick.wav");
 }

@@ -135,7 +135,7 @@ void easeWhileDragged(ScriptObject* self, Atom clip)
 
 using namespace cookiebaking;
 
-void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv*)
+void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
@@ -150,8 +150,10 @@ void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv*)
     call(t, me, "checkCookieTimer");
     // 5
     const Atom module = cookieModule(self);
-    if (isTrue(t, module, "training") && c.cookTime() >= targetCookTime(t))
-        call(t, module, "finishTrainingStep", { number(t, 17) });
+    if (isTrue(t, module, "training") && c.cookTime() >= targetCookTime(t)) {
+        BodyScope s(env);
+        game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 17) });
+    }
 }
 
 void Cookie_updateCookieGraphic(ScriptObject* self, MethodEnv*)
@@ -273,7 +275,7 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
         game::callWhenWritten(
             s, cookieModuleField(self, "hud"), "showContextTraining", { textAtom(t, "boost") });
     // 5
-    call(t, cookieModule(self), "finishTrainingStep", { number(t, 16) });
+    game::callWhenWritten(s, cookieModule(self), "finishTrainingStep", { number(t, 16) });
 }
 
 void Cookie_moveToPlate(
