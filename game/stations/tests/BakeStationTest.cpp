@@ -313,5 +313,73 @@ TEST_F(BakeStationTest, NineCookiesLeftInTheOvenAtClosingRaiseTheBadgeOnce)
     }
 }
 
+TEST_F(BakeStationTest, ItSlidesInFromTheLeftAndOutToTheLeft)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom bake = openBake();
+        const Atom m = module();
+        put(bake, "isActive", kFalseAtom);
+        const Atom clip = get(bake, "clip");
+        const Atom stage = get(m, "gameStage");
+        call(bake, "activateScreen", { num(1) });
+        EXPECT_EQ(get(clip, "parent"), stage);
+        EXPECT_EQ(numberOf(clip, "x"),
+            numberOf(m, "OFFSCREEN_LEFT") - numberOf(m, "screenWidth") - numberOf(m, "maxScreenOffset"));
+        EXPECT_FALSE(isNull(get(bake, "blurClip")));
+        EXPECT_TRUE(flag(bake, "isActivating") && flag(bake, "switchAfterPlate"));
+        for (int i = 0; i < 200 && flag(bake, "isActivating"); ++i)
+            call(bake, "updateScreen");
+        EXPECT_EQ(numberOf(clip, "x"), 0);
+        EXPECT_TRUE(flag(bake, "isActive"));
+        EXPECT_TRUE(isNull(get(bake, "blurClip")));
+        // A cookie held and a boost pressed are let go on leaving.
+        own("boost0");
+        press(child(bake, "boost_0"), "mouseDown");
+        const Atom c = inOven(bake, 4, 100);
+        call(c, "clickOnBakeScreen", { pointer(1) });
+        EXPECT_EQ(numberOf(child(bake, "trash_tray"), "y"), 358);
+        call(bake, "updateScreen");
+        EXPECT_LT(numberOf(child(bake, "trash_tray"), "y"), 358);
+        call(bake, "deactivateScreen", { num(-1) });
+        EXPECT_FALSE(flag(c, "isDragging"));
+        EXPECT_FALSE(boosting(bake, 0));
+        for (int i = 0; i < 200 && flag(bake, "isDeactivating"); ++i)
+            call(bake, "updateScreen");
+        EXPECT_FALSE(flag(bake, "isActive"));
+        EXPECT_TRUE(isNull(get(clip, "parent")));
+        // Off screen the oven still cooks.
+        const double before = numberOf(c, "cookTime");
+        settle(bake, c);
+        call(bake, "updateScreen");
+        EXPECT_GT(numberOf(c, "cookTime"), before);
+    }),
+        "");
+}
+
+TEST_F(BakeStationTest, TheDaysEndTakesEverythingDown)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom bake = openBake();
+        const Atom waiting = queued(bake);
+        queued(bake);
+        queued(bake);
+        const Atom unseen = queued(bake);
+        EXPECT_TRUE(isNull(get(unseen, "clip")));
+        const Atom baking = inOven(bake, 2, 100);
+        const Atom plated = onPlate(bake, 1);
+        call(bake, "destroy");
+        for (const Atom c : { waiting, unseen, baking, plated })
+            EXPECT_TRUE(isNull(get(c, "clip")));
+        for (const char* list :
+            { "cookingCookies", "waitingCookies", "leavingQueue", "plates", "clip", "gameObj" })
+            EXPECT_TRUE(isNull(get(bake, list))) << list;
+        // No listener of a cookie or the station is left behind.
+        call(get(module(), "apiHelper"), "broadcastEvent", { text("cancelDragging") });
+        call(get(module(), "apiHelper"), "broadcastEvent", { text("screenResized") });
+        press(module(), "mouseUp");
+    }),
+        "");
+}
+
 } // namespace
 } // namespace tvmplus::gametest
