@@ -1,35 +1,436 @@
-// game/stations/BakeScreen.cpp: the least form of the bake station: its
-// game module and its lists, and the waiting list the dough station's
-// tossed balls join. Its art, oven, plates and slides grow here
-// (docs/waits.md).
-#include "gen/game/BakeScreen.h"
+// game/stations/BakeScreen.cpp: the bake station: its art and listeners,
+// the layout by screen width, the slides in and out, the per-frame cooking
+// of the oven's cookies (shown or not) with the plates' and the queue's
+// motion and the trash tray, the day's upgrades, pausing and the tear-down.
+// The oven, queue, alarms and boosters are in BakeScreenOven.cpp, the plates
+// in BakeScreenPlates.cpp.
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
+#include "game/save/SaveCells.h"
+#include "game/stations/CookieParts.h"
+#include "game/stations/StationParts.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <cmath>
+#include <string>
 
 namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using namespace game::stations;
+
+namespace bakescreen {
+
+constexpr int kBakeColumns = 5;
+constexpr int kBakePlaces = 2;
+
+std::string bakeNumbered(std::string_view prefix, int i)
+{
+    return std::string(prefix) + std::to_string(i);
+}
+
+// x just beyond the stage on the left or the right.
+double bakeOffStage(ScriptObject* self, bool left)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = bakeModule(self);
+    if (left)
+        return numberAt(t, module, "OFFSCREEN_LEFT") - numberAt(t, module, "screenWidth")
+            - numberAt(t, module, "maxScreenOffset");
+    return numberAt(t, module, "OFFSCREEN_RIGHT") + numberAt(t, module, "maxScreenOffset");
+}
+
+void bakeDropBlur(ScriptObject* self)
+{
+    BakeSlots b(self);
+    removeFromParent(self->toplevel(), atomOf(b.blurClip()));
+    b.setBlurClip(nullptr);
+}
+
+void bakeReplaceBlur(ScriptObject* self, bool leftEdge)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    bakeDropBlur(self);
+    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
+    set(t, blur, "x", bakeModuleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    b.setBlurClip(static_cast<MovieClipObject*>(game::objectOf(blur)));
+    call(t, atomOf(b.clip()), "addChild", { blur });
+}
+
+void bakeListen(ScriptObject* self, Atom source, const char* type, const char* method, bool on)
+{
+    Toplevel* t = self->toplevel();
+    if (atomIsNullOrUndefined(source))
+        return;
+    call(t, source, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, type), game::method(t, self->toAtom(), method) });
+}
+
+// Each element's destroy, from the last down, and the vector emptied.
+void bakeDestroyAll(Toplevel* t, ScriptObject* list)
+{
+    for (uint32_t i = vectorLength(t, list); i-- > 0;) {
+        if (const Atom item = vectorAt(t, list, i); !atomIsNullOrUndefined(item))
+            call(t, item, "destroy");
+        cutOut(t, list, i);
+    }
+}
+
+// The cook units one cookie gets this frame.
+double cookAmount(ScriptObject* self, Atom cookie)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const double spot = numberAt(t, cookie, "ovenSpotIndex");
+    const double column = std::fmod(spot, b.ovenSpotsPerRow());
+    if (call(t, self->toAtom(), "isBoosting") == kTrueAtom && column >= 0
+        && game::cellIs(t, b.boostingWhich(), column, 1))
+        return 2;
+    const double day = numberAt(t, bakeModuleField(self, "userData"), "currentDay");
+    if (numberAt(t, cookie, "cookTime") >= targetCookTime(t))
+        return 1;
+    if (day == 1)
+        return 4;
+    const Atom customers = bakeModuleField(self, "customerManager");
+    if (day == 2 && !atomIsNullOrUndefined(customers)) {
+        if (numberAt(t, customers, "totalCustomers")
+            == numberAt(t, get(t, customers, "customerLineup"), "length"))
+            return b.isActive() ? 4 : 1;
+    }
+    return 1;
+}
+
+// The tray opens while a cookie is dragged, and eases half its way.
+void moveTrashTray(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    bool dragging = false;
+    for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()) && !dragging; ++i) {
+        const Atom cookie = vectorAt(t, b.cookingCookies(), i);
+        dragging = !atomIsNullOrUndefined(cookie) && isTrue(t, cookie, "isDragging");
+    }
+    for (uint32_t i = vectorLength(t, b.waitingCookies()); i-- > 0 && !dragging;) {
+        const Atom cookie = vectorAt(t, b.waitingCookies(), i);
+        dragging = !atomIsNullOrUndefined(cookie) && isTrue(t, cookie, "isDragging");
+    }
+    const double target = dragging ? b.trashOpenY() : b.trashClosedY();
+    const Atom tray = bakeChild(self, "trash_tray");
+    double y = numberAt(t, tray, "y");
+    if (y == target)
+        return;
+    y += (target - y) * 0.5;
+    setNumber(t, tray, "y", std::fabs(target - y) <= 1.1 ? target : y);
+}
+
+void advanceSlide(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom clip = atomOf(b.clip());
+    double x = numberAt(t, clip, "x")
+        + numberAt(t, bakeModuleField(self, "hud"), "transitionSpeed") * b.transitionDir();
+    setNumber(t, clip, "x", x);
+    if ((b.transitionDir() == -1 && x <= b.transitionTargetX())
+        || (b.transitionDir() == 1 && x >= b.transitionTargetX())) {
+        setNumber(t, clip, "x", b.transitionTargetX());
+        if (b.isDeactivating())
+            call(t, self->toAtom(), "finishDeactivating");
+        else if (b.isActivating())
+            call(t, self->toAtom(), "finishActivating");
+    }
+}
+
+} // namespace bakescreen
+
+using namespace bakescreen;
 
 void BakeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* t = self->toplevel();
-    gamelib::BakeScreenSlotsAccess<> bake(self);
-    bake.setGameObj(p_gameObj);
-    bake.setCookingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
-    bake.setWaitingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
-    bake.setLeavingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
-    bake.setPlates(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
+    BakeSlots(self).setGameObj(p_gameObj);
+    call(self->toplevel(), self->toAtom(), "setupScreen");
 }
 
-// The cookie waits at the end of the list; no clip is shown yet.
-void BakeScreen_addToWaitingCookies(ScriptObject* self, ScriptObject* p_cookie, MethodEnv*)
+void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
-    ScriptObject* waiting = gamelib::BakeScreenSlotsAccess<>(self).waitingCookies();
-    game::call(self->toplevel(), waiting ? waiting->toAtom() : kNullAtom, "push",
-        { p_cookie ? p_cookie->toAtom() : kNullAtom });
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom me = self->toAtom();
+    const Atom module = bakeModule(self);
+    if (atomIsNullOrUndefined(module))
+        return;
+    // 1
+    const Atom cbm = construct(t, "vexa.geom.Matrix");
+    call(t, cbm, "scale", { number(t, 1.6), number(t, 1.6) });
+    b.setCbm(game::objectOf(cbm));
+    const Atom clip = construct(t, "bakeScreenMC");
+    b.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
+    // 2
+    b.setWaitingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
+    b.setCookingCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
+    b.setLeavingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
+    b.setPlates(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
+    for (int i = 0; i < kBakePlaces; ++i)
+        call(t, atomOf(b.plates()), "push", { kNullAtom });
+    // 3
+    for (int i = 0; i < kBakePlaces; ++i) {
+        const Atom finish = get(t, clip, bakeNumbered("finish_", i));
+        bakeListen(self, finish, "mouseDown", "clickFinishButton", true);
+        setFlag(t, finish, "visible", false);
+    }
+    // 4
+    b.setBoostingWhich(game::numbers(t, {}));
+    b.setBoostingTouchPointIDs(game::numbers(t, {}));
+    for (int i = 0; i < kBakeColumns; ++i) {
+        bakeListen(
+            self, get(t, clip, bakeNumbered("boost_", i)), pressEventOf(t, module), "clickBoost", true);
+        call(t, atomOf(b.boostingWhich()), "push", { kFalseAtom });
+        call(t, atomOf(b.boostingTouchPointIDs()), "push", { number(t, -1) });
+    }
+    // 5
+    const Atom alarms = game::newVectorOf(t, "Boolean");
+    for (double i = 0; i < b.numSpots(); ++i)
+        call(t, alarms, "push", { kFalseAtom });
+    b.setTimerAlarmRunning(game::objectOf(alarms));
+    // 6
+    setNumber(t, get(t, clip, "trash_tray"), "y", b.trashClosedY());
+    call(t, me, "updateLayout", { kNullAtom });
+    bakeListen(self, get(t, module, "apiHelper"), "screenResized", "updateLayout", true);
+}
+
+void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    // 1
+    const double x[] = { layoutX(t, 55, 39, 25), layoutX(t, 224, 240, 254) };
+    for (uint32_t i = 0; i < vectorLength(t, b.plates()); ++i)
+        if (const Atom plate = vectorAt(t, b.plates(), i); !atomIsNullOrUndefined(plate))
+            set(t, plate, "bakePositionsX", game::numbers(t, x)->toAtom());
+    // 2
+    setNumber(t, bakeChild(self, "finish_0"), "x", layoutX(t, 134, 106, 83));
+    setNumber(t, bakeChild(self, "finish_1"), "x", layoutX(t, 263, 290, 312));
+    const Atom track = bakeChild(self, "track");
+    setNumber(t, track, "x", layoutX(t, 51, 28, 10));
+    // 3
+    for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i)
+        if (const Atom cookie = vectorAt(t, b.waitingCookies(), i); !atomIsNullOrUndefined(cookie))
+            set(t, cookie, "doughQueueOffsetX", get(t, track, "x"));
+}
+
+void BakeScreen_cheatChangeMonth(ScriptObject*, double, MethodEnv*)
+{
+}
+
+void BakeScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom me = self->toAtom();
+    const Atom module = bakeModule(self);
+    const Atom clip = atomOf(b.clip());
+    // 1
+    const Atom stage = get(t, module, "gameStage");
+    if (!isChildOf(t, clip, stage))
+        call(t, stage, "addChild", { clip });
+    setNumber(t, clip, "x", bakeOffStage(self, p_direction == 1));
+    b.setTransitionTargetX(0);
+    bakeReplaceBlur(self, p_direction == -1);
+    b.setIsActivating(true);
+    b.setIsDeactivating(false);
+    b.setTransitionDir(p_direction);
+    b.setIsActive(true);
+    game::callWhenWritten(s, get(t, module, "hud"), "hideAlertTimers");
+    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "grill") });
+    call(t, me, "checkForFoodOrder");
+    call(t, me, "checkPlates");
+    b.setSwitchAfterPlate(true);
+    call(t, module, "checkForContextualTraining", { kFalseAtom });
+    call(t, module, "runGarbageCollection");
+}
+
+void BakeScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom me = self->toAtom();
+    b.setTransitionTargetX(bakeOffStage(self, p_direction != 1));
+    bakeReplaceBlur(self, p_direction == 1);
+    b.setIsActivating(false);
+    b.setIsDeactivating(true);
+    b.setTransitionDir(p_direction);
+    call(t, me, "cancelAllDragging");
+    call(t, me, "releaseBoost", { kNullAtom, kTrueAtom });
+}
+
+void BakeScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom stage = bakeModuleField(self, "gameStage");
+    const Atom clip = atomOf(b.clip());
+    if (isChildOf(t, clip, stage))
+        call(t, stage, "removeChild", { clip });
+    b.setIsActive(false);
+    b.setIsDeactivating(false);
+    bakeDropBlur(self);
+    call(t, bakeModuleField(self, "hud"), "triggerTransition");
+}
+
+void BakeScreen_finishActivating(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    b.setIsActive(true);
+    b.setIsActivating(false);
+    bakeDropBlur(self);
+    call(t, bakeModuleField(self, "hud"), "finishTransition");
+}
+
+void BakeScreen_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    // 1: the length is read each time round, as cookies leave the oven.
+    for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i) {
+        const Atom cookie = vectorAt(t, b.cookingCookies(), i);
+        if (atomIsNullOrUndefined(cookie))
+            continue;
+        call(t, cookie, "cookCookie", { number(t, cookAmount(self, cookie)) });
+        call(t, cookie, "updateOnBakeScreen");
+    }
+    // 2-3
+    for (ScriptObject* list : { b.leavingQueue(), b.plates() })
+        for (uint32_t i = vectorLength(t, list); i-- > 0;)
+            if (const Atom plate = vectorAt(t, list, i); !atomIsNullOrUndefined(plate))
+                call(t, plate, "updateOnBakeScreen");
+    // 4
+    for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i) {
+        const Atom cookie = vectorAt(t, b.waitingCookies(), i);
+        if (!atomIsNullOrUndefined(cookie) && isTrue(t, cookie, "isWaiting"))
+            call(t, cookie, "updateOnBakeScreen");
+    }
+    // 5-6
+    if (!b.isActive())
+        return;
+    if (b.isActivating() || b.isDeactivating())
+        advanceSlide(self);
+    moveTrashTray(self);
+}
+
+void BakeScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom user = bakeModuleField(self, "userData");
+    auto owns = [&](std::string_view prefix, double i) {
+        return call(t, user, "hasBonus", { game::join(t, { textAtom(t, prefix), number(t, i) })->toAtom() })
+            == kTrueAtom;
+    };
+    for (int i = 0; i < b.grillAmountWide(); ++i)
+        setFlag(t, bakeChild(self, bakeNumbered("boost_", i)), "visible", owns("boost", i));
+    for (int spot = 0; spot < b.numSpots(); ++spot)
+        setFlag(t, bakeChild(self, bakeNumbered("alarm_", spot)), "visible",
+            owns("alarm_", std::fmod(spot, b.ovenSpotsPerRow())));
+}
+
+void BakeScreen_quietSoundWhenPaused(ScriptObject* self, bool p_quiet, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "updateAlarmSound", { boolAtom(p_quiet) });
+}
+
+void BakeScreen_resumeSoundAfterPaused(ScriptObject* self, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "updateAlarmSound", { kFalseAtom });
+}
+
+void BakeScreen_handleStartPausing(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "cancelAllDragging");
+    call(t, self->toAtom(), "releaseBoost", { kNullAtom, kTrueAtom });
+}
+
+void BakeScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
+{
+}
+
+// Every dragged cookie listens for this and drops as if released.
+void BakeScreen_cancelAllDragging(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, bakeModuleField(self, "apiHelper"), "broadcastEvent", { textAtom(t, "cancelDragging") });
+}
+
+// The badge for leaving nine cookies or more in the oven at closing.
+void BakeScreen_checkForEndingFoods(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    double count = 0;
+    game::guarded([&] {
+        for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i)
+            if (!atomIsNullOrUndefined(vectorAt(t, b.cookingCookies(), i)))
+                ++count;
+    });
+    if (count >= 9)
+        call(t, bakeModuleField(self, "challengeManager"), "recordTagged",
+            { textAtom(t, "leavecookies"), number(t, 1) });
+}
+
+void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    BakeSlots b(self);
+    const Atom me = self->toAtom();
+    const Atom module = bakeModule(self);
+    // 1
+    b.setCbm(nullptr);
+    call(t, me, "stopSounds");
+    b.setTimerAlarmRunning(nullptr);
+    // 2
+    if (b.clip())
+        for (int i = 0; i < kBakeColumns; ++i)
+            bakeListen(self, bakeChild(self, bakeNumbered("boost_", i)), pressEventOf(t, module),
+                "clickBoost", false);
+    bakeListen(self, module, releaseEventOf(t, module), "releaseBoost", false);
+    b.setBoostingWhich(nullptr);
+    b.setBoostingTouchPointIDs(nullptr);
+    // 3
+    if (b.clip())
+        for (int i = 0; i < kBakePlaces; ++i)
+            bakeListen(
+                self, bakeChild(self, bakeNumbered("finish_", i)), "mouseDown", "clickFinishButton", false);
+    // 4
+    bakeDestroyAll(t, b.cookingCookies());
+    bakeDestroyAll(t, b.waitingCookies());
+    bakeDestroyAll(t, b.leavingQueue());
+    bakeDestroyAll(t, b.plates());
+    b.setCookingCookies(nullptr);
+    b.setWaitingCookies(nullptr);
+    b.setLeavingQueue(nullptr);
+    b.setPlates(nullptr);
+    // 5
+    bakeListen(self, get(t, module, "apiHelper"), "screenResized", "updateLayout", false);
+    bakeDropBlur(self);
+    removeFromParent(t, atomOf(b.clip()));
+    b.setClip(nullptr);
+    b.setGameObj(nullptr);
 }
 
 } // namespace tvmplus

@@ -1,10 +1,14 @@
-// game/stations/Cookie.cpp: the least form of a cookie: what the dough
-// station hands the bake station (its dough, mixable, darid score and cook
-// time) and the oven's spot tables. Its art, queue, oven, plate and drags
-// grow here with the bake station (docs/waits.md).
-#include "gen/game/Cookie.h"
+// game/stations/Cookie.cpp: a cookie's life around its clip: what the dough
+// station hands over (dough, mixable, darid score, cook time), its art made
+// the first time it is shown on the bake station's track, its queue place,
+// its leaving for the build station and its tear-down. Cooking and moving
+// are in CookieBaking.cpp, the player's drags in CookieDrag.cpp.
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
+#include "game/stations/CookieParts.h"
+#include "game/stations/StationParts.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -13,12 +17,42 @@
 
 namespace tvmplus {
 
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using namespace game::stations;
+
 namespace cookie {
 
 // The ten oven spots, two rows of five.
 constexpr double kOvenX[] = { 52, 126, 200, 273, 347, 43, 121, 200, 278, 356 };
 constexpr double kOvenY[] = { 72, 72, 72, 72, 72, 120, 120, 120, 120, 120 };
 constexpr double kOvenScale[] = { 0.51, 0.51, 0.51, 0.51, 0.51, 0.53, 0.53, 0.53, 0.53, 0.53 };
+
+Atom apiHelperOf(ScriptObject* self)
+{
+    return cookieModuleField(self, "apiHelper");
+}
+
+void listenForCancel(ScriptObject* self, bool on)
+{
+    Toplevel* t = self->toplevel();
+    const Atom api = apiHelperOf(self);
+    if (atomIsNullOrUndefined(api))
+        return;
+    call(t, api, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, "cancelDragging"), game::method(t, self->toAtom(), "onCancelDragging") });
+}
+
+void setQueueTarget(ScriptObject* self, double index)
+{
+    CookieSlots c(self);
+    c.setDoughQueueIndex(index);
+    c.setDoughQueueTargetX(c.doughQueueMaxX() - c.doughQueueSpacing() * index);
+}
 
 } // namespace cookie
 
@@ -27,7 +61,7 @@ void Cookie_construct(ScriptObject* self, MovieClipObject* p_gameObj, String* p_
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    gamelib::CookieSlotsAccess<> c(self);
+    CookieSlots c(self);
     c.setGameObj(p_gameObj);
     c.setType(p_type);
     c.setMixType(p_mixType);
@@ -36,6 +70,137 @@ void Cookie_construct(ScriptObject* self, MovieClipObject* p_gameObj, String* p_
     c.setOvenCoordsX(game::numbers(t, cookie::kOvenX));
     c.setOvenCoordsY(game::numbers(t, cookie::kOvenY));
     c.setOvenScale(game::numbers(t, cookie::kOvenScale));
+}
+
+void Cookie_setupCookie(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    CookieSlots c(self);
+    // 1
+    c.setDoughQueueStartX(c.doughQueueStartX() + numberOf(t, cookieModuleField(self, "OFFSCREEN_LEFT")));
+    // 2
+    const Atom clip = construct(t, "vexa.display.MovieClip");
+    setFlag(t, clip, "mouseChildren", false);
+    c.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
+    // 3
+    const Atom dough = libraryClip(t, atomOf(c.type()), true, false);
+    const Atom mix = libraryClip(t, atomOf(c.mixType()), false, false);
+    c.setDoughClip(static_cast<MovieClipObject*>(game::objectOf(dough)));
+    c.setMixClip(static_cast<MovieClipObject*>(game::objectOf(mix)));
+    // 4
+    setNumber(t, mix, "x", 0.2);
+    setNumber(t, mix, "y", -1.75);
+    call(t, dough, "gotoAndStop", { number(t, 1) });
+    call(t, mix, "gotoAndStop", { number(t, 1) });
+    // 5: the dots are drawn once at the art's device scale.
+    const Atom matrix = construct(t, "vexa.geom.Matrix");
+    call(t, matrix, "scale", { number(t, 1.6), number(t, 1.6) });
+    set(t, mix, "cacheAsBitmapMatrix", matrix);
+    setFlag(t, mix, "cacheAsBitmap", true);
+    // 6
+    call(t, clip, "addChild", { dough });
+    call(t, clip, "addChild", { mix });
+}
+
+void Cookie_moveToBakeScreen(
+    ScriptObject* self, MovieClipObject* p_holder, double p_queueIndex, double p_queueOffsetX, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    CookieSlots c(self);
+    const Atom me = self->toAtom();
+    // 1
+    if (!c.clip())
+        call(t, me, "setupCookie");
+    // 2
+    c.setContainer(p_holder);
+    const Atom clip = atomOf(c.clip());
+    if (p_holder)
+        call(t, p_holder->toAtom(), "addChild", { clip });
+    // 3
+    c.setDoughQueueOffsetX(p_queueOffsetX);
+    c.setIsWaiting(true);
+    // 4
+    const double scale = c.doughQueueScale() * c.percentScore() / 100;
+    setNumber(t, clip, "scaleX", scale);
+    setNumber(t, clip, "scaleY", scale);
+    setNumber(t, clip, "x", c.doughQueueOffsetX() + c.doughQueueStartX());
+    setNumber(t, clip, "y", c.doughQueueY());
+    // 5
+    cookie::setQueueTarget(self, p_queueIndex);
+    // 6
+    const Atom module = cookieModule(self);
+    call(t, clip, "addEventListener",
+        { textAtom(t, pressEventOf(t, module)), game::method(t, me, "clickOnBakeScreen") });
+    cookie::listenForCancel(self, true);
+}
+
+void Cookie_setPositionInQueue(ScriptObject* self, double p_queueIndex, MethodEnv*)
+{
+    cookie::setQueueTarget(self, p_queueIndex);
+}
+
+// A pause or a station switch drops the cookie where it is, as a forced
+// release that never throws it away.
+void Cookie_onCancelDragging(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    CookieSlots c(self);
+    if (!c.isDragging() || c.isOnBuild())
+        return;
+    game::guarded([&] {
+        call(self->toplevel(), self->toAtom(), "releaseOnBakeScreen", { kNullAtom, kTrueAtom });
+    });
+}
+
+void Cookie_leavingBakeScreen(ScriptObject* self, MethodEnv*)
+{
+    cookie::listenForCancel(self, false);
+}
+
+void Cookie_moveToBuild(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    CookieSlots c(self);
+    cookie::listenForCancel(self, false);
+    c.setIsOnBuild(true);
+    if (MovieClipObject* mix = c.mixClip()) {
+        set(t, mix->toAtom(), "cacheAsBitmapMatrix", kNullAtom);
+        setFlag(t, mix->toAtom(), "cacheAsBitmap", false);
+    }
+}
+
+void Cookie_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    CookieSlots c(self);
+    // 1
+    trace(t, { textAtom(t, "[DESTROY COOKIE]") });
+    cookie::listenForCancel(self, false);
+    const Atom clip = atomOf(c.clip());
+    // 2
+    if (c.clip())
+        setFlag(t, clip, "buttonMode", false);
+    // 3
+    if (c.doughClip())
+        removeFromParent(t, c.doughClip()->toAtom());
+    c.setDoughClip(nullptr);
+    if (MovieClipObject* mix = c.mixClip()) {
+        set(t, mix->toAtom(), "cacheAsBitmapMatrix", kNullAtom);
+        setFlag(t, mix->toAtom(), "cacheAsBitmap", false);
+        removeFromParent(t, mix->toAtom());
+    }
+    c.setMixClip(nullptr);
+    // 4
+    if (c.clip()) {
+        call(t, clip, "removeEventListener",
+            { textAtom(t, pressEventOf(t, cookieModule(self))),
+                game::method(t, self->toAtom(), "clickOnBakeScreen") });
+        removeFromParent(t, clip);
+    }
+    c.setClip(nullptr);
+    // 5
+    c.setFoodOrder(nullptr);
+    c.setContainer(nullptr);
+    c.setGameObj(nullptr);
 }
 
 } // namespace tvmplus
