@@ -39,7 +39,7 @@ PANELS = [
 # and the sundae's plate (a frame a size: 1, 7 and 13 for one, two and three
 # cookies) with the ticket holder it grows. Columns as in symbols.tsv.
 FIXED_ROWS = """\
-bake_plates	13	1:small,7:medium,13:large	-	20,60,260,50	#F4F4F4	-
+bake_plates	13	1:small,7:medium,13:large	-	20,60,260,50	#F4F4F4	1,2,3,4,5,6,7,8,9,10,11,12,13
 ticketHolderMC	1	-	-	0,0,68,160	#B0B0B8	-
 ticketMC	1	-	number_txt=text@-40,-106,30,14	-44,-110,88,220	#FFFFF0	-
 hud_smallticket_num	1	-	number_txt=text@0,0,18,14	0,0,18,14	line:#404040	-
