@@ -123,8 +123,8 @@ void revealReaction(BodyScope& s, ScriptObject* self)
         awardStar(self, type, earned);
     }
     // 3
-    const Atom special = currentSpecialItem(self);
-    if (screen.didMakeSpecialProgress() && !atomIsNullOrUndefined(special)) {
+    const Atom special = screen.didMakeSpecialProgress() ? currentSpecialItem(self) : kNullAtom;
+    if (!atomIsNullOrUndefined(special)) {
         const Atom amount = get(t, special, "bonusAmount");
         const double bonus = numberOf(t, amount);
         if (giveorder::isText(t, get(t, special, "bonusType"), "tickets")) {
