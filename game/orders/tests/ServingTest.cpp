@@ -134,7 +134,7 @@ protected:
         slots().setChallengeManager(game::objectOf(recorder("challenges",
             { "recordServeOrder", "recordTagged", "recordServeSecretSpecial", "showSpecialProgress",
                 "recordSpecialStar", "recordCustomerSeal", "recordRibbon" })));
-        m_build = keep(game::construct(m_t, "Object"));
+        m_build = keep(recorder("build", { "restoreAfterServing" }));
         put(m_build, "waitingQueue", newArray({}));
         slots().setBuildScreen(game::objectOf(m_build));
         m_wanted = keep(game::construct(m_t, "verodIred.data.CustomerOrder", { num(0) }));
@@ -570,6 +570,51 @@ TEST_F(ServingTest, TheDeliveryDrawsFromTheCustomersSeed)
         EXPECT_EQ(numberOf(scene, "randomSeed"), 0);
     }),
         "");
+}
+
+// Ann's apartment (seed 285): the first draw (0.488...) tints the trim
+// 0x89492F, the second (0.347...) picks floor colour 1 of 3; the picture
+// equals the apartment tinted so by hand. It is hung centred, and let go
+// when the scene has slid out.
+TEST_F(ServingTest, TheApartmentIsTintedFromTheCustomersName)
+{
+    const auto drawnAs = [&](double trim, double floor) {
+        bool equal = false;
+        EXPECT_EQ(inMovie([&] {
+            const Atom scene = openScene("verodIred.screens.DiningGiveOrderScreen");
+            put(module(), "upscaleAmount", num(1));
+            answer("customerData.getCustomerName", text("Ann"));
+            answer("customerData.getCustomerInApartment", kTrueAtom);
+            call(scene, "initBackdrop");
+            const Atom backdrop = get(scene, "backdropBitmap");
+            EXPECT_EQ(get(backdrop, "parent"), get(get(scene, "clip"), "backdrop_holder"));
+            EXPECT_EQ(numberOf(backdrop, "x"), 240 - 694 / 2);
+            const Atom art = game::construct(m_t, "delivery_apartment_backdrop");
+            const auto tint = [&](const char* part, double colour) {
+                put(get(get(art, part), "transform"), "colorTransform",
+                    call(scene, "createColorTransform", { num(colour) }));
+            };
+            tint("wall", 0xFFFFFF);
+            tint("trim", trim);
+            tint("floor", floor);
+            const Atom drawn = game::construct(
+                m_t, "vexa.display.BitmapData", { num(694), num(320), kTrueAtom, num(0x00FFFFFF) });
+            const Atom matrix = game::construct(
+                m_t, "vexa.geom.Matrix", { num(0.75), num(0), num(0), num(0.75), num(107), num(0) });
+            call(drawn, "draw", { art, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
+            equal = numberOf(call(get(backdrop, "bitmapData"), "compare", { drawn })) == 0;
+            const int cleanups = logged("[CLEANUP DINING GIVE BITMAP]");
+            call(scene, "finishDeactivating");
+            EXPECT_TRUE(atomIsNullOrUndefined(get(scene, "backdropBitmap")));
+            EXPECT_TRUE(atomIsNullOrUndefined(get(backdrop, "parent")));
+            EXPECT_EQ(logged("[CLEANUP DINING GIVE BITMAP]"), cleanups + 1);
+        }),
+            "");
+        return equal;
+    };
+    EXPECT_TRUE(drawnAs(0x89492F, 0x00FF00));
+    EXPECT_FALSE(drawnAs(0x9E682F, 0x00FF00));
+    EXPECT_FALSE(drawnAs(0x89492F, 0xFF0000));
 }
 
 TEST_F(ServingTest, TheDeliveryBackdropFollowsTheUpscaleAndTheMonth)
