@@ -488,6 +488,60 @@ TEST_F(ServingTest, TheSealPacesTheBubblesAndTheFifthStarRaisesIt)
         "");
 }
 
+// A whole serving: the waiting customer of the plate's ticket comes to the
+// counter as the scene slides in, the timeline runs to its end and hands
+// back, and once the scene has slid out the customer is gone and the build
+// station has its plate back.
+TEST_F(ServingTest, AServingRunsFromSlideInToSlideOut)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom scene = openScene();
+        slots().setGiveOrderScreen(game::objectOf(scene));
+        perfectSundae();
+        const Atom manager = get(module(), "customerManager");
+        call(get(manager, "waitline"), "push", { m_customer });
+        // The line closes up behind a served customer, toward the counter.
+        const Atom counter = keep(game::construct(m_t, "Object"));
+        put(counter, "waitLineTargetX", num(300));
+        put(counter, "customerSpacing", num(40));
+        slots().setOrderScreen(game::objectOf(counter));
+        call(scene, "activateScreen", { num(1) });
+        EXPECT_EQ(get(scene, "currentCustomer"), m_customer);
+        const Atom clip = get(scene, "clip");
+        EXPECT_EQ(get(get(m_customer, "clip"), "parent"), get(clip, "customer_holder"));
+        EXPECT_EQ(get(clip, "parent"), get(module(), "gameStage"));
+        EXPECT_LT(numberOf(clip, "x"), 0);
+        EXPECT_EQ(get(scene, "isActivating"), kTrueAtom);
+        EXPECT_EQ(logged("Waiting Score: 100"), 1);
+        EXPECT_EQ(logged("Build Score: 100"), 1);
+        int slidIn = 0, handedBack = 0;
+        for (int frame = 1; frame <= 400 && !handedBack; ++frame) {
+            call(scene, "updateScreen");
+            if (!slidIn && called("hud.finishTransition"))
+                slidIn = frame;
+            if (get(scene, "isPresentingOrder") == kFalseAtom)
+                handedBack = frame;
+        }
+        EXPECT_GT(slidIn, 0);
+        EXPECT_EQ(numberOf(clip, "x"), 0);
+        EXPECT_EQ(textOf(get(scene, "currentStep")), "returning");
+        // look 70, bubbles 30, react 45, tip 30, tip total 60: each acts a
+        // frame after its length.
+        EXPECT_EQ(handedBack, 71 + 31 + 46 + 31 + 61);
+        EXPECT_TRUE(called("hud.showTipjarBurst"));
+        call(scene, "deactivateScreen", { num(-1) });
+        for (int frame = 0; frame < 100 && get(scene, "isActive") == kTrueAtom; ++frame)
+            call(scene, "updateScreen");
+        EXPECT_EQ(get(scene, "isActive"), kFalseAtom);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(clip, "parent")));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(scene, "currentCustomer")));
+        EXPECT_EQ(numberOf(get(manager, "waitline"), "length"), 0);
+        EXPECT_TRUE(called("build.restoreAfterServing"));
+        EXPECT_TRUE(called("hud.triggerTransition"));
+    }),
+        "");
+}
+
 TEST_F(ServingTest, TheServingHandsBackToTheStationThatNeedsThePlayer)
 {
     const struct {
