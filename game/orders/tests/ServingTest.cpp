@@ -626,6 +626,51 @@ TEST_F(ServingTest, TheDeliveryDrawsFromTheCustomersSeed)
         "");
 }
 
+// The delivery's hooks: the name and stars on the waiter's ribbon in black,
+// no lobby; the seated model built from the customer's clip name reacts,
+// and a dining-room serving is tallied; an outfit change rebuilds only the
+// served customer's model.
+TEST_F(ServingTest, TheDeliveryShowsTheSeatedCustomer)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom scene = openScene("verodIred.screens.DiningGiveOrderScreen");
+        const Atom clip = get(scene, "clip");
+        EXPECT_EQ(call(scene, "getNameContainer"), get(clip, "ribbon"));
+        EXPECT_EQ(numberOf(call(scene, "getNameDefaultY")), 2);
+        EXPECT_EQ(numberOf(call(scene, "getNormalTextColor")), 0);
+        EXPECT_TRUE(atomIsNullOrUndefined(call(scene, "createLobbyBackdropBitmap")));
+        EXPECT_EQ(textOf(get(scene, "workerStartLabel")), "deliverfood");
+        EXPECT_EQ(numberOf(scene, "largestBitmapWidth"), 925);
+        call(scene, "setupCustomerModel", { text("tester") });
+        EXPECT_TRUE(called("customerData.buildCustomer tester [object customerMC] false false null"))
+            << (m_calls.empty() ? "" : m_calls.back());
+        const Atom first = get(scene, "sittingModel");
+        put(scene, "customerReaction", text("happy"));
+        put(scene, "customerReactionNumber", num(2));
+        call(scene, "showCustomerReaction");
+        EXPECT_TRUE(called("challenges.recordTagged diningroom 1"));
+        // Another customer's outfit, or any while the scene is away: the
+        // same model.
+        const auto outfit = [&](double type) {
+            const Atom e = game::construct(m_t, "verodIred.events.ValueEvent",
+                { text("eventOutfit"), kFalseAtom, kFalseAtom, num(type) });
+            call(get(get(module(), "apiHelper"), "api"), "dispatchEvent", { e });
+        };
+        outfit(kType);
+        EXPECT_EQ(get(scene, "sittingModel"), first);
+        put(scene, "isActive", kTrueAtom);
+        outfit(kType + 1);
+        EXPECT_EQ(get(scene, "sittingModel"), first);
+        outfit(kType);
+        const Atom rebuilt = get(scene, "sittingModel");
+        EXPECT_NE(rebuilt, first);
+        EXPECT_EQ(get(rebuilt, "parent"), get(clip, "customer_holder"));
+        EXPECT_EQ(numberOf(rebuilt, "x"), 295);
+        EXPECT_EQ(numberOf(rebuilt, "scaleX"), 0.75);
+    }),
+        "");
+}
+
 // Ann's apartment (seed 285): the first draw (0.488...) tints the trim
 // 0x89492F, the second (0.347...) picks floor colour 1 of 3; the picture
 // equals the apartment tinted so by hand. It is hung centred, and let go
