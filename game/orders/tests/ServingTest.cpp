@@ -273,6 +273,33 @@ TEST_F(ServingTest, DaridsAndDropsScoreByFlavourSizeAndDistance)
         "");
 }
 
+// Cookies are matched to the wanted ones in the best order: three resting
+// at 85, 219 and 150 as they were put on the plate fit the first, third
+// and second wanted; two swapped fit as well as in order; a wrong cookie
+// scores half, less its distance.
+TEST_F(ServingTest, CookiesAreMatchedInTheOrderThatFitsBest)
+{
+    const char* doughs[] = { "cookie_fudge", "cookie_sugar", "cookie_oatmeal" };
+    const struct {
+        std::vector<int> made; // wanted index of each made cookie
+        std::vector<double> x;
+        double layout;
+    } cases[] = { { { 0, 2, 1 }, { 85, 219, 150 }, 100 }, { { 1, 0 }, { 190, 118 }, 100 },
+        { { 0, 0 }, { 118, 190 }, 75 }, { { 0 }, { 163 }, 94 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_EQ(inMovie([&] {
+            const Atom scene = openScene();
+            for (size_t i = 0; i < c.made.size(); ++i) {
+                call(m_wanted, "addSection", { text(doughs[i]), text("mix_none"), text("icecream_vanilla") });
+                addCookie(doughs[c.made[i]], "mix_none", c.x[i]);
+            }
+            EXPECT_EQ(numberOf(call(scene, "gradeCookieLayout", { m_wanted, m_made })), c.layout);
+        }),
+            "");
+    }
+}
+
 TEST_F(ServingTest, PouredLayersScoreByPresenceOrderAmountAndSpread)
 {
     // Three wanted layers of 20 nodes each over one cookie, evenly spread.
