@@ -1,0 +1,455 @@
+// game/orders/DiningGiveOrderScreen.cpp: the serving scene for orders taken
+// over the phone or by the waiter: the waiter delivers the sundae to a
+// seated model of the customer, in front of the customer's house or inside
+// their apartment, drawn into one bitmap per delivery. The apartment's
+// colours come from a generator seeded by the customer's name, so the same
+// customer's home always looks the same. The timeline, grading, tips and
+// points are the counter scene's.
+#include "gen/game/DiningGiveOrderScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/orders/GiveOrderParts.h"
+#include "game/orders/OrderParts.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tvmplus {
+
+namespace delivery {
+
+using game::call;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using giveorder::child;
+using giveorder::field;
+using giveorder::moduleField;
+using giveorder::numberOf;
+using giveorder::setField;
+
+using Scene = gamelib::DiningGiveOrderScreenSlotsAccess<>;
+
+// The part holders a customer model is dressed in, emptied before it goes.
+constexpr const char* kBodyParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
+    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
+// The house's garden, a frame per season's scenery.
+constexpr const char* kGarden[]
+    = { "bush1", "bush2", "bush3", "bush4", "bush5", "hedge1", "hedge2", "grass" };
+
+constexpr double kMultiplier = 16807;
+constexpr double kModulus = 2147483647;
+
+Atom customerType(ScriptObject* self)
+{
+    return get(self->toplevel(), field(self, "currentCustomer"), "customerType");
+}
+
+double getX(Toplevel* t, double narrow, double middle, double wide)
+{
+    return numberOf(t,
+        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
+            { number(t, narrow), number(t, middle), number(t, wide) }));
+}
+
+// The model in its holder at the scene's place and scale.
+void placeModel(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    giveorder::Screen screen(self);
+    const Atom model = field(self, "sittingModel");
+    call(t, child(self, "customer_holder"), "addChild", { model });
+    set(t, model, "scaleX", number(t, screen.customerScale()));
+    set(t, model, "scaleY", number(t, screen.customerScale()));
+    set(t, model, "x", number(t, screen.customerX()));
+    set(t, model, "y", number(t, screen.customerY()));
+}
+
+void tint(ScriptObject* self, Atom part, double colour)
+{
+    Toplevel* t = self->toplevel();
+    set(t, get(t, part, "transform"), "colorTransform",
+        call(t, self->toAtom(), "createColorTransform", { number(t, colour) }));
+}
+
+double customerColour(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    return numberOf(
+        t, call(t, moduleField(self, "customerData"), "getCustomerColorValue", { customerType(self) }));
+}
+
+Atom customerName(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    return call(t, moduleField(self, "customerData"), "getCustomerName", { customerType(self) });
+}
+
+// The backdrop clip into a transparent bitmap at the display's upscale
+// (capped), shown at its inverse.
+Atom drawBackdrop(ScriptObject* self, Atom art)
+{
+    Toplevel* t = self->toplevel();
+    giveorder::Screen screen(self);
+    const double s
+        = std::min(screen.backdropDrawMaxUpscale(), numberOf(t, moduleField(self, "upscaleAmount")));
+    const double k = numberOf(t, game::definition(t, "verodIred.data.GameData"), "DELIVERY_BACKDROP_SCALE");
+    const double width = std::ceil(screen.largestBitmapWidth() * s * k);
+    const double height = std::ceil(426 * s * k);
+    giveorder::trace(t,
+        { textAtom(t, "Delivery.  Use Bitmap Width: "), number(t, width), textAtom(t, ", Height: "),
+            number(t, height) });
+    const Atom pixels = game::construct(t, "vexa.display.BitmapData",
+        { number(t, t->core()->atomToInt32(number(t, width))),
+            number(t, t->core()->atomToInt32(number(t, height))), kTrueAtom, number(t, 0x00FFFFFF) });
+    const Atom matrix = game::construct(t, "vexa.geom.Matrix",
+        { number(t, s * k), number(t, 0), number(t, 0), number(t, s * k), number(t, 107 * s), number(t, 0) });
+    call(t, pixels, "draw", { art, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
+    const Atom bitmap = game::construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
+    set(t, bitmap, "scaleX", number(t, 1 / s));
+    set(t, bitmap, "scaleY", number(t, 1 / s));
+    return bitmap;
+}
+
+// The current backdrop's pixels let go and the bitmap taken down.
+void releaseBackdrop(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom backdrop = field(self, "backdropBitmap");
+    if (atomIsNullOrUndefined(backdrop))
+        return;
+    const Atom pixels = get(t, backdrop, "bitmapData");
+    if (!atomIsNullOrUndefined(pixels))
+        call(t, pixels, "dispose");
+    set(t, backdrop, "bitmapData", kNullAtom);
+    call(t, child(self, "backdrop_holder"), "removeChild", { backdrop });
+}
+
+} // namespace delivery
+
+using delivery::Scene;
+
+void DiningGiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = s.toplevel();
+    Scene(self).setRandomSeed(123);
+    // The arguments as the call passes them: the receiver first.
+    Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
+    callSuperConstructor(env, self->toAtom(), 1, args);
+    game::call(t, game::get(t, delivery::moduleField(self, "apiHelper"), "api"), "addEventListener",
+        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+}
+
+void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    giveorder::Screen screen(self);
+    const Atom me = self->toAtom();
+    // 1-2
+    const Atom clip = game::construct(t, "giveOrderDeliveryMC");
+    delivery::setField(self, "clip", clip);
+    game::call(t, game::get(t, clip, "bubbles"), "stop");
+    const Atom format = game::construct(t, "vexa.text.TextFormat");
+    game::set(t, format, "kerning", kTrueAtom);
+    delivery::setField(self, "kernFormat", format);
+    // 3: the waiter, facing the customer.
+    const Atom worker = game::construct(t, "verodIred.models.Worker",
+        { delivery::field(self, "gameObj"), game::get(t, clip, "worker_holder"),
+            delivery::moduleField(self, "waiterData"), game::number(t, 230), game::number(t, 86),
+            game::number(t, 0.75), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
+    delivery::setField(self, "worker", worker);
+    game::call(t, worker, "stopAnimation");
+    // 4
+    delivery::setField(self, "workerStartLabel", game::textAtom(t, "deliverfood"));
+    screen.setCustomerX(295);
+    screen.setCustomerY(80);
+    screen.setCustomerScale(0.75);
+    screen.setLargestBitmapWidth(925);
+    // 5
+    game::call(t, me, "updateLayout", { kNullAtom });
+    game::call(t, delivery::moduleField(self, "apiHelper"), "addEventListener",
+        { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+}
+
+void DiningGiveOrderScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    GiveOrderScreen_updateLayout(self, p_e, env);
+    game::set(t, delivery::child(self, "ribbon"), "x", game::number(t, delivery::getX(t, 1, -44, -70)));
+    game::set(t, delivery::child(self, "earning"), "x", game::number(t, delivery::getX(t, 76, 31, 5)));
+}
+
+void DiningGiveOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom model = delivery::field(self, "sittingModel");
+    if (!atomIsNullOrUndefined(model)) {
+        game::call(t, self->toAtom(), "destroyCustomerModel", { model });
+        giveorder::detach(t, model);
+        delivery::setField(self, "sittingModel", kNullAtom);
+    }
+    game::call(t, game::get(t, delivery::moduleField(self, "apiHelper"), "api"), "removeEventListener",
+        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+    GiveOrderScreen_destroy(self, env);
+}
+
+void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    giveorder::Screen screen(self);
+    const Atom me = self->toAtom();
+    // 1-2
+    giveorder::enterStage(self, p_direction);
+    const Atom order = giveorder::servedOrder(self);
+    const Atom customer = game::call(t, delivery::moduleField(self, "customerManager"), "getWaitingCustomer",
+        { game::get(t, game::get(t, order, "attachedTicket"), "customerType") });
+    delivery::setField(self, "currentCustomer", customer);
+    // 3: the seated model stands in for the customer.
+    game::call(t, me, "setupCustomerModel",
+        { game::call(t, delivery::moduleField(self, "customerData"), "getCustomerClipName",
+            { delivery::customerType(self) }) });
+    delivery::placeModel(self);
+    game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay", { game::textAtom(t, "look") });
+    // 4-5
+    giveorder::later(s, order, "moveToGiveDiningOrder", { delivery::child(self, "foodholder") });
+    game::call(t, me, "initBackdrop");
+    // 6
+    const Atom hud = delivery::moduleField(self, "hud");
+    giveorder::later(s, hud, "adjustTipJarCoins");
+    giveorder::later(s, hud, "showTipjarTipsFalling", { game::number(t, 1) });
+    game::call(t, me, "startPresentation");
+    // 7
+    const Atom sound = delivery::moduleField(self, "soundManager");
+    game::call(t, sound, "switchMusic", { game::textAtom(t, "none") });
+    delivery::setField(self, "drumrollSound",
+        game::call(t, sound, "playMusicClip", { game::textAtom(t, "giveorder_drumroll.wav") }));
+    // 8
+    screen.setIsActivating(true);
+    screen.setIsDeactivating(false);
+    screen.setIsActive(true);
+    screen.setTransitionDir(p_direction);
+}
+
+// The backdrop goes as soon as the scene has slid out.
+void DiningGiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    game::guarded([&] {
+        const Atom model = delivery::field(self, "sittingModel");
+        if (!atomIsNullOrUndefined(model))
+            game::call(t, model, "stop");
+        if (!atomIsNullOrUndefined(delivery::field(self, "backdropBitmap"))) {
+            giveorder::trace(t, { game::textAtom(t, "[CLEANUP DINING GIVE BITMAP]") });
+            delivery::releaseBackdrop(self);
+        }
+    });
+    delivery::setField(self, "backdropBitmap", kNullAtom);
+    GiveOrderScreen_finishDeactivating(self, env);
+}
+
+MovieClipObject* DiningGiveOrderScreen_getNameContainer(ScriptObject* self, MethodEnv*)
+{
+    return static_cast<MovieClipObject*>(game::objectOf(delivery::child(self, "ribbon")));
+}
+
+double DiningGiveOrderScreen_getNameDefaultY(ScriptObject*, MethodEnv*)
+{
+    return 2;
+}
+
+uint32_t DiningGiveOrderScreen_getNormalTextColor(ScriptObject*, MethodEnv*)
+{
+    return 0x000000;
+}
+
+void DiningGiveOrderScreen_showCustomerReaction(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay",
+        { game::join(t,
+            { game::textAtom(t, "look"), delivery::field(self, "customerReaction"),
+                delivery::field(self, "customerReactionNumber") })
+                ->toAtom() });
+    game::call(t, delivery::moduleField(self, "challengeManager"), "recordTagged",
+        { game::textAtom(t, "diningroom"), game::number(t, 1) });
+}
+
+// No lobby here: only the waiter's look.
+void DiningGiveOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
+{
+    game::call(self->toplevel(), delivery::field(self, "worker"), "updateModelLook");
+}
+
+BitmapObject* DiningGiveOrderScreen_createLobbyBackdropBitmap(ScriptObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+// The waiter's clothes, not the chef's, earn the holiday tip.
+double DiningGiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    double spirit = delivery::numberOf(t,
+        giveorder::later(
+            s, delivery::moduleField(self, "userData"), "getClothingHolidaySpirit", { kTrueAtom }));
+    if (std::isnan(spirit))
+        spirit = 0;
+    return std::floor(giveorder::Screen(self).extraTipForHolidaySpirit() * spirit + 0.5);
+}
+
+ArrayObject* DiningGiveOrderScreen_getWorkerClothingTags(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    return static_cast<ArrayObject*>(
+        game::objectOf(game::call(t, delivery::moduleField(self, "waiterData"), "getClothingTags")));
+}
+
+void DiningGiveOrderScreen_setupCustomerModel(ScriptObject* self, String* p_clipName, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom old = delivery::field(self, "sittingModel");
+    if (!atomIsNullOrUndefined(old)) {
+        game::call(t, self->toAtom(), "destroyCustomerModel", { old });
+        giveorder::detach(t, old);
+        delivery::setField(self, "sittingModel", kNullAtom);
+    }
+    const Atom model = game::construct(t, "customerMC");
+    delivery::setField(self, "sittingModel", model);
+    game::call(t, delivery::moduleField(self, "customerData"), "buildCustomer",
+        { p_clipName ? p_clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
+}
+
+void DiningGiveOrderScreen_destroyCustomerModel(ScriptObject* self, MovieClipObject* p_model, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom model = p_model ? p_model->toAtom() : kNullAtom;
+    game::call(t, model, "stop");
+    game::guarded(
+        [&] {
+            for (const char* part : delivery::kBodyParts)
+                game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) });
+        },
+        [&](const ScriptException&) {
+            game::logError(t, game::text(t, "Error removing parts of customer"));
+        });
+    // Not every customer has hair.
+    for (const char* part : { "hair", "back_hair" })
+        game::guarded(
+            [&] { game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) }); });
+}
+
+// Only the served customer's outfit, and only while the scene is up.
+void DiningGiveOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::guarded(
+        [&] {
+            const Atom customer = delivery::field(self, "currentCustomer");
+            if (!giveorder::Screen(self).isActive() || atomIsNullOrUndefined(customer))
+                return;
+            const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
+            if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)
+                return;
+            const Atom label = game::get(t, delivery::field(self, "sittingModel"), "currentLabel");
+            game::call(t, self->toAtom(), "setupCustomerModel",
+                { game::call(t, delivery::moduleField(self, "customerData"), "getCustomerClipName",
+                    { delivery::customerType(self) }) });
+            delivery::placeModel(self);
+            game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay", { label });
+        },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(t,
+                    { game::textAtom(t, "Error changing outfits on DiningGiveOrderScreen: "),
+                        game::errorMessage(t, e) }));
+        });
+}
+
+void DiningGiveOrderScreen_initBackdrop(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::guarded([&] { delivery::releaseBackdrop(self); });
+    delivery::setField(self, "backdropBitmap", kNullAtom);
+    const bool apartment = giveorder::isTrue(game::call(t, delivery::moduleField(self, "customerData"),
+        "getCustomerInApartment", { delivery::customerType(self) }));
+    const Atom backdrop = game::call(
+        t, self->toAtom(), apartment ? "createApartmentBackdropBitmap" : "createOutsideBackdropBitmap");
+    delivery::setField(self, "backdropBitmap", backdrop);
+    game::call(t, delivery::child(self, "backdrop_holder"), "addChild", { backdrop });
+    game::set(t, backdrop, "x", game::number(t, 240 - delivery::numberOf(t, backdrop, "width") / 2));
+}
+
+// The house in the customer's colour, its garden in the month's scenery
+// (Santa's always in the first).
+BitmapObject* DiningGiveOrderScreen_createOutsideBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom art = game::construct(t, "delivery_house_backdrop");
+    const double month
+        = delivery::numberOf(t, game::call(t, delivery::moduleField(self, "userData"), "getMonth"));
+    const double frame = giveorder::isText(t, delivery::customerName(self), "Santa") ? 1 : 2 * month - 1;
+    for (const char* part : delivery::kGarden)
+        game::call(t, game::get(t, art, part), "gotoAndStop", { game::number(t, frame) });
+    delivery::tint(self, game::get(t, art, "house"), delivery::customerColour(self));
+    return static_cast<BitmapObject*>(game::objectOf(delivery::drawBackdrop(self, art)));
+}
+
+// The wall in the customer's colour; the trim and the floor drawn from the
+// generator seeded by the customer's name.
+BitmapObject* DiningGiveOrderScreen_createApartmentBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom art = game::construct(t, "delivery_apartment_backdrop");
+    delivery::tint(self, game::get(t, art, "wall"), delivery::customerColour(self));
+    const String* name = t->core()->atomToString(delivery::customerName(self));
+    double seed = 0;
+    for (int32_t i = 0; i < name->length(); ++i)
+        seed += name->charCodeAt(i);
+    game::call(t, me, "setRandomSeed", { game::number(t, seed) });
+    const double trimDraw = delivery::numberOf(t, game::call(t, me, "randomize", { kTrueAtom }));
+    delivery::tint(self, game::get(t, art, "trim"),
+        trimDraw < 0.3       ? 0xFFFFFF
+            : trimDraw < 0.6 ? 0x89492F
+                             : 0x9E682F);
+    const double floorDraw = delivery::numberOf(t, game::call(t, me, "randomize", { kTrueAtom }));
+    const Atom colours = game::get(t, delivery::moduleField(self, "customerData"), "colorValues");
+    const double entry = std::floor(floorDraw * delivery::numberOf(t, colours, "length"));
+    delivery::tint(self, game::get(t, art, "floor"),
+        delivery::numberOf(t, game::elementAt(t, colours, uint32_t(entry))));
+    return static_cast<BitmapObject*>(game::objectOf(delivery::drawBackdrop(self, art)));
+}
+
+// The minimal standard generator: exact on doubles, as its products stay
+// below 2^53.
+double DiningGiveOrderScreen_randomize(ScriptObject* self, bool p_seeded, MethodEnv*)
+{
+    if (!p_seeded)
+        return giveorder::random(self->toplevel());
+    Scene scene(self);
+    scene.setRandomSeed(std::fmod(scene.randomSeed() * delivery::kMultiplier, delivery::kModulus));
+    return scene.randomSeed() / delivery::kModulus + 2.33e-10;
+}
+
+void DiningGiveOrderScreen_setRandomSeed(ScriptObject* self, double p_seed, MethodEnv* env)
+{
+    Scene(self).setRandomSeed(p_seed);
+    DiningGiveOrderScreen_randomize(self, true, env);
+}
+
+} // namespace tvmplus

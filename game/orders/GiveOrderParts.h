@@ -1,0 +1,59 @@
+// game/orders/GiveOrderParts.h: what the serving scene's files share: its
+// set-up and lobby picture (GiveOrderScreen.cpp), its timeline
+// (GiveOrderPresentation.cpp), its grading (GradingOrder.cpp,
+// GradingBuild.cpp) and the delivery variant (DiningGiveOrderScreen.cpp).
+#pragma once
+
+#include "game/core/ScriptGuards.h"
+#include "gen/game/GiveOrderScreen.h"
+#include "runtime/vm/core/Atom.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace tvmplus {
+
+class BodyScope;
+class ScriptObject;
+class String;
+class Toplevel;
+
+namespace giveorder {
+
+using Screen = gamelib::GiveOrderScreenSlotsAccess<>;
+
+// The scene's own field, a field of the game module, a named child of the
+// scene clip, all by name as script reaches them.
+Atom field(ScriptObject* self, std::string_view name);
+void setField(ScriptObject* self, std::string_view name, Atom value);
+Atom moduleField(ScriptObject* self, std::string_view name);
+Atom child(ScriptObject* self, std::string_view name);
+double numberOf(Toplevel* t, Atom value);
+double numberOf(Toplevel* t, Atom object, std::string_view name);
+bool isTrue(Atom value);
+bool isText(Toplevel* t, Atom value, std::string_view wanted);
+// object.name(args) while the neighbour that owns the body may not have
+// written it yet: an unwritten body answers undefined (a number read from it
+// is NaN), every other error passes on.
+Atom later(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
+// Math.random, the script's own generator (so --seed fixes it).
+double random(Toplevel* t);
+void trace(Toplevel* t, std::initializer_list<Atom> parts);
+
+// On the stage beyond the side it comes from, target x 0, the blurred edge
+// leading (the station flags are the caller's).
+void enterStage(ScriptObject* self, double direction);
+// The slide-out's target beyond the side it leaves by, the blurred edge
+// trailing.
+void slideOut(ScriptObject* self, double direction);
+void dropBlur(ScriptObject* self);
+void putBlur(ScriptObject* self, bool leftEdge);
+double offStage(ScriptObject* self, bool left);
+void detach(Toplevel* t, Atom object);
+// The day's lobby drawn out of focus into a bitmap.
+Atom drawLobby(ScriptObject* self);
+// The customer whose order is on the build station's plate.
+Atom servedOrder(ScriptObject* self);
+
+} // namespace giveorder
+} // namespace tvmplus

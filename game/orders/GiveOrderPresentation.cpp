@@ -1,0 +1,487 @@
+// game/orders/GiveOrderPresentation.cpp: the serving timeline: the customer
+// looks at the food, the grade bubbles open, the customer reacts and gains
+// or loses stars and seals, the tip falls into the jar, and the scene hands
+// back to the station that needs the player, or ends the day after its
+// last customer. Each step lasts a number of frames, shortened by the
+// customer's seal; the slide in and out runs beside it.
+#include "game/core/ScriptCalls.h"
+#include "game/orders/GiveOrderParts.h"
+#include "game/orders/OrderParts.h"
+#include "gen/game/GiveOrderScreen.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace tvmplus {
+
+namespace servingsteps {
+
+using game::call;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using giveorder::child;
+using giveorder::field;
+using giveorder::isTrue;
+using giveorder::later;
+using giveorder::moduleField;
+using giveorder::numberOf;
+using giveorder::Screen;
+
+// The sky's frame past the day's starting frame, by the share of the day
+// gone.
+double skyStep(double dayGone)
+{
+    static constexpr double kAfter[] = { 0.98, 0.8, 0.65, 0.5, 0.35, 0.2 };
+    for (size_t i = 0; i < std::size(kAfter); ++i)
+        if (dayGone > kAfter[i])
+            return double(std::size(kAfter) - i);
+    return 0;
+}
+
+// Frames 5, 6, 7: a star earned now by a customer of no seal, seal 1, seal
+// 2 or more; 2, 3, 4 the same for a star already owned.
+double starFrame(double seal, bool now)
+{
+    return (now ? 5 : 2) + (seal >= 2 ? 2 : seal == 1 ? 1 : 0);
+}
+
+Atom starClip(ScriptObject* self, double number)
+{
+    return get(self->toplevel(), field(self, "clip"), "star" + std::to_string(int(number)));
+}
+
+void playSound(ScriptObject* self, const char* name)
+{
+    Toplevel* t = self->toplevel();
+    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, name) });
+}
+
+// The customer's star number n earned: its clip lit, and at the fifth the
+// seal goes up (to 3 at most) and the stars start again.
+void awardStar(ScriptObject* self, double type, double n)
+{
+    Toplevel* t = self->toplevel();
+    const Atom user = moduleField(self, "userData");
+    call(t, user, "earnCustomerStar", { number(t, type), number(t, n) });
+    const double seal = numberOf(t, call(t, user, "getCustomerSeal", { number(t, type) }));
+    call(t, starClip(self, n), "gotoAndStop", { number(t, starFrame(seal, true)) });
+    if (n != 5)
+        return;
+    const Atom earning = child(self, "earning");
+    call(t, user, "earnCustomerStar", { number(t, type), number(t, 0) });
+    call(t, get(t, earning, "fireworks"), "gotoAndPlay", { number(t, 2) });
+    if (seal >= 3)
+        return;
+    call(t, user, "earnCustomerSeal", { number(t, type), number(t, seal + 1) });
+    const Atom award = get(t, earning, "award");
+    call(t, get(t, award, "seal"), "gotoAndStop", { number(t, seal + 1) });
+    call(t, award, "gotoAndPlay", { number(t, 2) });
+}
+
+Atom currentSpecialItem(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    return call(t, moduleField(self, "gameData"), "getSpecial",
+        { get(t, moduleField(self, "userData"), "currentSpecial") });
+}
+
+// The end of "bubbles": the reaction, the stars, the special's bonus and the
+// day's records.
+void revealReaction(BodyScope& s, ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom me = self->toAtom();
+    const Atom customer = field(self, "currentCustomer");
+    const double type = numberOf(t, customer, "customerType");
+    const Atom user = moduleField(self, "userData");
+    const Atom challenges = moduleField(self, "challengeManager");
+    // 1
+    call(t, me, "showCustomerReaction");
+    if (screen.shouldEarnSpecial())
+        call(t, child(self, "small_envelope"), "gotoAndPlay", { number(t, 2) });
+    // 2
+    const double earned = screen.earnStarNumber();
+    if (earned == 0 && screen.loseStarNumber() > 0) {
+        for (int i = 1; i <= int(screen.loseStarNumber()); ++i)
+            call(t, starClip(self, i), "gotoAndStop", { number(t, 8) });
+        playSound(self, "grabtopping.wav");
+        call(t, user, "earnCustomerStar", { number(t, type), number(t, 0) });
+    } else if (earned > 0) {
+        playSound(self, "getstar.wav");
+        awardStar(self, type, earned);
+    }
+    // 3
+    const Atom special = screen.didMakeSpecialProgress() ? currentSpecialItem(self) : kNullAtom;
+    if (!atomIsNullOrUndefined(special)) {
+        const Atom amount = get(t, special, "bonusAmount");
+        const double bonus = numberOf(t, amount);
+        if (giveorder::isText(t, get(t, special, "bonusType"), "tickets")) {
+            call(t, me, "addBonusTickets", { amount });
+            call(t, user, "earnExtraDailyTicket", { amount, kTrueAtom });
+        } else if (giveorder::isText(t, get(t, special, "bonusType"), "stars") && bonus > 0) {
+            for (int i = 1; i <= int(bonus); ++i) {
+                const double extra = earned + i;
+                if (extra <= 5)
+                    awardStar(self, type, extra);
+                else
+                    call(t, user, "earnCustomerStar", { number(t, type), number(t, extra - 5) });
+            }
+        }
+    }
+    // 4: the food critic's blue ribbon.
+    if (type == 1 && earned > 0) {
+        call(t, user, "earnBlueRibbon");
+        call(t, get(t, child(self, "earning"), "fireworks"), "gotoAndPlay", { number(t, 2) });
+        call(t, get(t, child(self, "earning"), "ribbon"), "gotoAndPlay", { number(t, 2) });
+    }
+    // 5-6
+    const Atom currentSpecial = get(t, user, "currentSpecial");
+    const Atom manager = moduleField(self, "customerManager");
+    if (screen.didMakeSpecialProgress()) {
+        later(s, challenges, "showSpecialProgress", { currentSpecial });
+        later(s, challenges, "recordSpecialStar");
+    }
+    if (isTrue(call(t, manager, "isOrderingSpecial", { number(t, type) })) && !screen.wasSecretSpecial())
+        call(t, user, "recordSpecialServed", { currentSpecial });
+    // 7
+    const Atom food = giveorder::servedOrder(self);
+    const Atom wanted = get(t, customer, "order");
+    later(s, challenges, "recordServeOrder",
+        { get(t, customer, "customerName"), number(t, screen.waitScore()), number(t, screen.grillScore()),
+            number(t, screen.buildScore()), number(t, screen.doughScore()), number(t, screen.totalScore()),
+            later(s, food, "getToppingNames", { wanted, kFalseAtom }),
+            later(s, food, "getToppingNames", { wanted, kTrueAtom }), call(t, me, "getWorkerClothingTags") });
+    // 8
+    if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
+        giveorder::trace(
+            t, { textAtom(t, "Record Serve Secret Special for "), get(t, customer, "customerName") });
+        later(s, challenges, "recordServeSecretSpecial", { get(t, customer, "customerName") });
+    }
+    // 9: one badge tag an order.
+    const char* tag = screen.wasQuickZuvev() ? "readyquinn"
+        : screen.wasQuickWhiff()             ? "readywhiff"
+        : screen.wasFirstLast()              ? "firstlast"
+                                             : nullptr;
+    if (tag)
+        call(t, challenges, "recordTagged", { textAtom(t, tag), number(t, 1) });
+    // 10-11
+    call(t, moduleField(self, "soundManager"), "playMusicClip",
+        { game::join(t, { textAtom(t, "customer_"), field(self, "customerReaction"), textAtom(t, ".wav") })
+                ->toAtom() });
+    const Atom drumroll = field(self, "drumrollSound");
+    if (!atomIsNullOrUndefined(drumroll))
+        call(t, drumroll, "stop");
+    giveorder::setField(self, "drumrollSound", kNullAtom);
+    later(s, moduleField(self, "hud"), "fillGameTicketsMeter");
+}
+
+// The end of "react": the coins fall, and a mastered or newly earned
+// special is shown.
+void showTip(BodyScope& s, ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const double coins = screen.coinFrame();
+    later(s, moduleField(self, "hud"), "showTipjarTipsFalling", { number(t, coins) });
+    if (coins > 1)
+        playSound(self, coins >= 4 ? "multicoin.wav" : "singlecoin.wav");
+    if (screen.didMasterSpecial()) {
+        const Atom special = currentSpecialItem(self);
+        if (!atomIsNullOrUndefined(special))
+            call(t, field(self, "gameObj"), "showPrizePopup", { get(t, special, "prizeSKU") });
+    }
+    if (!screen.shouldEarnSpecial())
+        return;
+    giveorder::trace(t, { textAtom(t, "----- Show earning a special!") });
+    const Atom oldLogo = field(self, "newSpecialLogo");
+    if (!atomIsNullOrUndefined(oldLogo))
+        call(t, oldLogo, "dispose");
+    const Atom oldShown = field(self, "newSpecialBitmap");
+    if (!atomIsNullOrUndefined(oldShown)) {
+        giveorder::detach(t, oldShown);
+        set(t, oldShown, "bitmapData", kNullAtom);
+    }
+    const Atom manager = moduleField(self, "customerManager");
+    const Atom which = get(t, manager, "whichSpecialToEarn");
+    const Atom logo = call(t, moduleField(self, "gameData"), "getSpecialLogo", { which });
+    giveorder::setField(self, "newSpecialLogo", logo);
+    const Atom shown = game::construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
+    const double scale = 0.9 / numberOf(t, field(self, "gameObj"), "upscaleAmount");
+    set(t, shown, "scaleX", number(t, scale));
+    set(t, shown, "scaleY", number(t, scale));
+    set(t, shown, "x", number(t, 60));
+    set(t, shown, "y", number(t, 17));
+    giveorder::setField(self, "newSpecialBitmap", shown);
+    const Atom envelope = child(self, "large_envelope");
+    call(t, get(t, envelope, "card"), "addChild", { shown });
+    call(t, envelope, "gotoAndPlay", { number(t, 2) });
+    call(t, moduleField(self, "userData"), "earnSpecial",
+        { which, get(t, field(self, "currentCustomer"), "customerType") });
+    call(t, moduleField(self, "soundManager"), "playMusicClip", { textAtom(t, "music_newseason") });
+}
+
+// The step that has run its length acts and hands on to the next.
+void endStep(BodyScope& s, ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom step = field(self, "currentStep");
+    const double pace = screen.useWaitPercent();
+    const auto next = [&](const char* name, double length) {
+        giveorder::setField(self, "currentStep", textAtom(t, name));
+        screen.setWaitTimer(0);
+        screen.setCurrentWaitMax(length);
+    };
+    if (giveorder::isText(t, step, "look")) {
+        call(t, child(self, "bubbles"), "gotoAndPlay", { textAtom(t, "reveal") });
+        next("bubbles", std::floor(screen.waitBubblesMax() * pace));
+    } else if (giveorder::isText(t, step, "bubbles")) {
+        revealReaction(s, self);
+        next("react", std::floor(screen.waitReactMax() * pace));
+    } else if (giveorder::isText(t, step, "react")) {
+        showTip(s, self);
+        next("tip", std::floor(screen.waitTipMax() * pace));
+    } else if (giveorder::isText(t, step, "tip")) {
+        later(s, moduleField(self, "hud"), "showTipjarBurst");
+        playSound(self, "boing.wav");
+        next("tipTotal", screen.waitTipTotalMax());
+    } else if (giveorder::isText(t, step, "tipTotal")) {
+        // The last step never ends: the scene waits for its slide-out.
+        next("returning", INT_MAX);
+        const bool last
+            = isTrue(call(t, moduleField(self, "customerManager"), "outOfCustomers", { kFalseAtom }));
+        if (last)
+            giveorder::trace(t, { textAtom(t, "No more customers! Time to end it!") });
+        call(t, self->toAtom(), "finishGivingOrder", { last ? kTrueAtom : kFalseAtom });
+    }
+}
+
+// The station the player is needed at after a serving.
+const char* handBack(BodyScope& s, ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    if (isTrue(moduleField(self, "training")))
+        return "order";
+    const Atom bake = moduleField(self, "bakeScreen");
+    if (numberOf(t, later(s, bake, "alarmsRunning")) > 0)
+        return "bake";
+    const Atom queue = get(t, moduleField(self, "buildScreen"), "waitingQueue");
+    if (!atomIsNullOrUndefined(queue) && game::lengthOf(t, queue) > 0)
+        return "build";
+    if (numberOf(t, later(s, bake, "getTotalCookiesCooking")) > 0
+        || isTrue(later(s, bake, "cookiesWaitingOnPlate")))
+        return "bake";
+    const Atom dough = moduleField(self, "doughScreen");
+    if (t->core()->equals(get(t, dough, "whichMode"), get(t, dough, "MODE_MIXABLE")) == kTrueAtom
+        || !atomIsNullOrUndefined(get(t, dough, "selectedDough")))
+        return "dough";
+    return "order";
+}
+
+} // namespace servingsteps
+
+using giveorder::Screen;
+
+void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+{
+    BodyScope s(env);
+    Screen screen(self);
+    giveorder::slideOut(self, p_direction);
+    const Atom hud = giveorder::moduleField(self, "hud");
+    giveorder::later(s, hud, "hideTipJarBurst");
+    giveorder::later(s, hud, "hideBonusGameTickets");
+    screen.setTransitionDir(p_direction);
+    screen.setIsActivating(false);
+    screen.setIsDeactivating(true);
+}
+
+void GiveOrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
+{
+    Screen screen(self);
+    screen.setIsActive(true);
+    screen.setIsActivating(false);
+    giveorder::dropBlur(self);
+    game::call(self->toplevel(), giveorder::moduleField(self, "hud"), "finishTransition");
+}
+
+// The name fitted to its field, the stars in the seal's colour; returns the
+// seal.
+double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
+{
+    using servingsteps::starFrame;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom container = p_container ? p_container->toAtom() : kNullAtom;
+    const Atom name = game::get(t, container, "customername_txt");
+    const Atom type = game::get(t, giveorder::field(self, "currentCustomer"), "customerType");
+    const Atom strings = game::definition(t, "quillane.api.utils.StringUtility");
+    // 1
+    game::call(
+        t, strings, "resetTextSize", { name, game::number(t, 20), game::call(t, me, "getNameDefaultY") });
+    game::set(t, name, "text",
+        game::call(t, giveorder::moduleField(self, "customerData"), "getCustomerName", { type, kTrueAtom }));
+    game::call(t, strings, "resizeTextToFit",
+        { name, t->core()->atomToString(game::get(t, name, "text"))->toAtom(), game::number(t, 5),
+            game::textAtom(t, "center") });
+    game::call(t, name, "setTextFormat", { giveorder::field(self, "kernFormat") });
+    // 2-3
+    const Atom user = giveorder::moduleField(self, "userData");
+    const double stars = giveorder::numberOf(t, game::call(t, user, "getCustomerStars", { type }));
+    const double seal = giveorder::numberOf(t, game::call(t, user, "getCustomerSeal", { type }));
+    for (int i = 1; i <= 5; ++i)
+        game::call(t, game::get(t, container, "star" + std::to_string(i)), "gotoAndStop",
+            { game::number(t, i <= stars ? starFrame(seal, false) : 1) });
+    const Atom sealClip = game::get(t, container, "currentseal");
+    if (seal == 0) {
+        game::set(t, sealClip, "visible", kFalseAtom);
+        game::call(t, sealClip, "stop");
+    } else {
+        game::set(t, sealClip, "visible", kTrueAtom);
+        game::call(t, sealClip, "gotoAndStop", { game::number(t, seal) });
+    }
+    // 4
+    const bool bringing = giveorder::isTrue(
+        game::call(t, giveorder::moduleField(self, "customerManager"), "isBringingSpecial", { type }));
+    game::set(
+        t, name, "textColor", bringing ? game::number(t, 0xFFFA67) : game::call(t, me, "getNormalTextColor"));
+    return seal;
+}
+
+void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom me = self->toAtom();
+    // 1
+    screen.setIsPresentingOrder(true);
+    giveorder::setField(self, "currentStep", game::textAtom(t, "look"));
+    screen.setWaitTimer(0);
+    screen.setEarnStarNumber(0);
+    screen.setLoseStarNumber(0);
+    screen.setDidMakeSpecialProgress(false);
+    screen.setDidMasterSpecial(false);
+    // 2
+    game::call(
+        t, giveorder::field(self, "worker"), "playAnimation", { giveorder::field(self, "workerStartLabel") });
+    const Atom customer = giveorder::field(self, "currentCustomer");
+    if (!giveorder::isTrue(game::get(t, customer, "isWaiter"))
+        && !giveorder::isTrue(game::get(t, customer, "isPhoneOrder")))
+        game::call(t, customer, "playAnimation", { game::textAtom(t, "look") });
+    // 3-4
+    const double seal = giveorder::numberOf(
+        t, game::call(t, me, "setupNameAndStars", { game::call(t, me, "getNameContainer") }));
+    const Atom earning = giveorder::child(self, "earning");
+    game::call(t, game::get(t, earning, "award"), "gotoAndStop", { game::number(t, 1) });
+    game::call(t, game::get(t, earning, "ribbon"), "gotoAndStop", { game::number(t, 1) });
+    // 5
+    const double gone = giveorder::numberOf(t, giveorder::moduleField(self, "controls"), "gameplayTimer")
+        / giveorder::numberOf(t, giveorder::field(self, "gameObj"), "timePerDay");
+    const double start = giveorder::numberOf(
+        t, game::call(t, giveorder::moduleField(self, "gameData"), "getSkyStartingFrame"));
+    game::call(t, giveorder::child(self, "bg"), "gotoAndStop",
+        { game::number(t, start + servingsteps::skyStep(gone)) });
+    // 6: a faster presentation with each seal; an unknown seal keeps the pace.
+    const double paces[] = { screen.seal0WaitPercent(), screen.seal1WaitPercent(), screen.seal2WaitPercent(),
+        screen.seal3WaitPercent() };
+    for (int i = 0; i < 4; ++i)
+        if (seal == i)
+            screen.setUseWaitPercent(paces[i]);
+    screen.setCurrentWaitMax(std::floor(screen.waitLookMax() * screen.useWaitPercent()));
+    // 7
+    game::call(t, me, "determineAccuracy");
+    game::call(t, giveorder::moduleField(self, "userData"), "recordCustomerVisit",
+        { game::get(t, customer, "customerType") });
+}
+
+void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
+{
+}
+
+void GiveOrderScreen_addBonusTickets(ScriptObject* self, double p_tickets, MethodEnv* env)
+{
+    BodyScope s(env);
+    giveorder::later(s, giveorder::moduleField(self, "hud"), "showBonusGameTickets",
+        { game::number(s.toplevel(), p_tickets) });
+}
+
+void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom me = self->toAtom();
+    // 1
+    if (screen.isActive() && (screen.isActivating() || screen.isDeactivating())) {
+        const Atom clip = giveorder::field(self, "clip");
+        const double x = giveorder::numberOf(t, clip, "x")
+            + giveorder::numberOf(t, giveorder::moduleField(self, "hud"), "transitionSpeed")
+                * screen.transitionDir();
+        game::set(t, clip, "x", game::number(t, x));
+        const double target = screen.transitionTargetX();
+        if ((screen.transitionDir() == -1 && x <= target) || (screen.transitionDir() == 1 && x >= target)) {
+            game::set(t, clip, "x", game::number(t, target));
+            game::call(t, me, screen.isDeactivating() ? "finishDeactivating" : "finishActivating");
+        }
+    }
+    // 2
+    if (!screen.isPresentingOrder()
+        || giveorder::isTrue(game::call(t, giveorder::field(self, "gameObj"), "isGamePaused")))
+        return;
+    // 3-4: a step acts on the frame after its length.
+    game::call(t, giveorder::field(self, "worker"), "animateModel", { kNullAtom });
+    screen.setWaitTimer(screen.waitTimer() + 1);
+    if (screen.waitTimer() > screen.currentWaitMax())
+        servingsteps::endStep(s, self);
+}
+
+void GiveOrderScreen_finishGivingOrder(ScriptObject* self, bool p_last, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Screen(self).setIsPresentingOrder(false);
+    const Atom hud = giveorder::moduleField(self, "hud");
+    if (p_last) {
+        game::set(t, giveorder::field(self, "gameObj"), "dayIsOver", kTrueAtom);
+        game::call(t, hud, "hideStationButtons");
+        game::call(t, hud, "startTransition", { game::textAtom(t, "ending"), game::number(t, -1) });
+        return;
+    }
+    game::call(t, hud, "startTransition",
+        { game::textAtom(t, servingsteps::handBack(s, self)), game::number(t, 1) });
+}
+
+// Nothing in the game asks for these.
+void GiveOrderScreen_checkForBuddyCookie(ScriptObject*, MethodEnv*)
+{
+}
+
+void GiveOrderScreen_checkForBuddyScoops(ScriptObject*, MethodEnv*)
+{
+}
+
+double GiveOrderScreen_getAverageFromArray(ScriptObject* self, ArrayObject* p_values, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (!p_values)
+        return 0;
+    const Atom values = p_values->toAtom();
+    const uint32_t n = game::lengthOf(t, values);
+    double sum = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        sum += giveorder::numberOf(t, game::elementAt(t, values, i));
+    return n ? sum / n : 0;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,435 @@
+// game/orders/GiveOrderScreen.cpp: the serving scene at the counter: its
+// set-up and layout, its slide in with the served customer and plate, the
+// end of a serving, the day's lobby picture (which the take-order screen
+// shows too), the clothing tip bonus, the customer's reaction and the
+// tear-down. The timeline between activation and the end is
+// GiveOrderPresentation.cpp, the grading GradingOrder.cpp and
+// GradingBuild.cpp. Calls a subclass may answer go through script dispatch.
+#include "gen/game/GiveOrderScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/core/StreetBackdrop.h"
+#include "game/orders/GiveOrderParts.h"
+#include "game/save/SaveCells.h"
+#include "gen/game/TakeOrderScreen.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+namespace giveorder {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+
+void setField(ScriptObject* self, std::string_view name, Atom value)
+{
+    set(self->toplevel(), self->toAtom(), name, value);
+}
+
+Atom moduleField(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "gameObj"), name);
+}
+
+Atom child(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "clip"), name);
+}
+
+double numberOf(Toplevel* t, Atom value)
+{
+    return t->core()->atomToNumber(value);
+}
+
+double numberOf(Toplevel* t, Atom object, std::string_view name)
+{
+    return t->core()->atomToNumber(get(t, object, name));
+}
+
+bool isTrue(Atom value)
+{
+    return value == kTrueAtom;
+}
+
+bool isText(Toplevel* t, Atom value, std::string_view wanted)
+{
+    return atomIsString(value) && t->core()->equals(value, textAtom(t, wanted)) == kTrueAtom;
+}
+
+Atom later(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args)
+{
+    return game::callWhenWritten(s, object, name, args);
+}
+
+double random(Toplevel* t)
+{
+    return numberOf(t, call(t, game::definition(t, "Math"), "random"));
+}
+
+void trace(Toplevel* t, std::initializer_list<Atom> parts)
+{
+    game::logDebug(t, game::join(t, parts));
+}
+
+void detach(Toplevel* t, Atom object)
+{
+    if (atomIsNullOrUndefined(object))
+        return;
+    const Atom parent = get(t, object, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { object });
+}
+
+double offStage(ScriptObject* self, bool left)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = field(self, "gameObj");
+    if (left)
+        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
+            - numberOf(t, module, "maxScreenOffset");
+    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
+}
+
+void dropBlur(ScriptObject* self)
+{
+    detach(self->toplevel(), field(self, "blurClip"));
+    setField(self, "blurClip", kNullAtom);
+}
+
+// The blurred strip on the edge that meets the other station.
+void putBlur(ScriptObject* self, bool leftEdge)
+{
+    Toplevel* t = self->toplevel();
+    dropBlur(self);
+    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
+    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    setField(self, "blurClip", blur);
+    call(t, field(self, "clip"), "addChild", { blur });
+}
+
+void enterStage(ScriptObject* self, double direction)
+{
+    Toplevel* t = self->toplevel();
+    const Atom clip = field(self, "clip");
+    const Atom stage = moduleField(self, "gameStage");
+    if (get(t, clip, "parent") != stage)
+        call(t, stage, "addChild", { clip });
+    set(t, clip, "x", number(t, offStage(self, direction == 1)));
+    Screen(self).setTransitionTargetX(0);
+    putBlur(self, direction == -1);
+}
+
+Atom servedOrder(ScriptObject* self)
+{
+    return get(self->toplevel(), moduleField(self, "buildScreen"), "currentOrder");
+}
+
+void slideOut(ScriptObject* self, double direction)
+{
+    Screen screen(self);
+    screen.setTransitionTargetX(offStage(self, direction == -1));
+    putBlur(self, direction == 1);
+}
+
+// The day's lobby, out of focus, as the customer sees it past the counter.
+Atom drawLobby(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom art = construct(t, "orderBackdropMC");
+    const Atom blur = construct(t, "vexa.filters.BlurFilter", { number(t, 5), number(t, 5), number(t, 1) });
+    const Atom filters = construct(t, "Array");
+    call(t, filters, "push", { blur });
+    set(t, art, "filters", filters);
+    game::dressLobby(t, art, moduleField(self, "userData"), 13, 10);
+    const double scale = numberOf(t, game::definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    const double width = std::ceil(Screen(self).largestBitmapWidth() * scale);
+    const double height = std::ceil(scale * 480);
+    const Atom pixels = construct(t, "vexa.display.BitmapData",
+        { number(t, t->core()->atomToInt32(number(t, width))),
+            number(t, t->core()->atomToInt32(number(t, height))), kTrueAtom, number(t, 0) });
+    const Atom matrix = construct(t, "vexa.geom.Matrix",
+        { number(t, 1), number(t, 0), number(t, 0), number(t, 1), number(t, 0), number(t, 0) });
+    call(t, matrix, "scale", { number(t, 0.8), number(t, 0.8) });
+    set(t, matrix, "tx", number(t, -33));
+    set(t, matrix, "ty", number(t, 9));
+    const Atom clipArea = construct(
+        t, "vexa.geom.Rectangle", { number(t, 0), number(t, 0), number(t, width), number(t, height) });
+    call(t, pixels, "draw", { art, matrix, kNullAtom, kNullAtom, clipArea, kTrueAtom });
+    const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
+    const double wide = numberOf(t, pixels, "width");
+    const double high = numberOf(t, pixels, "height");
+    trace(t,
+        { textAtom(t, "Give Order Backdrop: "), number(t, wide), textAtom(t, " x "), number(t, high),
+            textAtom(t, ".  RAM = "), number(t, wide * high * 4 / 1024), textAtom(t, " K") });
+    set(t, art, "filters", kNullAtom);
+    return bitmap;
+}
+
+} // namespace giveorder
+
+using giveorder::Screen;
+
+void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    BodyScope s(env);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = s.toplevel();
+    // The reaction variants of each mood not yet shown today.
+    static constexpr double kFive[] = { 1, 2, 3, 4, 5 }, kTwo[] = { 1, 2 }, kOne[] = { 1 },
+                            kThree[] = { 1, 2, 3 };
+    const struct {
+        const char* name;
+        std::span<const double> variants;
+    } reactions[]
+        = { { "reactions_overjoyed", kFive }, { "reactions_happy", kFive }, { "reactions_decent", kTwo },
+              { "reactions_worried", kOne }, { "reactions_upset", kOne }, { "reactions_pissed", kThree } };
+    for (const auto& r : reactions)
+        giveorder::setField(self, r.name, game::numbers(t, r.variants)->toAtom());
+    Screen(self).setGameObj(p_gameObj);
+    game::call(t, self->toAtom(), "setupScreen");
+}
+
+void GiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = game::construct(t, "giveOrderMC");
+    giveorder::setField(self, "clip", clip);
+    const Atom format = game::construct(t, "vexa.text.TextFormat");
+    game::set(t, format, "kerning", kTrueAtom);
+    giveorder::setField(self, "kernFormat", format);
+    game::call(t, game::get(t, clip, "bubbles"), "stop");
+    // The chef seen from behind, facing the customer.
+    const Atom worker = game::construct(t, "verodIred.models.Worker",
+        { giveorder::field(self, "gameObj"), game::get(t, clip, "worker_holder"),
+            giveorder::moduleField(self, "workerData"), game::number(t, -25), game::number(t, 133),
+            game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
+    giveorder::setField(self, "worker", worker);
+    game::call(t, worker, "stopAnimation");
+    game::call(t, me, "updateLayout", { kNullAtom });
+    game::call(t, giveorder::moduleField(self, "apiHelper"), "addEventListener",
+        { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+}
+
+// The score bubbles close up on narrow screens.
+void GiveOrderScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    static constexpr double kBubbleX[4][3]
+        = { { 9, -10, -30 }, { -18, -24, -30 }, { -43, -36, -30 }, { -70, -50, -30 } };
+    const Atom coords = game::definition(t, "quillane.api.utils.CoordUtility");
+    const Atom bubbles = giveorder::child(self, "bubbles");
+    for (int i = 0; i < 4; ++i) {
+        const Atom x = game::call(t, coords, "getX",
+            { game::number(t, kBubbleX[i][0]), game::number(t, kBubbleX[i][1]),
+                game::number(t, kBubbleX[i][2]) });
+        game::set(t, game::get(t, game::get(t, bubbles, "score" + std::to_string(i + 1)), "inside"), "x", x);
+    }
+}
+
+void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom me = self->toAtom();
+    giveorder::enterStage(self, p_direction);
+    // 1-3: the customer of the plate's ticket comes to the counter, and the
+    // plate with the sundae is set before them.
+    const Atom order = giveorder::servedOrder(self);
+    const Atom customer = game::call(t, giveorder::moduleField(self, "customerManager"), "getWaitingCustomer",
+        { game::get(t, game::get(t, order, "attachedTicket"), "customerType") });
+    giveorder::setField(self, "currentCustomer", customer);
+    game::call(t, customer, "moveToReceiveOrder");
+    giveorder::later(s, order, "moveToGiveOrder", { giveorder::child(self, "plate_holder") });
+    // 4-6
+    screen.setShouldShowWorkerReaction(false);
+    const Atom hud = giveorder::moduleField(self, "hud");
+    giveorder::later(s, hud, "adjustTipJarCoins");
+    giveorder::later(s, hud, "showTipjarTipsFalling", { game::number(t, 1) });
+    game::call(t, me, "startPresentation");
+    // 7
+    const Atom sound = giveorder::moduleField(self, "soundManager");
+    game::call(t, sound, "switchMusic", { game::textAtom(t, "none") });
+    giveorder::setField(self, "drumrollSound",
+        game::call(t, sound, "playMusicClip", { game::textAtom(t, "giveorder_drumroll.wav") }));
+    // 8: the flags last.
+    screen.setIsActivating(true);
+    screen.setIsDeactivating(false);
+    screen.setIsActive(true);
+    screen.setTransitionDir(p_direction);
+}
+
+// The serving is over and the scene has slid away: the customer goes, the
+// build station takes its plate back.
+void GiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    const Atom clip = giveorder::field(self, "clip");
+    const Atom stage = giveorder::moduleField(self, "gameStage");
+    if (game::get(t, clip, "parent") == stage)
+        game::call(t, stage, "removeChild", { clip });
+    screen.setIsActive(false);
+    screen.setIsDeactivating(false);
+    giveorder::dropBlur(self);
+    giveorder::later(s, giveorder::moduleField(self, "buildScreen"), "restoreAfterServing");
+    game::call(t, giveorder::moduleField(self, "customerManager"), "deleteCustomer",
+        { giveorder::field(self, "currentCustomer") });
+    giveorder::setField(self, "currentCustomer", kNullAtom);
+    game::call(t, giveorder::field(self, "worker"), "stopAnimation");
+    game::call(t, giveorder::field(self, "gameObj"), "runGarbageCollection");
+    game::call(t, giveorder::moduleField(self, "hud"), "triggerTransition");
+}
+
+MovieClipObject* GiveOrderScreen_getNameContainer(ScriptObject* self, MethodEnv*)
+{
+    return static_cast<MovieClipObject*>(game::objectOf(giveorder::field(self, "clip")));
+}
+
+double GiveOrderScreen_getNameDefaultY(ScriptObject*, MethodEnv*)
+{
+    return 236;
+}
+
+// Black on a light counter top, white on a dark one, as at the counter's
+// order taking.
+uint32_t GiveOrderScreen_getNormalTextColor(ScriptObject* self, MethodEnv* env)
+{
+    return TakeOrderScreen_getNormalTextColor(self, env);
+}
+
+void GiveOrderScreen_showCustomerReaction(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::call(t, giveorder::field(self, "currentCustomer"), "playAnimation",
+        { game::join(t,
+            { game::textAtom(t, "look"), giveorder::field(self, "customerReaction"),
+                giveorder::field(self, "customerReactionNumber") })
+                ->toAtom() });
+}
+
+// The day's lobby behind the counter and the counter top in its colour,
+// placed as at the order taking.
+void GiveOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv* env)
+{
+    TakeOrderScreen_initStationUpgrades(self, env);
+}
+
+ScriptObject* GiveOrderScreen_createColorTransform(ScriptObject* self, double p_color, MethodEnv*)
+{
+    return game::objectOf(game::tintTransform(self->toplevel(), p_color));
+}
+
+BitmapObject* GiveOrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    return static_cast<BitmapObject*>(game::objectOf(giveorder::drawLobby(self)));
+}
+
+// Cents for a chef dressed for the season's holiday; no spirit counts as
+// none while the save data cannot yet rate the clothes.
+double GiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    double spirit = giveorder::numberOf(t,
+        giveorder::later(
+            s, giveorder::moduleField(self, "userData"), "getClothingHolidaySpirit", { kFalseAtom }));
+    if (std::isnan(spirit))
+        spirit = 0;
+    return std::floor(Screen(self).extraTipForHolidaySpirit() * spirit + 0.5);
+}
+
+ArrayObject* GiveOrderScreen_getWorkerClothingTags(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    return static_cast<ArrayObject*>(
+        game::objectOf(game::call(t, giveorder::moduleField(self, "workerData"), "getClothingTags")));
+}
+
+void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    using giveorder::field;
+    using giveorder::setField;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    // 1: only this half is guarded.
+    game::guarded([&] {
+        game::call(t, giveorder::moduleField(self, "apiHelper"), "removeEventListener",
+            { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+        setField(self, "kernFormat", kNullAtom);
+        game::call(t, field(self, "worker"), "destroy");
+        setField(self, "worker", kNullAtom);
+        const Atom logo = field(self, "newSpecialLogo");
+        if (!atomIsNullOrUndefined(logo)) {
+            game::call(t, logo, "dispose");
+            setField(self, "newSpecialLogo", kNullAtom);
+        }
+        const Atom shown = field(self, "newSpecialBitmap");
+        if (!atomIsNullOrUndefined(shown)) {
+            giveorder::detach(t, shown);
+            game::set(t, shown, "bitmapData", kNullAtom);
+            setField(self, "newSpecialBitmap", kNullAtom);
+        }
+        const Atom counter = field(self, "countertopMC");
+        if (!atomIsNullOrUndefined(counter)) {
+            game::call(t, giveorder::child(self, "countertop"), "removeChild", { counter });
+            setField(self, "countertopMC", kNullAtom);
+        }
+        const Atom backdrop = field(self, "backdropBitmap");
+        if (!atomIsNullOrUndefined(backdrop)) {
+            const Atom pixels = game::get(t, backdrop, "bitmapData");
+            if (!atomIsNullOrUndefined(pixels))
+                game::call(t, pixels, "dispose");
+            game::set(t, backdrop, "bitmapData", kNullAtom);
+            game::call(t, giveorder::child(self, "backdrop_holder"), "removeChild", { backdrop });
+        }
+    });
+    // 2-5
+    setField(self, "backdropBitmap", kNullAtom);
+    const Atom drumroll = field(self, "drumrollSound");
+    if (!atomIsNullOrUndefined(drumroll)) {
+        game::call(t, drumroll, "stop");
+        setField(self, "drumrollSound", kNullAtom);
+    }
+    giveorder::dropBlur(self);
+    giveorder::detach(t, field(self, "clip"));
+    setField(self, "clip", kNullAtom);
+    setField(self, "gameObj", kNullAtom);
+}
+
+// The pause button calls these only at the preparation stations.
+void GiveOrderScreen_quietSoundWhenPaused(ScriptObject*, MethodEnv*)
+{
+}
+
+void GiveOrderScreen_handleStartPausing(ScriptObject*, MethodEnv*)
+{
+}
+
+void GiveOrderScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
+{
+}
+
+} // namespace tvmplus
