@@ -68,7 +68,7 @@ double getX(Toplevel* t, double narrow, double middle, double wide)
 void placeModel(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const Atom model = field(self, "sittingModel");
     call(t, child(self, "customer_holder"), "addChild", { model });
     set(t, model, "scaleX", number(t, screen.customerScale()));
@@ -102,7 +102,7 @@ Atom customerName(ScriptObject* self)
 Atom drawBackdrop(ScriptObject* self, Atom art)
 {
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const double s
         = std::min(screen.backdropDrawMaxUpscale(), numberOf(t, moduleField(self, "upscaleAmount")));
     const double k = numberOf(t, game::definition(t, "verodIred.data.GameData"), "DELIVERY_BACKDROP_SCALE");
@@ -156,7 +156,7 @@ void DiningGiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_game
 void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const Atom me = self->toAtom();
     // 1-2
     const Atom clip = game::construct(t, "giveOrderDeliveryMC");
@@ -210,7 +210,7 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const Atom me = self->toAtom();
     // 1-2
     giveorder::enterStage(self, p_direction);
@@ -309,7 +309,7 @@ double DiningGiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env
             s, delivery::moduleField(self, "userData"), "getClothingHolidaySpirit", { kTrueAtom }));
     if (std::isnan(spirit))
         spirit = 0;
-    return std::floor(giveorder::Screen(self).extraTipForHolidaySpirit() * spirit + 0.5);
+    return std::floor(giveorder::GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);
 }
 
 ArrayObject* DiningGiveOrderScreen_getWorkerClothingTags(ScriptObject* self, MethodEnv*)
@@ -360,7 +360,7 @@ void DiningGiveOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
     game::guarded(
         [&] {
             const Atom customer = delivery::field(self, "currentCustomer");
-            if (!giveorder::Screen(self).isActive() || atomIsNullOrUndefined(customer))
+            if (!giveorder::GiveScreen(self).isActive() || atomIsNullOrUndefined(customer))
                 return;
             const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
             if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)

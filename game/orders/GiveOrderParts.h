@@ -20,7 +20,7 @@ class Toplevel;
 
 namespace giveorder {
 
-using Screen = gamelib::GiveOrderScreenSlotsAccess<>;
+using GiveScreen = gamelib::GiveOrderScreenSlotsAccess<>;
 
 // The scene's own field, a field of the game module, a named child of the
 // scene clip, all by name as script reaches them.

@@ -36,7 +36,7 @@ using giveorder::isTrue;
 using giveorder::later;
 using giveorder::moduleField;
 using giveorder::numberOf;
-using giveorder::Screen;
+using giveorder::GiveScreen;
 
 // The sky's frame past the day's starting frame, by the share of the day
 // gone.
@@ -101,7 +101,7 @@ Atom currentSpecialItem(ScriptObject* self)
 void revealReaction(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom me = self->toAtom();
     const Atom customer = field(self, "currentCustomer");
     const double type = numberOf(t, customer, "customerType");
@@ -192,7 +192,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
 void showTip(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const double coins = screen.coinFrame();
     later(s, moduleField(self, "hud"), "showTipjarTipsFalling", { number(t, coins) });
     if (coins > 1)
@@ -236,7 +236,7 @@ void showTip(BodyScope& s, ScriptObject* self)
 void endStep(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom step = field(self, "currentStep");
     const double pace = screen.useWaitPercent();
     const auto next = [&](const char* name, double length) {
@@ -292,12 +292,12 @@ const char* handBack(BodyScope& s, ScriptObject* self)
 
 } // namespace servingsteps
 
-using giveorder::Screen;
+using giveorder::GiveScreen;
 
 void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
 {
     BodyScope s(env);
-    Screen screen(self);
+    GiveScreen screen(self);
     giveorder::slideOut(self, p_direction);
     const Atom hud = giveorder::moduleField(self, "hud");
     giveorder::later(s, hud, "hideTipJarBurst");
@@ -309,7 +309,7 @@ void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Me
 
 void GiveOrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
 {
-    Screen screen(self);
+    GiveScreen screen(self);
     screen.setIsActive(true);
     screen.setIsActivating(false);
     giveorder::dropBlur(self);
@@ -362,7 +362,7 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
 void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom me = self->toAtom();
     // 1
     screen.setIsPresentingOrder(true);
@@ -420,7 +420,7 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom me = self->toAtom();
     // 1
     if (screen.isActive() && (screen.isActivating() || screen.isDeactivating())) {
@@ -450,7 +450,7 @@ void GiveOrderScreen_finishGivingOrder(ScriptObject* self, bool p_last, MethodEn
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen(self).setIsPresentingOrder(false);
+    GiveScreen(self).setIsPresentingOrder(false);
     const Atom hud = giveorder::moduleField(self, "hud");
     if (p_last) {
         game::set(t, giveorder::field(self, "gameObj"), "dayIsOver", kTrueAtom);

@@ -135,7 +135,7 @@ void enterStage(ScriptObject* self, double direction)
     if (get(t, clip, "parent") != stage)
         call(t, stage, "addChild", { clip });
     set(t, clip, "x", number(t, offStage(self, direction == 1)));
-    Screen(self).setTransitionTargetX(0);
+    GiveScreen(self).setTransitionTargetX(0);
     putBlur(self, direction == -1);
 }
 
@@ -146,7 +146,7 @@ Atom servedOrder(ScriptObject* self)
 
 void slideOut(ScriptObject* self, double direction)
 {
-    Screen screen(self);
+    GiveScreen screen(self);
     screen.setTransitionTargetX(offStage(self, direction == -1));
     putBlur(self, direction == 1);
 }
@@ -162,7 +162,7 @@ Atom drawLobby(ScriptObject* self)
     set(t, art, "filters", filters);
     game::dressLobby(t, art, moduleField(self, "userData"), 13, 10);
     const double scale = numberOf(t, game::definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
-    const double width = std::ceil(Screen(self).largestBitmapWidth() * scale);
+    const double width = std::ceil(GiveScreen(self).largestBitmapWidth() * scale);
     const double height = std::ceil(scale * 480);
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, t->core()->atomToInt32(number(t, width))),
@@ -187,7 +187,7 @@ Atom drawLobby(ScriptObject* self)
 
 } // namespace giveorder
 
-using giveorder::Screen;
+using giveorder::GiveScreen;
 
 void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
@@ -205,7 +205,7 @@ void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
               { "reactions_worried", kOne }, { "reactions_upset", kOne }, { "reactions_pissed", kThree } };
     for (const auto& r : reactions)
         giveorder::setField(self, r.name, game::numbers(t, r.variants)->toAtom());
-    Screen(self).setGameObj(p_gameObj);
+    GiveScreen(self).setGameObj(p_gameObj);
     game::call(t, self->toAtom(), "setupScreen");
 }
 
@@ -251,7 +251,7 @@ void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom me = self->toAtom();
     giveorder::enterStage(self, p_direction);
     // 1-3: the customer of the plate's ticket comes to the counter, and the
@@ -286,7 +286,7 @@ void GiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom clip = giveorder::field(self, "clip");
     const Atom stage = giveorder::moduleField(self, "gameStage");
     if (game::get(t, clip, "parent") == stage)
@@ -358,7 +358,7 @@ double GiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
             s, giveorder::moduleField(self, "userData"), "getClothingHolidaySpirit", { kFalseAtom }));
     if (std::isnan(spirit))
         spirit = 0;
-    return std::floor(Screen(self).extraTipForHolidaySpirit() * spirit + 0.5);
+    return std::floor(GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);
 }
 
 ArrayObject* GiveOrderScreen_getWorkerClothingTags(ScriptObject* self, MethodEnv*)

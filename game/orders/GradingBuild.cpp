@@ -213,7 +213,7 @@ double cookieAmount(BodyScope& s, Atom order)
 Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured)
 {
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const Atom layers = get(t, poured, "layerTypes");
     const uint32_t wantedCount = lengthOf(t, wanted), pouredCount = lengthOf(t, layers);
     const uint32_t count = std::max(wantedCount, pouredCount);
@@ -315,7 +315,7 @@ double sumOf(Toplevel* t, Atom list, double& count)
 
 } // namespace buildgrading
 
-using giveorder::Screen;
+using giveorder::GiveScreen;
 
 ArrayObject* GiveOrderScreen_gradePourableToppings(
     ScriptObject* self, ArrayObject* p_wanted, ScriptObject* p_poured, MethodEnv* env)
@@ -393,7 +393,7 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom me = self->toAtom();
     if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
         return;

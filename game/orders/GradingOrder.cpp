@@ -107,7 +107,7 @@ void gradeStations(ScriptObject* self, double special)
         call(t, me, grader, { number(t, special) });
 }
 
-double averageGrade(giveorder::Screen& screen)
+double averageGrade(giveorder::GiveScreen& screen)
 {
     return std::floor(
         (screen.buildScore() + screen.grillScore() + screen.waitScore() + screen.doughScore()) / 4);
@@ -151,7 +151,7 @@ void showScore(Toplevel* t, Atom text, Atom value, Atom format)
 void determineAccuracy(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    giveorder::Screen screen(self);
+    giveorder::GiveScreen screen(self);
     const Atom customer = field(self, "currentCustomer");
     const Atom type = get(t, customer, "customerType");
     const Atom user = moduleField(self, "userData");
@@ -349,7 +349,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
 
 } // namespace grading
 
-using giveorder::Screen;
+using giveorder::GiveScreen;
 
 // A variant of the mood not yet shown today, else any.
 double GiveOrderScreen_getCustomerReactionNumber(ScriptObject* self, String* p_mood, MethodEnv*)
@@ -380,7 +380,7 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     const Atom customer = giveorder::field(self, "currentCustomer");
     const Atom user = giveorder::moduleField(self, "userData");
     // 1-3: the lobby's decorations and a line already waiting buy patience.
@@ -421,7 +421,7 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
 void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
         return;
     screen.setGrillScore(100);
@@ -469,7 +469,7 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
 void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    Screen screen(self);
+    GiveScreen screen(self);
     if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
         return;
     screen.setDoughScore(100);
