@@ -15,7 +15,7 @@
 #include <functional>
 #include <map>
 
-namespace tvmplus::gametest {
+namespace tvmplus::gametest::servingtest {
 namespace {
 
 using tvmplus::array_test::NativeFunction;
@@ -793,4 +793,4 @@ TEST_F(ServingTest, TheDeliveryBackdropFollowsTheUpscaleAndTheMonth)
 }
 
 } // namespace
-} // namespace tvmplus::gametest
+} // namespace tvmplus::gametest::servingtest
