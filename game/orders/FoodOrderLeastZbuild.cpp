@@ -75,6 +75,8 @@ void FoodOrder_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodE
     o.setPlaceables(game::objectOf(game::newVectorOf(t, "verodIred.models.PlaceableTopping")));
     const Atom clip = construct(t, "vexa.display.MovieClip");
     o.setClip(foodorderleast::clipOf(clip));
+    game::stations::setFlag(t, clip, "mouseEnabled", false);
+    game::stations::setFlag(t, clip, "mouseChildren", false);
     // The plate's cookies, then the darids and the placed toppings over them.
     for (const auto setter : { &foodorderleast::Order::setPlateClip, &foodorderleast::Order::setToppingHolder,
              &foodorderleast::Order::setPlaceableHolder }) {

@@ -463,7 +463,14 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     // 4: the large bin waits above, its flavour inside.
     const Atom large = construct(t, "icecream_bin_large");
     b.setIceCreamLargeBin(static_cast<MovieClipObject*>(game::objectOf(large)));
-    const Atom inside = libraryClip(t, game::join(t, { flavour, textAtom(t, "_inside") })->toAtom());
+    // Like everything in the holder it takes no touch: the station's own
+    // clip does.
+    for (const Atom part : { large, get(t, large, "holder"), get(t, large, "dots") }) {
+        setFlag(t, part, "mouseEnabled", false);
+        setFlag(t, part, "mouseChildren", false);
+    }
+    const Atom inside
+        = libraryClip(t, game::join(t, { flavour, textAtom(t, "_inside") })->toAtom(), false, false);
     b.setIceCreamLargeBinInside(static_cast<MovieClipObject*>(game::objectOf(inside)));
     setNumber(t, inside, "x", 15.5);
     setNumber(t, inside, "y", 23.8);

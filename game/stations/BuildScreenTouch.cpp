@@ -155,6 +155,7 @@ void BuildScreen_clickScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     Build b(self);
+    trace(t, { textAtom(t, "DEBUG CLICK "), get(t, p_e, "target"), get(t, get(t, p_e, "target"), "name") });
     if (!buildtouch::listening(self) || atomIsNullOrUndefined(p_e))
         return;
     if ((inMode(self, b.MODE_DARID()) && b.selectedIceCream() && b.iceCreamLargeBin())

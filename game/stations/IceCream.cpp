@@ -58,7 +58,8 @@ void IceCream_setupDarid(ScriptObject* self, double p_x, double p_y, MethodEnv*)
     Toplevel* t = self->toplevel();
     icecreamdarid::Darid d(self);
     // 1
-    const Atom clip = libraryClip(t, game::join(t, { atomOf(d.type()), textAtom(t, "_plop") })->toAtom());
+    const Atom clip
+        = libraryClip(t, game::join(t, { atomOf(d.type()), textAtom(t, "_plop") })->toAtom(), false, false);
     d.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     scaleBoth(t, clip, d.percentScore() / 100 * 1.11);
     setNumber(t, clip, "x", p_x);

@@ -93,7 +93,8 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     // 2: the ball, hidden and tiny until the first stroke.
     const Atom clip = game::construct(t, "iceCreamScooperMC");
     sc.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    const Atom ball = libraryClip(t, game::join(t, { atomOf(sc.type()), textAtom(t, "_plop") })->toAtom());
+    const Atom ball
+        = libraryClip(t, game::join(t, { atomOf(sc.type()), textAtom(t, "_plop") })->toAtom(), false, false);
     sc.setIceCreamClip(static_cast<MovieClipObject*>(game::objectOf(ball)));
     setFlag(t, get(t, ball, "base"), "visible", false);
     scaleBoth(t, ball, 0.01);
@@ -102,8 +103,10 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     call(t, get(t, clip, "holder"), "addChild", { ball });
     setFlag(t, ball, "visible", false);
     // 3
-    setFlag(t, clip, "mouseEnabled", false);
-    setFlag(t, clip, "mouseChildren", false);
+    for (const Atom part : { clip, get(t, clip, "holder") }) {
+        setFlag(t, part, "mouseEnabled", false);
+        setFlag(t, part, "mouseChildren", false);
+    }
     scaleBoth(t, clip, sc.scoopingScale());
     setNumber(t, clip, "x", sc.startOffscreenX());
     setNumber(t, clip, "y", sc.startOffscreenY());
