@@ -213,6 +213,17 @@ TEST_F(IceCreamScooperTest, ADaridFallsFasterToItsRestingPlaceAndSitsByTheCookie
         call(falling, "updateDarid");
         EXPECT_EQ(get(falling, "isDoneLanding"), kTrueAtom);
         EXPECT_EQ(numberOf(get(clip, "base"), "scaleX"), 1);
+        // From higher up the speed stops growing at 30.
+        const Atom high = darid(one, 153);
+        put(get(high, "clip"), "y", num(-1000));
+        double last = -1000;
+        for (int frame = 0; frame < 12; ++frame) {
+            call(high, "updateDarid");
+            const double y = numberOf(get(high, "clip"), "y");
+            EXPECT_LE(y - last, 30);
+            last = y;
+        }
+        EXPECT_EQ(numberOf(high, "fallSpeed"), 30);
         const struct {
             int cookies;
             double x, y;
