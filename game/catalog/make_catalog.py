@@ -737,10 +737,16 @@ def symbol_rows(tables):
 # the symbol d (18 frames of doneness, 11 the baked look, the dough bin's sign)
 # with its bin's back and front rims; a mixable m is the symbol m (the same
 # frames, the mix-in dots over a cookie), its bin's contents "bin_" + m and its
-# lid m + "_lid".
+# lid m + "_lid". An ice cream's art is described with its colours below.
 DONENESS = ["#F8E8C8", "#F4E0BC", "#F0D8B0", "#ECD0A4", "#E8C898", "#E4C08C", "#E0B880", "#DCB074", "#D8A868",
             "#D4A05C", "#C89050", "#BC8448", "#B07840", "#A46C38", "#986030", "#8C5428", "#804820", "#743C18"]
 MIX_DOTS = ["#803018"] * 10 + ["#602410"] * 8
+# An ice cream i is its bins' picture i + "_inside" and its darid i + "_plop"
+# (the ball over its foot), in a colour of its own: the three first flavours
+# look like themselves, the others take one of the list by their name.
+ICECREAM_LOOKS = {"icecream_vanilla": "#F8F0D0", "icecream_chocolate": "#8C5A3C", "icecream_strawberry": "#F4B8C8"}
+ICECREAM_COLOURS = ["#F8F0D0", "#8C5A3C", "#F4B8C8", "#88B8E8", "#E890A8", "#B8D890", "#E8D0A8", "#C8E8D0",
+                    "#D0C8C0", "#A08070", "#F0A060", "#F06070", "#C0A0E0"]
 
 
 def food_art_rows(food):
@@ -754,6 +760,11 @@ def food_art_rows(food):
             out.append("\t".join([value, "18", "-", "-", "-16,-16,32,32", "/".join(MIX_DOTS), "1"]))
             out.append("\t".join(["bin_" + value, "1", "-", "-", "0,0,48,40", "#A05030", "-"]))
             out.append("\t".join([value + "_lid", "1", "-", "-", "0,0,48,40", "#B0B8C0", "-"]))
+        elif constant.startswith("ICECREAM_"):
+            colour = ICECREAM_LOOKS.get(value, ICECREAM_COLOURS[sum(map(ord, value)) % len(ICECREAM_COLOURS)])
+            out.append("\t".join([value + "_inside", "1", "-", "-", "0,0,300,200", colour, "-"]))
+            out.append("\t".join([value + "_plop", "1", "-", "ball=holder@0,-40,1,1;base=holder@0,0,1,1",
+                                   "-42,-80,84,84", colour, "-"]))
     return out
 
 
