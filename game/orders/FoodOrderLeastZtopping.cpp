@@ -42,7 +42,7 @@ double FoodOrder_getPlaceableTargetRotation(ScriptObject* self, double p_x, Meth
     for (uint32_t i = 0; i < game::lengthOf(t, scoops->toAtom()); ++i) {
         const Atom darid = game::elementAt(t, scoops->toAtom(), i);
         const double reach = 47 * foodorderleast::numberAt(t, darid, "percentScore") / 100;
-        const double dx = foodorderleast::numberAt(t, darid, "x") - p_x;
+        const double dx = foodorderleast::numberAt(t, game::get(t, darid, "clip"), "x") - p_x;
         if (std::fabs(dx) <= reach && (best < 0 || std::fabs(dx) < best)) {
             best = std::fabs(dx);
             rotation = reach > 0 ? dx / reach * -30 : 0;
