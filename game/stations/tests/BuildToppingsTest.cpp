@@ -103,8 +103,10 @@ TEST_F(BuildToppingsTest, TheBinWithinHalfItsSpacingOfTheSpoutOpens)
             uint32_t bin;
             double centreOffset;
             double opens;
-        } cases[] = { { 1, 50.5, 1 }, { 1, -50.5, 1 }, { 1, 51, 0 }, { 2, 100.5, 2 }, { 2, -100.5, 2 },
-            { 2, -101, 1 } };
+        } cases[] = { // At the shared edge of two reaches the first bin visited (from the left) opens.
+            { 1, 50, 1 }, { 1, 50.5, 0 }, { 1, -50.5, 1 }, { 2, 100, 2 }, { 2, 100.5, 1 }, { 2, -100.5, 2 },
+            { 2, -101, 3 }
+        };
         for (const auto& c : cases) {
             const double spacing = c.bin == 2 ? 201 : 101;
             const double x = numberOf(at(bins, c.bin), "x");

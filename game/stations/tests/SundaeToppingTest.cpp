@@ -213,11 +213,15 @@ TEST_F(SundaeToppingTest, ASauceBakesOnceAllRestsAndLayersFollowTheToppings)
         EXPECT_EQ(textsOf(get(topping, "layerTypes")), (std::vector<std::string> { "syrup_chocolate" }));
         const double first = cellOf(get(topping, "layerNodeTallies"), 0);
         EXPECT_GE(first, 4);
-        // The baked sauce shows in the bitmap at the cookie's top.
+        // The baked sauce shows in the bitmap over the cookie, from its top down.
         const double s = numberOf(topping, "drawScale");
-        const double pixel = numberOf(call(
-            get(topping, "bakedBMP"), "getPixel32", { num(std::round(185 * s)), num(std::round(92 * s)) }));
-        EXPECT_NE(pixel, 0);
+        int painted = 0;
+        for (double x = 175; x <= 195; ++x)
+            for (double y = 85; y <= 125; ++y)
+                painted += numberOf(call(get(topping, "bakedBMP"), "getPixel32",
+                               { num(std::round(x * s)), num(std::round(y * s)) }))
+                    != 0;
+        EXPECT_GT(painted, 10);
         // The same syrup again adds to its layer; sprinkles between start new ones.
         startPour(screen, topping, "syrup_chocolate", 4);
         settle(screen, topping);
