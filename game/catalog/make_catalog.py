@@ -737,7 +737,10 @@ def symbol_rows(tables):
 # the symbol d (18 frames of doneness, 11 the baked look, the dough bin's sign)
 # with its bin's back and front rims; a mixable m is the symbol m (the same
 # frames, the mix-in dots over a cookie), its bin's contents "bin_" + m and its
-# lid m + "_lid". An ice cream's art is described with its colours below.
+# lid m + "_lid". A syrup s is also its bottle s in a topping bin; a shaker t
+# (and a mixable, which pours as one) its shaker "shake_" + t and its pieces
+# "shaker_" + t + "_pieces"; plain sauce falls as "topping_sauce_chunk". An
+# ice cream's art is described with its colours below.
 DONENESS = ["#F8E8C8", "#F4E0BC", "#F0D8B0", "#ECD0A4", "#E8C898", "#E4C08C", "#E0B880", "#DCB074", "#D8A868",
             "#D4A05C", "#C89050", "#BC8448", "#B07840", "#A46C38", "#986030", "#8C5428", "#804820", "#743C18"]
 MIX_DOTS = ["#803018"] * 10 + ["#602410"] * 8
@@ -765,7 +768,19 @@ def food_art_rows(food):
             out.append("\t".join([value + "_inside", "1", "-", "-", "0,0,300,200", colour, "-"]))
             out.append("\t".join([value + "_plop", "1", "-", "ball=holder@0,-40,1,1;base=holder@0,0,1,1",
                                    "-42,-80,84,84", colour, "-"]))
+        if constant.startswith("SYRUP_"):
+            out.append("\t".join([value, "1", "-", POUR_PARTS, "0,0,56,52", "#C06048", "-"]))
+        elif constant.startswith(("SHAKER_", "MIXABLE_")):
+            out.append("\t".join(["shake_" + value, "1", "-", POUR_PARTS, "0,0,56,52", "#8090C0", "-"]))
+            out.append("\t".join(["shaker_" + value + "_pieces", "4", "-", "-", "-3,-3,6,6",
+                                   "#E04040/#40A040/#4060E0/#E0C040", "1,2,3,4"]))
+    out.append("\t".join(["topping_sauce_chunk", "1", "-", "-", "-2,-2,4,4", "#603018", "-"]))
     return out
+
+
+# A syrup's bottle and a shaker in their bins: the hidden backing and the
+# nozzle that extends over the spout.
+POUR_PARTS = "bg=clip@0,0,56,52;nozzle=clip@20,38,16,14"
 
 
 # A special's logo, "specials_" + tag + "_logo", shows its title as its

@@ -48,8 +48,9 @@ class BrokenTables(unittest.TestCase):
         # the backdrop's parts; then the head pieces of clothing rows 1-177.
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
         # Then one tint part and the garments' 1523 layers and decals; and a logo a special; then
-        # three rows a dough (8) and a mixable (46) for the dough station.
-        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46))
+        # three rows a dough (8) and a mixable (46) for the dough station; then the topping bins'
+        # bottle a syrup (19), shaker and pieces a shaker or mixable (6 + 46) and the sauce chunk.
+        self.assertEqual(len(rows), 157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46) + 19 + 2 * (6 + 46) + 1)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["cookie_regular"], frames["mix_chocolatechips"]), (18, 18))
         for name in ("cookie_regular_doughbin_back", "cookie_regular_doughbin_front", "bin_mix_chocolatechips",

@@ -5,6 +5,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "runtime/vm/core/CountedRefs.h"
 
 namespace tvmplus {
 
@@ -17,7 +18,10 @@ GraphicsObject* GraphicsObject::graphicsOf(DisplayObjectObject* owner, GraphicsO
         = static_cast<PlayerToplevel*>(owner->toplevel())->platformClass(platformlib::classes::Graphics);
     auto* made = atomPointer<GraphicsObject>(graphicsClass->construct(0, argv));
     owner->gc()->writeBarrier(made, &made->m_owner, owner);
-    owner->gc()->writeBarrier(owner, &slot, made);
+    // The owner keeps its graphics in a counted field, so a reap between two
+    // reads of the getter does not free what the owner still points to (an
+    // owner that dies leaves it to the next collection).
+    storeCountedField(owner->gc(), owner, &slot, made);
     return made;
 }
 

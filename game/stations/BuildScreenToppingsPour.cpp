@@ -1,0 +1,310 @@
+// game/stations/BuildScreenToppingsPour.cpp: the build station's side of a
+// topping: the spout's x under the open bin, the plate slid under it, a drop
+// aimed, released and landed, and a pour started with its capacity by the
+// cookies on the plate and its looping sound, then finished.
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
+#include "game/stations/BuildScreenToppingsParts.h"
+#include "game/stations/StationParts.h"
+#include "media/sound/natives/SoundChannelObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using namespace game::stations;
+
+namespace buildpour {
+
+Atom orderOf(ScriptObject* self)
+{
+    return atomOf(buildtoppings::Screen(self).currentOrder());
+}
+
+// A current order with a topping system that still takes toppings.
+bool orderTakesToppings(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom order = orderOf(self);
+    return !atomIsNullOrUndefined(order) && !atomIsNullOrUndefined(get(t, order, "topping"))
+        && !isTrue(t, order, "isDoneTopping");
+}
+
+void stopScrolling(ScriptObject* self)
+{
+    if (buildtoppings::Screen(self).isScrollingBins())
+        call(self->toplevel(), buildtoppings::me(self), "releaseBins", { kNullAtom, kTrueAtom });
+}
+
+void draggerHome(ScriptObject* self)
+{
+    buildtoppings::Screen s(self);
+    setNumber(self->toplevel(), atomOf(s.orderDragger()), "x", s.orderTargetX());
+}
+
+// A topping's capacity for the cookies on the plate: half as much again
+// for two, twice as much for three or more.
+double capacityFor(double capacity, double cookies, double* countOut)
+{
+    if (cookies == 2) {
+        *countOut = 2;
+        return std::ceil(capacity * 1.5);
+    }
+    if (cookies >= 3) {
+        *countOut = 3;
+        return std::ceil(capacity * 2);
+    }
+    *countOut = 1;
+    return capacity;
+}
+
+} // namespace buildpour
+
+double BuildScreen_getPouringX(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    const double open = s.openWhichBin();
+    ScriptObject* clips = s.binClips();
+    if (open == -1 || open < 0 || !clips || open >= game::lengthOf(t, clips->toAtom()))
+        return 240;
+    const Atom bin = buildtoppings::binClip(self, open);
+    return std::floor(numberAt(t, bin, "x") + numberAt(t, bin, "width") / 2
+        + numberAt(t, buildtoppings::binholderOf(self), "x") + 0.5);
+}
+
+void BuildScreen_startDraggingOrder(
+    ScriptObject* self, double p_touchPointID, bool p_resetDragger, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    // 1
+    if (p_resetDragger)
+        buildpour::draggerHome(self);
+    // 2
+    trace(t,
+        { textAtom(t, "START DRAGGING ORDER.  BEFORE DRAG: ORDER AT "),
+            get(t, get(t, buildpour::orderOf(self), "clip"), "x") });
+    // 3
+    s.setIsDraggingOrder(true);
+    const Atom rect = atomOf(s.dragRect());
+    setNumber(t, rect, "x",
+        numberOf(t, call(t, buildtoppings::me(self), "getPouringX")) - s.orderTargetDragBounds());
+    // 4
+    const Atom dragger = atomOf(s.orderDragger());
+    if (!buildtoppings::isMultiTouch(self)) {
+        call(t, dragger, "startDrag", { kFalseAtom, rect });
+    } else if (s.dragTouchPointID() == -1) {
+        const int32_t id = t->core()->atomToInt32(number(t, p_touchPointID));
+        call(t, dragger, "startTouchDrag", { intToAtom(id), kFalseAtom, rect });
+        s.setDragTouchPointID(id);
+    }
+}
+
+void BuildScreen_startAimingDrop(ScriptObject* self, String* p_name, double p_touchPointID, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    // 1, 2
+    buildpour::stopScrolling(self);
+    if (!buildpour::orderTakesToppings(self))
+        return;
+    // 3
+    s.setIsAimingDrop(true);
+    s.setWhichDrop(p_name);
+    // 4
+    call(t, buildtoppings::me(self), "startDraggingOrder", { number(t, p_touchPointID), kTrueAtom });
+    setFlag(t, buildpour::orderOf(self), "isToppingDragging", true);
+    // 5
+    playEffect(t, buildtoppings::moduleOf(self), "buttonclick.wav");
+}
+
+void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    const Atom module = buildtoppings::moduleOf(self);
+    const Atom order = buildpour::orderOf(self);
+    // 1
+    trace(t, { textAtom(t, "RELEASE DROP!") });
+    if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "topping")) || !s.whichDrop())
+        return;
+    const Atom topping = get(t, order, "topping");
+    const Atom drop = atomOf(s.whichDrop());
+    // 2
+    const Atom placeable = construct(t, "verodIred.models.PlaceableTopping",
+        { module, drop, atomOf(s.clip()), number(t, 0), number(t, 0) });
+    const Atom piece = get(t, placeable, "clip");
+    // 3
+    const bool isLong = buildtoppings::foodTest(t, "isLongDrop", drop);
+    const double dropY = s.binHeight() - numberAt(t, piece, "height") / 2 * s.dropScale()
+        - (isLong ? s.longDropPaddingY() : s.dropPaddingY());
+    // 4: inside the order's clip, against its resting place.
+    const Atom orderClip = get(t, order, "clip");
+    const double pouringX = numberOf(t, call(t, buildtoppings::me(self), "getPouringX"));
+    double newX = (pouringX - numberAt(t, orderClip, "x")) / numberAt(t, orderClip, "scaleX");
+    double newY = (dropY - s.orderTargetY()) / numberAt(t, orderClip, "scaleY");
+    const double newTargetX = newX;
+    double newTargetY = std::nan("");
+    // 5
+    if (isLong) {
+        newTargetY = 104 - numberAt(t, piece, "height") / 2;
+        if (newY > newTargetY)
+            newY = newTargetY - 20;
+    } else {
+        const double mapHeightY = numberOf(t, call(t, topping, "getHeightAtX", { number(t, newX) }));
+        if (mapHeightY > 0) {
+            const Atom bounds = call(t, piece, "getBounds", { piece });
+            newTargetY = numberOf(t, call(t, topping, "getHeightAtX", { number(t, newX) }))
+                + numberAt(t, topping, "bitmapY") - (numberAt(t, bounds, "height") + numberAt(t, bounds, "y"))
+                + 20;
+            if (newY > newTargetY)
+                newY = newTargetY - 20;
+        }
+    }
+    // 6
+    call(t, placeable, "dropTopping",
+        { get(t, order, "placeableHolder"), order, number(t, newX), number(t, newY), number(t, newTargetX),
+            number(t, newTargetY), number(t, 0) });
+    call(t, order, "addPlaceableTopping", { placeable });
+    // 7
+    s.setIsAimingDrop(false);
+    s.setIsDroppingDrop(true);
+    // 8: the bin's piece and door pop out of sight and slide back in.
+    game::guarded(
+        [&] {
+            const Atom shown = game::elementAt(t, atomOf(s.binToppings()),
+                uint32_t(numberOf(
+                    t, game::elementAt(t, atomOf(s.binToppingIndexes()), uint32_t(s.openWhichBin())))));
+            setNumber(t, shown, "y", -numberAt(t, shown, "height") - 40);
+            const Atom door = get(t, buildtoppings::binClip(self, s.openWhichBin()), "door");
+            setNumber(t, door, "y", -numberAt(t, door, "height"));
+        },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(t,
+                    { textAtom(t, "ERROR popping the bin's topping/door for "), drop,
+                        textAtom(t, " (Open Bin "), number(t, s.openWhichBin()), textAtom(t, "): "),
+                        game::errorMessage(t, e) }));
+        });
+    // 9
+    playEffect(t, module, "grabtopping.wav");
+    call(t, module, "finishTrainingStep", { number(t, 31) });
+    if (s.trainingBinHilite())
+        call(t, buildtoppings::me(self), "hideBinTrainingHilite");
+}
+
+void BuildScreen_dropFinished(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    s.setIsAimingDrop(false);
+    s.setIsDroppingDrop(false);
+    buildpour::draggerHome(self);
+    const Atom order = buildpour::orderOf(self);
+    if (!atomIsNullOrUndefined(order))
+        setFlag(t, order, "isToppingDragging", false);
+    call(t, buildtoppings::moduleOf(self), "finishTrainingStep", { number(t, 32) });
+}
+
+void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touchPointID, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    const Atom module = buildtoppings::moduleOf(self);
+    // 1
+    buildpour::stopScrolling(self);
+    // 2
+    if (buildpour::orderTakesToppings(self)) {
+        const Atom order = buildpour::orderOf(self);
+        s.setSelectedTopping(p_name);
+        const Atom record = call(t, get(t, module, "toppingData"), "getToppingItemData", { atomOf(p_name) });
+        s.setToppingData(game::objectOf(record));
+        double count = 1;
+        const double capacity = buildpour::capacityFor(
+            numberAt(t, record, "capacity"), numberOf(t, call(t, order, "getCookieAmount")), &count);
+        s.setToppingCapacity(capacity);
+        trace(t,
+            { textAtom(t, "Start Pouring "), atomOf(p_name), textAtom(t, ", Cookies :"), number(t, count),
+                textAtom(t, ", Capacity: "), number(t, capacity) });
+        s.setToppingRemaining(capacity);
+        call(t, get(t, order, "topping"), "startPouring");
+    }
+    // 3
+    const Atom order = buildpour::orderOf(self);
+    if (atomIsNullOrUndefined(order) || call(t, order, "isPouring") != kTrueAtom)
+        return;
+    call(t, buildtoppings::me(self), "startDraggingOrder", { number(t, p_touchPointID), kTrueAtom });
+    s.setIsPouring(true);
+    const Atom name = atomOf(p_name);
+    call(t, buildtoppings::me(self), "playPouringSound",
+        { textAtom(t,
+            buildtoppings::foodTest(t, "isWhippedTopping", name) ? "whippedcream.wav"
+                : buildtoppings::foodTest(t, "isSyrup", name)    ? "squeeze_bottle.wav"
+                                                                 : "pour_solid.wav") });
+    call(t, module, "finishTrainingStep", { number(t, 25), number(t, 28) });
+}
+
+void BuildScreen_pouringFinished(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    const Atom dragger = atomOf(s.orderDragger());
+    if (buildtoppings::isMultiTouch(self)) {
+        call(t, dragger, "stopTouchDrag", { intToAtom(s.dragTouchPointID()) });
+        s.setDragTouchPointID(-1);
+    } else {
+        call(t, dragger, "stopDrag");
+    }
+    buildpour::draggerHome(self);
+    s.setIsDraggingOrder(false);
+    s.setIsPouring(false);
+    call(t, buildtoppings::me(self), "stopPouringSound");
+    call(t, buildtoppings::moduleOf(self), "finishTrainingStep", { number(t, 26), number(t, 29) });
+}
+
+void BuildScreen_playPouringSound(ScriptObject* self, String* p_name, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    call(t, buildtoppings::me(self), "stopPouringSound");
+    game::guarded(
+        [&] {
+            const Atom channel = call(t, get(t, buildtoppings::moduleOf(self), "soundManager"), "playSound",
+                { atomOf(p_name), kTrueAtom, number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
+            s.setPouringSound(static_cast<SoundChannelObject*>(game::objectOf(channel)));
+        },
+        [&](const ScriptException&) {
+            trace(t, { textAtom(t, "Error playing Pouring Sound") });
+            s.setPouringSound(nullptr);
+        });
+}
+
+void BuildScreen_stopPouringSound(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    buildtoppings::Screen s(self);
+    if (SoundChannelObject* channel = s.pouringSound())
+        game::guarded([&] { call(t, channel->toAtom(), "stop"); },
+            [&](const ScriptException&) { trace(t, { textAtom(t, "Error stopping pouring sound...") }); });
+    s.setPouringSound(nullptr);
+}
+
+bool BuildScreen_isPlayingPouringSound(ScriptObject* self, MethodEnv*)
+{
+    return buildtoppings::Screen(self).pouringSound() != nullptr;
+}
+
+} // namespace tvmplus

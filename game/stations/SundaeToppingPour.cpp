@@ -1,0 +1,502 @@
+// game/stations/SundaeToppingPour.cpp: one frame of the poured toppings:
+// blobs made at the spout every drop-rate frames (with fillers where the
+// stream swept), falling, sliding (whipped pieces) and coming to rest on the
+// height maps; pieces are baked as they rest, a sauce once all of it rests.
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
+#include "game/stations/StationParts.h"
+#include "game/stations/SundaeToppingParts.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+using namespace game::stations;
+
+namespace sundaepour {
+
+double random(Toplevel* t)
+{
+    return numberOf(t, call(t, game::definition(t, "Math"), "random"));
+}
+
+bool colliding(ScriptObject* self, double x, double y)
+{
+    Toplevel* t = self->toplevel();
+    return call(t, sundae::me(self), "isColliding", { number(t, x), number(t, y) }) == kTrueAtom;
+}
+
+double targetHeight(ScriptObject* self, double x, double depth)
+{
+    Toplevel* t = self->toplevel();
+    return numberOf(t, call(t, sundae::me(self), "getTargetHeightAtX", { number(t, x), number(t, depth) }));
+}
+
+bool isSauce(ScriptObject* self)
+{
+    return call(self->toplevel(), sundae::me(self), "toppingIsSauce", { kNullAtom }) == kTrueAtom;
+}
+
+void moveClip(Toplevel* t, Atom clip, double x, double y)
+{
+    if (atomIsNullOrUndefined(clip))
+        return;
+    setNumber(t, clip, "x", x);
+    setNumber(t, clip, "y", y);
+}
+
+Atom matrix(Toplevel* t)
+{
+    return construct(t, "vexa.geom.Matrix");
+}
+
+// A blob's piece clip, a new instance of the record's library piece.
+Atom newPiece(Toplevel* t, Atom data)
+{
+    return construct(game::definition(t, stringOf(get(t, data, "pieceName"))));
+}
+
+void endLastBlob(ScriptObject* self)
+{
+    ArrayObject* coords = sundae::Topping(self).coords();
+    if (const uint32_t n = sundae::length(coords))
+        setFlag(self->toplevel(), coords->getUintProperty(n - 1), "end", true);
+}
+
+enum class Mode { Fall, Slide, Margin };
+
+} // namespace sundaepour
+
+void SundaeTopping_addBlob(
+    ScriptObject* self, double p_forcedX, double p_forcedY, double p_forcedSpeed, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    sundae::Topping top(self);
+    const Atom bs = sundae::buildScreenOf(self);
+    const Atom fo = atomOf(top.foodOrder());
+    const Atom foClip = get(t, fo, "clip");
+    const Atom data = sundae::dataOf(self);
+    const double scaleX = numberAt(t, foClip, "scaleX");
+    const double scaleY = numberAt(t, foClip, "scaleY");
+    // 1, 2
+    const double pouringX = numberOf(t, call(t, bs, "getPouringX"));
+    double defX
+        = sundae::nearest((pouringX - (numberAt(t, fo, "buildTargetX") + top.bitmapX() * scaleX)) / scaleX);
+    double defY = sundae::nearest(
+        (top.startPouringY() - (numberAt(t, bs, "orderTargetY") + top.bitmapY() * scaleY)) * scaleY);
+    const Atom bmp = atomOf(top.bakedBMP());
+    const double bmpWidth = numberAt(t, bmp, "width");
+    const double bmpHeight = numberAt(t, bmp, "height");
+    if (defX < 0)
+        defX = 0;
+    else if (defX > bmpWidth)
+        defX = bmpWidth;
+    if (defY >= 0 && defY > bmpHeight)
+        defY = bmpHeight;
+    // 3
+    const bool sauce = sundaepour::isSauce(self);
+    if (sauce)
+        defX += std::sin(top.squirtWaveAngle()) * top.squirtWaveRange();
+    // 4
+    const bool forced = p_forcedX != -1;
+    const double x = p_forcedX > -1 ? p_forcedX : defX;
+    const double y = p_forcedY > -1 ? p_forcedY : defY;
+    const double speed = p_forcedSpeed > -1 ? p_forcedSpeed : 0;
+    // 5, 6
+    if (!forced)
+        call(t, sundae::me(self), "adjustFallingLayer");
+    const bool hit = sundaepour::colliding(self, x, y);
+    // 7: fillers join a swept stream to its last blob.
+    ArrayObject* coords = top.coords();
+    if (!hit && sundae::length(coords) && !forced
+        && call(t, sundae::me(self), "toppingCanInbetween", { kNullAtom }) == kTrueAtom) {
+        const Atom last = coords->getUintProperty(sundae::length(coords) - 1);
+        if (!sundae::blobIs(t, last, "end")) {
+            const double lastX = sundae::blobNumber(t, last, "x");
+            const double lastY = sundae::blobNumber(t, last, "y");
+            const double lastSpeed = sundae::blobNumber(t, last, "speed");
+            const double dx = x - lastX;
+            const double dy = y - lastY;
+            const double n = std::floor(std::floor(std::sqrt(dx * dx + dy * dy)) / (sauce ? 10 : 15));
+            for (double k = 1; n > 1 && k < n; ++k) {
+                const double fx = lastX + dx / n * k;
+                const double fy = lastY + dy / n * k;
+                if (!(0 < fx && fx < top.bitmapWidth() && 0 < fy && fy < top.bitmapHeight()))
+                    continue;
+                if (!sauce)
+                    trace(t, { textAtom(t, "FILLER BLOB "), number(t, k) });
+                call(t, sundae::me(self), "addBlob",
+                    { number(t, fx), number(t, fy), number(t, lastSpeed - lastSpeed / n * k) });
+            }
+        }
+    }
+    const auto remaining = [&] { return numberAt(t, bs, "toppingRemaining"); };
+    const bool make = [&] {
+        // 8
+        if (remaining() <= 0)
+            return false;
+        // 9: the stream has reached the bottom.
+        if (y >= top.toppingSurface()) {
+            sundaepour::endLastBlob(self);
+            return false;
+        }
+        // 10: the spout is inside the food.
+        if (hit) {
+            call(t, bs, "stopPouringSound");
+            return false;
+        }
+        return true;
+    }();
+    // 11
+    if (make) {
+        const bool whippedCream = isTrue(t, data, "isWhippedCream");
+        const Atom clip
+            = isTrue(t, data, "isSauce") && !whippedCream ? kNullAtom : sundaepour::newPiece(t, data);
+        double deep = remaining() / numberAt(t, bs, "toppingCapacity");
+        if (whippedCream)
+            deep = deep * 0.5 + 0.5;
+        double origX = x;
+        bool whip = false;
+        if (!atomIsNullOrUndefined(clip)) {
+            const double rotationMin = numberAt(t, data, "rotationMin");
+            const double rotationMax = numberAt(t, data, "rotationMax");
+            setNumber(t, clip, "rotation", rotationMin + (rotationMax - rotationMin) * sundaepour::random(t));
+            // A random frame of the piece, never before its first.
+            const double frames = numberAt(t, clip, "totalFrames");
+            call(t, clip, "gotoAndStop",
+                { number(t, std::max(1.0, std::ceil(sundaepour::random(t) * frames))) });
+            if (whippedCream) {
+                origX = -1;
+                whip = true;
+            }
+        }
+        const Atom blob = construct(t, "Object");
+        setNumber(t, blob, "x", x);
+        setNumber(t, blob, "y", y);
+        setNumber(t, blob, "origX", origX);
+        setNumber(t, blob, "speed", speed);
+        set(t, blob, "clip", clip);
+        setNumber(t, blob, "percentdeep", deep);
+        setFlag(t, blob, "whip", whip);
+        sundae::push(t, coords->toAtom(), blob);
+        setNumber(t, blob, "defaultX", x);
+        if (!atomIsNullOrUndefined(clip) && !isText(get(t, data, "pieceName"), "topping_sauce_chunk")
+            && !(sauce && std::fmod(top.sauceBlobTimer(), 2) == 1))
+            call(t, atomOf(top.fallingBlobs()), "addChild", { clip });
+        setNumber(t, bs, "toppingRemaining", remaining() - 1);
+        if (call(t, bs, "isPlayingPouringSound") != kTrueAtom) {
+            const Atom type = get(t, data, "type");
+            call(t, bs, "playPouringSound",
+                { textAtom(t,
+                    sundae::foodTest(t, "isWhippedTopping", type) ? "whippedcream.wav"
+                        : isTrue(t, data, "isSauce")              ? "squeeze_bottle.wav"
+                                                                  : "pour_solid.wav") });
+        }
+        top.setSauceBlobTimer(top.sauceBlobTimer() + 1);
+    }
+    // 13: the bin is empty.
+    if (!forced && remaining() <= 0) {
+        setNumber(t, bs, "toppingRemaining", 0);
+        call(t, sundae::me(self), "stopPouring", { kTrueAtom });
+    }
+}
+
+void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    sundae::Topping top(self);
+    const Atom bs = sundae::buildScreenOf(self);
+    const Atom fo = atomOf(top.foodOrder());
+    const Atom foClip = get(t, fo, "clip");
+    const Atom module = atomOf(top.gameObj());
+    const Atom data = sundae::dataOf(self);
+    // 1
+    top.setWhichColor(0);
+    top.setLastCurveDir(-1);
+    // 2
+    const double shiftX
+        = (numberAt(t, fo, "buildTargetX") - numberAt(t, foClip, "x")) / numberAt(t, foClip, "scaleX");
+    // 3
+    const bool sauce = sundaepour::isSauce(self);
+    if (top.isPouring()) {
+        if (sauce)
+            top.setSquirtWaveAngle(top.squirtWaveAngle() + top.squirtWaveSpeed());
+        double rate = numberAt(t, data, "dropRate");
+        if (isTrue(t, module, "training") && isText(atomOf(top.currentTopping()), "sprinkles"))
+            rate = 2;
+        if (std::fmod(top.rateTimer(), rate) == 0 && numberAt(t, bs, "toppingRemaining") > 0)
+            call(t, sundae::me(self), "addBlob", { number(t, -1), number(t, -1), number(t, -1) });
+        top.setRateTimer(top.rateTimer() + 1);
+    }
+    // 4
+    const bool isWhip = call(t, sundae::me(self), "toppingIsWhipped") == kTrueAtom;
+    const double maxSpeed = numberAt(t, data, "maxSpeed");
+    const double padX = numberAt(t, data, "collisionPaddingX");
+    const double padY = numberAt(t, data, "collisionPaddingY");
+    const bool flat = sauce && call(t, sundae::me(self), "toppingIsFlatSauce") == kTrueAtom;
+    // 5
+    const Atom falling = atomOf(top.fallingBlobs());
+    const Atom draw = atomOf(top.fallingBlobsDraw());
+    const Atom draw2 = atomOf(top.fallingBlobsDraw2());
+    for (const Atom each : { falling, draw, draw2 })
+        call(t, get(t, each, "graphics"), "clear");
+    const Atom commands = atomOf(top.drawCommands());
+    const Atom coordsOfLine = atomOf(top.drawCoords());
+    const Atom sheenCommands = atomOf(top.sheenCommands());
+    const Atom sheenCoords = atomOf(top.sheenCoords());
+    for (const Atom path : { commands, coordsOfLine, sheenCommands, sheenCoords })
+        set(t, path, "length", number(t, 0));
+    // 6
+    ArrayObject* coords = top.coords();
+    double landed = 0;
+    for (uint32_t i = 0; i < sundae::length(coords);) {
+        const Atom b = coords->getUintProperty(i);
+        int64_t idx = i;
+        const Atom clip = get(t, b, "clip");
+        const bool hasClip = !atomIsNullOrUndefined(clip);
+        bool moved = false;
+        // 7
+        if (!sundae::blobIs(t, b, "done"))
+            setNumber(t, b, "x", sundae::nearest(sundae::blobNumber(t, b, "defaultX") + shiftX));
+        double bx = sundae::blobNumber(t, b, "x");
+        double by = sundae::blobNumber(t, b, "y");
+        // 8
+        const double cy = by + padY;
+        const bool cL = sundaepour::colliding(self, bx - padX, cy);
+        const bool cR = sundaepour::colliding(self, bx + padX, cy);
+        const bool cC = sundaepour::colliding(self, bx, cy);
+        const double tgt = sundaepour::targetHeight(self, bx, sundae::blobNumber(t, b, "percentdeep"));
+        const double halfW = hasClip ? numberAt(t, clip, "width") / 2 : 0;
+        // 9
+        if (bx < halfW) {
+            bx = halfW;
+            setNumber(t, b, "x", bx);
+            trace(t, { textAtom(t, "OFF LEFT, NUDGE RIGHT") });
+        } else if (bx > top.bitmapWidth() - halfW) {
+            bx = top.bitmapWidth() - halfW;
+            setNumber(t, b, "x", bx);
+            trace(t, { textAtom(t, "OFF RIGHT, NUDGE LEFT") });
+        }
+        // 10
+        const bool reached = by >= tgt || by >= top.toppingSurface();
+        if (sauce && sundae::blobIs(t, b, "done")) {
+            // 11
+            landed += 1;
+        } else if (by == top.toppingSurface() || (isWhip && cL && cR && cC && reached)
+            || (!isWhip && reached)) {
+            // 12
+            sundaepour::moveClip(t, clip, bx, by);
+            const uint32_t layer = sundae::layerOfCurrent(self);
+            if (!top.anyParticlesOnCookie() && by >= top.cookieStartingY()) {
+                top.setAnyParticlesOnCookie(true);
+                game::logError(
+                    t, game::text(t, "----THIS PARTICLE LANDED ON COOKIE!  CAN NO LONGER GET 100%!"));
+            }
+            if (!sauce) {
+                if (hasClip) {
+                    const Atom m = sundaepour::matrix(t);
+                    call(t, m, "rotate",
+                        { number(t, numberAt(t, clip, "rotation") * std::numbers::pi / 180) });
+                    call(t, m, "translate", { number(t, bx), number(t, by) });
+                    call(t, m, "scale", { number(t, top.drawScale()), number(t, top.drawScale()) });
+                    call(t, atomOf(top.bakedBMP()), "draw",
+                        { clip, m, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
+                    if (isChildOf(t, clip, falling))
+                        call(t, falling, "removeChild", { clip });
+                }
+                call(t, sundae::me(self), "saveNodeDistribution",
+                    { number(t, layer), number(t, bx), get(t, b, "origX"), kFalseAtom, get(t, b, "whip") });
+                if (hasClip && sundae::foodTest(t, "isWhippedTopping", atomOf(top.currentTopping())))
+                    call(t, sundae::me(self), "addToHeightMap",
+                        { get(t, clip, "x"), get(t, clip, "y"), get(t, data, "heightMapRadiusX"),
+                            get(t, data, "heightMapRadiusY"), get(t, clip, "rotation"), kFalseAtom });
+                set(t, b, "clip", kNullAtom);
+                call(t, sundae::me(self), "redrawMainBitmap");
+                call(t, coords->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
+                idx = int64_t(i) - 1;
+            } else {
+                setFlag(t, b, "done", true);
+                call(t, sundae::me(self), "saveNodeDistribution",
+                    { number(t, layer), number(t, bx), get(t, b, "origX"), kTrueAtom, get(t, b, "whip") });
+                if (isWhip)
+                    trace(t, { textAtom(t, "!!!") });
+            }
+        } else {
+            // 13
+            moved = true;
+        }
+        if (moved) {
+            const bool touching = isWhip && (cL || cC || cR);
+            const double left = top.shellBoundsLeft();
+            const double right = top.shellBoundsRight();
+            const double margin = top.shellBoundsMargin();
+            const bool inMargin
+                = touching && ((bx > left && bx < left + margin) || (bx > right - margin && bx < right));
+            const double nudge = numberAt(t, data, "nudgeAmount");
+            const double rotationMin = numberAt(t, data, "rotationMin");
+            const double rotationMax = numberAt(t, data, "rotationMax");
+            const auto turn = [&](double by_) {
+                if (!hasClip)
+                    return;
+                const double r = numberAt(t, clip, "rotation") + by_;
+                setNumber(t, clip, "rotation", by_ < 0 ? std::max(r, rotationMin) : std::min(r, rotationMax));
+            };
+            sundaepour::Mode mode = sundaepour::Mode::Fall;
+            bool sideways = true;
+            if (inMargin) {
+                sundaepour::moveClip(t, clip, bx, by);
+                if (cC) {
+                    if (!cL) {
+                        bx -= sundae::nearest(nudge / 4);
+                        turn(-top.nudgeRotation());
+                    } else if (!cR) {
+                        bx += sundae::nearest(nudge / 4);
+                        turn(top.nudgeRotation());
+                    }
+                }
+                mode = sundaepour::Mode::Margin;
+            } else if (isWhip && !cL && (cC || cR)) {
+                bx -= nudge;
+                turn(-top.nudgeRotation());
+                sundaepour::moveClip(t, clip, bx, by);
+                mode = cC ? sundaepour::Mode::Slide : sundaepour::Mode::Fall;
+            } else if (isWhip && !cR && (cC || cL)) {
+                bx += nudge;
+                turn(top.nudgeRotation());
+                sundaepour::moveClip(t, clip, bx, by);
+                mode = cC ? sundaepour::Mode::Slide : sundaepour::Mode::Fall;
+            } else {
+                sundaepour::moveClip(t, clip, bx, by);
+                sideways = false;
+            }
+            if (sideways) {
+                bx = std::min(std::max(bx, halfW), top.bitmapWidth() - halfW);
+                if (hasClip)
+                    setNumber(t, clip, "x", bx);
+                setNumber(t, b, "x", bx);
+                setNumber(t, b, "defaultX", bx - shiftX);
+                if (isWhip && sundae::blobNumber(t, b, "origX") == -1)
+                    setNumber(t, b, "origX", bx);
+            }
+            if (by < top.toppingSurface()) {
+                double speed = sundae::blobNumber(t, b, "speed");
+                double dy = 0;
+                const double gravity = top.gravity();
+                if (mode == sundaepour::Mode::Slide) {
+                    if (speed < maxSpeed / 2)
+                        speed += gravity;
+                    dy = std::min(speed, maxSpeed / 2);
+                } else if (mode == sundaepour::Mode::Margin) {
+                    if (speed < gravity)
+                        speed += gravity;
+                    dy = std::min(speed, maxSpeed / 3 * 2);
+                } else {
+                    if (speed < maxSpeed)
+                        speed = std::min(speed + gravity, maxSpeed);
+                    dy = speed;
+                }
+                setNumber(t, b, "speed", speed);
+                by = std::min(by + dy, top.toppingSurface());
+                if (!isWhip && by > tgt)
+                    by = tgt;
+                setNumber(t, b, "y", by);
+            }
+        }
+        // 14
+        if (sauce && idx > 0) {
+            const Atom current = coords->getUintProperty(uint32_t(idx));
+            const Atom prev = coords->getUintProperty(uint32_t(idx - 1));
+            if (!sundae::blobIs(t, prev, "end")) {
+                if (flat)
+                    call(t, sundae::me(self), "prepareSauceLine",
+                        { get(t, prev, "x"), get(t, prev, "y"), get(t, current, "x"), get(t, current, "y"),
+                            get(t, current, "done"), get(t, prev, "done"), commands, coordsOfLine,
+                            sheenCommands, sheenCoords, current, prev });
+                else
+                    call(t, sundae::me(self), "drawSauceLine",
+                        { atomOf(top.currentTopping()), get(t, prev, "x"), get(t, prev, "y"),
+                            get(t, current, "x"), get(t, current, "y"), get(t, current, "done"),
+                            get(t, prev, "done"), falling, draw, draw2, current, prev });
+            } else if (flat) {
+                // A new stream starts its own line at its first blob.
+                const Atom moveTo = intToAtom(1);
+                sundae::push(t, commands, moveTo);
+                sundae::push(t, sheenCommands, moveTo);
+                for (const Atom path : { coordsOfLine, sheenCoords }) {
+                    sundae::push(t, path, get(t, current, "x"));
+                    sundae::push(t, path, get(t, current, "y"));
+                }
+            }
+        }
+        i = uint32_t(idx + 1);
+    }
+    // 15
+    if (flat && game::lengthOf(t, commands) > 0) {
+        const double th = numberOf(t,
+            game::elementAt(t,
+                call(t, sundae::me(self), "getSauceThicknessArray",
+                    { atomOf(top.currentTopping()), kTrueAtom }),
+                5));
+        const auto strokePath
+            = [&](Atom clip, double thickness, Atom colour, Atom pathCommands, Atom pathCoords) {
+                  const Atom g = get(t, clip, "graphics");
+                  call(t, g, "lineStyle",
+                      { number(t, thickness), colour, number(t, 1), kFalseAtom, textAtom(t, "normal"),
+                          kNullAtom, kNullAtom, number(t, 3) });
+                  call(t, g, "drawPath", { pathCommands, pathCoords, textAtom(t, "evenOdd") });
+              };
+        strokePath(falling, th + 2, get(t, data, "sauceGlowColor"), commands, coordsOfLine);
+        strokePath(draw, th, game::elementAt(t, get(t, data, "sauceColors"), 0), commands, coordsOfLine);
+        if (game::lengthOf(t, sheenCommands) > 0)
+            strokePath(draw2, 1, game::elementAt(t, get(t, data, "sauceHighlightColors"), 0), sheenCommands,
+                sheenCoords);
+    }
+    // 16
+    const bool allRested = sauce && landed > 0 && landed == sundae::length(coords);
+    if (!allRested) {
+        if (!sauce && sundae::length(coords) == 0 && isTrue(t, bs, "isPouring"))
+            call(t, sundae::me(self), "finishLayer");
+        return;
+    }
+    const uint32_t layer = sundae::layerOfCurrent(self);
+    ArrayObject* tallies = top.layerNodeTallies();
+    sundae::setCell(t, tallies, layer, sundae::cell(tallies, layer) + top.sauceNodeTally());
+    ArrayObject* bins = game::listOf(top.layerNodeDistributions()->getUintProperty(layer));
+    ArrayObject* sauceBins = top.sauceNodeDistributions();
+    for (uint32_t k = 0; k < sundae::length(sauceBins); ++k)
+        sundae::setCell(t, bins, k, sundae::cell(bins, k) + sundae::cell(sauceBins, k));
+    top.setSauceNodeTally(0);
+    top.setSauceNodeDistributions(sundae::emptyBins(t, top.distributionAreas()));
+    const Atom filters = get(t, falling, "filters");
+    set(t, falling, "filters", construct(t, "Array"));
+    const Atom m = sundaepour::matrix(t);
+    call(t, m, "scale", { number(t, top.drawScale()), number(t, top.drawScale()) });
+    call(t, atomOf(top.bakedBMP()), "draw", { falling, m, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
+    set(t, falling, "filters", filters);
+    for (const Atom each : { falling, draw, draw2 })
+        call(t, get(t, each, "graphics"), "clear");
+    call(t, sundae::me(self), "redrawMainBitmap");
+    for (uint32_t k = sundae::length(coords); k-- > 0;) {
+        const Atom b = coords->getUintProperty(k);
+        removeFromParent(t, get(t, b, "clip"));
+        set(t, b, "clip", kNullAtom);
+        call(t, coords->toAtom(), "splice", { number(t, double(k)), number(t, 1) });
+    }
+    call(t, sundae::me(self), "finishLayer");
+}
+
+} // namespace tvmplus
