@@ -149,7 +149,9 @@ void setUp(Toplevel* t, Atom dragger, Point start, Point end)
     moveTo(t, arrow, end);
     const double dx = end.x - start.x;
     const double dy = end.y - start.y;
-    set(t, arrow, "scaleX", number(t, std::min(2.0, std::sqrt(dx * dx + dy * dy) / 250)));
+    // A point not given (NaN) leaves the scale NaN, as the script's min does.
+    const double stretch = std::sqrt(dx * dx + dy * dy) / 250;
+    set(t, arrow, "scaleX", number(t, std::isnan(stretch) ? stretch : std::min(2.0, stretch)));
     set(t, arrow, "rotation", number(t, std::atan2(dy, dx) * 180 / std::numbers::pi));
     for (const Atom part : { hand, pulse, arrow })
         call(t, part, "gotoAndStop", { intToAtom(1) });
