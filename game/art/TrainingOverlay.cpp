@@ -24,7 +24,7 @@
 
 namespace tvmplus {
 
-namespace trainingoverlay {
+namespace trainingframes {
 
 // A coordinate of the drag: one number, or three for the screen widths.
 struct Coordinate {
@@ -96,14 +96,14 @@ constexpr FrameScript kScripts[] = {
     { 33, parlourartlib::trainingMCDispatch::frame33 },
 };
 
-} // namespace trainingoverlay
+} // namespace trainingframes
 
 // The MovieClip constructor, then every frame's method bound to the clip in
 // one addFrameScript call; the arguments stay on the stack, where the
 // collector sees the bound methods until the clip's table holds them.
 void trainingMC_construct(MovieClipObject* self, MethodEnv* env)
 {
-    using trainingoverlay::kScripts;
+    using trainingframes::kScripts;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Atom args[1 + 2 * std::size(kScripts)];
     args[0] = self->toAtom();
@@ -123,22 +123,22 @@ Atom trainingMC_frame1(MovieClipObject* self, MethodEnv*)
 
 Atom trainingMC_frame16(MovieClipObject* self, MethodEnv*)
 {
-    return trainingoverlay::setDrag(self, trainingoverlay::kOven);
+    return trainingframes::setDrag(self, trainingframes::kOven);
 }
 
 Atom trainingMC_frame18(MovieClipObject* self, MethodEnv*)
 {
-    return trainingoverlay::setDrag(self, trainingoverlay::kPlate);
+    return trainingframes::setDrag(self, trainingframes::kPlate);
 }
 
 Atom trainingMC_frame23(MovieClipObject* self, MethodEnv*)
 {
-    return trainingoverlay::setDrag(self, trainingoverlay::kDarid);
+    return trainingframes::setDrag(self, trainingframes::kDarid);
 }
 
 Atom trainingMC_frame33(MovieClipObject* self, MethodEnv*)
 {
-    return trainingoverlay::setDrag(self, trainingoverlay::kServe);
+    return trainingframes::setDrag(self, trainingframes::kServe);
 }
 
 } // namespace tvmplus
