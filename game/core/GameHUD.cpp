@@ -238,8 +238,8 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
         const Atom align = call(t, overlay, "getChildByName", { textAtom(t, "align_rightbutton") });
         if (!atomIsNullOrUndefined(align))
             set(t, align, "x", get(t, child(t, self, "ticket_right_btn"), "x"));
-        // The overlay's drag demonstration (GameModule.animateTraining) runs
-        // from its enter-frame listener once it is written (docs/waits.md).
+        call(t, overlay, "addEventListener",
+            { textAtom(t, "enterFrame"), method(t, module, "animateTraining") });
         show(t, skip, true);
         show(t, popup, false);
         listen(t, self, skip, "clickSkipTraining");
@@ -252,7 +252,7 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     }
 }
 
-void GameHUD_updateLayout(ScriptObject* self, EventObject*, MethodEnv* env)
+void GameHUD_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace gamehud;
     Toplevel* t = self->toplevel();
@@ -266,11 +266,8 @@ void GameHUD_updateLayout(ScriptObject* self, EventObject*, MethodEnv* env)
     hud.setSideTrayX(xFor(t, 519, 564, 587));
     set(t, child(t, self, "sidetray"), "x", number(t, hud.sideTrayX()));
     MovieClipObject* module = hud.gameObj();
-    if (module && gamelib::GameModuleSlotsAccess<>(module).training() && hud.trainingClip()) {
-        // Aligning the overlay's anchors is the tutorial's (docs/waits.md).
-        BodyScope s(env);
-        game::callWhenWritten(s, module->toAtom(), "alignTrainingElements");
-    }
+    if (module && gamelib::GameModuleSlotsAccess<>(module).training() && hud.trainingClip())
+        call(t, module->toAtom(), "alignTrainingElements");
 }
 
 void GameHUD_startHUD(ScriptObject* self, MethodEnv*)

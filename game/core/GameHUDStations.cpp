@@ -311,12 +311,4 @@ void GameHUD_stopPhoneRinging(ScriptObject* self, MethodEnv*)
     call(t, gamehud::child(t, self, "phone"), "gotoAndStop", { intToAtom(1) });
 }
 
-// Logs and clears the hint; its clip is the display's (docs/waits.md).
-void GameHUD_removeContextTraining(ScriptObject* self, String* p_name, MethodEnv*)
-{
-    Toplevel* t = self->toplevel();
-    logDebug(t, join(t, { textAtom(t, "Remove Context Training: "), p_name ? p_name->toAtom() : kNullAtom }));
-    gamehud::Hud(self).setWhichContextTraining(text(t, "none"));
-}
-
 } // namespace tvmplus

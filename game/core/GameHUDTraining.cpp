@@ -1,21 +1,33 @@
-// game/core/GameHUDTraining.cpp: the tutorial's gate on the station arrows.
-// While the tutorial runs, an arrow switches only at the step that teaches
-// that very switch; on day 2 the closer's three-cookie order keeps the
-// player at the dough station until its cookies are made.
+// game/core/GameHUDTraining.cpp: the tutorial's controls on the display:
+// its gate on the station arrows, its warnings and the skip button with its
+// confirmation. While the tutorial runs, an arrow switches only at the step
+// that teaches that very switch; on day 2 the closer's three-cookie order
+// keeps the player at the dough station until its cookies are made.
 #include "game/core/GameHUDParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
+#include "game/save/SaveCells.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
 
+using game::call;
 using game::get;
+using game::set;
+using game::textAtom;
 
 namespace hudtraining {
+
+void playSound(Toplevel* t, ScriptObject* self, const char* name)
+{
+    call(t, get(t, gamehud::moduleOf(self), "soundManager"), "playSound", { textAtom(t, name) });
+}
 
 // An arrow, the station it is pressed at and the steps that allow it.
 constexpr struct {
@@ -82,6 +94,77 @@ bool GameHUD_canClickInTraining(ScriptObject* self, Atom p_e, MethodEnv*)
         return false;
     }
     return true;
+}
+
+// A missing label or warning is no reason to stop the step.
+void GameHUD_showTrainingWarning(ScriptObject* self, String* p_label, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    MovieClipObject* overlay = gamehud::Hud(self).trainingClip();
+    if (!overlay)
+        return;
+    game::guarded([&] {
+        call(t, get(t, overlay->toAtom(), "warningMC"), "gotoAndPlay",
+            { p_label ? p_label->toAtom() : kNullAtom });
+    });
+}
+
+void GameHUD_removeSkipButtons(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom popup = gamehud::child(t, self, "skiptraining_popup");
+    set(t, popup, "visible", kFalseAtom);
+    set(t, gamehud::child(t, self, "skiptraining_btn"), "visible", kFalseAtom);
+    set(t, popup, "mouseEnabled", kFalseAtom);
+    set(t, popup, "mouseChildren", kFalseAtom);
+}
+
+// The confirmation comes to the front of the display.
+void GameHUD_clickSkipTraining(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::guarded([&] {
+        hudtraining::playSound(t, self, "talkbubble.wav");
+        const Atom popup = gamehud::child(t, self, "skiptraining_popup");
+        set(t, popup, "visible", kTrueAtom);
+        const Atom clip = get(t, self->toAtom(), "clip");
+        const double count = t->core()->atomToNumber(get(t, clip, "numChildren"));
+        call(t, clip, "setChildIndex", { popup, game::number(t, count - 1) });
+    });
+}
+
+// After the tutorial's end a late confirmation only tidies the buttons
+// away. Otherwise the overlay goes at once and customers come by the normal
+// day's rules, their interval measured from now.
+void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    hudtraining::playSound(t, self, "buttonclick.wav");
+    call(t, me, "removeSkipButtons");
+    MovieClipObject* module = gamehud::Hud(self).gameObj();
+    gamelib::GameModuleSlotsAccess<> slots(module);
+    if (!slots.training())
+        return;
+    slots.setTrainingStep(slots.totalTrainingSteps() + 1);
+    if (MovieClipObject* overlay = gamehud::Hud(self).trainingClip())
+        call(t, overlay->toAtom(), "gotoAndStop", { game::number(t, slots.trainingStep()) });
+    const Atom customers = get(t, module->toAtom(), "customerManager");
+    set(t, customers, "didSkipTraining", kTrueAtom);
+    set(t, customers, "lastSpawnTime", get(t, get(t, module->toAtom(), "controls"), "gameplayTimer"));
+    call(t, module->toAtom(), "skipTraining");
+    const Atom build = get(t, module->toAtom(), "buildScreen");
+    if (!atomIsNullOrUndefined(build)) {
+        BodyScope s(env);
+        game::callWhenWritten(s, build, "handleSkippedTraining");
+    }
+}
+
+void GameHUD_clickSkipTrainingNo(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    hudtraining::playSound(t, self, "buttonclick.wav");
+    set(t, gamehud::child(t, self, "skiptraining_popup"), "visible", kFalseAtom);
 }
 
 } // namespace tvmplus

@@ -1,6 +1,10 @@
-// game/core/GameModuleTraining.cpp: the game module's pause test and the
-// tutorial's step gates that the stations ask.
+// game/core/GameModuleTraining.cpp: the game module's pause test, the
+// tutorial's step gates that the stations ask, its step advance and its
+// skip. Steps are taught in one order only, so the step counter alone says
+// which report counts; nothing of the tutorial's progress is saved.
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -23,6 +27,11 @@ bool atOneOf(MovieClipObject* self, const Atom* argv, uint32_t argc)
     return false;
 }
 
+Atom hudOf(MovieClipObject* self)
+{
+    return game::get(self->toplevel(), self->toAtom(), "hud");
+}
+
 } // namespace
 
 bool GameModule_isGamePaused(MovieClipObject* self, MethodEnv*)
@@ -40,6 +49,40 @@ void GameModule_finishTrainingStep(MovieClipObject* self, const Atom* argv, uint
 {
     if (atOneOf(self, argv, argc))
         game::call(self->toplevel(), self->toAtom(), "nextTrainingStep");
+}
+
+// Three stages, each guarded on its own so that a missing overlay or HUD
+// still lets the count and the completion happen. The overlay's frame N
+// shows step N; after the last step it rests on the frame after it.
+void GameModule_nextTrainingStep(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    gamelib::GameModuleSlotsAccess<> slots(self);
+    game::guarded([&] {
+        slots.setTrainingStep(slots.trainingStep() + 1);
+        game::call(t, game::get(t, hudOf(self), "trainingClip"), "nextFrame");
+    });
+    game::guarded(
+        [&] { game::call(t, hudOf(self), "showTrainingWarning", { game::textAtom(t, "hidden") }); });
+    game::guarded([&] {
+        game::call(t, self->toAtom(), "alignTrainingElements");
+        slots.setTrainingTimer(0);
+        if (slots.trainingStep() > slots.totalTrainingSteps()) {
+            game::logInfo(t, game::text(t, "Training Complete!"));
+            slots.setTraining(false);
+            game::call(t, hudOf(self), "removeSkipButtons");
+        }
+    });
+}
+
+// The overlay goes with the tutorial (the hint removal takes it off once
+// training is false).
+void GameModule_skipTraining(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    game::logDebug(t, game::text(t, "SKIP TRAINING"));
+    gamelib::GameModuleSlotsAccess<>(self).setTraining(false);
+    game::call(t, hudOf(self), "removeContextTraining");
 }
 
 } // namespace tvmplus

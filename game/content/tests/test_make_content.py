@@ -66,6 +66,15 @@ class ExtraTables(unittest.TestCase):
             self.assertIn(f"fill solid {fill}", movie)
         self.assertEqual(body.count("  remove 1\n"), 2)
 
+    def test_frame_scripts_written_by_hand_are_declared_not_made(self):
+        status, (_, decl, bodies) = self.run_tool(
+            [self.table("s.tsv", ["overlay\t20\t-\t-\t0,0,10,10\t#000000\twritten:1,16"])])
+        self.assertEqual(status, 0)
+        self.assertIn("public function overlay();", decl)
+        self.assertIn("internal function frame1():*;", decl)
+        self.assertIn("internal function frame16():*;", decl)
+        self.assertNotIn("overlay_construct", bodies)
+
     def test_faults_are_refused(self):
         cases = [
             ["whole\t1\t-\tleft=use:later@0,0,10,10\t0,0,20,10\t#000000\t-",
@@ -73,6 +82,9 @@ class ExtraTables(unittest.TestCase):
             # A fill a frame: as many fills as frames, each #RRGGBB.
             ["shaded\t3\t-\t-\t0,0,10,10\t#101010/#202020\t-"],
             ["shaded\t2\t-\t-\t0,0,10,10\t#101010/line:#202020\t-"],
+            # A hand-written script on a frame the symbol lacks.
+            ["overlay\t20\t-\t-\t0,0,10,10\t#000000\twritten:1,21"],
+            ["overlay\t20\t-\t-\t0,0,10,10\t#000000\twritten:x"],
         ]
         for rows in cases:
             self.assertEqual(self.run_tool([self.table("s.tsv", rows)])[0], 1)

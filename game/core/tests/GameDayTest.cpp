@@ -231,7 +231,8 @@ TEST_F(HudTest, TheTutorialDayHasTheOverlayAndTheSkipButton)
         const Atom hud = openHud();
         const Atom overlay = get(hud, "trainingClip");
         ASSERT_FALSE(atomIsNullOrUndefined(overlay));
-        EXPECT_EQ(numberOf(overlay, "totalFrames"), 36);
+        // A frame a step, the rest after the last, then a frame a hint.
+        EXPECT_EQ(numberOf(overlay, "totalFrames"), 36 + 39);
         EXPECT_EQ(numberOf(overlay, "currentFrame"), 1);
         EXPECT_EQ(
             numberOf(get(overlay, "align_rightbutton"), "x"), numberOf(child(hud, "ticket_right_btn"), "x"));
@@ -386,7 +387,7 @@ TEST_F(HudTest, TheStationButtonsSwitchAlongThePreparationRow)
         EXPECT_EQ(textOf(get(child(hud, "station_left_btn"), "currentLabel")), "bake");
 
         // A press at "order" reports steps 1 and 10: the tutorial at either
-        // asks for its next step (a body still to come), at 2 it does not.
+        // goes on to its next step, at 2 it refuses the press.
         put(hud, "currentStation", text("order"));
         put(m, "training", kTrueAtom);
         for (const double step : { 1.0, 10.0, 2.0 }) {
@@ -394,17 +395,12 @@ TEST_F(HudTest, TheStationButtonsSwitchAlongThePreparationRow)
             put(hud, "duringTransition", kFalseAtom);
             put(m, "trainingStep", num(step));
             m_calls.clear();
-            std::string error;
-            try {
-                call(hud, "clickStationRight", { press });
-            } catch (const ScriptException& e) {
-                error = textOf(e.atom());
-            }
+            call(hud, "clickStationRight", { press });
             if (step == 2) {
-                EXPECT_EQ(error, "");
-                EXPECT_TRUE(m_calls.empty()); // the tutorial refuses it
+                EXPECT_TRUE(m_calls.empty());
+                EXPECT_EQ(numberOf(m, "trainingStep"), 2);
             } else {
-                EXPECT_NE(error.find("nextTrainingStep"), std::string::npos) << error;
+                EXPECT_EQ(numberOf(m, "trainingStep"), step + 1);
             }
         }
         put(m, "training", kFalseAtom);

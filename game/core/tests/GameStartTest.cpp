@@ -329,10 +329,11 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
     });
     EXPECT_EQ(unknown.rfind("ReferenceError", 0), 0u) << unknown;
     // A body not written yet raises an error that names it.
-    const std::string unwritten
-        = inGame([&](Toplevel* t, Atom module) { game::call(t, module, "skipTraining"); });
+    const std::string unwritten = inGame([&](Toplevel* t, Atom module) {
+        game::construct(t, "verodIred.screens.StatScreen", { module, kNullAtom, kNullAtom });
+    });
     EXPECT_NE(unwritten.find("1001"), std::string::npos) << unwritten;
-    EXPECT_NE(unwritten.find("skipTraining"), std::string::npos) << unwritten;
+    EXPECT_NE(unwritten.find("StatScreen"), std::string::npos) << unwritten;
 }
 
 // The class initialisers' tables, as script reads them: start-up needs

@@ -308,7 +308,12 @@ void EventDispatcherObject::countTouchAndGesture(String* type, int32_t delta)
     const bool gesture = !touch && isIn(type, player, kFirstGestureType, kLastGestureType);
     if (!touch && !gesture)
         return;
-    DisplayList* list = displayListOf();
+    // The list that shows the node now, as insertion and removal tally its
+    // subtree; a node shown but not drawn yet has no render target, through
+    // which displayListOf finds its list, so its listener would go uncounted.
+    SObject* node = displayNode();
+    CorePlayer* owner = player->player();
+    DisplayList* list = node && owner ? owner->displayListManager().listShowing(node) : displayListOf();
     if (touch) {
         m_table->counts.touch += delta;
         if (list)

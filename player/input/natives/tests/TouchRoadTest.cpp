@@ -85,6 +85,28 @@ TEST_F(TouchRoadTest, ATapReachesTheGameAsTouchAndMouseEvents)
     EXPECT_EQ(log, "mouseDown;touchBegin;mouseUp;click;touchEnd;touchTap;");
 }
 
+// A sprite put on the stage as script's addChild puts it, and listened to
+// before any frame draws it, counts for the display list at once.
+TEST_F(TouchRoadTest, AListenerOfASpriteNotYetDrawnLetsTouchesIn)
+{
+    selectTouchPoint();
+    ClassClosure* spriteClass = platformClass(platformlib::classes::Sprite);
+    Atom argv[1] = { spriteClass->toAtom() };
+    SpriteObject* late
+        = hold(dynamic_cast<SpriteObject*>(atomPointer<ScriptObject>(spriteClass->construct(0, argv))));
+    player()->insertChild(late->node(), player()->mainDisplayList()->top(), 0, true);
+    stage->addEventListener(str("touchBegin"), logging("touchBegin"), false, 0, false);
+    const int32_t before = player()->mainDisplayList()->touchListeners;
+    late->addEventListener(str("touchBegin"), logging("late.touchBegin"), false, 0, false);
+    EXPECT_EQ(player()->mainDisplayList()->touchListeners, before + 1);
+    glue.touchBegan(1, 20, 30);
+    glue.touchEnded(1, 20, 30, 1);
+    EXPECT_NE(log.find("touchBegin;"), std::string::npos) << log;
+    // Taken off the stage, its listener leaves the tally with it.
+    player()->removeChild(late->node(), true);
+    EXPECT_EQ(player()->mainDisplayList()->touchListeners, before);
+}
+
 TEST_F(TouchRoadTest, InGestureModeATapIsOnlyTheMouse)
 {
     listen("touchBegin");
