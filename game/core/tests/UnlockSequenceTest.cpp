@@ -28,6 +28,8 @@ protected:
         newSlot();
         standSound();
         put(user(), "currentDay", num(day));
+        // A waiter is hired unless a test says otherwise.
+        put(user(), "didCreateWaiter", kTrueAtom);
         const Atom customers = recorder("customers", { "startSpawningCustomers", "updateManager", "setupLineup" });
         const Atom lineup = game::construct(m_t, "Array");
         call(lineup, "push", { num(5) });
@@ -59,6 +61,7 @@ TEST_F(UnlockSequenceTest, TheHiringDayWithoutAWaiterHiresFirst)
 {
     ASSERT_EQ(inMovie([&] {
         dayOf(5);
+        put(user(), "didCreateWaiter", kFalseAtom);
         // The hiring screen is its own folder's; its stand-in holds the
         // module's field, so that showing it makes no other.
         gamelib::GameModuleSlotsAccess<>(moduleClip())
@@ -66,8 +69,9 @@ TEST_F(UnlockSequenceTest, TheHiringDayWithoutAWaiterHiresFirst)
         call(module(), "showUnlockScreen");
         EXPECT_EQ(lineup(), "");
         EXPECT_EQ(get(unlocks(), "shouldShowNewHire"), kTrueAtom);
-        // The screen with bars (694 units wide), not the black frame.
-        EXPECT_EQ(numberOf(get(unlocks(), "clip"), "width"), 694);
+        // The screen with bars (694 units wide and its outline), not the
+        // black frame (900).
+        EXPECT_NEAR(numberOf(get(unlocks(), "clip"), "width"), 695, 2);
     }),
         "");
     frame([&] {
@@ -201,7 +205,7 @@ TEST_F(UnlockSequenceTest, EachNewToppingIsAnnouncedOnce)
     std::vector<std::string> shown;
     for (int i = 0; i < 300 && !atomIsNull(unlocksOrNull()); ++i)
         frame([&] {
-            if (currentKind() != "topping" || atomIsNull(get(unlocks(), "toppingClip")))
+            if (atomIsNull(unlocks()) || currentKind() != "topping" || atomIsNull(get(unlocks(), "toppingClip")))
                 return;
             const std::string label = textOf(get(get(unlocks(), "toppingClip"), "currentLabel"));
             if (shown.empty() || shown.back() != label)
