@@ -5,12 +5,12 @@
 // which, after a promotion, shows the new rank, title and pay. When the
 // curtains have closed (at the panel's end, or early after Skip) the screen
 // hands over to the minigame chooser.
+#include "gen/game/EndOfDayScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
-#include "gen/game/EndOfDayScreen.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -167,10 +167,10 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
         const double timer = screen.barTimer(), length = screen.barTimerMax();
         set(t, get(t, points, "bar"), "scaleX",
             number(t,
-                easeOut(t, timer, screen.oldBarPercentage(), screen.newBarPercentage() - screen.oldBarPercentage(),
-                    length)));
-        const double shown = std::round(
-            easeOut(t, timer, screen.oldTotalPoints(), screen.newTotalPoints() - screen.oldTotalPoints(), length));
+                easeOut(t, timer, screen.oldBarPercentage(),
+                    screen.newBarPercentage() - screen.oldBarPercentage(), length)));
+        const double shown = std::round(easeOut(
+            t, timer, screen.oldTotalPoints(), screen.newTotalPoints() - screen.oldTotalPoints(), length));
         setText(t, points, "num_txt", withCommas(t, number(t, shown)));
         if (timer >= length) {
             set(t, get(t, points, "bar"), "scaleX", number(t, screen.newBarPercentage()));
@@ -254,7 +254,8 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     // 6-11: what the score panel shows, read before the save clears today.
     const Atom score = get(t, clip, "scoreclip");
     setText(t, get(t, score, "todaytips"), "num_txt", call(t, user, "getTipsToday", { kTrueAtom }));
-    setText(t, get(t, score, "totaltips"), "num_txt", call(t, user, "getTipsTotal", { kTrueAtom, kTrueAtom }));
+    setText(
+        t, get(t, score, "totaltips"), "num_txt", call(t, user, "getTipsTotal", { kTrueAtom, kTrueAtom }));
     setText(t, get(t, score, "weeklypay"), "num_txt", call(t, user, "getWeeklyWage", { kTrueAtom }));
     const auto numberOf = [&](const char* getter, std::initializer_list<Atom> args) {
         return t->core()->atomToNumber(call(t, user, getter, args));
@@ -305,7 +306,8 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     // 23-25
     call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
     call(t, get(t, module, "apiHelper"), "submitStats");
-    call(t, get(t, clip, "skip_btn"), "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
+    call(t, get(t, clip, "skip_btn"), "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
 }
 
 void EndOfDayScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -375,7 +377,8 @@ void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
         // removes this screen.
         const Atom curtains = get(t, clip, "curtains");
         if (numberAt(t, curtains, "currentFrame") == numberAt(t, curtains, "totalFrames")) {
-            call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+            call(
+                t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
             call(t, moduleOf(self), "showMiniGameScreen", { textAtom(t, "") });
             if (screen.gameObj())
                 call(t, moduleOf(self), "removeEndOfDayScreen");
@@ -402,7 +405,8 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom clip = get(t, me, "clip");
     // 1-2
-    call(t, get(t, clip, "skip_btn"), "removeEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
+    call(t, get(t, clip, "skip_btn"), "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
     call(t, get(t, moduleOf(self), "apiHelper"), "removeEventListener",
         { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
     const Atom channel = get(t, me, "earnPointsSound");
@@ -411,8 +415,8 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
         set(t, me, "earnPointsSound", kNullAtom);
     }
     // 3: each text picture on its own, so that one failing frees the rest.
-    for (const TallyText& text : { kTallyTexts[5], kTallyTexts[1], kTallyTexts[2], kTallyTexts[3], kTallyTexts[4],
-             kTallyTexts[0] })
+    for (const TallyText& text :
+        { kTallyTexts[5], kTallyTexts[1], kTallyTexts[2], kTallyTexts[3], kTallyTexts[4], kTallyTexts[0] })
         game::guarded([&] {
             const Atom bitmap = get(t, me, text.field);
             if (atomIsNullOrUndefined(bitmap))
@@ -474,7 +478,8 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     const Atom me = self->toAtom();
     const Atom module = endofday::moduleOf(self);
     // 1
-    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
+    const double m
+        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
     const double lobbyScale = numberAt(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
     const double width = std::ceil(numberAt(t, me, "largestBitmapWidth") * m * lobbyScale);
     game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));

@@ -138,7 +138,9 @@ void FinishDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 
 // The closing scene cannot be skipped, in cheat mode or not: its end is the
 // day's end, which the results follow at once.
-void FinishDayScreen_clickScreen(ScriptObject*, MouseEventObject*, MethodEnv*) {}
+void FinishDayScreen_clickScreen(ScriptObject*, MouseEventObject*, MethodEnv*)
+{
+}
 
 void FinishDayScreen_screenFinished(ScriptObject* self, MethodEnv*)
 {

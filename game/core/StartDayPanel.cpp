@@ -81,7 +81,8 @@ void startSlide(Toplevel* t, ScriptObject* self, double toX)
     const double left = numberAt(t, module, "OFFSCREEN_LEFT"), right = numberAt(t, module, "OFFSCREEN_RIGHT");
     const Atom inside = get(t, clipOf(t, self), "inside");
     set(t, inside, "scrollRect",
-        construct(t, "vexa.geom.Rectangle", { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     set(t, inside, "x", number(t, numberAt(t, inside, "x") + left));
     Panel(self).setTargetX(toX);
 }
@@ -198,7 +199,8 @@ void StartDayPanel_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const Place& place : kPlaces)
         set(t, get(t, clip, place.child), "x",
-            call(t, coords, "getX", { number(t, place.narrow), number(t, place.middle), number(t, place.wide) }));
+            call(t, coords, "getX",
+                { number(t, place.narrow), number(t, place.middle), number(t, place.wide) }));
 }
 
 void StartDayPanel_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
@@ -330,8 +332,7 @@ void StartDayPanel_onDebugMiniGame(ScriptObject* self, EventObject* p_event, Met
     Panel(self).setIsAnimatingOut(true);
     call(t, self->toAtom(), "startClosingScreen");
     set(t, self->toAtom(), "action", textAtom(t, "minigame"));
-    set(t, self->toAtom(), "debugMiniGameType",
-        p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
+    set(t, self->toAtom(), "debugMiniGameType", p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
     playClick(t, self);
 }
 

@@ -40,7 +40,8 @@ inline Atom clipOf(Toplevel* t, ScriptObject* self)
 
 inline void playClick(Toplevel* t, ScriptObject* self)
 {
-    game::call(t, game::get(t, moduleOf(self), "soundManager"), "playSound", { game::textAtom(t, "buttonclick.wav") });
+    game::call(t, game::get(t, moduleOf(self), "soundManager"), "playSound",
+        { game::textAtom(t, "buttonclick.wav") });
 }
 
 } // namespace tvmplus::startdaypanel

@@ -92,7 +92,8 @@ void showBadge(Toplevel* t, ScriptObject* self, const char* section, int frame)
 
 bool giftsWaiting(Toplevel* t, ScriptObject* self)
 {
-    return call(t, get(t, moduleOf(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom }) == kTrueAtom;
+    return call(t, get(t, moduleOf(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+        == kTrueAtom;
 }
 
 // A section builder: makes the screen when asked and missing, destroys it
@@ -152,7 +153,8 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
             call(t, star, "stop");
             set(t, star, "visible", kFalseAtom);
             std::string title = name == "charactereditor" ? "CLOTHES" : std::string(section);
-            std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            std::transform(title.begin(), title.end(), title.begin(),
+                [](unsigned char c) { return char(std::toupper(c)); });
             set(t, get(t, clip, "section_txt"), "text", textAtom(t, title));
         } else {
             call(t, label, "gotoAndStop", { intToAtom(1) });

@@ -72,7 +72,8 @@ Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
     g.outsideScale = numberAt(t, gameData, "OUTSIDE_SCALE");
     g.clipTargetX = numberAt(t, me, "clipTargetX");
     g.clipY = numberAt(t, me, "clipY");
-    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
+    const double m
+        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
     g.u = m * g.outsideScale;
     g.f = 1 / m / g.outsideScale;
     g.width = std::ceil(g.u * numberAt(t, me, "largestBitmapWidth"));

@@ -97,7 +97,8 @@ std::string currentKind(Toplevel* t, ScriptObject* self)
     if (index < 0)
         return {};
     const Atom kind = get(t, get(t, self->toAtom(), "lineupTypes"), std::to_string(int64_t(index)));
-    return atomIsNullOrUndefined(kind) ? std::string() : StringUtf8Copy(t->core()->atomToString(kind)).c_str();
+    return atomIsNullOrUndefined(kind) ? std::string()
+                                       : StringUtf8Copy(t->core()->atomToString(kind)).c_str();
 }
 
 void playMusic(Toplevel* t, ScriptObject* self, const char* clip)
@@ -154,7 +155,8 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv* env)
     // neither.
     const Atom month = call(t, user, "getMonth");
     const double m = t->core()->atomToNumber(month);
-    if (m != numberAt(t, user, "lastMonthSeen") && t->core()->atomToNumber(call(t, user, "getHolidayMonth")) > 0) {
+    if (m != numberAt(t, user, "lastMonthSeen")
+        && t->core()->atomToNumber(call(t, user, "getHolidayMonth")) > 0) {
         for (const Season& season : kSeasons)
             if (season.month == m)
                 add(t, self, "season", textAtom(t, season.name));
@@ -258,7 +260,9 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
     const double next = screen.currentLineupIndex() + 1, count = itemCount(t, self);
     if (next < count) {
         game::logDebug(t,
-            join(t, { number(t, next), textAtom(t, " < "), number(t, count), textAtom(t, " -- Do the next unlock.") }));
+            join(t,
+                { number(t, next), textAtom(t, " < "), number(t, count),
+                    textAtom(t, " -- Do the next unlock.") }));
         call(t, me, "destroyCurrentUnlock");
         call(t, me, "setupNewUnlock");
     } else {
@@ -297,11 +301,13 @@ void UnlockScreen_setupNewUnlock(ScriptObject* self, MethodEnv* env)
     else if (kind == "holiday") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newcustomer");
-        game::callWhenWritten(s, badges(t, self), "recordUnlockHoliday", { number(t, t->core()->atomToNumber(detail)) });
+        game::callWhenWritten(
+            s, badges(t, self), "recordUnlockHoliday", { number(t, t->core()->atomToNumber(detail)) });
     } else if (kind == "season") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newseason");
-        game::callWhenWritten(s, badges(t, self), "recordUnlockSeason", { t->core()->atomToString(detail)->toAtom() });
+        game::callWhenWritten(
+            s, badges(t, self), "recordUnlockSeason", { t->core()->atomToString(detail)->toAtom() });
     }
     // 3
     call(t, get(t, me, "clip"), "addChildAt", { subclip, intToAtom(0) });
@@ -380,7 +386,8 @@ void UnlockScreen_setupNewHire(ScriptObject* self, MethodEnv*)
     const Atom worker = newAvatar(t, self, "waiterData", 138, 75, 0.85);
     set(t, me, "worker", worker);
     call(t, worker, "playAnimation", { textAtom(t, "levelup") });
-    const Atom detail = get(t, get(t, me, "lineupDetails"), std::to_string(int64_t(Screen(self).currentLineupIndex())));
+    const Atom detail
+        = get(t, get(t, me, "lineupDetails"), std::to_string(int64_t(Screen(self).currentLineupIndex())));
     set(t, get(t, get(t, get(t, me, "subclip"), "circleMC"), "customername"), "text",
         t->core()->atomToString(detail)->toAtom());
 }
@@ -394,15 +401,17 @@ void UnlockScreen_setupTopping(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     game::guarded(
         [&] {
-            const Atom key = t->core()->atomToString(
-                get(t, get(t, me, "lineupDetails"), std::to_string(int64_t(Screen(self).currentLineupIndex()))))
+            const Atom key = t->core()
+                                 ->atomToString(get(t, get(t, me, "lineupDetails"),
+                                     std::to_string(int64_t(Screen(self).currentLineupIndex()))))
                                  ->toAtom();
             const Atom index = call(t, get(t, user, "toppingIndexes"), "indexOf", { key });
             game::callWhenWritten(s, badges(t, self), "recordUnlockTopping", { kFalseAtom });
             const Atom circle = get(t, get(t, me, "subclip"), "circleMC");
             set(t, get(t, circle, "customername"), "text",
-                t->core()->atomToString(get(t, get(t, user, "toppingNames"),
-                                            std::to_string(int64_t(t->core()->atomToNumber(index)))))
+                t->core()
+                    ->atomToString(get(t, get(t, user, "toppingNames"),
+                        std::to_string(int64_t(t->core()->atomToNumber(index)))))
                     ->toAtom());
             const Atom topping = construct(t, "newtopping_topping");
             set(t, me, "toppingClip", topping);
@@ -462,11 +471,14 @@ void UnlockScreen_destroyCustomer(ScriptObject* self, MethodEnv*)
     game::guarded(
         [&] {
             call(t, model, "stop");
-            for (const char* part : { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
-                     "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" })
+            for (const char* part :
+                { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe", "fronthand", "backhand",
+                    "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" })
                 call(t, get(t, model, part), "removeChildAt", { intToAtom(0) });
         },
-        [&](const ScriptException&) { game::logError(t, game::text(t, "Error removing parts of customer")); });
+        [&](const ScriptException&) {
+            game::logError(t, game::text(t, "Error removing parts of customer"));
+        });
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, model, part), "removeChildAt", { intToAtom(0) }); });
     call(t, get(t, get(t, me, "subclip"), "circleMC"), "removeChild", { model });

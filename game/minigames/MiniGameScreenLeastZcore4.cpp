@@ -2,8 +2,8 @@
 // minigame host after a working day: it offers no game yet, and on its
 // first frame goes on to the next day (GameModule.setupGame, which removes
 // it). Its owner's full host replaces this file.
-#include "gen/game/MiniGameScreen.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/MiniGameScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"

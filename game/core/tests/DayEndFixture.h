@@ -81,7 +81,8 @@ protected:
             return answer;
         }));
     }
-    Atom recorder(const std::string& name, std::initializer_list<const char*> methods, const char* cls = "Object")
+    Atom recorder(
+        const std::string& name, std::initializer_list<const char*> methods, const char* cls = "Object")
     {
         const Atom object = game::construct(m_t, cls);
         for (const char* m : methods)
@@ -92,7 +93,8 @@ protected:
     // asks: a MovieClip, which takes dynamic methods.
     Atom standSound()
     {
-        const Atom sound = recorder("sound", { "switchMusic", "playMusicClip", "playSound" }, "vexa.display.MovieClip");
+        const Atom sound
+            = recorder("sound", { "switchMusic", "playMusicClip", "playSound" }, "vexa.display.MovieClip");
         gamelib::GameModuleSlotsAccess<>(moduleClip())
             .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(sound)));
         return sound;

@@ -20,7 +20,10 @@ protected:
     Atom screen() { return get(module(), "endOfDayScreen"); }
     Atom panel() { return get(get(screen(), "clip"), "scoreclip"); }
     Atom user() { return get(module(), "userData"); }
-    std::string panelText(const char* child) { return textOf(get(get(get(panel(), child), "num_txt"), "text")); }
+    std::string panelText(const char* child)
+    {
+        return textOf(get(get(get(panel(), child), "num_txt"), "text"));
+    }
     // A day of two customers with these points each.
     void playDay(double points)
     {
@@ -161,7 +164,8 @@ TEST_F(EndOfDayScreenTest, APromotionFillsTheBarAndShowsTheNewRankTitleAndPay)
     EXPECT_EQ(m_firstFrameOf["sound.playSound pointsbar_finish.wav"], 162);
     EXPECT_NE(payAfter, payBefore);
     EXPECT_TRUE(m_miniGameShown);
-    ASSERT_EQ(inMovie([&] { EXPECT_EQ(payAfter, textOf(call(user(), "getWeeklyWage", { kTrueAtom }))); }), "");
+    ASSERT_EQ(
+        inMovie([&] { EXPECT_EQ(payAfter, textOf(call(user(), "getWeeklyWage", { kTrueAtom }))); }), "");
 }
 
 // Here, as in the promotion's test, the repeating count-up sound cannot

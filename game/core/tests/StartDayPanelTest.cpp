@@ -115,7 +115,8 @@ TEST_F(StartDayPanelTest, WhileFurnitureIsDraggedNothingReacts)
         put(get(panel(), "lobby"), "isMovingFurni", kTrueAtom);
         EXPECT_EQ(call(panel(), "canClick"), kFalseAtom);
         m_calls.clear();
-        for (const char* handler : { "clickRightButton", "clickLeftButton", "clickStart", "clickShop", "clickQuit" })
+        for (const char* handler :
+            { "clickRightButton", "clickLeftButton", "clickStart", "clickShop", "clickQuit" })
             press(handler);
         EXPECT_EQ(section(), "lobby");
         EXPECT_EQ(textOf(get(panel(), "action")), "none");

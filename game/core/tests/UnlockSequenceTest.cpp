@@ -19,7 +19,8 @@ protected:
     std::string details() { return textOf(call(get(unlocks(), "lineupDetails"), "join", { text(",") })); }
     std::string currentKind()
     {
-        return textOf(get(get(unlocks(), "lineupTypes"), std::to_string(int(numberOf(unlocks(), "currentLineupIndex"))).c_str()));
+        return textOf(get(get(unlocks(), "lineupTypes"),
+            std::to_string(int(numberOf(unlocks(), "currentLineupIndex"))).c_str()));
     }
     // A new slot on a day of its own, the day's lineup opening with a
     // customer of the roster, no new customer to show.
@@ -30,7 +31,8 @@ protected:
         put(user(), "currentDay", num(day));
         // A waiter is hired unless a test says otherwise.
         put(user(), "didCreateWaiter", kTrueAtom);
-        const Atom customers = recorder("customers", { "startSpawningCustomers", "updateManager", "setupLineup" });
+        const Atom customers
+            = recorder("customers", { "startSpawningCustomers", "updateManager", "setupLineup" });
         const Atom lineup = game::construct(m_t, "Array");
         call(lineup, "push", { num(5) });
         put(customers, "customerLineup", lineup);
@@ -89,7 +91,8 @@ TEST_F(UnlockSequenceTest, TheHiringDayWithoutAWaiterHiresFirst)
         frame([] {});
     ASSERT_EQ(inMovie([&] {
         EXPECT_EQ(currentKind(), "hire");
-        EXPECT_EQ(textOf(get(get(get(get(unlocks(), "subclip"), "circleMC"), "customername"), "text")), "Bob");
+        EXPECT_EQ(
+            textOf(get(get(get(get(unlocks(), "subclip"), "circleMC"), "customername"), "text")), "Bob");
         EXPECT_EQ(textOf(get(get(unlocks(), "worker"), "lastAnimation")), "levelup");
         EXPECT_TRUE(called("sound.playMusicClip customer_overjoyed.wav"));
     }),
@@ -146,7 +149,8 @@ TEST_F(UnlockSequenceTest, PaydayPaysTheWageIntoTheTipsWhenItsItemStarts)
     ASSERT_EQ(inMovie([&] {
         EXPECT_EQ(currentKind(), "payday");
         EXPECT_EQ(numberOf(user(), "totalTips"), before + wage);
-        EXPECT_EQ(textOf(get(get(get(get(get(unlocks(), "subclip"), "starburst"), "burst"), "money"), "text")),
+        EXPECT_EQ(
+            textOf(get(get(get(get(get(unlocks(), "subclip"), "starburst"), "burst"), "money"), "text")),
             textOf(call(user(), "getWeeklyWage", { kTrueAtom })));
     }),
         "");
@@ -205,7 +209,8 @@ TEST_F(UnlockSequenceTest, EachNewToppingIsAnnouncedOnce)
     std::vector<std::string> shown;
     for (int i = 0; i < 300 && !atomIsNull(unlocksOrNull()); ++i)
         frame([&] {
-            if (atomIsNull(unlocks()) || currentKind() != "topping" || atomIsNull(get(unlocks(), "toppingClip")))
+            if (atomIsNull(unlocks()) || currentKind() != "topping"
+                || atomIsNull(get(unlocks(), "toppingClip")))
                 return;
             const std::string label = textOf(get(get(unlocks(), "toppingClip"), "currentLabel"));
             if (shown.empty() || shown.back() != label)
