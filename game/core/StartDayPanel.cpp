@@ -322,18 +322,16 @@ void StartDayPanel_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)
         leave(t, self, "quit");
 }
 
+// The settings' minigame picker leaves like the exits, toward the game
+// chosen.
 void StartDayPanel_onDebugMiniGame(ScriptObject* self, EventObject* p_event, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
     if (!mayLeave(self))
         return;
-    call(t, self->toAtom(), "hideButtons");
-    Panel(self).setIsAnimatingOut(true);
-    call(t, self->toAtom(), "startClosingScreen");
-    set(t, self->toAtom(), "action", textAtom(t, "minigame"));
     set(t, self->toAtom(), "debugMiniGameType", p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
-    playClick(t, self);
+    leave(t, self, "minigame");
 }
 
 } // namespace tvmplus

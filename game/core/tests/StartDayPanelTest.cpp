@@ -170,5 +170,30 @@ TEST_F(StartDayPanelTest, StartIsTakenOnceAndLeadsToTheUnlocks)
         "");
 }
 
+// The settings' minigame picker, heard through the facade, leaves toward
+// the minigame chosen.
+TEST_F(StartDayPanelTest, TheMinigamePickerLeavesTowardItsGame)
+{
+    ASSERT_EQ(inMovie([&] {
+        showPanel();
+        put(panel(), "isAnimatingIn", kFalseAtom);
+        call(get(module(), "apiHelper"), "dispatchEvent",
+            { game::construct(m_t, "verodIred.events.StringEvent",
+                { text("debugMiniGame"), kFalseAtom, kFalseAtom, text("slider") }) });
+        EXPECT_EQ(textOf(get(panel(), "action")), "minigame");
+        EXPECT_EQ(textOf(get(panel(), "debugMiniGameType")), "slider");
+        EXPECT_EQ(get(get(panelClip(), "close_btn"), "visible"), kFalseAtom);
+    }),
+        "");
+    bool gone = false, miniGame = false;
+    for (int i = 0; i < 40 && !gone; ++i)
+        frame([&] {
+            gone = atomIsNull(panel());
+            miniGame = !atomIsNull(get(module(), "miniGameScreen"));
+        });
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(miniGame);
+}
+
 } // namespace
 } // namespace startdaypaneltest
