@@ -30,8 +30,8 @@ TEST_F(FinishDaySceneTest, TheSceneRunsOnItsFramesThenEndsTheDay)
 {
     std::map<std::string, double> firstFrameOf;
     ASSERT_EQ(inMovie([&] {
+        newSlot();
         standSound();
-        standInResults();
         put(module(), "isCheatMode", kTrueAtom);
         call(module(), "showFinishDayScreen");
         EXPECT_TRUE(called("sound.switchMusic none"));
@@ -69,8 +69,12 @@ TEST_F(FinishDaySceneTest, TheSceneRunsOnItsFramesThenEndsTheDay)
     EXPECT_EQ(reaction, "score_ok");
     EXPECT_LT(lastX, -566); // it left to the left (-568) before the day ended
     ASSERT_EQ(inMovie([&] {
+        // The day is over and its end has begun: the results are up, alone
+        // on the overlay.
         EXPECT_EQ(get(module(), "dayIsOver"), kTrueAtom);
-        EXPECT_EQ(numberOf(get(module(), "gameOverlay"), "numChildren"), 0);
+        EXPECT_FALSE(atomIsNull(get(module(), "endOfDayScreen")));
+        EXPECT_EQ(numberOf(get(module(), "gameOverlay"), "numChildren"), 1);
+        EXPECT_EQ(numberOf(get(module(), "userData"), "currentDay"), 2);
     }),
         "");
 }
