@@ -7,6 +7,8 @@
 #include "game/core/tests/GameDayFixture.h"
 #include "gen/game/GameModule.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/linux/PngWriter.h"
+#include "player/display/DisplayList.h"
 #include "runtime/builtins/tests/NativeFunction.h"
 
 #include <algorithm>
@@ -98,6 +100,22 @@ protected:
         gamelib::GameModuleSlotsAccess<>(moduleClip())
             .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(sound)));
         return sound;
+    }
+    // The frame as painted from its dirty rectangles equals the stage
+    // repainted whole.
+    bool paintedAsWhole()
+    {
+        PngImage painted, whole;
+        const std::string dir = m_root;
+        if (!writeSurfacePng(*m_session.surface(), dir + "/painted.png")
+            || !readPng(dir + "/painted.png", painted))
+            return false;
+        DisplayList* list = m_session.player()->mainDisplayList();
+        list->invalidateAll();
+        list->render();
+        if (!writeSurfacePng(*m_session.surface(), dir + "/whole.png") || !readPng(dir + "/whole.png", whole))
+            return false;
+        return painted.pixels == whole.pixels;
     }
     // Runs a frame of the movie, then work in it.
     template <class Work> void frame(Work work)

@@ -184,10 +184,19 @@ TEST_F(EndOfDayScreenTest, WithoutAPromotionTheRankTitleThenTheEnding)
     }),
         "");
     std::string payLater;
+    int painted = 0;
+    for (int i = 0; i < 4 && !m_handedOver; ++i) {
+        runScreen(60, [&](double at) {
+            if (at == 230)
+                payLater = panelText("weeklypay");
+        });
+        painted += paintedAsWhole();
+    }
     runScreen(400, [&](double at) {
         if (at == 230)
             payLater = panelText("weeklypay");
     });
+    EXPECT_EQ(painted, 4);
     EXPECT_TRUE(m_handedOver);
     EXPECT_TRUE(m_miniGameShown);
     EXPECT_TRUE(m_labels.count("showranktitle") && m_labels.count("ending"));

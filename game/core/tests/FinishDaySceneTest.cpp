@@ -63,6 +63,9 @@ TEST_F(FinishDaySceneTest, TheSceneRunsOnItsFramesThenEndsTheDay)
             }
             lastX = numberOf(sceneClip(), "x");
         });
+        if (i == 1 || i == 60 || i == 100) {
+            EXPECT_TRUE(paintedAsWhole()) << "frame " << i + 1;
+        }
     }
     ASSERT_TRUE(finished);
     EXPECT_EQ(firstFrameOf["sound.playMusicClip endofday.wav"], 3);
