@@ -36,7 +36,10 @@ protected:
 TEST_F(StartDayPanelTest, TheFirstSectionIsTheStatistics)
 {
     ASSERT_EQ(inMovie([&] {
-        showPanel();
+        newSlot();
+        standSound();
+        put(get(module(), "userData"), "hasNewFurni", kTrueAtom);
+        call(module(), "showStartDayPanel");
         EXPECT_EQ(section(), "stats");
         EXPECT_FALSE(atomIsNull(get(panel(), "stats")));
         EXPECT_EQ(title(), "STATS");
@@ -44,7 +47,11 @@ TEST_F(StartDayPanelTest, TheFirstSectionIsTheStatistics)
         EXPECT_EQ(tabFrame("lobby"), 1);
         EXPECT_TRUE(logged("Switched to section: stats"));
         EXPECT_TRUE(logged("Floats in parade: 0"));
-        // No customer has served an order: the parade's badge stays hidden.
+        // New furniture: the lobby's badge plays from its frame 5. No
+        // customer has served an order: the parade's badge stays hidden.
+        const Atom lobbyStar = get(get(panelClip(), "label_lobby"), "newstar");
+        EXPECT_EQ(get(lobbyStar, "visible"), kTrueAtom);
+        EXPECT_EQ(numberOf(lobbyStar, "currentFrame"), 5);
         EXPECT_EQ(get(get(get(panelClip(), "label_parade"), "newstar"), "visible"), kFalseAtom);
         // The same section again changes nothing.
         const Atom stats = get(panel(), "stats");
