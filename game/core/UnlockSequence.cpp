@@ -132,12 +132,11 @@ void UnlockScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool
     call(t, self->toAtom(), "setupScreen");
 }
 
-void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv* env)
+void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
 {
     using namespace unlocks;
     Toplevel* t = self->toplevel();
     const Atom user = field(t, self, "userData");
-    BodyScope s(env);
     // 1: no day past the hiring day without a waiter.
     const double dayToHire = numberAt(t, definition(t, "verodIred.data.GameData"), "DAY_TO_HIRE");
     const double day = numberAt(t, user, "currentDay");
