@@ -19,7 +19,8 @@ namespace streetbackdrop {
 
 constexpr double kSideMargin = 107;
 constexpr double kBitmapHeight = 418;
-constexpr double kStarterFrame = 25;
+// The closing frame of the first month's pair; the opening one comes before.
+constexpr double kStarterClosingFrame = 26;
 
 double numberAt(Toplevel* t, Atom object, const char* name)
 {
@@ -62,56 +63,47 @@ void hideAndRemove(Toplevel* t, Atom clip, Atom layer)
 
 } // namespace streetbackdrop
 
-void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
+namespace streetbackdrop {
+
+// Steps 1-2: the scales and the size in pixels.
+Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
 {
-    using streetbackdrop::numberAt;
-    const Atom me = scene->toAtom();
-    const Atom module = get(t, me, "gameObj");
-    const Atom clip = get(t, me, "clip");
-    const Atom gameData = definition(t, "verodIred.data.GameData");
-    streetbackdrop::Geometry g;
+    Geometry g;
     g.outsideScale = numberAt(t, gameData, "OUTSIDE_SCALE");
     g.clipTargetX = numberAt(t, me, "clipTargetX");
     g.clipY = numberAt(t, me, "clipY");
-    // 1-2: the scales and the size in pixels.
-    const double upscale = numberAt(t, module, "upscaleAmount");
-    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), upscale);
+    const double m
+        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
     g.u = m * g.outsideScale;
     g.f = 1 / m / g.outsideScale;
     g.width = std::ceil(g.u * numberAt(t, me, "largestBitmapWidth"));
-    g.height = std::ceil(g.u * streetbackdrop::kBitmapHeight);
-    // 3-4: the month's frame of each layer; the game's first month before
-    // its first new year has a pair of its own.
-    const Atom userData = get(t, module, "userData");
+    g.height = std::ceil(g.u * kBitmapHeight);
+    return g;
+}
+
+// Steps 3-4: the month's frame of each layer, the opening look on the odd
+// frame of the month's pair and the closing look on the even one; the
+// game's first month before its first new year has a pair of its own.
+void showMonth(Toplevel* t, Atom clip, Atom userData, Atom gameData, bool closing)
+{
     const double month = t->core()->atomToNumber(call(t, userData, "getMonth"));
     const bool starter
         = month == numberAt(t, gameData, "STARTER_MONTH") && call(t, userData, "isNewYear") != kTrueAtom;
-    const double frame = starter ? streetbackdrop::kStarterFrame : 2 * month - 1;
-    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
-    for (const Atom layer : { fg, mg, bg }) {
+    const double frame = (starter ? kStarterClosingFrame : 2 * month) - (closing ? 0 : 1);
+    for (const char* name : { "fg", "mg", "bg" }) {
+        const Atom layer = get(t, clip, name);
         call(t, layer, "gotoAndStop", { number(t, frame) });
         set(t, layer, "mouseEnabled", kFalseAtom);
         set(t, layer, "mouseChildren", kFalseAtom);
     }
-    // 5: the special-of-the-day sign stays vector, its logo a bitmap.
-    const Atom sign = get(t, clip, "specialsign");
-    const Atom special = get(t, userData, "currentSpecial");
-    if (call(t, userData, "hasBonus", { textAtom(t, "specialsign") }) == kTrueAtom
-        && numberAt(t, userData, "showSpecialSign") == 1 && t->core()->atomToNumber(special) != -1) {
-        set(t, sign, "visible", kTrueAtom);
-        const Atom logo = call(t, get(t, module, "gameData"), "getSpecialLogo", { special });
-        set(t, me, "specialLogo", logo);
-        const Atom logoBitmap = construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
-        set(t, logoBitmap, "scaleX", number(t, 1 / upscale));
-        set(t, logoBitmap, "scaleY", number(t, 1 / upscale));
-        set(t, me, "specialLogoBitmap", logoBitmap);
-        call(t, get(t, sign, "holder"), "addChild", { logoBitmap });
-    } else {
-        set(t, sign, "visible", kFalseAtom);
-    }
-    // 7-9: the background, on opaque red where it has no art.
+}
+
+// Steps 7-9: the background, on opaque red where it has no art, in bg's
+// place, and the three lines that tell its size.
+void drawBackground(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom bg)
+{
     Atom data = kNullAtom;
-    const Atom backdrop = streetbackdrop::drawLayer(t, g, bg, 0xFFFF0000u, &data);
+    const Atom backdrop = drawLayer(t, g, bg, 0xFFFF0000u, &data);
     set(t, me, "backdropBMP", data);
     set(t, me, "backdropBitmap", backdrop);
     call(t, clip, "addChildAt", { backdrop, call(t, clip, "getChildIndex", { bg }) });
@@ -130,23 +122,91 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
         join(t,
             { textAtom(t, " --Use Scale: "), number(t, g.u), textAtom(t, ", Bitmap Final Scale: "),
                 number(t, g.f) }));
+}
+
+// A transparent layer drawn into its fields' bitmap, put in its place when
+// it has one, then hidden and removed.
+void drawOver(Toplevel* t, const Geometry& g, Atom me, Atom clip, Atom layer, const char* dataField,
+    const char* bitmapField)
+{
+    Atom data = kNullAtom;
+    const Atom bitmap = drawLayer(t, g, layer, 0, &data);
+    set(t, me, dataField, data);
+    set(t, me, bitmapField, bitmap);
+    const Atom index = call(t, clip, "getChildIndex", { layer });
+    if (t->core()->atomToNumber(index) >= 0)
+        call(t, clip, "addChildAt", { bitmap, index });
+    hideAndRemove(t, clip, layer);
+}
+
+} // namespace streetbackdrop
+
+void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
+{
+    using streetbackdrop::numberAt;
+    const Atom me = scene->toAtom();
+    const Atom module = get(t, me, "gameObj");
+    const Atom clip = get(t, me, "clip");
+    const Atom gameData = definition(t, "verodIred.data.GameData");
+    const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
+    const Atom userData = get(t, module, "userData");
+    streetbackdrop::showMonth(t, clip, userData, gameData, false);
+    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
+    // 5: the special-of-the-day sign stays vector, its logo a bitmap.
+    const double upscale = numberAt(t, module, "upscaleAmount");
+    const Atom sign = get(t, clip, "specialsign");
+    const Atom special = get(t, userData, "currentSpecial");
+    if (call(t, userData, "hasBonus", { textAtom(t, "specialsign") }) == kTrueAtom
+        && numberAt(t, userData, "showSpecialSign") == 1 && t->core()->atomToNumber(special) != -1) {
+        set(t, sign, "visible", kTrueAtom);
+        const Atom logo = call(t, get(t, module, "gameData"), "getSpecialLogo", { special });
+        set(t, me, "specialLogo", logo);
+        const Atom logoBitmap = construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
+        set(t, logoBitmap, "scaleX", number(t, 1 / upscale));
+        set(t, logoBitmap, "scaleY", number(t, 1 / upscale));
+        set(t, me, "specialLogoBitmap", logoBitmap);
+        call(t, get(t, sign, "holder"), "addChild", { logoBitmap });
+    } else {
+        set(t, sign, "visible", kFalseAtom);
+    }
+    streetbackdrop::drawBackground(t, g, me, clip, bg);
     // 10: the vector layers give way to their bitmaps; the middle and
     // foreground are transparent where they have no art.
     streetbackdrop::hideAndRemove(t, clip, bg);
-    const struct {
-        Atom layer;
-        const char* dataField;
-        const char* bitmapField;
-    } layers[] = { { mg, "middleBMP", "middleBitmap" }, { fg, "foregroundBMP", "foregroundBitmap" } };
-    for (const auto& layer : layers) {
-        const Atom bitmap = streetbackdrop::drawLayer(t, g, layer.layer, 0, &data);
-        set(t, me, layer.dataField, data);
-        set(t, me, layer.bitmapField, bitmap);
-        const Atom index = call(t, clip, "getChildIndex", { layer.layer });
-        if (t->core()->atomToNumber(index) >= 0)
-            call(t, clip, "addChildAt", { bitmap, index });
-        streetbackdrop::hideAndRemove(t, clip, layer.layer);
+    streetbackdrop::drawOver(t, g, me, clip, mg, "middleBMP", "middleBitmap");
+    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
+}
+
+void drawClosingStreet(Toplevel* t, ScriptObject* scene)
+{
+    using streetbackdrop::numberAt;
+    const Atom me = scene->toAtom();
+    const Atom module = get(t, me, "gameObj");
+    const Atom clip = get(t, me, "clip");
+    const Atom gameData = definition(t, "verodIred.data.GameData");
+    const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
+    streetbackdrop::showMonth(t, clip, get(t, module, "userData"), gameData, true);
+    const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
+    const Atom sign = get(t, clip, "opensign");
+    // 6: the middle ground and the sign go into the background, keeping
+    // their places on screen, so that one bitmap holds all three.
+    for (const Atom part : { mg, sign }) {
+        call(t, bg, "addChild", { part });
+        set(t, part, "x", number(t, numberAt(t, part, "x") - numberAt(t, bg, "x")));
+        set(t, part, "y", number(t, numberAt(t, part, "y") - numberAt(t, bg, "y")));
     }
+    streetbackdrop::drawBackground(t, g, me, clip, bg);
+    // 11: the foreground over it; then the vector layers go.
+    streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
+    for (const Atom part : { sign, mg }) {
+        set(t, part, "visible", kFalseAtom);
+        const Atom parent = get(t, part, "parent");
+        if (!atomIsNullOrUndefined(parent))
+            call(t, parent, "removeChild", { part });
+    }
+    streetbackdrop::hideAndRemove(t, clip, bg);
+    set(t, clip, "mouseEnabled", kFalseAtom);
+    set(t, clip, "mouseChildren", kFalseAtom);
 }
 
 Atom tintTransform(Toplevel* t, double colour)

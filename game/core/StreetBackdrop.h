@@ -18,6 +18,9 @@ namespace game {
 // scene: a scene object with gameObj, clip, clipTargetX, clipY,
 // largestBitmapWidth, backdropDrawMaxUpscale and the backdrop fields.
 void drawOpeningStreet(Toplevel* t, ScriptObject* scene);
+// The closing look: no middle-ground bitmap; the middle ground and the open
+// sign are drawn with the background.
+void drawClosingStreet(Toplevel* t, ScriptObject* scene);
 // A ColorTransform whose red, green and blue multipliers are the colour's
 // bytes over 255.
 Atom tintTransform(Toplevel* t, double colour);

@@ -5,6 +5,13 @@
 
 namespace tvmplus {
 
+// Slows toward the end: b - c * (t/d) * (t/d - 2).
+double QuadraticEase_easeOut(ClassClosure*, double p_t, double p_b, double p_c, double p_d, MethodEnv*)
+{
+    const double t = p_t / p_d;
+    return p_b - p_c * t * (t - 2);
+}
+
 // Accelerates over the first half of the duration and slows over the second.
 double QuadraticEase_easeInOut(ClassClosure*, double p_t, double p_b, double p_c, double p_d, MethodEnv*)
 {

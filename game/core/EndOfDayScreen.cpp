@@ -1,0 +1,517 @@
+// game/core/EndOfDayScreen.cpp: the results that follow every working day.
+// The day is read and then committed to the save data while the screen is
+// built; the two panels only replay the change: the tally of the day's
+// grades, then the score panel, whose points count up into the rank bar and
+// which, after a promotion, shows the new rank, title and pay. When the
+// curtains have closed (at the panel's end, or early after Skip) the screen
+// hands over to the minigame chooser.
+#include "gen/game/EndOfDayScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/core/ScriptGuards.h"
+#include "game/core/StreetBackdrop.h"
+#include "game/save/SaveCells.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::definition;
+using game::get;
+using game::join;
+using game::method;
+using game::number;
+using game::set;
+using game::textAtom;
+
+namespace endofday {
+
+using Screen = gamelib::EndOfDayScreenSlotsAccess<>;
+
+// The tally panel's frames with a sound of their own while it plays.
+constexpr double kDropFrames[] = { 17, 31, 41, 57, 75 };
+constexpr double kGrabFrame = 96;
+
+double numberAt(Toplevel* t, Atom object, const char* name)
+{
+    return t->core()->atomToNumber(get(t, object, name));
+}
+
+Atom moduleOf(ScriptObject* self)
+{
+    MovieClipObject* module = Screen(self).gameObj();
+    return module ? module->toAtom() : kNullAtom;
+}
+
+Atom userDataOf(Toplevel* t, ScriptObject* self)
+{
+    return get(t, moduleOf(self), "userData");
+}
+
+Atom asText(Toplevel* t, Atom value)
+{
+    return t->core()->atomToString(value)->toAtom();
+}
+
+void setText(Toplevel* t, Atom holder, const char* field, Atom value)
+{
+    set(t, get(t, holder, field), "text", asText(t, value));
+}
+
+Atom withCommas(Toplevel* t, Atom value)
+{
+    return call(t, definition(t, "quillane.api.utils.StringUtility"), "addCommasToNumber", { value });
+}
+
+double easeOut(Toplevel* t, double time, double from, double change, double duration)
+{
+    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.QuadraticEase"), "easeOut",
+        { number(t, time), number(t, from), number(t, change), number(t, duration) }));
+}
+
+Atom play(Toplevel* t, ScriptObject* self, const char* sound, bool loop = false)
+{
+    return call(t, get(t, moduleOf(self), "soundManager"), "playSound",
+        { textAtom(t, sound), loop ? kTrueAtom : kFalseAtom });
+}
+
+// One tally text clip drawn once into a bitmap at the text scale and
+// centred on its holder.
+struct TallyText {
+    const char* field;
+    const char* source;
+    double width, height;
+    const char* holder;
+};
+constexpr TallyText kTallyTexts[] = {
+    { "customersText", "customers_render", 40, 32, "customers" },
+    { "score1Text", "waiting_render", 70, 32, "waiting" },
+    { "score2Text", "grill_render", 70, 32, "grilling" },
+    { "score3Text", "build_render", 70, 32, "building" },
+    { "score4Text", "dough_render", 70, 32, "dough" },
+    { "qualityText", "percent_render", 164, 72, "percent" },
+};
+
+void renderTally(Toplevel* t, Atom me, Atom taco, const TallyText& text, double scale, Atom matrix)
+{
+    const Atom data = construct(t, "vexa.display.BitmapData",
+        { number(t, std::ceil(text.width * scale)), number(t, std::ceil(text.height * scale)), kTrueAtom,
+            intToAtom(0) });
+    call(t, data, "draw", { get(t, taco, text.source), matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
+    const Atom bitmap = construct(t, "vexa.display.Bitmap", { data, textAtom(t, "auto"), kTrueAtom });
+    set(t, bitmap, "scaleX", number(t, 1 / scale));
+    set(t, bitmap, "scaleY", number(t, 1 / scale));
+    set(t, bitmap, "x", number(t, -numberAt(t, bitmap, "width") / 2));
+    set(t, bitmap, "y", number(t, -numberAt(t, bitmap, "height") / 2));
+    call(t, get(t, taco, text.holder), "addChild", { bitmap });
+    set(t, me, text.field, bitmap);
+}
+
+Atom newAvatar(Toplevel* t, ScriptObject* self, const char* look, double x, double y)
+{
+    const Atom module = moduleOf(self);
+    return construct(t, "verodIred.models.Worker",
+        { module, get(t, get(t, self->toAtom(), "clip"), "workerholder"), get(t, module, look), number(t, x),
+            number(t, y), number(t, Screen(self).workerScale()), kFalseAtom, kTrueAtom, kFalseAtom,
+            kFalseAtom });
+}
+
+double xFor(Toplevel* t, double narrow, double middle, double wide)
+{
+    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        { number(t, narrow), number(t, middle), number(t, wide) }));
+}
+
+// The score panel once it plays, on its frame f.
+void scorePhase(Toplevel* t, ScriptObject* self, double f)
+{
+    Screen screen(self);
+    const Atom me = self->toAtom();
+    const Atom module = moduleOf(self);
+    const Atom sound = get(t, module, "soundManager");
+    const Atom score = get(t, get(t, me, "clip"), "scoreclip");
+    // The cues.
+    const double talkFrames[] = { screen.revealTipsTodayFrame(), screen.revealTipsTotalFrame(),
+        screen.revealPayFrame(), screen.revealPointsTodayFrame(), screen.revealPointsTotalFrame(),
+        screen.revealRankTitleFrame() };
+    if (std::find(std::begin(talkFrames), std::end(talkFrames), f) != std::end(talkFrames))
+        play(t, self, "talkbubble.wav");
+    else if (f == screen.revealNewRankFrame())
+        call(t, sound, "playMusicClip", { textAtom(t, "customer_overjoyed.wav") });
+    else if (f == screen.revealNewPayFrame())
+        play(t, self, "getstar.wav");
+    // The reaction to the day's average points per customer; both bounds
+    // are exclusive.
+    const double average = screen.scoreToday() / screen.customersToday();
+    const char* reaction = average > 80 ? "score_happy" : average > 60 ? "score_ok" : "score_sad";
+    if (f == screen.workerReactPointsFrame())
+        call(t, get(t, me, "worker"), "playAnimation", { textAtom(t, reaction) });
+    if (f == screen.waiterReactPointsFrame() && screen.waiter())
+        call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, reaction) });
+    // The stop frames.
+    const Atom points = get(t, score, "totalpoints");
+    if (f == screen.scoreStopFrame()) {
+        if (atomIsNullOrUndefined(get(t, me, "earnPointsSound")))
+            set(t, me, "earnPointsSound", play(t, self, "earnpoints.wav", true));
+        screen.setBarTimer(screen.barTimer() + 1);
+        const double timer = screen.barTimer(), length = screen.barTimerMax();
+        set(t, get(t, points, "bar"), "scaleX",
+            number(t,
+                easeOut(t, timer, screen.oldBarPercentage(),
+                    screen.newBarPercentage() - screen.oldBarPercentage(), length)));
+        const double shown = std::round(easeOut(
+            t, timer, screen.oldTotalPoints(), screen.newTotalPoints() - screen.oldTotalPoints(), length));
+        setText(t, points, "num_txt", withCommas(t, number(t, shown)));
+        if (timer >= length) {
+            set(t, get(t, points, "bar"), "scaleX", number(t, screen.newBarPercentage()));
+            setText(t, points, "num_txt", withCommas(t, number(t, screen.newTotalPoints())));
+            play(t, self, "pointsbar_finish.wav");
+            // The repeating sound is stopped only when it could be played:
+            // a sound that failed to start leaves no channel.
+            const Atom channel = get(t, me, "earnPointsSound");
+            if (!atomIsNullOrUndefined(channel))
+                call(t, channel, "stop");
+            set(t, me, "earnPointsSound", kNullAtom);
+            if (screen.showRankUpgrade()) {
+                call(t, score, "gotoAndPlay", { textAtom(t, "levelup") });
+                call(t, get(t, me, "worker"), "playAnimation", { textAtom(t, "levelup") });
+                if (screen.waiter())
+                    call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, "levelup") });
+            } else {
+                call(t, score, "gotoAndPlay", { textAtom(t, "showranktitle") });
+            }
+        }
+    } else if (f == screen.revealNewRankFrame()) {
+        setText(t, get(t, score, "rank"), "num_txt", call(t, userDataOf(t, self), "getRank"));
+    } else if (f == screen.rankTitleStopFrame()) {
+        if (screen.showRankUpgrade()) {
+            call(t, score, "gotoAndPlay", { textAtom(t, "showpayraise") });
+            setText(t, get(t, score, "weeklypay"), "num_txt",
+                call(t, userDataOf(t, self), "getWeeklyWage", { kTrueAtom }));
+        } else {
+            call(t, score, "gotoAndPlay", { textAtom(t, "ending") });
+        }
+    } else if (f == screen.endingFrame() && !screen.isClosingScreen()) {
+        call(t, me, "startClosingScreen");
+    }
+}
+
+} // namespace endofday
+
+void EndOfDayScreen_construct(
+    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    endofday::Screen screen(self);
+    screen.setGameObj(p_gameObj);
+    screen.setContainer(p_container);
+    call(self->toplevel(), self->toAtom(), "setupScreen");
+}
+
+void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
+{
+    using namespace endofday;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom module = moduleOf(self);
+    const Atom user = userDataOf(t, self);
+    Screen screen(self);
+    BodyScope s(env);
+    // 1-2: the screen, and the scale its texts are drawn at.
+    const Atom clip = construct(t, "endOfDayMC");
+    set(t, me, "clip", clip);
+    call(t, get(t, me, "container"), "addChild", { clip });
+    const double scale = std::min(2.0, numberAt(t, module, "upscaleAmount"));
+    const Atom matrix = construct(t, "vexa.geom.Matrix",
+        { number(t, scale), number(t, 0), number(t, 0), number(t, scale), number(t, 0), number(t, 0) });
+    // 3-4: the day's grades, drawn once.
+    const Atom taco = get(t, clip, "taco");
+    const auto percent = [&](const char* getter) {
+        return game::join(t, { call(t, user, getter), textAtom(t, "%") })->toAtom();
+    };
+    set(t, get(t, get(t, taco, "waiting_render"), "inside_txt"), "text", percent("getTodayWaitingAverage"));
+    set(t, get(t, get(t, taco, "build_render"), "inside_txt"), "text", percent("getTodayBuildAverage"));
+    set(t, get(t, get(t, taco, "grill_render"), "inside_txt"), "text", percent("getTodayGrillAverage"));
+    set(t, get(t, get(t, taco, "dough_render"), "inside_txt"), "text", percent("getTodayDoughAverage"));
+    setText(t, get(t, taco, "customers_render"), "inside_txt", get(t, user, "todayCustomers"));
+    set(t, get(t, get(t, taco, "percent_render"), "inside_txt"), "text", percent("getTodayTotalAverage"));
+    for (const TallyText& text : kTallyTexts)
+        renderTally(t, me, taco, text, scale, matrix);
+    // 5: the badges' tallies of the day.
+    const Atom badges = get(t, module, "challengeManager");
+    call(t, badges, "recordTagged", { textAtom(t, "piggybank"), intToAtom(1) });
+    game::callWhenWritten(s, badges, "recordServiceQuality", { call(t, user, "getTodayTotalAverage") });
+    // 6-11: what the score panel shows, read before the save clears today.
+    const Atom score = get(t, clip, "scoreclip");
+    setText(t, get(t, score, "todaytips"), "num_txt", call(t, user, "getTipsToday", { kTrueAtom }));
+    setText(
+        t, get(t, score, "totaltips"), "num_txt", call(t, user, "getTipsTotal", { kTrueAtom, kTrueAtom }));
+    setText(t, get(t, score, "weeklypay"), "num_txt", call(t, user, "getWeeklyWage", { kTrueAtom }));
+    const auto numberOf = [&](const char* getter, std::initializer_list<Atom> args) {
+        return t->core()->atomToNumber(call(t, user, getter, args));
+    };
+    screen.setOldTotalPoints(numberOf("getTotalPoints", { kFalseAtom }));
+    screen.setNewTotalPoints(numberOf("getTotalPoints", { kTrueAtom }));
+    setText(t, get(t, score, "todaypoints"), "num_txt", withCommas(t, call(t, user, "getTodayTotalScore")));
+    setText(t, get(t, score, "totalpoints"), "num_txt", withCommas(t, number(t, screen.oldTotalPoints())));
+    screen.setOldBarPercentage(numberOf("getCurrentPointPercentage", { kFalseAtom }));
+    screen.setNewBarPercentage(numberOf("getCurrentPointPercentage", { kTrueAtom }));
+    screen.setInitialRank(numberOf("getRank", {}));
+    setText(t, get(t, score, "rank"), "num_txt", call(t, user, "getRank"));
+    screen.setScoreToday(numberOf("getTodayTotalScore", {}));
+    screen.setCustomersToday(numberAt(t, user, "todayCustomers"));
+    // 12: the day is committed; a promotion fills the bar.
+    const double rank = t->core()->atomToNumber(call(t, user, "saveScores"));
+    screen.setShowRankUpgrade(rank > screen.initialRank());
+    if (screen.showRankUpgrade())
+        screen.setNewBarPercentage(1);
+    // 13-16
+    const Atom title = get(t, get(t, score, "ranktitle"), "title_txt");
+    set(t, title, "text", asText(t, call(t, user, "getRankTitle")));
+    call(t, definition(t, "quillane.api.utils.StringUtility"), "resizeTextToFit",
+        { title, call(t, user, "getRankTitle"), intToAtom(5), textAtom(t, "center") });
+    set(t, get(t, get(t, score, "totalpoints"), "bar"), "scaleX", number(t, screen.oldBarPercentage()));
+    set(t, user, "playedALevel", kTrueAtom);
+    set(t, user, "playedLevelsToday", number(t, numberAt(t, user, "playedLevelsToday") + 1));
+    call(t, score, "gotoAndStop", { intToAtom(1) });
+    // 17-20
+    call(t, me, "updateLayout");
+    call(t, get(t, module, "apiHelper"), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+    call(t, me, "initBackdrop");
+    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "other") });
+    call(t, taco, "gotoAndPlay", { intToAtom(2) });
+    // 21-22: the waiter, once hired, under the worker.
+    if (get(t, user, "didCreateWaiter") == kTrueAtom) {
+        const Atom waiter = newAvatar(t, self, "waiterData", screen.waiterX(), screen.waiterY());
+        set(t, me, "waiter", waiter);
+        call(t, waiter, "playAnimation", { textAtom(t, "standoffset") });
+        set(t, get(t, clip, "servershadow"), "visible", kTrueAtom);
+    } else {
+        set(t, get(t, clip, "servershadow"), "visible", kFalseAtom);
+    }
+    const Atom worker = newAvatar(t, self, "workerData", screen.workerX(), screen.workerY());
+    set(t, me, "worker", worker);
+    call(t, worker, "playAnimation", { textAtom(t, "stand") });
+    // 23-25
+    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+    call(t, get(t, module, "apiHelper"), "submitStats");
+    call(t, get(t, clip, "skip_btn"), "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
+}
+
+void EndOfDayScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    endofday::play(t, self, "buttonclick.wav");
+    set(t, get(t, get(t, self->toAtom(), "clip"), "skip_btn"), "visible", kFalseAtom);
+    call(t, self->toAtom(), "startClosingScreen");
+}
+
+void EndOfDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    using namespace endofday;
+    Toplevel* t = self->toplevel();
+    const Atom clip = get(t, self->toAtom(), "clip");
+    Screen screen(self);
+    screen.setWorkerX(xFor(t, 76, 50, 37));
+    screen.setWaiterX(xFor(t, 115, 121, 117));
+    if (ScriptObject* worker = screen.worker())
+        set(t, get(t, worker->toAtom(), "clip"), "x", number(t, screen.workerX()));
+    if (ScriptObject* waiter = screen.waiter())
+        set(t, get(t, waiter->toAtom(), "clip"), "x", number(t, screen.waiterX()));
+    const auto place = [&](const char* name, double x, double y) {
+        const Atom shadow = get(t, clip, name);
+        set(t, shadow, "x", number(t, x + screen.workerShadowOffsetX()));
+        set(t, shadow, "y", number(t, y + screen.workerShadowOffsetY()));
+    };
+    place("workershadow", screen.workerX(), screen.workerY());
+    place("servershadow", screen.waiterX(), screen.waiterY());
+    set(t, get(t, clip, "scoreclip"), "x", number(t, xFor(t, 116, 148, 160)));
+    set(t, get(t, clip, "skip_btn"), "x", number(t, xFor(t, 519, 564, 587)));
+    set(t, get(t, clip, "backdrop_holder"), "x", number(t, xFor(t, -22, -67, -107)));
+}
+
+void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
+{
+    using namespace endofday;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Screen screen(self);
+    if (!screen.clip() || !screen.gameObj())
+        return;
+    BodyScope s(env);
+    // A failing step is dropped for this frame; the next frame runs it
+    // again.
+    game::guarded([&] {
+        for (ScriptObject* avatar : { screen.worker(), screen.waiter() })
+            if (avatar)
+                game::callWhenWritten(s, avatar->toAtom(), "animateModel", { kNullAtom });
+        const Atom clip = screen.clip()->toAtom();
+        const Atom taco = get(t, clip, "taco");
+        const Atom score = get(t, clip, "scoreclip");
+        const double tacoFrame = numberAt(t, taco, "currentFrame");
+        const double scoreFrame = numberAt(t, score, "currentFrame");
+        if (tacoFrame == numberAt(t, taco, "totalFrames") && scoreFrame == 1) {
+            call(t, score, "gotoAndPlay", { intToAtom(2) });
+            call(t, moduleOf(self), "runGarbageCollection");
+        } else if (scoreFrame == 1) {
+            if (std::find(std::begin(kDropFrames), std::end(kDropFrames), tacoFrame) != std::end(kDropFrames))
+                play(t, self, "droptopping.wav");
+            else if (tacoFrame == kGrabFrame)
+                play(t, self, "grabtopping.wav");
+        } else {
+            scorePhase(t, self, scoreFrame);
+        }
+        // The curtains have closed: over to the minigame chooser, which
+        // removes this screen.
+        const Atom curtains = get(t, clip, "curtains");
+        if (numberAt(t, curtains, "currentFrame") == numberAt(t, curtains, "totalFrames")) {
+            call(
+                t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+            call(t, moduleOf(self), "showMiniGameScreen", { textAtom(t, "") });
+            if (screen.gameObj())
+                call(t, moduleOf(self), "removeEndOfDayScreen");
+        }
+    });
+}
+
+void EndOfDayScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    endofday::Screen screen(self);
+    if (screen.isClosingScreen())
+        return;
+    screen.setIsClosingScreen(true);
+    const Atom clip = get(t, self->toAtom(), "clip");
+    call(t, get(t, clip, "curtains"), "gotoAndPlay", { intToAtom(2) });
+    set(t, get(t, clip, "skip_btn"), "visible", kFalseAtom);
+}
+
+void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    using namespace endofday;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = get(t, me, "clip");
+    // 1-2
+    call(t, get(t, clip, "skip_btn"), "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
+    call(t, get(t, moduleOf(self), "apiHelper"), "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+    const Atom channel = get(t, me, "earnPointsSound");
+    if (!atomIsNullOrUndefined(channel)) {
+        call(t, channel, "stop");
+        set(t, me, "earnPointsSound", kNullAtom);
+    }
+    // 3: each text picture on its own, so that one failing frees the rest.
+    for (const TallyText& text :
+        { kTallyTexts[5], kTallyTexts[1], kTallyTexts[2], kTallyTexts[3], kTallyTexts[4], kTallyTexts[0] })
+        game::guarded([&] {
+            const Atom bitmap = get(t, me, text.field);
+            if (atomIsNullOrUndefined(bitmap))
+                return;
+            call(t, get(t, bitmap, "bitmapData"), "dispose");
+            set(t, bitmap, "bitmapData", kNullAtom);
+            call(t, get(t, bitmap, "parent"), "removeChild", { bitmap });
+            set(t, me, text.field, kNullAtom);
+        });
+    // 4: the avatars and the backdrop, as one.
+    game::guarded([&] {
+        call(t, get(t, me, "worker"), "destroy");
+        set(t, me, "worker", kNullAtom);
+        const Atom waiter = get(t, me, "waiter");
+        if (!atomIsNullOrUndefined(waiter)) {
+            call(t, waiter, "destroy");
+            set(t, me, "waiter", kNullAtom);
+        }
+        const Atom backdrop = get(t, me, "backdropBitmap");
+        if (!atomIsNullOrUndefined(backdrop)) {
+            call(t, get(t, backdrop, "bitmapData"), "dispose");
+            set(t, backdrop, "bitmapData", kNullAtom);
+            call(t, get(t, clip, "backdrop_holder"), "removeChild", { backdrop });
+        }
+    });
+    set(t, me, "backdropBitmap", kNullAtom);
+    // 5
+    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+    const Atom parent = get(t, clip, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { clip });
+    set(t, me, "clip", kNullAtom);
+    Screen(self).setGameObj(nullptr);
+}
+
+void EndOfDayScreen_initBackdrop(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom holder = get(t, get(t, me, "clip"), "backdrop_holder");
+    const Atom old = get(t, me, "backdropBitmap");
+    if (!atomIsNullOrUndefined(old)) {
+        game::guarded([&] {
+            call(t, get(t, old, "bitmapData"), "dispose");
+            set(t, old, "bitmapData", kNullAtom);
+            call(t, holder, "removeChild", { old });
+        });
+        set(t, me, "backdropBitmap", kNullAtom);
+    }
+    const Atom bitmap = call(t, me, "createLobbyBackdropBitmap");
+    set(t, me, "backdropBitmap", bitmap);
+    call(t, holder, "addChild", { bitmap });
+}
+
+BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEnv*)
+{
+    using endofday::numberAt;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom module = endofday::moduleOf(self);
+    // 1
+    const double m
+        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
+    const double lobbyScale = numberAt(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    const double width = std::ceil(numberAt(t, me, "largestBitmapWidth") * m * lobbyScale);
+    game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
+    // 2: the art keeps its wall and floor pieces in its holder.
+    const Atom backdrop = construct(t, "nowindowBackdropMC");
+    game::dressLobby(t, get(t, backdrop, "holder"), get(t, module, "userData"), 13, 10);
+    // 3-4
+    const Atom data = construct(t, "vexa.display.BitmapData",
+        { number(t, width), number(t, std::trunc(m * 480 * lobbyScale)), kTrueAtom, number(t, 0x00FFFFFF) });
+    const Atom matrix = construct(t, "vexa.geom.Matrix",
+        { number(t, m * lobbyScale), number(t, 0), number(t, 0), number(t, m * lobbyScale), number(t, 0),
+            number(t, 0) });
+    call(t, data, "draw", { backdrop, matrix, kNullAtom, kNullAtom, kNullAtom, kFalseAtom });
+    const Atom bitmap = construct(t, "vexa.display.Bitmap", { data, textAtom(t, "auto"), kTrueAtom });
+    set(t, bitmap, "scaleX", number(t, 1 / m));
+    set(t, bitmap, "scaleY", number(t, 1 / m));
+    // 5
+    const double w = numberAt(t, data, "width"), h = numberAt(t, data, "height");
+    game::logDebug(t,
+        join(t,
+            { textAtom(t, "End Of Day Backdrop: "), number(t, w), textAtom(t, " x "), number(t, h),
+                textAtom(t, ", RAM = "), number(t, w * h * 4 / 1024), textAtom(t, " K") }));
+    game::logDebug(t,
+        join(t,
+            { textAtom(t, "Returned Bitmap: "), get(t, bitmap, "width"), textAtom(t, " x "),
+                get(t, bitmap, "height") }));
+    return static_cast<BitmapObject*>(game::objectOf(bitmap));
+}
+
+ScriptObject* EndOfDayScreen_createColorTransform(ScriptObject* self, double p_color, MethodEnv*)
+{
+    return game::objectOf(game::tintTransform(self->toplevel(), p_color));
+}
+
+} // namespace tvmplus

@@ -1,0 +1,124 @@
+// game/core/tests/FinishDaySceneTest.cpp: the scene that closes a day,
+// played frame by frame in the game's movie: the closing music and the
+// worker's reaction on their frames, the waiter only once hired, a tap that
+// changes nothing, the street's closing look by the month, and the exit
+// into the day's end.
+#include "game/core/tests/DayEndFixture.h"
+
+#include <map>
+#include <string>
+
+namespace finishdaytest {
+namespace {
+
+using namespace tvmplus;
+
+class FinishDaySceneTest : public tvmplus::gametest::DayEndFixture {
+protected:
+    Atom scene() { return get(module(), "finishDayScreen"); }
+    Atom sceneClip() { return get(scene(), "clip"); }
+    // The results that the day's end shows are a stand-in here: the module
+    // makes none while its field is held.
+    void standInResults()
+    {
+        gamelib::GameModuleSlotsAccess<>(moduleClip())
+            .setEndOfDayScreen(game::objectOf(recorder("results", { "destroy" })));
+    }
+};
+
+TEST_F(FinishDaySceneTest, TheSceneRunsOnItsFramesThenEndsTheDay)
+{
+    std::map<std::string, double> firstFrameOf;
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        standSound();
+        put(module(), "isCheatMode", kTrueAtom);
+        call(module(), "showFinishDayScreen");
+        EXPECT_TRUE(called("sound.switchMusic none"));
+        EXPECT_EQ(textOf(get(get(scene(), "worker"), "lastAnimation")), "finishday");
+        // Without a waiter the waiter's place is hidden.
+        EXPECT_TRUE(atomIsNull(get(scene(), "waiter")));
+        EXPECT_EQ(get(get(sceneClip(), "waiterholder"), "visible"), kFalseAtom);
+    }),
+        "");
+    bool finished = false;
+    std::string reaction;
+    double lastX = 0;
+    for (int i = 0; i < 200 && !finished; ++i) {
+        m_calls.clear();
+        frame([&] {
+            if (atomIsNull(scene())) {
+                finished = true;
+                return;
+            }
+            const double at = numberOf(sceneClip(), "currentFrame");
+            for (const std::string& call : m_calls)
+                firstFrameOf.emplace(call, at);
+            if (at == 52)
+                reaction = textOf(get(get(scene(), "worker"), "lastAnimation"));
+            // A tap, in cheat mode too, leaves the timeline where it is.
+            if (at == 20) {
+                call(scene(), "clickScreen", { kNullAtom });
+                EXPECT_EQ(numberOf(sceneClip(), "currentFrame"), 20);
+            }
+            lastX = numberOf(sceneClip(), "x");
+        });
+        if (i == 1 || i == 60 || i == 100) {
+            EXPECT_TRUE(paintedAsWhole()) << "frame " << i + 1;
+        }
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(firstFrameOf["sound.playMusicClip endofday.wav"], 3);
+    EXPECT_EQ(reaction, "score_ok");
+    EXPECT_LT(lastX, -566); // it left to the left (-568) before the day ended
+    ASSERT_EQ(inMovie([&] {
+        // The day is over and its end has begun: the results are up, alone
+        // on the overlay.
+        EXPECT_EQ(get(module(), "dayIsOver"), kTrueAtom);
+        EXPECT_FALSE(atomIsNull(get(module(), "endOfDayScreen")));
+        EXPECT_EQ(numberOf(get(module(), "gameOverlay"), "numChildren"), 1);
+        EXPECT_EQ(numberOf(get(module(), "userData"), "currentDay"), 2);
+    }),
+        "");
+}
+
+TEST_F(FinishDaySceneTest, AHiredWaiterReactsAndTheStreetFollowsTheMonth)
+{
+    ASSERT_EQ(inMovie([&] {
+        standSound();
+        standInResults();
+        const Atom user = get(module(), "userData");
+        put(user, "didCreateWaiter", kTrueAtom);
+        // Frame 26 in the first month before the first new year, then the
+        // month's even frame; the background's art shows its frame's shade.
+        const struct {
+            double rank, frame;
+            uint32_t shade;
+        } cases[] = { { 1, 26, 0xF6A37C }, { 6, 6, 0x7EAFCC }, { 61, 4, 0x72A9D4 } };
+        for (const auto& each : cases) {
+            SCOPED_TRACE(each.rank);
+            put(user, "myRank", num(each.rank));
+            call(module(), "showFinishDayScreen");
+            EXPECT_EQ(textOf(get(get(scene(), "waiter"), "lastAnimation")), "react2");
+            EXPECT_EQ(get(get(sceneClip(), "waiterholder"), "visible"), kTrueAtom);
+            for (const char* layer : { "bg", "mg", "fg" })
+                EXPECT_EQ(numberOf(get(sceneClip(), layer), "currentFrame"), each.frame) << layer;
+            const Atom picture = get(scene(), "backdropBMP");
+            const double pixel = m_t->core()->atomToNumber(call(picture, "getPixel32",
+                { num(numberOf(picture, "width") * 0.75), num(numberOf(picture, "height") * 0.3) }));
+            EXPECT_EQ(uint32_t(pixel), 0xFF000000u | each.shade) << std::hex << uint32_t(pixel);
+            // The middle ground and the open sign went into the background
+            // and away with it; the clip takes no taps.
+            for (const char* layer : { "bg", "mg", "opensign", "fg" })
+                EXPECT_TRUE(atomIsNull(get(get(sceneClip(), layer), "parent"))) << layer;
+            EXPECT_EQ(get(sceneClip(), "mouseEnabled"), kFalseAtom);
+            EXPECT_FALSE(atomIsNullOrUndefined(get(scene(), "foregroundBitmap")));
+            call(module(), "removeFinishDayScreen");
+            EXPECT_TRUE(atomIsNull(scene()));
+        }
+    }),
+        "");
+}
+
+} // namespace
+} // namespace finishdaytest
