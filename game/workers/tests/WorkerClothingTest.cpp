@@ -269,4 +269,133 @@ TEST_F(WorkerClothingTest, TheBodyFollowsItsStackingRules)
         "");
 }
 
+TEST_F(WorkerClothingTest, HeadPiecesFollowTheirOptions)
+{
+    EXPECT_EQ(inMovie([&] {
+        const struct {
+            const char* hair;
+            const char* bangs;
+            const char* beard;
+            bool hairShown, backHair, bangsShown, base, mouth;
+        } cases[] = {
+            { "", "hairparts_b_zevivu", "", false, false, false, false, false },
+            { "hair_pixie", "", "", true, false, false, false, false },
+            { "hair_prudence", "hairparts_b_zevivu", "stubble", true, true, false, true, false },
+            { "hair_zevivu", "hairparts_b_zevivu", "mitchee", true, true, true, false, true },
+        };
+        for (const auto& c : cases) {
+            const Atom look = record({ { "hair", c.hair }, { "bangs", c.bangs }, { "facialhair", c.beard } });
+            game::set(m_t, look, "mouthDefaultExpression", num(12));
+            const Atom worker = avatar(look);
+            const auto shown = [&](const char* field) { return !atomIsNullOrUndefined(get(worker, field)); };
+            EXPECT_EQ(shown("hairClip"), c.hairShown) << c.hair;
+            EXPECT_EQ(shown("backHairClip"), c.backHair) << c.hair;
+            EXPECT_EQ(shown("bangsClip"), c.bangsShown) << c.hair;
+            EXPECT_EQ(shown("facialHairBaseClip"), c.base) << c.beard;
+            EXPECT_EQ(shown("facialHairMouthClip"), c.mouth) << c.beard;
+            if (c.mouth) {
+                EXPECT_EQ(frameOf(get(worker, "facialHairMouthClip")), 12);
+            }
+            if (!c.hairShown)
+                continue;
+            // The hair colour tints the `hair` part and never `notint`.
+            const Atom hair = get(worker, "hairClip");
+            const Atom want = get(worker, "hairColorTransform");
+            const Atom tinted = get(get(get(hair, "hair"), "transform"), "colorTransform");
+            EXPECT_EQ(numberOf(tinted, "redOffset"), numberOf(want, "redOffset")) << c.hair;
+            const Atom plain = get(get(get(hair, "notint"), "transform"), "colorTransform");
+            EXPECT_EQ(numberOf(plain, "redOffset"), 0) << c.hair;
+            EXPECT_EQ(numberOf(plain, "redMultiplier"), 1) << c.hair;
+        }
+        // A mask lifts the eyes over it.
+        const Atom masked = avatar(record({ { "accd", "tint_ninjamask:K" } }));
+        const Atom head = inside(masked, "head");
+        const auto index = [&](Atom clip) {
+            return m_t->core()->atomToNumber(game::call(m_t, head, "getChildIndex", { clip }));
+        };
+        EXPECT_GT(index(get(masked, "eyeLeftClip")), index(get(masked, "faceAccClip")));
+        EXPECT_GT(index(get(masked, "eyeRightClip")), index(get(masked, "faceAccClip")));
+    }),
+        "");
+}
+
+TEST_F(WorkerClothingTest, GarmentsHideAndCarryWhatTheirOptionsSay)
+{
+    EXPECT_EQ(inMovie([&] {
+        // A short tee: its body and both upper arms, nothing on the forearms
+        // or the neck.
+        const Atom tee = avatar(record({ { "gender", "male" }, { "shirt", "tint_tshirt_solid:W" }, { "jacket", "" },
+            { "acca", "" }, { "accc", "" } }));
+        EXPECT_TRUE(holds(part(tee, "body"), "worker_tintclothes_tshirt_2_M_body"));
+        for (const char* arm : { "front_bicep", "back_bicep" }) {
+            EXPECT_TRUE(holds(part(tee, arm), "worker_tintclothes_tshirt_2_M_upperarm")) << arm;
+            EXPECT_EQ(count(part(tee, arm)), 2) << arm;
+        }
+        for (const char* bare : { "front_forearm", "back_forearm", "neck" })
+            EXPECT_EQ(count(part(tee, bare)), 1) << bare;
+        // The ninja suit hides the shirt, the pants and the belt.
+        const Atom ninja = avatar(record({ { "gender", "male" }, { "shirt", "tint_tshirt_solid:W" },
+            { "pants", "tint_pants_1:B" }, { "accb", "tint_belt_1:K" }, { "jacket", "tint_ninjasuit:K" }, { "acca", "" },
+            { "accc", "" } }));
+        const Atom body = part(ninja, "body");
+        EXPECT_TRUE(holds(body, "worker_tintclothes_ninjasuit_M_body") || holds(body, "worker_tintclothes_ninjasuit_body"));
+        EXPECT_FALSE(holds(body, "worker_tintclothes_tshirt_2_M_body"));
+        EXPECT_FALSE(holds(body, "worker_tintclothes_pants_1_M"));
+        EXPECT_FALSE(holds(body, "worker_tintclothes_belt_1_M"));
+        EXPECT_EQ(count(body), 3); // the two skins and the suit
+        // Back layers: the backpack behind the avatar (in front of it from
+        // behind), the messenger bag at the back of the body.
+        const Atom pack = avatar(record({ { "acca", "tint_backpack:R-W-K" } }));
+        EXPECT_TRUE(holds(part(pack, "back_acca"), "worker_tintclothes_backpack_back"));
+        const Atom packBack = avatar(record({ { "acca", "tint_backpack:R-W-K" } }), true);
+        EXPECT_TRUE(holds(part(packBack, "front_acca"), "worker_tintclothes_backpack_back"));
+        const Atom bag = avatar(record({ { "acca", "tint_messengerbag:R-W-K" } }));
+        EXPECT_TRUE(isSymbol(childAt(part(bag, "body"), 0), "worker_tintclothes_messengerbag_back"));
+    }),
+        "");
+}
+
+TEST_F(WorkerClothingTest, EveryCatalogueItemIsDrawnWithoutAMissingLayer)
+{
+    EXPECT_EQ(inMovie([&] {
+        // Each gender and each facing, on an avatar and on a dress form,
+        // re-dressed item by item (bangs over a hair that takes them).
+        struct Figure {
+            Atom look;
+            Atom worker;
+        };
+        const struct {
+            const char* gender;
+            bool backwards, mannequin;
+        } kinds[] = { { "male", false, false }, { "male", true, true }, { "female", false, true },
+            { "female", true, false } };
+        std::vector<Figure> figures;
+        for (const auto& k : kinds) {
+            const Atom look = record({ { "gender", k.gender }, { "hair", "hair_zevivu" } });
+            figures.push_back({ look, avatar(look, k.backwards, false, k.mannequin) });
+        }
+        const Atom items = get(moduleField("clothingData"), "clothing");
+        tracedLines().clear();
+        int drawn = 0;
+        for (double i = 0; i < numberOf(items, "length"); ++i) {
+            const Atom item = get(items, std::to_string(int(i)).c_str());
+            const std::string type = textOf(get(item, "type"));
+            const std::string tag = textOf(get(item, "tag"));
+            for (const Figure& f : figures) {
+                const Atom before = get(f.look, type.c_str());
+                game::set(m_t, f.look, type.c_str(), text(tag.c_str()));
+                game::call(m_t, f.worker, "redoClothing", { text(type.c_str()) });
+                game::set(m_t, f.look, type.c_str(), before);
+            }
+            ++drawn;
+            for (const std::string& line : tracedLines())
+                if (line.find("Error") != std::string::npos)
+                    ADD_FAILURE() << tag << ": " << line;
+            tracedLines().clear();
+        }
+        EXPECT_GT(drawn, 600);
+    }),
+        "");
+}
+
 } // namespace workerclothingtest
