@@ -216,7 +216,8 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
             set(t, custom, "visible", kTrueAtom);
             takesNoPointer(t, custom);
             candidate(self, "workerCustom1", inside, customLook(t, "GENDER_MALE", kCustomMale), 79, true);
-            candidate(self, "workerCustom2", inside, customLook(t, "GENDER_FEMALE", kCustomFemale), 68, false);
+            candidate(
+                self, "workerCustom2", inside, customLook(t, "GENDER_FEMALE", kCustomFemale), 68, false);
             continue;
         }
         const bool male = names[i] == "male";

@@ -42,8 +42,8 @@ struct Body {
     bool set_(const char* slot) const { return d.isSet(slot); }
     std::string fmt(const char* slot) const { return d.fmt(d.slot(slot)); }
     Atom partOf(const char* name, const char* child = "") const { return d.part(name, child); }
-    void layer(Atom part, const std::string& name, Atom sku, bool bitmap, double frame = -1,
-        bool back = false) const
+    void layer(
+        Atom part, const std::string& name, Atom sku, bool bitmap, double frame = -1, bool back = false) const
     {
         call(t(), d.me, "addClothing",
             { part, d.text(name), number(t(), frame), sku, bitmap ? kTrueAtom : kFalseAtom,
@@ -66,7 +66,8 @@ struct Body {
     }
     bool jacketOrOveralls() const
     {
-        return (set_("jacket") && !has("jacket", "OPTIONS_IS_CROPPED_JACKET")) || has("acca", "OPTIONS_IS_OVERALLS");
+        return (set_("jacket") && !has("jacket", "OPTIONS_IS_CROPPED_JACKET"))
+            || has("acca", "OPTIONS_IS_OVERALLS");
     }
     bool glovesUnderSleeves() const
     {
@@ -114,7 +115,8 @@ void Body::gloves(bool early) const
     const std::string g = fmt("accc");
     const Atom sku = d.slot("accc");
     const bool longGloves = has("accc", "SHIRT_LONG");
-    const bool alt = has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && (early || has("jacket", "OPTIONS_HAS_FOREARM"));
+    const bool alt
+        = has("accc", "OPTIONS_HAS_ALTERNATEGLOVE") && (early || has("jacket", "OPTIONS_HAS_FOREARM"));
     const bool oneArm = has("accc", "OPTIONS_ONLYONEARM");
     const auto arm = [&](bool front) {
         const char* forearm = front ? "front_forearm" : "back_forearm";
@@ -146,7 +148,8 @@ void Body::shirt() const
     }
     if (has("shirt", "OPTIONS_HAS_NECK") && !has("jacket", "OPTIONS_HIDE_SHIRTNECK")
         && !has("acca", "OPTIONS_HIDE_SHIRTNECK")) {
-        const bool alternate = has("jacket", "OPTIONS_HAS_NECK") && has("shirt", "OPTIONS_HAS_ALTERNATECOLLAR");
+        const bool alternate
+            = has("jacket", "OPTIONS_HAS_NECK") && has("shirt", "OPTIONS_HAS_ALTERNATECOLLAR");
         add("neck", s + (alternate ? "_neck_alternate" : "_neck"), "shirt");
     }
     bool didUseForearm = false;
@@ -241,7 +244,8 @@ void dressBody(ScriptObject*, const Dressing& d, MethodEnv*)
         else
             b.add("body", b.fmt("pants"), "pants");
     }
-    if (isSet("accb") && !has("acca", "OPTIONS_ACCBEHINDBELT") && !hidePants && !has("pants", "OPTIONS_IS_HIGHSKIRT"))
+    if (isSet("accb") && !has("acca", "OPTIONS_ACCBEHINDBELT") && !hidePants
+        && !has("pants", "OPTIONS_IS_HIGHSKIRT"))
         b.add("body", b.fmt("accb"), "accb");
     if (isSet("acca") && has("acca", "OPTIONS_HAS_NECK") && has("acca", "OPTIONS_BEHINDCOLLAR"))
         b.add("neck", b.fmt("acca") + "_neck", "acca");

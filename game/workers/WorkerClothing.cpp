@@ -90,7 +90,8 @@ Atom flatten(workerdress::Dressing& d, ScriptObject* self, Atom whichClip, Atom 
     const Atom pixels = game::construct(t, "vexa.display.BitmapData",
         { number(t, std::round(width * sx)), number(t, std::round(height * sy)), kTrueAtom, number(t, 0) });
     const Atom mx = game::construct(t, "vexa.geom.Matrix",
-        { number(t, sx), number(t, 0), number(t, 0), number(t, sy), number(t, -(sx * bx)), number(t, -(sy * by)) });
+        { number(t, sx), number(t, 0), number(t, 0), number(t, sy), number(t, -(sx * bx)),
+            number(t, -(sy * by)) });
     call(t, pixels, "draw", { part, mx, kNullAtom, kNullAtom, kNullAtom, kTrueAtom });
     const Atom bitmap = game::construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
     set(t, bitmap, "scaleX", number(t, 1 / scaler));
@@ -118,7 +119,8 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
     workerdress::Dressing d(self);
     const Atom whichClip = atomOf(p_whichClip);
     const Atom sku = p_sku ? p_sku->toAtom() : kNullAtom;
-    const Atom symbol = game::join(t, { textAtom(t, "worker_"), p_tag ? p_tag->toAtom() : kNullAtom })->toAtom();
+    const Atom symbol
+        = game::join(t, { textAtom(t, "worker_"), p_tag ? p_tag->toAtom() : kNullAtom })->toAtom();
     const Atom caught = s.tryCatch([&] {
         const Atom baseSKU = call(t, d.data, "getBaseSKU", { sku });
         const bool isTinting = isTrue(call(t, d.data, "clothingIsTinting", { baseSKU }));
@@ -132,7 +134,8 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
             for (int k = 1; k <= 4; ++k) {
                 if (!isTrue(get(t, item, kZoneFlags[k - 1])))
                     continue;
-                const Atom zone = call(t, part, "getChildByName", { textAtom(t, "color" + std::to_string(k)) });
+                const Atom zone
+                    = call(t, part, "getChildByName", { textAtom(t, "color" + std::to_string(k)) });
                 if (atomIsNullOrUndefined(zone))
                     continue;
                 d.tint(zone, call(t, d.data, "getColorFromSKU", { sku, number(t, k) }));
@@ -165,7 +168,8 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
     }
 }
 
-void verodIred_models_Worker_removeExistingClothing(ScriptObject* self, MovieClipObject* p_whichClip, MethodEnv* env)
+void verodIred_models_Worker_removeExistingClothing(
+    ScriptObject* self, MovieClipObject* p_whichClip, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
@@ -212,15 +216,16 @@ void verodIred_models_Worker_removeExistingHeadItems(ScriptObject* self, MethodE
     const Atom me = self->toAtom();
     const Atom model = atomOf(Slots(self).clip());
     // Each item and the container it lies in ("" for its own parent).
-    constexpr const char* kItems[][2] = { { "hairClip", "head" }, { "hatClip", "" }, { "hatClip2", "" },
-        { "facialHairBaseClip", "head" }, { "facialHairMouthClip", "" }, { "faceAccClip", "head" },
-        { "faceAccBackClip", "head" }, { "backHairClip", "back_hair" }, { "bangsClip", "head" },
-        { "backBangsClip", "back_hair" } };
+    constexpr const char* kItems[][2]
+        = { { "hairClip", "head" }, { "hatClip", "" }, { "hatClip2", "" }, { "facialHairBaseClip", "head" },
+              { "facialHairMouthClip", "" }, { "faceAccClip", "head" }, { "faceAccBackClip", "head" },
+              { "backHairClip", "back_hair" }, { "bangsClip", "head" }, { "backBangsClip", "back_hair" } };
     for (const auto& [field, container] : kItems) {
         const Atom clip = get(t, me, field);
         if (atomIsNullOrUndefined(clip))
             continue;
-        const Atom from = *container ? workerparts::part(t, model, container, "inside") : get(t, clip, "parent");
+        const Atom from
+            = *container ? workerparts::part(t, model, container, "inside") : get(t, clip, "parent");
         call(t, from, "removeChild", { clip });
         set(t, me, field, kNullAtom);
     }

@@ -99,7 +99,8 @@ struct Head {
 void Head::facialHair(bool base)
 {
     const std::string beard = d.textOf(d.slot("facialhair"));
-    if (beard.empty() || !d.has("facialhair", base ? "OPTIONS_HAS_BASE_FACIALHAIR" : "OPTIONS_HAS_MOUTH_FACIALHAIR")
+    if (beard.empty()
+        || !d.has("facialhair", base ? "OPTIONS_HAS_BASE_FACIALHAIR" : "OPTIONS_HAS_MOUTH_FACIALHAIR")
         || d.has("hat", "OPTIONS_HAT_FULLMASK"))
         return;
     if (base) {
@@ -251,14 +252,15 @@ void Head::hat()
         hairFrames(3, 3, 2);
     } else if (d.hasSku(sku, "OPTIONS_HAT_HAIRCLIP")) {
         // Between the hair and the bangs, which were the last added.
-        if (!d.backwards && d.hasSku(sku, "OPTIONS_HAT_BEHINDBANGS") && d.has("hair", "OPTIONS_SUPPORTS_BANGS")
-            && d.isSet("bangs")) {
+        if (!d.backwards && d.hasSku(sku, "OPTIONS_HAT_BEHINDBANGS")
+            && d.has("hair", "OPTIONS_SUPPORTS_BANGS") && d.isSet("bangs")) {
             const Atom caught = s.tryCatch([&] {
                 call(t(), head, "addChildAt", { clip, number(t(), d.numberOf(head, "numChildren") - 1) });
             });
             if (caught != kUndefinedAtom) {
                 const Atom message = game::objectOf(caught) ? get(t(), caught, "message") : caught;
-                game::logError(t(), game::join(t(), { d.text("Error adding hair clip behind bangs: "), message }));
+                game::logError(
+                    t(), game::join(t(), { d.text("Error adding hair clip behind bangs: "), message }));
                 onTop(head, clip);
             }
         } else {
@@ -305,7 +307,8 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
         Head head { s, d, matrix };
         verodIred_models_Worker_removeExistingHeadItems(self, env);
         head.facialHair(true);
-        call(t, d.me, "updateFacialParts", { kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom });
+        call(t, d.me, "updateFacialParts",
+            { kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom });
         head.hatBack();
         head.facialHair(false);
         head.faceAccessory();

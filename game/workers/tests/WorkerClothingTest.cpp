@@ -63,7 +63,10 @@ protected:
                 zones ? kTrueAtom : kFalseAtom, decal ? text(decal) : kNullAtom, kFalseAtom });
         game::call(m_t, get(moduleField("clothingData"), "clothing"), "push", { item });
     }
-    double option(const char* name) { return numberOf(game::definition(m_t, "verodIred.data.ClothingItem"), name); }
+    double option(const char* name)
+    {
+        return numberOf(game::definition(m_t, "verodIred.data.ClothingItem"), name);
+    }
     bool logged(const std::string& what)
     {
         for (const std::string& line : tracedLines())
@@ -73,7 +76,8 @@ protected:
     }
     void addClothing(Atom worker, Atom where, const char* tag, double frame, const char* sku)
     {
-        game::call(m_t, worker, "addClothing", { where, text(tag), num(frame), text(sku), kFalseAtom, kFalseAtom });
+        game::call(
+            m_t, worker, "addClothing", { where, text(tag), num(frame), text(sku), kFalseAtom, kFalseAtom });
     }
     Atom top(Atom clip) { return childAt(clip, count(clip) - 1); }
 };
@@ -95,8 +99,10 @@ TEST_F(WorkerClothingTest, ALayerTakesItsFrameTintsAndDecal)
             // A zone the art lacks (colour 2 and 3) is left; the first is tinted.
             const Atom zone = get(top(body), "color1");
             const Atom want = game::call(m_t, worker, "createColorTransform",
-                { game::call(m_t, moduleField("clothingData"), "getColorFromCode", { text("R") }), kTrueAtom });
-            EXPECT_EQ(numberOf(get(get(zone, "transform"), "colorTransform"), "redOffset"), numberOf(want, "redOffset"));
+                { game::call(m_t, moduleField("clothingData"), "getColorFromCode", { text("R") }),
+                    kTrueAtom });
+            EXPECT_EQ(numberOf(get(get(zone, "transform"), "colorTransform"), "redOffset"),
+                numberOf(want, "redOffset"));
             // A flipped avatar shows the mirrored view of a four-frame decal.
             tracedLines().clear();
             const Atom head = part(worker, "head");
@@ -111,7 +117,8 @@ TEST_F(WorkerClothingTest, ALayerTakesItsFrameTintsAndDecal)
             EXPECT_FALSE(logged("[FLIP DECAL]"));
         }
         // A female jacket's decal on the upper arm.
-        const Atom woman = avatar(record({ { "gender", "female" }, { "jacket", "tint_valentinejacket:R-W-K" } }));
+        const Atom woman
+            = avatar(record({ { "gender", "female" }, { "jacket", "tint_valentinejacket:R-W-K" } }));
         bool found = false;
         const Atom bicep = part(woman, "front_bicep");
         for (double i = 0; i < count(bicep); ++i)
@@ -128,7 +135,8 @@ TEST_F(WorkerClothingTest, AMissingLayerIsLoggedAndTheRebuildGoesOn)
         tracedLines().clear();
         const Atom plain = game::construct(m_t, "vexa.display.MovieClip");
         addClothing(worker, plain, "nosuch", -1, "tint_pants_1:B");
-        EXPECT_TRUE(logged("Error adding clothing worker_nosuch to [object MovieClip]: Error: ")) << tracedLines().size();
+        EXPECT_TRUE(logged("Error adding clothing worker_nosuch to [object MovieClip]: Error: "))
+            << tracedLines().size();
         EXPECT_EQ(count(plain), 0);
         // Shoes naming no art: both feet report it, and the skins still hide.
         const Atom look = get(worker, "workerData");
@@ -151,8 +159,8 @@ TEST_F(WorkerClothingTest, AMissingLayerIsLoggedAndTheRebuildGoesOn)
 
 TEST_F(WorkerClothingTest, TheHeadIsRebuiltByKindOfHat)
 {
-    const char* kHeadItems[] = { "hairClip", "backHairClip", "bangsClip", "backBangsClip", "facialHairBaseClip",
-        "facialHairMouthClip", "faceAccClip", "faceAccBackClip", "hatClip" };
+    const char* kHeadItems[] = { "hairClip", "backHairClip", "bangsClip", "backBangsClip",
+        "facialHairBaseClip", "facialHairMouthClip", "faceAccClip", "faceAccBackClip", "hatClip" };
     EXPECT_EQ(inMovie([&] {
         const Atom look = record({ { "hair", "hair_zevivu" }, { "bangs", "hairparts_b_zevivu" },
             { "facialhair", "goatee2" }, { "accd", "tint_glasses03:DG" }, { "hat", "tint_fez:R" } });
@@ -182,7 +190,8 @@ TEST_F(WorkerClothingTest, TheHeadIsRebuiltByKindOfHat)
         // A full mask hides the hair pieces and drops the beard and glasses.
         game::set(m_t, look, "hat", text("tint_spacehelmet:R-W-K"));
         game::call(m_t, worker, "redoClothing", { text("hat") });
-        for (const char* field : { "facialHairBaseClip", "facialHairMouthClip", "faceAccClip", "faceAccBackClip" })
+        for (const char* field :
+            { "facialHairBaseClip", "facialHairMouthClip", "faceAccClip", "faceAccBackClip" })
             EXPECT_TRUE(atomIsNullOrUndefined(get(worker, field))) << field;
         for (const char* field : { "hairClip", "backHairClip", "bangsClip", "backBangsClip" }) {
             EXPECT_EQ(get(get(worker, field), "visible"), kFalseAtom) << field;
@@ -230,7 +239,8 @@ TEST_F(WorkerClothingTest, TheBodyFollowsItsStackingRules)
             const char* code;
         } skirts[] = { { "tint_longskirt:R", "R" }, { "tint_longskirt", "K" } };
         for (const auto& c : skirts) {
-            const Atom worker = avatar(record({ { "gender", "female" }, { "pants", c.skirt }, { "shirt", "tint_dress_1:W" } }));
+            const Atom worker = avatar(
+                record({ { "gender", "female" }, { "pants", c.skirt }, { "shirt", "tint_dress_1:W" } }));
             const Atom body = part(worker, "body");
             EXPECT_FALSE(holds(body, "worker_tintclothes_longskirt_F")) << c.skirt;
             EXPECT_TRUE(holds(body, "worker_tintclothes_pants_1_F")) << c.skirt;
@@ -254,7 +264,8 @@ TEST_F(WorkerClothingTest, TheBodyFollowsItsStackingRules)
         // Sandals leave the foot skins showing; other shoes hide them; from
         // behind shoes take frame 4.
         addItem("test_sandals", "shoes", option("OPTIONS_IS_SANDALS"), "tintclothes_shoes1", true);
-        for (const auto& [shoes, shows] : { std::pair { "test_sandals:R", true }, { "tint_shoes1:R", false } }) {
+        for (const auto& [shoes, shows] :
+            { std::pair { "test_sandals:R", true }, { "tint_shoes1:R", false } }) {
             const Atom worker = avatar(record({ { "shoes", shoes } }), true);
             const Atom foot = part(worker, "front_foot");
             EXPECT_EQ(get(get(foot, "skin"), "visible"), shows ? kTrueAtom : kFalseAtom) << shoes;
@@ -324,8 +335,8 @@ TEST_F(WorkerClothingTest, GarmentsHideAndCarryWhatTheirOptionsSay)
     EXPECT_EQ(inMovie([&] {
         // A short tee: its body and both upper arms, nothing on the forearms
         // or the neck.
-        const Atom tee = avatar(record({ { "gender", "male" }, { "shirt", "tint_tshirt_solid:W" }, { "jacket", "" },
-            { "acca", "" }, { "accc", "" } }));
+        const Atom tee = avatar(record({ { "gender", "male" }, { "shirt", "tint_tshirt_solid:W" },
+            { "jacket", "" }, { "acca", "" }, { "accc", "" } }));
         EXPECT_TRUE(holds(part(tee, "body"), "worker_tintclothes_tshirt_2_M_body"));
         for (const char* arm : { "front_bicep", "back_bicep" }) {
             EXPECT_TRUE(holds(part(tee, arm), "worker_tintclothes_tshirt_2_M_upperarm")) << arm;
@@ -335,10 +346,11 @@ TEST_F(WorkerClothingTest, GarmentsHideAndCarryWhatTheirOptionsSay)
             EXPECT_EQ(count(part(tee, bare)), 1) << bare;
         // The ninja suit hides the shirt, the pants and the belt.
         const Atom ninja = avatar(record({ { "gender", "male" }, { "shirt", "tint_tshirt_solid:W" },
-            { "pants", "tint_pants_1:B" }, { "accb", "tint_belt_1:K" }, { "jacket", "tint_ninjasuit:K" }, { "acca", "" },
-            { "accc", "" } }));
+            { "pants", "tint_pants_1:B" }, { "accb", "tint_belt_1:K" }, { "jacket", "tint_ninjasuit:K" },
+            { "acca", "" }, { "accc", "" } }));
         const Atom body = part(ninja, "body");
-        EXPECT_TRUE(holds(body, "worker_tintclothes_ninjasuit_M_body") || holds(body, "worker_tintclothes_ninjasuit_body"));
+        EXPECT_TRUE(holds(body, "worker_tintclothes_ninjasuit_M_body")
+            || holds(body, "worker_tintclothes_ninjasuit_body"));
         EXPECT_FALSE(holds(body, "worker_tintclothes_tshirt_2_M_body"));
         EXPECT_FALSE(holds(body, "worker_tintclothes_pants_1_M"));
         EXPECT_FALSE(holds(body, "worker_tintclothes_belt_1_M"));
@@ -351,6 +363,42 @@ TEST_F(WorkerClothingTest, GarmentsHideAndCarryWhatTheirOptionsSay)
         EXPECT_TRUE(holds(part(packBack, "front_acca"), "worker_tintclothes_backpack_back"));
         const Atom bag = avatar(record({ { "acca", "tint_messengerbag:R-W-K" } }));
         EXPECT_TRUE(isSymbol(childAt(part(bag, "body"), 0), "worker_tintclothes_messengerbag_back"));
+    }),
+        "");
+}
+
+TEST_F(WorkerClothingTest, FlattenedLayersAreBitmapsReleasedWithTheirPart)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom module = game::get(m_t, m_main->toAtom(), "gameModule");
+        game::set(m_t, module, "isSmallScreen", kTrueAtom);
+        game::set(m_t, module, "isIOS", kFalseAtom);
+        const Atom worker = avatar(record());
+        const Atom bitmaps = get(worker, "clothingBitmaps");
+        const double before = numberOf(bitmaps, "length");
+        EXPECT_GT(before, 0); // the record's own garments
+        const Atom body = part(worker, "body");
+        game::call(m_t, worker, "addClothing",
+            { body, text("tintclothes_pants_1_M"), num(-1), text("tint_pants_1:B"), kTrueAtom, kFalseAtom });
+        ASSERT_EQ(numberOf(bitmaps, "length"), before + 1);
+        const Atom bitmap = get(bitmaps, std::to_string(int(before)).c_str());
+        EXPECT_EQ(get(top(body), "constructor"), game::definition(m_t, "vexa.display.MovieClip"));
+        EXPECT_EQ(childAt(top(body), 0), bitmap);
+        EXPECT_EQ(
+            textOf(get(get(worker, "clothingBitmapParts"), std::to_string(int(before)).c_str())), "body");
+        // Drawn at the screen's scale and scaled back to the vector parts.
+        const double scaler = 0.5 * numberOf(module, "upscaleAmount");
+        EXPECT_NEAR(numberOf(bitmap, "scaleX"), 1 / scaler, 1e-3);
+        EXPECT_NEAR(numberOf(get(bitmap, "bitmapData"), "width"), std::round(32 * scaler), 1);
+        // Emptying the part releases its bitmaps and their names.
+        game::call(m_t, worker, "removeExistingClothing", { body });
+        EXPECT_TRUE(atomIsNullOrUndefined(get(bitmap, "bitmapData")));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(bitmap, "parent")));
+        EXPECT_EQ(numberOf(get(worker, "clothingBitmapParts"), "length"), numberOf(bitmaps, "length"));
+        for (double i = 0; i < numberOf(bitmaps, "length"); ++i)
+            EXPECT_NE(
+                textOf(get(get(worker, "clothingBitmapParts"), std::to_string(int(i)).c_str())), "body");
+        game::set(m_t, module, "isIOS", kTrueAtom);
     }),
         "");
 }

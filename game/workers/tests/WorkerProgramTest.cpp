@@ -73,8 +73,8 @@ TEST(WorkerProgramTest, TheWorkerChoiceShowsItsAvatarsDressed)
     }
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            std::string("--frames 170 --png-every 10 --data ") + dir + "/" + name + "-data --game-log --input " + dir
-                + "/input.txt --out " + dir + "/" + name + " " + extra);
+            std::string("--frames 170 --png-every 10 --data ") + dir + "/" + name
+                + "-data --game-log --input " + dir + "/input.txt --out " + dir + "/" + name + " " + extra);
     };
     const ProgramRun run = play("run", "");
     const ProgramRun whole = play("whole", "--repaint-whole");
