@@ -389,7 +389,9 @@ TEST_F(WorkerClothingTest, FlattenedLayersAreBitmapsReleasedWithTheirPart)
         // Drawn at the screen's scale and scaled back to the vector parts.
         const double scaler = 0.5 * numberOf(module, "upscaleAmount");
         EXPECT_NEAR(numberOf(bitmap, "scaleX"), 1 / scaler, 1e-3);
-        EXPECT_NEAR(numberOf(get(bitmap, "bitmapData"), "width"), std::round(32 * scaler), 1);
+        const Atom layer = game::construct(m_t, "worker_tintclothes_pants_1_M");
+        const double width = numberOf(game::call(m_t, layer, "getBounds", { layer }), "width");
+        EXPECT_EQ(numberOf(get(bitmap, "bitmapData"), "width"), std::round(width * scaler));
         // Emptying the part releases its bitmaps and their names.
         game::call(m_t, worker, "removeExistingClothing", { body });
         EXPECT_TRUE(atomIsNullOrUndefined(get(bitmap, "bitmapData")));
