@@ -20,8 +20,12 @@
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/verodIred_models_Worker.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,9 +124,8 @@ void BM_UpdateModelLook(benchmark::State& state)
     Game& g = Game::get();
     g.run([&](Toplevel* t) {
         const Atom worker = g.makeWorker(t);
-        ScriptObject* self = game::objectOf(worker);
         for (auto _ : state)
-            verodIred_models_Worker_updateModelLook(self, nullptr, nullptr);
+            game::call(t, worker, "updateModelLook", { kNullAtom });
         game::call(t, worker, "destroy");
     });
 }
@@ -135,7 +138,13 @@ void BM_HireScreenSetup(benchmark::State& state)
         const Atom module = g.module(t);
         game::set(t, game::get(t, module, "userData"), "whichCharacter", game::textAtom(t, "custom"));
         for (auto _ : state) {
-            const Atom screen = game::construct(t, "verodIred.screens.HireWaiterScreen", { module });
+            Atom screen = kNullAtom;
+            try {
+                screen = game::construct(t, "verodIred.screens.HireWaiterScreen", { module });
+            } catch (const ScriptException& e) {
+                state.SkipWithError(StringUtf8Copy(t->core()->atomToString(e.atom())).c_str());
+                break;
+            }
             state.PauseTiming();
             game::call(t, screen, "destroy");
             state.ResumeTiming();

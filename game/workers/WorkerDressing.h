@@ -11,8 +11,10 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tvmplus {
 class MethodEnv;
@@ -67,11 +69,29 @@ struct Dressing {
     bool isMale() const { return textOf(slot("gender")) == "male"; }
     // Whether the item of that SKU carries every bit of the option; false for
     // an empty SKU or one that names no item.
+    // The catalogue's answer (clothingHasOption), from the item's options
+    // looked up once per SKU and rebuild: a rebuild asks some hundred
+    // questions of a dozen SKUs.
     bool hasSku(Atom sku, const char* option) const
     {
-        if (textOf(sku).empty())
+        const std::string code = textOf(sku);
+        if (code.empty())
             return false;
-        return game::call(t, data, "clothingHasOption", { sku, game::get(t, items, option) }) == kTrueAtom;
+        auto known = m_options.find(code);
+        if (known == m_options.end()) {
+            const Atom item = game::call(t, data, "getItemFromSKU", { sku });
+            const int64_t options = atomIsNullOrUndefined(item)
+                ? -1
+                : int64_t(uint32_t(t->core()->atomToNumber(game::get(t, item, "options"))));
+            known = m_options.emplace(code, options).first;
+        }
+        if (known->second < 0)
+            return false;
+        auto bits = m_constants.find(option);
+        if (bits == m_constants.end())
+            bits = m_constants.emplace(option, uint32_t(t->core()->atomToNumber(game::get(t, items, option))))
+                       .first;
+        return (uint32_t(known->second) & bits->second) == bits->second;
     }
     bool has(std::string_view slotName, const char* option) const { return hasSku(slot(slotName), option); }
     // The art name of an SKU for the record's gender.
@@ -95,6 +115,10 @@ struct Dressing {
     {
         return workerparts::part(t, model, name, path);
     }
+
+private:
+    mutable std::unordered_map<std::string, int64_t> m_options; // -1: no item
+    mutable std::unordered_map<std::string_view, uint32_t> m_constants;
 };
 
 struct Dressing;
