@@ -34,18 +34,22 @@ protected:
         return m_t->core()->atomToNumber(game::call(m_t,
             game::definition(m_t, "quillane.api.utils.CoordUtility"), "getX", { num(a), num(b), num(c) }));
     }
-    // Frames of the fader until the screen closes (or a limit).
+    // Frames of the fader until the screen closes (or a limit), as the
+    // scene's frame events run them: the error of the screen that follows,
+    // when its body is not written yet, comes back as text.
     std::string fadeOut(Atom hire)
     {
-        std::string error;
-        for (int i = 0; i < 20 && !atomIsNullOrUndefined(get(hire, "clip")); ++i) {
-            try {
+        return inMovie([&] {
+            for (int i = 0; i < 20 && !atomIsNullOrUndefined(get(hire, "clip")); ++i)
                 game::call(m_t, hire, "animateScreen", { kNullAtom });
-            } catch (const ScriptException& e) {
-                return textOf(e.atom());
-            }
-        }
-        return error;
+        });
+    }
+    // The next screen opened, or its constructor named in the error it raised.
+    bool opened(const std::string& error, const char* field, const char* screen)
+    {
+        bool made = false;
+        inMovie([&] { made = !atomIsNullOrUndefined(moduleField(field)); });
+        return made || error.find(screen) != std::string::npos;
     }
     bool logged(const std::string& what)
     {
@@ -58,6 +62,7 @@ protected:
 
 TEST_F(HireWaiterScreenTest, APremadePlayerSeesTheOtherPremadeAndCustom)
 {
+    Atom hireScreen = kNullAtom;
     EXPECT_EQ(inMovie([&] {
         const Atom hire = screen("zorev");
         const Atom names = get(hire, "panelNames");
@@ -101,15 +106,18 @@ TEST_F(HireWaiterScreenTest, APremadePlayerSeesTheOtherPremadeAndCustom)
         // A second press during the fade counts for nothing.
         game::call(m_t, hire, "clickPanelTwo", { kNullAtom });
         EXPECT_EQ(textOf(get(hire, "selectedCharacter")), "zaro");
-        // At full fade the unlock screen follows.
-        const std::string closing = fadeOut(hire);
-        EXPECT_TRUE(closing.empty() || closing.find("UnlockScreen") != std::string::npos) << closing;
+        hireScreen = hire;
     }),
         "");
+    // At full fade the unlock screen follows.
+    const std::string closing = fadeOut(hireScreen);
+    EXPECT_TRUE(opened(closing, "unlockScreen", "UnlockScreen")) << closing;
+    EXPECT_EQ(closing.find("NewCustomWorkerScreen"), std::string::npos) << closing;
 }
 
 TEST_F(HireWaiterScreenTest, CustomOpensTheEditorAndRecordsNoWaiter)
 {
+    Atom hireScreen = kNullAtom;
     EXPECT_EQ(inMovie([&] {
         const Atom hire = screen("custom");
         ASSERT_EQ(numberOf(get(hire, "panelNames"), "length"), 3);
@@ -120,12 +128,13 @@ TEST_F(HireWaiterScreenTest, CustomOpensTheEditorAndRecordsNoWaiter)
         game::call(m_t, hire, "clickPanelThree", { kNullAtom });
         EXPECT_EQ(textOf(get(hire, "selectedCharacter")), "custom");
         EXPECT_EQ(get(moduleField("userData"), "didCreateWaiter"), kFalseAtom);
-        // The custom editor follows, not the unlock screen.
-        const std::string closing = fadeOut(hire);
-        EXPECT_EQ(closing.find("UnlockScreen"), std::string::npos) << closing;
-        EXPECT_TRUE(closing.empty() || closing.find("NewCustomWorkerScreen") != std::string::npos) << closing;
+        hireScreen = hire;
     }),
         "");
+    // The custom editor follows, not the unlock screen.
+    const std::string closing = fadeOut(hireScreen);
+    EXPECT_TRUE(opened(closing, "newCustomWorkerScreen", "NewCustomWorkerScreen")) << closing;
+    EXPECT_EQ(closing.find("UnlockScreen"), std::string::npos) << closing;
 }
 
 } // namespace hirescreentest
