@@ -10,12 +10,22 @@
 //   BM_AnimateModel/lua_pcall: a protected call of a script function that
 //     reads six fields of a table, compares each with its last value and
 //     counts the blink, the peer's per-frame step.
+//   BM_UpdateModelLook: the premade female, dressed (hair, bangs, hat,
+//     shirt, skirt, belt, gloves, shoes), rebuilt whole from her record:
+//     skin, face and every clothing layer (budget 2 ms).
+//   BM_HireScreenSetup: the hiring scene made for a custom player, its four
+//     avatars in their panels, then destroyed outside the timing (budget:
+//     inside one 33 ms frame).
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/verodIred_models_Worker.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,5 +118,39 @@ void BM_AnimateModel_lua(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnimateModel_lua)->Name("BM_AnimateModel/lua_pcall");
+
+void BM_UpdateModelLook(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom worker = g.makeWorker(t);
+        for (auto _ : state)
+            game::call(t, worker, "updateModelLook", { kNullAtom });
+        game::call(t, worker, "destroy");
+    });
+}
+BENCHMARK(BM_UpdateModelLook)->Unit(benchmark::kMicrosecond);
+
+void BM_HireScreenSetup(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom module = g.module(t);
+        game::set(t, game::get(t, module, "userData"), "whichCharacter", game::textAtom(t, "custom"));
+        for (auto _ : state) {
+            Atom screen = kNullAtom;
+            try {
+                screen = game::construct(t, "verodIred.screens.HireWaiterScreen", { module });
+            } catch (const ScriptException& e) {
+                state.SkipWithError(StringUtf8Copy(t->core()->atomToString(e.atom())).c_str());
+                break;
+            }
+            state.PauseTiming();
+            game::call(t, screen, "destroy");
+            state.ResumeTiming();
+        }
+    });
+}
+BENCHMARK(BM_HireScreenSetup)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,7 +3,8 @@
 // model, tints its skin and hair, makes and places the face parts, scales
 // the body, and tears it all down again; WorkerAnimation.cpp drives it each
 // frame. The clothing layers are the clothing layering's (redoClothing and
-// its helpers), called here where the model needs them.
+// its helpers, WorkerHead.cpp, WorkerBody.cpp, WorkerClothing.cpp), called
+// here where the model needs them.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
@@ -59,11 +60,11 @@ Atom workerDefinition(Toplevel* t)
     return game::definition(t, "verodIred.data.WorkerData");
 }
 
-// The clothing layering's call; its bodies may not be written yet, and
-// the avatar goes on without its clothes then.
-void clothing(BodyScope& s, ScriptObject* self, const char* what, std::initializer_list<Atom> args = {})
+// The clothing layering's call (WorkerHead.cpp, WorkerBody.cpp and
+// WorkerClothing.cpp), by name as script calls it.
+void clothing(BodyScope&, ScriptObject* self, const char* what, std::initializer_list<Atom> args = {})
 {
-    game::callWhenWritten(s, self->toAtom(), what, args);
+    call(self->toplevel(), self->toAtom(), what, args);
 }
 
 void redo(BodyScope& s, ScriptObject* self, const char* kind)

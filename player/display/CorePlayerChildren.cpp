@@ -182,10 +182,11 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
     if (!parent->removeChild(child))
         return ChildStatus::Missing;
     child->addFlags(SObject::kDetached);
-    // A shape followed its parent's timeline only while under it (step 8 of
-    // the insertion): out of the tree the link would outlive that timeline.
-    if (child->characterType() == CharacterDefinition::kShape && child->scriptObject()
-        && child->thread() == parent->thread())
+    // A node its parent's timeline placed (a shape, a text, a bitmap: a
+    // clip has a timeline of its own) followed that timeline only while
+    // under it (step 8 of the insertion): out of the tree the link would
+    // outlive the timeline, which unlinks only the nodes still beneath it.
+    if (child->thread() && child->thread() == parent->thread())
         child->setThread(nullptr);
     if (list) {
         adjustTallies(list, subtreeTallies(m_displayHooks, child), -1);

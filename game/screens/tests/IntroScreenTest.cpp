@@ -48,10 +48,15 @@ protected:
         set(m_t, player, "shirt", textAtom(m_t, "tint_tshirt_solid:W"));
         call(m_t, module(), "showIntroScreen");
     }
-    // The avatars drawn as worker timelines, so that their poses show.
+    // The avatars drawn as worker timelines, so that their poses show; an
+    // avatar that built its own (with its clothing in it) keeps it.
     void giveModels()
     {
         for (const char* name : kAvatars) {
+            const Atom own = get(m_t, avatar(name), "clip");
+            if (!atomIsNullOrUndefined(own)
+                && get(m_t, own, "constructor") == game::definition(m_t, "workerModel"))
+                continue;
             const Atom model = construct(m_t, "workerModel");
             set(m_t, model, "visible", kFalseAtom);
             call(m_t, clip(), "addChild", { model });

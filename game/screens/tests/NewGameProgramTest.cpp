@@ -166,7 +166,7 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
     } screens[] = {
         { 56, 300, 60, 0xF4B8C8 }, // the title
         { 124, 200, 20, 0xF8F0E0 }, // the slot screen
-        { 124, 240, 250, 0xE0E0F0 }, // its worker choice
+        { 124, 290, 195, 0xE0E0F0 }, // its worker choice, above the dressed avatars
         { kIntroStart + 209, 236, 156, 0xF0E0C8 }, // the intro at its frame 210
         { kSkipFrame - 1, 236, 156, 0xF0E0C8 }, // the intro at its frame 900
         { kSkipFrame - 1, 490, 298, 0xE0A040 }, // its skip button

@@ -96,12 +96,14 @@ TEST_F(WorkerAvatarTest, FacePartsAreTheSymbolsOfTheSkinToneClass)
             EXPECT_TRUE(isSymbol(get(worker, "eyeBaseLeftClip"), "worker_eyes_L_base"));
             expectTint(get(worker, "eyeBaseRightClip"), c.eyeColour, false);
             expectTint(get(part(worker, "neck"), "skin"), c.skin, false);
-            // Eye whites, eyes, then the mouth, on top of the head's contents.
-            const double n = numberOf(inside(worker), "numChildren");
-            EXPECT_EQ(
-                game::call(m_t, inside(worker), "getChildAt", { num(n - 1) }), get(worker, "mouthClip"));
-            EXPECT_EQ(game::call(m_t, inside(worker), "getChildAt", { num(n - 5) }),
-                get(worker, "eyeBaseLeftClip"));
+            // Eye whites, eyes, then the mouth, in a run among the head's
+            // contents (the hair and hat lie above them).
+            const auto index = [&](const char* field) {
+                return m_t->core()->atomToNumber(
+                    game::call(m_t, inside(worker), "getChildIndex", { get(worker, field) }));
+            };
+            EXPECT_EQ(index("mouthClip"), index("eyeBaseLeftClip") + 4);
+            EXPECT_EQ(index("eyeRightClip"), index("eyeBaseLeftClip") + 3);
         }
     }),
         "");

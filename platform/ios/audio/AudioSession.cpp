@@ -18,10 +18,12 @@ struct Registration {
     void* clientData;
 };
 
+// Never destroyed: a player that ends while the program exits (a static
+// session) still takes its mixer's listener off the list.
 std::vector<Registration>& listeners()
 {
-    static std::vector<Registration> registered;
-    return registered;
+    static auto* registered = new std::vector<Registration>;
+    return *registered;
 }
 
 // The system calls: category, then options for it. The stand-in accepts
