@@ -234,5 +234,31 @@ TEST_F(CheatWordsTest, PrizeWordsSaveIntoTheNewSlotOnly)
     ASSERT_FALSE(slotFile(2).empty());
 }
 
+// "marblecougar" adds every special recipe's prize, kept by the new slot's
+// own write.
+TEST_F(CheatWordsTest, SpecialPrizesJoinTheMinigamePrizes)
+{
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        setCheatMode(t, user, true);
+        newSlotNamed(t, user, "MarbleCougar", 3);
+        EXPECT_EQ(numberOf(t, user, "totalTips"), 10000000000.0);
+        const Atom data = slotData(t, user);
+        const std::vector<std::string> clothing = texts(t, game::get(t, data, "clothinginventory"));
+        const std::string furniture = cells(t, game::get(t, data, "inventory"));
+        const Atom catalogue = game::get(t, moduleOf(t, user), "gameData");
+        ArrayObject* specials = listOf(game::get(t, catalogue, "specials"));
+        ASSERT_GT(specials->getLength(), 0u);
+        for (uint32_t i = 0; i < specials->getLength(); ++i) {
+            const Atom p = game::get(t, specials->getUintProperty(i), "prizeSKU");
+            const std::string prize = textOf(t, p);
+            if (atomIsNullOrUndefined(ask(t, catalogue, "getFurniFromTag", { p })))
+                EXPECT_NE(std::find(clothing.begin(), clothing.end(), prize), clothing.end()) << prize;
+            else
+                EXPECT_NE(furniture.find(prize + ","), std::string::npos) << prize;
+        }
+    }),
+        "");
+}
+
 } // namespace
 } // namespace savetest
