@@ -275,11 +275,8 @@ void allFurniture(ScriptObject* self)
 bool applyWord(ScriptObject* self, const std::string& typed)
 {
     Toplevel* t = self->toplevel();
-    std::string s = typed;
-    {
-        const StringUtf8Copy lower(game::text(t, typed)->toLowerCase());
-        s = lower.c_str();
-    }
+    const StringUtf8Copy lower(game::text(t, typed)->toLowerCase());
+    const std::string s = lower.c_str();
     const auto contains = [&](std::string_view word) { return s.find(word) != std::string::npos; };
     const auto starts = [&](std::string_view word) { return s.starts_with(word); };
     if (contains("gloomvest")) {

@@ -160,6 +160,22 @@ TEST_F(ClothingInventoryTest, RemixWalksTheHolidayPalettesFromThisMonth)
         // Twelve variants owned: the prize comes back as given.
         EXPECT_EQ(
             textOf(t, ask(t, user, "adjustClothingIfAlreadyOwned", { given })), sku(kThreeTone, "B-B-B"));
+
+        // A colour outside a slot's limits becomes the limit's first colour:
+        // the pepper tee's third slot takes yellow, not white. The sauce tee
+        // limits its first slot and forces the other two from it.
+        owned->push(str(t, "tint_tshirt_pepper:B-B-B"));
+        EXPECT_EQ(
+            textOf(t, ask(t, user, "adjustClothingIfAlreadyOwned", { str(t, "tint_tshirt_pepper:B-B-B") })),
+            "tint_tshirt_pepper:R-G-Y");
+        const Atom clothing = clothingCatalogue(t, user);
+        const auto code = [&](double colour) {
+            return textOf(t, ask(t, clothing, "getCodeFromColor", { num(t, colour) }));
+        };
+        owned->push(str(t, "tint_tshirt_sauce:B-B-B"));
+        EXPECT_EQ(
+            textOf(t, ask(t, user, "adjustClothingIfAlreadyOwned", { str(t, "tint_tshirt_sauce:B-B-B") })),
+            "tint_tshirt_sauce:" + code(15745551) + "-" + code(14033930) + "-" + code(12063744));
     }),
         "");
 }
