@@ -165,8 +165,11 @@ void UserData_createNewSlot(
     String* name = p_name;
     if (isBlankName(name))
         name = text(t, character == kPremadeMale ? "Vidur Vediru" : "Zevivu");
-    // 3
+    // 3: the slot is opened here, not only when it is written, so that
+    // whatever saves before then (a code word's prizes) saves into it and
+    // not into the slot open before.
     slots.setWhichSlot(p_slot);
+    set(t, me, "so", openSaveSlot(self, p_slot));
     logDebug(t, text(t, "Create New Slot: " + numberText(p_slot)));
     // 4
     slots.setMyRank(1);
@@ -237,7 +240,7 @@ void UserData_createNewSlot(
     call(t, me, "setupDefaultCustomerData");
     call(t, me, "setupDefaultToppingData");
     call(t, me, "setupDefaultSpecialData");
-    callWhenWritten(s, me, "checkForCheats", { name ? name->toAtom() : kNullAtom });
+    call(t, me, "checkForCheats", { name ? name->toAtom() : kNullAtom });
     // 13
     set(t, me, "so", openSaveSlot(self, p_slot));
     writeNewSlot(self, get(t, get(t, me, "so"), "data"));
