@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/orders/OrderParts.h"
 #include "game/stations/BuildScreenToppingsParts.h"
 #include "game/stations/StationParts.h"
 #include "media/sound/natives/SoundChannelObject.h"
