@@ -31,10 +31,16 @@ void MiniGame_construct(
     game::call(t, self->toAtom(), "setupScreen");
 }
 
-void MiniGame_setupScreen(ScriptObject*, MethodEnv*) { }
+void MiniGame_setupScreen(ScriptObject*, MethodEnv*)
+{
+}
 
-void MiniGame_updateScreen(ScriptObject*, MethodEnv*) { }
+void MiniGame_updateScreen(ScriptObject*, MethodEnv*)
+{
+}
 
-void MiniGame_destroy(ScriptObject*, MethodEnv*) { }
+void MiniGame_destroy(ScriptObject*, MethodEnv*)
+{
+}
 
 } // namespace tvmplus

@@ -3,9 +3,9 @@
 // from the save record's count, no prize lists, and as the prize the list's
 // entry at that level (none while the lists are empty). They go when the
 // full bodies arrive.
-#include "gen/game/MiniGame.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/MiniGame.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -27,8 +27,8 @@ double countWon(ScriptObject* self)
     const Atom prizes = game::minigames::childAt(t, screen, { "gameObj", "userData", "minigamePrizes" });
     if (game::minigames::isNull(games) || game::minigames::isNull(prizes))
         return 0;
-    const double index
-        = game::minigames::numberOf(t, game::call(t, games, "indexOf", { game::minigames::atomOf(game.type()) }));
+    const double index = game::minigames::numberOf(
+        t, game::call(t, games, "indexOf", { game::minigames::atomOf(game.type()) }));
     if (index < 0)
         return 0;
     const double count = game::minigames::numberOf(t, game::get(t, prizes, std::to_string(int(index))));
@@ -46,7 +46,9 @@ double MiniGame_getStartingLevel(ScriptObject* self, bool p_wrap, MethodEnv*)
     return level;
 }
 
-void MiniGame_setupPrizes(ScriptObject*, String*, MethodEnv*) { }
+void MiniGame_setupPrizes(ScriptObject*, String*, MethodEnv*)
+{
+}
 
 void MiniGame_decidePrize(ScriptObject* self, MethodEnv*)
 {

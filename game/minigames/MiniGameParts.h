@@ -56,7 +56,8 @@ void trace(Toplevel* t, std::string_view text);
 // The game clip made from the library symbol, added to the game's
 // container at scale 0.75 and (0, y), the title shown, the prizes set up
 // and the host's stars updated: the common start of every game's set-up.
-Atom buildGameClip(Toplevel* t, ScriptObject* game, std::string_view symbol, double y, std::string_view title);
+Atom buildGameClip(
+    Toplevel* t, ScriptObject* game, std::string_view symbol, double y, std::string_view title);
 // The clip out of the game's container (where it is there), and the
 // game's clip field cleared.
 void dropGameClip(Toplevel* t, ScriptObject* game);

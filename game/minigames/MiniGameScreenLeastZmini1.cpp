@@ -2,9 +2,9 @@
 // host, whose folder's next part writes it in full: enough for a game to be
 // made in its "holder", to set its title and stars, and to hand back its
 // result. They go when the full bodies arrive.
-#include "gen/game/MiniGameScreen.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/MiniGameScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -16,7 +16,8 @@
 
 namespace tvmplus {
 
-void MiniGameScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, String* p_forceGame, MethodEnv* env)
+void MiniGameScreen_construct(
+    ScriptObject* self, MovieClipObject* p_gameObj, String* p_forceGame, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -35,9 +36,13 @@ void MiniGameScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, St
     screen.setPrizeSets(game::numbers(t, sets));
 }
 
-void MiniGameScreen_setTitle(ScriptObject*, String*, MethodEnv*) { }
+void MiniGameScreen_setTitle(ScriptObject*, String*, MethodEnv*)
+{
+}
 
-void MiniGameScreen_updateStars(ScriptObject*, MethodEnv*) { }
+void MiniGameScreen_updateStars(ScriptObject*, MethodEnv*)
+{
+}
 
 void MiniGameScreen_finishMiniGame(
     ScriptObject* self, String* p_sku, double p_amount, bool p_isClothing, String* p_clothingMode, MethodEnv*)

@@ -10,8 +10,8 @@
 #include "game/minigames/SkeeballLayouts.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/MiniGame.h"
-#include "player/display/natives/MovieClipObject.h"
 #include "media/sound/natives/SoundChannelObject.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -201,7 +201,8 @@ void MiniGameSkeeball_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom power = child(self, { "power_btn" });
     const Atom launch = child(self, { "launch_btn" });
     call(t, power, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickPower") });
-    call(t, launch, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickLaunch") });
+    call(t, launch, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me(self), "clickLaunch") });
     call(t, me(self), "decideDifficulty");
     call(t, me(self), "setupHoles");
     setFlag(t, power, "visible", true);
@@ -337,8 +338,8 @@ void MiniGameSkeeball_checkForHittingHole(ScriptObject* self, MethodEnv*)
         const Atom hole = get(t, holes, key(i));
         const double hx = numberAt(t, hole, "x");
         const double hy = numberAt(t, hole, "y");
-        const double diameter = numberOf(
-            t, call(t, me(self), "getHoleDiameter", { get(t, hole, "currentFrame") }));
+        const double diameter
+            = numberOf(t, call(t, me(self), "getHoleDiameter", { get(t, hole, "currentFrame") }));
         const double reach = diameter * 0.5 - s.ballFullDiameter() * numberAt(t, ball, "scaleX") * 0.5 + 20;
         if (std::hypot(bx - hx, by - hy) < reach) {
             gotoAndPlay(t, childAt(t, hole, { "swirl", "inside", "blinker" }), 2);

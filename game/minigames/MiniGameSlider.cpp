@@ -186,7 +186,8 @@ void MiniGameSlider_setupBoxes(ScriptObject* self, MethodEnv*)
     const double rows = numberAt(t, level, "length");
     for (int r = 0; r < rows; ++r) {
         const double cells = numberAt(t, get(t, level, std::to_string(r)), "length");
-        call(t, boxes->toAtom(), "push", { game::numbers(t, std::vector<double>(size_t(cells), 0))->toAtom() });
+        call(t, boxes->toAtom(), "push",
+            { game::numbers(t, std::vector<double>(size_t(cells), 0))->toAtom() });
     }
     s.setBoxes(boxes);
     constexpr double zero[] = { 0 };
@@ -270,7 +271,8 @@ void MiniGameSlider_checkSlidingDirection(ScriptObject* self, bool, MethodEnv*)
     const double aheadY = tileOf(numberAt(t, ball, "y") + dirY * reach);
     const bool blocked
         = call(t, me(self), "checkCollisionTile", { number(t, aheadX), number(t, aheadY) }) == kTrueAtom
-        || call(t, me(self), "checkHittingBoxes", { number(t, aheadX), number(t, aheadY), kTrueAtom }) == kTrueAtom;
+        || call(t, me(self), "checkHittingBoxes", { number(t, aheadX), number(t, aheadY), kTrueAtom })
+            == kTrueAtom;
     s.setIsClicking(false);
     if (blocked) {
         playSound(t, self, "minigame_slider_hitwall.wav");
@@ -294,7 +296,9 @@ void MiniGameSlider_checkSlidingDirection(ScriptObject* self, bool, MethodEnv*)
     playSound(t, self, "minigame_slider_slide.wav");
 }
 
-void MiniGameSlider_startGame(ScriptObject*, MethodEnv*) { }
+void MiniGameSlider_startGame(ScriptObject*, MethodEnv*)
+{
+}
 
 void MiniGameSlider_finishGame(ScriptObject* self, MethodEnv*)
 {
@@ -425,8 +429,10 @@ void MiniGameSlider_destroy(ScriptObject* self, MethodEnv* env)
     Slider s(self);
     const Atom clip = clipOf(self);
     if (!isNull(clip)) {
-        call(t, clip, "removeEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
-        call(t, clip, "removeEventListener", { textAtom(t, "mouseUp"), game::method(t, me(self), "releaseScreen") });
+        call(t, clip, "removeEventListener",
+            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickScreen") });
+        call(t, clip, "removeEventListener",
+            { textAtom(t, "mouseUp"), game::method(t, me(self), "releaseScreen") });
     }
     dropGameClip(t, self);
     s.setLevels(nullptr);

@@ -6,8 +6,8 @@
 
 #include "game/orders/tests/OrdersFixture.h"
 #include "gen/game/GameModule.h"
-#include "player/display/natives/MovieClipObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/tests/NativeFunction.h"
 
 #include <cmath>
@@ -54,7 +54,8 @@ protected:
     Atom holder() { return get(get(m_host, "clip"), "holder"); }
     Atom makeGame(const char* cls, const char* type)
     {
-        return game::construct(m_t, (std::string("verodIred.screens.") + cls).c_str(), { m_host, holder(), text(type) });
+        return game::construct(
+            m_t, (std::string("verodIred.screens.") + cls).c_str(), { m_host, holder(), text(type) });
     }
     // A function that runs body with its arguments.
     Atom function(std::function<Atom(const std::vector<Atom>&)> body)

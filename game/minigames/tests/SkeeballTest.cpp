@@ -34,8 +34,8 @@ TEST_F(SkeeballTest, ThePowerRunsUpAndDownAndSetsTheWallTarget)
             call(g, "updateScreen");
             power.push_back(numberOf(g, "currentPower"));
         }
-        EXPECT_EQ(power,
-            (std::vector<double> { 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 100, 92, 84 }));
+        EXPECT_EQ(
+            power, (std::vector<double> { 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 100, 92, 84 }));
         // The lit light is power × 8 / 100, rounded: 84 lights 7.
         const Atom lights = get(get(g, "clip"), "lights_left");
         EXPECT_EQ(numberOf(get(lights, "light7"), "currentFrame") > 1, true);
@@ -104,7 +104,8 @@ TEST_F(SkeeballTest, TheFirstListedHoleTakesTheBallAndPays)
             int hole;
             const char* sku;
             double amount;
-        } cases[] = { { 443, 203, 3, "tips", 200 }, { 333, 104, 1, nullptr, 1 }, { 600, 60, -1, nullptr, 0 } };
+        } cases[]
+            = { { 443, 203, 3, "tips", 200 }, { 333, 104, 1, nullptr, 1 }, { 600, 60, -1, nullptr, 0 } };
         for (const Case& c : cases) {
             const Atom g = openSkeeball();
             call(g, "clickPower", { kNullAtom });
