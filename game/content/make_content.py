@@ -2,6 +2,7 @@
 """Makes the game's stand-in content from its symbol table (symbols.tsv).
 
     make_content.py --symbols symbols.tsv [--symbols MORE.tsv]... [--bitmaps BITMAPS.tsv]...
+                    [--pixel-bitmaps PIXELS.txt]...
                     --movie parlour.qmvd --decl Parlourart.decl --bodies ParlourartBodies.cpp
 
 Writes the root movie's description (for the movie tool), the declarations
@@ -215,11 +216,45 @@ def read_bitmaps(path, seen):
     return rows
 
 
+def read_pixel_bitmaps(path, seen):
+    """Bitmaps drawn pixel by pixel, as a generator of the game's art writes
+    them: a line "bitmap NAME WIDTH HEIGHT", then HEIGHT lines of WIDTH
+    #RRGGBB colours (the colour maps that the game reads back)."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    at = 0
+    while at < len(lines):
+        head = lines[at].split()
+        at += 1
+        if not head:
+            continue
+        if len(head) != 4 or head[0] != "bitmap" or not head[2].isdigit() or not head[3].isdigit():
+            raise TableError(f"{path}:{at}: a pixel bitmap starts with 'bitmap NAME WIDTH HEIGHT'")
+        name, width, height = head[1], int(head[2]), int(head[3])
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name) or name in seen:
+            raise TableError(f"{path}:{at}: {name!r} is no class name or is listed twice")
+        if not 1 <= width <= 0xFFFF or not 1 <= height <= 0xFFFF or at + height > len(lines):
+            raise TableError(f"{path}:{at}: {name} needs a size of 1 to 65535 and its {height} rows")
+        pixels = lines[at:at + height]
+        if any(len(line.split()) != width for line in pixels):
+            raise TableError(f"{path}:{at}: every row of {name} has {width} colours")
+        at += height
+        seen.add(name)
+        rows.append({"name": name, "height": height, "cells": [width], "pixels": pixels})
+    return rows
+
+
 CELL_SHADES = ("#E8E8E8", "#B0B0B0")
 
 
 def bitmap_character(out, bitmap_id, row):
     width = sum(row["cells"])
+    if "pixels" in row:
+        out.append(f"bitmap {bitmap_id} size={width},{row['height']}")
+        out += ["  row " + line for line in row["pixels"]]
+        out.append("end")
+        return
     line = []
     for i, cell in enumerate(row["cells"]):
         line += [CELL_SHADES[i % 2]] * cell
@@ -433,6 +468,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--symbols", required=True, action="append")
     parser.add_argument("--bitmaps", action="append", default=[])
+    parser.add_argument("--pixel-bitmaps", action="append", default=[])
     parser.add_argument("--movie")
     parser.add_argument("--decl")
     parser.add_argument("--bodies")
@@ -441,6 +477,7 @@ def main(argv):
         seen = set()
         rows = [row for path in args.symbols for row in read_table(path, seen)]
         bitmaps = [row for path in args.bitmaps for row in read_bitmaps(path, seen)]
+        bitmaps += [row for path in args.pixel_bitmaps for row in read_pixel_bitmaps(path, seen)]
         movie = movie_description(rows, bitmaps) if args.movie else None
     except (TableError, OSError, UnicodeDecodeError) as e:
         print(e, file=sys.stderr)

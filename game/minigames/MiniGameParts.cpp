@@ -31,6 +31,11 @@ Atom boolAtom(bool value)
     return value ? kTrueAtom : kFalseAtom;
 }
 
+std::string indexKey(double index)
+{
+    return std::to_string(int(index));
+}
+
 ArrayObject* newList(Toplevel* t)
 {
     return numbers(t, {});

@@ -6,6 +6,7 @@
 #include "runtime/vm/core/Atom.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tvmplus {
@@ -21,6 +22,8 @@ Atom atomOf(ScriptObject* object);
 Atom atomOf(String* text);
 Atom boolAtom(bool value);
 bool isNull(Atom value);
+// A script array's index as its property name.
+std::string indexKey(double index);
 // A new empty script Array.
 ArrayObject* newList(Toplevel* t);
 double numberOf(Toplevel* t, Atom value);

@@ -35,11 +35,6 @@ using game::textAtom;
 using namespace game::minigames;
 using Skeeball = gamelib::MiniGameSkeeballSlotsAccess<>;
 
-std::string key(double index)
-{
-    return std::to_string(int(index));
-}
-
 // Math.round: halves upwards.
 double roundHalfUp(double value)
 {
@@ -65,7 +60,7 @@ ArrayObject* layoutTable(Toplevel* t)
 Atom layoutOf(ScriptObject* self)
 {
     Skeeball s(self);
-    return get(self->toplevel(), atomOf(s.holeLayouts()), key(s.whichDifficulty()));
+    return get(self->toplevel(), atomOf(s.holeLayouts()), indexKey(s.whichDifficulty()));
 }
 
 // Runs work, passing over a script error: the clean-ups that go on with
@@ -170,7 +165,7 @@ void turnSwirls(ScriptObject* self)
     const Atom holes = atomOf(s.holes());
     const double count = numberAt(t, holes, "length");
     for (int i = 0; i < count; ++i) {
-        const Atom inside = childAt(t, get(t, holes, key(i)), { "swirl", "inside" });
+        const Atom inside = childAt(t, get(t, holes, indexKey(i)), { "swirl", "inside" });
         if (isNull(inside))
             continue;
         const double turn = i == s.hitWhichHole() ? 2 * s.swirlRotation() : s.swirlRotation();
@@ -230,14 +225,14 @@ void MiniGameSkeeball_setupHoles(ScriptObject* self, MethodEnv*)
     const Atom old = atomOf(s.holes());
     const double oldCount = isNull(old) ? 0 : numberAt(t, old, "length");
     for (int i = 0; i < oldCount; ++i)
-        tolerating([&] { call(t, holder, "removeChild", { get(t, old, key(i)) }); });
+        tolerating([&] { call(t, holder, "removeChild", { get(t, old, indexKey(i)) }); });
     s.setHoles(newList(t));
     tolerating([&] { removeFromParent(t, atomOf(s.ball())); });
     s.setBall(nullptr);
     const Atom layout = layoutOf(self);
     const double count = isNull(layout) ? 0 : numberAt(t, layout, "length");
     for (int i = 0; i < count; ++i) {
-        const Atom entry = get(t, layout, key(i));
+        const Atom entry = get(t, layout, indexKey(i));
         const Atom hole = call(t, me(self), "createHole",
             { get(t, entry, "2"), get(t, entry, "0"), get(t, entry, "1"), get(t, entry, "3") });
         call(t, atomOf(s.holes()), "push", { hole });
@@ -335,7 +330,7 @@ void MiniGameSkeeball_checkForHittingHole(ScriptObject* self, MethodEnv*)
     const Atom holes = atomOf(s.holes());
     const double count = numberAt(t, holes, "length");
     for (int i = 0; i < count; ++i) {
-        const Atom hole = get(t, holes, key(i));
+        const Atom hole = get(t, holes, indexKey(i));
         const double hx = numberAt(t, hole, "x");
         const double hy = numberAt(t, hole, "y");
         const double diameter
@@ -365,7 +360,7 @@ void MiniGameSkeeball_checkSuccess(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Skeeball s(self);
     playSound(t, self, "blenderball_blend.wav");
-    const double value = numberAt(t, get(t, layoutOf(self), key(s.hitWhichHole())), "3");
+    const double value = numberAt(t, get(t, layoutOf(self), indexKey(s.hitWhichHole())), "3");
     if (value == 0) {
         call(t, me(self), "decidePrize");
         return;
@@ -419,10 +414,10 @@ void MiniGameSkeeball_destroy(ScriptObject* self, MethodEnv* env)
     const double count = isNull(holes) ? 0 : numberAt(t, holes, "length");
     for (int i = 0; i < count; ++i)
         tolerating([&] {
-            const Atom hole = get(t, holes, key(i));
+            const Atom hole = get(t, holes, indexKey(i));
             removeFromParent(t, hole);
             game::set(t, get(t, hole, "swirl"), "mask", kNullAtom);
-            game::set(t, holes, key(i), kNullAtom);
+            game::set(t, holes, indexKey(i), kNullAtom);
         });
     s.setHoles(newList(t));
     removeFromParent(t, atomOf(s.ball()));

@@ -11,7 +11,9 @@
 #include "runtime/builtins/tests/NativeFunction.h"
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tvmplus::gametest {
@@ -41,6 +43,8 @@ protected:
             .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(sound)));
         setPrizesWon(type, prizesWon);
         m_host = game::construct(m_t, "verodIred.screens.MiniGameScreen", { m, text("") });
+        // Held by the module, as the game holds it, so that it outlives a collection.
+        put(m, "miniGameScreen", m_host);
         return m_host;
     }
     void setPrizesWon(const char* type, double count)
