@@ -44,6 +44,13 @@ class TableError(Exception):
     pass
 
 
+def parse_point(text, what):
+    parts = text.split(",")
+    if len(parts) != 2 or not all(re.fullmatch(r"-?[0-9]+", p) for p in parts):
+        raise TableError(f"{what} needs x,y on each further frame, not {text!r}")
+    return int(parts[0]), int(parts[1])
+
+
 def parse_rect(text, what):
     parts = text.split(",")
     if len(parts) != 4:
@@ -141,12 +148,19 @@ def parse_row(fields, folder="."):
                 raise TableError(f"frame {frame} has two labels")
             label_of[int(frame)] = label
     kids = []
+    moves = {}
     if children != "-":
         for item in children.split(";"):
             m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
             if not m:
                 raise TableError(f"child {item!r} needs name=text|clip|holder|use:CLASS@x,y,w,h")
-            kids.append((m.group(1), m.group(2), parse_rect(m.group(3), f"child {m.group(1)}")))
+            # "x,y,w,h/x,y/..." places the child anew on each further frame.
+            first, *later = m.group(3).split("/")
+            kids.append((m.group(1), m.group(2), parse_rect(first, f"child {m.group(1)}")))
+            if later:
+                if len(later) + 1 != int(frames):
+                    raise TableError(f"child {m.group(1)} needs a place a frame, {frames} of them")
+                moves[m.group(1)] = [parse_rect(first, m.group(1))[:2]] + [parse_point(p, m.group(1)) for p in later]
     # A fill per frame: "#RRGGBB/#RRGGBB/..." (one colour a frame).
     shades = colour.split("/") if "/" in colour else []
     if shades and (len(shades) != frames or not all(re.fullmatch(r"#[0-9A-Fa-f]{6}", c) for c in shades)):
@@ -164,6 +178,7 @@ def parse_row(fields, folder="."):
         "name": name, "frames": frames, "labels": label_of, "children": kids,
         "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
+        "moves": moves,
     }
 
 
@@ -373,6 +388,12 @@ def movie_description(rows, bitmaps):
                 if frame > 1:
                     out.append("  remove 2")
                 out.append(f"  place 2 id={caption_id} {caption_at}")
+            if frame > 1:
+                for depth, (_, child_name, _, _) in enumerate(child_ids, 3):
+                    places = row.get("moves", {}).get(child_name)
+                    if places and places[frame - 1] != places[frame - 2]:
+                        px, py = places[frame - 1]
+                        out.append(f"  place {depth} move at={px * TWIPS},{py * TWIPS}")
             if frame in row["labels"]:
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")

@@ -6,6 +6,7 @@
 #include "game/minigames/tests/MiniGameFixture.h"
 
 #include <cmath>
+#include <set>
 
 using namespace tvmplus;
 using tvmplus::gametest::MiniGameTest;
@@ -17,7 +18,26 @@ protected:
     Atom openSlider(double prizesWon = 0)
     {
         openHost(prizesWon, "slider");
-        return makeGame("MiniGameSlider", "slider");
+        const Atom g = makeGame("MiniGameSlider", "slider");
+        if (prizesWon == 0)
+            layMazeOne(g);
+        return g;
+    }
+    // Maze 1 with the goal on (9, 6) and the crates on (2, 4), (3, 4),
+    // (4, 4), (2, 5), (3, 5) and (4, 5), whatever the art's own places, and
+    // the play prepared again.
+    void layMazeOne(Atom g)
+    {
+        const Atom walls = get(get(g, "clip"), "walls");
+        put(get(walls, "finish"), "x", num(460));
+        put(get(walls, "finish"), "y", num(310));
+        const int crates[6][2] = { { 2, 4 }, { 3, 4 }, { 4, 4 }, { 2, 5 }, { 3, 5 }, { 4, 5 } };
+        for (int k = 0; k < 6; ++k) {
+            const Atom box = get(walls, "box" + std::to_string(k + 1));
+            put(box, "x", num(50 * crates[k][0] + 5));
+            put(box, "y", num(50 * crates[k][1] + 5));
+        }
+        call(g, "reset", { kNullAtom });
     }
     Atom ball(Atom g) { return get(get(g, "clip"), "ball"); }
     // The ball placed at the centre of tile (c, r) and at rest.
@@ -65,6 +85,34 @@ TEST_F(SliderTest, TheDifficultyFollowsThePrizesWonAndAFirstGameShowsTheTraining
             const Atom g = openSlider(20);
             const double d = numberOf(g, "whichDifficulty");
             EXPECT_TRUE(d >= 1 && d <= 14 && d == std::floor(d)) << d;
+            call(g, "destroy");
+        }
+    }),
+        "");
+}
+
+TEST_F(SliderTest, EveryMazeFramePlacesItsMarkersAndCratesOnOpenTiles)
+{
+    ASSERT_EQ(inMovie([&] {
+        for (int d = 1; d <= 14; ++d) {
+            openHost(d - 1, "slider");
+            const Atom g = makeGame("MiniGameSlider", "slider");
+            const Atom walls = get(get(g, "clip"), "walls");
+            ASSERT_EQ(numberOf(walls, "currentFrame"), d);
+            std::vector<std::string> names = { "start", "finish" };
+            for (int k = 1; k <= 6; ++k)
+                names.push_back("box" + std::to_string(k));
+            std::set<std::pair<int, int>> tiles;
+            for (const std::string& name : names) {
+                const Atom marker = get(walls, name);
+                const int c = int(std::floor(numberOf(marker, "x") / 50));
+                const int r = int(std::floor(numberOf(marker, "y") / 50));
+                EXPECT_TRUE(c >= 0 && c < 13 && r >= 0 && r < 9) << d << " " << name;
+                EXPECT_EQ(call(g, "checkCollisionTile", { num(c), num(r) }), kFalseAtom) << d << " " << name;
+                tiles.insert({ c, r });
+            }
+            EXPECT_EQ(tiles.size(), names.size()) << d;
+            EXPECT_EQ(numberOf(g, "goalXtile"), std::floor(numberOf(get(walls, "finish"), "x") / 50));
             call(g, "destroy");
         }
     }),
