@@ -45,6 +45,8 @@ public:
             work(t);
         });
     }
+    // One frame of the host, rendered as the main program renders it.
+    void runFrame() { m_session.runFrame(); }
     // The game module, or one of its fields (its catalogues, its record).
     Atom module(Toplevel* t) const { return game::get(t, m_main->toAtom(), "gameModule"); }
     Atom module(Toplevel* t, const char* field) const { return game::get(t, module(t), field); }

@@ -2,6 +2,7 @@
 """Makes the game's stand-in content from its symbol table (symbols.tsv).
 
     make_content.py --symbols symbols.tsv [--symbols MORE.tsv]... [--bitmaps BITMAPS.tsv]...
+                    [--pixel-bitmaps PIXELS.txt]...
                     --movie parlour.qmvd --decl Parlourart.decl --bodies ParlourartBodies.cpp
 
 Writes the root movie's description (for the movie tool), the declarations
@@ -43,6 +44,13 @@ FRAME_RATE = 30
 
 class TableError(Exception):
     pass
+
+
+def parse_point(text, what):
+    parts = text.split(",")
+    if len(parts) != 2 or not all(re.fullmatch(r"-?[0-9]+", p) for p in parts):
+        raise TableError(f"{what} needs x,y on each further frame, not {text!r}")
+    return int(parts[0]), int(parts[1])
 
 
 def parse_rect(text, what):
@@ -142,12 +150,19 @@ def parse_row(fields, folder="."):
                 raise TableError(f"frame {frame} has two labels")
             label_of[int(frame)] = label
     kids = []
+    moves = {}
     if children != "-":
         for item in children.split(";"):
             m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
             if not m:
                 raise TableError(f"child {item!r} needs name=text|clip|holder|use:CLASS@x,y,w,h")
-            kids.append((m.group(1), m.group(2), parse_rect(m.group(3), f"child {m.group(1)}")))
+            # "x,y,w,h/x,y/..." places the child anew on each further frame.
+            first, *later = m.group(3).split("/")
+            kids.append((m.group(1), m.group(2), parse_rect(first, f"child {m.group(1)}")))
+            if later:
+                if len(later) + 1 != int(frames):
+                    raise TableError(f"child {m.group(1)} needs a place a frame, {frames} of them")
+                moves[m.group(1)] = [parse_rect(first, m.group(1))[:2]] + [parse_point(p, m.group(1)) for p in later]
     # A fill per frame: "#RRGGBB/#RRGGBB/..." (one colour a frame).
     shades = colour.split("/") if "/" in colour else []
     if shades and (len(shades) != frames or not all(re.fullmatch(r"#[0-9A-Fa-f]{6}", c) for c in shades)):
@@ -174,6 +189,7 @@ def parse_row(fields, folder="."):
         "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
+        "moves": moves,
     }
 
 
@@ -226,11 +242,45 @@ def read_bitmaps(path, seen):
     return rows
 
 
+def read_pixel_bitmaps(path, seen):
+    """Bitmaps drawn pixel by pixel, as a generator of the game's art writes
+    them: a line "bitmap NAME WIDTH HEIGHT", then HEIGHT lines of WIDTH
+    #RRGGBB colours (the colour maps that the game reads back)."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    at = 0
+    while at < len(lines):
+        head = lines[at].split()
+        at += 1
+        if not head:
+            continue
+        if len(head) != 4 or head[0] != "bitmap" or not head[2].isdigit() or not head[3].isdigit():
+            raise TableError(f"{path}:{at}: a pixel bitmap starts with 'bitmap NAME WIDTH HEIGHT'")
+        name, width, height = head[1], int(head[2]), int(head[3])
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name) or name in seen:
+            raise TableError(f"{path}:{at}: {name!r} is no class name or is listed twice")
+        if not 1 <= width <= 0xFFFF or not 1 <= height <= 0xFFFF or at + height > len(lines):
+            raise TableError(f"{path}:{at}: {name} needs a size of 1 to 65535 and its {height} rows")
+        pixels = lines[at:at + height]
+        if any(len(line.split()) != width for line in pixels):
+            raise TableError(f"{path}:{at}: every row of {name} has {width} colours")
+        at += height
+        seen.add(name)
+        rows.append({"name": name, "height": height, "cells": [width], "pixels": pixels})
+    return rows
+
+
 CELL_SHADES = ("#E8E8E8", "#B0B0B0")
 
 
 def bitmap_character(out, bitmap_id, row):
     width = sum(row["cells"])
+    if "pixels" in row:
+        out.append(f"bitmap {bitmap_id} size={width},{row['height']}")
+        out += ["  row " + line for line in row["pixels"]]
+        out.append("end")
+        return
     line = []
     for i, cell in enumerate(row["cells"]):
         line += [CELL_SHADES[i % 2]] * cell
@@ -349,6 +399,12 @@ def movie_description(rows, bitmaps):
                 if frame > 1:
                     out.append("  remove 2")
                 out.append(f"  place 2 id={caption_id} {caption_at}")
+            if frame > 1:
+                for depth, (_, child_name, _, _) in enumerate(child_ids, 3):
+                    places = row.get("moves", {}).get(child_name)
+                    if places and places[frame - 1] != places[frame - 2]:
+                        px, py = places[frame - 1]
+                        out.append(f"  place {depth} move at={px * TWIPS},{py * TWIPS}")
             if frame in row["labels"]:
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")
@@ -445,6 +501,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--symbols", required=True, action="append")
     parser.add_argument("--bitmaps", action="append", default=[])
+    parser.add_argument("--pixel-bitmaps", action="append", default=[])
     parser.add_argument("--movie")
     parser.add_argument("--decl")
     parser.add_argument("--bodies")
@@ -453,6 +510,7 @@ def main(argv):
         seen = set()
         rows = [row for path in args.symbols for row in read_table(path, seen)]
         bitmaps = [row for path in args.bitmaps for row in read_bitmaps(path, seen)]
+        bitmaps += [row for path in args.pixel_bitmaps for row in read_pixel_bitmaps(path, seen)]
         movie = movie_description(rows, bitmaps) if args.movie else None
     except (TableError, OSError, UnicodeDecodeError) as e:
         print(e, file=sys.stderr)

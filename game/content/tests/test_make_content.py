@@ -26,10 +26,11 @@ class ExtraTables(unittest.TestCase):
             f.write("\n".join(lines) + "\n")
         return path
 
-    def run_tool(self, symbols, bitmaps=()):
+    def run_tool(self, symbols, bitmaps=(), pixels=()):
         out = os.path.join(self.dir.name, "out")
         args = [a for path in symbols for a in ("--symbols", path)]
         args += [a for path in bitmaps for a in ("--bitmaps", path)]
+        args += [a for path in pixels for a in ("--pixel-bitmaps", path)]
         status = make_content.main(args + ["--movie", out + ".qmvd", "--decl", out + ".decl",
                                            "--bodies", out + ".cpp"])
         if status:
@@ -74,6 +75,22 @@ class ExtraTables(unittest.TestCase):
         self.assertIn("internal function frame1():*;", decl)
         self.assertIn("internal function frame16():*;", decl)
         self.assertNotIn("overlay_construct", bodies)
+    def test_a_child_placed_anew_on_each_frame(self):
+        rows = ["dot\t1\t-\t-\t0,0,4,4\t#FF0000\t-",
+                "board\t3\t-\tmark=use:dot@10,20,4,4/10,20/30,40\t0,0,50,50\tline:#000000\t1,2,3"]
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", rows)])
+        self.assertEqual(status, 0)
+        # Moved on frame 3 only, where its place changes (in twips).
+        self.assertEqual(movie.count("  place 3 move at=600,800"), 1)
+        self.assertEqual(movie.count(" move at="), 1)
+
+    def test_pixel_bitmaps_keep_their_pixels(self):
+        pixels = self.table("px.txt", ["bitmap keyed 3 2", "#010203 #040506 #070809", "#FFFFFF #000000 #123456"])
+        status, (movie, decl, _) = self.run_tool([self.table("s.tsv", ["x\t1\t-\t-\t0,0,1,1\t#000000\t-"])],
+                                                 pixels=[pixels])
+        self.assertEqual(status, 0)
+        self.assertIn("  row #FFFFFF #000000 #123456", movie)
+        self.assertIn("public function keyed(width:int = 3, height:int = 2);", decl)
 
     def test_faults_are_refused(self):
         cases = [
@@ -91,6 +108,14 @@ class ExtraTables(unittest.TestCase):
         plain = self.table("p.tsv", ["digits\t1\t-\t-\t0,0,10,10\t#000000\t-"])
         for bitmap in ("digits\t3\t2,1", "other\t0\t2,1", "other\t3\t2,x", "other\t3\t0,0"):
             self.assertEqual(self.run_tool([plain], [self.table("b.tsv", [bitmap])])[0], 1, bitmap)
+        # A child's places: one a frame, each x,y.
+        for child in ("mark=clip@0,0,4,4/1,1", "mark=clip@0,0,4,4/1,1/2", "mark=clip@0,0,4,4/1,1/a,b"):
+            row = f"board\t3\t-\t{child}\t0,0,50,50\t#000000\t-"
+            self.assertEqual(self.run_tool([self.table("s.tsv", [row])])[0], 1, child)
+        # Pixel bitmaps: a header, its size and every row's colours.
+        for lines in (["keyed 1 1", "#000000"], ["bitmap keyed 2 1", "#000000"], ["bitmap keyed 1 2", "#000000"],
+                      ["bitmap digits 1 1", "#000000"]):
+            self.assertEqual(self.run_tool([plain], pixels=[self.table("px.txt", lines)])[0], 1, lines)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,186 @@
+// bench/minigames/MiniGameBench.cpp: a frame of each minigame in play in the
+// game's movie, the game's updateScreen and the host's rendered frame, with
+// the game's clip on the stage as the host shows it (budget 2 ms a frame at
+// 30 fps).
+//
+//   BM_SliderFrame: Ravura Rivuze's ball sliding across maze 1 and back; the
+//     maze art is cached, so only the ball is drawn again.
+//   BM_SkeeballFrame: Zozevoz Ovoz on layout 14, seven masked swirls turning,
+//     the power meter running.
+//   BM_SkeeballUpdate: its updateScreen alone, the game's own share.
+//   BM_MessFrame: Dazuz's Mess's search frame with its timer, and a tap.
+//   BM_SliderStep/lua_pcall: the peer's step of a slide: the same grid lookups
+//     and speed-up in a protected script call.
+#include "bench/BenchSmoke.h"
+#include "bench/GameMovieSession.h"
+#include "game/core/ScriptCalls.h"
+#include "gen/game/GameModule.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <lua5.4/lua.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tvmplus;
+
+class Game : public bench::GameMovieSession {
+public:
+    static Game& get()
+    {
+        static Game game;
+        if (!game.ready())
+            std::abort();
+        return game;
+    }
+
+    // A game made by the host's least form for a player with the given
+    // prizes won, the host's clip on the stage.
+    Atom makeGame(Toplevel* t, const char* cls, const char* type, double won)
+    {
+        const char* games[] = { "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching" };
+        const Atom counts = game::construct(t, "Array");
+        for (const char* each : games)
+            game::call(t, counts, "push", { game::number(t, std::string(each) == type ? won : 0) });
+        game::set(t, module(t, "userData"), "minigamePrizes", counts);
+        // Silent: the games' sounds are not what is timed, and a session
+        // whose sounds opened the audio device outlives it at exit.
+        gamelib::GameModuleSlotsAccess<>(static_cast<MovieClipObject*>(game::objectOf(module(t))))
+            .setSoundManager(nullptr);
+        const Atom host
+            = game::construct(t, "verodIred.screens.MiniGameScreen", { module(t), game::textAtom(t, "") });
+        game::set(t, module(t), "miniGameScreen", host);
+        const Atom clip = game::get(t, host, "clip");
+        game::call(t, root()->toAtom(), "addChild", { clip });
+        return game::construct(t, (std::string("verodIred.screens.") + cls).c_str(),
+            { host, game::get(t, clip, "holder"), game::textAtom(t, type) });
+    }
+    void drop(Toplevel* t, Atom g)
+    {
+        game::call(t, g, "destroy");
+        const Atom clip = game::get(t, game::get(t, module(t), "miniGameScreen"), "clip");
+        game::call(t, root()->toAtom(), "removeChild", { clip });
+    }
+};
+
+double numberOf(Toplevel* t, Atom object, const char* name)
+{
+    return t->core()->atomToNumber(game::get(t, object, name));
+}
+
+void BM_SliderFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom slider = kNullAtom;
+    g.run([&](Toplevel* t) {
+        slider = g.makeGame(t, "MiniGameSlider", "slider", 0);
+        game::call(t, slider, "updateScreen");
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) {
+            // Keep it sliding along row 2: back to its start when it stops.
+            if (game::get(t, slider, "isMoving") != kTrueAtom) {
+                const Atom ball = game::get(t, game::get(t, slider, "clip"), "ball");
+                game::set(t, ball, "x", game::number(t, 75));
+                game::set(t, ball, "y", game::number(t, 125));
+                game::set(t, slider, "moveDirX", game::number(t, 1));
+                game::set(t, slider, "moveDirY", game::number(t, 0));
+                game::set(t, slider, "ballSpeed", game::number(t, 10));
+                game::set(t, slider, "isMoving", kTrueAtom);
+            }
+            game::call(t, slider, "updateScreen");
+        });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, slider); });
+}
+BENCHMARK(BM_SliderFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SkeeballFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom skeeball = kNullAtom;
+    g.run([&](Toplevel* t) {
+        skeeball = g.makeGame(t, "MiniGameSkeeball", "skeeball", 13);
+        if (numberOf(t, game::get(t, skeeball, "holes"), "length") != 7)
+            std::abort();
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) { game::call(t, skeeball, "updateScreen"); });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, skeeball); });
+}
+BENCHMARK(BM_SkeeballFrame)->Unit(benchmark::kMicrosecond);
+
+// The same game's updateScreen alone, without the host's render: the
+// game's own share of the frame.
+void BM_SkeeballUpdate(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom skeeball = g.makeGame(t, "MiniGameSkeeball", "skeeball", 13);
+        for (auto _ : state)
+            game::call(t, skeeball, "updateScreen");
+        g.drop(t, skeeball);
+    });
+}
+BENCHMARK(BM_SkeeballUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_MessFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom mess = kNullAtom;
+    g.run([&](Toplevel* t) {
+        mess = g.makeGame(t, "MiniGameMess", "mess", 7);
+        for (int i = 0; i < 30; ++i)
+            game::call(t, mess, "updateScreen");
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) {
+            // The timer held up so that the search goes on; a tap each frame
+            // that finds nothing (the strikes cleared).
+            game::set(t, mess, "currTime", game::number(t, 600));
+            game::set(t, mess, "currentMisses", game::number(t, 0));
+            game::call(t, mess, "updateScreen");
+            game::call(t, mess, "clickScreen", { kNullAtom });
+        });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, mess); });
+}
+BENCHMARK(BM_MessFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SliderStep_lua(benchmark::State& state)
+{
+    std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(),
+            "level = {}\n"
+            "for r = 0, 8 do level[r] = {} for c = 0, 12 do level[r][c] = (c == 11) and 1 or 0 end end\n"
+            "x, speed = 75, 10\n"
+            "function step()\n"
+            "  if speed < 40 then speed = math.min(speed + 2, 40) end\n"
+            "  local nx = x + speed\n"
+            "  local c, r = math.floor((nx + 25) / 50), 2\n"
+            "  if level[r][c] == 1 then x, speed = 50 * c - 25, 10 x = 75 else x = nx end\n"
+            "end\n")
+        != LUA_OK)
+        std::abort();
+    for (auto _ : state) {
+        lua_getglobal(L.get(), "step");
+        if (lua_pcall(L.get(), 0, 0, 0) != LUA_OK)
+            std::abort();
+    }
+}
+BENCHMARK(BM_SliderStep_lua);
+
+} // namespace
