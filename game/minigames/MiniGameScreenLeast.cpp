@@ -1,8 +1,7 @@
 // game/minigames/MiniGameScreenLeast.cpp: least forms of the minigame host,
 // whose folder's next part writes it in full. Enough for a game to be made
-// in its "holder", to set its title and stars and to hand back its result;
-// after a working day, when no game is shown, it goes on to the next day on
-// its first frame (GameModule.setupGame, which removes it). They go when the
+// in its "holder", to set its title and stars and to hand back its result,
+// and to be shown over the day and taken down after it. They go when the
 // full bodies arrive.
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
@@ -13,7 +12,6 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
-#include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 #include <string_view>
@@ -44,21 +42,6 @@ void MiniGameScreen_construct(
         if (!atomIsNullOrUndefined(overlay))
             game::call(t, overlay, "addChild", { clip });
     }
-    game::call(t, clip, "addEventListener",
-        { game::textAtom(t, "enterFrame"), game::method(t, me, "updateScreen") });
-}
-
-// No game is offered yet: with none shown, the next day begins.
-void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
-{
-    Toplevel* t = self->toplevel();
-    const Atom me = self->toAtom();
-    const Atom holder = game::get(t, game::get(t, me, "clip"), "holder");
-    if (!atomIsNullOrUndefined(holder) && t->core()->atomToNumber(game::get(t, holder, "numChildren")) > 0)
-        return;
-    const Atom module = game::get(t, me, "gameObj");
-    if (!atomIsNullOrUndefined(module))
-        game::call(t, module, "setupGame");
 }
 
 void MiniGameScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -68,8 +51,6 @@ void MiniGameScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom clip = game::get(t, me, "clip");
     if (atomIsNullOrUndefined(clip))
         return;
-    game::call(t, clip, "removeEventListener",
-        { game::textAtom(t, "enterFrame"), game::method(t, me, "updateScreen") });
     const Atom parent = game::get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         game::call(t, parent, "removeChild", { clip });
