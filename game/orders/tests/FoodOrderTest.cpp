@@ -128,24 +128,17 @@ protected:
     }
     // A cookie of the bake station's own class (the plate's methods take
     // only those), with a clip of its own. Its place on the plate is its own
-    // (setPositionOnPlate); until that body is written the place stays
-    // where the test puts it.
-    Atom realCookie(const char* type, double plateX = NAN)
+    // (setPositionOnPlate); until the plate places it, none.
+    Atom realCookie(const char* type)
     {
         const Atom c = game::construct(
             m_t, "verodIred.models.Cookie", { module(), text(type), text("mix_peanuts"), num(0), num(0) });
         put(c, "clip", newClip());
-        put(c, "plateTargetX", num(plateX));
+        put(c, "plateTargetX", num(NAN));
         return c;
     }
-    // The cookie's place once its bodies place it; NaN until then.
-    void expectPlace(Atom c, double x)
-    {
-        const double at = numberOf(c, "plateTargetX");
-        if (!std::isnan(at)) {
-            EXPECT_EQ(at, x);
-        }
-    }
+    // The cookie's place on the plate, as its own setPositionOnPlate sets it.
+    void expectPlace(Atom c, double x) { EXPECT_EQ(numberOf(c, "plateTargetX"), x); }
     // A darid or a placed piece as the plate reads it.
     Atom darid(double x, double y, double percent, const char* type = "icecream_vanilla")
     {
@@ -600,7 +593,10 @@ TEST_F(FoodOrderTest, CookiesTakeTheirSlotsAndCloseUpWhenOneIsTakenOff)
             standInBake();
             standInCustomers(false, 3);
             const Atom order = newOrder();
-            const Atom plate = newClip();
+            // The cookies on the plate lie in its topping holder, where each
+            // cookie's moveToPlate has put it; the added one comes from the
+            // oven's side of the station.
+            const Atom plate = get(order, "toppingHolder");
             std::vector<Atom> cookies;
             for (const char* name : c.before)
                 cookies.push_back(realCookie(name));
@@ -611,8 +607,9 @@ TEST_F(FoodOrderTest, CookiesTakeTheirSlotsAndCloseUpWhenOneIsTakenOff)
             }
             put(order, "bakePosition", num(1));
             const Atom added = realCookie("c");
-            call(plate, "addChild", { get(added, "clip") });
+            call(newClip(), "addChild", { get(added, "clip") });
             call(order, "addCookie", { added, num(c.slot) });
+            EXPECT_EQ(get(get(added, "clip"), "parent"), plate);
             EXPECT_EQ(typesOf(order), c.after);
             // The cookies lie in the plate's clip in their order, left first.
             for (size_t i = 0; i < c.after.size(); ++i)
@@ -721,22 +718,31 @@ TEST_F(FoodOrderTest, TheArrangedPlateMatchesTheHangerTicketsOrder)
         put(ticket, "orderData", wanted);
         const Atom order = newOrder();
         fill(order, "cookies", {});
-        // Each cookie's x is where the plate of three will have it.
-        call(order, "addCookie", { realCookie("cookie_regular", 85), num(0) });
+        // Three cookies rest at 85, 219 and 150 in the order they were put
+        // on: the fudge lands on the right, the oatmeal in the middle.
+        const Atom regular = realCookie("cookie_regular");
+        call(order, "addCookie", { regular, num(0) });
         EXPECT_EQ(logged("NO GOOD -- only 1 cookies on this plate."), 1);
-        const Atom oatmeal = realCookie("cookie_oatmeal", 150);
+        const Atom fudge = realCookie("cookie_fudge");
+        call(order, "addCookie", { fudge, num(0) });
+        const Atom oatmeal = realCookie("cookie_oatmeal");
         call(order, "addCookie", { oatmeal, num(0) });
-        call(order, "addCookie", { realCookie("cookie_fudge", 219), num(0) });
-        EXPECT_EQ(logged("NO GOOD -- Cookie 1 as cookie index 1: cookie_oatmeal w mix_peanuts != "
-                         "cookie_fudge w mix_peanuts"),
+        expectPlace(regular, 85);
+        expectPlace(fudge, 219);
+        expectPlace(oatmeal, 150);
+        EXPECT_EQ(logged("NO GOOD -- Cookie 1 as cookie index 2: cookie_fudge w mix_peanuts != "
+                         "cookie_oatmeal w mix_peanuts"),
             1);
         EXPECT_EQ(call(get(module(), "userData"), "hasTrained", { text("closerarrangeplate") }), kFalseAtom);
-        // The fudge cookie taken off and put back in the middle.
-        call(order, "removeCookie", { get(get(order, "cookies"), "2") });
-        put(oatmeal, "plateTargetX", num(219));
-        call(order, "addCookie", { realCookie("cookie_fudge", 150), num(1) });
+        // The oatmeal cookie taken off and put back to the right of the two:
+        // the fudge moves into the middle.
+        call(order, "removeCookie", { oatmeal });
+        call(order, "addCookie", { oatmeal, num(1) });
         EXPECT_EQ(typesOf(order),
-            (std::vector<std::string> { "cookie_regular", "cookie_fudge", "cookie_oatmeal" }));
+            (std::vector<std::string> { "cookie_regular", "cookie_oatmeal", "cookie_fudge" }));
+        expectPlace(regular, 85);
+        expectPlace(oatmeal, 219);
+        expectPlace(fudge, 150);
         EXPECT_EQ(call(get(module(), "userData"), "hasTrained", { text("closerarrangeplate") }), kTrueAtom);
     }),
         "");

@@ -3,6 +3,7 @@
 // window's sky, the phone's ring and the end of the day; then the lobby's
 // backdrop, its badges and its music pieces.
 #include "game/orders/tests/OrdersFixture.h"
+#include "media/sound/SilentSoundMix.h"
 
 #include <functional>
 
@@ -203,9 +204,13 @@ TEST_F(OrderScreenTest, ArrivingWithEveryCustomerGoneAndNoTicketEndsTheDay)
             put(get(module(), "soundManager"), "track_jukebox", jukebox);
             put(get(module(), "userData"), "lobbyPlacement",
                 newArray({ newArray({ get(gameData, "jukeboxTag"), num(1), num(0) }) }));
+            const int playing = processSoundMix().channelCount();
             call(screen, "activateScreen", { num(-1) });
             EXPECT_EQ(logged("End the Day! - Lobby Version"), gone ? 1 : 0);
-            EXPECT_EQ(logged("endofday.wav"), gone ? 1 : 0); // asked of the sound manager
+            // The day's end jingle is in the content: it plays, the one
+            // sound the arrival starts (the music only changes volume).
+            EXPECT_EQ(logged("Error Playing Sound"), 0);
+            EXPECT_EQ(processSoundMix().channelCount() - playing, gone ? 1 : 0);
             EXPECT_EQ(get(screen, "isWaitingToEnd"), gone ? kTrueAtom : kFalseAtom);
             EXPECT_EQ(volumeOf(jukebox), gone ? 0.5 : 1); // the furniture music starts only then
         }),

@@ -1,9 +1,9 @@
 // game/orders/tests/ServingTest.cpp: the serving scenes over a day's objects:
 // the building grade of a made sundae against a wanted order, the order's
 // grades, points and tip, the presentation's pace, stars and hand-back, and
-// the delivery scene's seeded apartment and backdrops. The stations' models
-// are instances of their classes made without their constructors (their
-// bodies are the stations'), their fields set as the stations would.
+// the delivery scene's seeded apartment and backdrops. The plate is a food
+// order of its own class; the models on it are instances of their classes
+// made without their constructors, their fields set as the stations would.
 #include "game/orders/OrderParts.h"
 #include "game/orders/tests/OrdersFixture.h"
 #include "gen/game/GameModule.h"
@@ -139,7 +139,9 @@ protected:
         slots().setBuildScreen(game::objectOf(m_build));
         m_wanted = keep(game::construct(m_t, "verodIred.data.CustomerOrder", { num(0) }));
         answer("customerData.getCustomerOrderData", m_wanted);
-        m_made = keep(bare("verodIred.models.FoodOrder"));
+        // The plate is the order's own, made as the bake station makes it
+        // (its clip goes onto the scene's plate holder).
+        m_made = keep(game::construct(m_t, "verodIred.models.FoodOrder", { m }));
         put(m_made, "cookies", game::newVectorOf(m_t, "verodIred.models.Cookie"));
         put(m_made, "scoops", game::newVectorOf(m_t, "verodIred.models.IceCream"));
         put(m_made, "placeables", game::newVectorOf(m_t, "verodIred.models.PlaceableTopping"));
@@ -151,6 +153,7 @@ protected:
         const Atom ticket = bare("verodIred.models.Ticket");
         put(ticket, "ticketNumber", num(2));
         put(ticket, "customerType", num(kType));
+        put(ticket, "clip", newClip()); // hidden while the plate is served
         put(m_made, "attachedTicket", ticket);
         put(m_build, "currentOrder", m_made);
         const Atom scene = game::construct(m_t, cls, { m });
