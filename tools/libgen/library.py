@@ -176,7 +176,10 @@ class Slot:
     decl: Optional[FieldDecl] = None
 
 
-@dataclass
+# Compared by identity: a class is one record however often it is listed, and
+# comparing two by their fields walks every member (a library of thousands of
+# art classes spent minutes in list lookups so).
+@dataclass(eq=False)
 class ResolvedClass:
     decl: object
     index: int
