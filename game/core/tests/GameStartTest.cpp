@@ -328,12 +328,12 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
             { game::textAtom(t, "nosuch") });
     });
     EXPECT_EQ(unknown.rfind("ReferenceError", 0), 0u) << unknown;
-    // A body not written yet raises an error that names it.
-    const std::string unwritten = inGame([&](Toplevel* t, Atom module) {
-        game::construct(t, "verodIred.screens.StatScreen", { module, kNullAtom, kNullAtom });
-    });
+    // A body not written yet raises an error that names it (the shop has
+    // no body of any form yet).
+    const std::string unwritten = inGame(
+        [&](Toplevel* t, Atom module) { game::construct(t, "verodIred.screens.ShopScreen", { module }); });
     EXPECT_NE(unwritten.find("1001"), std::string::npos) << unwritten;
-    EXPECT_NE(unwritten.find("StatScreen"), std::string::npos) << unwritten;
+    EXPECT_NE(unwritten.find("ShopScreen"), std::string::npos) << unwritten;
 }
 
 // The class initialisers' tables, as script reads them: start-up needs

@@ -19,8 +19,12 @@ protected:
     double numberOf(Atom object, const char* name) { return m_t->core()->atomToNumber(get(object, name)); }
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     Atom module() { return game::get(m_t, m_main->toAtom(), "gameModule"); }
+    // The hiring comes up in a day the game set up, so the day's customer
+    // manager is there for the unlock screen that follows to read.
     Atom screen(const char* player)
     {
+        game::set(m_t, module(), "customerManager",
+            game::construct(m_t, "verodIred.managers.CustomerManager", { module() }));
         game::set(m_t, moduleField("userData"), "whichCharacter", text(player));
         game::call(m_t, module(), "showNewHireScreen");
         return moduleField("hireWaiterScreen");
