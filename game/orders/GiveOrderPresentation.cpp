@@ -32,11 +32,11 @@ using game::set;
 using game::textAtom;
 using giveorder::child;
 using giveorder::field;
+using giveorder::GiveScreen;
 using giveorder::isTrue;
 using giveorder::later;
 using giveorder::moduleField;
 using giveorder::numberOf;
-using giveorder::GiveScreen;
 
 // The sky's frame past the day's starting frame, by the share of the day
 // gone.
