@@ -40,16 +40,20 @@ protected:
         put(m, "buildScreen", screen);
         return screen;
     }
-    // A plate of that many regular cookies.
+    // A plate of that many regular chocolate-chip cookies, each with the
+    // clip the bake station gives it before it can reach a plate (the order
+    // draws the plate's picture for the toppings from those clips, and a
+    // clip shows its mix from the library).
     Atom plate(int cookies)
     {
         const Atom m = module();
         const Atom order = game::construct(m_t, "verodIred.models.FoodOrder", { m });
-        for (int i = 0; i < cookies; ++i)
-            call(order, "addCookie",
-                { game::construct(m_t, "verodIred.models.Cookie",
-                      { m, food("DOUGH_REGULAR"), text("none"), num(100), num(1500) }),
-                    num(i), num(0) });
+        for (int i = 0; i < cookies; ++i) {
+            const Atom cookie = game::construct(m_t, "verodIred.models.Cookie",
+                { m, food("DOUGH_REGULAR"), food("MIXABLE_CHOCOLATECHIPS"), num(100), num(1500) });
+            call(cookie, "setupCookie");
+            call(order, "addCookie", { cookie, num(i), num(0) });
+        }
         return order;
     }
     // The station shown (its slide done) with a plate of that many cookies

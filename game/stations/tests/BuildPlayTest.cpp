@@ -87,11 +87,13 @@ protected:
                  { "buildScreen", "verodIred.screens.BuildScreen" } })
             put(m, field, game::construct(m_t, cls, { m }));
         const Atom order = game::construct(m_t, "verodIred.models.FoodOrder", { m });
-        const Atom dough = get(game::definition(m_t, "verodIred.data.FoodData"), "DOUGH_REGULAR");
-        call(order, "addCookie",
-            { game::construct(
-                  m_t, "verodIred.models.Cookie", { m, dough, text("none"), num(100), num(1500) }),
-                num(0), num(0) });
+        const Atom food = game::definition(m_t, "verodIred.data.FoodData");
+        // The cookie's clip (its mix shown from the library) as the bake
+        // station sets it up before plating.
+        const Atom cookie = game::construct(m_t, "verodIred.models.Cookie",
+            { m, get(food, "DOUGH_REGULAR"), get(food, "MIXABLE_CHOCOLATECHIPS"), num(100), num(1500) });
+        call(cookie, "setupCookie");
+        call(order, "addCookie", { cookie, num(0), num(0) });
         const Atom screen = get(m, "buildScreen");
         call(screen, "addToWaitingQueue", { order });
         return screen;

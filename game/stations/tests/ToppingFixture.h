@@ -75,12 +75,15 @@ protected:
 
     // The station as its core leaves it in topping mode: its clip with the
     // bin holder and the scooper's holder, the order's dragger and bounds.
+    // The day's display is there too, as it always is while an order is
+    // made: the order asks it which hint is showing as pieces land.
     Atom openStation(bool training = false)
     {
         const Atom m = module();
         put(m, "OFFSCREEN_LEFT", num(0));
         put(m, "OFFSCREEN_RIGHT", num(640));
         put(m, "training", game::stations::boolAtom(training));
+        put(m, "hud", game::construct(m_t, "verodIred.screens.GameHUD", { m }));
         const Atom screen = bare("verodIred.screens.BuildScreen");
         put(screen, "gameObj", m);
         const Atom clip = newClip();
