@@ -46,11 +46,31 @@ protected:
         put(ball(g), "x", num(50 * c + 25));
         put(ball(g), "y", num(50 * r + 25));
     }
+    // The clip's mouse is read through the game's scaled layers, in
+    // twentieths of a pixel that a binary number mostly cannot hold, so a
+    // swipe measured back from it can come out a hair longer than asked (12
+    // read as 12.000000000000007). The pointer is moved on to the nearest
+    // stage point whose clip point is whole quarters of a pixel, where the
+    // frame handler's subtraction is exact.
+    void pointerToExactPoint(Atom clip)
+    {
+        SPOINT& at = m_session.player()->pointerPosition();
+        auto exact = [](double v) { return std::floor(v * 4) == v * 4; };
+        const SPOINT from = at;
+        for (int i = 0; i < 400 && !exact(numberOf(clip, "mouseX")); ++i)
+            at.x = from.x + i;
+        for (int i = 0; i < 400 && !exact(numberOf(clip, "mouseY")); ++i)
+            at.y = from.y + i;
+        ASSERT_TRUE(exact(numberOf(clip, "mouseX")) && exact(numberOf(clip, "mouseY")));
+    }
     // A press held at the pointer and a swipe of (dx, dy) from it, as the
     // frame handler reads it.
     void swipe(Atom g, double dx, double dy)
     {
         const Atom clip = get(g, "clip");
+        pointerToExactPoint(clip);
+        ASSERT_EQ(numberOf(clip, "mouseY") - (numberOf(clip, "mouseY") - dy), dy);
+        ASSERT_EQ(numberOf(clip, "mouseX") - (numberOf(clip, "mouseX") - dx), dx);
         put(g, "clickStartX", num(numberOf(clip, "mouseX") - dx));
         put(g, "clickStartY", num(numberOf(clip, "mouseY") - dy));
         put(g, "isClicking", kTrueAtom);
