@@ -233,15 +233,20 @@ TEST_F(IceCreamScooperTest, ADaridFallsFasterToItsRestingPlaceAndSitsByTheCookie
             EXPECT_EQ(numberOf(darid(plate(r.cookies), r.x), "targetY"), r.y) << r.cookies << " at " << r.x;
         // Over one darid 30 lower and in front, over two 20 higher and behind.
         const Atom three = plate(3);
+        // The plate's holder holds its cookies too: the darids are layered
+        // against each other.
         const Atom holder = get(three, "toppingHolder");
-        call(get(three, "scoops"), "push", { darid(three, 90) });
+        const auto depth
+            = [&](Atom scoop) { return numberOf(call(holder, "getChildIndex", { get(scoop, "clip") })); };
+        const Atom first = darid(three, 90);
+        call(get(three, "scoops"), "push", { first });
         const Atom second = darid(three, 90);
         call(get(three, "scoops"), "push", { second });
         EXPECT_EQ(numberOf(second, "targetY"), 11 + 30);
-        EXPECT_EQ(call(holder, "getChildIndex", { get(second, "clip") }), num(1));
+        EXPECT_EQ(depth(second), depth(first) + 1);
         const Atom third = darid(three, 90);
         EXPECT_EQ(numberOf(third, "targetY"), 11 - 20);
-        EXPECT_EQ(call(holder, "getChildIndex", { get(third, "clip") }), num(0));
+        EXPECT_EQ(depth(third), depth(first) - 1);
     }),
         "");
 }
