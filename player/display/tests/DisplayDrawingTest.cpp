@@ -534,17 +534,6 @@ TEST_F(DisplayDrawingTest, LegacyWidthsScaleNodesAndSizeTextFields)
     EXPECT_NEAR(clip->matrix.getA(), 2, 1e-3);
     EXPECT_TRUE(clip->hasFlag(SObject::kContentChanged));
 
-    // A clip filled this frame has no bounds of its own yet: it is sized by
-    // what it holds, as its width reads.
-    SObject* filled = node(CharacterDefinition::kSprite, SRECT());
-    SObject* inside = node(CharacterDefinition::kShape, rect(0, 1000, 0, 500));
-    level0()->appendChild(filled);
-    filled->appendChild(inside);
-    filled->setTransformProperty(player(), SObject::kWidthProperty, 100);
-    EXPECT_NEAR(filled->xScale, 200, 1e-9);
-    filled->setTransformProperty(player(), SObject::kHeightProperty, 100);
-    EXPECT_NEAR(filled->yScale, 400, 1e-9);
-
     // Through the player's numbered property: _rotation then _xscale.
     SObject* turned = addClip(level0(), "turned");
     turned->bounds = rect(0, 200, 0, 200);
@@ -552,6 +541,21 @@ TEST_F(DisplayDrawingTest, LegacyWidthsScaleNodesAndSizeTextFields)
     player()->setNumericProperty(turned, 2, 200);
     EXPECT_NEAR(turned->matrix.getA(), 0, 1e-3);
     EXPECT_NEAR(turned->matrix.getB(), 2, 1e-3);
+}
+
+// A clip made this frame has no bounds of its own yet: its size is its
+// children's, so a width set before the calc pass scales by them.
+TEST_F(DisplayDrawingTest, AWidthSetBeforeTheCalcPassScalesByTheChildren)
+{
+    SObject* holder = addClip(level0(), "holder");
+    SObject* inner = addClip(holder, "inner");
+    inner->bounds = rect(0, 2000, 0, 400);
+    ASSERT_TRUE(holder->bounds.isEmpty());
+    holder->setTransformProperty(player(), SObject::kWidthProperty, 50);
+    EXPECT_NEAR(holder->xScale, 50, 1e-9);
+    holder->setTransformProperty(player(), SObject::kHeightProperty, 40);
+    EXPECT_NEAR(holder->yScale, 200, 1e-9);
+    EXPECT_NEAR(holder->matrix.getA(), 0.5, 1e-3);
 }
 
 TEST_F(DisplayDrawingTest, AuxiliarySettersKeepTheSharedRecordForTheCurrentValue)
