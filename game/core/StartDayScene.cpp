@@ -263,41 +263,7 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
             { textAtom(t, frame == kFirstStandsFrame ? "stand" : "outsideoverjoyed") });
     // 6: the street comes in behind the left blur and leaves behind the
     // right one.
-    const Atom master = get(t, me, "masterClip");
-    double x = numberAt(t, clip, "x");
-    if (last) {
-        if (x <= scene.clipEndX())
-            return;
-        x += (scene.clipEndX() - x) * 0.5;
-        set(t, clip, "x", number(t, x));
-        const double right = numberAt(t, module, "OFFSCREEN_RIGHT");
-        if (!scene.isUsingLeavingBlur()) {
-            removeFromParent(t, get(t, me, "blurClip"));
-            const Atom blur = construct(t, "blurRightEdgeMC");
-            set(t, blur, "x", number(t, right));
-            call(t, master, "addChild", { blur });
-            set(t, me, "blurClip", blur);
-            scene.setIsUsingLeavingBlur(true);
-        }
-        set(t, get(t, me, "blurClip"), "x", number(t, x + right));
-        if (std::fabs(scene.clipEndX() - x) <= 1)
-            call(t, me, "screenFinished");
-        return;
-    }
-    if (x > scene.clipTargetX()) {
-        x += (scene.clipTargetX() - x) * 0.5;
-        if (std::fabs(scene.clipTargetX() - x) <= 1) {
-            x = scene.clipTargetX();
-            set(t, clip, "x", number(t, x));
-            removeFromParent(t, get(t, me, "blurClip"));
-            set(t, me, "blurClip", kNullAtom);
-        } else {
-            set(t, clip, "x", number(t, x));
-        }
-    }
-    const Atom blur = get(t, me, "blurClip");
-    if (!atomIsNullOrUndefined(blur))
-        set(t, blur, "x", number(t, x + numberAt(t, module, "OFFSCREEN_LEFT")));
+    game::slideStreet(t, self, module, last);
 }
 
 void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)

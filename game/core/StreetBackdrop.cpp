@@ -236,4 +236,56 @@ void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floo
     set(t, get(t, lobby, "floorparts"), "mask", get(t, lobby, "floormask"));
 }
 
+// The street comes in behind the left blur, halving its distance to its
+// place each frame; once leaving, it goes the same way to its end behind the
+// right blur, and the scene is told when it is there.
+void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving)
+{
+    using streetbackdrop::numberAt;
+    const Atom me = scene->toAtom();
+    const Atom clip = get(t, me, "clip");
+    const auto removeBlur = [&] {
+        const Atom blur = get(t, me, "blurClip");
+        const Atom parent = atomIsNullOrUndefined(blur) ? kNullAtom : get(t, blur, "parent");
+        if (!atomIsNullOrUndefined(parent))
+            call(t, parent, "removeChild", { blur });
+    };
+    double x = numberAt(t, clip, "x");
+    if (leaving) {
+        const double end = numberAt(t, me, "clipEndX");
+        if (x <= end)
+            return;
+        x += (end - x) * 0.5;
+        set(t, clip, "x", number(t, x));
+        const double right = numberAt(t, module, "OFFSCREEN_RIGHT");
+        if (get(t, me, "isUsingLeavingBlur") != kTrueAtom) {
+            removeBlur();
+            const Atom blur = construct(t, "blurRightEdgeMC");
+            set(t, blur, "x", number(t, right));
+            call(t, get(t, me, "masterClip"), "addChild", { blur });
+            set(t, me, "blurClip", blur);
+            set(t, me, "isUsingLeavingBlur", kTrueAtom);
+        }
+        set(t, get(t, me, "blurClip"), "x", number(t, x + right));
+        if (std::fabs(end - x) <= 1)
+            call(t, me, "screenFinished");
+        return;
+    }
+    const double target = numberAt(t, me, "clipTargetX");
+    if (x > target) {
+        x += (target - x) * 0.5;
+        if (std::fabs(target - x) <= 1) {
+            x = target;
+            set(t, clip, "x", number(t, x));
+            removeBlur();
+            set(t, me, "blurClip", kNullAtom);
+        } else {
+            set(t, clip, "x", number(t, x));
+        }
+    }
+    const Atom blur = get(t, me, "blurClip");
+    if (!atomIsNullOrUndefined(blur))
+        set(t, blur, "x", number(t, x + numberAt(t, module, "OFFSCREEN_LEFT")));
+}
+
 } // namespace tvmplus::game

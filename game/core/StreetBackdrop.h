@@ -21,6 +21,11 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene);
 // The closing look: no middle-ground bitmap; the middle ground and the open
 // sign are drawn with the background.
 void drawClosingStreet(Toplevel* t, ScriptObject* scene);
+// One frame of the street's slide: in to clipTargetX behind the left blur,
+// or (leaving) out to clipEndX behind the right one, then screenFinished.
+// scene: a day scene with clip, masterClip, blurClip, clipTargetX, clipEndX
+// and isUsingLeavingBlur; module: the game module (its off-screen edges).
+void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving);
 // A ColorTransform whose red, green and blue multipliers are the colour's
 // bytes over 255.
 Atom tintTransform(Toplevel* t, double colour);
