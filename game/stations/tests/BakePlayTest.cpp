@@ -6,6 +6,7 @@
 // the frames, every frame equal to the run repainted whole. The day's cycle
 // is stood in for by updating the station before each frame.
 #include "game/core/tests/GameMovieTest.h"
+#include "game/stations/tests/StationPlayFixture.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
@@ -41,30 +42,8 @@ struct BakeRun {
     double queued = 0; // plates on the build station's queue at the end
 };
 
-class BakePlay : public ::testing::Test {
+class BakePlay : public StationPlay {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink([](std::string_view line) { tracedLines().emplace_back(line); });
-        tracedLines().clear();
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    void put(Atom object, const std::string& name, Atom value) { game::set(m_t, object, name, value); }
-    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        return game::call(m_t, object, name, args);
-    }
-    double numberOf(Atom value) { return m_t->core()->atomToNumber(value); }
-    double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
-    Atom module() { return get(m_main->toAtom(), "gameModule"); }
     Atom food(const char* constant)
     {
         return get(game::definition(m_t, "verodIred.data.FoodData"), constant);
@@ -89,30 +68,6 @@ protected:
                  { "bakeScreen", "verodIred.screens.BakeScreen" } })
             put(m, field, game::construct(m_t, cls, { m }));
         return get(m, "bakeScreen");
-    }
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
-
-    std::pair<int, int> onStage(Atom object, double x, double y)
-    {
-        const Atom point
-            = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
-        return { int(std::lround(numberOf(point, "x"))), int(std::lround(numberOf(point, "y"))) };
-    }
-    template <class Work> std::string inGame(HostSession& session, ScriptObject* root, Work work)
-    {
-        std::string error;
-        enterPlayer(session.player(), [&] {
-            m_main = root;
-            m_t = root->toplevel();
-            CodeContextFrameGuard context(m_t->core(), static_cast<PlayerToplevel*>(m_t)->codeContext());
-            try {
-                work();
-            } catch (const ScriptException& e) {
-                error = StringUtf8Copy(m_t->core()->atomToString(e.atom())).c_str();
-            }
-        });
-        return error;
     }
     static void addDrag(std::string& script, int down, std::pair<int, int> from, std::pair<int, int> to)
     {

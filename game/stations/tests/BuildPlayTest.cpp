@@ -9,6 +9,7 @@
 // station's dragger, as a scripted press over the large bin reaches no
 // display object in a headless run (docs/architecture.md).
 #include "game/core/tests/GameMovieTest.h"
+#include "game/stations/tests/StationPlayFixture.h"
 #include "platform/ios/gl/EAGLLayer.h"
 
 #include <cmath>
@@ -34,31 +35,8 @@ constexpr int kFirstFrame = 3;
 constexpr int kTap = 20, kScoop = 60, kTurn = 75, kAim = kScoop + kTurn + 20, kCarry = 10;
 constexpr int kLastFrame = kAim + kCarry + 40;
 
-class BuildPlay : public ::testing::Test {
+class BuildPlay : public StationPlay {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink([](std::string_view line) { tracedLines().emplace_back(line); });
-        tracedLines().clear();
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    void put(Atom object, const std::string& name, Atom value) { game::set(m_t, object, name, value); }
-    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        return game::call(m_t, object, name, args);
-    }
-    double numberOf(Atom value) { return m_t->core()->atomToNumber(value); }
-    double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
-    std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
-    Atom module() { return get(m_main->toAtom(), "gameModule"); }
     int logged(const std::string& text) const
     {
         int count = 0;
@@ -97,31 +75,6 @@ protected:
         const Atom screen = get(m, "buildScreen");
         call(screen, "addToWaitingQueue", { order });
         return screen;
-    }
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
-
-    std::pair<int, int> onStage(Atom object, double x, double y)
-    {
-        const Atom point
-            = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
-        return { int(std::lround(numberOf(point, "x"))), int(std::lround(numberOf(point, "y"))) };
-    }
-
-    template <class Work> std::string inGame(HostSession& session, ScriptObject* root, Work work)
-    {
-        std::string error;
-        enterPlayer(session.player(), [&] {
-            m_main = root;
-            m_t = root->toplevel();
-            CodeContextFrameGuard context(m_t->core(), static_cast<PlayerToplevel*>(m_t)->codeContext());
-            try {
-                work();
-            } catch (const ScriptException& e) {
-                error = StringUtf8Copy(m_t->core()->atomToString(e.atom())).c_str();
-            }
-        });
-        return error;
     }
 
     BuildRun play(bool whole)

@@ -6,6 +6,7 @@
 // repainted whole. The day's cycle is stood in for by updating the
 // station before each frame.
 #include "game/core/tests/GameMovieTest.h"
+#include "game/stations/tests/StationPlayFixture.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
@@ -27,31 +28,8 @@ struct Played {
 
 // Each run has a session of its own, one after the other, so the fixture
 // opens none.
-class DoughPlay : public ::testing::Test {
+class DoughPlay : public StationPlay {
 protected:
-    void SetUp() override
-    {
-        installCompiledBlockTable(programBlocks());
-        game::setTraceSink([](std::string_view line) { tracedLines().emplace_back(line); });
-        tracedLines().clear();
-    }
-    void TearDown() override
-    {
-        game::setTraceSink(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-    Atom text(const char* value) { return game::textAtom(m_t, value); }
-    Atom num(double value) { return game::number(m_t, value); }
-    Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
-    void put(Atom object, const std::string& name, Atom value) { game::set(m_t, object, name, value); }
-    Atom call(Atom object, const char* name, std::initializer_list<Atom> args = {})
-    {
-        return game::call(m_t, object, name, args);
-    }
-    double numberOf(Atom value) { return m_t->core()->atomToNumber(value); }
-    double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
-    std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
-    Atom module() { return get(m_main->toAtom(), "gameModule"); }
     Atom food(const char* constant)
     {
         return get(game::definition(m_t, "verodIred.data.FoodData"), constant);
@@ -95,34 +73,6 @@ protected:
             if (textOf(get(types, std::to_string(i))) == textOf(food("DOUGH_REGULAR")))
                 return get(get(screen, "doughBins"), std::to_string(i));
         return kNullAtom;
-    }
-    ScriptObject* m_main = nullptr;
-    Toplevel* m_t = nullptr;
-
-    // The stage pixel of a point of a display object.
-    std::pair<int, int> onStage(Atom object, double x, double y)
-    {
-        const Atom point
-            = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
-        return { int(std::lround(numberOf(point, "x"))), int(std::lround(numberOf(point, "y"))) };
-    }
-
-    // Work in the given session's movie, as inMovie runs it in the
-    // fixture's.
-    template <class Work> std::string inGame(HostSession& session, ScriptObject* root, Work work)
-    {
-        std::string error;
-        enterPlayer(session.player(), [&] {
-            m_main = root;
-            m_t = root->toplevel();
-            CodeContextFrameGuard context(m_t->core(), static_cast<PlayerToplevel*>(m_t)->codeContext());
-            try {
-                work();
-            } catch (const ScriptException& e) {
-                error = StringUtf8Copy(m_t->core()->atomToString(e.atom())).c_str();
-            }
-        });
-        return error;
     }
 
     // A run of its own session, painting what changed or the whole stage.
