@@ -6,6 +6,7 @@
 #include "game/core/StartDayPanelParts.h"
 #include "game/save/SaveCells.h"
 #include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"

@@ -4,6 +4,7 @@
 // and the plates still sliding off.
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
+#include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
 #include "player/display/natives/MovieClipObject.h"

@@ -3,6 +3,7 @@
 // the cookies and the scoops, the collision and height queries, and the
 // photograph of the cookies and scoops that starts the baked picture.
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"

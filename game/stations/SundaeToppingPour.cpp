@@ -4,10 +4,12 @@
 // height maps; pieces are baked as they rest, a sauce once all of it rests.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"

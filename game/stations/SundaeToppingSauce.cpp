@@ -5,6 +5,7 @@
 // (stroked at the end of the frame); multicolour ones stroke each segment
 // in the next colour of their list.
 #include "game/core/ScriptCalls.h"
+#include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"

@@ -5,6 +5,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerParts.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
