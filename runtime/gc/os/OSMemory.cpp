@@ -24,6 +24,9 @@
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
+#ifndef MREMAP_DONTUNMAP
+#define MREMAP_DONTUNMAP 4
+#endif
 #ifndef MADV_HUGEPAGE
 #define MADV_HUGEPAGE 14
 #endif
@@ -146,18 +149,10 @@ void populatePages(void* start, size_t length)
 
 bool movePages(void* from, void* to, size_t length)
 {
-    const int access = PROT_READ | PROT_WRITE;
-    if (mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED)
-        return false;
-    if (mmap(from, length, access, kAnonymous | MAP_FIXED, -1, 0) == from)
-        return true;
-    // Out of mapping pieces: the pages go back and the destination gets
-    // fresh ones, so the caller can copy as if nothing had happened.
-    if (mremap(to, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, from) == from
-        && mmap(to, length, access, kAnonymous | MAP_FIXED, -1, 0) == to)
-        return false;
-    std::fprintf(stderr, "fatal: the heap lost the pages at %p while moving them\n", to);
-    std::abort();
+    // The source stays mapped throughout (fresh zero pages, same access):
+    // were it unmapped even for a moment, another thread's mapping could
+    // land in the hole, and mapping over it again would take that memory.
+    return mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) == to;
 }
 
 bool decommitPages(void* start, size_t length)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -75,6 +76,40 @@ TEST(OSMemoryTest, ReserveCommitDecommitRelease)
     EXPECT_EQ(region[4 * kPage], 0) << "recommitted pages read as zero";
     EXPECT_EQ(region[12 * kPage - 1], 0);
     EXPECT_TRUE(releasePages(region, 16 * kPage));
+}
+
+// A move never leaves its source unmapped, not even for a moment: another
+// thread's mapping that landed in such a hole would be taken by the heap's
+// own pages mapped back over it, and released with them later.
+TEST(OSMemoryTest, AMoveLeavesNoHoleAnotherThreadCouldMapInto)
+{
+    constexpr size_t kMoved = 8;
+    char* region = static_cast<char*>(reservePages(nullptr, 32 * kPage));
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(commitPages(region, 32 * kPage));
+    std::atomic<bool> done { false };
+    std::atomic<int> landed { 0 };
+    std::thread other([&] {
+        while (!done.load()) {
+            // Asks for exactly the moved source; the system gives it only
+            // when nothing is mapped there.
+            void* got
+                = mmap(region, kMoved * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (got == MAP_FAILED)
+                continue;
+            if (got == region)
+                landed.fetch_add(1);
+            else
+                munmap(got, kMoved * kPage);
+        }
+    });
+    for (int i = 0; i < 5000 && landed.load() == 0; ++i)
+        ASSERT_TRUE(movePages(region, region + 16 * kPage, kMoved * kPage));
+    done.store(true);
+    other.join();
+    EXPECT_EQ(landed.load(), 0);
+    EXPECT_EQ(protectionAt(region), "rw-p");
+    EXPECT_TRUE(releasePages(region, 32 * kPage));
 }
 
 TEST(OSMemoryTest, MovedPagesKeepTheirBytesAndLeaveZeroPagesBehind)
