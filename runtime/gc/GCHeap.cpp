@@ -339,6 +339,9 @@ HeapBlock* GCHeap::allocCommittedBlock(HeapBlock* run, size_t count, bool& zero,
 
 HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size_t alignment)
 {
+    // A commit the system refuses gives null with the runs back on the free
+    // lists as they were, so that the caller grows the heap or answers out
+    // of memory instead of handing out pages that cannot be written.
     const size_t need = count + alignmentGap(candidate, alignment);
     removeFromFreeList(candidate);
     if (candidate->size >= need) {
@@ -350,7 +353,10 @@ HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size
         const size_t head = count == 1 && alignment <= 1 ? std::max(need, kExpansionGranule) : need;
         if (candidate->size > head && candidate->size > kExpansionGranule)
             addToFreeList(split(candidate, head), false);
-        commitBlock(candidate, candidate->committed ? 0 : candidate->size);
+        if (!commitBlock(candidate, candidate->committed ? 0 : candidate->size)) {
+            addToFreeList(candidate, false);
+            return nullptr;
+        }
         return candidate;
     }
 
@@ -358,10 +364,12 @@ HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size
     const bool commitWhole = m_settings.commitMergedRunsWhole;
     size_t decommittedInRun = 0;
     if (!candidate->committed) {
-        if (commitWhole)
+        if (commitWhole) {
             decommittedInRun += candidate->size;
-        else
-            commitBlock(candidate, candidate->size);
+        } else if (!commitBlock(candidate, candidate->size)) {
+            addToFreeList(candidate, false);
+            return nullptr;
+        }
     }
     bool dirty = candidate->committed && candidate->dirty;
     while (candidate->size < need) {
@@ -373,25 +381,32 @@ HeapBlock* GCHeap::createCommittedBlock(HeapBlock* candidate, size_t count, size
             const size_t missing = need - candidate->size;
             if (next->size > missing && next->size > kExpansionGranule)
                 addToFreeList(split(next, missing), false);
-            if (commitWhole)
+            if (commitWhole) {
                 decommittedInRun += next->size;
-            else
-                commitBlock(next, next->size);
+            } else if (!commitBlock(next, next->size)) {
+                addToFreeList(next, false);
+                candidate->dirty = dirty;
+                addToFreeList(candidate, false);
+                return nullptr;
+            }
         }
         mergeWithFollowing(candidate);
     }
-    if (commitWhole)
-        commitBlock(candidate, decommittedInRun);
+    if (commitWhole && !commitBlock(candidate, decommittedInRun)) {
+        returnRefusedRun(candidate, decommittedInRun);
+        return nullptr;
+    }
     candidate->dirty = dirty;
     return candidate;
 }
 
-void GCHeap::commitBlock(HeapBlock* run, size_t decommittedInRun)
+bool GCHeap::commitBlock(HeapBlock* run, size_t decommittedInRun)
 {
     // Committing memory that is already committed changes nothing, so a
     // merged run may be committed in one call. The run is about to be handed
     // out, so its memory comes now rather than a page fault at a time.
-    recommitPages(run->baseAddr, run->size * kBlockSize);
+    if (!recommitPages(run->baseAddr, run->size * kBlockSize))
+        return false;
     if (m_settings.verbose) {
         heapLog("recommitted %d pages\n", int(run->size));
         dumpRegions();
@@ -400,6 +415,23 @@ void GCHeap::commitBlock(HeapBlock* run, size_t decommittedInRun)
     m_numDecommitted -= decommittedInRun;
     run->committed = true;
     run->dirty = kNewlyCommittedPagesAreDirty;
+    return true;
+}
+
+// A merged run whose one commit was refused holds committed and decommitted
+// parts (the latter still counted decommitted): its memory is given back
+// whole, and it is one decommitted free run again.
+void GCHeap::returnRefusedRun(HeapBlock* run, size_t decommittedInRun)
+{
+    m_partition.decommittedBlocks -= decommittedInRun;
+    m_numDecommitted -= decommittedInRun;
+    const PageRange range { run->baseAddr, run->size * kBlockSize };
+    if (decommitPageRanges(&range, 1) == 1) {
+        bookDecommitted(run);
+        return;
+    }
+    run->committed = true; // counted with the lost runs, not the decommitted ones
+    keepLostRun(run);
 }
 
 // --- Release -------------------------------------------------------------------

@@ -203,7 +203,9 @@ private:
     HeapBlock* findFreeBlock(size_t count, bool& zero, size_t alignment);
     HeapBlock* allocCommittedBlock(HeapBlock* run, size_t count, bool& zero, size_t alignment);
     HeapBlock* createCommittedBlock(HeapBlock* candidate, size_t count, size_t alignment);
-    void commitBlock(HeapBlock* run, size_t decommittedInRun);
+    // False, with nothing changed, when the system refuses the commit.
+    bool commitBlock(HeapBlock* run, size_t decommittedInRun);
+    void returnRefusedRun(HeapBlock* run, size_t decommittedInRun);
     void freeBlocksLocked(void* address);
     void addToFreeList(HeapBlock* run, bool makeDirty);
     void insertIntoFreeList(HeapBlock* run);

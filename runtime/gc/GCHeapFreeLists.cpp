@@ -177,7 +177,7 @@ HeapBlock* GCHeap::findFreeBlock(size_t count, bool& zero, size_t alignment)
     if (!candidate)
         return nullptr;
     HeapBlock* run = createCommittedBlock(candidate, count, alignment);
-    return allocCommittedBlock(run, count, zero, alignment);
+    return run ? allocCommittedBlock(run, count, zero, alignment) : nullptr;
 }
 
 } // namespace VHgc

@@ -10,6 +10,7 @@
 #include "runtime/gc/platform/MonotonicClock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,8 +118,20 @@ void* reservePages(void* start, size_t length)
     return mapped;
 }
 
+namespace {
+std::atomic<int> s_refusedCommits { 0 };
+} // namespace
+
+void refuseNextCommits(int count)
+{
+    s_refusedCommits.store(count, std::memory_order_relaxed);
+}
+
 bool commitPages(void* start, size_t length)
 {
+    if (s_refusedCommits.load(std::memory_order_relaxed) > 0 && s_refusedCommits.fetch_sub(1) > 0)
+        [[unlikely]]
+        return false;
     return mprotect(start, length, PROT_READ | PROT_WRITE) == 0;
 }
 

@@ -95,6 +95,9 @@ bool decommitPages(void* start, size_t length);
 constexpr size_t kPageRangeBatch = 128;
 size_t decommitPageRanges(const PageRange* ranges, size_t count);
 bool releasePages(void* start, size_t length);
+// For tests of the heap's answers: the next count commits (commitPages and
+// the operations built on it) fail as a refusal of the system's would.
+void refuseNextCommits(int count);
 
 void* allocPageAligned(size_t length);
 void freePageAligned(void* pointer);

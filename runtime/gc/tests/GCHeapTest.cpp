@@ -470,6 +470,50 @@ TEST_F(GCHeapTest, DecommittedRunsAreCommittedAgainForNewRequests)
     EXPECT_TRUE(h->checkConsistency());
 }
 
+// A commit the system refuses leaves the heap whole and answers as a
+// shortage does; the refused runs serve a later request, zeroed. The second
+// case merges a decommitted run with a committed one that still holds bytes.
+TEST_F(GCHeapTest, ARefusedCommitAnswersAsAShortageAndKeepsTheRuns)
+{
+    for (const bool mixed : { false, true }) {
+        SCOPED_TRACE(mixed ? "a decommitted run merged with a committed one" : "one decommitted run");
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 64;
+        GCHeap* h = makeHeap(settings);
+        h->freeBlocks(h->allocBlocks(200, GCHeap::kExpand));
+        char* first = static_cast<char*>(h->allocBlocks(100, 0));
+        char* second = static_cast<char*>(h->allocBlocks(100, 0));
+        ASSERT_EQ(second, first + 100 * kBlockSize) << "the test needs neighbours";
+        std::memset(first, 0x5A, 200 * kBlockSize);
+        h->freeBlocks(first);
+        if (!mixed)
+            h->freeBlocks(second);
+        h->decommit();
+        if (mixed)
+            h->freeBlocks(second);
+        // More than the committed free blocks hold: only a decommitted run,
+        // or one merged from both kinds, can serve it.
+        const size_t decommitted = h->decommittedBlocks();
+        ASSERT_GT(decommitted, 0u);
+        ASSERT_LT(h->freeBlockCount(), 190u);
+
+        refuseNextCommits(1000); // the heap's retry after its shortage signal too
+        EXPECT_EQ(h->allocBlocks(190, GCHeap::kZero | GCHeap::kCanFail), nullptr);
+        refuseNextCommits(0);
+        EXPECT_TRUE(h->checkConsistency());
+        EXPECT_GE(h->decommittedBlocks(), decommitted);
+
+        // Not a may-fail request: the shortage left the heap refusing those.
+        char* again = static_cast<char*>(h->allocBlocks(190, GCHeap::kZero));
+        ASSERT_NE(again, nullptr);
+        for (size_t i = 0; i < 190 * kBlockSize; i += 509)
+            ASSERT_EQ(again[i], 0) << "at " << i;
+        EXPECT_TRUE(h->checkConsistency());
+        h->freeBlocks(again);
+        GCHeap::destroy();
+    }
+}
+
 TEST_F(GCHeapTest, DecommitNeverGoesBelowTheInitialSize)
 {
     GCHeapSettings settings = defaultSettings();
