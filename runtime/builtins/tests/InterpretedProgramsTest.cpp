@@ -165,6 +165,13 @@ TEST_F(InterpretedProgramsTest, LateDeleteByAQNameOrAnXMLList)
     EXPECT_EQ(errorOf("deleteByXMLList"), 1119);
 }
 
+// The default XML namespace a method sets with its dxns instruction applies
+// to the unprefixed names of the text it parses and to the QNames it makes.
+TEST_F(InterpretedProgramsTest, TheDefaultNamespaceAMethodSetsAppliesToParsedNames)
+{
+    EXPECT_EQ(text(call("xmlInDefaultNamespace")), "u::a u");
+}
+
 // Each binding is called twice at one site, so that the second call
 // answers through the site's inline cache: the cache must follow the name to
 // its new binding, whether a script variable holds the function or a class's

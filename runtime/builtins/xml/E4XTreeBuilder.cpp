@@ -97,9 +97,13 @@ private:
     void makeRoot()
     {
         E4XElementNode* root = E4XElementNode::create(m_core->gc(), nullptr);
-        Namespace* ns = m_core->internNamespace(Namespace::create(m_core->gc(),
-            m_core->emptyString()->toAtom(), m_core->internString(m_defaultNamespace->uri()),
-            Namespace::kPublic, m_defaultNamespace->apiVersion()));
+        // Not interned: the table keys namespaces by URI and version alone,
+        // so it could answer with one of no prefix (the one the dxns
+        // instruction made), and a declaration needs its empty prefix to bind
+        // the unprefixed names below it.
+        Namespace* ns = Namespace::create(m_core->gc(), m_core->emptyString()->toAtom(),
+            m_core->internString(m_defaultNamespace->uri()), Namespace::kPublic,
+            m_defaultNamespace->apiVersion());
         root->addInScopeNamespace(m_core, ns, m_public);
         root->setName(m_core, m_core->constant(ConstantString::parent), ns);
         m_node = root;

@@ -15,7 +15,8 @@ two classes and defines the functions the tests call by name on its global:
     (through a function's prototype); keysOf(o) enumerates "name=value;";
   - pairsOfOneName() and applyToPlainObject(): creation on real objects;
   - deleteByQName() and deleteByXMLList(): a late delete named by a QName
-    and by an XMLList;
+    and by an XMLList; xmlInDefaultNamespace(): XML text parsed and a QName
+    made under a default namespace set by the dxns instruction;
   - runAction(k) calls the function in the script variable `action`
     (bindAction(f) sets it), stepOf(o, k) calls o.step (bindStep(f) puts it
     on Animal's prototype): plusOne and timesTen to bind, newDog() to call.
@@ -252,6 +253,15 @@ def creation(prog):
         a.op("callproperty", "keysOf", 1).op("add").op("returnvalue")
 
     f("deleteByQName", locals_=2, max_stack=5, build=delete_by_qname)
+    # dxns "u"; return XML("<a><b/></a>").name() + " " + QName("a").uri: the
+    # default namespace the method set applies to parsed names and new QNames.
+    def xml_in_default_namespace(a):
+        a.op("dxns", "u").op("findpropstrict", "XML").op("pushstring", "<a><b/></a>").op("callproperty", "XML", 1)
+        a.op("callproperty", "name", 0).op("convert_s").op("pushstring", " ").op("add")
+        a.op("findpropstrict", "QName").op("pushstring", "a").op("constructprop", "QName", 1)
+        a.op("getproperty", "uri").op("add").op("returnvalue")
+
+    f("xmlInDefaultNamespace", flags=tqb.METHOD_SET_DXNS, max_stack=4, build=xml_in_default_namespace)
     # delete {}[new XMLList()]
     f("deleteByXMLList", max_stack=2, build=lambda a: a.op("newobject", 0).op("findpropstrict", "XMLList")
       .op("constructprop", "XMLList", 0).op("deleteproperty", late_name).op("returnvalue"))
