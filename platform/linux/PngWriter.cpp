@@ -9,6 +9,7 @@
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -54,6 +55,14 @@ bool encode(FILE* file, int32_t width, int32_t height, bool alpha, png_bytep* ro
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
         alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A headless run writes a frame each step: one fixed filter (which turns
+    // a flat area's rows into zeros) and the fastest deflate, run lengths
+    // only, write a game's frame in about a third of the time the library's
+    // defaults (adaptive filters, level 6) take, for a file some 1.7 times
+    // as large (bench/host).
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
