@@ -516,11 +516,14 @@ void HostSession::pressKey(const VexaKey& key)
 
 void HostSession::typeText(const std::string& utf8)
 {
-    if (NativeTextView* editor = NativeTextView::first()) {
+    if (NativeTextView::first()) {
         const std::vector<uint16_t> units = utf16Units(utf8);
-        // One change a character, as the device's keyboard types them.
+        // One change a character, as the device's keyboard types them. The
+        // editor is asked for again each time: a change's listeners may have
+        // disposed of it (the rest of the text then goes nowhere).
         for (uint16_t unit : units)
-            editor->typeText(std::u16string(1, char16_t(unit)));
+            if (NativeTextView* editor = NativeTextView::first())
+                editor->typeText(std::u16string(1, char16_t(unit)));
         return;
     }
     if (m_player && view().imeComposing()) {

@@ -153,11 +153,13 @@ void CTStageText::softKeyboardDeactivated(int32_t triggerKind)
 bool CTStageText::returnKey()
 {
     const VexaKey enter(VexaKey::kEnter, true, false, false, false, false, false, 0);
+    const std::shared_ptr<bool> alive = m_controller.aliveToken();
     bool prevented = false;
     entered([&] {
-        const bool down = m_callback->keyEvent(enter, true);
-        const bool up = m_callback->keyEvent(enter, false);
-        prevented = down || up;
+        prevented = m_callback->keyEvent(enter, true);
+        // The press's listeners may have disposed of the control.
+        if (*alive && m_callback->keyEvent(enter, false))
+            prevented = true;
     });
     return prevented;
 }

@@ -47,6 +47,8 @@ public:
     void setSelection(int32_t from, int32_t to);
     bool willDispatchSoftKeyboardDeactivateEvent() const { return m_dispatchDeactivate; }
     void setSoftKeyboardPanningEnabled(bool enabled) { m_panning = enabled; }
+    // False once the controller (and the control that holds it) is gone.
+    std::shared_ptr<bool> aliveToken() const { return m_alive; }
 
     // --- NativeTextViewDelegate ------------------------------------------------------
     bool shouldBeginEditing(NativeTextView&) override;
@@ -72,6 +74,10 @@ private:
     bool m_dispatchDeactivate = true;
     std::unique_ptr<RestrictMap> m_restrictMap;
     int32_t m_keyboardObserver = 0;
+    // Cleared when the controller goes: script run from one of its
+    // callbacks may dispose of the control, and the callback must then
+    // touch nothing of it on the way out.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The settings as the script sees them; colours are 0xAARRGGBB.

@@ -18,6 +18,7 @@ CTStageTextCntlr::CTStageTextCntlr(CTStageText* owner, const PlatformStageText::
 
 CTStageTextCntlr::~CTStageTextCntlr()
 {
+    *m_alive = false;
     SoftKeyboard::shared().removeObserver(m_keyboardObserver);
     if (m_textView)
         m_textView->setDelegate(nullptr);
@@ -184,8 +185,11 @@ void CTStageTextCntlr::didChangeText(NativeTextView&)
 
 bool CTStageTextCntlr::shouldReturn(NativeTextView& view)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     if (m_stageText->returnKey())
         return false;
+    if (!*alive)
+        return true; // the key's listeners disposed of the control
     m_deactivateTriggerType = 1;
     view.resignFirstResponder();
     return true;

@@ -309,6 +309,23 @@ TEST_F(StageTextTest, APreventedKeyDownKeepsTheKeyboard)
     EXPECT_TRUE(view(field).isFirstResponder());
 }
 
+// A listener of the return key may dispose of the field, native view and
+// all, inside the view's own return handling: nothing of it is touched
+// afterwards, and the keyboard is gone with it.
+TEST_F(StageTextTest, AFieldDisposedByItsReturnKeyListenerEndsQuietly)
+{
+    StageTextObject* field = make();
+    field->setStage(stage);
+    TestListener* disposer = hold(listener([field](EventObject*) { field->dispose(); }));
+    field->addEventListener(str("keyDown"), disposer, false, 0, false);
+    field->assignFocus();
+    NativeTextView* native = &view(field);
+    ASSERT_EQ(NativeTextView::first(), native);
+    native->pressReturn();
+    EXPECT_EQ(NativeTextView::first(), nullptr);
+    EXPECT_FALSE(SoftKeyboard::shared().shown());
+}
+
 TEST_F(StageTextTest, PanningOffNeverMovesTheStage)
 {
     StageViewPan::shared().setPanningEnabled(false);
