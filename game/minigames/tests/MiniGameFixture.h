@@ -39,6 +39,14 @@ protected:
                 return kNullAtom;
             }));
         }
+        // The host's calls on the music and the switch, heard by name.
+        for (const char* method : { "switchMusic", "muteSound", "unmuteSound", "muteMusic", "unmuteMusic" }) {
+            const std::string name = method;
+            put(sound, method, function([this, name](const std::vector<Atom>& args) {
+                m_sounds.push_back(args.empty() ? name : name + " " + textOf(args.at(0)));
+                return kNullAtom;
+            }));
+        }
         gamelib::GameModuleSlotsAccess<>(static_cast<MovieClipObject*>(game::objectOf(m)))
             .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(sound)));
         setPrizesWon(type, prizesWon);
