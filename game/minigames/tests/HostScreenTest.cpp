@@ -14,6 +14,18 @@ namespace {
 using namespace tvmplus;
 
 class HostScreenTest : public tvmplus::gametest::HostFixture {
+protected:
+    double volumeOf(const char* channel)
+    {
+        return numberOf(get(get(host(), channel), "soundTransform"), "volume");
+    }
+    // From the title, Play pressed and the game started.
+    void startPlay()
+    {
+        ASSERT_TRUE(runTo("waiting"));
+        frame([&] { call(host(), "clickPlay", { kNullAtom }); });
+        ASSERT_TRUE(runTo("showgame"));
+    }
 };
 
 TEST_F(HostScreenTest, TheDaysGameOrTheForcedOne)
@@ -153,6 +165,72 @@ TEST_F(HostScreenTest, ThePlayOfTheLastTicket)
         EXPECT_EQ(heard("sound.playSound applause.wav"), 2);
     });
     ASSERT_TRUE(runUntilClosed());
+}
+
+TEST_F(HostScreenTest, TheGameMusicFadesInForThePlayAndOutAfterIt)
+{
+    ASSERT_EQ(inMovie([&] { openHost(8, 2, 0, "skeeball", "", true); }), "");
+    startPlay();
+    std::vector<double> up;
+    for (int i = 0; i < 20; ++i)
+        frame([&] { up.push_back(numberOf(host(), "musicVolume")); });
+    EXPECT_NEAR(up[0], 0.05, 1e-9);
+    EXPECT_NEAR(up[18], 0.95, 1e-9);
+    EXPECT_EQ(up[19], 1);
+    frame([&] {
+        EXPECT_EQ(volumeOf("minigameMusic"), 1);
+        EXPECT_EQ(volumeOf("minigameFiller"), 0);
+        call(host(), "finishMiniGame", { kNullAtom, num(0), kFalseAtom, text("") });
+    });
+    std::vector<double> down;
+    for (int i = 0; i < 20; ++i)
+        frame([&] { down.push_back(numberOf(host(), "musicVolume")); });
+    EXPECT_NEAR(down[0], 0.95, 1e-9);
+    EXPECT_EQ(down[19], 0);
+    frame([&] {
+        EXPECT_EQ(volumeOf("minigameMusic"), 0);
+        EXPECT_EQ(volumeOf("minigameFiller"), 1);
+        // Back at the title for the second ticket, without a second applause.
+        EXPECT_EQ(label(hostClip()), "showtitle");
+    });
+    ASSERT_TRUE(runTo("waiting"));
+}
+
+TEST_F(HostScreenTest, MutedMusicHoldsBothChannelsSilent)
+{
+    ASSERT_EQ(inMovie([&] {
+        call(get(module(), "soundManager"), "muteMusic");
+        openHost(8, 2, 0, "skeeball", "", true);
+    }),
+        "");
+    startPlay();
+    for (int i = 0; i < 25; ++i) {
+        frame([&] {
+            EXPECT_EQ(volumeOf("minigameMusic"), 0);
+            EXPECT_EQ(volumeOf("minigameFiller"), 0);
+            EXPECT_EQ(numberOf(host(), "musicVolume"), 0.1);
+        });
+    }
+}
+
+TEST_F(HostScreenTest, TheTitlesApplauseIsHeardOnce)
+{
+    ASSERT_EQ(inMovie([&] { openHost(8, 3); }), "");
+    startPlay();
+    frame([&] { call(host(), "finishMiniGame", { kNullAtom, num(0), kFalseAtom, text("") }); });
+    ASSERT_TRUE(runTo("showtitle"));
+    ASSERT_TRUE(runTo("waiting"));
+    for (int i = 0; i < 5; ++i)
+        frame([] {});
+    frame([&] {
+        // The title's once, the finished play's once.
+        EXPECT_EQ(heard("sound.playSound applause.wav"), 2);
+        EXPECT_EQ(textOf(get(child({ "ticketpanel", "num_txt" }), "text")), "2");
+        // A second Play starts the second play.
+        call(host(), "clickPlay", { kNullAtom });
+    });
+    ASSERT_TRUE(runTo("showgame"));
+    frame([&] { EXPECT_EQ(textOf(get(child({ "ticketpanel", "num_txt" }), "text")), "1"); });
 }
 
 TEST_F(HostScreenTest, TheChildrenAtTheEdgesOfEachWidth)
