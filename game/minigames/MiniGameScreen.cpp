@@ -174,7 +174,7 @@ Atom moneyText(Toplevel* t, double cents)
     const double dollars = std::floor(cents / 100);
     const double rest = cents - 100 * dollars;
     Atom centsText = textOfValue(t, number(t, rest));
-    if (numberAt(t, centsText, "length") <= 1)
+    if (atomPointer<String>(centsText)->length() <= 1)
         centsText = game::join(t, { text(t, "0"), centsText })->toAtom();
     const Atom dollarsText = call(t, game::definition(t, "quillane.api.utils.StringUtility"), "addCommasToNumber",
         { number(t, dollars) });
