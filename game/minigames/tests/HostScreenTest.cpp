@@ -5,6 +5,7 @@
 // cross-fade, muted or not.
 #include "game/minigames/tests/HostFixture.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,22 @@ protected:
     double volumeOf(const char* channel)
     {
         return numberOf(get(get(host(), channel), "soundTransform"), "volume");
+    }
+    static constexpr uint32_t kOffStage = 0xFFFFFFFFu;
+    // The colour the stage shows at a point of a display object.
+    uint32_t colourAt(Atom object, double x, double y)
+    {
+        const Atom point = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
+        PngImage image;
+        if (!writeSurfacePng(*m_session.surface(), m_root + "/stage.png") || !readPng(m_root + "/stage.png", image))
+            return 0;
+        const long px = std::lround(numberOf(point, "x"));
+        const long py = std::lround(numberOf(point, "y"));
+        // Off the stage: nothing of it is seen.
+        if (px < 0 || py < 0 || px >= long(image.width) || py >= long(image.height))
+            return kOffStage;
+        const uint8_t* p = &image.pixels[(size_t(py) * size_t(image.width) + size_t(px)) * size_t(image.channels)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
     // From the title, Play pressed and the game started.
     void startPlay()
@@ -231,6 +248,56 @@ TEST_F(HostScreenTest, TheTitlesApplauseIsHeardOnce)
     });
     ASSERT_TRUE(runTo("showgame"));
     frame([&] { EXPECT_EQ(textOf(get(child({ "ticketpanel", "num_txt" }), "text")), "1"); });
+}
+
+// What the player sees: Verovev's bubble, the title until the game starts,
+// the prize panel with the first bronze star, and Skip into the next day;
+// each frame as painted equals the stage painted whole.
+TEST_F(HostScreenTest, TheShowAsItIsPainted)
+{
+    ASSERT_EQ(inMovie([&] { openHost(8, 2); }), "");
+    const uint32_t kBubble = 0xFFFFFF, kLogo = 0xF0C040, kPanel = 0xFFF8E0, kBronze = 0xC07830, kUnearned = 0x505050;
+    Atom bubble = kNullAtom;
+    for (int i = 0; i < 40; ++i)
+        frame([] {});
+    frame([&] {
+        bubble = child({ "verovev_holder", "bubble" });
+        EXPECT_NE(colourAt(bubble, 60, 10), kBubble);
+        EXPECT_EQ(colourAt(child({ "logo" }), 120, 20), kLogo);
+        EXPECT_TRUE(paintedAsWhole());
+    });
+    for (int i = 0; i < 50; ++i)
+        frame([] {});
+    frame([&] {
+        EXPECT_EQ(label(child({ "verovev_holder" })), "showbubble");
+        EXPECT_EQ(colourAt(bubble, 60, 10), kBubble);
+        EXPECT_TRUE(paintedAsWhole());
+    });
+    startPlay();
+    frame([&] {
+        EXPECT_NE(colourAt(child({ "logo" }), 120, 20), kLogo);
+        EXPECT_NE(colourAt(child({ "prizepanel" }), 2, 140), kPanel);
+        EXPECT_TRUE(paintedAsWhole());
+        call(host(), "finishMiniGame", { text("poster_chocolateicecream"), num(1), kFalseAtom, text("") });
+    });
+    ASSERT_TRUE(runTo("showprize"));
+    for (int i = 0; i < 3; ++i)
+        frame([] {});
+    frame([&] {
+        EXPECT_EQ(colourAt(child({ "prizepanel" }), 2, 140), kPanel);
+        EXPECT_EQ(colourAt(child({ "stars", "star0" }), 1, 6), kBronze);
+        EXPECT_EQ(colourAt(child({ "stars", "star1" }), 1, 6), kUnearned);
+        EXPECT_TRUE(paintedAsWhole());
+    });
+    ASSERT_TRUE(runTo("waiting"));
+    frame([&] { call(host(), "clickSkip", { kNullAtom }); });
+    ASSERT_TRUE(runUntilClosed());
+    ASSERT_EQ(inMovie([&] {
+        EXPECT_EQ(numberOf(user(), "totalTickets"), 1);
+        EXPECT_EQ(numberOf(get(user(), "minigamePrizes"), "1"), 1);
+        EXPECT_EQ(call(user(), "getFurniAmount", { text("poster_chocolateicecream"), kTrueAtom }), num(1));
+    }),
+        "");
 }
 
 TEST_F(HostScreenTest, TheChildrenAtTheEdgesOfEachWidth)
