@@ -38,8 +38,7 @@ double gameIndex(Toplevel* t, ScriptObject* self)
 double prizesWon(Toplevel* t, ScriptObject* self)
 {
     const double index = gameIndex(t, self);
-    const Atom counts
-        = childAt(t, atomOf(Game(self).screen()), { "gameObj", "userData", "minigamePrizes" });
+    const Atom counts = childAt(t, atomOf(Game(self).screen()), { "gameObj", "userData", "minigamePrizes" });
     if (index < 0 || isNull(counts))
         return 0;
     const double count = numberOf(t, game::get(t, counts, indexKey(index)));
@@ -130,7 +129,8 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
             const Atom furni = game::call(t, catalogue, "getFurniFromTag", { sku });
             double again = 0;
             if (isNull(furni)) {
-                game::logError(t, game::join(t, { game::textAtom(t, "ERROR - UNKNOWN FURNI FOR MINIGAME: "), sku }));
+                game::logError(
+                    t, game::join(t, { game::textAtom(t, "ERROR - UNKNOWN FURNI FOR MINIGAME: "), sku }));
             } else {
                 const Atom kind = game::get(t, furni, "type");
                 const Atom furniClass = game::definition(t, "verodIred.data.FurniData");
@@ -162,7 +162,8 @@ void MiniGame_decidePrize(ScriptObject* self, MethodEnv*)
     const struct {
         double count, position;
         const char* line;
-    } big[] = { { 13, 13, "BIG BRONZE PRIZE" }, { 27, 14, "BIG SILVER PRIZE" }, { 41, 15, "BIG GOLD PRIZE" } };
+    } big[]
+        = { { 13, 13, "BIG BRONZE PRIZE" }, { 27, 14, "BIG SILVER PRIZE" }, { 41, 15, "BIG GOLD PRIZE" } };
     bool chosen = false;
     for (const auto& each : big) {
         if (n == each.count) {
@@ -193,7 +194,9 @@ void MiniGame_decidePrize(ScriptObject* self, MethodEnv*)
                 g.setSkuToWin(nullptr);
             } else {
                 const double draw = std::floor(randomNumber(t) * double(candidates.size()));
-                const size_t at = draw < 0 ? 0 : draw >= double(candidates.size()) ? candidates.size() - 1 : size_t(draw);
+                const size_t at = draw < 0              ? 0
+                    : draw >= double(candidates.size()) ? candidates.size() - 1
+                                                        : size_t(draw);
                 // The first place of that prize gives its clothing flag and mode.
                 const Atom sku = entry(t, g.prizeSKUs(), candidates[at]);
                 choose(t, self, numberOf(t, game::call(t, atomOf(g.prizeSKUs()), "indexOf", { sku })));
@@ -204,8 +207,8 @@ void MiniGame_decidePrize(ScriptObject* self, MethodEnv*)
     g.setAmountToWin(1);
 }
 
-void MiniGame_tempCheckPrizes(
-    ScriptObject* self, ArrayObject* p_skus, ArrayObject* p_isClothing, ArrayObject* p_clothingModes, MethodEnv*)
+void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObject* p_isClothing,
+    ArrayObject* p_clothingModes, MethodEnv*)
 {
     using namespace minigameprizes;
     Toplevel* t = self->toplevel();
@@ -213,8 +216,9 @@ void MiniGame_tempCheckPrizes(
     log(t, { game::textAtom(t, "____CHECK PRIZES IN STORE______") });
     auto warn = [&](Atom item) {
         game::logError(t,
-            game::join(t, { game::textAtom(t, "WARNING!!! "), game::get(t, item, "tag"),
-                              game::textAtom(t, " -- inStore = "), game::get(t, item, "inStore") }));
+            game::join(t,
+                { game::textAtom(t, "WARNING!!! "), game::get(t, item, "tag"),
+                    game::textAtom(t, " -- inStore = "), game::get(t, item, "inStore") }));
     };
     for (double i = 0; i < length(t, p_skus); ++i) {
         const Atom sku = entry(t, p_skus, i);

@@ -3,11 +3,11 @@
 // frame the screen reads the label the timeline stands on and acts: starts
 // the chosen game, decides what follows a play, cues Verovev. A ticket buys
 // one play; the prize a won play reports is stored and shown here.
+#include "gen/game/MiniGameScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "game/minigames/MiniGameParts.h"
-#include "gen/game/MiniGameScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -33,7 +33,8 @@ using game::get;
 using game::set;
 using game::textAtom;
 
-constexpr std::string_view kGames[] = { "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching" };
+constexpr std::string_view kGames[]
+    = { "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching" };
 // The class of each game, in the order of kGames.
 constexpr std::string_view kClasses[] = { "MiniGameHotshot", "MiniGameSkeeball", "MiniGameFashion",
     "MiniGameSlider", "MiniGameVevazUveru", "MiniGameMess", "MiniGamePitching" };
@@ -89,8 +90,7 @@ double gameIndex(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    return numberOf(
-        t, call(t, atomOf(screen.possibleGames()), "indexOf", { atomOf(screen.whichGame()) }));
+    return numberOf(t, call(t, atomOf(screen.possibleGames()), "indexOf", { atomOf(screen.whichGame()) }));
 }
 
 // A sound manager call with the effect's usual arguments: once, full
@@ -112,7 +112,8 @@ void setVolume(Toplevel* t, Atom channel, double volume)
 {
     if (isNull(channel))
         return;
-    set(t, channel, "soundTransform", game::construct(t, "vexa.media.SoundTransform", { number(t, volume), number(t, 0) }));
+    set(t, channel, "soundTransform",
+        game::construct(t, "vexa.media.SoundTransform", { number(t, volume), number(t, 0) }));
 }
 
 // The listeners setupScreen adds and destroy takes off, by object path.
@@ -176,13 +177,12 @@ Atom moneyText(Toplevel* t, double cents)
     Atom centsText = textOfValue(t, number(t, rest));
     if (atomPointer<String>(centsText)->length() <= 1)
         centsText = game::join(t, { text(t, "0"), centsText })->toAtom();
-    const Atom dollarsText = call(t, game::definition(t, "quillane.api.utils.StringUtility"), "addCommasToNumber",
-        { number(t, dollars) });
+    const Atom dollarsText = call(t, game::definition(t, "quillane.api.utils.StringUtility"),
+        "addCommasToNumber", { number(t, dollars) });
     return game::join(t, { text(t, "$"), dollarsText, text(t, "."), centsText })->toAtom();
 }
 
 } // namespace minigamescreen
-
 
 void MiniGameScreen_construct(
     ScriptObject* self, MovieClipObject* p_gameObj, String* p_forceGame, MethodEnv* env)
@@ -270,7 +270,8 @@ void MiniGameScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         { { "buttonholder", "skip_btn" }, -39, -84, -107 }, { { "verovev_holder" }, -57, -90, -120 },
         { { "mute_btn" }, 449, 497, 516 }, { { "stars" }, 15, 40, 40 } };
     for (const auto& each : places) {
-        const Atom x = call(t, coords, "getX", { number(t, each.narrow), number(t, each.middle), number(t, each.wide) });
+        const Atom x = call(
+            t, coords, "getX", { number(t, each.narrow), number(t, each.middle), number(t, each.wide) });
         set(t, part(self, each.path), "x", x);
     }
 }
@@ -468,11 +469,14 @@ void MiniGameScreen_destroyCustomerModel(ScriptObject* self, MovieClipObject* p_
     game::guarded(
         [&] {
             call(t, which, "stop");
-            for (const char* holder : { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe", "fronthand",
-                     "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" })
+            for (const char* holder :
+                { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe", "fronthand", "backhand",
+                    "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" })
                 call(t, get(t, which, holder), "removeChildAt", { number(t, 0) });
         },
-        [&](const ScriptException&) { game::logError(t, game::text(t, "Error removing parts of customer")); });
+        [&](const ScriptException&) {
+            game::logError(t, game::text(t, "Error removing parts of customer"));
+        });
     for (const char* holder : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, which, holder), "removeChildAt", { number(t, 0) }); });
 }
@@ -520,7 +524,8 @@ void MiniGameScreen_finishMiniGame(
     gotoAndPlay(t, screenClip(self), "finishgame");
     screen.setShouldPlayMusic(false);
     if (p_sku && call(t, moduleField(self, "gameData"), "isRarePrize", { atomOf(p_sku) }) == kTrueAtom)
-        call(t, moduleField(self, "challengeManager"), "recordTagged", { text(t, "rareprize"), number(t, 1) });
+        call(
+            t, moduleField(self, "challengeManager"), "recordTagged", { text(t, "rareprize"), number(t, 1) });
 }
 
 void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
@@ -560,7 +565,8 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
     const Atom sku = atomOf(screen.wonPrizeSKU());
     if (tips) {
         showPanels(self, false, false, true);
-        set(t, part(self, { "prizepanel", "tipspanel", "tips_txt" }), "text", moneyText(t, screen.wonPrizeAmount()));
+        set(t, part(self, { "prizepanel", "tipspanel", "tips_txt" }), "text",
+            moneyText(t, screen.wonPrizeAmount()));
     } else if (tickets) {
         showPanels(self, false, true, false);
         set(t, part(self, { "prizepanel", "ticketpanel", "tickets_txt" }), "text",
@@ -581,10 +587,9 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
         setFlag(t, part(self, { "prizepanel", "furnipanel", "own_txt" }), "visible", owned);
         setFlag(t, part(self, { "prizepanel", "furnipanel", "own_label" }), "visible", owned);
         replaceThumb(self,
-            screen.wonPrizeIsClothing()
-                ? call(t, clothes, "generateClothingThumb",
-                      { sku, gender, number(t, 50), number(t, 50), number(t, 100), number(t, 100) })
-                : call(t, self->toAtom(), "createFurniThumbnail", { item }));
+            screen.wonPrizeIsClothing() ? call(t, clothes, "generateClothingThumb",
+                { sku, gender, number(t, 50), number(t, 50), number(t, 100), number(t, 100) })
+                                        : call(t, self->toAtom(), "createFurniThumbnail", { item }));
     }
     call(t, self->toAtom(), "updateStars");
 }
@@ -604,7 +609,8 @@ void MiniGameScreen_updateStars(ScriptObject* self, MethodEnv*)
     if (n != 0) {
         row = std::floor((n - 1) / 14);
         stars = n - 14 * row;
-        game::logDebug(t, game::join(t, { text(t, "Num Prizes: "), number(t, n), text(t, ", Set = "), number(t, row) }));
+        game::logDebug(
+            t, game::join(t, { text(t, "Num Prizes: "), number(t, n), text(t, ", Set = "), number(t, row) }));
         game::logDebug(t, game::join(t, { text(t, "Stars to show: "), number(t, stars) }));
     }
     if (row > 2) {
@@ -617,8 +623,9 @@ void MiniGameScreen_updateStars(ScriptObject* self, MethodEnv*)
     const char* const medals[] = { "bronze", "silver", "gold" };
     const char* medal = medals[row >= 2 ? 2 : row >= 1 ? 1 : 0];
     game::logDebug(t,
-        game::join(t, { text(t, "Earned "), number(t, n), text(t, " prizes.  Show "), number(t, stars), text(t, " "),
-                          text(t, medal), text(t, " Stars.") }));
+        game::join(t,
+            { text(t, "Earned "), number(t, n), text(t, " prizes.  Show "), number(t, stars), text(t, " "),
+                text(t, medal), text(t, " Stars.") }));
     for (int i = 0; i < 14; ++i)
         gotoAndStop(t, get(t, starRow, "star" + std::to_string(i)), i < stars ? medal : "unearned");
     const bool full = stars == 14;

@@ -52,7 +52,8 @@ protected:
     Atom recordSound()
     {
         const Atom sound = recorder("sound",
-            { "switchMusic", "playMusicClip", "playSound", "muteSound", "unmuteSound", "muteMusic", "unmuteMusic" },
+            { "switchMusic", "playMusicClip", "playSound", "muteSound", "unmuteSound", "muteMusic",
+                "unmuteMusic" },
             "vexa.display.MovieClip");
         gamelib::GameModuleSlotsAccess<>(moduleClip())
             .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(sound)));

@@ -24,16 +24,19 @@ protected:
     // The colour the stage shows at a point of a display object.
     uint32_t colourAt(Atom object, double x, double y)
     {
-        const Atom point = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
+        const Atom point
+            = call(object, "localToGlobal", { game::construct(m_t, "vexa.geom.Point", { num(x), num(y) }) });
         PngImage image;
-        if (!writeSurfacePng(*m_session.surface(), m_root + "/stage.png") || !readPng(m_root + "/stage.png", image))
+        if (!writeSurfacePng(*m_session.surface(), m_root + "/stage.png")
+            || !readPng(m_root + "/stage.png", image))
             return 0;
         const long px = std::lround(numberOf(point, "x"));
         const long py = std::lround(numberOf(point, "y"));
         // Off the stage: nothing of it is seen.
         if (px < 0 || py < 0 || px >= long(image.width) || py >= long(image.height))
             return kOffStage;
-        const uint8_t* p = &image.pixels[(size_t(py) * size_t(image.width) + size_t(px)) * size_t(image.channels)];
+        const uint8_t* p
+            = &image.pixels[(size_t(py) * size_t(image.width) + size_t(px)) * size_t(image.channels)];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
     // From the title, Play pressed and the game started.
@@ -52,8 +55,9 @@ TEST_F(HostScreenTest, TheDaysGameOrTheForcedOne)
         const char* force;
         const char* game;
         const char* logo;
-    } cases[] = { { 1, "", "skeeball", "skeeball" }, { 7, "", "hotshot", "hotshot" }, { 8, "", "skeeball", "skeeball" },
-        { 11, "", "chili", "chili" }, { 3, "slider", "slider", "slider" }, { 2, "bogus", "bogus", "hotshot" } };
+    } cases[] = { { 1, "", "skeeball", "skeeball" }, { 7, "", "hotshot", "hotshot" },
+        { 8, "", "skeeball", "skeeball" }, { 11, "", "chili", "chili" }, { 3, "slider", "slider", "slider" },
+        { 2, "bogus", "bogus", "hotshot" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
         ASSERT_EQ(inMovie([&] {
@@ -67,8 +71,10 @@ TEST_F(HostScreenTest, TheDaysGameOrTheForcedOne)
             // and the filler.
             EXPECT_TRUE(called("sound.switchMusic none"));
             EXPECT_LT(positionOf("sound.switchMusic none"), positionOf("sound.playMusicClip minigame_theme"));
-            EXPECT_LT(positionOf("sound.playMusicClip minigame_theme"), positionOf("sound.playMusicClip minigame_music"));
-            EXPECT_LT(positionOf("sound.playMusicClip minigame_music"), positionOf("sound.playMusicClip minigame_fill"));
+            EXPECT_LT(positionOf("sound.playMusicClip minigame_theme"),
+                positionOf("sound.playMusicClip minigame_music"));
+            EXPECT_LT(positionOf("sound.playMusicClip minigame_music"),
+                positionOf("sound.playMusicClip minigame_fill"));
             // A type outside the seven plays the Mess game as "mess".
             if (std::string(c.force) == "bogus") {
                 call(host(), "startMiniGame");
@@ -162,7 +168,8 @@ TEST_F(HostScreenTest, ThePlayOfTheLastTicket)
             last = now;
         });
     }
-    EXPECT_EQ(cues, (std::map<double, std::string> { { 64, "slidein" }, { 83, "showbubble" }, { 135, "bubbleout" } }));
+    EXPECT_EQ(cues,
+        (std::map<double, std::string> { { 64, "slidein" }, { 83, "showbubble" }, { 135, "bubbleout" } }));
     ASSERT_TRUE(runTo("showgame"));
     frame([&] {
         // The ticket is spent and the play counted as the game starts.
@@ -256,7 +263,8 @@ TEST_F(HostScreenTest, TheTitlesApplauseIsHeardOnce)
 TEST_F(HostScreenTest, TheShowAsItIsPainted)
 {
     ASSERT_EQ(inMovie([&] { openHost(8, 2); }), "");
-    const uint32_t kBubble = 0xFFFFFF, kLogo = 0xF0C040, kPanel = 0xFFF8E0, kBronze = 0xC07830, kUnearned = 0x505050;
+    const uint32_t kBubble = 0xFFFFFF, kLogo = 0xF0C040, kPanel = 0xFFF8E0, kBronze = 0xC07830,
+                   kUnearned = 0x505050;
     Atom bubble = kNullAtom;
     for (int i = 0; i < 40; ++i)
         frame([] {});

@@ -16,7 +16,10 @@ using namespace tvmplus;
 
 class PrizeTest : public tvmplus::gametest::HostFixture {
 protected:
-    Atom prizeSet(int set) { return get(get(get(module(), "gameData"), "minigamePrizes"), std::to_string(set).c_str()); }
+    Atom prizeSet(int set)
+    {
+        return get(get(get(module(), "gameData"), "minigamePrizes"), std::to_string(set).c_str());
+    }
     // The host over slot 1, and a game of the type made in its holder.
     Atom openGame(const char* type = "skeeball", const char* cls = "MiniGameSkeeball", double prizes = 0)
     {
@@ -44,7 +47,8 @@ protected:
     }
     void reveal(const char* sku, double amount, bool clothing = false, const char* mode = "")
     {
-        call(host(), "finishMiniGame", { text(sku), num(amount), clothing ? kTrueAtom : kFalseAtom, text(mode) });
+        call(host(), "finishMiniGame",
+            { text(sku), num(amount), clothing ? kTrueAtom : kFalseAtom, text(mode) });
         call(host(), "startShowingPrize");
     }
     Atom panel(const char* name) { return child({ "prizepanel", name }); }
@@ -64,7 +68,10 @@ protected:
             out.push_back(label(child({ "stars", ("bonus" + std::to_string(i)).c_str() })));
         return out;
     }
-    double prizesWon(int game) { return numberOf(get(user(), "minigamePrizes"), std::to_string(game).c_str()); }
+    double prizesWon(int game)
+    {
+        return numberOf(get(user(), "minigamePrizes"), std::to_string(game).c_str());
+    }
 };
 
 TEST_F(PrizeTest, TheCountPicksThePrize)
@@ -115,10 +122,12 @@ TEST_F(PrizeTest, TheCountPicksThePrize)
             double count;
             bool wrap;
             double level;
-        } levels[] = { { 0, false, 0 }, { 13, false, 13 }, { 14, false, 14 }, { 100, false, 14 }, { 100, true, 2 } };
+        } levels[]
+            = { { 0, false, 0 }, { 13, false, 13 }, { 14, false, 14 }, { 100, false, 14 }, { 100, true, 2 } };
         for (const auto& l : levels) {
             setPrizes("skeeball", l.count);
-            EXPECT_EQ(m_t->core()->atomToNumber(call(g, "getStartingLevel", { l.wrap ? kTrueAtom : kFalseAtom })),
+            EXPECT_EQ(
+                m_t->core()->atomToNumber(call(g, "getStartingLevel", { l.wrap ? kTrueAtom : kFalseAtom })),
                 l.level)
                 << l.count;
         }
@@ -243,7 +252,8 @@ TEST_F(PrizeTest, AGenderedBigClothingPrizeKeepsItsBadge)
     }),
         "");
     // The made-up cap has no stand-in art for its picture; all before it is done.
-    EXPECT_NE(inMovie([&] { reveal("prizecap", 1, true, "gender"); }).find("worker_prizecap_male_fg"), std::string::npos);
+    EXPECT_NE(inMovie([&] { reveal("prizecap", 1, true, "gender"); }).find("worker_prizecap_male_fg"),
+        std::string::npos);
     ASSERT_EQ(inMovie([&] {
         EXPECT_EQ(textOf(get(host(), "wonPrizeSKU")), "prizecap_male");
         EXPECT_EQ(call(user(), "alreadyOwnsClothing", { text("prizecap_male") }), kTrueAtom);
@@ -276,7 +286,8 @@ TEST_F(PrizeTest, TheStarsAndMedalsOfTheCount)
         { 15, row(1, "silver"), { "bronze", "unearned", "unearned" } },
         { 28, row(14, "silver"), { "bronze", "silver", "unearned" } },
         { 29, row(1, "gold"), { "bronze", "silver", "unearned" } },
-        { 42, row(14, "gold"), { "bronze", "silver", "gold" } }, { 50, row(14, "gold"), { "bronze", "silver", "gold" } } };
+        { 42, row(14, "gold"), { "bronze", "silver", "gold" } },
+        { 50, row(14, "gold"), { "bronze", "silver", "gold" } } };
     ASSERT_EQ(inMovie([&] {
         openHost(8, 2);
         for (const auto& c : cases) {
