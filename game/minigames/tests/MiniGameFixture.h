@@ -1,5 +1,5 @@
 // game/minigames/tests/MiniGameFixture.h: a minigame in the game's movie,
-// made by the host's least form in its "holder" as the host makes it, with
+// made in the host's "holder" as the host makes it, with
 // the save record's prize counts, a recorder standing in for the sound
 // manager, and the pointer moved to a point of the game's clip.
 #pragma once
