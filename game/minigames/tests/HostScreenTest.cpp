@@ -103,6 +103,11 @@ TEST_F(HostScreenTest, WithoutTicketsVerovevSaysSoAndTheNextDayStarts)
         EXPECT_EQ(get(model, "parent"), child({ "verovev_holder", "holder" }));
         EXPECT_EQ(frameOf(child({ "verovev_holder" })), 2);
         before = slotBytes();
+        // Kept where the collector sees them, to be looked at after the host is gone.
+        const Atom kept = game::construct(m_t, "Array");
+        call(kept, "push", { hostClip() });
+        call(kept, "push", { model });
+        put(get(module(), "gameOverlay"), "keptForTest", kept);
     }),
         "");
     // The host's frame is cued by the screen's frame.
@@ -128,6 +133,11 @@ TEST_F(HostScreenTest, WithoutTicketsVerovevSaysSoAndTheNextDayStarts)
         EXPECT_FALSE(atomIsNull(get(module(), "hud")));
         EXPECT_EQ(numberOf(user(), "totalTickets"), 0);
         EXPECT_EQ(slotBytes(), before);
+        // Taken down: off the overlay, Verovev's parts off his body.
+        const Atom kept = get(get(module(), "gameOverlay"), "keptForTest");
+        EXPECT_TRUE(atomIsNull(get(get(kept, "0"), "parent")));
+        EXPECT_EQ(numberOf(get(get(kept, "1"), "body"), "numChildren"), 0);
+        EXPECT_FALSE(logged("Error removing parts of customer"));
     }),
         "");
 }
@@ -306,6 +316,25 @@ TEST_F(HostScreenTest, TheShowAsItIsPainted)
         EXPECT_EQ(call(user(), "getFurniAmount", { text("poster_chocolateicecream"), kTrueAtom }), num(1));
     }),
         "");
+}
+
+TEST_F(HostScreenTest, AFaultOfTheGamesFrameIsDropped)
+{
+    ASSERT_EQ(inMovie([&] { openHost(8, 2); }), "");
+    startPlay();
+    double at = 0;
+    frame([&] {
+        // The ball gone while aiming: the game's frame raises on every call.
+        put(get(host(), "miniGame"), "ball", kNullAtom);
+        put(get(host(), "miniGame"), "isAimingBall", kTrueAtom);
+        at = frameOf(hostClip());
+    });
+    EXPECT_NE(inMovie([&] { call(get(host(), "miniGame"), "updateScreen"); }), "");
+    frame([&] {
+        EXPECT_EQ(frameOf(hostClip()), at + 1);
+        // The rest of the step ran after the fault: the fade went on.
+        EXPECT_NEAR(numberOf(host(), "musicVolume"), 0.1, 1e-9);
+    });
 }
 
 TEST_F(HostScreenTest, TheChildrenAtTheEdgesOfEachWidth)
