@@ -42,8 +42,9 @@ public:
         return game;
     }
 
-    // A game made by the host's least form for a player with the given
-    // prizes won, the host's clip on the stage.
+    // A game made in the host's holder for a player with the given prizes
+    // won, the host's clip on the stage at "showgame", as it stands while a
+    // game is played.
     Atom makeGame(Toplevel* t, const char* cls, const char* type, double won)
     {
         const char* games[] = { "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching" };
@@ -52,13 +53,19 @@ public:
             game::call(t, counts, "push", { game::number(t, std::string(each) == type ? won : 0) });
         game::set(t, module(t, "userData"), "minigamePrizes", counts);
         // Silent: the games' sounds are not what is timed, and a session
-        // whose sounds opened the audio device outlives it at exit.
+        // whose sounds opened the audio device outlives it at exit. The
+        // stand-in answers every call with nothing (Function.prototype).
+        const Atom silent = game::construct(t, "vexa.display.MovieClip");
+        const Atom nothing = game::get(t, game::definition(t, "Function"), "prototype");
+        for (const char* method : { "switchMusic", "playMusicClip", "playSound" })
+            game::set(t, silent, method, nothing);
         gamelib::GameModuleSlotsAccess<>(static_cast<MovieClipObject*>(game::objectOf(module(t))))
-            .setSoundManager(nullptr);
+            .setSoundManager(static_cast<MovieClipObject*>(game::objectOf(silent)));
         const Atom host
             = game::construct(t, "verodIred.screens.MiniGameScreen", { module(t), game::textAtom(t, "") });
         game::set(t, module(t), "miniGameScreen", host);
         const Atom clip = game::get(t, host, "clip");
+        game::call(t, clip, "gotoAndStop", { game::textAtom(t, "showgame") });
         game::call(t, root()->toAtom(), "addChild", { clip });
         return game::construct(t, (std::string("verodIred.screens.") + cls).c_str(),
             { host, game::get(t, clip, "holder"), game::textAtom(t, type) });

@@ -84,6 +84,27 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(movie.count("  place 3 move at=600,800"), 1)
         self.assertEqual(movie.count(" move at="), 1)
 
+    def scripted(self, children):
+        """A timeline class with frame scripts of six frames, its holder b an
+        instance of dot, shown as the children cell says."""
+        self.table("panelMC.tsv", ["#frame\ta\tthen", "6\t\tstop"])
+        self.table("panelMC-holders.tsv", ["a\t0,0", "b\t5,5\tdot"])
+        self.table("panelMC-labels.tsv", ["1\tstart"])
+        rows = ["dot\t1\t-\t-\t0,0,4,4\t#FF0000\t-",
+                f"panelMC\t6\t@panelMC-labels.tsv\t{children}\t0,0,50,50\t#000000\t@panelMC.tsv"]
+        return self.run_tool([self.table("s.tsv", rows)])
+
+    def test_a_scripted_holder_shown_on_some_frames(self):
+        status, (movie, _, _) = self.scripted("b:2-3,6-6")
+        self.assertEqual(status, 0)
+        # Below the stage on frame 1, in place on 2 and 3, away on 4 and 5, back on 6 (in twips).
+        self.assertIn('name="b" at=100,40100', movie)
+        self.assertEqual(movie.count("  place 4 move at=100,100"), 2)
+        self.assertEqual(movie.count("  place 4 move at=100,40100"), 1)
+        self.assertEqual(movie.count(" move at="), 3)
+        for cell in ("c:1-2", "b:3-2", "b:1-7", "b:x"):
+            self.assertEqual(self.scripted(cell)[0], 1, cell)
+
     def test_pixel_bitmaps_keep_their_pixels(self):
         pixels = self.table("px.txt", ["bitmap keyed 3 2", "#010203 #040506 #070809", "#FFFFFF #000000 #123456"])
         status, (movie, decl, _) = self.run_tool([self.table("s.tsv", ["x\t1\t-\t-\t0,0,1,1\t#000000\t-"])],

@@ -1,5 +1,5 @@
 // game/minigames/tests/MiniGameFixture.h: a minigame in the game's movie,
-// made by the host's least form in its "holder" as the host makes it, with
+// made in the host's "holder" as the host makes it, with
 // the save record's prize counts, a recorder standing in for the sound
 // manager, and the pointer moved to a point of the game's clip.
 #pragma once
@@ -36,6 +36,14 @@ protected:
             const std::string tag = std::string(method) == "playSound" ? "sound " : "music ";
             put(sound, method, function([this, tag](const std::vector<Atom>& args) {
                 m_sounds.push_back(tag + textOf(args.at(0)));
+                return kNullAtom;
+            }));
+        }
+        // The host's calls on the music and the switch, heard by name.
+        for (const char* method : { "switchMusic", "muteSound", "unmuteSound", "muteMusic", "unmuteMusic" }) {
+            const std::string name = method;
+            put(sound, method, function([this, name](const std::vector<Atom>& args) {
+                m_sounds.push_back(args.empty() ? name : name + " " + textOf(args.at(0)));
                 return kNullAtom;
             }));
         }
