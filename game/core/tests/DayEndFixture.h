@@ -25,7 +25,7 @@ protected:
     // The save slots the day's end writes go to a folder of the test's own.
     void SetUp() override
     {
-        m_root = std::filesystem::current_path().string() + "/vh-day-end-" + std::to_string(getpid());
+        m_root = std::filesystem::temp_directory_path().string() + "/vh-day-end-" + std::to_string(getpid());
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root);
         CTFileManager::setHostRoot(m_root.c_str());
