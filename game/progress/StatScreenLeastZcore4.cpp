@@ -67,7 +67,8 @@ void StatScreen_clickClothes(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom module = statleast::field(self, "gameObj");
-    game::call(t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, "buttonclick.wav") });
+    game::call(
+        t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, "buttonclick.wav") });
     game::logDebug(t, game::text(t, "CLICK CLOTHES"));
     game::call(t, game::get(t, module, "apiHelper"), "broadcastEvent", { game::textAtom(t, "clickClothes") });
 }

@@ -40,8 +40,8 @@ constexpr const char* kPress = "mouseDown";
 constexpr const char* kClothesSections[]
     = { "shirt", "pants", "jacket", "hat", "shoes", "acca", "accb", "accc", "accd" };
 constexpr const char* kBodySections[] = { "body", "hair", "color", "mouth", "eyes", "eyestyle" };
-constexpr const char* kRandomGuyHair[]
-    = { "altback1", "altfront1", "short02", "messyback2", "messyfront1", "smoothleft", "smoothback2", "wavyleft" };
+constexpr const char* kRandomGuyHair[] = { "altback1", "altfront1", "short02", "messyback2", "messyfront1",
+    "smoothleft", "smoothback2", "wavyleft" };
 constexpr const char* kRandomGirlHair[] = { "ponytailM", "straightM", "waveM", "waveL", "flipM", "curlM",
     "swirlL", "pigtailsS", "pigtailsL", "flock", "curlback" };
 constexpr const char* kRandomGirlBangs[] = { "arc", "beach", "blunt", "breeze", "cheer", "drape", "fringe",
@@ -232,8 +232,8 @@ void makeAvatars(ScriptObject* self)
     const Atom record = field(self, "workerData");
     setField(self, "worker",
         construct(t, "verodIred.models.Worker",
-            { module(self), child(self, "workerholder"), record, field(self, "workerX"), field(self, "workerY"),
-                field(self, "workerScale") }));
+            { module(self), child(self, "workerholder"), record, field(self, "workerX"),
+                field(self, "workerY"), field(self, "workerScale") }));
     setField(self, "workerReverse",
         construct(t, "verodIred.models.Worker",
             { module(self), child(self, "mirrorholder"), record, field(self, "workerReverseX"),
@@ -298,7 +298,8 @@ void intoContainer(ScriptObject* self, bool in)
         },
         [&](const ScriptException& e) {
             game::logError(t,
-                game::join(t, { textAtom(t, "Error adding subscreen to container: "), game::errorMessage(t, e) }));
+                game::join(
+                    t, { textAtom(t, "Error adding subscreen to container: "), game::errorMessage(t, e) }));
         });
 }
 
@@ -367,9 +368,10 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
     if (!(same && !given && present(field(self, panelField)))) {
         dropPanel(self, panelField);
         setField(self, panelField,
-            construct(t, clothes ? "verodIred.models.CharacterClothesPanel" : "verodIred.models.CharacterBodyPanel",
-                { module(self), self->toAtom(), child(self, clothes ? "clothes" : "body"), textAtom(t, section),
-                    get(t, field(self, "workerData"), "gender") }));
+            construct(t,
+                clothes ? "verodIred.models.CharacterClothesPanel" : "verodIred.models.CharacterBodyPanel",
+                { module(self), self->toAtom(), child(self, clothes ? "clothes" : "body"),
+                    textAtom(t, section), get(t, field(self, "workerData"), "gender") }));
     }
     // 5
     setField(self, currentField, textAtom(t, section));
@@ -377,8 +379,8 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
 
 } // namespace chareditor
 
-void CharacterEditorScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, Atom p_params, MethodEnv* env)
 {
     using namespace chareditor;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -597,7 +599,8 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     const bool changed = isTrue(self, "didChange");
     if (changed) {
         log(self, "Broadcasting workerChange on API.");
-        call(t, get(t, moduleField(self, "apiHelper"), "api"), "broadcastEvent", { textAtom(t, "workerChange") });
+        call(t, get(t, moduleField(self, "apiHelper"), "api"), "broadcastEvent",
+            { textAtom(t, "workerChange") });
     }
     // 3
     if (!isTrue(self, "firsttime") && (changed || isTrue(self, "didClickChangeName"))) {
@@ -690,7 +693,8 @@ void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, 
         else if (name == "eyeDefaultExpression" || name == "mouthDefaultExpression")
             call(t, avatar, "updateFacialLayout");
         else if (name == "eyeStyle" || name == "eyeColor" || name == "freckles")
-            call(t, avatar, "redoClothing", { get(t, definition(t, "verodIred.data.ClothingItem"), "TYPE_HAIR") });
+            call(t, avatar, "redoClothing",
+                { get(t, definition(t, "verodIred.data.ClothingItem"), "TYPE_HAIR") });
         else {
             call(t, avatar, "redoClothing", { textAtom(t, name) });
             const bool hair = name == "hair" || name == "facialhair" || name == "bangs";
@@ -797,7 +801,8 @@ void CharacterEditorScreen_updateHolidaySpirit(ScriptObject* self, MethodEnv*)
     Toplevel* t = top(self);
     const Atom user = userData(self);
     const double month = numberOf(t, call(t, user, "getHolidayMonth"));
-    const Atom meter = present(clipOf(self)) ? get(t, child(self, "clothes"), "holidayspirit") : kUndefinedAtom;
+    const Atom meter
+        = present(clipOf(self)) ? get(t, child(self, "clothes"), "holidayspirit") : kUndefinedAtom;
     if (month > 0 && present(meter)) {
         showClip(t, meter, true);
         // A second reading may find the month gone: the icon then shows no
@@ -859,7 +864,8 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
                 set(t, divider, "x", number(t, step * i + gap));
         }
     }
-    for (const auto& [avatar, x] : { std::pair { "worker", "workerX" }, std::pair { "workerReverse", "workerReverseX" } }) {
+    for (const auto& [avatar, x] :
+        { std::pair { "worker", "workerX" }, std::pair { "workerReverse", "workerReverseX" } }) {
         const Atom worker = field(self, avatar);
         if (present(worker) && present(get(t, worker, "clip")))
             set(t, get(t, worker, "clip"), "x", field(self, x));
@@ -875,7 +881,8 @@ void CharacterEditorScreen_clickStats(ScriptObject* self, MouseEventObject*, Met
     call(t, moduleField(self, "apiHelper"), "broadcastEvent", { textAtom(t, "clickStats") });
 }
 
-void CharacterEditorScreen_clickChangeSection(ScriptObject* self, MouseEventObject* p_event, String* p_mode, MethodEnv*)
+void CharacterEditorScreen_clickChangeSection(
+    ScriptObject* self, MouseEventObject* p_event, String* p_mode, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
@@ -940,8 +947,8 @@ void CharacterEditorScreen_checkRandomItems(ScriptObject* self, MethodEnv*)
     check("randomGuyHair", "hair_");
     check("randomGirlHair", "hair_");
     check("randomGirlBangs", "hairparts_b_");
-    const double colours = lengthOf(
-        t, get(t, definition(t, "verodIred.data.WorkerData"), "hairColorOptions"));
+    const double colours
+        = lengthOf(t, get(t, definition(t, "verodIred.data.WorkerData"), "hairColorOptions"));
     const Atom indices = field(self, "randomHairColors");
     for (uint32_t i = 0; i < lengthOf(t, indices); ++i)
         if (!(numberOf(t, at(t, indices, i)) < colours))
@@ -960,13 +967,15 @@ void CharacterEditorScreen_updateModeToggle(ScriptObject* self, MethodEnv*)
         call(t, toggle, "nextFrame");
 }
 
-void CharacterEditorScreen_clickClothingTab(ScriptObject* self, MouseEventObject* p_event, String* p_section, MethodEnv*)
+void CharacterEditorScreen_clickClothingTab(
+    ScriptObject* self, MouseEventObject* p_event, String* p_section, MethodEnv*)
 {
     using namespace chareditor;
     clickTab(self, p_event, p_section, true);
 }
 
-void CharacterEditorScreen_clickBodyTab(ScriptObject* self, MouseEventObject* p_event, String* p_section, MethodEnv*)
+void CharacterEditorScreen_clickBodyTab(
+    ScriptObject* self, MouseEventObject* p_event, String* p_section, MethodEnv*)
 {
     using namespace chareditor;
     clickTab(self, p_event, p_section, false);
@@ -1029,8 +1038,8 @@ void CharacterEditorScreen_clickChangeCreateName(ScriptObject* self, MouseEventO
     playClick(self);
     dropTextInput(self);
     const Atom shown = get(t, get(t, child(self, "createpanel"), "name_txt"), "text");
-    const Atom initial = call(t, self->toAtom(), "isDefaultName", { t->core()->atomToString(shown)->toAtom() })
-            == kTrueAtom
+    const Atom initial
+        = call(t, self->toAtom(), "isDefaultName", { t->core()->atomToString(shown)->toAtom() }) == kTrueAtom
         ? textAtom(t, "")
         : shown;
     setField(self, "inputScreen",
@@ -1127,8 +1136,9 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     // 1: every starting item of the premade workers gone.
     const std::string worker = textOf(t, get(t, user, waiterMode(self) ? "whichWaiter" : "whichCharacter"));
     const std::string pants = slot("pants");
-    if (slot("shirt") != "tint_buttondown_dollopia:W-W-LW-DL" && slot("shoes") != "tint_shoes_wingtips2:LW-BR-W-L"
-        && pants != "tint_pants_1:L" && pants != "tint_skirt_1:L" && !slot("hat").empty()
+    if (slot("shirt") != "tint_buttondown_dollopia:W-W-LW-DL"
+        && slot("shoes") != "tint_shoes_wingtips2:LW-BR-W-L" && pants != "tint_pants_1:L"
+        && pants != "tint_skirt_1:L" && !slot("hat").empty()
         && !(slot("hat") == "hairclip_cookieclip" && worker == "zaro"))
         earned = record1("changeclothes") || earned;
     // 2
@@ -1144,7 +1154,8 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     }
 }
 
-bool CharacterEditorScreen_checkForHolidayClothes(ScriptObject* self, ScriptObject* p_record, double p_month, MethodEnv*)
+bool CharacterEditorScreen_checkForHolidayClothes(
+    ScriptObject* self, ScriptObject* p_record, double p_month, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);

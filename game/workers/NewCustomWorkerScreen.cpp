@@ -35,8 +35,8 @@ struct Button {
     const char* name;
     const char* handler;
 };
-constexpr Button kButtons[] = { { "start_btn", "clickStart" }, { "back_btn", "clickBack" },
-    { "mute_btn", "clickMute" } };
+constexpr Button kButtons[]
+    = { { "start_btn", "clickStart" }, { "back_btn", "clickBack" }, { "mute_btn", "clickMute" } };
 // The frame's height while it is clipped to the visible stage.
 constexpr double kFrameHeight = 320;
 
@@ -157,7 +157,8 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, params, "selectedSlot", field(self, "selectedSlot"));
     set(t, params, "firsttime", kTrueAtom);
     set(t, params, "firstwaiter", field(self, "isWaiter"));
-    const Atom editor = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
+    const Atom editor
+        = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
     setField(self, "editor", editor);
     call(t, editor, "addToContainer", { number(t, 0) });
     // 8

@@ -25,7 +25,8 @@ protected:
     double numberOf(Atom object, const char* name) { return m_t->core()->atomToNumber(get(object, name)); }
     std::string textOf(Atom value)
     {
-        return atomIsNullOrUndefined(value) ? std::string() : StringUtf8Copy(m_t->core()->atomToString(value)).c_str();
+        return atomIsNullOrUndefined(value) ? std::string()
+                                            : StringUtf8Copy(m_t->core()->atomToString(value)).c_str();
     }
     Atom module() { return game::get(m_t, m_main->toAtom(), "gameModule"); }
     Atom user() { return moduleField("userData"); }
@@ -46,7 +47,8 @@ protected:
     {
         Atom here = clip;
         std::string rest = path;
-        for (std::string::size_type dot; (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1))
+        for (std::string::size_type dot; (dot = rest.find('.')) != std::string::npos;
+             rest = rest.substr(dot + 1))
             here = get(here, rest.substr(0, dot).c_str());
         return get(here, rest.c_str());
     }
@@ -109,7 +111,8 @@ TEST_F(CharacterEditorScreenTest, SlidesInUnderItsCoverAndLaysOutByWidth)
         struct Layout {
             double width, worker, step;
         };
-        for (const Layout& row : { Layout { 480, 3, 43 }, Layout { 568, -42, 45 }, Layout { 694, -56, 48 } }) {
+        for (const Layout& row :
+            { Layout { 480, 3, 43 }, Layout { 568, -42, 45 }, Layout { 694, -56, 48 } }) {
             width(row.width);
             call(screen, "updateLayout", { kNullAtom });
             EXPECT_EQ(numberOf(get(get(screen, "worker"), "clip"), "x"), row.worker) << row.width;
@@ -184,15 +187,16 @@ TEST_F(CharacterEditorScreenTest, ChangesReactAndClosingTellsAndSavesOnlyAfterOn
             const char* sku;
             const char* front;
         };
-        for (const Reaction& row : { Reaction { "hair", "hair_waveM", "react2" },
-                 Reaction { "accd", "", "react2" }, Reaction { "acca", "", "react2" },
-                 Reaction { "hat", "", "react2" }, Reaction { "shirt", "tint_tshirt_solid:W", "react1" },
-                 Reaction { "shoes", "", "react1" } }) {
+        for (const Reaction& row :
+            { Reaction { "hair", "hair_waveM", "react2" }, Reaction { "accd", "", "react2" },
+                Reaction { "acca", "", "react2" }, Reaction { "hat", "", "react2" },
+                Reaction { "shirt", "tint_tshirt_solid:W", "react1" }, Reaction { "shoes", "", "react1" } }) {
             tracedLines().clear();
             screen = editor();
             call(screen, "changeClothingItem", { text(row.sku), text(row.slot) });
             EXPECT_EQ(textOf(get(get(screen, "worker"), "lastAnimation")), row.front) << row.slot;
-            EXPECT_EQ(textOf(get(get(screen, "workerReverse"), "lastAnimation")), std::string(row.front) + "_mirror")
+            EXPECT_EQ(textOf(get(get(screen, "workerReverse"), "lastAnimation")),
+                std::string(row.front) + "_mirror")
                 << row.slot;
             EXPECT_EQ(textOf(get(moduleField("workerData"), row.slot)), row.sku);
             call(screen, "destroy");
@@ -235,8 +239,8 @@ TEST_F(CharacterEditorScreenTest, BadgesForChangedAndCoordinatedClothes)
                  Match { "tint_tshirt_solid:W", "tint_tshirt_solid:R", false, true },
                  Match { "", "", true, true }, Match { "", "", false, false },
                  Match { "tint_tshirt_solid:W", "tint_pants_1:W", false, false } })
-            EXPECT_EQ(call(screen, "itemsMatchWithDifferentColors", { text(row.a), text(row.b),
-                          row.bothEmpty ? kTrueAtom : kFalseAtom }),
+            EXPECT_EQ(call(screen, "itemsMatchWithDifferentColors",
+                          { text(row.a), text(row.b), row.bothEmpty ? kTrueAtom : kFalseAtom }),
                 row.matches ? kTrueAtom : kFalseAtom)
                 << row.a << " / " << row.b << " " << row.bothEmpty;
 
@@ -440,9 +444,9 @@ TEST_F(NewCustomWorkerScreenTest, AWaiterStartHiresTheCustomWaiter)
             game::construct(m_t, "verodIred.managers.CustomerManager", { module() }));
         call(moduleField("waiterData"), "setupDefaults");
         screen = open(-1, true);
-        EXPECT_EQ(textOf(at(get(get(screen, "editor"), "clip"), "createpanel.title_txt.text")), "CREATE YOUR DRIVER!");
-        EXPECT_EQ(textOf(get(nameField(screen), "text")),
-            "Your Driver's Name...");
+        EXPECT_EQ(textOf(at(get(get(screen, "editor"), "clip"), "createpanel.title_txt.text")),
+            "CREATE YOUR DRIVER!");
+        EXPECT_EQ(textOf(get(nameField(screen), "text")), "Your Driver's Name...");
         tracedLines().clear();
         set(nameField(screen), "text", text("Dee"));
         call(screen, "clickStart", { kNullAtom });
@@ -455,7 +459,9 @@ TEST_F(NewCustomWorkerScreenTest, AWaiterStartHiresTheCustomWaiter)
             { text("custom"), get(waiter, "gender"), kTrueAtom, get(waiter, "accd") });
         const Atom owned = get(user(), "clothingInventory");
         for (int i = 0; i < numberOf(skus, "length"); ++i)
-            EXPECT_GE(m_t->core()->atomToNumber(call(owned, "indexOf", { get(skus, std::to_string(i).c_str()) })), 0);
+            EXPECT_GE(
+                m_t->core()->atomToNumber(call(owned, "indexOf", { get(skus, std::to_string(i).c_str()) })),
+                0);
         EXPECT_FALSE(logged("Create New Slot"));
     }),
         "");
