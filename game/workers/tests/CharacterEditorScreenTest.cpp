@@ -388,6 +388,15 @@ TEST_F(NewCustomWorkerScreenTest, SlidesInAndRefusesABlankName)
             EXPECT_EQ(at(get(get(screen, "editor"), "clip"), "createpanel.warning.visible"), kTrueAtom);
         }
         EXPECT_FALSE(logged("Create New Slot"));
+        // Mute takes sound and music together and shows on frame 2.
+        const Atom sounds = moduleField("soundManager");
+        const Atom mute = get(get(screen, "clip"), "mute_btn");
+        for (bool muted : { true, false }) {
+            call(screen, "clickMute", { kNullAtom });
+            EXPECT_EQ(get(sounds, "isMute"), muted ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(get(sounds, "isMusicMute"), muted ? kTrueAtom : kFalseAtom);
+            EXPECT_EQ(numberOf(mute, "currentFrame"), muted ? 2 : 1);
+        }
         // Back saves nothing and returns to the slot choice.
         call(screen, "clickBack", { kNullAtom });
         EXPECT_TRUE(atomIsNullOrUndefined(moduleField("newCustomWorkerScreen")));
