@@ -13,6 +13,11 @@
 //   BM_UpdateModelLook: the premade female, dressed (hair, bangs, hat,
 //     shirt, skirt, belt, gloves, shoes), rebuilt whole from her record:
 //     skin, face and every clothing layer (budget 2 ms).
+//   BM_EditorChange/<slot>: one choice in the character editor: the slot's
+//     code set and that group alone redrawn on the front and mirror
+//     avatars, the theme icon, the holiday meter and the badge checks
+//     (the hat the head group, the shirt the body group, the shoes the
+//     feet); beside BM_UpdateModelLook, the whole rebuild it avoids.
 //   BM_HireScreenSetup: the hiring scene made for a custom player, its four
 //     avatars in their panels, then destroyed outside the timing (budget:
 //     inside one 33 ms frame).
@@ -130,6 +135,48 @@ void BM_UpdateModelLook(benchmark::State& state)
     });
 }
 BENCHMARK(BM_UpdateModelLook)->Unit(benchmark::kMicrosecond);
+
+// Two codes a slot, taken in turn so that every choice is a change.
+struct EditorChoice {
+    const char* slot;
+    const char* first;
+    const char* second;
+};
+constexpr EditorChoice kEditorChoices[]
+    = { { "hat", "hat_onionjenny", "" }, { "shirt", "tint_tshirt_solid:W", "tint_tshirt_solid:R" },
+          { "shoes", "tint_shoes_wingtips2:LW-BR-W-L", "" } };
+
+void BM_EditorChange(benchmark::State& state)
+{
+    Game& g = Game::get();
+    const EditorChoice& choice = kEditorChoices[state.range(0)];
+    state.SetLabel(choice.slot);
+    g.run([&](Toplevel* t) {
+        const Atom module = g.module(t);
+        game::set(t, game::get(t, module, "userData"), "whichCharacter", game::textAtom(t, "custom"));
+        game::call(t, game::get(t, module, "workerData"), "setupPremadeFemale");
+        const Atom container = game::construct(t, "vexa.display.MovieClip");
+        game::call(t, g.root()->toAtom(), "addChild", { container });
+        Atom editor = kNullAtom;
+        try {
+            editor = game::construct(
+                t, "verodIred.screens.CharacterEditorScreen", { module, container, kNullAtom });
+        } catch (const ScriptException& e) {
+            state.SkipWithError(StringUtf8Copy(t->core()->atomToString(e.atom())).c_str());
+            return;
+        }
+        const Atom slot = game::textAtom(t, choice.slot);
+        const Atom codes[] = { game::textAtom(t, choice.first), game::textAtom(t, choice.second) };
+        size_t turn = 0;
+        for (auto _ : state)
+            game::call(t, editor, "changeClothingItem", { codes[turn++ & 1], slot });
+        // Closing after a change saves the record; that is the host's end,
+        // not a choice's cost.
+        game::set(t, editor, "didChange", kFalseAtom);
+        game::call(t, editor, "destroy");
+    });
+}
+BENCHMARK(BM_EditorChange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_HireScreenSetup(benchmark::State& state)
 {

@@ -150,10 +150,9 @@ void hirePremade(ScriptObject* self, const char* key, const char* setup, const c
 
 } // namespace hirescreen
 
-using namespace hirescreen;
-
 void HireWaiterScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
+    using namespace hirescreen;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     set(t, self->toAtom(), "panelNames", game::construct(t, "Array"));
@@ -163,6 +162,7 @@ void HireWaiterScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, 
 
 void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = game::construct(t, "hireWaiterMC");
@@ -178,6 +178,7 @@ void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
 
 void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const std::string player = textOf(t, get(t, get(t, module(self), "userData"), "whichCharacter"));
@@ -251,21 +252,25 @@ void clickPanel(ScriptObject* self, int index)
 
 void HireWaiterScreen_clickPanelOne(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     clickPanel(self, 0);
 }
 
 void HireWaiterScreen_clickPanelTwo(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     clickPanel(self, 1);
 }
 
 void HireWaiterScreen_clickPanelThree(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     clickPanel(self, 2);
 }
 
 void HireWaiterScreen_chooseType(ScriptObject* self, String* p_type, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     playSound(self, "buttonclick.wav");
@@ -284,6 +289,7 @@ void HireWaiterScreen_chooseType(ScriptObject* self, String* p_type, MethodEnv*)
 
 void HireWaiterScreen_clickContinue(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom clip = clipOf(self);
     set(t, get(t, clip, "info"), "mouseEnabled", kFalseAtom);
@@ -294,6 +300,7 @@ void HireWaiterScreen_clickContinue(ScriptObject* self, MouseEventObject*, Metho
 
 void HireWaiterScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = clipOf(self);
@@ -317,11 +324,13 @@ void HireWaiterScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
 
 void HireWaiterScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
 {
+    using namespace hirescreen;
     set(self->toplevel(), self->toAtom(), "isClosing", kTrueAtom);
 }
 
 void HireWaiterScreen_closeHireWaiterScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom game = module(self);
     listen(self, clipOf(self), "enterFrame", "animateScreen", false);
@@ -334,6 +343,7 @@ void HireWaiterScreen_closeHireWaiterScreen(ScriptObject* self, MouseEventObject
 
 void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
 {
+    using namespace hirescreen;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = clipOf(self);

@@ -1,0 +1,320 @@
+// game/workers/NewCustomWorkerScreen.cpp: the frame in which a custom worker
+// is made before it exists (a new slot's chef, or a waiter being hired): the
+// character editor in create mode slides in from the right; Start checks the
+// name, makes the slot or hires the waiter and slides the frame out to the
+// left into the next screen; Back returns at once and saves nothing.
+#include "gen/game/NewCustomWorkerScreen.h"
+#include "game/core/ScriptCalls.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace tvmplus {
+
+namespace customworker {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+
+constexpr const char* kPress = "mouseDown";
+struct Button {
+    const char* name;
+    const char* handler;
+};
+constexpr Button kButtons[]
+    = { { "start_btn", "clickStart" }, { "back_btn", "clickBack" }, { "mute_btn", "clickMute" } };
+// The frame's height while it is clipped to the visible stage.
+constexpr double kFrameHeight = 320;
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+void setField(ScriptObject* self, std::string_view name, Atom value)
+{
+    set(self->toplevel(), self->toAtom(), name, value);
+}
+bool present(Atom value)
+{
+    return !atomIsNullOrUndefined(value);
+}
+Atom module(ScriptObject* self)
+{
+    return field(self, "gameObj");
+}
+double moduleNumber(ScriptObject* self, std::string_view name)
+{
+    Toplevel* t = self->toplevel();
+    return t->core()->atomToNumber(get(t, module(self), name));
+}
+Atom inside(ScriptObject* self)
+{
+    return get(self->toplevel(), field(self, "clip"), "inside");
+}
+double insideX(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    return t->core()->atomToNumber(get(t, inside(self), "x"));
+}
+void moveInside(ScriptObject* self, double x)
+{
+    set(self->toplevel(), inside(self), "x", number(self->toplevel(), x));
+}
+// Clips the frame to the visible stage while it slides; the rectangle
+// starts at OFFSCREEN_LEFT, so x OFFSCREEN_LEFT with it shows the frame
+// where x 0 does without.
+void clipToStage(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
+    const double right = moduleNumber(self, "OFFSCREEN_RIGHT");
+    set(t, inside(self), "scrollRect",
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, kFrameHeight) }));
+}
+void unclip(ScriptObject* self)
+{
+    set(self->toplevel(), inside(self), "scrollRect", kNullAtom);
+}
+bool isClipped(ScriptObject* self)
+{
+    return present(get(self->toplevel(), inside(self), "scrollRect"));
+}
+void listen(ScriptObject* self, Atom target, std::string_view event, std::string_view handler, bool on)
+{
+    Toplevel* t = self->toplevel();
+    if (!present(target))
+        return;
+    call(t, target, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, event), game::method(t, self->toAtom(), handler) });
+}
+Atom layoutX(Toplevel* t, double narrow, double middle, double wide)
+{
+    return call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        { number(t, narrow), number(t, middle), number(t, wide) });
+}
+std::string textOf(Toplevel* t, Atom value)
+{
+    if (atomIsNullOrUndefined(value))
+        return {};
+    return StringUtf8Copy(t->core()->atomToString(value)).c_str();
+}
+
+} // namespace customworker
+
+void NewCustomWorkerScreen_construct(
+    ScriptObject* self, MovieClipObject* p_gameObj, double p_selectedSlot, bool p_isWaiter, MethodEnv* env)
+{
+    using namespace customworker;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = self->toplevel();
+    setField(self, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    setField(self, "selectedSlot", number(t, p_selectedSlot));
+    setField(self, "isWaiter", p_isWaiter ? kTrueAtom : kFalseAtom);
+    call(t, self->toAtom(), "setupScreen");
+}
+
+void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    // 1
+    const Atom clip = construct(t, "newCustomWorkerMC");
+    setField(self, "clip", clip);
+    call(t, get(t, module(self), "gameOverlay"), "addChild", { clip });
+    set(t, clip, "x", number(t, 0));
+    // 2-3: the frame starts a widest screen to the right of its place.
+    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
+    moveInside(self, moduleNumber(self, "maxScreenWidth"));
+    clipToStage(self);
+    moveInside(self, insideX(self) + left);
+    setField(self, "targetX", number(t, left));
+    // 4
+    for (const Button& button : kButtons)
+        listen(self, get(t, clip, button.name), kPress, button.handler, true);
+    set(t, get(t, clip, "start_btn"), "x", layoutX(t, 519, 564, 587));
+    set(t, get(t, clip, "back_btn"), "x", layoutX(t, 46, 1, -16));
+    set(t, get(t, clip, "mute_btn"), "x", layoutX(t, 452, 496, 515));
+    // 5
+    call(t, me, "updateMuteButton");
+    // 6-7
+    const Atom params = construct(t, "Object");
+    set(t, params, "selectedSlot", field(self, "selectedSlot"));
+    set(t, params, "firsttime", kTrueAtom);
+    set(t, params, "firstwaiter", field(self, "isWaiter"));
+    const Atom editor
+        = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
+    setField(self, "editor", editor);
+    call(t, editor, "addToContainer", { number(t, 0) });
+    // 8
+    listen(self, clip, "enterFrame", "updateScreen", true);
+}
+
+void NewCustomWorkerScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    if (!present(field(self, "clip")))
+        return;
+    // 1
+    const Atom editor = field(self, "editor");
+    if (present(editor))
+        call(t, editor, "updateScreen", { kNullAtom });
+    const bool out = field(self, "isAnimatingOut") == kTrueAtom;
+    if (!out && field(self, "isAnimatingIn") != kTrueAtom)
+        return;
+    // 2-3: the gap is measured before this frame's move.
+    const double gap = t->core()->atomToNumber(field(self, "targetX")) - insideX(self);
+    moveInside(self, insideX(self) + gap * 0.5);
+    if (std::fabs(gap) > 1)
+        return;
+    if (out) {
+        if (textOf(t, field(self, "action")) != "continue")
+            return;
+        const Atom game = module(self);
+        if (field(self, "isWaiter") == kTrueAtom)
+            call(t, game, "showUnlockScreen", { kTrueAtom });
+        else
+            call(t, game, "showIntroScreen");
+        call(t, game, "removeNewCustomWorkerScreen");
+        return;
+    }
+    moveInside(self, 0);
+    setField(self, "isAnimatingIn", kFalseAtom);
+    unclip(self);
+}
+
+void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    // 1
+    const Atom editor = field(self, "editor");
+    if (!present(editor))
+        return;
+    // 2
+    const Atom typed = get(t, get(t, get(t, get(t, editor, "clip"), "createpanel"), "name_txt"), "text");
+    Atom name = t->core()->atomToString(typed)->toAtom();
+    if (call(t, editor, "isDefaultName", { name }) == kTrueAtom)
+        name = textAtom(t, "");
+    // 3: spaces are dropped only for the test; the name goes on as typed.
+    const std::string text = textOf(t, name);
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        call(t, editor, "showNameWarning");
+        return;
+    }
+    // 4
+    call(t, get(t, editor, "workerData"), "restoreHat");
+    // 5
+    const Atom game = module(self);
+    const Atom user = get(t, game, "userData");
+    const Atom kind = textAtom(t, "custom");
+    if (get(t, editor, "firstwaiter") == kTrueAtom) {
+        const Atom waiter = get(t, game, "waiterData");
+        const Atom items = call(t, get(t, game, "clothingData"), "getSKUsForInventory",
+            { kind, get(t, waiter, "gender"), kTrueAtom, get(t, waiter, "accd") });
+        call(t, user, "setWaiter", { name, kind, items });
+        call(t, user, "setNewClothingFlags", { kind, kTrueAtom });
+    } else {
+        call(t, user, "createNewSlot", { field(self, "selectedSlot"), name, kind });
+    }
+    // 6
+    setField(self, "action", textAtom(t, "continue"));
+    const Atom clip = field(self, "clip");
+    set(t, clip, "mouseEnabled", kFalseAtom);
+    set(t, clip, "mouseChildren", kFalseAtom);
+    setField(self, "isAnimatingOut", kTrueAtom);
+    call(t, me, "startClosingScreen");
+}
+
+void NewCustomWorkerScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const double left = moduleNumber(self, "OFFSCREEN_LEFT");
+    // A start taken while the frame still slides in finds it clipped and
+    // already shifted; shifting it again would make it jump.
+    if (!isClipped(self)) {
+        clipToStage(self);
+        moveInside(self, insideX(self) + left);
+    }
+    setField(self, "targetX", number(t, -moduleNumber(self, "maxScreenWidth") + left));
+}
+
+void NewCustomWorkerScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const Atom game = module(self);
+    if (!present(game))
+        return;
+    call(t, game, field(self, "isWaiter") == kTrueAtom ? "showNewHireScreen" : "showSlotSelectScreen");
+    call(t, game, "removeNewCustomWorkerScreen");
+}
+
+void NewCustomWorkerScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const Atom sounds = get(t, module(self), "soundManager");
+    const bool muted = get(t, sounds, "isMute") == kTrueAtom;
+    call(t, sounds, muted ? "unmuteSound" : "muteSound");
+    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, self->toAtom(), "updateMuteButton");
+    call(t, sounds, "playSound", { textAtom(t, "buttonclick.wav") });
+}
+
+void NewCustomWorkerScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const bool muted = get(t, get(t, module(self), "soundManager"), "isMute") == kTrueAtom;
+    call(t, get(t, field(self, "clip"), "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+}
+
+void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    using namespace customworker;
+    Toplevel* t = self->toplevel();
+    const Atom clip = field(self, "clip");
+    // 1
+    if (present(clip)) {
+        listen(self, clip, "enterFrame", "updateScreen", false);
+        unclip(self);
+    }
+    // 2
+    const Atom editor = field(self, "editor");
+    if (present(editor)) {
+        call(t, editor, "destroy");
+        setField(self, "editor", kNullAtom);
+    }
+    // 3-4
+    if (present(clip)) {
+        for (const Button& button : kButtons)
+            listen(self, get(t, clip, button.name), kPress, button.handler, false);
+        const Atom parent = get(t, clip, "parent");
+        if (present(parent))
+            call(t, parent, "removeChild", { clip });
+        setField(self, "clip", kNullAtom);
+    }
+    // 5
+    setField(self, "gameObj", kNullAtom);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,124 @@
+// game/workers/tests/CustomWorkerProgramTest.cpp: a custom chef made from
+// the main program: `parlour --input` tapping Play, New on slot 1 and Custom
+// slides the editor in under "CREATE YOUR CHEF!"; Start with the suggested
+// name shows the warning; a typed name then makes the slot and slides out
+// to the intro. The frames are those of a whole repaint.
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace customworkerprogramtest {
+
+// At 1136 x 640 stage (x, y) is at (88 + 2x, 2y): Play, slot 1's New, the
+// worker choice's third place (Custom), then Start (its button drawn left of
+// its place at the screen's right edge).
+constexpr const char* kToTheEditor = "100 tap 568 440\n130 tap 192 312\n165 tap 880 500\n220 tap 1068 600\n";
+
+class CustomWorkerProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::current_path().string() + "/vh-custom-worker-" + std::to_string(getpid());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    ProgramRun play(const std::string& name, int frames, const char* extra)
+    {
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(frames) + " --png-every 10 --seed 1 --data " + m_dir + "/" + name
+                + "-data --game-log --input " + m_dir + "/input.txt --out " + m_dir + "/" + name + " "
+                + extra);
+    }
+    std::string slotBytes(const std::string& data)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+            if (entry.path().filename() == "zumpasdollopiatogo1.sol") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return {};
+    }
+    PngImage frame(const std::string& run, int number)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", number);
+        PngImage image;
+        EXPECT_TRUE(readPng(m_dir + "/" + run + name, image)) << run << name;
+        return image;
+    }
+    uint32_t pixel(const PngImage& image, int x, int y)
+    {
+        const size_t at = (size_t(y) * image.width + x) * image.channels;
+        if (at + 2 >= image.pixels.size())
+            return 0;
+        return uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2];
+    }
+    void sameAsWholeRepaint(int from, int to)
+    {
+        for (int number = from; number <= to; number += 10)
+            EXPECT_EQ(frame("run", number).pixels, frame("whole", number).pixels) << number;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(CustomWorkerProgramTest, StartWithTheSuggestedNameShowsTheWarning)
+{
+    std::ofstream(m_dir + "/input.txt") << kToTheEditor;
+    const ProgramRun run = play("run", 240, "");
+    const ProgramRun whole = play("whole", 240, "--repaint-whole");
+    EXPECT_NE(run.output.find("CREATING YOUR FIRST CHARACTER!"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("CLICKED: body"), std::string::npos) << run.output;
+    for (const char* fault : { "Error", "not written", "Create New Slot" })
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
+    // The create panel's warning strip, shown only after the refused Start.
+    EXPECT_EQ(pixel(frame("run", 210), 690, 146), 0xFFF4DCu);
+    EXPECT_EQ(pixel(frame("run", 240), 690, 146), 0xF06040u);
+    sameAsWholeRepaint(170, 240);
+}
+
+TEST_F(CustomWorkerProgramTest, ATypedNameMakesTheSlotAndGoesToTheIntro)
+{
+    // The name entry closed by Return destroys the native text control
+    // inside its own return handler, which then reads it freed
+    // (docs/waits.md, text/engine/input).
+    GTEST_SKIP() << "waits for the native text control to outlive its return handler";
+    std::ofstream(m_dir + "/input.txt")
+        << kToTheEditor << "230 tap 488 80\n240 text Ada\n250 key Return\n285 tap 1068 600\n";
+    const ProgramRun run = play("run", 340, "");
+    const ProgramRun whole = play("whole", 340, "--repaint-whole");
+    EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    // "Ada" in black where the grey suggestion stood, then the intro.
+    EXPECT_EQ(pixel(frame("run", 280), 690, 146), 0xFFF4DCu);
+    const std::string slot = slotBytes(m_dir + "/run-data");
+    ASSERT_FALSE(slot.empty());
+    EXPECT_NE(slot.find(std::string("\x15playername\x06\x07"
+                                    "Ada",
+                  16)),
+        std::string::npos);
+    EXPECT_NE(slot.find("workerdata"), std::string::npos);
+    EXPECT_NE(slot.find(std::string("\x07hat\x06\x01", 6)), std::string::npos);
+    bool randomHair = false;
+    for (const char* hair : { "altback1", "altfront1", "short02", "messyback2", "messyfront1", "smoothleft",
+             "smoothback2", "wavyleft" })
+        randomHair = randomHair || slot.find(std::string("hair_") + hair) != std::string::npos;
+    EXPECT_TRUE(randomHair);
+    // The intro's panels.
+    EXPECT_EQ(pixel(frame("run", 330), 300, 300), 0xF0E0C8u);
+    sameAsWholeRepaint(170, 340);
+}
+
+} // namespace customworkerprogramtest
