@@ -91,10 +91,6 @@ TEST_F(CustomWorkerProgramTest, StartWithTheSuggestedNameShowsTheWarning)
 
 TEST_F(CustomWorkerProgramTest, ATypedNameMakesTheSlotAndGoesToTheIntro)
 {
-    // The name entry closed by Return destroys the native text control
-    // inside its own return handler, which then reads it freed
-    // (docs/waits.md, text/engine/input).
-    GTEST_SKIP() << "waits for the native text control to outlive its return handler";
     std::ofstream(m_dir + "/input.txt")
         << kToTheEditor << "230 tap 488 80\n240 text Ada\n250 key Return\n285 tap 1068 600\n";
     const ProgramRun run = play("run", 340, "");
