@@ -37,8 +37,8 @@ void takeOff(Toplevel* t, Atom clip)
 
 } // namespace paradeleast
 
-void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom,
-    FunctionObject* p_outroCompleteFunction, MethodEnv* env)
+void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom, FunctionObject* p_outroCompleteFunction, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
@@ -62,10 +62,11 @@ void ParadeScreen_updateScreen(ScriptObject* self, MethodEnv*)
     const Atom lineup = game::get(t, me, "clip");
     if (!paradeleast::isSet(lineup) || game::get(t, me, "didStart") != kTrueAtom)
         return;
-    const double x
-        = paradeleast::numberOf(t, game::get(t, lineup, "x")) + paradeleast::numberOf(t, game::get(t, me, "walkSpeed"));
+    const double x = paradeleast::numberOf(t, game::get(t, lineup, "x"))
+        + paradeleast::numberOf(t, game::get(t, me, "walkSpeed"));
     game::set(t, lineup, "x", game::number(t, x));
-    const double right = paradeleast::numberOf(t, game::get(t, game::get(t, me, "gameObj"), "OFFSCREEN_RIGHT"));
+    const double right
+        = paradeleast::numberOf(t, game::get(t, game::get(t, me, "gameObj"), "OFFSCREEN_RIGHT"));
     if (x <= right)
         return;
     game::set(t, me, "didStart", kFalseAtom);

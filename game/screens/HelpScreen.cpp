@@ -107,10 +107,10 @@ struct Column {
     const char* lastY;
     const char* release;
 };
-constexpr Column kSide = { "tabholder", "scroller_side", "sideTouchPointID", "isDraggingSide", "sideEaseSpeed",
-    "dragSideStartY", "dragSideLastY", "releaseSideArea" };
-constexpr Column kMain = { "mainpanel", "scroller_main", "mainTouchPointID", "isDraggingMain", "mainEaseSpeed",
-    "dragMainStartY", "dragMainLastY", "releaseMainArea" };
+constexpr Column kSide = { "tabholder", "scroller_side", "sideTouchPointID", "isDraggingSide",
+    "sideEaseSpeed", "dragSideStartY", "dragSideLastY", "releaseSideArea" };
+constexpr Column kMain = { "mainpanel", "scroller_main", "mainTouchPointID", "isDraggingMain",
+    "mainEaseSpeed", "dragMainStartY", "dragMainLastY", "releaseMainArea" };
 
 bool isSet(Atom value)
 {
@@ -233,7 +233,8 @@ void fling(ScriptObject* self, const Column& c)
 bool isOtherTouch(ScriptObject* self, const Column& c, Atom e)
 {
     Toplevel* t = self->toplevel();
-    return touch(self) && isSet(e) && numberOf(t, get(t, e, "touchPointID")) != numberField(self, c.touchPoint);
+    return touch(self) && isSet(e)
+        && numberOf(t, get(t, e, "touchPointID")) != numberField(self, c.touchPoint);
 }
 
 // One frame of a column: its fling, else its drag's last place; the
@@ -291,8 +292,8 @@ Atom newPanelVector(Toplevel* t)
 
 } // namespace helpscreen
 
-void HelpScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void HelpScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
@@ -312,7 +313,8 @@ void HelpScreen_construct(
     set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
     set(t, me, "container", p_container ? p_container->toAtom() : kNullAtom);
     set(t, me, "params", p_params);
-    if (helpscreen::isSet(p_params) && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
+    if (helpscreen::isSet(p_params)
+        && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
         set(t, me, "inMenu", t->core()->booleanAtom(get(t, p_params, "inMenu")));
     call(t, me, "setupScreen");
 }
@@ -339,8 +341,9 @@ void HelpScreen_updateScreen(ScriptObject* self, MethodEnv*)
     const Atom y = get(t, helpscreen::part(self, "mainpanel"), "y");
     game::logDebug(t,
         game::join(t,
-            { textAtom(t, "Main Percent: "), number(t, r), textAtom(t, "( Y at "), y, textAtom(t, ", Min/Max: "),
-                number(t, minY), textAtom(t, ", "), helpscreen::field(self, "scrollAreaStart"), textAtom(t, " )") }));
+            { textAtom(t, "Main Percent: "), number(t, r), textAtom(t, "( Y at "), y,
+                textAtom(t, ", Min/Max: "), number(t, minY), textAtom(t, ", "),
+                helpscreen::field(self, "scrollAreaStart"), textAtom(t, " )") }));
 }
 
 void HelpScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -543,7 +546,8 @@ void HelpScreen_clickHelpTab(ScriptObject* self, Atom p_e, MethodEnv*)
     if (!helpscreen::isSet(p_e))
         return;
     const Atom page = get(t, get(t, p_e, "currentTarget"), "whichPage");
-    call(t, get(t, helpscreen::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+    call(
+        t, get(t, helpscreen::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
     call(t, me, "showHelp", { page });
 }
 

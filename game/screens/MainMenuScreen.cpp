@@ -137,7 +137,8 @@ std::string textOf(Toplevel* t, Atom value)
 std::string upper(std::string_view text)
 {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return out;
 }
 
@@ -187,7 +188,8 @@ void hideMarker(Toplevel* t, Atom star)
 bool customersHaveGiftBox(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return call(t, get(t, module(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom }) == kTrueAtom;
+    return call(t, get(t, module(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+        == kTrueAtom;
 }
 
 // A setup method's common form: made with the menu's holder when asked for
@@ -247,7 +249,8 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom inside = get(t, clip, "inside");
     set(t, inside, "x", get(t, game, "maxScreenWidth"));
     set(t, inside, "scrollRect",
-        construct(t, "vexa.geom.Rectangle", { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     set(t, inside, "x", number(t, numberOf(t, get(t, inside, "x")) + left));
     set(t, me, "targetX", number(t, left));
     // 3. The buttons and the tabs, each tab's marker still and blind.
@@ -287,7 +290,8 @@ void MainMenuScreen_setSection(ScriptObject* self, String* p_section, double p_d
         if (name == s || (clothes && name == "stats")) {
             call(t, label, "gotoAndStop", { number(t, 2) });
             mainmenu::hideMarker(t, get(t, label, "newstar"));
-            set(t, mainmenu::part(self, "section_txt"), "text", textAtom(t, clothes ? "CLOTHES" : mainmenu::upper(name)));
+            set(t, mainmenu::part(self, "section_txt"), "text",
+                textAtom(t, clothes ? "CLOTHES" : mainmenu::upper(name)));
         } else {
             call(t, label, "gotoAndStop", { number(t, 1) });
         }
@@ -486,7 +490,8 @@ void MainMenuScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e
     Toplevel* t = self->toplevel();
     if (call(t, self->toAtom(), "canClick") != kTrueAtom)
         return;
-    const std::string name = mainmenu::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
+    const std::string name
+        = mainmenu::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
     const std::string target = name.substr(std::min(name.size(), std::string_view("label_").size()));
     const auto at = std::find(std::begin(mainmenu::kSections), std::end(mainmenu::kSections), target);
     const int index = at == std::end(mainmenu::kSections) ? -1 : int(at - std::begin(mainmenu::kSections));

@@ -137,16 +137,16 @@ void place(ScriptObject* self, const Placement& row)
         [&](const ScriptException& e) {
             game::logError(t,
                 game::join(t,
-                    { textAtom(t, "Error posing the outro worker at "), textAtom(t, row.label), textAtom(t, ": "),
-                        game::errorMessage(t, e) }));
+                    { textAtom(t, "Error posing the outro worker at "), textAtom(t, row.label),
+                        textAtom(t, ": "), game::errorMessage(t, e) }));
         });
     call(t, avatar, "animateModel", { kNullAtom });
 }
 
 } // namespace outroscene
 
-void OutroScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, bool p_replay, FunctionObject* p_completeFunction, MethodEnv* env)
+void OutroScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool p_replay,
+    FunctionObject* p_completeFunction, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
@@ -177,7 +177,8 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     for (const auto& a : outroscene::kAvatars) {
         const Atom avatar = construct(t, "verodIred.models.Worker",
             { game, clip, get(t, game, a.record), number(t, 0), number(t, 0), number(t, 1),
-                a.backwards ? kTrueAtom : kFalseAtom, a.flipped ? kTrueAtom : kFalseAtom, kTrueAtom, kFalseAtom });
+                a.backwards ? kTrueAtom : kFalseAtom, a.flipped ? kTrueAtom : kFalseAtom, kTrueAtom,
+                kFalseAtom });
         set(t, me, a.field, avatar);
         outroscene::show(t, get(t, avatar, "clip"), false);
     }
@@ -197,8 +198,10 @@ void OutroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     if (outroscene::isSet(outroscene::field(self, "overlayClip"))) {
-        set(t, outroscene::overlayChild(self, "skip_btn"), "x", number(t, outroscene::layoutX(t, 518, 564, 587)));
-        set(t, outroscene::overlayChild(self, "mute_btn"), "x", number(t, outroscene::layoutX(t, 452, 496, 515)));
+        set(t, outroscene::overlayChild(self, "skip_btn"), "x",
+            number(t, outroscene::layoutX(t, 518, 564, 587)));
+        set(t, outroscene::overlayChild(self, "mute_btn"), "x",
+            number(t, outroscene::layoutX(t, 452, 496, 515)));
     }
     const Atom clip = outroscene::field(self, "clip");
     if (outroscene::isSet(clip))
@@ -234,7 +237,8 @@ void OutroScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(t, get(t, outroscene::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+    call(
+        t, get(t, outroscene::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
     const Atom clip = outroscene::field(self, "clip");
     if (outroscene::isSet(clip))
         call(t, clip, "gotoAndPlay", { number(t, numberOf(t, get(t, clip, "totalFrames")) - 2) });
@@ -255,7 +259,8 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
         outroscene::listen(self, overlay, "enterFrame", "updateParade", true);
         call(t, me, "cleanupOutroAnimation");
         const Atom parade = construct(t, "verodIred.screens.ParadeScreen",
-            { outroscene::module(self), get(t, overlay, "holder"), kNullAtom, method(t, me, "paradeFinished") });
+            { outroscene::module(self), get(t, overlay, "holder"), kNullAtom,
+                method(t, me, "paradeFinished") });
         set(t, me, "parade", parade);
         call(t, parade, "addToContainer", { number(t, 1) });
         outroscene::show(t, get(t, overlay, "skip_btn"), true);
@@ -290,7 +295,8 @@ void OutroScreen_paradeFinished(ScriptObject* self, MethodEnv*)
     const double right = numberOf(t, get(t, game, "OFFSCREEN_RIGHT"));
     const Atom holder = outroscene::overlayChild(self, "holder");
     set(t, holder, "scrollRect",
-        construct(t, "vexa.geom.Rectangle", { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     set(t, holder, "x", number(t, numberOf(t, get(t, holder, "x")) + left));
     set(t, me, "targetX", number(t, left - numberOf(t, get(t, game, "maxScreenWidth"))));
 }

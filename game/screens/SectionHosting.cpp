@@ -58,7 +58,8 @@ void addSectionToContainer(ScriptObject* self, double direction)
             call(t, clip, "addChild", { cover });
         },
         [&](const ScriptException& e) {
-            logError(t, join(t, { textAtom(t, "Error adding subscreen to container: "), errorMessage(t, e) }));
+            logError(
+                t, join(t, { textAtom(t, "Error adding subscreen to container: "), errorMessage(t, e) }));
         });
 }
 
@@ -75,8 +76,8 @@ void removeSectionFromContainer(ScriptObject* self)
                 call(t, container, "removeChild", { clip });
         },
         [&](const ScriptException& e) {
-            logError(t,
-                join(t, { textAtom(t, "Error removing subscreen from container: "), errorMessage(t, e) }));
+            logError(
+                t, join(t, { textAtom(t, "Error removing subscreen from container: "), errorMessage(t, e) }));
         });
 }
 

@@ -45,7 +45,8 @@ namespace settingsscreen {
 constexpr const char* kPress = "mouseDown";
 
 // The test menu's games by panel: type code and label.
-constexpr std::string_view kMinigames[] = { "slider", "mess", "fashion", "chili", "pitching", "skeeball", "hotshot" };
+constexpr std::string_view kMinigames[]
+    = { "slider", "mess", "fashion", "chili", "pitching", "skeeball", "hotshot" };
 constexpr std::string_view kMinigameNames[] = { "Ravura Rivuze", "Dazuz's Mess", "Devuzez Erivov",
     "Zuza's Vevazuveru", "Divave-Dod!", "Zozevoz Ovoz", "Duvo Dezo" };
 static_assert(std::size(kMinigames) == std::size(kMinigameNames));
@@ -64,13 +65,14 @@ constexpr struct {
     { nullptr, "logo", "clickLogo" },
 };
 
-constexpr const char* kMuteEvents[] = { "soundIsMuted", "soundIsNotMuted", "musicIsMuted", "musicIsNotMuted" };
+constexpr const char* kMuteEvents[]
+    = { "soundIsMuted", "soundIsNotMuted", "musicIsMuted", "musicIsNotMuted" };
 
 constexpr const char* kAnimations[] = { "stand1_", "stand2_", "stand3_", "dance1_", "dance2_", "dance3_" };
 
 // A customer model's part holders, emptied in this order before it goes.
-constexpr const char* kParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe", "fronthand",
-    "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
+constexpr const char* kParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
+    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
 
 // The two customers: name, field, mirrored, place and the loop's suffix.
 constexpr struct {
@@ -158,7 +160,8 @@ void showFrame(Toplevel* t, Atom clip, bool second)
 
 bool qualityIsFull(ScriptObject* self)
 {
-    const std::string quality = textOf(self->toplevel(), get(self->toplevel(), module(self), "defaultQuality"));
+    const std::string quality
+        = textOf(self->toplevel(), get(self->toplevel(), module(self), "defaultQuality"));
     return quality == "medium" || quality == "high";
 }
 
@@ -169,11 +172,12 @@ void openPage(ScriptObject* self, const char* address)
     playClick(self);
     String* url = game::text(t, address);
     if (!game::isWebAddress(url)) {
-        game::logError(t, game::join(t, { textAtom(t, "Not opening a link that is not a web address: "), url->toAtom() }));
+        game::logError(t,
+            game::join(t, { textAtom(t, "Not opening a link that is not a web address: "), url->toAtom() }));
         return;
     }
-    PackageFunctions::navigateToURL(t, game::objectOf(construct(t, "vexa.net.URLRequest", { url->toAtom() })),
-        game::text(t, "_blank"));
+    PackageFunctions::navigateToURL(
+        t, game::objectOf(construct(t, "vexa.net.URLRequest", { url->toAtom() })), game::text(t, "_blank"));
 }
 
 // A removal that fails is reported by the caller's guard.
@@ -184,8 +188,8 @@ void removeFirstChild(Toplevel* t, Atom model, const char* holder)
 
 } // namespace settingsscreen
 
-void SettingsScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void SettingsScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
@@ -210,7 +214,8 @@ void SettingsScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom game = settingsscreen::module(self);
     set(t, me, "clip", construct(t, "settingsScreenMC"));
     for (const auto& b : settingsscreen::kButtons)
-        settingsscreen::listen(self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, true);
+        settingsscreen::listen(
+            self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, true);
     call(t, me, "updateMuteButtons", { kNullAtom });
     for (const char* type : settingsscreen::kMuteEvents)
         settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", true);
@@ -250,7 +255,8 @@ void SettingsScreen_destroy(ScriptObject* self, MethodEnv*)
     call(t, me, "setupMinigameMenu", { kFalseAtom });
     call(t, me, "setupOutroButton", { kFalseAtom });
     for (const auto& b : settingsscreen::kButtons)
-        settingsscreen::listen(self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, false);
+        settingsscreen::listen(
+            self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, false);
     for (const char* type : settingsscreen::kMuteEvents)
         settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", false);
     const Atom parent = get(t, clip, "parent");
@@ -266,7 +272,8 @@ void SettingsScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
     call(t, sounds, settingsscreen::flag(t, sounds, "isMute") ? "unmuteSound" : "muteSound");
-    settingsscreen::showFrame(t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    settingsscreen::showFrame(
+        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
     settingsscreen::playClick(self);
 }
 
@@ -275,7 +282,8 @@ void SettingsScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, Method
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
     call(t, sounds, settingsscreen::flag(t, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
-    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"), settingsscreen::flag(t, sounds, "isMusicMute"));
+    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
+        settingsscreen::flag(t, sounds, "isMusicMute"));
     settingsscreen::playClick(self);
 }
 
@@ -311,14 +319,16 @@ void SettingsScreen_clickOutro(ScriptObject* self, MouseEventObject*, MethodEnv*
     game::logDebug(t, game::text(t, "CLICK OUTRO"));
     set(t, me, "previousMusicTrack", get(t, settingsscreen::sounds(self), "playingWhichTrack"));
     settingsscreen::playClick(self);
-    call(t, settingsscreen::module(self), "showOutroScreen", { kTrueAtom, method(t, me, "finishRewatchingOutro") });
+    call(t, settingsscreen::module(self), "showOutroScreen",
+        { kTrueAtom, method(t, me, "finishRewatchingOutro") });
     call(t, me, "setupCustomers", { kFalseAtom });
 }
 
 void SettingsScreen_openMinigameMenu(ScriptObject* self, MouseEventObject*, bool p_close, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const bool open = !(p_close || settingsscreen::flag(t, settingsscreen::dropdownPart(self, "panel0"), "visible"));
+    const bool open
+        = !(p_close || settingsscreen::flag(t, settingsscreen::dropdownPart(self, "panel0"), "visible"));
     const Atom visible = open ? kTrueAtom : kFalseAtom;
     for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i)
         set(t, settingsscreen::dropdownPart(self, settingsscreen::panelName(i)), "visible", visible);
@@ -354,8 +364,10 @@ void SettingsScreen_updateMuteButtons(ScriptObject* self, EventObject*, MethodEn
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
-    settingsscreen::showFrame(t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
-    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"), settingsscreen::flag(t, sounds, "isMusicMute"));
+    settingsscreen::showFrame(
+        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
+        settingsscreen::flag(t, sounds, "isMusicMute"));
 }
 
 void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
@@ -391,7 +403,9 @@ void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
                 for (const char* holder : settingsscreen::kParts)
                     settingsscreen::removeFirstChild(t, model, holder);
             },
-            [&](const ScriptException&) { game::logError(t, game::text(t, "Error removing parts of customer")); });
+            [&](const ScriptException&) {
+                game::logError(t, game::text(t, "Error removing parts of customer"));
+            });
         game::guarded([&] { settingsscreen::removeFirstChild(t, model, "hair"); });
         game::guarded([&] { settingsscreen::removeFirstChild(t, model, "back_hair"); });
         const Atom parent = get(t, model, "parent");
@@ -407,7 +421,8 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
     const Atom me = self->toAtom();
     if (p_build) {
         // A test of the minigames, never in the pause menu.
-        if (get(t, settingsscreen::module(self), "isCheatMode") != kTrueAtom || get(t, me, "inMenu") == kTrueAtom)
+        if (get(t, settingsscreen::module(self), "isCheatMode") != kTrueAtom
+            || get(t, me, "inMenu") == kTrueAtom)
             return;
         const Atom dropdown = construct(t, "temp_minigame_dropdown");
         set(t, me, "minigameDropdown", dropdown);
@@ -452,13 +467,14 @@ void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv
     const Atom gameData = definition(t, "verodIred.data.GameData");
     bool visible = false;
     if (settingsscreen::isSet(game) && get(t, gameData, "doesGameHaveOutro") == kTrueAtom) {
-        const Atom index
-            = call(t, get(t, game, "customerData"), "getCustomerIndex", { get(t, gameData, "customerForOutro") });
+        const Atom index = call(
+            t, get(t, game, "customerData"), "getCustomerIndex", { get(t, gameData, "customerForOutro") });
         const Atom userData = get(t, game, "userData");
         const double firstDay = numberOf(t, call(t, userData, "getCustomerFirstDay", { index }));
         const Atom manager = get(t, game, "customerManager");
         // Not on the day the outro customer is introduced.
-        const bool introducedToday = settingsscreen::isSet(manager) && settingsscreen::flag(t, manager, "showNewCustomer")
+        const bool introducedToday = settingsscreen::isSet(manager)
+            && settingsscreen::flag(t, manager, "showNewCustomer")
             && numberOf(t, get(t, manager, "showNewCustomerNum")) == numberOf(t, index);
         visible = !introducedToday && firstDay > 0 && firstDay <= numberOf(t, call(t, userData, "getDay"));
     }
@@ -478,7 +494,8 @@ String* SettingsScreen_chooseAnim(ScriptObject* self, MethodEnv*)
 void SettingsScreen_finishRewatchingOutro(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, settingsscreen::sounds(self), "switchMusic", { settingsscreen::field(self, "previousMusicTrack") });
+    call(t, settingsscreen::sounds(self), "switchMusic",
+        { settingsscreen::field(self, "previousMusicTrack") });
     call(t, self->toAtom(), "setupCustomers", { kTrueAtom });
 }
 

@@ -131,11 +131,13 @@ TEST_F(HelpScreenTest, AFlingTakesTheLastMoveCappedAndSlowsToAStopOrABound)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.lastMove);
             set(m_t, pages, "y", number(m_t, c.from));
-            call(m_t, screen, "clickMainArea", { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown") }) });
+            call(m_t, screen, "clickMainArea",
+                { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown") }) });
             call(m_t, screen, "updateScreen");
             EXPECT_EQ(num(screen, "dragMainLastY"), c.from);
             set(m_t, pages, "y", number(m_t, c.from + c.lastMove));
-            call(m_t, screen, "releaseMainArea", { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseUp") }) });
+            call(m_t, screen, "releaseMainArea",
+                { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseUp") }) });
             EXPECT_EQ(num(screen, "mainEaseSpeed"), c.speed);
             // Each frame moves by the speed, then slows it by 0.9, to a
             // stop at 1 or less, or at once on a bound.
@@ -207,7 +209,8 @@ TEST_F(HelpScreenTest, DestroyDuringADragLeavesTheStageWithoutItsListener)
         const Atom screen = make();
         const Atom stage = get(m_t, module(), "stage");
         const bool before = call(m_t, stage, "hasEventListener", { textAtom(m_t, "mouseUp") }) == kTrueAtom;
-        call(m_t, screen, "clickSideArea", { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown") }) });
+        call(m_t, screen, "clickSideArea",
+            { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, "mouseDown") }) });
         EXPECT_EQ(call(m_t, stage, "hasEventListener", { textAtom(m_t, "mouseUp") }), kTrueAtom);
         call(m_t, screen, "destroy");
         EXPECT_EQ(call(m_t, stage, "hasEventListener", { textAtom(m_t, "mouseUp") }) == kTrueAtom, before);

@@ -167,7 +167,8 @@ TEST_F(MainMenuScreenTest, CloseAsksBackResumesOnTheNextFrameAndACloseAfterBackI
         EXPECT_FALSE(visible(part("quit_popup")));
         press(part("back_btn"));
         EXPECT_EQ(txt(menu(), "action"), "back");
-        for (const char* name : { "back_btn", "close_btn", "left_btn", "right_btn", "label_stats", "label_settings" })
+        for (const char* name :
+            { "back_btn", "close_btn", "left_btn", "right_btn", "label_stats", "label_settings" })
             EXPECT_FALSE(visible(part(name))) << name;
         press(part("close_btn"));
         EXPECT_FALSE(visible(part("quit_popup")));

@@ -110,9 +110,9 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
     std::ofstream(dir + "/pause.txt") << kInput;
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data " + dir
-                + "/" + name + " --game-log --input " + dir + "/pause.txt --out " + dir + "/" + name + "-frames"
-                + extra);
+            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data "
+                + dir + "/" + name + " --game-log --input " + dir + "/pause.txt --out " + dir + "/" + name
+                + "-frames" + extra);
     };
     const ProgramRun run = play("run", (" --wav " + dir + "/out.wav").c_str());
     ASSERT_EQ(run.status, 0) << run.output;
@@ -129,8 +129,8 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
             visited.push_back(line.substr(at + 21));
         slidIn += line.find("DONE ANIMATING IN") != std::string::npos;
     }
-    const std::vector<std::string> expected = { "stats", "stickers", "cookbook", "customers", "help", "settings",
-        "stats", "settings", "help", "settings", "stats" };
+    const std::vector<std::string> expected = { "stats", "stickers", "cookbook", "customers", "help",
+        "settings", "stats", "settings", "help", "settings", "stats" };
     EXPECT_EQ(visited, expected) << run.output;
     EXPECT_EQ(slidIn, 2);
 

@@ -38,7 +38,8 @@ protected:
     Atom sounds() { return get(m_t, module(), "soundManager"); }
     void press(Atom button, const char* type = "mouseDown")
     {
-        call(m_t, button, "dispatchEvent", { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, type) }) });
+        call(m_t, button, "dispatchEvent",
+            { construct(m_t, "vexa.events.MouseEvent", { textAtom(m_t, type) }) });
     }
     Atom customerIndex(const char* name)
     {
@@ -54,7 +55,8 @@ TEST_F(SettingsScreenTest, TheQualitySwitchShowsAndStoresTheStageQuality)
             const char* quality;
             double frame;
             const char* stored;
-        } cases[] = { { "high", 1, "low" }, { "medium", 1, "low" }, { "low", 2, "medium" }, { "best", 2, "medium" } };
+        } cases[] = { { "high", 1, "low" }, { "medium", 1, "low" }, { "low", 2, "medium" },
+            { "best", 2, "medium" } };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.quality);
             set(m_t, module(), "defaultQuality", textAtom(m_t, c.quality));
@@ -111,12 +113,15 @@ TEST_F(SettingsScreenTest, TheOutroReplayShowsFromTheOutroCustomersFirstDayOn)
             { 12, 20, false, false, true },
         };
         if (atomIsNullOrUndefined(get(m_t, module(), "customerManager")))
-            set(m_t, module(), "customerManager", construct(m_t, "verodIred.managers.CustomerManager", { module() }));
+            set(m_t, module(), "customerManager",
+                construct(m_t, "verodIred.managers.CustomerManager", { module() }));
         const Atom manager = get(m_t, module(), "customerManager");
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.firstDay << " on day " << c.day << (c.introducedToday ? " new" : "")
-                                            << (c.ios ? " device" : " desktop"));
-            game::setCell(m_t, game::listOf(get(m_t, user, "customerFirstVisit")), outro, number(m_t, c.firstDay));
+            SCOPED_TRACE(testing::Message()
+                << c.firstDay << " on day " << c.day << (c.introducedToday ? " new" : "")
+                << (c.ios ? " device" : " desktop"));
+            game::setCell(
+                m_t, game::listOf(get(m_t, user, "customerFirstVisit")), outro, number(m_t, c.firstDay));
             set(m_t, user, "currentDay", number(m_t, c.day));
             set(m_t, manager, "showNewCustomer", c.introducedToday ? kTrueAtom : kFalseAtom);
             set(m_t, manager, "showNewCustomerNum", number(m_t, c.introducedToday ? outro : 0));
@@ -137,7 +142,8 @@ TEST_F(SettingsScreenTest, TheMinigameMenuIsOnlyForCheatModeOutsideThePauseMenu)
     EXPECT_EQ(inMovie([&] {
         const struct {
             bool cheat, inMenu, made;
-        } cases[] = { { false, false, false }, { true, true, false }, { false, true, false }, { true, false, true } };
+        } cases[] = { { false, false, false }, { true, true, false }, { false, true, false },
+            { true, false, true } };
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << (c.cheat ? "cheat " : "") << (c.inMenu ? "menu" : "panel"));
             set(m_t, module(), "isCheatMode", c.cheat ? kTrueAtom : kFalseAtom);
