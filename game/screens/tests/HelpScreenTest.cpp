@@ -219,6 +219,38 @@ TEST_F(HelpScreenTest, DestroyDuringADragLeavesTheStageWithoutItsListener)
         "");
 }
 
+TEST_F(HelpScreenTest, AnotherFingersReleaseIsNotTheDragsOwn)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom screen = make(true);
+        const auto touch = [&](const char* type, int finger) {
+            return construct(m_t, "vexa.events.TouchEvent",
+                { textAtom(m_t, type), kTrueAtom, kFalseAtom, number(m_t, finger) });
+        };
+        const Atom stage = get(m_t, module(), "stage");
+        call(m_t, screen, "clickMainArea", { touch("touchBegin", 3) });
+        call(m_t, screen, "clickSideArea", { touch("touchBegin", 4) });
+        EXPECT_EQ(num(screen, "mainTouchPointID"), 3);
+        EXPECT_EQ(num(screen, "sideTouchPointID"), 4);
+        // The page column keeps its drag; the tab column clears its flag but
+        // still waits for its own finger.
+        call(m_t, stage, "dispatchEvent", { touch("touchEnd", 7) });
+        EXPECT_EQ(get(m_t, screen, "isDraggingMain"), kTrueAtom);
+        EXPECT_EQ(get(m_t, screen, "isDraggingSide"), kFalseAtom);
+        EXPECT_EQ(num(screen, "mainTouchPointID"), 3);
+        EXPECT_EQ(num(screen, "sideTouchPointID"), 4);
+        call(m_t, stage, "dispatchEvent", { touch("touchEnd", 3) });
+        EXPECT_EQ(get(m_t, screen, "isDraggingMain"), kFalseAtom);
+        EXPECT_EQ(num(screen, "mainTouchPointID"), -1);
+        EXPECT_EQ(num(screen, "sideTouchPointID"), 4);
+        call(m_t, stage, "dispatchEvent", { touch("touchEnd", 4) });
+        EXPECT_EQ(num(screen, "sideTouchPointID"), -1);
+        EXPECT_EQ(call(m_t, stage, "hasEventListener", { textAtom(m_t, "touchEnd") }), kFalseAtom);
+        call(m_t, screen, "destroy");
+    }),
+        "");
+}
+
 } // namespace helptest
 
 } // namespace tvmplus::gametest

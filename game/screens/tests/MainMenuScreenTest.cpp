@@ -230,6 +230,30 @@ TEST_F(MainMenuScreenTest, ButtonsAndTabsArePlacedForTheVisibleWidth)
         "");
 }
 
+TEST_F(MainMenuScreenTest, ABadgeEarnedOutsideTheCustomersSectionLightsItsMarker)
+{
+    EXPECT_EQ(inMovie([&] {
+        open();
+        const Atom star = get(m_t, part("label_customers"), "newstar");
+        const Atom studio = get(m_t, get(m_t, module(), "apiHelper"), "api");
+        const bool giftBox
+            = call(m_t, get(m_t, module(), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+            == kTrueAtom;
+        EXPECT_EQ(get(m_t, star, "visible") == kTrueAtom, giftBox);
+        pressTab("customers");
+        EXPECT_EQ(get(m_t, star, "visible"), kFalseAtom);
+        call(m_t, studio, "broadcastEvent", { textAtom(m_t, "earnedSticker") });
+        EXPECT_EQ(get(m_t, star, "visible"), kFalseAtom);
+        pressTab("stats");
+        call(m_t, studio, "broadcastEvent", { textAtom(m_t, "earnedSticker") });
+        EXPECT_EQ(get(m_t, star, "visible") == kTrueAtom, giftBox);
+        if (giftBox) {
+            EXPECT_EQ(num(star, "currentFrame"), 4);
+        }
+    }),
+        "");
+}
+
 } // namespace mainmenutest
 
 } // namespace tvmplus::gametest
