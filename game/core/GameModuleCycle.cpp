@@ -42,6 +42,7 @@ void GameModule_showMenuScreen(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     modulecycle::Slots slots(self);
     set(t, get(t, self->toAtom(), "gameStage"), "visible", kFalseAtom);
+    set(t, self->toAtom(), "isShowingMenu", kTrueAtom);
     slots.setWasPaused(slots.isPaused());
     slots.setIsPaused(true);
     if (!slots.mainMenuScreen())
@@ -58,6 +59,7 @@ void GameModule_removeMenuScreen(MovieClipObject* self, bool p_tellHUD, MethodEn
     s.tryCatch([&] {
         modulecycle::Slots slots(self);
         set(t, get(t, me, "gameStage"), "visible", kTrueAtom);
+        set(t, me, "isShowingMenu", kFalseAtom);
         slots.setIsPaused(slots.wasPaused());
         if (ScriptObject* menu = slots.mainMenuScreen()) {
             call(t, menu->toAtom(), "destroy");

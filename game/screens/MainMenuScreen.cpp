@@ -1,0 +1,583 @@
+// game/screens/MainMenuScreen.cpp: the pause menu. It covers the paused
+// day, slides its content in once, and shows one section at a time in its
+// content holder; the help section alone outlives a switch, so that a
+// return finds its page. Back and Close take effect on the next frame,
+// when the game module takes the menu down.
+#include "gen/game/MainMenuScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
+#include "game/screens/ScreenGuards.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::definition;
+using game::get;
+using game::method;
+using game::number;
+using game::numberOf;
+using game::set;
+using game::textAtom;
+
+namespace mainmenu {
+
+constexpr const char* kPress = "mouseDown";
+
+// The navigation order of the tabs and arrows.
+constexpr std::string_view kSections[] = { "stats", "stickers", "cookbook", "customers", "help", "settings" };
+
+// The hosted screens in the order setSection visits them, with the builder
+// that makes or ends each.
+struct Hosted {
+    const char* name;
+    const char* cls;
+    const char* builder;
+};
+constexpr Hosted kHosted[] = {
+    { "charactereditor", "verodIred.screens.CharacterEditorScreen", "setupCharacterEditor" },
+    { "stats", "verodIred.screens.StatScreen", "setupStats" },
+    { "stickers", "verodIred.screens.StickerScreen", "setupStickers" },
+    { "cookbook", "verodIred.screens.CookbookScreen", "setupCookbook" },
+    { "customers", "verodIred.screens.CustomerScreen", "setupCustomers" },
+    { "help", "verodIred.screens.HelpScreen", "setupHelp" },
+    { "settings", "verodIred.screens.SettingsScreen", "setupSettings" },
+};
+
+// The buttons and tabs placed for the visible width (narrowest, middle,
+// widest).
+constexpr struct {
+    const char* name;
+    double narrow, middle, wide;
+} kLayout[] = {
+    { "left_btn", -39, -84, -107 },
+    { "right_btn", 519, 564, 587 },
+    { "back_btn", 519, 564, 587 },
+    { "label_stats", 87, 53, 39 },
+    { "label_stickers", 128, 107, 92 },
+    { "label_cookbook", 169, 158, 148 },
+    { "label_customers", 284, 295, 305 },
+    { "label_help", 325, 348, 360 },
+    { "label_settings", 366, 400, 414 },
+};
+
+// The buttons that press into a handler, in the order they are listened to.
+constexpr struct {
+    const char* button;
+    const char* handler;
+} kButtons[] = {
+    { "back_btn", "clickBack" },
+    { "close_btn", "clickQuit" },
+    { "left_btn", "clickLeftButton" },
+    { "right_btn", "clickRightButton" },
+};
+
+// The facade's events and their listeners.
+constexpr struct {
+    const char* type;
+    const char* handler;
+} kBus[] = {
+    { "clickCookbookChange", "clickCookbookChange" },
+    { "clickClothes", "clickSwitchToClothes" },
+    { "clickStats", "clickSwitchToStats" },
+    { "screenResized", "updateLayout" },
+};
+
+bool isSet(Atom value)
+{
+    return !atomIsNullOrUndefined(value);
+}
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+
+Atom module(ScriptObject* self)
+{
+    return field(self, "gameObj");
+}
+
+Atom part(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "clip"), name);
+}
+
+Atom tab(ScriptObject* self, std::string_view section)
+{
+    return part(self, std::string("label_") + std::string(section));
+}
+
+std::string textOf(Toplevel* t, Atom value)
+{
+    if (!isSet(value))
+        return {};
+    const StringUtf8Copy copy(t->core()->atomToString(value));
+    return std::string(copy.c_str(), size_t(copy.length()));
+}
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return out;
+}
+
+void playSound(ScriptObject* self, std::string_view name)
+{
+    Toplevel* t = self->toplevel();
+    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
+}
+
+void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
+{
+    Toplevel* t = self->toplevel();
+    call(t, target, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, type), method(t, self->toAtom(), handler) });
+}
+
+// The position of the shown section in the navigation order: the clothes
+// section stands at the statistics' place; "none" is before the first.
+int position(std::string_view section)
+{
+    const auto at = std::find(std::begin(kSections), std::end(kSections), section);
+    if (at != std::end(kSections))
+        return int(at - std::begin(kSections));
+    return section == "charactereditor" ? 0 : -1;
+}
+
+std::string section(ScriptObject* self)
+{
+    return textOf(self->toplevel(), field(self, "section"));
+}
+
+// A marker that flags something new in its section, played from its frame.
+void lightMarker(ScriptObject* self, std::string_view section, double frame)
+{
+    Toplevel* t = self->toplevel();
+    const Atom star = get(t, tab(self, section), "newstar");
+    call(t, star, "gotoAndPlay", { number(t, frame) });
+    set(t, star, "visible", kTrueAtom);
+}
+
+void hideMarker(Toplevel* t, Atom star)
+{
+    call(t, star, "stop");
+    set(t, star, "visible", kFalseAtom);
+}
+
+bool customersHaveGiftBox(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    return call(t, get(t, module(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+        == kTrueAtom;
+}
+
+// A setup method's common form: made with the menu's holder when asked for
+// and missing, ended and forgotten when asked away.
+void host(ScriptObject* self, const Hosted& screen, bool on)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom current = get(t, me, screen.name);
+    if (on && !isSet(current)) {
+        const Atom params = construct(t, "Object");
+        set(t, params, "inMenu", kTrueAtom);
+        set(t, me, screen.name, construct(t, screen.cls, { module(self), part(self, "inside"), params }));
+    } else if (!on && isSet(current)) {
+        call(t, current, "destroy");
+        set(t, me, screen.name, kNullAtom);
+    }
+}
+
+const Hosted& hosted(std::string_view name)
+{
+    for (const Hosted& screen : kHosted)
+        if (name == screen.name)
+            return screen;
+    return kHosted[0];
+}
+
+} // namespace mainmenu
+
+void MainMenuScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    set(t, me, "isAnimatingIn", kTrueAtom);
+    set(t, me, "action", textAtom(t, "none"));
+    set(t, me, "section", textAtom(t, "none"));
+    set(t, me, "sections", game::texts(t, mainmenu::kSections)->toAtom());
+    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, me, "setupScreen");
+}
+
+void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom game = mainmenu::module(self);
+    // 1. The art over the day.
+    const Atom clip = construct(t, "mainMenuMC");
+    set(t, me, "clip", clip);
+    call(t, get(t, game, "gameOverlay"), "addChild", { clip });
+    set(t, clip, "x", number(t, 0));
+    // 2. The content one slide distance to the right of its place, seen
+    // through a window on the visible screen.
+    const double left = numberOf(t, get(t, game, "OFFSCREEN_LEFT"));
+    const double right = numberOf(t, get(t, game, "OFFSCREEN_RIGHT"));
+    const Atom inside = get(t, clip, "inside");
+    set(t, inside, "x", get(t, game, "maxScreenWidth"));
+    set(t, inside, "scrollRect",
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+    set(t, inside, "x", number(t, numberOf(t, get(t, inside, "x")) + left));
+    set(t, me, "targetX", number(t, left));
+    // 3. The buttons and the tabs, each tab's marker still and blind.
+    for (const auto& b : mainmenu::kButtons)
+        mainmenu::listen(self, get(t, clip, b.button), mainmenu::kPress, b.handler, true);
+    for (std::string_view name : mainmenu::kSections) {
+        const Atom label = mainmenu::tab(self, name);
+        mainmenu::listen(self, label, mainmenu::kPress, "clickSectionButton", true);
+        const Atom star = get(t, label, "newstar");
+        mainmenu::hideMarker(t, star);
+        set(t, star, "mouseEnabled", kFalseAtom);
+        set(t, star, "mouseChildren", kFalseAtom);
+    }
+    // 4. and 5. The frames, the facade's events and the studio's.
+    mainmenu::listen(self, clip, "enterFrame", "updateScreen", true);
+    const Atom facade = get(t, game, "apiHelper");
+    for (const auto& e : mainmenu::kBus)
+        mainmenu::listen(self, facade, e.type, e.handler, true);
+    mainmenu::listen(self, get(t, facade, "api"), "earnedSticker", "onEarnedSticker", true);
+    // 6. The menu always opens on statistics, in place.
+    call(t, me, "updateLayout", { kNullAtom });
+    call(t, me, "checkForAdjustingIcons");
+    call(t, me, "setupQuitPopup", { kTrueAtom });
+    call(t, me, "setSection", { textAtom(t, "stats"), number(t, 0) });
+}
+
+void MainMenuScreen_setSection(ScriptObject* self, String* p_section, double p_direction, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const std::string s = mainmenu::textOf(t, p_section ? p_section->toAtom() : kNullAtom);
+    if (s == mainmenu::section(self))
+        return;
+    const bool clothes = s == "charactereditor";
+    for (std::string_view name : mainmenu::kSections) {
+        const Atom label = mainmenu::tab(self, name);
+        if (name == s || (clothes && name == "stats")) {
+            call(t, label, "gotoAndStop", { number(t, 2) });
+            mainmenu::hideMarker(t, get(t, label, "newstar"));
+            set(t, mainmenu::part(self, "section_txt"), "text",
+                textAtom(t, clothes ? "CLOTHES" : mainmenu::upper(name)));
+        } else {
+            call(t, label, "gotoAndStop", { number(t, 1) });
+        }
+    }
+    set(t, me, "section", textAtom(t, s));
+    const Atom direction = number(t, p_direction);
+    for (const mainmenu::Hosted& screen : mainmenu::kHosted) {
+        if (s == screen.name) {
+            call(t, me, screen.builder, { kTrueAtom });
+            const Atom shown = get(t, me, screen.name);
+            if (std::string_view(screen.name) == "customers")
+                call(t, shown, "addToContainer", { direction, kFalseAtom });
+            else
+                call(t, shown, "addToContainer", { direction });
+            continue;
+        }
+        const Atom other = get(t, me, screen.name);
+        if (!mainmenu::isSet(other))
+            continue;
+        call(t, other, "removeFromContainer");
+        // Help stays made, out of view, with its page.
+        call(t, me, screen.builder, { std::string_view(screen.name) == "help" ? kTrueAtom : kFalseAtom });
+    }
+    game::logDebug(t, game::join(t, { textAtom(t, "Switched to section: "), textAtom(t, s) }));
+}
+
+void MainMenuScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const std::string shownName = mainmenu::section(self);
+    for (const mainmenu::Hosted& screen : mainmenu::kHosted) {
+        if (shownName != screen.name)
+            continue;
+        const Atom shown = get(t, me, screen.name);
+        if (!mainmenu::isSet(shown))
+            break;
+        if (std::string_view(screen.name) == "charactereditor")
+            call(t, shown, "updateScreen", { kNullAtom });
+        else
+            call(t, shown, "updateScreen");
+        break;
+    }
+    if (get(t, me, "isAnimatingIn") == kTrueAtom) {
+        const Atom inside = mainmenu::part(self, "inside");
+        const double x = numberOf(t, get(t, inside, "x"));
+        const double d = numberOf(t, get(t, me, "targetX")) - x;
+        set(t, inside, "x", number(t, x + d * 0.5));
+        if (std::fabs(d) <= 1) {
+            set(t, inside, "x", number(t, 0));
+            set(t, me, "isAnimatingIn", kFalseAtom);
+            set(t, inside, "scrollRect", kNullAtom);
+            game::logDebug(t, game::text(t, "DONE ANIMATING IN"));
+        }
+    }
+    if (mainmenu::textOf(t, get(t, me, "action")) != "none")
+        call(t, me, "closeMainMenuScreen");
+}
+
+void MainMenuScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
+    for (const auto& row : mainmenu::kLayout)
+        set(t, mainmenu::part(self, row.name), "x",
+            call(t, coords, "getX", { number(t, row.narrow), number(t, row.middle), number(t, row.wide) }));
+}
+
+// The sticker quests' tally is passed over while it is not written.
+void MainMenuScreen_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* t = self->toplevel();
+    const Atom game = mainmenu::module(self);
+    if (mainmenu::customersHaveGiftBox(self))
+        mainmenu::lightMarker(self, "customers", 4);
+    if (call(t, get(t, game, "userData"), "hasNewSpecials") == kTrueAtom)
+        mainmenu::lightMarker(self, "cookbook", 3);
+    if (game::callWhenWritten(s, get(t, game, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
+        mainmenu::lightMarker(self, "stickers", 2);
+}
+
+// A badge earned under the customers section is seen there already.
+void MainMenuScreen_onEarnedSticker(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    if (!mainmenu::isSet(mainmenu::module(self)) || !mainmenu::isSet(mainmenu::field(self, "clip")))
+        return;
+    if (mainmenu::section(self) == "customers" || !mainmenu::customersHaveGiftBox(self))
+        return;
+    mainmenu::lightMarker(self, "customers", 4);
+}
+
+void MainMenuScreen_setupQuitPopup(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom popup = mainmenu::part(self, "quit_popup");
+    if (p_on)
+        set(t, popup, "visible", kFalseAtom);
+    mainmenu::listen(self, get(t, popup, "yes_btn"), mainmenu::kPress, "clickQuitYes", p_on);
+    mainmenu::listen(self, get(t, popup, "no_btn"), mainmenu::kPress, "clickQuitNo", p_on);
+}
+
+void MainMenuScreen_setupStats(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("stats"), p_on);
+}
+void MainMenuScreen_setupCharacterEditor(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("charactereditor"), p_on);
+}
+void MainMenuScreen_setupStickers(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("stickers"), p_on);
+}
+void MainMenuScreen_setupCookbook(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("cookbook"), p_on);
+}
+void MainMenuScreen_setupCustomers(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("customers"), p_on);
+}
+void MainMenuScreen_setupHelp(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("help"), p_on);
+}
+void MainMenuScreen_setupSettings(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    mainmenu::host(self, mainmenu::hosted("settings"), p_on);
+}
+
+void MainMenuScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (call(t, me, "canClick") != kTrueAtom || mainmenu::textOf(t, get(t, me, "action")) != "none")
+        return;
+    call(t, me, "hideButtons");
+    set(t, me, "action", textAtom(t, "back"));
+    mainmenu::playSound(self, "buttonclick.wav");
+}
+
+void MainMenuScreen_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (call(t, me, "canClick") != kTrueAtom || mainmenu::textOf(t, get(t, me, "action")) != "none")
+        return;
+    mainmenu::playSound(self, "talkbubble.wav");
+    set(t, mainmenu::part(self, "quit_popup"), "visible", kTrueAtom);
+}
+
+// The popup stays up until the menu goes on the next frame.
+void MainMenuScreen_clickQuitYes(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    mainmenu::playSound(self, "buttonclick.wav");
+    call(t, self->toAtom(), "hideButtons");
+    set(t, self->toAtom(), "action", textAtom(t, "quit"));
+}
+
+void MainMenuScreen_clickQuitNo(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    mainmenu::playSound(self, "buttonclick.wav");
+    set(self->toplevel(), mainmenu::part(self, "quit_popup"), "visible", kFalseAtom);
+}
+
+void MainMenuScreen_clickLeftButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+        return;
+    const std::string shown = mainmenu::section(self);
+    int prev = shown == "charactereditor" ? -1 : mainmenu::position(shown) - 1;
+    if (prev < 0)
+        prev = int(std::size(mainmenu::kSections)) - 1;
+    call(t, self->toAtom(), "setSection", { textAtom(t, mainmenu::kSections[size_t(prev)]), number(t, -1) });
+    mainmenu::playSound(self, "buttonclick.wav");
+}
+
+void MainMenuScreen_clickRightButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+        return;
+    const std::string shown = mainmenu::section(self);
+    int next = shown == "charactereditor" ? 1 : mainmenu::position(shown) + 1;
+    if (next >= int(std::size(mainmenu::kSections)))
+        next = 0;
+    call(t, self->toAtom(), "setSection", { textAtom(t, mainmenu::kSections[size_t(next)]), number(t, 1) });
+    mainmenu::playSound(self, "buttonclick.wav");
+}
+
+void MainMenuScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+        return;
+    const std::string name
+        = mainmenu::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
+    const std::string target = name.substr(std::min(name.size(), std::string_view("label_").size()));
+    const auto at = std::find(std::begin(mainmenu::kSections), std::end(mainmenu::kSections), target);
+    const int index = at == std::end(mainmenu::kSections) ? -1 : int(at - std::begin(mainmenu::kSections));
+    const int direction = index < mainmenu::position(mainmenu::section(self)) ? -1 : 1;
+    call(t, self->toAtom(), "setSection", { textAtom(t, target), number(t, direction) });
+    mainmenu::playSound(self, "buttonclick.wav");
+}
+
+void MainMenuScreen_clickSwitchToClothes(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "setSection", { textAtom(t, "charactereditor"), number(t, -1) });
+}
+
+void MainMenuScreen_clickSwitchToStats(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "setSection", { textAtom(t, "stats"), number(t, 1) });
+}
+
+// The statistics' change-special button opens the cookbook on the special.
+void MainMenuScreen_clickCookbookChange(ScriptObject* self, Atom, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "setSection", { textAtom(t, "cookbook"), number(t, 1) });
+    mainmenu::playSound(self, "buttonclick.wav");
+    const Atom cookbook = mainmenu::field(self, "cookbook");
+    if (mainmenu::isSet(cookbook))
+        call(t, cookbook, "clickChangeFromInfoPanel");
+}
+
+bool MainMenuScreen_canClick(ScriptObject*, MethodEnv*)
+{
+    return true;
+}
+
+void MainMenuScreen_hideButtons(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    for (const char* name : { "back_btn", "close_btn", "left_btn", "right_btn" })
+        set(t, mainmenu::part(self, name), "visible", kFalseAtom);
+    for (std::string_view name : mainmenu::kSections)
+        set(t, mainmenu::tab(self, name), "visible", kFalseAtom);
+}
+
+void MainMenuScreen_closeMainMenuScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const std::string action = mainmenu::textOf(t, mainmenu::field(self, "action"));
+    const Atom game = mainmenu::module(self);
+    if (action == "quit")
+        call(t, game, "quitToTitle");
+    else if (action == "back")
+        call(t, game, "removeMenuScreen", { kTrueAtom });
+}
+
+void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = mainmenu::field(self, "clip");
+    if (!mainmenu::isSet(clip))
+        return;
+    call(t, me, "setupQuitPopup", { kFalseAtom });
+    // The kept help screen goes here too.
+    for (const char* builder : { "setupStats", "setupCharacterEditor", "setupStickers", "setupCookbook",
+             "setupCustomers", "setupHelp", "setupSettings" })
+        call(t, me, builder, { kFalseAtom });
+    set(t, get(t, clip, "inside"), "scrollRect", kNullAtom);
+    for (const auto& b : mainmenu::kButtons)
+        mainmenu::listen(self, get(t, clip, b.button), mainmenu::kPress, b.handler, false);
+    for (std::string_view name : mainmenu::kSections)
+        mainmenu::listen(self, mainmenu::tab(self, name), mainmenu::kPress, "clickSectionButton", false);
+    mainmenu::listen(self, clip, "enterFrame", "updateScreen", false);
+    const Atom game = mainmenu::module(self);
+    if (mainmenu::isSet(game)) {
+        const Atom facade = get(t, game, "apiHelper");
+        for (const auto& e : mainmenu::kBus)
+            mainmenu::listen(self, facade, e.type, e.handler, false);
+        mainmenu::listen(self, get(t, facade, "api"), "earnedSticker", "onEarnedSticker", false);
+    }
+    const Atom parent = get(t, clip, "parent");
+    if (mainmenu::isSet(parent))
+        call(t, parent, "removeChild", { clip });
+    set(t, me, "clip", kNullAtom);
+    set(t, me, "gameObj", kNullAtom);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,409 @@
+// game/screens/OutroScreen.cpp: the closing cut-scene. The player's avatar
+// (mirrored and from the back) and the waiter are put into its panels at
+// fixed frames; at the end a first showing hands over to the customer
+// parade in the same frame, which slides off to the left before the unlock
+// screen, while a replay from the settings gives control back at once.
+#include "gen/game/OutroScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/screens/ScreenGuards.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::definition;
+using game::get;
+using game::method;
+using game::number;
+using game::numberOf;
+using game::set;
+using game::textAtom;
+
+namespace outroscene {
+
+constexpr const char* kPress = "mouseDown";
+
+struct Placement {
+    double frame;
+    const char* avatar;
+    const char* panel;
+    const char* holder;
+    double scaleX, scaleY, x, y;
+    const char* label;
+};
+// Every row of a frame is applied, in order.
+constexpr Placement kPlacements[] = {
+    { 106, "workerFlipped", "frame1", "holder", -0.788, 0.788, 281.05, 75.7, "outro1" },
+    { 106, "server", "frame1", "serverholder", -0.81, 0.81, 189, 125, "outro6" },
+    { 210, "workerTurned", "frame2", "holder", 1.513, 1.513, 10, 117, "outro2" },
+    { 300, "workerFlipped", "frame3", "holder", -1.048, 1.048, 278, 70, "outro3" },
+    { 480, "workerFlipped", "frame5", "holder", -1.048, 1.048, 310.05, 70.35, "outro4" },
+    { 570, "workerFlipped", "frame6", "holder", -1.465, 1.465, 459.05, 22.75, "outro5" },
+};
+
+// The avatars: field, the record they draw, backwards, flipped.
+constexpr struct {
+    const char* field;
+    const char* record;
+    bool backwards, flipped;
+} kAvatars[] = {
+    { "workerFlipped", "workerData", false, true },
+    { "workerTurned", "workerData", true, false },
+    { "server", "waiterData", false, true },
+};
+
+bool isSet(Atom value)
+{
+    return !atomIsNullOrUndefined(value);
+}
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+
+Atom module(ScriptObject* self)
+{
+    return field(self, "gameObj");
+}
+
+Atom overlayChild(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "overlayClip"), name);
+}
+
+void show(Toplevel* t, Atom clip, bool visible)
+{
+    set(t, clip, "visible", visible ? kTrueAtom : kFalseAtom);
+}
+
+double layoutX(Toplevel* t, double narrow, double middle, double wide)
+{
+    return numberOf(t,
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+            { number(t, narrow), number(t, middle), number(t, wide) }));
+}
+
+void switchMusic(ScriptObject* self, std::string_view track)
+{
+    Toplevel* t = self->toplevel();
+    call(t, get(t, module(self), "soundManager"), "switchMusic", { textAtom(t, track) });
+}
+
+void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
+{
+    Toplevel* t = self->toplevel();
+    call(t, target, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, type), method(t, self->toAtom(), handler) });
+}
+
+void placeTimeline(Toplevel* t, Atom clip)
+{
+    const double scale = layoutX(t, 844, 1000, 1000) / 1000;
+    set(t, clip, "scaleX", number(t, scale));
+    set(t, clip, "scaleY", number(t, scale));
+    set(t, clip, "x", number(t, 240));
+    set(t, clip, "y", number(t, 160));
+}
+
+// The avatar into the panel's holder, in the panel's still pose.
+void place(ScriptObject* self, const Placement& row)
+{
+    Toplevel* t = self->toplevel();
+    const Atom avatar = field(self, row.avatar);
+    if (!isSet(avatar))
+        return;
+    const Atom model = get(t, avatar, "clip");
+    call(t, get(t, get(t, field(self, "clip"), row.panel), row.holder), "addChild", { model });
+    show(t, model, true);
+    set(t, model, "scaleX", number(t, row.scaleX));
+    set(t, model, "scaleY", number(t, row.scaleY));
+    set(t, model, "x", number(t, row.x));
+    set(t, model, "y", number(t, row.y));
+    // A model without the pose is missing art: logged, and the scene goes on.
+    game::guarded([&] { call(t, model, "gotoAndStop", { textAtom(t, row.label) }); },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(t,
+                    { textAtom(t, "Error posing the outro worker at "), textAtom(t, row.label),
+                        textAtom(t, ": "), game::errorMessage(t, e) }));
+        });
+    call(t, avatar, "animateModel", { kNullAtom });
+}
+
+} // namespace outroscene
+
+void OutroScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool p_replay,
+    FunctionObject* p_completeFunction, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::logDebug(t, game::text(t, "Outro!"));
+    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, "replay", p_replay ? kTrueAtom : kFalseAtom);
+    set(t, me, "completeFunction", p_completeFunction ? p_completeFunction->toAtom() : kNullAtom);
+    call(t, me, "setupScreen");
+}
+
+void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom game = outroscene::module(self);
+    // 1. and 2. The frame over the game, the timeline in its holder.
+    const Atom overlay = construct(t, "intro_overlay");
+    set(t, overlay, "x", number(t, 0));
+    set(t, overlay, "y", number(t, 0));
+    set(t, me, "overlayClip", overlay);
+    call(t, get(t, game, "gameOverlay"), "addChild", { overlay });
+    const Atom clip = construct(t, "outro_holder");
+    set(t, me, "clip", clip);
+    call(t, get(t, overlay, "holder"), "addChild", { clip });
+    outroscene::placeTimeline(t, clip);
+    // 3. The saved looks, hidden until placed.
+    for (const auto& a : outroscene::kAvatars) {
+        const Atom avatar = construct(t, "verodIred.models.Worker",
+            { game, clip, get(t, game, a.record), number(t, 0), number(t, 0), number(t, 1),
+                a.backwards ? kTrueAtom : kFalseAtom, a.flipped ? kTrueAtom : kFalseAtom, kTrueAtom,
+                kFalseAtom });
+        set(t, me, a.field, avatar);
+        outroscene::show(t, get(t, avatar, "clip"), false);
+    }
+    // 4. to 6.
+    outroscene::show(t, get(t, overlay, "waiting"), false);
+    call(t, me, "updateLayout", { kNullAtom });
+    outroscene::listen(self, get(t, game, "apiHelper"), "screenResized", "updateLayout", true);
+    outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", true);
+    call(t, me, "updateMuteButton");
+    outroscene::listen(self, clip, "enterFrame", "checkFrame", true);
+    call(t, clip, "gotoAndPlay", { number(t, 1) });
+    outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", true);
+    outroscene::switchMusic(self, "build");
+}
+
+void OutroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (outroscene::isSet(outroscene::field(self, "overlayClip"))) {
+        set(t, outroscene::overlayChild(self, "skip_btn"), "x",
+            number(t, outroscene::layoutX(t, 518, 564, 587)));
+        set(t, outroscene::overlayChild(self, "mute_btn"), "x",
+            number(t, outroscene::layoutX(t, 452, 496, 515)));
+    }
+    const Atom clip = outroscene::field(self, "clip");
+    if (outroscene::isSet(clip))
+        outroscene::placeTimeline(t, clip);
+    const Atom parade = outroscene::field(self, "parade");
+    if (outroscene::isSet(parade))
+        call(t, parade, "updateLayout", { kNullAtom });
+}
+
+// Both switches at once, as on the intro: after a mute the click plays at
+// volume 0.
+void OutroScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = get(t, outroscene::module(self), "soundManager");
+    const bool muted = get(t, sounds, "isMute") == kTrueAtom;
+    call(t, sounds, muted ? "unmuteSound" : "muteSound");
+    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+    call(t, self->toAtom(), "updateMuteButton");
+    call(t, sounds, "playSound", { textAtom(t, "buttonclick.wav") });
+}
+
+void OutroScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const bool muted = get(t, get(t, outroscene::module(self), "soundManager"), "isMute") == kTrueAtom;
+    call(t, outroscene::overlayChild(self, "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+}
+
+// Before the parade the animation ends within two frames; during it the
+// slide-out starts at once.
+void OutroScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    call(
+        t, get(t, outroscene::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+    const Atom clip = outroscene::field(self, "clip");
+    if (outroscene::isSet(clip))
+        call(t, clip, "gotoAndPlay", { number(t, numberOf(t, get(t, clip, "totalFrames")) - 2) });
+    if (get(t, me, "isShowingParade") == kTrueAtom && get(t, me, "didFinishParade") != kTrueAtom) {
+        call(t, me, "paradeFinished");
+        set(t, me, "didFinishParade", kTrueAtom);
+    }
+    outroscene::show(t, outroscene::overlayChild(self, "skip_btn"), false);
+}
+
+void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom overlay = outroscene::field(self, "overlayClip");
+    if (p_start) {
+        set(t, me, "isShowingParade", kTrueAtom);
+        outroscene::listen(self, overlay, "enterFrame", "updateParade", true);
+        call(t, me, "cleanupOutroAnimation");
+        const Atom parade = construct(t, "verodIred.screens.ParadeScreen",
+            { outroscene::module(self), get(t, overlay, "holder"), kNullAtom,
+                method(t, me, "paradeFinished") });
+        set(t, me, "parade", parade);
+        call(t, parade, "addToContainer", { number(t, 1) });
+        outroscene::show(t, get(t, overlay, "skip_btn"), true);
+        return;
+    }
+    if (outroscene::isSet(overlay)) {
+        set(t, get(t, overlay, "holder"), "scrollRect", kNullAtom);
+        outroscene::listen(self, overlay, "enterFrame", "updateParade", false);
+    }
+    const Atom parade = outroscene::field(self, "parade");
+    if (outroscene::isSet(parade)) {
+        call(t, parade, "destroy");
+        set(t, me, "parade", kNullAtom);
+    }
+}
+
+// The finish happens once, whether the lineup passed or the player skipped.
+void OutroScreen_paradeFinished(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::logDebug(t, game::text(t, "OUTRO PARADE FINISHED"));
+    if (get(t, me, "didFinishParade") == kTrueAtom)
+        return;
+    outroscene::show(t, outroscene::overlayChild(self, "skip_btn"), false);
+    set(t, me, "didFinishParade", kTrueAtom);
+    set(t, me, "isAnimatingOut", kTrueAtom);
+    // The window on the visible screen keeps the view in place as it starts
+    // to slide.
+    const Atom game = outroscene::module(self);
+    const double left = numberOf(t, get(t, game, "OFFSCREEN_LEFT"));
+    const double right = numberOf(t, get(t, game, "OFFSCREEN_RIGHT"));
+    const Atom holder = outroscene::overlayChild(self, "holder");
+    set(t, holder, "scrollRect",
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+    set(t, holder, "x", number(t, numberOf(t, get(t, holder, "x")) + left));
+    set(t, me, "targetX", number(t, left - numberOf(t, get(t, game, "maxScreenWidth"))));
+}
+
+void OutroScreen_updateParade(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (get(t, me, "isShowingParade") != kTrueAtom)
+        return;
+    const Atom parade = outroscene::field(self, "parade");
+    if (outroscene::isSet(parade))
+        call(t, parade, "updateScreen");
+    if (get(t, me, "isAnimatingOut") != kTrueAtom)
+        return;
+    const Atom holder = outroscene::overlayChild(self, "holder");
+    const double x = numberOf(t, get(t, holder, "x"));
+    const double d = numberOf(t, get(t, me, "targetX")) - x;
+    set(t, holder, "x", number(t, x + d * 0.5));
+    if (std::fabs(d) <= 1) {
+        game::logDebug(t, game::text(t, "Animating Out, parade is offscreen, REMOVE OUTRO."));
+        const Atom game = outroscene::module(self);
+        call(t, game, "showUnlockScreen", { kFalseAtom });
+        call(t, game, "removeOutroScreen");
+    }
+}
+
+void OutroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = outroscene::field(self, "clip");
+    if (!outroscene::isSet(clip))
+        return;
+    const double frame = numberOf(t, get(t, clip, "currentFrame"));
+    for (const outroscene::Placement& row : outroscene::kPlacements)
+        if (row.frame == frame)
+            outroscene::place(self, row);
+    const double total = numberOf(t, get(t, clip, "totalFrames"));
+    if (frame >= total - 10)
+        outroscene::show(t, outroscene::overlayChild(self, "skip_btn"), false);
+    if (frame != total) {
+        if (frame == 480)
+            outroscene::switchMusic(self, "grill");
+        return;
+    }
+    call(t, clip, "stop");
+    outroscene::listen(self, clip, "enterFrame", "checkFrame", false);
+    const bool replay = get(t, me, "replay") == kTrueAtom;
+    if (replay)
+        outroscene::switchMusic(self, "none");
+    else
+        call(t, me, "setupParade", { kTrueAtom });
+    // The caller's completion cannot stop the outro.
+    const Atom done = get(t, me, "completeFunction");
+    if (outroscene::isSet(done))
+        game::guarded([&] { call(t, done, "call", { kNullAtom }); });
+    if (replay) {
+        game::logDebug(t, game::text(t, "Outro done, replay version, REMOVE IT."));
+        call(t, outroscene::module(self), "removeOutroScreen");
+    }
+}
+
+void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    for (const char* name : { "workerTurned", "workerFlipped", "server" }) {
+        const Atom avatar = get(t, me, name);
+        if (!outroscene::isSet(avatar))
+            continue;
+        call(t, avatar, "destroy");
+        set(t, me, name, kNullAtom);
+    }
+    const Atom clip = outroscene::field(self, "clip");
+    if (!outroscene::isSet(clip))
+        return;
+    call(t, clip, "stop");
+    game::guarded([&] { outroscene::listen(self, clip, "enterFrame", "checkFrame", false); });
+    const Atom parent = get(t, clip, "parent");
+    if (outroscene::isSet(parent))
+        call(t, parent, "removeChild", { clip });
+    set(t, me, "clip", kNullAtom);
+}
+
+void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::logDebug(t, game::text(t, "DESTROY OUTRO"));
+    const Atom overlay = outroscene::field(self, "overlayClip");
+    if (outroscene::isSet(overlay)) {
+        outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", false);
+        outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", false);
+    }
+    const Atom game = outroscene::module(self);
+    if (outroscene::isSet(game))
+        outroscene::listen(self, get(t, game, "apiHelper"), "screenResized", "updateLayout", false);
+    call(t, me, "cleanupOutroAnimation");
+    call(t, me, "setupParade", { kFalseAtom });
+    if (outroscene::isSet(overlay)) {
+        const Atom parent = get(t, overlay, "parent");
+        if (outroscene::isSet(parent))
+            call(t, parent, "removeChild", { overlay });
+    }
+    set(t, me, "overlayClip", kNullAtom);
+    set(t, me, "gameObj", kNullAtom);
+}
+
+} // namespace tvmplus

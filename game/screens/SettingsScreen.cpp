@@ -1,0 +1,502 @@
+// game/screens/SettingsScreen.cpp: the settings section of the pause menu
+// and of the between-days panel: the two mute switches (kept in step with
+// mutes made elsewhere), the render quality, three links, the outro replay
+// once its customer has come, two customers dancing, and in cheat mode
+// outside the menu a one-use minigame test menu.
+#include "gen/game/SettingsScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
+#include "game/screens/LinkCheck.h"
+#include "game/screens/ScreenGuards.h"
+#include "game/screens/SectionHosting.h"
+#include "gen/title/TitleSettings.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::definition;
+using game::get;
+using game::method;
+using game::number;
+using game::numberOf;
+using game::set;
+using game::textAtom;
+
+namespace settingsscreen {
+
+constexpr const char* kPress = "mouseDown";
+
+// The test menu's games by panel: type code and label.
+constexpr std::string_view kMinigames[]
+    = { "slider", "mess", "fashion", "chili", "pitching", "skeeball", "hotshot" };
+constexpr std::string_view kMinigameNames[] = { "Ravura Rivuze", "Dazuz's Mess", "Devuzez Erivov",
+    "Zuza's Vevazuveru", "Divave-Dod!", "Zozevoz Ovoz", "Duvo Dezo" };
+static_assert(std::size(kMinigames) == std::size(kMinigameNames));
+
+// The buttons of setupScreen: the path of each in the clip and its handler.
+constexpr struct {
+    const char* holder;
+    const char* button;
+    const char* handler;
+} kButtons[] = {
+    { "soundfx", "sound_btn", "clickMute" },
+    { "music", "sound_btn", "clickMusicMute" },
+    { nullptr, "quality_btn", "clickQualityButton" },
+    { nullptr, "facebook_btn", "clickFacebook" },
+    { nullptr, "twitter_btn", "clickTwitter" },
+    { nullptr, "logo", "clickLogo" },
+};
+
+constexpr const char* kMuteEvents[]
+    = { "soundIsMuted", "soundIsNotMuted", "musicIsMuted", "musicIsNotMuted" };
+
+constexpr const char* kAnimations[] = { "stand1_", "stand2_", "stand3_", "dance1_", "dance2_", "dance3_" };
+
+// A customer model's part holders, emptied in this order before it goes.
+constexpr const char* kParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
+    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
+
+// The two customers: name, field, mirrored, place and the loop's suffix.
+constexpr struct {
+    const char* name;
+    const char* field;
+    bool mirrored;
+    double x, y;
+    const char* suffix;
+} kCustomers[] = {
+    { "Dorrin", "dorrinClip", true, 101, 61, "1" },
+    { "Velko", "velkoClip", false, 383, 51, "2" },
+};
+
+bool isSet(Atom value)
+{
+    return !atomIsNullOrUndefined(value);
+}
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+
+Atom module(ScriptObject* self)
+{
+    return field(self, "gameObj");
+}
+
+Atom sounds(ScriptObject* self)
+{
+    return get(self->toplevel(), module(self), "soundManager");
+}
+
+Atom part(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "clip"), name);
+}
+
+Atom button(ScriptObject* self, const char* holder, const char* name)
+{
+    Toplevel* t = self->toplevel();
+    return holder ? get(t, part(self, holder), name) : part(self, name);
+}
+
+Atom dropdownPart(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "minigameDropdown"), name);
+}
+
+std::string panelName(size_t i)
+{
+    return "panel" + std::to_string(i);
+}
+
+std::string textOf(Toplevel* t, Atom value)
+{
+    if (!isSet(value))
+        return {};
+    const StringUtf8Copy copy(t->core()->atomToString(value));
+    return std::string(copy.c_str(), size_t(copy.length()));
+}
+
+bool flag(Toplevel* t, Atom object, std::string_view name)
+{
+    return get(t, object, name) == kTrueAtom;
+}
+
+void playClick(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    call(t, sounds(self), "playSound", { textAtom(t, "buttonclick.wav") });
+}
+
+void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
+{
+    Toplevel* t = self->toplevel();
+    call(t, target, on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, type), method(t, self->toAtom(), handler) });
+}
+
+void showFrame(Toplevel* t, Atom clip, bool second)
+{
+    call(t, clip, "gotoAndStop", { number(t, second ? 2 : 1) });
+}
+
+bool qualityIsFull(ScriptObject* self)
+{
+    const std::string quality
+        = textOf(self->toplevel(), get(self->toplevel(), module(self), "defaultQuality"));
+    return quality == "medium" || quality == "high";
+}
+
+// The studio's pages are build settings; only web addresses are opened.
+void openPage(ScriptObject* self, const char* address)
+{
+    Toplevel* t = self->toplevel();
+    playClick(self);
+    String* url = game::text(t, address);
+    if (!game::isWebAddress(url)) {
+        game::logError(t,
+            game::join(t, { textAtom(t, "Not opening a link that is not a web address: "), url->toAtom() }));
+        return;
+    }
+    PackageFunctions::navigateToURL(
+        t, game::objectOf(construct(t, "vexa.net.URLRequest", { url->toAtom() })), game::text(t, "_blank"));
+}
+
+// A removal that fails is reported by the caller's guard.
+void removeFirstChild(Toplevel* t, Atom model, const char* holder)
+{
+    call(t, get(t, model, holder), "removeChildAt", { number(t, 0) });
+}
+
+} // namespace settingsscreen
+
+void SettingsScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    set(t, me, "previousMusicTrack", textAtom(t, "none"));
+    set(t, me, "whichMinigame", textAtom(t, "none"));
+    set(t, me, "useMinigames", game::texts(t, settingsscreen::kMinigames)->toAtom());
+    set(t, me, "useMinigameNames", game::texts(t, settingsscreen::kMinigameNames)->toAtom());
+    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, "container", p_container ? p_container->toAtom() : kNullAtom);
+    set(t, me, "params", p_params);
+    if (settingsscreen::isSet(p_params)
+        && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
+        set(t, me, "inMenu", t->core()->booleanAtom(get(t, p_params, "inMenu")));
+    call(t, me, "setupScreen");
+}
+
+void SettingsScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom game = settingsscreen::module(self);
+    set(t, me, "clip", construct(t, "settingsScreenMC"));
+    for (const auto& b : settingsscreen::kButtons)
+        settingsscreen::listen(
+            self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, true);
+    call(t, me, "updateMuteButtons", { kNullAtom });
+    for (const char* type : settingsscreen::kMuteEvents)
+        settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", true);
+    const Atom quality = settingsscreen::part(self, "quality_btn");
+    settingsscreen::showFrame(t, quality, !settingsscreen::qualityIsFull(self));
+    if (settingsscreen::flag(t, game, "isIOS"))
+        set(t, quality, "visible", kFalseAtom);
+    call(t, me, "setupOutroButton", { kTrueAtom });
+    call(t, me, "setupCustomers", { kTrueAtom });
+    call(t, me, "setupMinigameMenu", { kTrueAtom });
+}
+
+void SettingsScreen_addToContainer(ScriptObject* self, double p_direction, MethodEnv*)
+{
+    game::addSectionToContainer(self, p_direction);
+}
+
+void SettingsScreen_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    game::stepSectionSlide(self);
+}
+
+void SettingsScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
+{
+    game::removeSectionFromContainer(self);
+}
+
+void SettingsScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = settingsscreen::field(self, "clip");
+    game::dropCoverPiece(self);
+    if (!settingsscreen::isSet(clip))
+        return;
+    call(t, me, "setupCustomers", { kFalseAtom });
+    call(t, me, "setupMinigameMenu", { kFalseAtom });
+    call(t, me, "setupOutroButton", { kFalseAtom });
+    for (const auto& b : settingsscreen::kButtons)
+        settingsscreen::listen(
+            self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, false);
+    for (const char* type : settingsscreen::kMuteEvents)
+        settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", false);
+    const Atom parent = get(t, clip, "parent");
+    if (settingsscreen::isSet(parent))
+        call(t, parent, "removeChild", { clip });
+    set(t, me, "container", kNullAtom);
+    set(t, me, "clip", kNullAtom);
+    set(t, me, "gameObj", kNullAtom);
+}
+
+void SettingsScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = settingsscreen::sounds(self);
+    call(t, sounds, settingsscreen::flag(t, sounds, "isMute") ? "unmuteSound" : "muteSound");
+    settingsscreen::showFrame(
+        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    settingsscreen::playClick(self);
+}
+
+void SettingsScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = settingsscreen::sounds(self);
+    call(t, sounds, settingsscreen::flag(t, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
+    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
+        settingsscreen::flag(t, sounds, "isMusicMute"));
+    settingsscreen::playClick(self);
+}
+
+void SettingsScreen_clickQualityButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    settingsscreen::playClick(self);
+    const bool full = settingsscreen::qualityIsFull(self);
+    call(t, settingsscreen::module(self), "setDefaultStageQuality", { textAtom(t, full ? "low" : "medium") });
+    settingsscreen::showFrame(t, settingsscreen::part(self, "quality_btn"), full);
+}
+
+void SettingsScreen_clickFacebook(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    settingsscreen::openPage(self, game::title::studioFacebookURL);
+}
+
+void SettingsScreen_clickTwitter(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    settingsscreen::openPage(self, game::title::studioTwitterURL);
+}
+
+void SettingsScreen_clickLogo(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    settingsscreen::openPage(self, game::title::studioHomeURL);
+}
+
+// The two customers leave while the outro plays and come back after it.
+void SettingsScreen_clickOutro(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::logDebug(t, game::text(t, "CLICK OUTRO"));
+    set(t, me, "previousMusicTrack", get(t, settingsscreen::sounds(self), "playingWhichTrack"));
+    settingsscreen::playClick(self);
+    call(t, settingsscreen::module(self), "showOutroScreen",
+        { kTrueAtom, method(t, me, "finishRewatchingOutro") });
+    call(t, me, "setupCustomers", { kFalseAtom });
+}
+
+void SettingsScreen_openMinigameMenu(ScriptObject* self, MouseEventObject*, bool p_close, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const bool open
+        = !(p_close || settingsscreen::flag(t, settingsscreen::dropdownPart(self, "panel0"), "visible"));
+    const Atom visible = open ? kTrueAtom : kFalseAtom;
+    for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i)
+        set(t, settingsscreen::dropdownPart(self, settingsscreen::panelName(i)), "visible", visible);
+    set(t, settingsscreen::dropdownPart(self, "paneltop"), "visible", visible);
+    set(t, settingsscreen::dropdownPart(self, "panelbottom"), "visible", visible);
+}
+
+// One choice only: the menu is hidden for the rest of the screen's life.
+void SettingsScreen_clickMiniGame(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom dropdown = settingsscreen::field(self, "minigameDropdown");
+    if (!settingsscreen::isSet(dropdown))
+        return;
+    const Atom target = p_event ? get(t, p_event->toAtom(), "currentTarget") : kNullAtom;
+    for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
+        if (target != settingsscreen::dropdownPart(self, settingsscreen::panelName(i)))
+            continue;
+        set(t, me, "whichMinigame", game::cellOf(t, game::listOf(get(t, me, "useMinigames")), double(i)));
+        break;
+    }
+    call(t, me, "openMinigameMenu", { kNullAtom, kTrueAtom });
+    set(t, dropdown, "mouseEnabled", kFalseAtom);
+    set(t, dropdown, "mouseChildren", kFalseAtom);
+    set(t, dropdown, "visible", kFalseAtom);
+    call(t, get(t, settingsscreen::module(self), "apiHelper"), "dispatchEvent",
+        { construct(t, "verodIred.events.StringEvent",
+            { textAtom(t, "debugMiniGame"), kFalseAtom, kFalseAtom, get(t, me, "whichMinigame") }) });
+}
+
+void SettingsScreen_updateMuteButtons(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = settingsscreen::sounds(self);
+    settingsscreen::showFrame(
+        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
+        settingsscreen::flag(t, sounds, "isMusicMute"));
+}
+
+void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (p_build) {
+        const Atom customers = get(t, settingsscreen::module(self), "customerData");
+        std::string chosen[std::size(settingsscreen::kCustomers)];
+        for (size_t i = 0; i < std::size(settingsscreen::kCustomers); ++i) {
+            const auto& c = settingsscreen::kCustomers[i];
+            const Atom model = construct(t, "customerMC");
+            set(t, me, c.field, model);
+            call(t, customers, "buildCustomer", { textAtom(t, c.name), model });
+            call(t, settingsscreen::part(self, "holder"), "addChild", { model });
+            if (c.mirrored)
+                set(t, model, "scaleX", number(t, -1));
+            set(t, model, "x", number(t, c.x));
+            set(t, model, "y", number(t, c.y));
+            chosen[i] = settingsscreen::textOf(t, call(t, me, "chooseAnim"));
+            call(t, model, "gotoAndPlay", { textAtom(t, chosen[i] + c.suffix) });
+        }
+        game::logDebug(t, game::text(t, "Animations: " + chosen[0] + "1, " + chosen[1] + "2"));
+        return;
+    }
+    for (const auto& c : settingsscreen::kCustomers) {
+        const Atom model = get(t, me, c.field);
+        if (!settingsscreen::isSet(model))
+            continue;
+        call(t, model, "gotoAndStop", { number(t, 1) });
+        game::guarded(
+            [&] {
+                for (const char* holder : settingsscreen::kParts)
+                    settingsscreen::removeFirstChild(t, model, holder);
+            },
+            [&](const ScriptException&) {
+                game::logError(t, game::text(t, "Error removing parts of customer"));
+            });
+        game::guarded([&] { settingsscreen::removeFirstChild(t, model, "hair"); });
+        game::guarded([&] { settingsscreen::removeFirstChild(t, model, "back_hair"); });
+        const Atom parent = get(t, model, "parent");
+        if (settingsscreen::isSet(parent))
+            call(t, parent, "removeChild", { model });
+        set(t, me, c.field, kNullAtom);
+    }
+}
+
+void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    if (p_build) {
+        // A test of the minigames, never in the pause menu.
+        if (get(t, settingsscreen::module(self), "isCheatMode") != kTrueAtom
+            || get(t, me, "inMenu") == kTrueAtom)
+            return;
+        const Atom dropdown = construct(t, "temp_minigame_dropdown");
+        set(t, me, "minigameDropdown", dropdown);
+        set(t, dropdown, "x", number(t, 10));
+        set(t, dropdown, "y", number(t, 88));
+        set(t, dropdown, "buttonMode", kTrueAtom);
+        call(t, settingsscreen::field(self, "clip"), "addChild", { dropdown });
+        settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", true);
+        const Atom names = get(t, me, "useMinigameNames");
+        for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
+            const Atom panel = settingsscreen::dropdownPart(self, settingsscreen::panelName(i));
+            settingsscreen::listen(self, panel, settingsscreen::kPress, "clickMiniGame", true);
+            const Atom label = get(t, panel, "label_txt");
+            set(t, label, "text", game::cellOf(t, game::listOf(names), double(i)));
+            set(t, label, "mouseEnabled", kFalseAtom);
+        }
+        call(t, me, "openMinigameMenu", { kNullAtom, kTrueAtom });
+        return;
+    }
+    const Atom dropdown = settingsscreen::field(self, "minigameDropdown");
+    if (!settingsscreen::isSet(dropdown))
+        return;
+    settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", false);
+    for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i)
+        settingsscreen::listen(self, settingsscreen::dropdownPart(self, settingsscreen::panelName(i)),
+            settingsscreen::kPress, "clickMiniGame", false);
+    const Atom parent = get(t, dropdown, "parent");
+    if (settingsscreen::isSet(parent))
+        call(t, parent, "removeChild", { dropdown });
+    set(t, me, "minigameDropdown", kNullAtom);
+}
+
+void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom outro = settingsscreen::part(self, "outro_btn");
+    settingsscreen::listen(self, outro, settingsscreen::kPress, "clickOutro", p_build);
+    if (!p_build)
+        return;
+    const Atom game = settingsscreen::module(self);
+    set(t, outro, "y", number(t, settingsscreen::flag(t, game, "isIOS") ? 52 : 94));
+    const Atom gameData = definition(t, "verodIred.data.GameData");
+    bool visible = false;
+    if (settingsscreen::isSet(game) && get(t, gameData, "doesGameHaveOutro") == kTrueAtom) {
+        const Atom index = call(
+            t, get(t, game, "customerData"), "getCustomerIndex", { get(t, gameData, "customerForOutro") });
+        const Atom userData = get(t, game, "userData");
+        const double firstDay = numberOf(t, call(t, userData, "getCustomerFirstDay", { index }));
+        const Atom manager = get(t, game, "customerManager");
+        // Not on the day the outro customer is introduced.
+        const bool introducedToday = settingsscreen::isSet(manager)
+            && settingsscreen::flag(t, manager, "showNewCustomer")
+            && numberOf(t, get(t, manager, "showNewCustomerNum")) == numberOf(t, index);
+        visible = !introducedToday && firstDay > 0 && firstDay <= numberOf(t, call(t, userData, "getDay"));
+    }
+    set(t, outro, "visible", visible ? kTrueAtom : kFalseAtom);
+}
+
+String* SettingsScreen_chooseAnim(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const double r = numberOf(t, call(t, definition(t, "Math"), "random"));
+    const size_t index = std::min(size_t(std::floor(r * 6)), std::size(settingsscreen::kAnimations) - 1);
+    return game::text(t, settingsscreen::kAnimations[index]);
+}
+
+// The outro hands back here before it goes: the music that played before
+// it, and the customers with new loops.
+void SettingsScreen_finishRewatchingOutro(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    call(t, settingsscreen::sounds(self), "switchMusic",
+        { settingsscreen::field(self, "previousMusicTrack") });
+    call(t, self->toAtom(), "setupCustomers", { kTrueAtom });
+}
+
+} // namespace tvmplus
