@@ -19,6 +19,7 @@
 #include "player/events/natives/ListenerErrors.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/events/natives/UncaughtErrorChain.h"
+#include "player/input/MouseState.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -238,10 +239,11 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
         double localY = 0;
         localPoint(this, x, y, &localX, &localY);
         TvmCore* c = core();
+        const bool buttonDown = playerCore()->player()->mouse().anyButtonDown();
         EventObject* event = newEventOf(this, kMouseEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(localX),
                 c->doubleToAtom(localY), objectAtom(related), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), kFalseAtom, intToAtom(delta),
+                boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(buttonDown), intToAtom(delta),
                 boolAtom(kModifierDown), boolAtom(kModifierDown), intToAtom(clickCount) });
         auto* mouse = dynamic_cast<MouseEventObject*>(event);
         if (!mouse)
