@@ -304,8 +304,6 @@ void View::paintDirtyRects(int32_t count, const SRECT* rects)
     // 5.
     if (m_context && painted)
         present();
-    // 6. What was presented is shown; the next frame records its own.
-    m_list->resetPresentRects();
     m_needsDisplay = false;
 }
 
@@ -363,7 +361,6 @@ void View::flushInvalidRects()
         return;
     for (int32_t i = 0; i < count; ++i)
         m_client->invalidateRect(rects[i]);
-    m_list->resetPresentRects();
 }
 
 void View::setNeedsDisplay(bool forceFull)

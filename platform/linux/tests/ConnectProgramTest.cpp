@@ -177,5 +177,32 @@ TEST_F(ConnectSessionTest, TheHandOverTheButtonAndTheDeviceTurning)
         << trace;
 }
 
+// The descriptor's initialWindow / aspectRatio is the view's forced
+// aspect ratio: "landscape" 1, "portrait" 2, anything else (or none) 0.
+TEST_F(ConnectSessionTest, TheDescriptorsAspectRatioIsTheViews)
+{
+    struct Case {
+        const char* value;
+        int32_t aspect;
+    };
+    const std::string path = "/tmp/vh-connect-descriptor-" + std::to_string(getpid()) + ".xml";
+    for (const Case& c : { Case { "landscape", 1 }, Case { "portrait", 2 }, Case { "any", 0 },
+             Case { "Portrait", 0 }, Case { nullptr, 0 } }) {
+        SCOPED_TRACE(c.value ? c.value : "none");
+        testing::internal::CaptureStderr();
+        {
+            HostSession session;
+            std::ofstream(path) << "<?xml version=\"1.0\"?>\n<application><initialWindow>"
+                                << (c.value ? std::string("<aspectRatio>") + c.value + "</aspectRatio>" : "")
+                                << "</initialWindow></application>\n";
+            ASSERT_TRUE(session.readDescriptor(path)) << session.error();
+            ASSERT_TRUE(session.open(VH_CONNECT_MOVIE, nullptr)) << session.error();
+            EXPECT_EQ(session.view().aspectRatio, c.aspect);
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    std::remove(path.c_str());
+}
+
 } // namespace
 } // namespace linuxhost::connectprogram

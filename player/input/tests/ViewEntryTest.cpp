@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
 class ViewEntryTest : public PointerFixture {
@@ -129,6 +132,73 @@ TEST_F(ViewEntryTest, AnUpWithoutItsDownSendsNothing)
     draw();
     EXPECT_FALSE(view().onMouseUp(5, 5, 1));
     EXPECT_EQ(events(), "");
+}
+
+// The frame: the "render" event before anything is painted, and nothing at
+// all while the player's render-suppression bits are set.
+TEST_F(ViewEntryTest, TheFrameRaisesRenderBeforePaintingUnlessSuppressed)
+{
+    std::string frames;
+    class RecordingBinding final : public CorePlayer::VMBinding {
+    public:
+        explicit RecordingBinding(std::string* log)
+            : m_log(log)
+        {
+        }
+        void dispatchThrottleEvent(const char*, double) override { }
+        void dispatchEnterFrame() override { }
+        void executeQueuedActions() override { }
+        void setHeld(bool) override { }
+        void dispatchRenderEvent(DisplayList*) override { *m_log += "render;"; }
+
+    private:
+        std::string* m_log;
+    };
+    class PaintingClient final : public ViewClient {
+    public:
+        PaintingClient(int32_t width, int32_t height, std::string* log)
+            : ViewClient(width, height)
+            , m_log(log)
+        {
+        }
+        void beginPaint() override { *m_log += "paint;"; }
+
+    private:
+        std::string* m_log;
+    };
+    clocked()->setVMBinding(std::make_unique<RecordingBinding>(&frames));
+    view().setClient(std::make_unique<PaintingClient>(kWidth, kHeight, &frames));
+    sprite("a", 0, 0, 30);
+    view().render();
+    EXPECT_EQ(frames, "render;paint;");
+
+    frames.clear();
+    sprite("b", 40, 0, 30);
+    clocked()->setRenderSuppression(1);
+    view().render();
+    EXPECT_EQ(frames, "") << "suppressed: no event and no paint";
+    clocked()->setRenderSuppression(0);
+    view().render();
+    EXPECT_EQ(frames, "render;paint;") << "what changed meanwhile is painted then";
+    view().setClient(nullptr);
+    clocked()->setVMBinding(nullptr);
+}
+
+// The three button-down flags: the primary's follows the view's press and
+// release; the others are the platform's to set; a reset clears them all.
+TEST_F(ViewEntryTest, TheButtonDownFlagsFollowTheirButtons)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    EXPECT_FALSE(mouse().anyButtonDown());
+    press(10, 10);
+    EXPECT_TRUE(mouse().buttonDownFlags[0]);
+    view().onMouseUp(10, 10, 1);
+    EXPECT_FALSE(mouse().anyButtonDown());
+    mouse().buttonDownFlags[2] = true;
+    EXPECT_TRUE(mouse().anyButtonDown()) << "the middle button";
+    mouse().reset();
+    EXPECT_FALSE(mouse().anyButtonDown());
 }
 
 } // namespace
