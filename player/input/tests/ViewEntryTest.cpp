@@ -201,4 +201,53 @@ TEST_F(ViewEntryTest, TheButtonDownFlagsFollowTheirButtons)
     EXPECT_FALSE(mouse().anyButtonDown());
 }
 
+// Full screen through the client, the client's report of it as the
+// stage's event, and the device's turns, which content may prevent.
+TEST_F(ViewEntryTest, FullScreenAndTheDevicesTurnsReachTheStage)
+{
+    view().setFullScreen(true, true);
+    EXPECT_TRUE(view().isFullScreen());
+    EXPECT_TRUE(view().client().isFullScreenInteractive());
+    EXPECT_FALSE(view().fullScreenChanging()) << "only for the duration of the call";
+    view().onFullScreen(true, false);
+    view().setFullScreen(false, false);
+    EXPECT_FALSE(view().isFullScreen());
+
+    EXPECT_FALSE(view().onOrientationChanging("default", "rotatedLeft"));
+    hooks.prevent.insert("orientationChanging");
+    EXPECT_TRUE(view().onOrientationChanging("rotatedLeft", "default"))
+        << "the change is kept from happening";
+    view().onOrientationChange("default", "rotatedLeft");
+    EXPECT_EQ(events(),
+        "fullScreen:on orientationChanging:default>rotatedLeft orientationChanging:rotatedLeft>default "
+        "orientationChange:default>rotatedLeft");
+    hooks.prevent.clear();
+
+    EXPECT_EQ(View::aspectRatioNamed("landscape"), View::kAspectLandscape);
+    EXPECT_EQ(View::aspectRatioNamed("portrait"), View::kAspectPortrait);
+    EXPECT_EQ(View::aspectRatioNamed("any"), View::kAspectAny);
+    EXPECT_EQ(View::aspectRatioNamed(nullptr), View::kAspectAny);
+}
+
+// The view's clip bounds the rectangles the list records for presenting,
+// once it is set.
+TEST_F(ViewEntryTest, TheViewClipBoundsThePresentRectangles)
+{
+    SRECT clip;
+    view().getViewClip(&clip);
+    EXPECT_TRUE(clip.isEmpty()) << "no clip until one is set";
+    list->resetPresentRects();
+    list->addPresentRect(SRECT { 0, 60, 0, 40 });
+    ASSERT_EQ(list->presentCount(), 1);
+    EXPECT_EQ(list->presentRect(0), (SRECT { 0, 60, 0, 40 }));
+    view().setViewClip(SRECT { 10, 30, 5, 20 });
+    list->resetPresentRects();
+    list->addPresentRect(SRECT { 0, 60, 0, 40 });
+    list->addPresentRect(SRECT { 40, 60, 0, 40 }); // wholly outside: not kept
+    ASSERT_EQ(list->presentCount(), 1);
+    EXPECT_EQ(list->presentRect(0), (SRECT { 10, 30, 5, 20 }));
+    view().setViewClip(SRECT {});
+    list->resetPresentRects();
+}
+
 } // namespace
