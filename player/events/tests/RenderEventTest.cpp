@@ -1,7 +1,8 @@
 // "render" listeners: their registrations in the display list (use counts
 // from version 10 on), listeners added off the stage that register when
 // their subtree joins one, and the frame's render event, which hears each
-// request to invalidate once.
+// request to invalidate once; and the script run time each listener call
+// starts over.
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerVMBinding.h"
@@ -133,6 +134,26 @@ TEST_F(RenderEventTest, EachFrameWithARequestRendersOnceAndEmptiesTheRequests)
     EXPECT_EQ(log.size(), 1000u * 2);
     events().renderRequests.add(context);
     EXPECT_EQ(events().renderRequests.length(), 1u);
+}
+
+// Each listener call of newer content starts the script's run time over
+// (outside legacy actions), so a long chain of events is timed per listener.
+TEST_F(RenderEventTest, AListenerCallRestartsTheScriptRunTime)
+{
+    static uint32_t s_now = 0;
+    core()->setElapsedClock([](void*) { return s_now; }, nullptr);
+    EventDispatcherObject* d = newDispatcher();
+    uint32_t seen = 0;
+    d->addEventListener(str("tick"),
+        hold(listener([&](EventObject*) { seen = player()->scriptRunStartTime(); })), false, 0, false);
+    player()->setScriptRunStartTime(7);
+    s_now = 1234;
+    dispatchEvent(d, newEvent("tick"));
+    EXPECT_EQ(seen, 1234u);
+    s_now = 5678;
+    dispatchEvent(d, newEvent("tick"));
+    EXPECT_EQ(player()->scriptRunStartTime(), 5678u);
+    core()->setElapsedClock(nullptr, nullptr);
 }
 
 } // namespace
