@@ -68,6 +68,13 @@ void endPinch(HostSession& session)
     }
 }
 
+// The down flag of a button other than the left: the right one's is the
+// secondary, any other the middle's.
+int otherButton(uint8_t button)
+{
+    return button == SDL_BUTTON_RIGHT ? 1 : 2;
+}
+
 } // namespace
 
 bool feedPointerEvent(HostSession& session, const SDL_Event& event)
@@ -79,6 +86,8 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
             touches.hoverEnded();
             touches.touchBegan(kMouseFinger, event.button.x, event.button.y);
+        } else if (event.button.which != SDL_TOUCH_MOUSEID) {
+            session.setButtonDown(otherButton(event.button.button), true);
         }
         return true;
     case SDL_MOUSEMOTION:
@@ -87,7 +96,10 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
         if (event.motion.state & SDL_BUTTON_LMASK)
             touches.touchMoved(kMouseFinger, event.motion.x, event.motion.y);
         else
-            touches.hoverMoved(event.motion.x, event.motion.y);
+            session.hover(event.motion.x, event.motion.y);
+        return true;
+    case SDL_MOUSEWHEEL:
+        // The view has no wheel entry: the wheel is dropped.
         return true;
     case SDL_WINDOWEVENT:
         // The window's own handling sees it too.
@@ -101,6 +113,8 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
     case SDL_MOUSEBUTTONUP:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
             touches.touchEnded(kMouseFinger, event.button.x, event.button.y, event.button.clicks);
+        else if (event.button.which != SDL_TOUCH_MOUSEID)
+            session.setButtonDown(otherButton(event.button.button), false);
         return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

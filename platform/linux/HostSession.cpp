@@ -31,6 +31,7 @@
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/IMEClient.h"
+#include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
@@ -65,6 +66,8 @@ HostSession::HostSession(const std::string& dataFolder)
     // The extensions' objects are the session's: what they were told goes with them.
     extensions::resetExtensionState();
     startTaskRunner();
+    // Every session's device starts upright.
+    HostStageServices::setDeviceOrientation("default");
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }
@@ -259,6 +262,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
+    m_windowLandscape = m_width >= m_height;
+    // The aspect ratio the application asks for in its descriptor.
+    const CTAppDescriptor* descriptor = CTAppDescriptor::active();
+    const CTAppDescriptor::Element* root = descriptor ? descriptor->root() : nullptr;
+    const CTAppDescriptor::Element* initial = root ? root->child("initialWindow") : nullptr;
+    const CTAppDescriptor::Element* aspect = initial ? initial->child("aspectRatio") : nullptr;
+    view().aspectRatio = View::aspectRatioNamed(aspect ? aspect->text.c_str() : nullptr);
     return true;
 }
 
@@ -394,6 +404,10 @@ void HostSession::runScriptedInput(int64_t frame)
             resizeScreen(step.x, step.y);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Rotate) {
+            rotate();
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -412,6 +426,9 @@ void HostSession::runScriptedInput(int64_t frame)
             break;
         case ScriptedInput::Action::Up:
             m_touches.touchEnded(kFinger, step.x, step.y, 1);
+            break;
+        case ScriptedInput::Action::Hover:
+            hover(step.x, step.y);
             break;
         case ScriptedInput::Action::Gesture: {
             TouchMouseGlue::Gesture gesture;
@@ -434,6 +451,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Authorization:
         case ScriptedInput::Action::Controller:
         case ScriptedInput::Action::Resize:
+        case ScriptedInput::Action::Rotate:
             break;
         }
     }
@@ -598,4 +616,49 @@ void HostSession::resizeWindow(int32_t width, int32_t height)
 {
     m_client->setClientRect(SRECT { 0, width, 0, height });
     view().setNeedsDisplay(true);
+    // A window turned from wider to higher (or back) is the device turned;
+    // a square one keeps its orientation. The window has its size whatever
+    // content says: a prevented turn only keeps the orientation's name.
+    if (width == height || !m_player)
+        return;
+    const bool landscape = width > height;
+    if (landscape == m_windowLandscape)
+        return;
+    m_windowLandscape = landscape;
+    turn(false);
+}
+
+bool HostSession::turn(bool swapScreen)
+{
+    const std::string before = m_orientation;
+    const char* after = before == "default" ? "rotatedRight" : "default";
+    if (view().onOrientationChanging(before.c_str(), after))
+        return false;
+    m_orientation = after;
+    HostStageServices::setDeviceOrientation(after);
+    if (swapScreen) {
+        resizeScreen(m_height, m_width);
+        m_windowLandscape = m_width >= m_height;
+    }
+    view().onOrientationChange(before.c_str(), after);
+    return true;
+}
+
+bool HostSession::rotate()
+{
+    return m_player && turn(true);
+}
+
+void HostSession::hover(int32_t x, int32_t y)
+{
+    if (!m_player || !m_sink)
+        return;
+    m_sink->mouseMove(x, y, false);
+    m_touches.hoverMoved(x, y);
+}
+
+void HostSession::setButtonDown(int button, bool down)
+{
+    if (m_player && button >= 1 && button <= 2)
+        m_player->mouse().buttonDownFlags[button] = down;
 }

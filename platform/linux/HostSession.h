@@ -104,6 +104,20 @@ public:
     // Touches on the stage (the window's mouse and fingers) reach the main
     // view through this glue once a movie is open.
     TouchMouseGlue& touches() { return m_touches; }
+    // The pointer moved over the view (view pixels) with no button held:
+    // the view's mouse move (roll-overs, the hand cursor) and the hover
+    // point of the touch glue.
+    void hover(int32_t x, int32_t y);
+    // A press or release of the secondary (1) or middle (2) button: its own
+    // down flag, which MouseEvent.buttonDown reads. The view has no entry
+    // for them (nor for the wheel), so nothing else happens.
+    void setButtonDown(int button, bool down);
+    // The device turns a quarter: content hears "orientationChanging" and
+    // may prevent it; otherwise the screen's sides swap, the orientation
+    // changes and "orientationChange" follows. True when it turned.
+    bool rotate();
+    // The device's orientation: "default", or "rotatedRight" once turned.
+    const std::string& orientation() const { return m_orientation; }
     // Scripted input for the frames to come (ScriptedInput.h); false with
     // error() when the file cannot be read or has a bad line.
     bool loadInput(const std::string& path);
@@ -185,5 +199,12 @@ private:
     };
     std::map<std::string, ScriptedController> m_controllers;
     Pinch m_pinch;
+    std::string m_orientation = "default";
+    // Whether the window was last wider than high (a resize across it turns
+    // the device).
+    bool m_windowLandscape = true;
+    // The device's quarter turn (with swapScreen, the screen's sides swap
+    // too): false when content prevented it.
+    bool turn(bool swapScreen);
     std::string m_error;
 };

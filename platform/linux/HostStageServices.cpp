@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +22,26 @@ std::vector<const HostStageServices*>& living()
 }
 
 } // namespace
+
+namespace hoststageservices {
+
+std::string& deviceOrientation()
+{
+    static std::string orientation = "default";
+    return orientation;
+}
+
+} // namespace hoststageservices
+
+void HostStageServices::setDeviceOrientation(const char* orientation)
+{
+    hoststageservices::deviceOrientation() = orientation ? orientation : "default";
+}
+
+const char* HostStageServices::orientation() const
+{
+    return hoststageservices::deviceOrientation().c_str();
+}
 
 HostStageServices::HostStageServices(DisplayList* list)
     : m_list(list)

@@ -3,9 +3,10 @@
 // HostStageServices: the stage's platform services on the Linux host. The
 // host's window stays in its normal state (full screen is refused), has no
 // native window object, no GPU render mode, no stage video, Stage3D or
-// vsync control, and does not rotate: the orientation stays "default"
-// whatever the content asks. Requests are remembered so that content
-// reading them back sees what it set.
+// vsync control, and turns only as the session turns the device (a
+// scripted rotation, a window resized across its aspect): the orientation
+// is the device's whatever the content asks. Requests are remembered so
+// that content reading them back sees what it set.
 //
 // The host's stage-orientation reader (what the accelerometer corrects
 // for) reads the orientation of the stage of a player's main display list,
@@ -32,13 +33,16 @@ public:
     // The orientation of the oldest living main stage; null while there is
     // none.
     static const char* currentOrientation();
+    // The device's orientation ("default" until it turns), process-wide as
+    // the device is.
+    static void setDeviceOrientation(const char* orientation);
 
     int32_t displayState() const override { return 0; }
     int32_t setDisplayState(int32_t state) override;
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
-    const char* orientation() const override { return "default"; }
-    const char* deviceOrientation() const override { return "default"; }
+    const char* orientation() const override;
+    const char* deviceOrientation() const override { return orientation(); }
     void setOrientation(const char* orientation) override { m_requestedOrientation = orientation; }
     void setAspectRatio(const char* aspectRatio) override { m_requestedAspectRatio = aspectRatio; }
     bool autoOrients() const override { return m_autoOrients; }

@@ -118,6 +118,13 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "rotate") {
+            if (words.size() != 2)
+                return fail("expected FRAME rotate");
+            step.action = Action::Rotate;
+            steps.push_back(step);
+            continue;
+        }
         if (action == "resize") {
             long width = 0, height = 0;
             if (words.size() != 4 || !wholeNumber(words[2], 1, kMostScreenSide, &width)
@@ -209,8 +216,10 @@ bool ScriptedInput::parse(const std::string& text)
             step.action = Action::Move;
         else if (action == "up")
             step.action = Action::Up;
+        else if (action == "hover")
+            step.action = Action::Hover;
         else
-            return fail("unknown action " + action + " (tap, doubletap, down, move or up)");
+            return fail("unknown action " + action + " (tap, doubletap, down, move, up or hover)");
         long x = 0;
         long y = 0;
         if (!wholeNumber(words[2], -kLargestCoordinate, kLargestCoordinate, &x)

@@ -12,10 +12,12 @@
 //     FRAME controller NAME press CONTROL VALUE
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
 //     FRAME resize WIDTH HEIGHT
+//     FRAME rotate
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
-// down and an up with a tap count of 2), down, move or up; X and Y are whole pixels of the
+// down and an up with a tap count of 2), down, move, up or hover (the
+// mouse moved with no button held; no finger); X and Y are whole pixels of the
 // stage (the default) or of the view; N (0 to 9, default 0) tells fingers
 // apart. key presses and releases one key (its NAME as keyByName takes
 // it); text types the rest of the line, one key press a character;
@@ -29,7 +31,9 @@
 // PHASE begin, update, end or all, at stage pixel (X, Y), with its scale
 // (default 1), rotation in degrees and offset (default 0). resize gives the
 // device's screen a new size in pixels (1 to 8192 each), as a rotation or
-// a window's resize does: the stage takes it and tells content. Blank
+// a window's resize does: the stage takes it and tells content. rotate
+// turns the device a quarter (content may prevent it): the screen's sides
+// swap and the orientation changes. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -53,6 +57,8 @@ public:
         Controller,
         Gesture,
         Resize,
+        Hover,
+        Rotate,
     };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {

@@ -343,6 +343,10 @@ public:
     void setRecursionLimit(uint16_t limit) { m_recursionLimit = limit; }
     uint16_t nativeCallDepth() const { return m_nativeCallDepth; }
     uint16_t actionFrameNesting() const { return m_actionFrameNesting; }
+    // When script last started to run for an event (player clock, ms):
+    // each listener call of newer content sets it, outside legacy actions.
+    uint32_t scriptRunStartTime() const { return m_scriptRunStartTime; }
+    void setScriptRunStartTime(uint32_t ms) { m_scriptRunStartTime = ms; }
 
     // Calls recorded while the debugger holds the player, at most 2048.
     class PendingCall {
@@ -422,6 +426,10 @@ public:
     void clearDepthExceeded() { m_depthExceeded = false; }
     bool clipEventsChanged() const { return m_clipEventsChanged; }
     void setClipEventsChanged(bool flag) { m_clipEventsChanged = flag; }
+    // Bits set while the player's frames must not be drawn; any set stops a
+    // view's frame before its "render" event.
+    uint32_t renderSuppression() const { return m_renderSuppression; }
+    void setRenderSuppression(uint32_t bits) { m_renderSuppression = bits; }
     bool suppressesNotifications() const { return m_suppressNotifications; }
     void setSuppressNotifications(bool flag) { m_suppressNotifications = flag; }
     bool abortFlag() const { return m_abort; }
@@ -823,6 +831,8 @@ public:
         virtual void resumeTimeout() { }
         // The stage object learns of a new stage size.
         virtual void announceStageResize() { }
+        // The "render" event of a display list, before its frame is painted.
+        virtual void dispatchRenderEvent(DisplayList* /*list*/) { }
         // The stage's deferred availability notices of the network step.
         virtual void dispatchPendingStageNotices() { }
         // A view installed a display context: the stage tells its
@@ -2129,6 +2139,8 @@ private:
     bool m_depthExceeded = false;
     bool m_clipEventsChanged = false;
     bool m_suppressNotifications = false;
+    uint32_t m_renderSuppression = 0;
+    uint32_t m_scriptRunStartTime = 0;
     bool m_abort = false;
     bool m_outOfMemoryAbortRequested = false;
     bool m_gpuOutOfMemory = false;

@@ -54,6 +54,8 @@ struct DisplayContextEntry {
     void (*setCompositingTarget)(
         DisplayContext* context, IGPUCompositing* target, int32_t rasterScale, const SRECT* rect)
         = nullptr;
+    // Makes the context's GPU renderer current, when it has one.
+    void (*makeRendererCurrent)(DisplayContext* context) = nullptr;
 
     // The table, or null before a renderer installed it.
     static const DisplayContextEntry* get();

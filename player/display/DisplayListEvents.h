@@ -19,6 +19,7 @@
 
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/AtomList.h"
+#include "runtime/vm/core/DataList.h"
 #include "runtime/vm/core/GCList.h"
 #include "runtime/vm/core/WeakRefList.h"
 
@@ -43,6 +44,7 @@ public:
         , render(gc)
         , renderContexts(gc)
         , renderRequests(gc)
+        , renderUseCounts(gc)
     {
     }
     DisplayListEvents(const DisplayListEvents&) = delete;
@@ -59,6 +61,20 @@ public:
     // Removes from the four broadcast lists every dispatcher that belongs
     // (to a movie being unloaded), walking each list from its end.
     void removeBroadcastListeners(const std::function<bool(tvmplus::ScriptObject*)>& belongs);
+    // A render listener of dispatcher registered by code of context: a new
+    // registration, or (counted: content of version 10 and later) one more
+    // use of the pair's registration.
+    void addRenderRegistration(tvmplus::ScriptObject* dispatcher, SecurityContext* context, bool counted);
+    // Undoes one: counted, one use less and the registration gone with its
+    // last; otherwise gone at once.
+    void releaseRenderRegistration(tvmplus::ScriptObject* dispatcher, SecurityContext* context, bool counted);
+    // The pair's position in render and renderContexts, -1 when none; its
+    // use count (1 for a registration made without one).
+    int32_t findRenderRegistration(tvmplus::ScriptObject* dispatcher, SecurityContext* context) const;
+    int32_t renderUseCount(uint32_t at) const
+    {
+        return at < renderUseCounts.length() ? renderUseCounts.get(at) : 1;
+    }
     // Empties the broadcast lists and the render lists (teardown).
     void clearBroadcastLists();
 
@@ -76,4 +92,6 @@ public:
     // One entry per request to invalidate the stage, by the requester's
     // context.
     tvmplus::GCList<SecurityContext*> renderRequests;
+    // The use count of each render registration, by its position.
+    tvmplus::DataList<int32_t> renderUseCounts;
 };

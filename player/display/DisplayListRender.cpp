@@ -19,6 +19,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/View.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
@@ -312,6 +313,17 @@ void DisplayList::addPresentRect(const SRECT& rect)
         r.ymin = std::max(r.ymin, 0);
         r.xmax = std::min(r.xmax, surface->width());
         r.ymax = std::min(r.ymax, surface->height());
+    }
+    // And to the view's clip, once the view has one.
+    if (m_view) {
+        SRECT clip;
+        m_view->getViewClip(&clip);
+        if (!clip.isEmpty()) {
+            r.xmin = std::max(r.xmin, clip.xmin);
+            r.ymin = std::max(r.ymin, clip.ymin);
+            r.xmax = std::min(r.xmax, clip.xmax);
+            r.ymax = std::min(r.ymax, clip.ymax);
+        }
     }
     if (r.isEmpty() || r.xmin >= r.xmax || r.ymin >= r.ymax)
         return;

@@ -2,6 +2,8 @@
 #include "player/display/TextFieldNodeHooks.h"
 
 #include "player/display/NodeState.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 
 namespace {
 
@@ -27,4 +29,10 @@ bool stagePointToNode(SObject* node, SPOINT rasterPoint, SPOINT* local)
         return false;
     inverse.transformPoint(rasterPoint, local);
     return true;
+}
+
+bool isMouseTransparentField(SObject* node)
+{
+    return node && node->characterType() == CharacterDefinition::kEditText && g_hooks.mouseTransparent
+        && g_hooks.mouseTransparent(node);
 }

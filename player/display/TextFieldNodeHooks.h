@@ -46,6 +46,9 @@ struct TextFieldNodeHooks {
     // The field's box in the node's twips, as auto-sizing leaves it; false
     // for a node without a field (its own bounds stand in).
     bool (*fieldBounds)(SObject* node, SRECT* out) = nullptr;
+    // The field lets the pointer through: a mouse or touch call that hits
+    // it dispatches nothing.
+    bool (*mouseTransparent)(SObject* node) = nullptr;
     // Gives the field's box a new width (or, vertical, height) of twips
     // from its left (top) edge and lays the field out again.
     void (*setFieldSize)(SObject* node, bool vertical, int32_t twips) = nullptr;
@@ -58,3 +61,7 @@ const TextFieldNodeHooks& textFieldNodeHooks();
 // The point (raster units of node's display list) in node's local twips;
 // false when node's matrix up to the stage has no inverse.
 bool stagePointToNode(SObject* node, SPOINT rasterPoint, SPOINT* local);
+
+// node shows a classic text field that its engine marks transparent to the
+// pointer.
+bool isMouseTransparentField(SObject* node);

@@ -179,6 +179,8 @@ void EventDispatch::registerBroadcastListeners(SObject* node, DisplayList* list)
     EventDispatcherObject* dispatcher = dispatcherOf(node);
     if (!dispatcher)
         return;
+    // "render" listeners added while the object was on no list join this one.
+    dispatcher->flushPendingRender(list);
     DisplayListEvents& events = list->events();
     DisplayListEvents::BroadcastList* lists[]
         = { &events.enterFrame, &events.frameConstructed, &events.exitFrame };

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/MouseState.h"
 #include "player/input/RollChains.h"
@@ -92,6 +93,8 @@ bool CorePlayer::mouseEvent(
     // the pointer is over nothing.
     const SPOINT point { x, y };
     SObject* hit = list->view().isMouseLocked() ? nullptr : list->hitTestMouse(point, 0);
+    if (isMouseTransparentField(hit))
+        return false;
     SObject* w = hit ? hit : list->top();
     Dispatch events(m_inputHooks, list->viewToRaster(point));
     const int32_t now = clock();

@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/RollChains.h"
 #include "player/input/TouchInput.h"
@@ -148,6 +149,8 @@ bool CorePlayer::touchEvent(DisplayList* list, const TouchEventData& record, boo
     // 1. The object under the point, else the stage.
     const SPOINT point = recordPoint(record.x, record.y);
     SObject* hit = list->hitTestMouse(point, 0);
+    if (isMouseTransparentField(hit))
+        return false;
     SObject* target = hit ? hit : list->top();
     TouchDispatch events(m_inputHooks, record, list->viewToRaster(point));
     TouchState& touch = *m_touch;

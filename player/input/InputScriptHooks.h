@@ -114,6 +114,17 @@ public:
     // The stage's softKeyboardRect, in pixels.
     virtual void setSoftKeyboardRect(const SRECT& /*pixels*/) { }
 
+    // A StageOrientationEvent of type (not bubbling) on the stage object,
+    // the orientations before and after the change by name; whether a
+    // listener prevented the default. False without a stage object.
+    virtual bool dispatchStageOrientationEvent(
+        const char* /*type*/, bool /*cancelable*/, const char* /*before*/, const char* /*after*/)
+    {
+        return false;
+    }
+    // The "fullScreen" event on the stage object.
+    virtual void dispatchFullScreenEvent(bool /*fullScreen*/, bool /*interactive*/) { }
+
 protected:
     static bool nothing(bool* prevented)
     {

@@ -47,6 +47,7 @@ void MouseState::reset()
     mouseDisplayList = nullptr;
     mouseDown = false;
     buttonDown = false;
+    buttonDownFlags[0] = buttonDownFlags[1] = buttonDownFlags[2] = false;
     panning = false;
     userAction = false;
     platformButtonDown = false;

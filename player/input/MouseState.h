@@ -54,6 +54,11 @@ struct MouseState {
     // The platform's own mouse-button-down flag, cleared when the up and
     // double-click entry points return.
     bool platformButtonDown = false;
+    // The three buttons' down flags (primary, secondary, middle), each set
+    // by its own press and cleared by its release; MouseEvent.buttonDown is
+    // whether any is set.
+    bool buttonDownFlags[3] = {};
+    bool anyButtonDown() const { return buttonDownFlags[0] || buttonDownFlags[1] || buttonDownFlags[2]; }
     // The player holds pointer input back (the shell's input-suspended
     // flag).
     bool inputSuspended = false;

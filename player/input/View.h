@@ -157,6 +157,33 @@ public:
     tvmplus::ScriptObject* clientVector() const { return m_held.clientVector; }
     void cacheClientVector(tvmplus::ScriptObject* vector);
 
+    // Makes the display context's GPU renderer current, when it has one:
+    // every input entry does so before script sees the input.
+    void makeRendererCurrent() const;
+
+    // --- Full screen, orientation and the view clip (ViewStageChanges.cpp) -----------
+    // Leaves or enters full screen through the client.
+    void setFullScreen(bool on, bool interactive);
+    bool fullScreenChanging() const { return m_fullScreenChanging; }
+    // The client's report of a change: the stage's "fullScreen" event,
+    // then the legacy Stage listeners' "onFullScreen".
+    void onFullScreen(bool fullScreen, bool interactive);
+    // The device is about to turn from before to after (orientation names):
+    // whether content prevented it, in which case the orientation stays.
+    bool onOrientationChanging(const char* before, const char* after);
+    // The device turned.
+    void onOrientationChange(const char* before, const char* after);
+    // The clip the display list applies to its present rectangles; the
+    // empty marker (every side 0x7ffffff) until set.
+    void setViewClip(const SRECT& clip) { m_viewClip = clip; }
+    void getViewClip(SRECT* out) const { *out = m_viewClip; }
+    // The forced aspect ratio: 0 any, 1 landscape, 2 portrait.
+    enum AspectRatio : int32_t { kAspectAny = 0, kAspectLandscape = 1, kAspectPortrait = 2 };
+    int32_t aspectRatio = kAspectAny;
+    // The aspect ratio a descriptor's value names ("landscape", "portrait";
+    // anything else is any).
+    static int32_t aspectRatioNamed(const char* name);
+
     // --- Pointer input (ViewMouse.cpp) -----------------------------------------------
     // Input listeners: a listener that consumes an event takes it from the
     // player.
@@ -363,6 +390,8 @@ private:
     int32_t m_cursor = 1;
     int32_t m_textCursorKind = 0;
     bool m_mouseLocked = false;
+    bool m_fullScreenChanging = false;
+    SRECT m_viewClip;
     // Key input.
     bool m_keyDownPrevented = false;
     int32_t m_keysDown = 0;

@@ -252,11 +252,18 @@ void View::render()
         }
         entry().unlockGPU(m_context);
     }
+    // 2.
+    CorePlayer* player = m_list->player();
+    if (player && player->renderSuppression())
+        return;
     // 3. A client that paints the view on its own.
     if (m_client->drawsItself()) {
         m_client->drawItself();
         return;
     }
+    // 4. Listeners may still change what this frame paints.
+    if (CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr)
+        binding->dispatchRenderEvent(m_list);
     // A list without a surface records no changes: a view without a
     // context makes one first, which invalidates the new surface whole.
     if (!m_context)

@@ -150,6 +150,7 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
     }
     bool handled = false;
     enterPlayer(player, [&] {
+        makeRendererCurrent();
         // 3. and 4.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = true;
@@ -187,6 +188,7 @@ bool View::onKeyUp(const VexaKey& key)
         if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown())
             return;
         player->mouse().userAction = true;
+        makeRendererCurrent();
         // 3.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = false;
@@ -222,6 +224,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
         return false;
     bool result = false;
     enterPlayer(player, [&] {
+        makeRendererCurrent();
         VexaKey& current = takeKey(player, *m_list, key);
         InputScriptHooks* hooks = player->inputScriptHooks();
         const int version = player->currentQMVVersion();

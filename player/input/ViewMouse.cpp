@@ -91,7 +91,10 @@ bool View::enterInput(bool pointer) const
     if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown()
         || player->quitIfAborted())
         return false;
-    return !pointer || player->movieReady();
+    if (pointer && !player->movieReady())
+        return false;
+    makeRendererCurrent();
+    return true;
 }
 
 bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
@@ -187,6 +190,7 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
         // keyboard alone (a field took it) belongs to that press.
         m.mouseDown = true;
         m.buttonDown = true;
+        m.buttonDownFlags[0] = true;
         player->softKeyboardHideDeferred = false;
         if (player->movieReady()) {
             handled = fireClipEvents(player, kClipMouseDown) || handled;
@@ -224,6 +228,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
         MouseState& m = player->mouse();
         // 2.
         m.userAction = true;
+        m.buttonDownFlags[0] = false;
         // 4. An up without its down dispatches nothing.
         if (m.mouseDown) {
             m.mouseDown = false;

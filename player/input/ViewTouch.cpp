@@ -25,6 +25,7 @@ bool View::onTouch(const TouchEventData& record)
         if (player->paused() || (player->mouse().inputSuspended && record.stage == TouchEventData::kMove)
             || player->isShuttingDown() || !player->movieReady())
             return;
+        makeRendererCurrent();
         const SPOINT point { saturateDoubleToInt32(record.x), saturateDoubleToInt32(record.y) };
         // 3.
         if (phases & TouchEventData::kEnd) {
@@ -55,6 +56,7 @@ bool View::onGesture(const GestureEventData& record)
         CorePlayer* player = m_player;
         if (player->isShuttingDown() || player->paused() || !player->movieReady())
             return;
+        makeRendererCurrent();
         // 3.
         handled = player->gestureEvent(m_list, record, nullptr);
         m_client->releaseMouse();

@@ -6,6 +6,7 @@
 #include "player/core/vm/PlayerVMBinding.h"
 #include "player/events/EventDispatch.h"
 #include "player/input/natives/MouseEventDelivery.h"
+#include "player/movie/natives/MovieErrorLoaders.h"
 #include "player/platformlib/PlatformLibraries.h"
 
 #include <memory>
@@ -20,7 +21,9 @@ void makeScriptSupport(CorePlayer* player)
     // error messages their texts, and joins no other core's isolate group.
     PlayerTvmCore* core = PlayerTvmCore::create(player, true);
     auto* binding = static_cast<PlayerVMBinding*>(player->vmBinding());
-    binding->attach(std::make_unique<EventDispatch>(core));
+    // The loaders first: the dispatch that asks them ends before them.
+    auto* loaders = binding->attach(std::make_unique<MovieErrorLoaders>(core));
+    binding->attach(std::make_unique<EventDispatch>(core))->setLoaders(loaders);
     binding->attach(std::make_unique<MouseEventDelivery>(core));
 }
 

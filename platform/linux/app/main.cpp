@@ -124,9 +124,9 @@ const Option kOptions[] = {
     { "--defaults", "FILE", "user defaults from FILE, one KEY=VALUE a line",
         [](Options&, const char* v, std::string& e) { return UserDefaults::standard().loadFile(v, e); } },
     { "--input", "FILE",
-        "input to play, a step a line: FRAME tap|down|move|up X Y\n"
+        "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
-        "FRAME resize WIDTH HEIGHT",
+        "FRAME resize WIDTH HEIGHT, FRAME rotate",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;

@@ -62,7 +62,8 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1", "1: expected FRAME ACTION ..." },
         { "0 tap 1 2", "1: the frame must be a whole number from 1, not 0" },
         { "x tap 1 2", "1: the frame must be a whole number from 1, not x" },
-        { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, doubletap, down, move or up)" },
+        { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, doubletap, down, move, up or hover)" },
+        { "1 rotate left", "1: expected FRAME rotate" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },
@@ -112,6 +113,23 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
     ScriptedInput missing;
     EXPECT_FALSE(missing.load("/nonexistent/input.txt"));
     EXPECT_EQ(missing.error(), "cannot read /nonexistent/input.txt");
+}
+
+TEST(ScriptedInputTest, HoversAndTurns)
+{
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("1 hover 10 20\n"
+                            "2 hover 3 4 view\n"
+                            "3 rotate\n"))
+        << input.error();
+    const auto& steps = input.steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].action, ScriptedInput::Action::Hover);
+    EXPECT_EQ(steps[0].x, 10);
+    EXPECT_EQ(steps[0].y, 20);
+    EXPECT_TRUE(steps[1].viewPixels);
+    EXPECT_EQ(steps[2].action, ScriptedInput::Action::Rotate);
+    EXPECT_EQ(steps[2].frame, 3);
 }
 
 TEST(ScriptedInputTest, FingersKeysAndText)

@@ -27,7 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -140,9 +143,12 @@ TEST_F(WindowTest, ALeftClickReachesTheMainView)
         event.button.y = 130;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
+    // Only the click: the X server's own pointer motion (the pointer where
+    // the display put it) is a hover, which reaches the view as a move too.
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        feedPointerEvent(session, event);
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            feedPointerEvent(session, event);
     session.view().removeInputListener(&witness);
     EXPECT_EQ(witness.log, "move(160,130) down(160,130) up(160,130)");
     EXPECT_FALSE(session.player()->mouse().mouseDown);
@@ -229,6 +235,114 @@ TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
     EXPECT_NE(trace.find("keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered Vidur Vediru\n"),
         std::string::npos)
         << trace;
+}
+
+// The connect movie in a window, driven by pushed SDL events as a user
+// drives it: a hover, a drag, a right press held over a move, the wheel,
+// a click on the button that throws, a click on the field and typed text.
+// The trace is the one the main program's scripted run gives.
+TEST(ScriptWindowTest, TheConnectMovieHearsTheWindowsPointerAndKeys)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    testing::internal::CaptureStderr();
+    {
+        HostWindow window;
+        HostSession session;
+        ASSERT_TRUE(window.open("parlour connect test", 200, 150)) << window.error();
+        ASSERT_TRUE(session.open(VH_CONNECT_MOVIE, &window)) << session.error();
+        const Uint32 id = SDL_GetWindowID(window.window());
+        // Stage pixels as window pixels.
+        const auto at = [&session](int32_t x, int32_t y) {
+            session.stageToView(x, y);
+            return std::pair<int32_t, int32_t>(x, y);
+        };
+        const auto motion = [&](int32_t x, int32_t y, Uint32 state) {
+            SDL_Event event {};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.windowID = id;
+            event.motion.state = state;
+            std::tie(event.motion.x, event.motion.y) = at(x, y);
+            SDL_PushEvent(&event);
+        };
+        const auto button = [&](Uint32 type, Uint8 which, int32_t x, int32_t y) {
+            SDL_Event event {};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = which;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            std::tie(event.button.x, event.button.y) = at(x, y);
+            SDL_PushEvent(&event);
+        };
+        // Each frame's events, then the frame.
+        const auto frame = [&](const std::function<void()>& push) {
+            if (push)
+                push();
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                if (!feedPointerEvent(session, event))
+                    feedKeyEvent(session, event);
+            session.runFrame();
+        };
+        frame(nullptr);
+        frame([&] { motion(60, 60, 0); });
+        frame([&] { motion(130, 100, 0); });
+        frame([&] {
+            button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 130);
+            motion(50, 130, SDL_BUTTON_LMASK);
+            button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 50, 130);
+        });
+        frame([&] {
+            button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 70, 60);
+            motion(70, 62, SDL_BUTTON_RMASK);
+            button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 70, 62);
+            SDL_Event wheel {};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.windowID = id;
+            wheel.wheel.y = 1;
+            SDL_PushEvent(&wheel);
+            motion(60, 60, 0);
+        });
+        frame([&] {
+            button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 140, 110);
+            button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 140, 110);
+        });
+        frame([&] {
+            button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 60, 30);
+            button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 60, 30);
+        });
+        frame([&] {
+            SDL_Event event {};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = id;
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", "hello");
+            SDL_PushEvent(&event);
+        });
+        for (int i = 0; i < 3; ++i)
+            frame(nullptr);
+        EXPECT_FALSE(session.player()->mouse().anyButtonDown());
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    size_t from = 0;
+    for (const char* line : { "mouseMove buttonDown false 60 60\n", "mouseOver buttonDown false 130 100\n",
+             "mouseMove buttonDown true 50 130\n", "mouseMove buttonDown true 70 62\n",
+             "mouseMove buttonDown false 60 60\n", "button throws\nuncaught Error: button failed\n",
+             "textInput o after hell\n" }) {
+        const size_t found = trace.find(line, from);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << trace;
+        from = found;
+    }
+    size_t asked = 0;
+    size_t rendered = 0;
+    for (size_t i = trace.find("invalidate "); i != std::string::npos; i = trace.find("invalidate ", i + 1))
+        ++asked;
+    for (size_t i = trace.find("render "); i != std::string::npos; i = trace.find("render ", i + 1))
+        ++rendered;
+    EXPECT_GT(asked, 2u);
+    EXPECT_EQ(rendered, asked) << trace;
 }
 
 } // namespace

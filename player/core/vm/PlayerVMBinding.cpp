@@ -59,6 +59,12 @@ void PlayerVMBinding::announceStageResize()
         m_core->dispatchResize(m_core->stage(), &list->events());
 }
 
+void PlayerVMBinding::dispatchRenderEvent(DisplayList* list)
+{
+    if (list)
+        m_core->dispatchRenderEvent(&list->events());
+}
+
 void PlayerVMBinding::dispatchPendingStageNotices()
 {
     const StageHooks* hooks = registeredStageHooks();

@@ -56,6 +56,7 @@ public:
     void pauseTimeout() override;
     void resumeTimeout() override;
     void announceStageResize() override;
+    void dispatchRenderEvent(DisplayList* list) override;
     void dispatchPendingStageNotices() override;
     void announceDisplayContext(bool forStageVideo) override;
     bool reportingUncaughtError() const override;

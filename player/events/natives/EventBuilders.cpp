@@ -11,6 +11,8 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -19,6 +21,8 @@
 #include "player/events/natives/ListenerErrors.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/events/natives/UncaughtErrorChain.h"
+#include "player/input/MouseState.h"
+#include "player/input/View.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -102,6 +106,16 @@ void localPoint(EventDispatcherObject* self, double x, double y, double* localX,
         PlayerTvmCore::of(self->core())->player()->globalToLocalFloat(node, fx, fy, true);
     *localX = double(fx) / 20;
     *localY = double(fy) / 20;
+}
+
+// Whether the view of the display list showing the dispatcher's node has
+// the mouse locked.
+bool mouseLockedOver(EventDispatcherObject* self)
+{
+    SObject* node = self->displayNode();
+    CorePlayer* player = PlayerTvmCore::of(self->core())->player();
+    DisplayList* list = node && player ? player->displayListManager().listShowing(node) : nullptr;
+    return list && list->view().isMouseLocked();
 }
 
 void setFlag(EventObject* event, const char* name, bool value)
@@ -236,12 +250,15 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
         ScriptObject* related = accessibleRelated(this, relatedObject, &dropped);
         double localX = 0;
         double localY = 0;
-        localPoint(this, x, y, &localX, &localY);
+        // A locked mouse has no position, only movements.
+        if (!mouseLockedOver(this))
+            localPoint(this, x, y, &localX, &localY);
         TvmCore* c = core();
+        const bool buttonDown = playerCore()->player()->mouse().anyButtonDown();
         EventObject* event = newEventOf(this, kMouseEventClass,
             { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), c->doubleToAtom(localX),
                 c->doubleToAtom(localY), objectAtom(related), boolAtom(kModifierDown),
-                boolAtom(kModifierDown), boolAtom(kModifierDown), kFalseAtom, intToAtom(delta),
+                boolAtom(kModifierDown), boolAtom(kModifierDown), boolAtom(buttonDown), intToAtom(delta),
                 boolAtom(kModifierDown), boolAtom(kModifierDown), intToAtom(clickCount) });
         auto* mouse = dynamic_cast<MouseEventObject*>(event);
         if (!mouse)

@@ -206,6 +206,7 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool isStage)
                 continue;
             const Atom function = functions.get(uint32_t(i));
             if (!atomIsNullOrUndefined(function)) {
+                noteScriptRunStart(player);
                 VMSafepointScope safepoint(player);
                 reportingListenerErrors(player, this, [&] {
                     Atom argv[2] = { kNullObjectAtom, event->toAtom() };

@@ -11,6 +11,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/MethodClosure.h"
@@ -18,6 +19,8 @@
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
+
+#include <algorithm>
 
 namespace tvmplus {
 
@@ -100,6 +103,9 @@ bool EventDispatcherObject::gcTrace(VHgc::GC* gc, size_t cursor)
                         gc->traceObjectPointer(entry.context);
                     }
                 }
+    if (m_table)
+        for (SecurityContext* context : m_table->pendingRender)
+            gc->traceObjectPointer(context);
     return false;
 }
 
@@ -350,6 +356,21 @@ void EventDispatcherObject::registerBroadcast(String* type)
             player->addCompleteListener(this);
         return;
     }
+    if (type == player->constantString(kRenderType)) {
+        if (!isDisplayObject())
+            return;
+        SecurityContext* caller = callerSecurityContext(core());
+        if (DisplayList* list = renderListOf()) {
+            list->events().addRenderRegistration(this, caller, player->player()->currentQMVVersion() > 9);
+        } else {
+            auto& pending = m_table->pendingRender;
+            if (std::find(pending.begin(), pending.end(), caller) == pending.end()) {
+                pending.push_back(nullptr);
+                gc()->writeBarrier(this, &pending.back(), caller);
+            }
+        }
+        return;
+    }
     if (type == player->constantString(kFrameLabelType)) {
         // The entry stays even when the object is no FrameLabel.
         if (!dynamic_cast<FrameLabelObject*>(this))
@@ -388,6 +409,19 @@ void EventDispatcherObject::unregisterBroadcast(String* type)
             player->removeThrottleListener(this);
         return;
     }
+    if (type == player->constantString(kRenderType)) {
+        if (!isDisplayObject())
+            return;
+        SecurityContext* caller = callerSecurityContext(core());
+        if (DisplayList* renderList = renderListOf()) {
+            renderList->events().releaseRenderRegistration(
+                this, caller, player->player()->currentQMVVersion() > 9);
+        } else {
+            auto& pending = m_table->pendingRender;
+            pending.erase(std::remove(pending.begin(), pending.end(), caller), pending.end());
+        }
+        return;
+    }
     DisplayList* list = displayListOf() ? displayListOf() : player->player()->mainDisplayList();
     if (!list)
         return;
@@ -404,19 +438,30 @@ void EventDispatcherObject::unregisterBroadcast(String* type)
             DisplayListEvents::removeBroadcastListener(events.*kind.list, this);
 }
 
-bool EventDispatcherObject::hasListeners(String* type, bool)
+bool EventDispatcherObject::hasListeners(String* type, bool checkSecurity)
 {
     if (!m_table)
         return false;
-    // A LoaderInfo's bubble-phase listeners are filtered by the caller's
-    // access (with checkSecurity) once LoaderInfo exists; every other
-    // dispatcher answers for both phases alike.
-    for (bool capture : { true, false })
-        for (size_t g = 0; g < m_table->groups(capture).size(); ++g) {
-            ListenerList* list = listenerListFor(m_table->groups(capture)[g].get(), type);
-            if (list && !list->entries.empty())
+    for (size_t g = 0; g < m_table->groups(true).size(); ++g) {
+        ListenerList* list = listenerListFor(m_table->groups(true)[g].get(), type);
+        if (list && !list->entries.empty())
+            return true;
+    }
+    // A LoaderInfo is shared by the loading and the loaded content: with
+    // checkSecurity, its bubble listeners count only when the caller may
+    // reach the code of one of them.
+    const bool filtered = checkSecurity && isInstanceOfPlatformClass(eventTarget(), kLoaderInfoClass);
+    SecurityContext* caller = filtered ? callerSecurityContext(core()) : nullptr;
+    for (size_t g = 0; g < m_table->groups(false).size(); ++g) {
+        ListenerList* list = listenerListFor(m_table->groups(false)[g].get(), type);
+        if (!list || list->entries.empty())
+            continue;
+        if (!filtered)
+            return true;
+        for (const ListenerEntry& entry : list->entries)
+            if (caller && entry.context && caller->canAccess(entry.context))
                 return true;
-        }
+    }
     return false;
 }
 
@@ -469,6 +514,8 @@ void EventDispatcherObject::dropAllRegistrations()
         if (counts.frameLabel)
             DisplayListEvents::removeBroadcastListener(list->events().frameLabel, this);
     }
+    if (DisplayList* renderList = isDisplayObject() ? renderListOf() : nullptr)
+        renderList->events().releaseRenderRegistration(this, callerSecurityContext(core()), false);
     for (bool capture : { true, false })
         for (auto& group : m_table->groups(capture))
             for (auto& [type, entries] : group->types) {
@@ -481,6 +528,35 @@ void EventDispatcherObject::dropAllRegistrations()
                 type = nullptr;
             }
     m_table.reset();
+}
+
+DisplayList* EventDispatcherObject::renderListOf()
+{
+    SObject* node = displayNode();
+    CorePlayer* owner = playerCore()->player();
+    DisplayList* showing = node && owner ? owner->displayListManager().listShowing(node) : nullptr;
+    return showing ? showing : displayListOf();
+}
+
+void EventDispatcherObject::flushPendingRender(DisplayList* list)
+{
+    if (!m_table || m_table->pendingRender.empty() || !list)
+        return;
+    const bool counted = playerCore()->player()->currentQMVVersion() > 9;
+    for (SecurityContext* context : m_table->pendingRender)
+        list->events().addRenderRegistration(this, context, counted);
+    m_table->pendingRender.clear();
+}
+
+void EventDispatcherObject::attachPendingRender(SObject* root)
+{
+    if (!root)
+        return;
+    for (SObject* child = root->firstChild(); child; child = child->nextSibling())
+        attachPendingRender(child);
+    EventDispatcherObject* dispatcher = of(root->scriptObject());
+    if (dispatcher && dispatcher->m_table && !dispatcher->m_table->pendingRender.empty())
+        dispatcher->flushPendingRender(dispatcher->renderListOf());
 }
 
 } // namespace tvmplus

@@ -100,6 +100,12 @@ public:
     void removeListenersOfMovie(ScriptPlayer* movie);
     // Undoes every broadcast registration and forgets the table.
     void dropAllRegistrations();
+    // For each dispatcher of the subtree (children first) that has pending
+    // render listeners and now belongs to a display list: registers them
+    // there. Called when a subtree is attached.
+    static void attachPendingRender(SObject* root);
+    // This dispatcher's pending render listeners, registered with list.
+    void flushPendingRender(DisplayList* list);
     int32_t touchListenerCount() const { return m_table ? m_table->counts.touch : 0; }
     int32_t gestureListenerCount() const { return m_table ? m_table->counts.gesture : 0; }
     // The list of the phase, priority and type (made when asked); null
@@ -186,6 +192,9 @@ public:
 
 protected:
     PlayerTvmCore* playerCore() const;
+    // The display list whose "render" registrations hold this display
+    // object's listeners: the one showing its node, else its own.
+    DisplayList* renderListOf();
 
 private:
     // The builders' shared steps (EventBuilders.cpp).

@@ -101,6 +101,10 @@ struct ListenerTable {
     std::vector<std::unique_ptr<PriorityGroup>> capture;
     std::vector<std::unique_ptr<PriorityGroup>> bubble;
     BroadcastCounts counts;
+    // The security contexts of "render" listeners added while the
+    // dispatcher belonged to no display list; they register when it joins
+    // one (flushPendingRender). Traced by the dispatcher.
+    std::vector<SecurityContext*> pendingRender;
 
     std::vector<std::unique_ptr<PriorityGroup>>& groups(bool useCapture)
     {

@@ -9,6 +9,7 @@
 #include "player/display/SObject.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/String.h"
@@ -133,6 +134,7 @@ void UncaughtErrorChain::invokeListeners(EventDispatcherObject* dispatcher, Even
         for (uint32_t i = 0; i < functions.length(); ++i) {
             const Atom function = functions.get(i);
             if (!atomIsNullOrUndefined(function)) {
+                noteScriptRunStart(core);
                 VMSafepointScope safepoint(core);
                 // A listener's own error is dropped: no second report.
                 runCatchingErrors(core, [&] {

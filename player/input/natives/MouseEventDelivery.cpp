@@ -239,4 +239,20 @@ void MouseEventDelivery::setSoftKeyboardRect(const SRECT& pixels)
             double(int64_t(pixels.xmax) - pixels.xmin), double(int64_t(pixels.ymax) - pixels.ymin));
 }
 
+bool MouseEventDelivery::dispatchStageOrientationEvent(
+    const char* type, bool cancelable, const char* before, const char* after)
+{
+    EventDispatcherObject* stage = EventDispatcherObject::of(m_core->stage());
+    if (!stage)
+        return false;
+    return stage->dispatchStageOrientationEvent(m_core->internStringLatin1(type), false, cancelable,
+        m_core->internStringLatin1(before), m_core->internStringLatin1(after));
+}
+
+void MouseEventDelivery::dispatchFullScreenEvent(bool fullScreen, bool interactive)
+{
+    if (ScriptObject* stage = m_core->stage())
+        m_core->dispatchFullScreenEvent(stage, fullScreen, interactive);
+}
+
 } // namespace tvmplus

@@ -40,6 +40,9 @@ public:
     bool dispatchSoftKeyboardEvent(
         SObject* node, const char* type, bool cancelable, SObject* related, const char* trigger) override;
     void setSoftKeyboardRect(const SRECT& pixels) override;
+    bool dispatchStageOrientationEvent(
+        const char* type, bool cancelable, const char* before, const char* after) override;
+    void dispatchFullScreenEvent(bool fullScreen, bool interactive) override;
 
 private:
     PlayerTvmCore* m_core;

@@ -114,6 +114,17 @@ public:
             *prevented = true;
         return true;
     }
+    bool dispatchStageOrientationEvent(
+        const char* type, bool cancelable, const char* before, const char* after) override
+    {
+        log.push_back(std::string(type) + ":" + before + ">" + after);
+        return cancelable && prevent.count(type);
+    }
+    void dispatchFullScreenEvent(bool fullScreen, bool interactive) override
+    {
+        log.push_back(
+            std::string("fullScreen:") + (fullScreen ? "on" : "off") + (interactive ? "+interactive" : ""));
+    }
     bool isOnStage(SObject* node) override { return node && !node->hasFlag(SObject::kDetached); }
     void propagationPath(SObject* node, std::vector<SObject*>& out) override
     {

@@ -243,6 +243,35 @@ TEST_F(TextFieldPointerTest, DoubleClicksAndHoverReachTheFields)
     (void)f;
 }
 
+// A field its engine marks transparent to the mouse: a press and a move on
+// it dispatch no mouse event at all (not to the field, not to the stage
+// behind it); a field that is not lets them through.
+TEST_F(TextFieldPointerTest, AFieldTransparentToTheMouseEndsTheMouseCall)
+{
+    static SObject* s_clear = nullptr;
+    TextFieldNodeHooks transparent = kDoubleHooks;
+    transparent.mouseTransparent = [](SObject* node) { return node == s_clear; };
+    setTextFieldNodeHooks(transparent);
+    s_clear = field("clear", 0, 0, 30);
+    field("solid", 50, 0, 30);
+    draw();
+    ASSERT_TRUE(isMouseTransparentField(s_clear));
+
+    for (const char* name : { "clear", "solid" }) {
+        SCOPED_TRACE(name);
+        const int32_t x = std::string(name) == "clear" ? 10 : 60;
+        clearLog();
+        press(x, 10);
+        view().onMouseUp(x, 10, 1);
+        if (std::string(name) == "clear")
+            EXPECT_EQ(events().find("mouseDown"), std::string::npos) << events();
+        else
+            EXPECT_NE(events().find("mouseDown@solid"), std::string::npos) << events();
+    }
+    setTextFieldNodeHooks(kDoubleHooks);
+    s_clear = nullptr;
+}
+
 // The device's soft keyboard as the tests' client shows it: offered, shown
 // until hidden, and every hide counted.
 class KeyboardClient final : public ViewClient {

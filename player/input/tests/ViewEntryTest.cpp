@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
 class ViewEntryTest : public PointerFixture {
@@ -129,6 +132,122 @@ TEST_F(ViewEntryTest, AnUpWithoutItsDownSendsNothing)
     draw();
     EXPECT_FALSE(view().onMouseUp(5, 5, 1));
     EXPECT_EQ(events(), "");
+}
+
+// The frame: the "render" event before anything is painted, and nothing at
+// all while the player's render-suppression bits are set.
+TEST_F(ViewEntryTest, TheFrameRaisesRenderBeforePaintingUnlessSuppressed)
+{
+    std::string frames;
+    class RecordingBinding final : public CorePlayer::VMBinding {
+    public:
+        explicit RecordingBinding(std::string* log)
+            : m_log(log)
+        {
+        }
+        void dispatchThrottleEvent(const char*, double) override { }
+        void dispatchEnterFrame() override { }
+        void executeQueuedActions() override { }
+        void setHeld(bool) override { }
+        void dispatchRenderEvent(DisplayList*) override { *m_log += "render;"; }
+
+    private:
+        std::string* m_log;
+    };
+    class PaintingClient final : public ViewClient {
+    public:
+        PaintingClient(int32_t width, int32_t height, std::string* log)
+            : ViewClient(width, height)
+            , m_log(log)
+        {
+        }
+        void beginPaint() override { *m_log += "paint;"; }
+
+    private:
+        std::string* m_log;
+    };
+    clocked()->setVMBinding(std::make_unique<RecordingBinding>(&frames));
+    view().setClient(std::make_unique<PaintingClient>(kWidth, kHeight, &frames));
+    sprite("a", 0, 0, 30);
+    view().render();
+    EXPECT_EQ(frames, "render;paint;");
+
+    frames.clear();
+    sprite("b", 40, 0, 30);
+    clocked()->setRenderSuppression(1);
+    view().render();
+    EXPECT_EQ(frames, "") << "suppressed: no event and no paint";
+    clocked()->setRenderSuppression(0);
+    view().render();
+    EXPECT_EQ(frames, "render;paint;") << "what changed meanwhile is painted then";
+    view().setClient(nullptr);
+    clocked()->setVMBinding(nullptr);
+}
+
+// The three button-down flags: the primary's follows the view's press and
+// release; the others are the platform's to set; a reset clears them all.
+TEST_F(ViewEntryTest, TheButtonDownFlagsFollowTheirButtons)
+{
+    sprite("a", 0, 0, 30);
+    draw();
+    EXPECT_FALSE(mouse().anyButtonDown());
+    press(10, 10);
+    EXPECT_TRUE(mouse().buttonDownFlags[0]);
+    view().onMouseUp(10, 10, 1);
+    EXPECT_FALSE(mouse().anyButtonDown());
+    mouse().buttonDownFlags[2] = true;
+    EXPECT_TRUE(mouse().anyButtonDown()) << "the middle button";
+    mouse().reset();
+    EXPECT_FALSE(mouse().anyButtonDown());
+}
+
+// Full screen through the client, the client's report of it as the
+// stage's event, and the device's turns, which content may prevent.
+TEST_F(ViewEntryTest, FullScreenAndTheDevicesTurnsReachTheStage)
+{
+    view().setFullScreen(true, true);
+    EXPECT_TRUE(view().isFullScreen());
+    EXPECT_TRUE(view().client().isFullScreenInteractive());
+    EXPECT_FALSE(view().fullScreenChanging()) << "only for the duration of the call";
+    view().onFullScreen(true, false);
+    view().setFullScreen(false, false);
+    EXPECT_FALSE(view().isFullScreen());
+
+    EXPECT_FALSE(view().onOrientationChanging("default", "rotatedLeft"));
+    hooks.prevent.insert("orientationChanging");
+    EXPECT_TRUE(view().onOrientationChanging("rotatedLeft", "default"))
+        << "the change is kept from happening";
+    view().onOrientationChange("default", "rotatedLeft");
+    EXPECT_EQ(events(),
+        "fullScreen:on orientationChanging:default>rotatedLeft orientationChanging:rotatedLeft>default "
+        "orientationChange:default>rotatedLeft");
+    hooks.prevent.clear();
+
+    EXPECT_EQ(View::aspectRatioNamed("landscape"), View::kAspectLandscape);
+    EXPECT_EQ(View::aspectRatioNamed("portrait"), View::kAspectPortrait);
+    EXPECT_EQ(View::aspectRatioNamed("any"), View::kAspectAny);
+    EXPECT_EQ(View::aspectRatioNamed(nullptr), View::kAspectAny);
+}
+
+// The view's clip bounds the rectangles the list records for presenting,
+// once it is set.
+TEST_F(ViewEntryTest, TheViewClipBoundsThePresentRectangles)
+{
+    SRECT clip;
+    view().getViewClip(&clip);
+    EXPECT_TRUE(clip.isEmpty()) << "no clip until one is set";
+    list->resetPresentRects();
+    list->addPresentRect(SRECT { 0, 60, 0, 40 });
+    ASSERT_EQ(list->presentCount(), 1);
+    EXPECT_EQ(list->presentRect(0), (SRECT { 0, 60, 0, 40 }));
+    view().setViewClip(SRECT { 10, 30, 5, 20 });
+    list->resetPresentRects();
+    list->addPresentRect(SRECT { 0, 60, 0, 40 });
+    list->addPresentRect(SRECT { 40, 60, 0, 40 }); // wholly outside: not kept
+    ASSERT_EQ(list->presentCount(), 1);
+    EXPECT_EQ(list->presentRect(0), (SRECT { 10, 30, 5, 20 }));
+    view().setViewClip(SRECT {});
+    list->resetPresentRects();
 }
 
 } // namespace

@@ -91,6 +91,7 @@ LoaderInfoObject::~LoaderInfoObject()
 {
     releaseAtomOfDying(this, &m_parentBridge.value);
     releaseAtomOfDying(this, &m_childBridge.value);
+    releaseFieldOfDying(this, &m_uncaughtErrorEvents);
 }
 
 LoaderInfoObject* LoaderInfoObject::create(Toplevel* toplevel)
@@ -142,7 +143,7 @@ void LoaderInfoObject::attach(ScriptPlayer* movie, ContainerObject* loader, Disp
     gc->writeBarrier(this, &m_loader, loader);
     gc->writeBarrier(this, &m_content, content);
     gc->writeBarrier(this, &m_domain, domain);
-    gc->writeBarrier(this, &m_uncaughtErrorEvents, static_cast<EventDispatcherObject*>(nullptr));
+    storeCountedField(gc, this, &m_uncaughtErrorEvents, static_cast<EventDispatcherObject*>(nullptr));
     clearBridge(m_parentBridge);
     clearBridge(m_childBridge);
     gc->writeBarrier(this, &m_bytes, static_cast<ByteArrayObject*>(nullptr));
@@ -555,7 +556,9 @@ Atom LoaderInfoObject::_getArgs()
 
 void LoaderInfoObject::_setUncaughtErrorEvents(EventDispatcherObject* events)
 {
-    gc()->writeBarrier(this, &m_uncaughtErrorEvents, events);
+    // Counted: the object lives as long as its LoaderInfo, whether or not
+    // script keeps it, so its listeners are not reaped with it.
+    storeCountedField(gc(), this, &m_uncaughtErrorEvents, events);
 }
 
 LoaderInfoObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object)

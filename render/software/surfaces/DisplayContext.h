@@ -78,6 +78,9 @@ public:
     virtual PixelSurface* createTextureSurface(int32_t, int32_t, uint32_t) { return nullptr; }
     // Non-null selects GPU compositing in the display list.
     virtual GPURenderer2D* getGPURenderer() { return nullptr; }
+    // Makes the context's GPU renderer, when it has one, the current one of
+    // the thread (before script that may draw runs); nothing without one.
+    virtual void makeRendererCurrent() { }
     // A CPU copy of the root surface, or of rect of it.
     virtual PixelSurface* snapshotRootSurface(const SRECT*) { return nullptr; }
     // A stage-video plane of the context's own; null: the view makes one.

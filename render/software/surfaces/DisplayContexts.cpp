@@ -41,6 +41,7 @@ const DisplayContextEntry kEntry {
     .leaveGPULock = [](DisplayContext* c) { c->gpuLock().leave(); },
     .setCompositingTarget = [](DisplayContext* c, IGPUCompositing* target, int32_t scale,
                                 const SRECT* rect) { c->setCompositingTarget(target, scale, rect); },
+    .makeRendererCurrent = [](DisplayContext* c) { c->makeRendererCurrent(); },
 };
 
 } // namespace

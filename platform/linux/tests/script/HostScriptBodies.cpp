@@ -4,6 +4,7 @@
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
 #include "gen/hostscript/HostBitmaps.h"
+#include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
@@ -16,6 +17,7 @@
 #include "gen/hostscript/HostSandboxChild.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -52,6 +54,7 @@
 #include "gen/platform/SoundTransform.h"
 #include "gen/platform/Sprite.h"
 #include "gen/platform/Stage.h"
+#include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageText.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
@@ -59,6 +62,7 @@
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
@@ -276,6 +280,138 @@ void HostButton_onClick(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*
     trace(self,
         { text(self, "button"), typeOf(p_e),
             callByDispatchId(toplevel, self, DisplayObjectDispatch::name_get) });
+}
+
+// --- The connect movie -----------------------------------------------------------------------
+
+namespace hostconnect {
+
+ScriptObject* stageOf(ScriptObject* self)
+{
+    return atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), self, DisplayObjectDispatch::stage_get));
+}
+
+ScriptObject* fieldOf(ScriptObject* self)
+{
+    const Atom field = callByDispatchId(
+        self->toplevel(), self, DisplayObjectContainerDispatch::getChildByName, text(self, "field"));
+    return atomIsObject(field) ? atomPointer<ScriptObject>(field) : nullptr;
+}
+
+} // namespace hostconnect
+
+// public function HostConnect()
+void HostConnect_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    listen(self, "enterFrame", method(self, "onFrame"));
+    listen(self, "render", method(self, "onRender"));
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
+    auto* uncaught = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::uncaughtErrorEvents_get));
+    listen(uncaught, "uncaughtError", method(self, "onUncaught"));
+    ScriptObject* stage = hostconnect::stageOf(self);
+    for (const char* type : { "mouseMove", "mouseOver" })
+        listen(stage, type, method(self, "onMouse"));
+    for (const char* type : { "orientationChanging", "orientationChange" })
+        listen(stage, type, method(self, "onOrientation"));
+    trace(self, { text(self, "HostConnect constructed") });
+}
+
+// public function onFrame(e:Event):void
+void HostConnect_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostConnectSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    // The placed field is there from the first frame on: its changes are
+    // heard and typed text goes to it.
+    if (frame == 1)
+        if (ScriptObject* field = hostconnect::fieldOf(self)) {
+            listen(field, "textInput", method(self, "onTextInput"));
+            callByDispatchId(self->toplevel(), hostconnect::stageOf(self),
+                platformlib::StageDispatch::focus_set, field->toAtom());
+        }
+    if (frame % 3 == 1) {
+        trace(self, { text(self, "invalidate"), intToAtom(frame) });
+        callByDispatchId(
+            self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::invalidate);
+    }
+}
+
+// public function onRender(e:Event):void
+void HostConnect_onRender(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "render"), intToAtom(hostscriptlib::HostConnectSlotsAccess<>(self).frames()) });
+}
+
+// public function onUncaught(e:Event):void
+void HostConnect_onUncaught(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "uncaught"),
+            callByDispatchId(toplevel, p_e, platformlib::UncaughtErrorEventDispatch::error_get) });
+    callByDispatchId(toplevel, p_e, EventDispatch::preventDefault);
+}
+
+// public function onMouse(e:MouseEvent):void
+void HostConnect_onMouse(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), text(self, "buttonDown"),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::buttonDown_get),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
+}
+
+// public function onTextInput(e:TextEvent):void
+void HostConnect_onTextInput(MovieClipObject* self, TextEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* field = hostconnect::fieldOf(self);
+    trace(self,
+        { typeOf(p_e), toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("text")),
+            text(self, "after"),
+            field ? callByDispatchId(toplevel, field, platformlib::TextFieldDispatch::text_get)
+                  : kNullObjectAtom });
+}
+
+// public function onOrientation(e:Event):void
+void HostConnect_onOrientation(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    using platformlib::StageOrientationEventDispatch;
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::beforeOrientation_get),
+            callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::afterOrientation_get) });
+    hostscriptlib::HostConnectSlotsAccess<> fields(self);
+    if (typeOf(p_e) != text(self, "orientationChanging"))
+        return;
+    fields.setTurns(fields.turns() + 1);
+    if (fields.turns() == 2)
+        callByDispatchId(toplevel, p_e, EventDispatch::preventDefault);
+}
+
+// public function HostThrowingButton()
+void HostThrowingButton_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    callByDispatchId(self->toplevel(), self, SpriteDispatch::buttonMode_set, kTrueAtom);
+    listen(self, "click", method(self, "onClick"));
+}
+
+// public function onClick(e:MouseEvent):void
+void HostThrowingButton_onClick(MovieClipObject* self, MouseEventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "button throws") });
+    ClassClosure* error = self->toplevel()->builtinClass(kClassError);
+    Atom argv[2] = { error->toAtom(), text(self, "button failed") };
+    self->core()->throwAtom(error->construct(1, argv));
 }
 
 // --- The device movie ------------------------------------------------------------------------

@@ -33,11 +33,13 @@
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
+#include "player/movie/natives/MovieErrorLoaders.h"
 #include "player/movie/natives/MovieLoaderInfo.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
 #include "player/movie/tests/ContentSupport.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/vm/core/Exception.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/Tags.h"
@@ -1151,6 +1153,93 @@ TEST_F(LoaderTest, APlacedLoadedMovieRootProjectsAroundTheMoviesStage)
         EXPECT_FLOAT_EQ(own->centreX, 50);
         EXPECT_FLOAT_EQ(own->centreY, 25);
     }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+TEST_F(LoaderTest, AnErrorOfALoadedMovieTravelsTheRealLoaderChain)
+{
+    MovieErrorLoaders loaders(core());
+    dispatch.setLoaders(&loaders);
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        loadBytes(loader, movieBytes(ScriptPlayer::kAttributeTX3), context());
+        ScriptPlayer* movie = loader->contentMovie();
+        ASSERT_NE(movie, nullptr);
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        DisplayObjectObject* content = loader->getContent();
+        ASSERT_NE(content, nullptr);
+        LoaderInfoObject* info = loader->getContentLoaderInfo();
+        // The objects' own uncaughtErrorEvents, as script reaches them.
+        EventDispatcherObject* loaderEvents = loaders.uncaughtErrorEvents(loader, true);
+        EventDispatcherObject* infoEvents = loaders.uncaughtErrorEvents(info, true);
+        ASSERT_NE(loaderEvents, nullptr);
+        ASSERT_NE(infoEvents, nullptr);
+        EXPECT_EQ(loaders.uncaughtErrorEvents(loader, false), loaderEvents) << "made once";
+        EXPECT_TRUE(loaders.isMovieRoot(movie->rootObject()));
+        EXPECT_EQ(loaders.nodeOf(loader), loader->node());
+
+        std::string heard;
+        auto trace = [&](const char* name) {
+            return hold(listener([&heard, name](EventObject* e) {
+                heard += std::string(name) + ":" + std::to_string(e->getEventPhase()) + ";";
+            }));
+        };
+        loaderEvents->addEventListener(str("uncaughtError"), trace("loader"), true, 0, false);
+        loaderEvents->addEventListener(str("uncaughtError"), trace("loader"), false, 0, false);
+        bool prevent = false;
+        infoEvents->addEventListener(str("uncaughtError"), hold(listener([&](EventObject* e) {
+            heard += "info:" + std::to_string(e->getEventPhase()) + ";";
+            EXPECT_EQ(e->target(), info);
+            if (prevent)
+                e->preventDefault();
+        })),
+            false, 0, false);
+
+        auto report = [&] {
+            heard.clear();
+            console.text.clear();
+            ClassClosure* rangeError = toplevel->builtinClass(kClassRangeError);
+            Atom argv[2] = { rangeError->toAtom(), str("loaded failure")->toAtom() };
+            core()->reportUncaughtErrorForMovie(
+                Exception::create(core(), rangeError->construct(1, argv)), content, toplevel, movie);
+        };
+        report();
+        EXPECT_EQ(heard, "loader:1;info:2;loader:3;");
+        EXPECT_EQ(console.text, "RangeError: loaded failure\n") << "nobody prevented the report";
+        prevent = true;
+        report();
+        EXPECT_EQ(heard, "loader:1;info:2;loader:3;");
+        EXPECT_EQ(console.text, "") << "the LoaderInfo's listener kept the player quiet";
+    });
+    dispatch.setLoaders(nullptr);
+}
+
+TEST_F(LoaderTest, ALoaderInfosBubbleListenersCountOnlyForCodeThatReachesThem)
+{
+    LoaderInfoObject* info = nullptr;
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        info = loader->getContentLoaderInfo();
+    });
+    // The Loader's own listeners (the fixture's) were added by its code.
+    EXPECT_TRUE(info->hasListeners(str("init"), false));
+    int otherDomain = 0;
+    auto* stranger = SecurityContext::create(core()->gc(), &otherDomain, 10);
+    keep(stranger);
+    PlayerToplevel* strangerTop = core()->newToplevel(stranger, 100);
+    keep(strangerTop);
+    {
+        CodeContextFrameGuard running(core(), strangerTop->codeContext());
+        EXPECT_FALSE(info->hasListeners(str("init"), true)) << "another domain's code";
+        EXPECT_TRUE(info->hasListeners(str("init"), false)) << "without the check";
+    }
+    asCaller(10, [&] { EXPECT_TRUE(info->hasListeners(str("init"), true)); });
 }
 
 } // namespace

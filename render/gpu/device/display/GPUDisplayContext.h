@@ -48,6 +48,11 @@ public:
     GPURenderer2D* getGPURenderer() override;
     bool hasGPURenderer() override { return m_renderer != nullptr; }
     GPURenderer2D* currentGPURenderer() override { return m_renderer.get(); }
+    void makeRendererCurrent() override
+    {
+        if (m_renderer)
+            makeCurrent();
+    }
     void releaseGPUResources() override;
     bool initialize() override;
     void beginPresent() override { }

@@ -55,6 +55,7 @@ public:
         return new MemoryPixelSurface(this, nullptr, w, h, uint32_t(format), flags);
     }
     GPURenderer2D* getGPURenderer() override { return gpu ? fakeRenderer() : nullptr; }
+    void makeRendererCurrent() override { madeCurrent += gpu ? 1 : 0; }
     bool planesNeedDrawing() override { return pendingOutput; }
     bool getBooleanOption() override { return mode; }
 
@@ -73,6 +74,7 @@ public:
     int resizes = 0;
     int presents = 0;
     int frames = 0;
+    int madeCurrent = 0;
     std::vector<SurfaceRect> invalidated;
 };
 

@@ -3,6 +3,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "player/input/VexaKey.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/tests/RecordingContext.h"
@@ -220,6 +221,30 @@ TEST_F(ViewDisplayTest, OnAGPUContextFourRectanglesMakeOnePaint)
             touch(r);
         SRECT collected[4];
         EXPECT_LE(list().collectDirtyRects(collected), 4);
+        view().releaseDisplayContext(0);
+    }
+}
+
+// Script that input runs may draw on the GPU: every entry makes the
+// context's renderer current before it, and a software context has none.
+TEST_F(ViewDisplayTest, EachInputEntryMakesTheGPURendererCurrentFirst)
+{
+    for (bool gpu : { false, true }) {
+        SCOPED_TRACE(gpu ? "gpu" : "software");
+        RecordingClient& client = useWindow(320, 240);
+        client.gpuWorks = true;
+        view().setRenderMode(gpu ? View::kGpu : View::kCpu);
+        view().render();
+        ASSERT_NE(context(), nullptr);
+        const VexaKey key = VexaKey::character('a');
+        bool prevented = false;
+        view().onMouseMove(10, 10, true, false);
+        view().onMouseDown(10, 10, 1);
+        view().onMouseUp(10, 10, 1);
+        view().onKeyDown(key, &prevented);
+        view().onKeyPress(key, true, nullptr);
+        view().onKeyUp(key);
+        EXPECT_EQ(context()->madeCurrent, gpu ? 6 : 0);
         view().releaseDisplayContext(0);
     }
 }
