@@ -52,11 +52,21 @@ def read_decl_constants(path):
     return found
 
 
+def read_whipped_pieces(path):
+    """The pieces the whipped toppings pour, as the topping records name them."""
+    with open(path, encoding="utf-8") as f:
+        found = sorted(set(re.findall(r'"(topping_[a-z]+_chunk)"', f.read())) - {"topping_sauce_chunk"})
+    if not found:
+        raise TableError(f"{path}: no whipped topping pieces")
+    return found
+
+
 class Names:
     """What the tables may name: read from the declarations and the month table."""
 
     def __init__(self, decls):
         self.food = read_decl_constants(os.path.join(decls, "orders/decl/FoodData.decl"))
+        self.whipped_pieces = read_whipped_pieces(os.path.join(decls, "orders/ToppingData.cpp"))
         furni = read_decl_constants(os.path.join(decls, "catalog/decl/FurniData.decl"))
         self.furni_types = {v for k, v in furni.items() if k.startswith("TYPE_")}
         self.specials = {"none"} | {v for k, v in furni.items() if k.startswith("SPECIAL_")}
@@ -729,7 +739,7 @@ def symbol_rows(tables):
     out.append("\t".join(["newtopping_topping", str(len(toppings)), labels, "-", "0,0,64,64", "#F0D090", "1"]))
     out += clothing_symbol_rows(tables)
     out += special_logo_rows(tables["specials"])
-    out += food_art_rows(tables["food"])
+    out += food_art_rows(tables["food"], tables["whipped_pieces"])
     return "\n".join(out) + "\n"
 
 
@@ -752,7 +762,7 @@ ICECREAM_COLOURS = ["#F8F0D0", "#8C5A3C", "#F4B8C8", "#88B8E8", "#E890A8", "#B8D
                     "#D0C8C0", "#A08070", "#F0A060", "#F06070", "#C0A0E0"]
 
 
-def food_art_rows(food):
+def food_art_rows(food, whipped_pieces):
     out = []
     for constant, value in sorted(food.items()):
         if constant.startswith("DOUGH_"):
@@ -775,6 +785,8 @@ def food_art_rows(food):
             out.append("\t".join(["shaker_" + value + "_pieces", "4", "-", "-", "-3,-3,6,6",
                                    "#E04040/#40A040/#4060E0/#E0C040", "1,2,3,4"]))
     out.append("\t".join(["topping_sauce_chunk", "1", "-", "-", "-2,-2,4,4", "#603018", "-"]))
+    # A whipped topping falls as its record's piece.
+    out += ["\t".join([piece, "1", "-", "-", "-3,-3,6,6", "#F8F4EC", "-"]) for piece in whipped_pieces]
     return out
 
 
@@ -1175,6 +1187,7 @@ def load(data, decls):
     check_prizes(tables, paths)
     # The ingredient constants name the stations' food art.
     tables["food"] = names.food
+    tables["whipped_pieces"] = names.whipped_pieces
     return tables
 
 

@@ -50,13 +50,15 @@ class BrokenTables(unittest.TestCase):
         # Then one tint part and the garments' 1523 layers and decals; and a logo a special; then
         # three rows a dough (8) and a mixable (46) for the dough station; the build station's bin
         # picture and darid an ice cream (33); then the topping bins' bottle a syrup (19), shaker
-        # and pieces a shaker or mixable (6 + 46) and the sauce chunk.
+        # and pieces a shaker or mixable (6 + 46), the sauce chunk and the three whipped pieces.
         self.assertEqual(len(rows),
-                         157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46) + 2 * 33 + 19 + 2 * (6 + 46) + 1)
+                         157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46) + 2 * 33 + 19 + 2 * (6 + 46) + 1 + 3)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["cookie_regular"], frames["mix_chocolatechips"]), (18, 18))
         for name in ("cookie_regular_doughbin_back", "cookie_regular_doughbin_front", "bin_mix_chocolatechips",
                      "mix_chocolatechips_lid"):
+            self.assertEqual(frames[name], 1, name)
+        for name in ("topping_whippedcream_chunk", "topping_chocolatevadezi_chunk", "topping_peanutbutterfluff_chunk"):
             self.assertEqual(frames[name], 1, name)
         self.assertEqual((frames["wallpaper_holder"], frames["flooring_chunk"], frames["newtopping_topping"]),
                          (37, 25, 125))

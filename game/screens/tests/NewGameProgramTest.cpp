@@ -88,12 +88,14 @@ double toneLevel(const std::string& wav, double hz, double fromMs, double toMs)
     return n ? 2 * std::hypot(re, im) / double(n) : 0;
 }
 
+// Both runs draw the same random numbers: the first day's street picks its
+// customers by them.
 ProgramRun play(const std::string& dir, const char* name, const std::string& extra)
 {
     return runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data " + dir
-            + "/" + name + " --game-log --input " + dir + "/newgame.txt --out " + dir + "/" + name
-            + "-frames " + extra);
+        "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+            + " --seed 1 --data " + dir + "/" + name + " --game-log --input " + dir + "/newgame.txt --out "
+            + dir + "/" + name + "-frames " + extra);
 }
 
 TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)

@@ -1,0 +1,282 @@
+// game/core/tests/PlayedDayProgramTest.cpp: day 1 as the main program plays
+// it from the title screen: `parlour --data D --game-log --seed 1 --input
+// day1.txt` taps Play, New on slot 2, the premade male, the intro's Skip and
+// the tutorial's skip; after the day-start street each of the day's two
+// customers is served in turn: the bubble tapped and the ticket hung at the
+// counter, a darid of regular dough with chocolate chips at the dough
+// station, the ball baked and plated at the bake station, a strawberry
+// darid and whipped cream at the build station, the ticket dropped on its
+// holder and the order graded. The last serving leads to the closing street
+// and the results, which save the day; a next run continues the slot on
+// day 2. The frames show each station and, through the first serving,
+// equal those of the same run painted whole each frame.
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <unistd.h>
+
+namespace tvmplus::gametest {
+namespace playedday {
+
+namespace fs = std::filesystem;
+
+// Screen pixels at 1136 x 640, where stage (x, y) is at (88 + 2x, 2y).
+struct Step {
+    int frame;
+    const char* what;
+    int x, y;
+};
+
+// The taps of the new game and the skips (as NewGameProgramTest and
+// TutorialProgramTest time them).
+constexpr Step kNewGame[] = {
+    { 100, "tap", 568, 440 }, // Play
+    { 115, "tap", 504, 312 }, // New on slot 2
+    { 125, "tap", 168, 500 }, // the premade male
+    { 1029, "tap", 1068, 596 }, // the intro's Skip
+    { 1210, "tap", 908, 100 }, // the tutorial's skip button, once the street has gone
+    { 1220, "tap", 498, 344 }, // its yes_btn
+};
+
+// One order from the counter to serving: the bubble tapped once the
+// customer stands at the counter; then, from the frame the counter shows
+// again after the order scene, the stations' presses.
+enum class Kind { Tap, Drag, Turn };
+struct Press {
+    int after; // frames after the counter shows again
+    Kind kind;
+    int frames; // of a drag's moves or of the turn
+    int fromX, fromY, toX, toY; // a turn: its circle's centre and radius
+};
+constexpr Press kOrder[] = {
+    { 0, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the dough station
+    { 20, Kind::Tap, 0, 650, 160, 0, 0 }, // the regular dough
+    { 60, Kind::Drag, 75, 229, 308, 851, 308 }, // the scooper across the zoomed bin
+    { 147, Kind::Tap, 0, 575, 365, 0, 0 }, // the chocolate chips
+    { 170, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the bake station
+    { 250, Kind::Drag, 10, 100, 482, 488, 230 }, // the ball from the track into an oven spot
+    { 650, Kind::Drag, 10, 488, 240, 288, 440 }, // the cookie, baked, onto plate 0
+    { 670, Kind::Tap, 0, 345, 590, 0, 0 }, // the plate's finish button: on to the build station
+    { 810, Kind::Tap, 0, 145, 190, 0, 0 }, // the strawberry bin
+    // the scooper turned once around the large bin's circle, two moves
+    // past the full turn
+    { 850, Kind::Turn, 75, 360, 341, 166, 0 },
+    { 945, Kind::Drag, 10, 126, 232, 568, 240 }, // the darid from the waiting scooper over the cookie
+    { 1030, Kind::Drag, 20, 568, 300, 648, 300 }, // whipped cream poured while the plate slides
+    { 1090, Kind::Drag, 10, 1040, 300, 240, 400 }, // the ticket onto its holder: served
+};
+// Ivy, then Alberto, the day's lineup: when each bubble is tapped and when
+// the counter shows again.
+constexpr struct {
+    int bubble, counter;
+} kCustomers[] = { { 1510, 1710 }, { 3080, 3310 } };
+
+constexpr int kFrames = 5250; // the results counted up and the curtains closed
+constexpr int kPngEvery = 50;
+// Painting the whole stage each frame is slow under the sanitizers: that run
+// plays through the first serving, beside the other.
+constexpr int kWholeFrames = 2900;
+constexpr int kFirstCompared = 1200;
+
+std::string inputFile()
+{
+    std::string script;
+    char line[64];
+    const auto add = [&](int frame, const char* what, int x, int y) {
+        std::snprintf(line, sizeof line, "%d %s %d %d\n", frame, what, x, y);
+        script += line;
+    };
+    for (const Step& step : kNewGame)
+        add(step.frame, step.what, step.x, step.y);
+    for (const auto& customer : kCustomers) {
+        add(customer.bubble, "tap", 200, 350);
+        for (const Press& p : kOrder) {
+            const int frame = customer.counter + p.after;
+            switch (p.kind) {
+            case Kind::Tap:
+                add(frame, "tap", p.fromX, p.fromY);
+                break;
+            case Kind::Drag:
+                add(frame, "down", p.fromX, p.fromY);
+                for (int i = 1; i <= p.frames; ++i)
+                    add(frame + i, "move", p.fromX + (p.toX - p.fromX) * i / p.frames,
+                        p.fromY + (p.toY - p.fromY) * i / p.frames);
+                add(frame + p.frames + 1, "up", p.toX, p.toY);
+                break;
+            case Kind::Turn: {
+                const int x = p.fromX, y = p.fromY, r = p.toX;
+                add(frame, "down", x, y - r);
+                for (int i = 1; i <= p.frames + 2; ++i) {
+                    const double a = 2 * std::numbers::pi * i / p.frames;
+                    add(frame + i, "move", int(std::lround(x + r * std::sin(a))),
+                        int(std::lround(y - r * std::cos(a))));
+                }
+                add(frame + p.frames + 3, "up", x, y - r);
+                break;
+            }
+            }
+        }
+    }
+    return script;
+}
+
+std::string framePath(const std::string& dir, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+    return dir + name;
+}
+
+uint32_t rgbAt(const PngImage& image, int x, int y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The slot's save file under the data folder.
+fs::path slotFile(const std::string& data)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        if (entry.path().filename() == "zumpasdollopiatogo2.sol")
+            return entry.path();
+    return {};
+}
+
+TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThenTheNextDay)
+{
+    const std::string dir = fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/day1.txt") << inputFile();
+    const auto play = [&](const char* name, int frames, const char* extra) {
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery) + " --seed 1"
+                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
+                + "/" + name + "-frames" + extra);
+    };
+    auto painted
+        = std::async(std::launch::async, [&] { return play("whole", kWholeFrames, " --repaint-whole"); });
+    const ProgramRun run = play("run", kFrames, "");
+    const ProgramRun whole = painted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The day's course in the log, in order.
+    size_t at = 0;
+    for (const char* line : { "]   Create New Slot: 2\n", "START OF DAY 1\n", "]   SKIP TRAINING\n",
+             "]   Trigger Transition: order --> takeOrder\n", "]   Trigger Transition: takeOrder --> order\n",
+             "]   Trigger Transition: order --> dough\n", "]   CLICK DOUGH: cookie_regular\n",
+             "]   === DARID SCORE: 100\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
+             "]   Trigger Transition: dough --> bake\n", "]   [Added cookie to Plate]\n",
+             "]   Move plate to Build Screen\n", "]   Clicked icecream_strawberry\n",
+             "]   -- DONE SCOOPING ICE CREAM.  Time Duration = 2500, Target = 2500.  Percent = 100\n",
+             "]   Enough scoops, switch to Topping\n",
+             "]   Start Pouring syrup_whippedcream, Cookies :1, Capacity: 50\n",
+             "]   RELEASE TICKET.  USE X: 76, USE Y: 200\n", "]   Trigger Transition: build --> giveOrder\n",
+             "]   Scoring order for Ivy:\n", "]   Dough Score: 100\n", "Total Score: 77\n",
+             "]   Trigger Transition: giveOrder --> order\n", "]   Scoring order for Alberto:\n",
+             "Total Score: 56\n", "]   No more customers! Time to end it!\n",
+             "]   Trigger Transition: giveOrder --> ending\n", "]   Unlock Doan (52)\n", "]   Saved.\n",
+             "]   End Of Day Backdrop: 1387 x 640, RAM = 3467.5 K\n" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+        at = found;
+    }
+    // No script error escaped a frame.
+    EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
+
+    // What a user sees at each station (screen pixels).
+    const std::string frames = dir + "/run-frames";
+    const struct {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } seen[] = {
+        { 1500, 200, 330, 0xFFFFFFu, "the counter: Ivy's bubble" },
+        { 1800, 380, 160, 0xE8C898u, "the dough station: the zoomed bin's dough" },
+        { 2300, 490, 240, 0x6B2C19u, "the bake station: the chips of the cookie in its oven spot" },
+        { 2500, 145, 190, 0xF4B8C8u, "the build station: the strawberry bin" },
+        { 2750, 560, 360, 0xF4B8C8u, "the build station: the strawberry darid" },
+        { 2750, 600, 480, 0x602410u, "the build station: the baked cookie under it" },
+        { 2900, 944, 430, 0x3060D0u, "serving: the award ribbon" },
+        { 4750, 300, 400, 0x75C270u, "the closing street" },
+        { 4900, 464, 300, 0xE8F0F8u, "the results counting up" },
+        { 5250, 568, 320, 0x000000u, "the curtains closed after the results" },
+    };
+    for (const auto& c : seen) {
+        SCOPED_TRACE(c.what);
+        PngImage image;
+        ASSERT_TRUE(readPng(framePath(frames, c.frame), image)) << c.frame;
+        EXPECT_EQ(rgbAt(image, c.x, c.y), c.rgb) << c.frame;
+    }
+
+    // The day is saved: the slot moves on to day 2 with the day's tips
+    // ($3.30) and tickets (AMF3 integers after their names).
+    const fs::path slot = slotFile(dir + "/run");
+    ASSERT_FALSE(slot.empty());
+    const std::string saved = readAll(slot);
+    for (const std::string& field : { std::string("\x07"
+                                                  "day\x04\x02",
+                                          6),
+             std::string("\x0f"
+                         "tickets\x04\x02",
+                 10),
+             std::string("\x09"
+                         "tips\x04\x82\x4a",
+                 8) })
+        EXPECT_NE(saved.find(field), std::string::npos) << field;
+
+    // Painting only what changed shows what painting the whole stage shows.
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    int compared = 0;
+    for (int frame = kFirstCompared; frame <= kWholeFrames; frame += kPngEvery) {
+        PngImage a, b;
+        ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
+        ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b)) << frame;
+        ++compared;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        // Antialiased caption text over other captions differs by a few
+        // hundred pixels where overlapping dirty rectangles paint it twice
+        // (docs/waits.md); everything else must agree.
+        size_t differing = 0;
+        for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
+            differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1]
+                || a.pixels[p + 2] != b.pixels[p + 2];
+        EXPECT_LT(differing, size_t(a.width) * size_t(a.height) / 400) << "frame " << frame;
+    }
+    EXPECT_EQ(compared, (kWholeFrames - kFirstCompared) / kPngEvery + 1);
+
+    // A next run with the same data folder: Play and slot 2 continue the
+    // slot on day 2, at the between-days panel, and leave its day as saved.
+    std::ofstream(dir + "/next.txt") << "100 tap 568 440\n115 tap 504 312\n";
+    const ProgramRun next = runProgramAt(VH_PARLOUR,
+        "--frames 200 --png-every 0 --seed 1 --data " + dir + "/run --game-log --input " + dir + "/next.txt");
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("]   Load from Existing Slot 2\n"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("Create New Slot"), std::string::npos) << next.output;
+    EXPECT_NE(next.output.find("]   Switched to section: stats\n"), std::string::npos) << next.output;
+    EXPECT_EQ(next.output.find("START OF DAY 1"), std::string::npos) << next.output;
+    EXPECT_EQ(readAll(slot), saved);
+    fs::remove_all(dir);
+}
+
+} // namespace playedday
+} // namespace tvmplus::gametest
