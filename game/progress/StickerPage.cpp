@@ -33,7 +33,7 @@ struct Page : Obj {
 
 Obj cell(const Obj& list, uint32_t i)
 {
-    return Obj(list.t, game::get(list.t, list.me, std::to_string(i)));
+    return Obj(list.t, game::objectOf(list.me)->getUintProperty(i));
 }
 
 } // namespace progress_page

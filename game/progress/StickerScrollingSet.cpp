@@ -35,13 +35,16 @@ struct Strip : Obj {
     Obj clip() const { return at("clip"); }
     ArrayObject* working() const { return dynamic_cast<ArrayObject*>(game::objectOf((*this)["workingArray"])); }
     double entries() const { return game::lengthOf(working()); }
-    Obj cell(std::string_view list, double i) const { return Obj(t, game::get(t, (*this)[list], std::to_string(int(i)))); }
+    Obj cell(std::string_view list, double i) const
+    {
+        return Obj(t, game::objectOf((*this)[list])->getUintProperty(uint32_t(i)));
+    }
     double slotCount() const { return at("thumbs").num("length"); }
     Obj thumb(double i) const { return cell("thumbs", i); }
     double position(double slot) const { return album::toNumber(t, cell("panelIndexes", slot).me); }
     void setPosition(double slot, double value) const
     {
-        game::set(t, (*this)["panelIndexes"], std::to_string(int(slot)), album::number(t, value));
+        game::objectOf((*this)["panelIndexes"])->setUintProperty(uint32_t(slot), album::number(t, value));
     }
     Atom entry(double pos) const { return working()->getUintProperty(uint32_t(pos)); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
@@ -76,7 +79,7 @@ void storeSorters(const Strip& s, const std::vector<Sorter>& order)
 {
     const Atom list = s["sorters"];
     for (size_t j = 0; j < order.size(); ++j) {
-        const Obj record(s.t, game::get(s.t, list, std::to_string(j)));
+        const Obj record(s.t, game::objectOf(list)->getUintProperty(uint32_t(j)));
         if (record.null())
             continue;
         record.put("idx", order[j].idx);
