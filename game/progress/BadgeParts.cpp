@@ -3,13 +3,13 @@
 
 #include "game/core/ScriptCalls.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/TypedVectorClasses.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
-#include "player/display/natives/MovieClipObject.h"
-#include "runtime/builtins/classes/ArrayClass.h"
-#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -106,7 +106,8 @@ void CatalogueMaker::putTrue(Atom params, std::string_view key) const
     game::set(m_t, params, key, kTrueAtom);
 }
 
-void CatalogueMaker::putList(Atom params, std::string_view key, std::initializer_list<std::string_view> items) const
+void CatalogueMaker::putList(
+    Atom params, std::string_view key, std::initializer_list<std::string_view> items) const
 {
     ArrayObject* list = arrayClassOf(m_t)->newArray();
     for (std::string_view item : items)

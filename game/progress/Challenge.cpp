@@ -1,9 +1,9 @@
 // game/progress/Challenge.cpp: one badge made from its kind and its
 // parameter object, and its tally. A key the object does not own keeps the
 // field's default, or gives the kind's own default where it has one.
+#include "gen/game/Challenge.h"
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
-#include "gen/game/Challenge.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -132,7 +132,8 @@ void Challenge_setupTitles(ScriptObject* self, MethodEnv*)
     r.putNumber("mochiAchievementPoints",
         r.has("mochiPoints") ? badgeparts::numberAt(r.t, r.params, "mochiPoints") : 0);
     r.put("stickerSKU", r.has("sticker") ? badgeparts::textAt(r.t, r.params, "sticker") : kNullAtom);
-    r.put("showTally", r.has("showTally") && badgeparts::truthAt(r.t, r.params, "showTally") ? kTrueAtom : kFalseAtom);
+    r.put("showTally",
+        r.has("showTally") && badgeparts::truthAt(r.t, r.params, "showTally") ? kTrueAtom : kFalseAtom);
     r.put("mochiAchievementID", r.has("mochiID") ? badgeparts::textAt(r.t, r.params, "mochiID") : kNullAtom);
 }
 
@@ -154,7 +155,8 @@ void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
         }
     }
     r.put("reqToppings", toppings);
-    r.put("isQuest", r.has("isQuest") && badgeparts::truthAt(r.t, r.params, "isQuest") ? kTrueAtom : kFalseAtom);
+    r.put("isQuest",
+        r.has("isQuest") && badgeparts::truthAt(r.t, r.params, "isQuest") ? kTrueAtom : kFalseAtom);
 }
 
 void Challenge_setupMinigame(ScriptObject* self, MethodEnv*)

@@ -2,11 +2,11 @@
 // badges in index order, advances those of the kinds its event concerns and
 // earns a badge the first time its test passes: the save slot records and
 // pays it, and the drop-down announces it. The queries answer the album.
+#include "gen/game/ChallengeManager.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
-#include "gen/game/ChallengeManager.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -51,7 +51,10 @@ struct Manager {
     bool truth(Atom value) const { return t->core()->atomToBoolean(value); }
     double num(Atom value) const { return t->core()->atomToNumber(value); }
     bool hasBadge(double i) const { return truth(game::call(t, user(), "hasBadge", { game::number(t, i) })); }
-    bool add(Atom b, double amount) const { return truth(game::call(t, b, "addToTally", { game::number(t, amount) })); }
+    bool add(Atom b, double amount) const
+    {
+        return truth(game::call(t, b, "addToTally", { game::number(t, amount) }));
+    }
     bool setTally(Atom b, double amount) const
     {
         return truth(game::call(t, b, "setTally", { game::number(t, amount) }));
@@ -171,20 +174,22 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
             for (uint32_t k = 0; p_extraToppings && needed && k < p_extraToppings->getLength(); ++k)
                 if (game::positionOf(t, needed, p_extraToppings->getUintProperty(k)) > -1)
                     ++found;
-            passes = found >= game::lengthOf(needed)
-                && m.customerIndex(game::get(t, b, "customer")) == served;
+            passes
+                = found >= game::lengthOf(needed) && m.customerIndex(game::get(t, b, "customer")) == served;
         } else if (m.kindIs(b, "serveclothing")) {
             ArrayObject* needed = progress_manager::listOf(game::get(t, b, "clothing"));
             if (!needed)
                 game::get(t, kNullAtom, "length");
             double found = 0;
             for (uint32_t k = 0; k < tagCount; ++k) {
-                const Atom base = game::call(t, clothingData, "getBaseSKU", { p_clothingTags->getUintProperty(k) });
+                const Atom base
+                    = game::call(t, clothingData, "getBaseSKU", { p_clothingTags->getUintProperty(k) });
                 if (game::positionOf(t, needed, base) > -1)
                     ++found;
             }
             const double month = badgeparts::numberOf(t, b, "month");
-            passes = found >= game::lengthOf(needed) && (month == -1 || month == holidayMonth) && customerMatches(b);
+            passes = found >= game::lengthOf(needed) && (month == -1 || month == holidayMonth)
+                && customerMatches(b);
         } else if (m.kindIs(b, "serveclothingtheme")) {
             double month = badgeparts::numberOf(t, b, "month");
             if (month == -1)
@@ -198,8 +203,9 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
                 }
                 if (matched)
                     game::logDebug(t,
-                        game::join(t, { game::textAtom(t, "Outfit matched challenge theme ("), game::number(t, month),
-                                          game::textAtom(t, ")") }));
+                        game::join(t,
+                            { game::textAtom(t, "Outfit matched challenge theme ("), game::number(t, month),
+                                game::textAtom(t, ")") }));
             }
             passes = matched && customerMatches(b);
         } else if (m.kindIs(b, "score")) {
@@ -218,7 +224,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
             else if (badgeparts::isText(type, "Points"))
                 score = p_totalScore;
             const Atom customer = game::get(t, b, "customer");
-            passes = badgeparts::numberOf(t, b, "score") <= score && (badgeparts::isText(customer, "any") || m.equalsText(customer, name));
+            passes = badgeparts::numberOf(t, b, "score") <= score
+                && (badgeparts::isText(customer, "any") || m.equalsText(customer, name));
         } else if (m.kindIs(b, "servecustomers")) {
             const std::vector<double> list = m.customerIndexes(game::get(t, b, "customers"), "all");
             if (Manager::holds(list, served)) {
@@ -250,7 +257,8 @@ void ChallengeManager_recordServeSecretSpecial(ScriptObject* self, String* p_cus
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         if (m.kindIs(b, "servesecretspecial")
-            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "any"), served) && m.add(b, 1))
+            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "any"), served)
+            && m.add(b, 1))
             m.earn(i);
     }
 }
@@ -262,7 +270,8 @@ void ChallengeManager_recordUnlockCustomer(ScriptObject* self, String* p_custome
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
         if (m.kindIs(b, "unlockcustomer")
-            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "all"), unlocked) && m.add(b, 1))
+            && Manager::holds(m.customerIndexes(game::get(m.t, b, "customers"), "all"), unlocked)
+            && m.add(b, 1))
             m.earn(i);
     }
 }
@@ -446,11 +455,13 @@ void recordItem(ScriptObject* self, std::string_view boughtKind, std::string_vie
     const Atom category = text(m.t, p_category);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        const bool kind = p_prize ? (m.kindIs(b, prizeKind) || m.kindIs(b, "rewardany")) : m.kindIs(b, boughtKind);
+        const bool kind
+            = p_prize ? (m.kindIs(b, prizeKind) || m.kindIs(b, "rewardany")) : m.kindIs(b, boughtKind);
         if (!kind)
             continue;
         const Atom filter = game::get(m.t, b, "upgrades");
-        if ((badgeparts::isText(filter, "any") || m.contains(filter, tag) || m.equalsText(filter, category)) && m.add(b, 1))
+        if ((badgeparts::isText(filter, "any") || m.contains(filter, tag) || m.equalsText(filter, category))
+            && m.add(b, 1))
             m.earn(i);
     }
 }
@@ -463,7 +474,8 @@ void ChallengeManager_recordFurniture(
     progress_manager::recordItem(self, "furniture", "rewardfurni", p_tag, p_category, p_prize);
 }
 
-void ChallengeManager_recordClothing(ScriptObject* self, String* p_tag, String* p_category, bool p_prize, MethodEnv*)
+void ChallengeManager_recordClothing(
+    ScriptObject* self, String* p_tag, String* p_category, bool p_prize, MethodEnv*)
 {
     progress_manager::recordItem(self, "clothing", "rewardclothing", p_tag, p_category, p_prize);
 }
@@ -524,7 +536,8 @@ void ChallengeManager_recordServiceQuality(ScriptObject* self, double p_percent,
     const Manager m(self);
     for (uint32_t i = 0; i < m.count(); ++i) {
         const Atom b = m.badge(i);
-        if (m.kindIs(b, "servicequality") && badgeparts::numberOf(m.t, b, "percentQuality") <= p_percent && m.add(b, 1))
+        if (m.kindIs(b, "servicequality") && badgeparts::numberOf(m.t, b, "percentQuality") <= p_percent
+            && m.add(b, 1))
             m.earn(i);
     }
 }
@@ -572,7 +585,8 @@ String* ChallengeManager_getBadgeTallyString(ScriptObject* self, double p_index,
         const Atom tally = game::get(m.t, b, "tally");
         if (badgeparts::truthOf(m.t, b, "showTally") && m.num(target) > m.num(tally))
             return game::join(m.t,
-                { game::textAtom(m.t, "("), tally, game::textAtom(m.t, "/"), target, game::textAtom(m.t, ")") });
+                { game::textAtom(m.t, "("), tally, game::textAtom(m.t, "/"), target,
+                    game::textAtom(m.t, ")") });
     }
     return game::text(m.t, "");
 }
@@ -587,7 +601,8 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
     const Atom user = m.user();
     ArrayObject* unlocked = progress_manager::listOf(game::get(t, user, "customersUnlocked"));
     const auto lacks = [&](Atom topping) { return !m.truth(game::call(t, user, "hasTopping", { topping })); };
-    const auto notUnlocked = [&](Atom name) { return game::cellNumber(t, unlocked, m.customerIndex(name)) == 0; };
+    const auto notUnlocked
+        = [&](Atom name) { return game::cellNumber(t, unlocked, m.customerIndex(name)) == 0; };
     bool locked = false;
     if (m.kindIs(b, "usetopping")) {
         const Atom topping = game::get(t, b, "topping");
@@ -615,7 +630,8 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
     }
     const double reqMonth = badgeparts::numberOf(t, b, "reqMonth");
     if (reqMonth > 0) {
-        const double starter = badgeparts::numberOf(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
+        const double starter
+            = badgeparts::numberOf(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
         double months = reqMonth - (starter - 1);
         if (months <= 1)
             months += 12;
@@ -692,7 +708,8 @@ double ChallengeManager_getChallengeMochiPointsAmount(ScriptObject* self, double
 
 bool ChallengeManager_getChallengeMochiEarned(ScriptObject* self, double p_index, MethodEnv*)
 {
-    return self->core()->atomToBoolean(progress_manager::validField(self, p_index, "hasEarnedMochiAchievement"));
+    return self->core()->atomToBoolean(
+        progress_manager::validField(self, p_index, "hasEarnedMochiAchievement"));
 }
 
 void ChallengeManager_setChallengeMochiEarned(ScriptObject* self, String* p_id, MethodEnv*)

@@ -9,11 +9,11 @@
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/core/ScriptException.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +80,8 @@ double ChallengeManager_getTotalStickerPages(ScriptObject* self, MethodEnv*)
     ArrayObject* stickers = progress_stickers::listField(self, "stickers");
     double highest = 0;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
-        highest = std::max(highest, badgeparts::numberOf(self->toplevel(), stickers->getUintProperty(i), "page"));
+        highest
+            = std::max(highest, badgeparts::numberOf(self->toplevel(), stickers->getUintProperty(i), "page"));
     return highest + 1;
 }
 
@@ -152,8 +153,9 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
         const Atom sku = game::get(t, badge, "stickerSKU");
         if (atomIsNullOrUndefined(sku)) {
             game::logError(t,
-                game::join(t, { game::textAtom(t, " >> Sticker Not Set: "), game::number(t, j), game::textAtom(t, ": "),
-                                  game::get(t, badge, "title") }));
+                game::join(t,
+                    { game::textAtom(t, " >> Sticker Not Set: "), game::number(t, j), game::textAtom(t, ": "),
+                        game::get(t, badge, "title") }));
             continue;
         }
         const double at = game::positionOf(t, leftover, sku);
@@ -163,7 +165,8 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
             game::logError(t, game::join(t, { game::textAtom(t, " >> Unknown Sticker: "), sku }));
     }
     if (leftover->getLength() > 0)
-        game::logError(t, game::join(t, { game::textAtom(t, " >> >> Unused Stickers: "), leftover->toAtom() }));
+        game::logError(
+            t, game::join(t, { game::textAtom(t, " >> >> Unused Stickers: "), leftover->toAtom() }));
 }
 
 void ChallengeManager_resetAllTallies(ScriptObject* self, MethodEnv*)
@@ -203,8 +206,9 @@ void ChallengeManager_showEarningBadge(ScriptObject* self, double p_index, Metho
 {
     Toplevel* t = self->toplevel();
     game::logDebug(t,
-        game::join(t, { game::textAtom(t, "EARN BADGE #"), game::number(t, p_index),
-                          game::textAtom(t, ". ADD TO QUEUE!") }));
+        game::join(t,
+            { game::textAtom(t, "EARN BADGE #"), game::number(t, p_index),
+                game::textAtom(t, ". ADD TO QUEUE!") }));
     progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
     progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "badge"));
     game::call(t, self->toAtom(), "checkForDisplayingBadges");
@@ -222,8 +226,7 @@ void ChallengeManager_showSpecialProgress(ScriptObject* self, double p_index, Me
 namespace progress_stickers {
 
 // A guarded step of the banner: its failure is logged and the banner goes on.
-template <typename Step>
-void guarded(Toplevel* t, const char* prefix, Step step)
+template <typename Step> void guarded(Toplevel* t, const char* prefix, Step step)
 {
     try {
         step();
@@ -248,8 +251,8 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     ArrayObject* queue = progress_stickers::listField(self, "badgeQueue");
     ArrayObject* kinds = progress_stickers::listField(self, "badgeQueueType");
-    if (core->atomToBoolean(game::get(t, me, "dropdownDisabled")) || !atomIsNullOrUndefined(game::get(t, me, "badgeDropdown"))
-        || !queue || queue->getLength() == 0)
+    if (core->atomToBoolean(game::get(t, me, "dropdownDisabled"))
+        || !atomIsNullOrUndefined(game::get(t, me, "badgeDropdown")) || !queue || queue->getLength() == 0)
         return;
     const double index = core->atomToNumber(queue->getUintProperty(0));
     const Atom kind = kinds ? kinds->getUintProperty(0) : kUndefinedAtom;
@@ -265,8 +268,8 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
         const Atom panel = game::get(t, banner, "panel");
         game::set(t, game::get(t, banner, "special"), "visible", kFalseAtom);
         progress_stickers::setText(t, panel, "title_txt", game::textAtom(t, badgeparts::badgeNumber(index)));
-        progress_stickers::setText(
-            t, panel, "description_txt", game::call(t, me, "getChallengeDescription", { game::number(t, index) }));
+        progress_stickers::setText(t, panel, "description_txt",
+            game::call(t, me, "getChallengeDescription", { game::number(t, index) }));
         progress_stickers::guarded(t, "Error setting up sticker for dropdown: ", [&] {
             const Atom held = game::get(t, me, "badgeDropdownSticker");
             if (!atomIsNullOrUndefined(held)) {
@@ -275,11 +278,12 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
                     game::call(t, parent, "removeChild", { held });
                 game::set(t, me, "badgeDropdownSticker", kNullAtom);
             }
-            const Atom name = game::join(t, { game::textAtom(t, "stix_"),
-                                                game::call(t, me, "getStickerForChallenge", { game::number(t, index) }) })
+            const Atom name = game::join(t,
+                { game::textAtom(t, "stix_"),
+                    game::call(t, me, "getStickerForChallenge", { game::number(t, index) }) })
                                   ->toAtom();
-            const Atom sticker = game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-                { name, kFalseAtom, kFalseAtom });
+            const Atom sticker = game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"),
+                "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
             game::set(t, me, "badgeDropdownSticker", sticker);
             game::set(t, sticker, "scaleX", game::number(t, 0.6));
             game::set(t, sticker, "scaleY", game::number(t, 0.6));
@@ -305,8 +309,8 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
         } else {
             progress_stickers::setText(t, face, "title_txt", game::get(t, special, "title"));
             progress_stickers::setText(t, face, "bonus_txt", game::call(t, special, "getBonusString"));
-            const double stars = core->atomToNumber(
-                game::call(t, game::get(t, module, "userData"), "getSpecialStars", { game::number(t, index) }));
+            const double stars = core->atomToNumber(game::call(
+                t, game::get(t, module, "userData"), "getSpecialStars", { game::number(t, index) }));
             for (int n = 1; n <= 5; ++n)
                 game::set(t, game::get(t, face, "star" + std::to_string(n)), "visible",
                     stars >= n ? kTrueAtom : kFalseAtom);
@@ -328,7 +332,8 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
         faced = false;
     }
     if (faced)
-        game::call(t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, "getstar.wav") });
+        game::call(
+            t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, "getstar.wav") });
     game::set(t, me, "dropdownOnScreenTimer", game::number(t, 0));
     const double top = 0 - badgeparts::numberOf(t, me, "dropdownHeight");
     game::set(t, me, "dropdownStartY", game::number(t, top));

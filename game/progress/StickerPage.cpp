@@ -1,10 +1,10 @@
 // game/progress/StickerPage.cpp: one page of the sticker album: its ten
 // stickers, earned or not, the outline of one of them, and its slide in and
 // out when the album turns.
+#include "gen/game/StickerPage.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
-#include "gen/game/StickerPage.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -38,8 +38,8 @@ Obj cell(const Obj& list, uint32_t i)
 
 } // namespace progress_page
 
-using progress_page::Page;
 using album::Obj;
+using progress_page::Page;
 
 void StickerPage_construct(ScriptObject* self, MovieClipObject* p_gameObj, ScriptObject* p_screen,
     MovieClipObject* p_holder, double p_pageNumber, String* p_highlightSku, double p_moveDir, MethodEnv* env)

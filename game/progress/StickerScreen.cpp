@@ -2,10 +2,10 @@
 // between-days panel and the pause menu: the badge count, the nine album
 // pages, the badge list with its sort menu and scroll bar, and the link
 // between a chosen badge and its sticker.
+#include "gen/game/StickerScreen.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
-#include "gen/game/StickerScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -41,7 +41,10 @@ struct Screen : Obj {
     Obj badges() const { return Obj(t, game::get(t, module(), "challengeManager")); }
     Obj api() const { return Obj(t, game::get(t, module(), "apiHelper")); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
-    double moduleNumber(std::string_view name) const { return album::toNumber(t, game::get(t, module(), name)); }
+    double moduleNumber(std::string_view name) const
+    {
+        return album::toNumber(t, game::get(t, module(), name));
+    }
     void sound(std::string_view name) const { album::playSound(t, module(), name); }
 };
 
@@ -77,11 +80,11 @@ void eachModeButton(const Screen& s, bool listen)
 
 } // namespace progress_album
 
-using progress_album::Screen;
 using album::Obj;
+using progress_album::Screen;
 
-void StickerScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void StickerScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Screen s(self);
@@ -109,11 +112,14 @@ void StickerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     s.child("sortbox").putBool("visible", false);
     const double earned = album::toNumber(t, s.user().call("getTotalBadgesEarned"));
     const double total = album::toNumber(t, s.badges().call("getNumberOfBadges"));
-    s.child("tally_txt").put("text",
-        game::join(t, { album::number(t, earned), game::textAtom(t, "/"), album::number(t, total) })->toAtom());
+    s.child("tally_txt")
+        .put("text",
+            game::join(t, { album::number(t, earned), game::textAtom(t, "/"), album::number(t, total) })
+                ->toAtom());
     s.child("percent_txt")
         .put("text",
-            game::join(t, { album::number(t, std::floor(earned / total * 100)), game::textAtom(t, "%") })->toAtom());
+            game::join(t, { album::number(t, std::floor(earned / total * 100)), game::textAtom(t, "%") })
+                ->toAtom());
     s.call("showStickerPage", { album::number(t, 0), kNullAtom, album::number(t, 0) });
 }
 
@@ -183,7 +189,9 @@ void StickerScreen_updateScrollBar(ScriptObject* self, bool p_force, MethodEnv*)
     if (!p_force && !album::truth(s.t, list.call("isMoving")))
         return;
     s.child("scrollball")
-        .put("x", s.num("panelScrollbarStart") + album::toNumber(s.t, list.call("getPercent")) * s.num("panelScrollbarRange"));
+        .put("x",
+            s.num("panelScrollbarStart")
+                + album::toNumber(s.t, list.call("getPercent")) * s.num("panelScrollbarRange"));
 }
 
 void StickerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -209,7 +217,8 @@ void StickerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, Method
 void StickerScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
 {
     const Screen s(self);
-    const std::string name = progress_album::textOf(s.t, game::get(s.t, game::get(s.t, p_e->toAtom(), "currentTarget"), "name"));
+    const std::string name
+        = progress_album::textOf(s.t, game::get(s.t, game::get(s.t, p_e->toAtom(), "currentTarget"), "name"));
     s.putText("panelSortMode", name.substr(0, name.find("_btn")));
     s.call("createScroller", { kTrueAtom });
     s.sound("buttonclick.wav");
@@ -250,14 +259,16 @@ ArrayObject* StickerScreen_getBadges(ScriptObject* self, String* p_mode, MethodE
     }
     const std::string mode = p_mode ? progress_album::textOf(t, p_mode->toAtom()) : "";
     const Atom array = game::definition(t, "Array");
-    const double numericDescending
-        = album::toNumber(t, game::get(t, array, "NUMERIC")) + album::toNumber(t, game::get(t, array, "DESCENDING"));
+    const double numericDescending = album::toNumber(t, game::get(t, array, "NUMERIC"))
+        + album::toNumber(t, game::get(t, array, "DESCENDING"));
     if (mode == "abc")
         game::call(t, records->toAtom(), "sortOn", { game::textAtom(t, "title"), album::number(t, 0) });
     else if (mode == "need")
-        game::call(t, records->toAtom(), "sortOn", { game::textAtom(t, "quest"), album::number(t, numericDescending) });
+        game::call(t, records->toAtom(), "sortOn",
+            { game::textAtom(t, "quest"), album::number(t, numericDescending) });
     else if (mode == "earned")
-        game::call(t, records->toAtom(), "sortOn", { game::textAtom(t, "percent"), album::number(t, numericDescending) });
+        game::call(t, records->toAtom(), "sortOn",
+            { game::textAtom(t, "percent"), album::number(t, numericDescending) });
     ArrayObject* out = arrayClassOf(t)->newArray();
     for (uint32_t i = 0; i < records->getLength(); ++i)
         out->push(game::get(t, records->getUintProperty(i), "idx"));
@@ -277,7 +288,8 @@ void StickerScreen_onClickPanel(ScriptObject* self, EventObject* p_e, MethodEnv*
     }
 }
 
-void StickerScreen_hiliteSticker(ScriptObject* self, double p_badgeIndex, bool p_showPage, bool p_scrollList, MethodEnv*)
+void StickerScreen_hiliteSticker(
+    ScriptObject* self, double p_badgeIndex, bool p_showPage, bool p_scrollList, MethodEnv*)
 {
     const Screen s(self);
     Toplevel* t = s.t;
@@ -298,7 +310,8 @@ void StickerScreen_hiliteSticker(ScriptObject* self, double p_badgeIndex, bool p
         list.call("scrollToPanel", { album::number(t, p_badgeIndex) });
 }
 
-void StickerScreen_showStickerPage(ScriptObject* self, double p_page, String* p_highlightSku, double p_dir, MethodEnv*)
+void StickerScreen_showStickerPage(
+    ScriptObject* self, double p_page, String* p_highlightSku, double p_dir, MethodEnv*)
 {
     const Screen s(self);
     Toplevel* t = s.t;
@@ -340,7 +353,8 @@ void StickerScreen_clickPrevious(ScriptObject* self, MouseEventObject*, MethodEn
     const Obj shown = s.at("stickerPage");
     if (!shown.null() && shown.num("pageNumber") > 0) {
         s.sound("buttonclick.wav");
-        s.call("showStickerPage", { album::number(s.t, shown.num("pageNumber") - 1), kNullAtom, album::number(s.t, -1) });
+        s.call("showStickerPage",
+            { album::number(s.t, shown.num("pageNumber") - 1), kNullAtom, album::number(s.t, -1) });
     }
 }
 
@@ -385,15 +399,15 @@ void StickerScreen_updateScreen(ScriptObject* self, MethodEnv*)
 
 namespace progress_album {
 
-template <typename Step>
-void guardedInHost(Toplevel* t, Step step)
+template <typename Step> void guardedInHost(Toplevel* t, Step step)
 {
     try {
         step();
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
-        game::logError(t, game::join(t, { game::textAtom(t, "Error adding subscreen to container: "), e.atom() }));
+        game::logError(
+            t, game::join(t, { game::textAtom(t, "Error adding subscreen to container: "), e.atom() }));
     }
 }
 
@@ -422,9 +436,11 @@ void StickerScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
             const Obj cover(t, album::newClip(t));
             const Obj graphics = cover.at("graphics");
             graphics.call("beginFill", { album::number(t, 0), album::number(t, 1) });
-            graphics.call("drawRect", { album::number(t, 0), album::number(t, 0), album::number(t, 400), album::number(t, 320) });
+            graphics.call("drawRect",
+                { album::number(t, 0), album::number(t, 0), album::number(t, 400), album::number(t, 320) });
             graphics.call("endFill");
-            cover.put("x", p_dir == 1 ? s.moduleNumber("OFFSCREEN_LEFT") - 400 : s.moduleNumber("OFFSCREEN_RIGHT"));
+            cover.put(
+                "x", p_dir == 1 ? s.moduleNumber("OFFSCREEN_LEFT") - 400 : s.moduleNumber("OFFSCREEN_RIGHT"));
             s.put("coverPiece", cover.me);
             clip.call("addChild", { cover.me });
         }

@@ -1,10 +1,10 @@
 // game/progress/StickerScrollingPanel.cpp: one badge panel of the album's
 // list: its number and title, task and tally, and its earned, new, viewed,
 // locked and selected looks.
+#include "gen/game/StickerScrollingPanel.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
-#include "gen/game/StickerScrollingPanel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
@@ -29,8 +29,7 @@ struct Panel : Obj {
 };
 
 // The star's stop and play may fail on art without them; drawing goes on.
-template <typename Step>
-void quietly(Step step)
+template <typename Step> void quietly(Step step)
 {
     try {
         step();
@@ -55,11 +54,12 @@ void colour(const Obj& field, double rgb)
 
 } // namespace progress_panel
 
-using progress_panel::Panel;
 using album::Obj;
+using progress_panel::Panel;
 
-void StickerScrollingPanel_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
-    double p_x, double p_y, double p_index, Atom p_data, bool p_isSelected, MethodEnv* env)
+void StickerScrollingPanel_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, double p_x, double p_y, double p_index, Atom p_data, bool p_isSelected,
+    MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Panel p(self);
@@ -114,8 +114,11 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
     const Atom index = album::number(t, n);
     const std::string num = badgeparts::badgeNumber(n);
     const Obj badges = p.badges();
-    const Obj title = p.part("title_txt"), description = p.part("description_txt"), tally = p.part("tally_txt");
-    title.put("text", game::join(t, { game::textAtom(t, num + "  "), badges.call("getChallengeTitle", { index }) })->toAtom());
+    const Obj title = p.part("title_txt"), description = p.part("description_txt"),
+              tally = p.part("tally_txt");
+    title.put("text",
+        game::join(t, { game::textAtom(t, num + "  "), badges.call("getChallengeTitle", { index }) })
+            ->toAtom());
     description.put("text", badges.call("getChallengeDescription", { index }));
     progress_panel::colour(description, 0x4A4A4A);
     tally.put("text", badges.call("getBadgeTallyString", { index }));
@@ -154,9 +157,8 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
             progress_panel::quietly([&] { star.frame(1); });
             const Obj bg = star.at("bg");
             if (!bg.null())
-                progress_panel::quietly([&] {
-                    bg.call(album::truth(t, game::get(t, p.module(), "isIOS")) ? "play" : "stop");
-                });
+                progress_panel::quietly(
+                    [&] { bg.call(album::truth(t, game::get(t, p.module(), "isIOS")) ? "play" : "stop"); });
             p.putBool("isNew", true);
         } else {
             progress_panel::quietly([&] { star.frame(2); });

@@ -2,11 +2,11 @@
 // panels two to a column that the player drags and flings. Only a screen's
 // width of panels and a spare column exist: a panel that leaves one side is
 // moved to the other and refilled with the badge that comes into view.
+#include "gen/game/StickerScrollingSet.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
-#include "gen/game/StickerScrollingSet.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -33,7 +33,10 @@ struct Strip : Obj {
     Atom module() const { return (*this)["gameObj"]; }
     Obj holder() const { return at("holder"); }
     Obj clip() const { return at("clip"); }
-    ArrayObject* working() const { return dynamic_cast<ArrayObject*>(game::objectOf((*this)["workingArray"])); }
+    ArrayObject* working() const
+    {
+        return dynamic_cast<ArrayObject*>(game::objectOf((*this)["workingArray"]));
+    }
     double entries() const { return game::lengthOf(working()); }
     Obj cell(std::string_view list, double i) const
     {
@@ -68,9 +71,8 @@ std::vector<Sorter> sortedByX(const Strip& s)
         const Obj clip = s.thumb(i).at("clip");
         out.push_back({ i, clip.num("x"), clip.num("y") });
     }
-    std::stable_sort(out.begin(), out.end(), [](const Sorter& a, const Sorter& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    std::stable_sort(out.begin(), out.end(),
+        [](const Sorter& a, const Sorter& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     return out;
 }
 
@@ -90,12 +92,12 @@ void storeSorters(const Strip& s, const std::vector<Sorter>& order)
 
 } // namespace progress_strip
 
-using progress_strip::Strip;
 using album::Obj;
+using progress_strip::Strip;
 
-void StickerScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
-    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
-    double p_panelsPerColumn, double p_boundsWidth, double p_panelStartX, MethodEnv* env)
+void StickerScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth,
+    double p_viewHeight, double p_panelsPerColumn, double p_boundsWidth, double p_panelStartX, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Strip s(self);
@@ -283,8 +285,8 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
                 const double now = old - n;
                 pclip.put("y", rowY(now));
                 s.setPosition(k, now);
-                s.log({ s.text("Panel "), s.num(k), s.text(" OFF RIGHT: Switch from "), s.num(old), s.text(" to "),
-                    s.num(now) });
+                s.log({ s.text("Panel "), s.num(k), s.text(" OFF RIGHT: Switch from "), s.num(old),
+                    s.text(" to "), s.num(now) });
                 s.call("updatePanel", { s.num(k), kFalseAtom });
                 movedRight = true;
                 p = pclip.num("x") + x + clipX;
@@ -307,8 +309,8 @@ void StickerScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Metho
                 const double now = old + n;
                 pclip.put("y", rowY(now));
                 s.setPosition(k, now);
-                s.log({ s.text("Panel "), s.num(k), s.text(" OFF LEFT: Switch from "), s.num(old), s.text(" to "),
-                    s.num(now) });
+                s.log({ s.text("Panel "), s.num(k), s.text(" OFF LEFT: Switch from "), s.num(old),
+                    s.text(" to "), s.num(now) });
                 s.call("updatePanel", { s.num(k), kFalseAtom });
                 p = pclip.num("x") + x + clipX;
             }
@@ -326,7 +328,8 @@ void StickerScrollingSet_updatePanel(ScriptObject* self, double p_slot, bool p_d
     const bool inList = pos >= 0 && pos < s.entries();
     data.put("badgeIndex", inList ? s.entry(pos) : s.num(-1));
     const bool selected = inList && pos == s.num("selectedPanelIndex") && !p_deselect;
-    s.thumb(p_slot).call("updateContent", { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
+    s.thumb(p_slot).call(
+        "updateContent", { data.me, s.num(pos), selected ? kTrueAtom : kFalseAtom, kFalseAtom });
 }
 
 void StickerScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -355,7 +358,8 @@ void StickerScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, 
     Obj(s.t, s.module()).unlisten("mouseUp", s.handler("releaseScroller"));
     const Obj holder = s.holder();
     holder.call("stopDrag");
-    if (std::fabs(holder.num("x") - s.num("clickX")) < s.num("clickThreshold") && !s.truth("didMoveScroller")) {
+    if (std::fabs(holder.num("x") - s.num("clickX")) < s.num("clickThreshold")
+        && !s.truth("didMoveScroller")) {
         s.call("selectNearestThumb", { holder["mouseX"], holder["mouseY"] });
         s.put("scrollSpeed", s.num("scrollSpeed") * 0.25);
     } else if (std::fabs(s.num("scrollSpeed")) <= 3) {
@@ -430,13 +434,15 @@ void StickerScrollingSet_scrollToPanel(ScriptObject* self, double p_badgeIndex, 
         panel.call(panel.num("index") == pos ? "selectThumb" : "deselectThumb");
     }
     s.put("selectedPanelIndex", pos);
-    const double targetX = s.num("panelStartX") + std::floor(pos / s.num("panelsPerColumn")) * s.num("panelSpacingX");
+    const double targetX
+        = s.num("panelStartX") + std::floor(pos / s.num("panelsPerColumn")) * s.num("panelSpacingX");
     const double low = 5 - targetX;
     const double high = s.num("boundsWidth") - targetX - 5 - s.num("panelSpacingX");
     const double x = s.holder().num("x");
     const Atom head = game::join(s.t,
         { s.text("Need to scroll to panel "), s.num(pos), s.text(" (Badge Index "), s.num(p_badgeIndex),
-            s.text(")  Target X: "), s.num(targetX), s.text(".  Range: "), s.num(low), s.text(" - "), s.num(high) })
+            s.text(")  Target X: "), s.num(targetX), s.text(".  Range: "), s.num(low), s.text(" - "),
+            s.num(high) })
                           ->toAtom();
     if (low <= x && x <= high) {
         s.log({ head, s.text(" ... Already on screen, OK!") });

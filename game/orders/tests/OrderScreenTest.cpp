@@ -368,7 +368,8 @@ TEST_F(OrderScreenTest, TheLobbysPiecesRecordTheDecorationBadges)
                 const Atom params = game::construct(m_t, "Object");
                 put(params, "tagName", text(tag));
                 put(params, "targetAmount", num(1000));
-                const Atom badge = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
+                const Atom badge
+                    = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
                 put(badge, "tally", num(0));
                 call(badges, "push", { badge });
             }

@@ -16,7 +16,8 @@ protected:
     Atom child(Atom clip, const char* name) { return get(clip, name); }
     void press(Atom target)
     {
-        call(target, "dispatchEvent", { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        call(target, "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
     }
 };
 
@@ -44,7 +45,8 @@ TEST_F(BadgeDayTest, PiggyBankIsEarnedAtTheDaysEndAnnouncedSavedAndStuck)
         EXPECT_EQ(call(get(module(), "badgeOverlay"), "contains", { banner }), kTrueAtom);
         const Atom face = get(banner, "panel");
         EXPECT_EQ(textOf(get(get(face, "title_txt"), "text")), "031");
-        EXPECT_EQ(textOf(get(get(face, "description_txt"), "text")), "Don't spend any money in the Shop for 7 days");
+        EXPECT_EQ(textOf(get(get(face, "description_txt"), "text")),
+            "Don't spend any money in the Shop for 7 days");
         const Atom sticker = get(badges(), "badgeDropdownSticker");
         ASSERT_FALSE(atomIsNull(sticker));
         EXPECT_EQ(get(sticker, "parent"), face);

@@ -122,8 +122,9 @@ TEST_F(BadgeTalliesTest, CatalogueHoldsEveryBadgeAndSticker)
             uint32_t index;
             const char *title, *sticker;
             double target;
-        } rows[] = { { 0, "Spring Has Sprung", "turkeys", 1 }, { 40, "The Gang's All Here", "zumpabartolo", 116 },
-            { 44, "Grand Prize Winner", "mangoby", 35 }, { 89, "Special Delivery", "samurais", 50 } };
+        } rows[]
+            = { { 0, "Spring Has Sprung", "turkeys", 1 }, { 40, "The Gang's All Here", "zumpabartolo", 116 },
+                  { 44, "Grand Prize Winner", "mangoby", 35 }, { 89, "Special Delivery", "samurais", 50 } };
         for (const auto& r : rows) {
             const Atom b = all->getUintProperty(r.index);
             EXPECT_EQ(textOf(t, game::get(t, b, "title")), r.title);
@@ -133,7 +134,8 @@ TEST_F(BadgeTalliesTest, CatalogueHoldsEveryBadgeAndSticker)
         EXPECT_EQ(cells(t, game::get(t, all->getUintProperty(40), "customers")), "all");
         EXPECT_EQ(textOf(t, game::get(t, all->getUintProperty(89), "tagName")), "diningroom");
         // The peanut counts as a mixable and as a shaker.
-        EXPECT_EQ(cells(t, game::get(t, all->getUintProperty(56), "toppings")).find("peanuts") != std::string::npos,
+        EXPECT_EQ(
+            cells(t, game::get(t, all->getUintProperty(56), "toppings")).find("peanuts") != std::string::npos,
             true);
 
         const Atom first = stickers->getUintProperty(0), last = stickers->getUintProperty(89);

@@ -27,7 +27,8 @@ protected:
     double frameOf(Atom clip) { return numberOf(clip, "currentFrame"); }
     void press(Atom target)
     {
-        call(target, "dispatchEvent", { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        call(target, "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
     }
     Atom cell(Atom vector, int i) { return get(vector, std::to_string(i).c_str()); }
     Atom page(Atom screen) { return get(screen, "stickerPage"); }
@@ -46,8 +47,8 @@ protected:
         for (double e : entries)
             list->push(num(e));
         return game::construct(m_t, "verodIred.models.StickerScrollingSet",
-            { module(), game::construct(m_t, "vexa.display.MovieClip"), list->toAtom(), num(start), num(viewWidth),
-                num(118), num(2), num(viewWidth), num(0) });
+            { module(), game::construct(m_t, "vexa.display.MovieClip"), list->toAtom(), num(start),
+                num(viewWidth), num(118), num(2), num(viewWidth), num(0) });
     }
     Atom slot(Atom set, int i) { return cell(get(set, "thumbs"), i); }
     Atom part(Atom panel, const char* name) { return get(get(panel, "clip"), name); }
@@ -117,8 +118,8 @@ TEST_F(StickerAlbumTest, SortingRebuildsTheListAndTurnsToItsFirstSticker)
         const struct {
             const char* button;
             const char* label;
-        } modes[] = { { "abc_btn", "SORT: NAME" }, { "need_btn", "SORT: NEED" }, { "number_btn", "SORT: 123" },
-            { "earned_btn", "SORT: EARNED" } };
+        } modes[] = { { "abc_btn", "SORT: NAME" }, { "need_btn", "SORT: NEED" },
+            { "number_btn", "SORT: 123" }, { "earned_btn", "SORT: EARNED" } };
         for (const auto& m : modes) {
             m_calls.clear();
             press(get(box, m.button));
@@ -248,8 +249,8 @@ TEST_F(StickerAlbumTest, ListSlotsLooksFlingAndTaps)
         for (int i = 0; i < 90; ++i)
             many->push(num(i));
         const Atom fling = game::construct(m_t, "verodIred.models.StickerScrollingSet",
-            { module(), game::construct(m_t, "vexa.display.MovieClip"), many->toAtom(), num(0), num(568), num(118),
-                num(2), num(568), num(0) });
+            { module(), game::construct(m_t, "vexa.display.MovieClip"), many->toAtom(), num(0), num(568),
+                num(118), num(2), num(568), num(0) });
         put(fling, "scrollSpeed", num(-80));
         const Atom holder = get(fling, "holder");
         int frames = 0;
