@@ -109,4 +109,71 @@ TEST_F(BadgeDayTest, PiggyBankIsEarnedAtTheDaysEndAnnouncedSavedAndStuck)
     ASSERT_EQ(inMovie([&] { EXPECT_TRUE(paintedAsWhole()); }), "");
 }
 
+TEST_F(BadgeDayTest, BannersQueueAndLeaveOneAtATime)
+{
+    Atom banner = kNullAtom;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            m_session.runFrame();
+    };
+    const auto title
+        = [&] { return textOf(get(get(get(get(badges(), "badgeDropdown"), "panel"), "title_txt"), "text")); };
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        standSound();
+        // Two badges of one order: both queued, in order.
+        call(badges(), "showEarningBadge", { num(4) });
+        call(badges(), "showEarningBadge", { num(9) });
+        EXPECT_EQ(numberOf(get(badges(), "badgeQueue"), "length"), 2);
+        EXPECT_EQ(title(), "005");
+        banner = get(badges(), "badgeDropdown");
+    }),
+        "");
+    frames(30);
+    ASSERT_EQ(inMovie([&] {
+        EXPECT_EQ(numberOf(banner, "y"), 0);
+        // A press while it rests: it leaves from the next frame.
+        press(banner);
+        EXPECT_EQ(numberOf(badges(), "dropdownOnScreenTimer"), 119);
+    }),
+        "");
+    frames(2);
+    ASSERT_EQ(inMovie([&] { EXPECT_LT(numberOf(banner, "y"), 0); }), "");
+    frames(20);
+    ASSERT_EQ(inMovie([&] {
+        // The second started as the first was removed.
+        EXPECT_TRUE(atomIsNull(get(banner, "parent")));
+        EXPECT_EQ(title(), "010");
+        EXPECT_EQ(numberOf(get(badges(), "badgeQueue"), "length"), 1);
+        // A special with no recipe still runs its course, logged.
+        gametest::tracedLines().clear();
+        call(badges(), "showSpecialProgress", { num(999) });
+        EXPECT_TRUE(logged("SHOW PROGRESS ON TODAY'S SPECIAL"));
+        EXPECT_EQ(textOf(get(badges(), "badgeQueueType")), "badge,special");
+    }),
+        "");
+    frames(320);
+    ASSERT_EQ(inMovie([&] {
+        EXPECT_TRUE(logged("Error with special dropdown."));
+        EXPECT_TRUE(atomIsNull(get(badges(), "badgeDropdown")));
+        EXPECT_EQ(numberOf(get(badges(), "badgeQueue"), "length"), 0);
+        // Turned off, requests only queue.
+        put(badges(), "dropdownDisabled", kTrueAtom);
+        call(badges(), "showEarningBadge", { num(1) });
+        EXPECT_TRUE(atomIsNull(get(badges(), "badgeDropdown")));
+        EXPECT_EQ(numberOf(get(badges(), "badgeQueue"), "length"), 1);
+        // The catalogue agrees with itself; a new slot has new quests until
+        // each is viewed.
+        gametest::tracedLines().clear();
+        call(badges(), "verifyStickers");
+        EXPECT_TRUE(logged("DEBUG - VERIFYING STICKERS....."));
+        EXPECT_FALSE(logged(" >> "));
+        EXPECT_EQ(call(badges(), "hasNewStickerQuests"), kTrueAtom);
+        for (int i = 0; i < 90; ++i)
+            call(user(), "setViewedBadge", { num(i) });
+        EXPECT_EQ(call(badges(), "hasNewStickerQuests"), kFalseAtom);
+    }),
+        "");
+}
+
 } // namespace tvmplus::progresstest::badgeday
