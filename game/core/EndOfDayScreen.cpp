@@ -250,7 +250,7 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     // 5: the badges' tallies of the day.
     const Atom badges = get(t, module, "challengeManager");
     call(t, badges, "recordTagged", { textAtom(t, "piggybank"), intToAtom(1) });
-    game::callWhenWritten(s, badges, "recordServiceQuality", { call(t, user, "getTodayTotalAverage") });
+    game::call(t, badges, "recordServiceQuality", { call(t, user, "getTodayTotalAverage") });
     // 6-11: what the score panel shows, read before the save clears today.
     const Atom score = get(t, clip, "scoreclip");
     setText(t, get(t, score, "todaytips"), "num_txt", call(t, user, "getTipsToday", { kTrueAtom }));

@@ -274,7 +274,7 @@ void StartDayPanel_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
     if (call(t, user, "hasNewSpecials") == kTrueAtom)
         showBadge(t, self, "cookbook", 3);
     BodyScope s(env);
-    if (game::callWhenWritten(s, get(t, module, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
+    if (call(t, get(t, module, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
         showBadge(t, self, "stickers", 2);
 }
 

@@ -300,13 +300,11 @@ void UnlockScreen_setupNewUnlock(ScriptObject* self, MethodEnv* env)
     else if (kind == "holiday") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newcustomer");
-        game::callWhenWritten(
-            s, badges(t, self), "recordUnlockHoliday", { number(t, t->core()->atomToNumber(detail)) });
+        game::call(t, badges(t, self), "recordUnlockHoliday", { number(t, t->core()->atomToNumber(detail)) });
     } else if (kind == "season") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newseason");
-        game::callWhenWritten(
-            s, badges(t, self), "recordUnlockSeason", { t->core()->atomToString(detail)->toAtom() });
+        game::call(t, badges(t, self), "recordUnlockSeason", { t->core()->atomToString(detail)->toAtom() });
     }
     // 3
     call(t, get(t, me, "clip"), "addChildAt", { subclip, intToAtom(0) });
@@ -373,7 +371,7 @@ void UnlockScreen_setupPayDay(ScriptObject* self, MethodEnv* env)
             numberAt(t, user, "totalTips")
                 + t->core()->atomToNumber(call(t, user, "getWeeklyWage", { kFalseAtom }))));
     BodyScope s(env);
-    game::callWhenWritten(s, badges(t, self), "recordPayDay");
+    game::call(t, badges(t, self), "recordPayDay");
 }
 
 void UnlockScreen_setupNewHire(ScriptObject* self, MethodEnv*)
@@ -405,7 +403,7 @@ void UnlockScreen_setupTopping(ScriptObject* self, MethodEnv* env)
                                      std::to_string(int64_t(Screen(self).currentLineupIndex()))))
                                  ->toAtom();
             const Atom index = call(t, get(t, user, "toppingIndexes"), "indexOf", { key });
-            game::callWhenWritten(s, badges(t, self), "recordUnlockTopping", { kFalseAtom });
+            game::call(t, badges(t, self), "recordUnlockTopping", { kFalseAtom });
             const Atom circle = get(t, get(t, me, "subclip"), "circleMC");
             set(t, get(t, circle, "customername"), "text",
                 t->core()
@@ -438,7 +436,7 @@ void UnlockScreen_setupCustomer(ScriptObject* self, MethodEnv* env)
         t->core()->atomToString(name)->toAtom());
     playMusic(t, self, "music_newholiday");
     BodyScope s(env);
-    game::callWhenWritten(s, badges(t, self), "recordUnlockCustomer", { name });
+    game::call(t, badges(t, self), "recordUnlockCustomer", { name });
 }
 
 void UnlockScreen_buildCustomer(ScriptObject* self, double p_customer, MethodEnv*)

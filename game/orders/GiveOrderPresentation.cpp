@@ -150,15 +150,15 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     const Atom currentSpecial = get(t, user, "currentSpecial");
     const Atom manager = moduleField(self, "customerManager");
     if (screen.didMakeSpecialProgress()) {
-        later(s, challenges, "showSpecialProgress", { currentSpecial });
-        later(s, challenges, "recordSpecialStar");
+        call(t, challenges, "showSpecialProgress", { currentSpecial });
+        call(t, challenges, "recordSpecialStar");
     }
     if (isTrue(call(t, manager, "isOrderingSpecial", { number(t, type) })) && !screen.wasSecretSpecial())
         call(t, user, "recordSpecialServed", { currentSpecial });
     // 7
     const Atom food = giveorder::servedOrder(self);
     const Atom wanted = get(t, customer, "order");
-    later(s, challenges, "recordServeOrder",
+    call(t, challenges, "recordServeOrder",
         { get(t, customer, "customerName"), number(t, screen.waitScore()), number(t, screen.grillScore()),
             number(t, screen.buildScore()), number(t, screen.doughScore()), number(t, screen.totalScore()),
             later(s, food, "getToppingNames", { wanted, kFalseAtom }),
@@ -167,7 +167,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
         giveorder::trace(
             t, { textAtom(t, "Record Serve Secret Special for "), get(t, customer, "customerName") });
-        later(s, challenges, "recordServeSecretSpecial", { get(t, customer, "customerName") });
+        call(t, challenges, "recordServeSecretSpecial", { get(t, customer, "customerName") });
     }
     // 9: one badge tag an order.
     const char* tag = screen.wasQuickZuvev() ? "readyquinn"

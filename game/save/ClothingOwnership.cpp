@@ -153,7 +153,7 @@ bool UserData_purchaseClothing(ScriptObject* self, String* p_sku, bool p_skipSav
         return false;
     slots.clothingInventory()->push(sku);
     slots.setTotalTips(slots.totalTips() - price);
-    game::callWhenWritten(s, save_clothing::moduleField(self, "challengeManager"), "recordPurchase",
+    game::call(t, save_clothing::moduleField(self, "challengeManager"), "recordPurchase",
         { game::textAtom(t, "clothing") });
     save_clothing::markNew(self, item);
     if (!p_skipSave)
@@ -177,10 +177,10 @@ void UserData_earnMinigameClothing(
         game::logDebug(t, game::text(t, "(Already owns it, don't add again.)"));
     const Atom badges = save_clothing::moduleField(self, "challengeManager");
     if (p_specialPrize) {
-        game::callWhenWritten(s, badges, "recordEarningSpecialPrize");
+        game::call(t, badges, "recordEarningSpecialPrize");
     } else if (p_game > -1) {
         game::countMinigamePrize(self, p_game);
-        game::callWhenWritten(s, badges, "recordEarningPrize");
+        game::call(t, badges, "recordEarningPrize");
     }
     save_clothing::markNew(self, item);
     if (!p_specialPrize)

@@ -114,7 +114,7 @@ void UserData_earnCustomerSeal(ScriptObject* self, double p_customer, double p_s
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     setCell(t, Access(self).customerSeals(), p_customer, number(t, p_seal));
-    callWhenWritten(s, badgeManager(self), "recordCustomerSeal", { number(t, p_seal), textAtom(t, "") });
+    game::call(t, badgeManager(self), "recordCustomerSeal", { number(t, p_seal), textAtom(t, "") });
 }
 
 bool UserData_alreadyEarnedCustomer(ScriptObject* self, double p_customer, MethodEnv*)
@@ -139,7 +139,7 @@ void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, Metho
     setCell(t, Access(self).customerSecondOutfits(), p_customer, intToAtom(1));
     const Atom registry = get(t, get(t, self->toAtom(), "gameObj"), "customerData");
     const Atom name = callWhenWritten(s, registry, "getCustomerName", { number(t, p_customer), kFalseAtom });
-    callWhenWritten(s, badgeManager(self), "recordCustomerOutfit", { name });
+    game::call(t, badgeManager(self), "recordCustomerOutfit", { name });
 }
 
 void UserData_setWearingOutfit(ScriptObject* self, double p_customer, double p_style, MethodEnv*)

@@ -173,7 +173,7 @@ void UserData_earnBlueRibbon(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     save_days::Access slots(self);
     slots.setLastRibbon(slots.currentDay());
-    game::callWhenWritten(s, save_days::badgeManager(self), "recordRibbon");
+    game::call(self->toplevel(), save_days::badgeManager(self), "recordRibbon");
 }
 
 // The unlock step sees the day just finished: the day advances after it.
@@ -194,8 +194,7 @@ double UserData_saveScores(ScriptObject* self, MethodEnv* env)
     if (rankedUp) {
         slots.setLastRankLimit(limit);
         slots.setMyRank(slots.myRank() + 1);
-        game::callWhenWritten(
-            s, save_days::badgeManager(self), "recordRank", { game::number(t, slots.myRank()) });
+        game::call(t, save_days::badgeManager(self), "recordRank", { game::number(t, slots.myRank()) });
     }
     game::call(t, me, "unlockCustomerAndTopping", { rankedUp ? kTrueAtom : kFalseAtom, kFalseAtom });
 

@@ -151,7 +151,7 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
         return false;
     save_furniture::addCopy(self, record);
     slots.setTotalTips(slots.totalTips() - price);
-    game::callWhenWritten(s, save_furniture::badgeManager(self), "recordPurchase",
+    game::call(t, save_furniture::badgeManager(self), "recordPurchase",
         { game::purchaseKind(t, game::get(t, record, "type")) });
     slots.setHasNewFurni(true);
     if (!p_skipSave)
@@ -168,12 +168,12 @@ void UserData_earnMinigameFurniture(
     save_furniture::addCopy(self, game::catalogueRecord(self, "getFurniFromTag", p_tag));
     save_furniture::Access slots(self);
     if (p_specialPrize) {
-        game::callWhenWritten(s, save_furniture::badgeManager(self), "recordEarningSpecialPrize");
+        game::call(self->toplevel(), save_furniture::badgeManager(self), "recordEarningSpecialPrize");
         slots.setHasNewFurni(true);
         return;
     }
     game::countMinigamePrize(self, p_game);
-    game::callWhenWritten(s, save_furniture::badgeManager(self), "recordEarningPrize");
+    game::call(self->toplevel(), save_furniture::badgeManager(self), "recordEarningPrize");
     slots.setHasNewFurni(true);
     save_furniture::save(self);
 }

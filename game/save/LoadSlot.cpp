@@ -380,7 +380,7 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     // 1-2
     slots.setWhichSlot(p_slot);
     if (!atomIsNullOrUndefined(badges))
-        callWhenWritten(s, badges, "resetAllTallies");
+        game::call(t, badges, "resetAllTallies");
     set(t, me, "so", openSaveSlot(self, p_slot));
     const Atom data = get(t, get(t, me, "so"), "data");
     if (!t->core()->atomToBoolean(get(t, data, "rank"))) {
@@ -396,7 +396,7 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     }
     // 8
     if (!atomIsNullOrUndefined(badges))
-        callWhenWritten(s, badges, "populateMedalProgress", { get(t, me, "medalProgress") });
+        game::call(t, badges, "populateMedalProgress", { get(t, me, "medalProgress") });
     call(t, me, "clearScoresForToday");
     call(t, get(t, get(t, me, "gameObj"), "apiHelper"), "submitStats");
 }

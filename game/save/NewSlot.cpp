@@ -160,7 +160,7 @@ void UserData_createNewSlot(
     // 1
     const Atom badges = moduleField(self, "challengeManager");
     if (!atomIsNullOrUndefined(badges))
-        callWhenWritten(s, badges, "resetAllTallies");
+        game::call(t, badges, "resetAllTallies");
     // 2
     String* name = p_name;
     if (isBlankName(name))

@@ -85,8 +85,7 @@ void UserData_earnSpecial(ScriptObject* self, double p_special, double p_custome
     save_specials::Access slots(self);
     game::setCell(t, slots.specialsOwned(), p_special, intToAtom(1));
     game::setCell(t, slots.specialFromCustomer(), p_special, game::number(t, p_customer));
-    game::callWhenWritten(
-        s, save_specials::moduleField(self, "challengeManager"), "recordEarningSpecialRecipe");
+    game::call(t, save_specials::moduleField(self, "challengeManager"), "recordEarningSpecialRecipe");
 }
 
 bool UserData_hasSpecial(ScriptObject* self, double p_special, MethodEnv*)

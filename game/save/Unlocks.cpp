@@ -237,7 +237,7 @@ void UserData_setupDefaultToppingData(ScriptObject* self, MethodEnv* env)
     });
     const Atom badges = challengeManager(self);
     if (!atomIsNullOrUndefined(badges))
-        callWhenWritten(s, badges, "recordUnlockTopping", { kTrueAtom });
+        game::call(t, badges, "recordUnlockTopping", { kTrueAtom });
     for (uint32_t n = uint32_t(lengthOf(slots.trainingFlagNames())); n > 0; --n)
         slots.trainingFlags()->push(intToAtom(0));
 }

@@ -77,8 +77,8 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
         slots.bonusUpgrades()->push(tag);
     slots.setTotalTips(slots.totalTips() - price);
     const Atom badges = save_upgrades::badgeManager(self);
-    game::callWhenWritten(s, badges, "recordUpgrade", { game::get(t, upgrade, "tag") });
-    game::callWhenWritten(s, badges, "recordPurchase", { game::textAtom(t, "upgrade") });
+    game::call(t, badges, "recordUpgrade", { game::get(t, upgrade, "tag") });
+    game::call(t, badges, "recordPurchase", { game::textAtom(t, "upgrade") });
     if (p_tag->equalsLatin1("coupon"))
         slots.setNumCoupons(slots.numCoupons() + 1);
     if (!p_skipSave)
@@ -118,13 +118,13 @@ void UserData_earnMinigameTickets(ScriptObject* self, double p_amount, MethodEnv
 }
 
 // A play is saved with what the minigame pays at its end.
-void UserData_recordMinigamePlayed(ScriptObject* self, double p_game, MethodEnv* env)
+void UserData_recordMinigamePlayed(ScriptObject* self, double p_game, MethodEnv*)
 {
     if (!(p_game > -1))
         return;
-    BodyScope s(env);
-    save_upgrades::addToCell(self->toplevel(), save_upgrades::Access(self).minigamesPlayed(), p_game);
-    game::callWhenWritten(s, save_upgrades::badgeManager(self), "recordPlayingMinigame");
+    Toplevel* t = self->toplevel();
+    save_upgrades::addToCell(t, save_upgrades::Access(self).minigamesPlayed(), p_game);
+    game::call(t, save_upgrades::badgeManager(self), "recordPlayingMinigame");
 }
 
 // The badge tracker calls this after each badge; the slot is saved by what

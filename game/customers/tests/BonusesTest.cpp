@@ -122,8 +122,11 @@ TEST_F(BonusesTest, AHugeCustomerNeverDrinksAndThreeDancersMakeAParty)
         everyoneMet();
         openDay(3);
         setLineup({ 10, 11, 12 });
-        const Atom party = game::construct(m_t, "Object");
-        put(party, "tagName", str("danceparty"));
+        // A tagged badge out of reach, so that none is earned.
+        const Atom params = game::construct(m_t, "Object");
+        put(params, "tagName", str("danceparty"));
+        put(params, "targetAmount", num(1000));
+        const Atom party = game::construct(m_t, "verodIred.data.Challenge", { str("tagged"), params });
         put(party, "tally", num(0));
         put(moduleField("challengeManager"), "badges", objects({ party }));
         std::vector<Atom> c = standing(2);

@@ -364,8 +364,12 @@ TEST_F(OrderScreenTest, TheLobbysPiecesRecordTheDecorationBadges)
             put(userData, "lobbyFlooring", num(flooring));
             const Atom badges = newArray({});
             for (const char* tag : { "bubblegum", "getthetables", "xmasjuly" }) {
-                const Atom badge = game::construct(m_t, "Object");
-                put(badge, "tagName", text(tag));
+                // A tagged badge out of reach, so that none is earned.
+                const Atom params = game::construct(m_t, "Object");
+                put(params, "tagName", text(tag));
+                put(params, "targetAmount", num(1000));
+                const Atom badge
+                    = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
                 put(badge, "tally", num(0));
                 call(badges, "push", { badge });
             }

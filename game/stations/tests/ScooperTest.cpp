@@ -178,8 +178,11 @@ TEST_F(ScooperTest, ATrashedBallMakesNoCookieAndDoughModeReturnsWithTheClosedDoo
 {
     ASSERT_EQ(inMovie([&] {
         const Atom screen = openDay();
-        const Atom badge = game::construct(m_t, "Object");
-        put(badge, "tagName", text("trashdough"));
+        // A tagged badge out of reach, so that none is earned.
+        const Atom params = game::construct(m_t, "Object");
+        put(params, "tagName", text("trashdough"));
+        put(params, "targetAmount", num(1000));
+        const Atom badge = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
         put(badge, "tally", num(0));
         const Atom badges = game::construct(m_t, "Array");
         call(badges, "push", { badge });

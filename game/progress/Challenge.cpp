@@ -1,0 +1,413 @@
+// game/progress/Challenge.cpp: one badge made from its kind and its
+// parameter object, and its tally. A key the object does not own keeps the
+// field's default, or gives the kind's own default where it has one.
+#include "gen/game/Challenge.h"
+#include "game/core/ScriptCalls.h"
+#include "game/progress/BadgeParts.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace tvmplus {
+
+namespace progress_challenge {
+
+using namespace badgeparts;
+
+struct Record {
+    explicit Record(ScriptObject* self)
+        : t(self->toplevel())
+        , me(self->toAtom())
+        , params(game::get(t, me, "params"))
+    {
+    }
+    Toplevel* t;
+    Atom me;
+    Atom params;
+
+    bool has(std::string_view key) const { return present(t, params, key); }
+    void put(std::string_view field, Atom value) const { game::set(t, me, field, value); }
+    void putNumber(std::string_view field, double value) const { put(field, game::number(t, value)); }
+    // Fields read without a presence test.
+    void number(std::string_view key) const { putNumber(key, numberAt(t, params, key)); }
+    void text(std::string_view key) const { put(key, textAt(t, params, key)); }
+    void target() const { number("targetAmount"); }
+    // The list rule: an Array copied, any other value as given, the kind's
+    // default when absent.
+    void list(std::string_view key, std::string_view absent) const
+    {
+        put(key, has(key) ? copied(t, game::get(t, params, key)) : game::textAtom(t, absent));
+    }
+    void textOr(std::string_view key, std::string_view absent) const
+    {
+        put(key, has(key) ? textAt(t, params, key) : game::textAtom(t, absent));
+    }
+    void numberOr(std::string_view key, double absent) const
+    {
+        putNumber(key, has(key) ? numberAt(t, params, key) : absent);
+    }
+    double field(std::string_view name) const { return numberOf(t, me, name); }
+};
+
+// The kinds in the order the constructor tries them, with the setup each
+// runs; the reward kinds run none.
+struct KindSetup {
+    std::string_view kind;
+    std::string_view setup;
+};
+constexpr KindSetup kSetups[] = {
+    { "rank", "setupRank" },
+    { "upgrades", "setupUpgrades" },
+    { "furniture", "setupFurniture" },
+    { "purchases", "setupPurchases" },
+    { "clothing", "setupClothing" },
+    { "seals", "setupSeals" },
+    { "usetopping", "setupUseTopping" },
+    { "score", "setupScore" },
+    { "ribbon", "setupRibbon" },
+    { "specialstar", "setupSpecialStar" },
+    { "specials", "setupSpecialStar" },
+    { "servicequality", "setupServiceQuality" },
+    { "servecustomers", "setupServeCustomers" },
+    { "payday", "setupPayDay" },
+    { "unlocktopping", "setupUnlockTopping" },
+    { "hat", "setupHat" },
+    { "meter", "setupMeter" },
+    { "minigame", "setupMinigame" },
+    { "prize", "setupPrize" },
+    { "multiprize", "setupMultiPrize" },
+    { "specialprize", "setupSpecialPrize" },
+    { "tagged", "setupTagged" },
+    { "unlockcustomer", "setupUnlockCustomers" },
+    { "unlockholiday", "setupUnlockHoliday" },
+    { "unlockseason", "setupUnlockSeason" },
+    { "servecustomersinmonth", "setupServeCustomersInMonth" },
+    { "serveclothing", "setupServeClothing" },
+    { "serveclothingtheme", "setupServeClothingTheme" },
+    { "servesecretspecial", "setupServeSecretSpecial" },
+    { "extraingredients", "setupExtraIngredients" },
+};
+
+} // namespace progress_challenge
+
+using progress_challenge::Record;
+
+void Challenge_construct(ScriptObject* self, String* p_kind, Atom p_params, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    callSuperConstructor(env, me, 0, nullptr);
+    game::set(t, me, "challengeType", p_kind ? p_kind->toAtom() : kNullAtom);
+    game::set(t, me, "params", p_params);
+    for (const auto& entry : progress_challenge::kSetups) {
+        if (p_kind && p_kind->equalsLatin1(std::string(entry.kind).c_str())) {
+            game::call(t, me, entry.setup);
+            break;
+        }
+    }
+    game::call(t, me, "setupTitles");
+    game::call(t, me, "setupRequirements");
+}
+
+void Challenge_setupTitles(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    // The first read of a missing parameter object is the null-reference
+    // error, as script raises it.
+    if (atomIsNullOrUndefined(r.params))
+        game::get(r.t, r.params, "title");
+    if (r.has("title"))
+        r.text("title");
+    if (r.has("description"))
+        r.text("description");
+    r.numberOr("rewardMoney", 0);
+    r.numberOr("tickets", 0);
+    r.putNumber("mochiAchievementPoints",
+        r.has("mochiPoints") ? badgeparts::numberAt(r.t, r.params, "mochiPoints") : 0);
+    r.put("stickerSKU", r.has("sticker") ? badgeparts::textAt(r.t, r.params, "sticker") : kNullAtom);
+    r.put("showTally",
+        r.has("showTally") && badgeparts::truthAt(r.t, r.params, "showTally") ? kTrueAtom : kFalseAtom);
+    r.put("mochiAchievementID", r.has("mochiID") ? badgeparts::textAt(r.t, r.params, "mochiID") : kNullAtom);
+}
+
+void Challenge_setupRequirements(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.numberOr("reqMonth", -1);
+    r.put("reqCustomer", r.has("reqCustomer") ? badgeparts::textAt(r.t, r.params, "reqCustomer") : kNullAtom);
+    Atom toppings = kNullAtom;
+    if (r.has("reqToppings")) {
+        const Atom given = game::get(r.t, r.params, "reqToppings");
+        if (atomIsString(given)) {
+            ArrayObject* one = arrayClassOf(r.t)->newArray();
+            one->push(given);
+            toppings = one->toAtom();
+        } else if (dynamic_cast<ArrayObject*>(game::objectOf(given))) {
+            // Kept, not copied: the one list the badge shares with its maker.
+            toppings = given;
+        }
+    }
+    r.put("reqToppings", toppings);
+    r.put("isQuest",
+        r.has("isQuest") && badgeparts::truthAt(r.t, r.params, "isQuest") ? kTrueAtom : kFalseAtom);
+}
+
+void Challenge_setupMinigame(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupPrize(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupMultiPrize(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupSpecialPrize(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupRank(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupPayDay(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupRibbon(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupSpecialStar(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupUnlockHoliday(ScriptObject* self, MethodEnv*)
+{
+    Record(self).target();
+}
+
+void Challenge_setupUpgrades(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("upgrades", "any");
+}
+
+void Challenge_setupFurniture(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("upgrades", "any");
+}
+
+void Challenge_setupPurchases(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("upgrades", "any");
+}
+
+void Challenge_setupClothing(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("upgrades", "any");
+}
+
+void Challenge_setupSeals(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.text("sealType");
+}
+
+void Challenge_setupUseTopping(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.text("topping");
+}
+
+void Challenge_setupTagged(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.text("tagName");
+}
+
+void Challenge_setupHat(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.text("hat");
+}
+
+void Challenge_setupServiceQuality(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.number("percentQuality");
+}
+
+void Challenge_setupScore(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.textOr("customer", "any");
+    r.number("score");
+    r.text("scoreType");
+}
+
+void Challenge_setupMeter(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.textOr("machine", "any");
+    r.textOr("scoreType", "any");
+}
+
+void Challenge_setupExtraIngredients(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.textOr("customer", "any");
+    r.list("toppings", "all");
+}
+
+void Challenge_setupUnlockTopping(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("toppings", "all");
+}
+
+void Challenge_setupUnlockCustomers(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("customers", "all");
+}
+
+void Challenge_setupServeCustomers(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("customers", "all");
+}
+
+void Challenge_setupServeCustomersInMonth(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("customers", "all");
+    r.number("month");
+}
+
+void Challenge_setupServeClothing(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("customers", "any");
+    if (r.has("clothing")) {
+        const Atom given = game::get(r.t, r.params, "clothing");
+        if (dynamic_cast<ArrayObject*>(game::objectOf(given))) {
+            r.put("clothing", badgeparts::copied(r.t, given));
+        } else {
+            ArrayObject* one = arrayClassOf(r.t)->newArray();
+            one->push(given);
+            r.put("clothing", one->toAtom());
+        }
+    }
+    r.numberOr("month", -1);
+}
+
+void Challenge_setupServeClothingTheme(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    r.list("customers", "any");
+    r.numberOr("month", -1);
+    r.textOr("theme", "any");
+}
+
+void Challenge_setupServeSecretSpecial(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.target();
+    if (r.has("customers"))
+        r.list("customers", "any");
+    else if (r.has("customer"))
+        r.put("customers", game::get(r.t, r.params, "customer"));
+    else
+        r.put("customers", game::textAtom(r.t, "any"));
+}
+
+void Challenge_setupUnlockSeason(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    r.putNumber("targetAmount", 1);
+    r.text("tagName");
+}
+
+void Challenge_clearTally(ScriptObject* self, bool p_force, MethodEnv*)
+{
+    if (p_force)
+        Record(self).putNumber("tally", 0);
+}
+
+bool Challenge_setTally(ScriptObject* self, double p_amount, MethodEnv*)
+{
+    const Record r(self);
+    r.putNumber("tally", p_amount);
+    return p_amount >= r.field("targetAmount");
+}
+
+bool Challenge_addToTally(ScriptObject* self, double p_amount, MethodEnv*)
+{
+    const Record r(self);
+    const double tally = r.field("tally") + p_amount;
+    r.putNumber("tally", tally);
+    return tally >= r.field("targetAmount");
+}
+
+double Challenge_getRewardAmount(ScriptObject* self, MethodEnv*)
+{
+    return Record(self).field("rewardMoney");
+}
+
+double Challenge_getTicketAmount(ScriptObject* self, MethodEnv*)
+{
+    return Record(self).field("tickets");
+}
+
+double Challenge_getProgressPercent(ScriptObject* self, MethodEnv*)
+{
+    const Record r(self);
+    const double target = r.field("targetAmount");
+    const double tally = r.field("tally");
+    if (target == 0)
+        return 0;
+    if (tally < target)
+        return std::floor(tally / target * 100);
+    return tally >= target ? 100 : 0;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,149 @@
+// game/progress/PrizePopup.cpp: the banner of a mastered special's prize:
+// made, it grants the prize (furniture looked up first, else clothing, an
+// owned garment swapped for a recolour the player lacks), then drops in,
+// rests and flies back up. A press sends it back without its rest.
+#include "gen/game/PrizePopup.h"
+#include "game/core/GameLog.h"
+#include "game/progress/AlbumParts.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+namespace progress_prize {
+
+using album::Obj;
+
+struct Popup : Obj {
+    explicit Popup(ScriptObject* self)
+        : Obj(self)
+    {
+    }
+    Obj module() const { return at("gameObj"); }
+    Obj clip() const { return at("clip"); }
+};
+
+} // namespace progress_prize
+
+using album::Obj;
+using progress_prize::Popup;
+
+void PrizePopup_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    String* p_prizeSKU, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    const Popup p(self);
+    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.put("prizeSKU", p_prizeSKU ? p_prizeSKU->toAtom() : kNullAtom);
+    p.call("setupScreen", { p_container ? p_container->toAtom() : kNullAtom });
+}
+
+void PrizePopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
+{
+    const Popup p(self);
+    Toplevel* t = p.t;
+    const Obj module = p.module();
+    const Obj clip(t, game::construct(t, "prize_popup"));
+    p.put("clip", clip.me);
+    clip.put("scaleX", p["targetScale"]);
+    clip.put("scaleY", p["targetScale"]);
+    clip.put("x", p["targetX"]);
+    clip.put("y", p["startY"]);
+    if (p_container)
+        game::call(t, p_container->toAtom(), "addChild", { clip.me });
+    const Atom sku = p["prizeSKU"];
+    const Obj user = module.at("userData");
+    const Obj furniture(t, module.at("gameData").call("getFurniFromTag", { sku }));
+    const Atom format = game::construct(t, "vexa.text.TextFormat");
+    game::set(t, format, "kerning", kTrueAtom);
+    const Obj title = clip.at("title_txt");
+    const auto showThumb = [&](Atom thumb) {
+        p.put("prizeThumb", thumb);
+        if (!atomIsNullOrUndefined(thumb))
+            clip.at("thumb").call("addChild", { thumb });
+    };
+    const Atom at50 = album::number(t, 50), at100 = album::number(t, 100);
+    if (!furniture.null()) {
+        showThumb(module.at("gameData").call("generateFurniThumb", { sku, at50, at50, at100, at100 }));
+        title.put("text", furniture["title"]);
+        user.call("earnMinigameFurniture", { sku, album::number(t, -1), kTrueAtom });
+    } else if (!Obj(t, module.at("clothingData").call("getItemFromSKU", { sku })).null()) {
+        const Atom granted = user.call("adjustClothingIfAlreadyOwned", { sku });
+        p.put("prizeSKU", granted);
+        const Obj clothing = module.at("clothingData");
+        showThumb(clothing.call("generateClothingThumb",
+            { granted, module.at("workerData")["gender"], at50, at50, at100, at100 }));
+        title.put("text", Obj(t, clothing.call("getItemFromSKU", { granted }))["title"]);
+        user.call("earnMinigameClothing", { granted, album::number(t, -1), kTrueAtom });
+    } else {
+        // A prize the catalogues do not have: nothing to grant, and the
+        // banner comes down untitled rather than failing the order.
+        game::logError(
+            t, game::join(t, { game::textAtom(t, "Error: no furniture or clothing for prize "), sku }));
+    }
+    title.call("setTextFormat", { format });
+    clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
+    clip.listen("mouseDown", game::method(t, p.me, "clickScreen"));
+    album::playSound(t, module.me, "getstar.wav");
+}
+
+void PrizePopup_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const Popup p(self);
+    const Obj clip = p.clip();
+    if (clip.null())
+        return;
+    if (!p.truth("isDown")) {
+        const double y = clip.num("y");
+        const double d = p.num("targetY") - y;
+        clip.put("y", y + d * 0.25);
+        if (std::fabs(d) <= 1) {
+            clip.put("y", p["targetY"]);
+            p.putBool("isDown", true);
+        }
+        return;
+    }
+    if (!p.truth("isReturning")) {
+        p.put("waitTimer", p.num("waitTimer") + 1);
+        if (p.num("waitTimer") >= p.num("waitTimerMax"))
+            p.putBool("isReturning", true);
+        return;
+    }
+    p.put("returnSpeed", p.num("returnSpeed") + p.num("returnSpeedAccel"));
+    clip.put("y", clip.num("y") - p.num("returnSpeed"));
+    if (clip.num("y") <= p.num("startY"))
+        p.module().call("removePrizePopup");
+}
+
+void PrizePopup_clickScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    const Popup p(self);
+    if (p.truth("isReturning"))
+        return;
+    p.putBool("isReturning", true);
+    p.put("waitTimer", p["waitTimerMax"]);
+    p.clip().putBool("mouseEnabled", false);
+    p.clip().putBool("mouseChildren", false);
+}
+
+void PrizePopup_destroy(ScriptObject* self, MethodEnv*)
+{
+    const Popup p(self);
+    const Obj clip = p.clip();
+    if (!clip.null()) {
+        clip.unlisten("enterFrame", game::method(p.t, p.me, "updateScreen"));
+        clip.unlisten("mouseDown", game::method(p.t, p.me, "clickScreen"));
+    }
+    p.at("prizeThumb").detach();
+    p.put("prizeThumb", kNullAtom);
+    clip.detach();
+    p.put("clip", kNullAtom);
+    p.put("gameObj", kNullAtom);
+}
+
+} // namespace tvmplus
