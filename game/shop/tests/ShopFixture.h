@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/tests/DayEndFixture.h"
+#include "game/orders/OrderParts.h"
 
 #include <string>
 
@@ -22,6 +23,8 @@ protected:
     std::string textIn(Atom field) { return textOf(get(field, "text")); }
     double frameOf(Atom clip) { return numberOf(clip, "currentFrame"); }
     bool visible(Atom clip) { return get(clip, "visible") == kTrueAtom; }
+    // An Array's or a Vector's element, as script's list[i] reads it.
+    Atom at(Atom list, double i) { return game::elementAt(m_t, list, uint32_t(i)); }
 
     // A new slot with these tips, and the shop opened on it.
     void openShop(double tips = 123456)
