@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
+#include "game/save/SaveCells.h"
 #include "gen/game/CoordUtility.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -15,6 +16,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
 
@@ -157,8 +159,9 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     call(t, me, "showSplashScreen", { kTrueAtom });
 }
 
-void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
+void GameModule_setupGame(MovieClipObject* self, MethodEnv* env)
 {
+    BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
@@ -188,7 +191,9 @@ void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
     };
     for (const auto& object : day_objects)
         set(t, me, object[0], construct(t, object[1], { me }));
-    call(t, get(t, me, "customerData"), "generateCustomerBitmap");
+    // The portrait sheet serves the customer gallery alone; the day goes on
+    // without it until the gallery is written.
+    game::callWhenWritten(s, get(t, me, "customerData"), "generateCustomerBitmap");
     if (day > 1) {
         call(t, me, "showStartDayPanel", { kFalseAtom });
     } else {
