@@ -37,7 +37,8 @@ void writeTitle(ScriptObject* self, Atom value)
 {
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    fitText(t, get(t, shopscreen::clipOf(self), "title_txt"), value, screen.defaultTextSize(), screen.defaultTextY());
+    fitText(t, get(t, shopscreen::clipOf(self), "title_txt"), value, screen.defaultTextSize(),
+        screen.defaultTextY());
 }
 
 // The price in dollars, and the button: buy (1) when the tips cover it,
@@ -58,7 +59,8 @@ void showPrice(ScriptObject* self, double price, bool owned, bool justBought)
         if (justBought)
             shop::gotoFrame(t, button, 4);
     }
-    set(t, get(t, clip, "price_txt"), "text", call(t, strings(t), "convertCentsToDollarString", { number(t, price) }));
+    set(t, get(t, clip, "price_txt"), "text",
+        call(t, strings(t), "convertCentsToDollarString", { number(t, price) }));
 }
 
 Atom twoSpaces(Toplevel* t, Atom title)
@@ -109,7 +111,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
             shop::show(t, get(t, points, "bonuslabel"), false);
         }
         set(t, get(t, points, "points_txt"), "text",
-            join(t, { call(t, furni, "getMaxPoints", { textAtom(t, "") }), textAtom(t, " Points") })->toAtom());
+            join(t, { call(t, furni, "getMaxPoints", { textAtom(t, "") }), textAtom(t, " Points") })
+                ->toAtom());
         shop::gotoLabel(t, theme, get(t, furni, "theme"));
         shop::show(t, theme, true);
         const Atom amount = call(t, userData, "getFurniAmount", { key, kTrueAtom });
@@ -154,7 +157,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
                 suffix = ":" + tag.substr(colon + 1, tag.find(':', colon + 1) - colon - 1);
             const Atom sku = join(t, { itemTag, textAtom(t, suffix) })->toAtom();
             const Atom month = call(t, me, "getClothingMonth");
-            shop::gotoFrame(t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { sku, month })));
+            shop::gotoFrame(
+                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { sku, month })));
             shop::show(t, theme, true);
             const bool owned = call(t, userData, "alreadyOwnsClothing", { sku }) == kTrueAtom;
             showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
@@ -165,7 +169,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         } else {
             // 5
             shop::show(t, swatches, false);
-            shop::gotoFrame(t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { key, number(t, 0) })));
+            shop::gotoFrame(
+                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { key, number(t, 0) })));
             shop::show(t, theme, true);
             const bool owned = call(t, userData, "alreadyOwnsClothing", { key }) == kTrueAtom;
             showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
@@ -173,8 +178,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     }
 }
 
-void ShopScreen_updatePanelSwatches(
-    ScriptObject* self, ScriptObject* p_item, double p_color1, double p_color2, double p_color3, double p_color4, MethodEnv*)
+void ShopScreen_updatePanelSwatches(ScriptObject* self, ScriptObject* p_item, double p_color1,
+    double p_color2, double p_color3, double p_color4, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom panel = get(t, shopscreen::clipOf(self), "swatchpanel");
@@ -207,8 +212,9 @@ ScriptObject* ShopScreen_createColorTransform(ScriptObject* self, double p_color
     Toplevel* t = self->toplevel();
     const uint32_t c = uint32_t(t->core()->atomToInt32(number(t, p_color)));
     const Atom tint = construct(t, "vexa.geom.ColorTransform",
-        { number(t, ((c >> 16) & 255) / 255.0), number(t, ((c >> 8) & 255) / 255.0), number(t, (c & 255) / 255.0),
-            number(t, 1), number(t, 0), number(t, 0), number(t, 0), number(t, 0) });
+        { number(t, ((c >> 16) & 255) / 255.0), number(t, ((c >> 8) & 255) / 255.0),
+            number(t, (c & 255) / 255.0), number(t, 1), number(t, 0), number(t, 0), number(t, 0),
+            number(t, 0) });
     return objectOf(tint);
 }
 
@@ -218,7 +224,8 @@ double ShopScreen_getClothingMonth(ScriptObject* self, MethodEnv*)
     const double filter = shopscreen::Screen(self).filterThemeMonth();
     if (filter != -1 && filter != 0)
         return filter;
-    const double holiday = shop::numberOf(t, call(t, shopscreen::moduleField(self, "userData"), "getHolidayMonth"));
+    const double holiday
+        = shop::numberOf(t, call(t, shopscreen::moduleField(self, "userData"), "getHolidayMonth"));
     if (holiday != 0)
         return holiday;
     double month = shop::numberAt(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH") + 1;

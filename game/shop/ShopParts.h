@@ -93,7 +93,8 @@ inline void removeFromParent(Toplevel* t, Atom child)
 }
 
 // Adds (on) or removes a listener that calls handler of owner.
-inline void listen(Toplevel* t, Atom target, std::string_view type, Atom owner, std::string_view handler, bool on)
+inline void listen(
+    Toplevel* t, Atom target, std::string_view type, Atom owner, std::string_view handler, bool on)
 {
     game::call(t, target, on ? "addEventListener" : "removeEventListener",
         { game::textAtom(t, type), game::method(t, owner, handler) });

@@ -52,8 +52,8 @@ struct Press {
     const char* button;
     const char* handler;
 };
-constexpr Press kHudPresses[]
-    = { { "back_btn", "clickBackButton" }, { "left_btn", "clickLeftButton" }, { "right_btn", "clickRightButton" } };
+constexpr Press kHudPresses[] = { { "back_btn", "clickBackButton" }, { "left_btn", "clickLeftButton" },
+    { "right_btn", "clickRightButton" } };
 
 std::string labelOf(std::string_view section)
 {
@@ -74,7 +74,8 @@ void clipToStage(ScriptObject* self)
     const double left = edge(t, module, "OFFSCREEN_LEFT"), right = edge(t, module, "OFFSCREEN_RIGHT");
     const Atom clip = clipOf(self);
     set(t, clip, "scrollRect",
-        construct(t, "vexa.geom.Rectangle", { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     shop::setNumber(t, clip, "x", shop::numberAt(t, clip, "x") + left);
 }
 
@@ -155,8 +156,8 @@ void ShopScreen_setupHUD(ScriptObject* self, bool p_isSetup, MethodEnv*)
     for (const Press& press : kHudPresses)
         shop::listen(t, get(t, hud, press.button), shop::kPress, self->toAtom(), press.handler, p_isSetup);
     for (const Section& section : kSections)
-        shop::listen(t, get(t, hud, labelOf(section.name)), shop::kPress, self->toAtom(), "clickSectionButton",
-            p_isSetup);
+        shop::listen(t, get(t, hud, labelOf(section.name)), shop::kPress, self->toAtom(),
+            "clickSectionButton", p_isSetup);
 }
 
 void ShopScreen_setupTabs(ScriptObject* self, bool p_isSetup, MethodEnv*)
@@ -168,8 +169,8 @@ void ShopScreen_setupTabs(ScriptObject* self, bool p_isSetup, MethodEnv*)
         const Atom strip = tabStrip(t, clip, section);
         const size_t count = kSections[sectionIndex(section)].subsections.size();
         for (size_t k = 0; k < count; ++k)
-            shop::listen(t, get(t, strip, "tab_" + std::to_string(k)), shop::kPress, self->toAtom(), "clickSubTab",
-                p_isSetup);
+            shop::listen(t, get(t, strip, "tab_" + std::to_string(k)), shop::kPress, self->toAtom(),
+                "clickSubTab", p_isSetup);
         if (p_isSetup)
             shop::show(t, strip, false);
     }
@@ -194,8 +195,8 @@ void ShopScreen_setupSwatches(ScriptObject* self, bool p_isSetup, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom panel = get(t, clipOf(self), "swatchpanel");
     for (int k = 1; k <= 4; ++k)
-        shop::listen(t, get(t, panel, "color" + std::to_string(k)), shop::kPress, self->toAtom(), "clickChooseColor",
-            p_isSetup);
+        shop::listen(t, get(t, panel, "color" + std::to_string(k)), shop::kPress, self->toAtom(),
+            "clickChooseColor", p_isSetup);
 }
 
 void ShopScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -205,8 +206,8 @@ void ShopScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const Place& place : kPlaces) {
-        const Atom x
-            = call(t, coords, "getX", { number(t, place.narrow), number(t, place.middle), number(t, place.wide) });
+        const Atom x = call(
+            t, coords, "getX", { number(t, place.narrow), number(t, place.middle), number(t, place.wide) });
         const std::string_view target = place.target;
         if (target.starts_with("hud."))
             set(t, get(t, hudOf(self), target.substr(4)), "x", x);
@@ -285,7 +286,8 @@ void ShopScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, Me
         return;
     // The label's name after "label_" is the section; a press that names
     // none opens the piece the split gives, as the label's script does.
-    const std::string name = shop::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
+    const std::string name
+        = shop::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
     const size_t at = name.find("label_");
     const Atom section = at == std::string::npos ? kUndefinedAtom : textAtom(t, name.substr(at + 6));
     call(t, self->toAtom(), "selectMode", { section });
@@ -332,7 +334,8 @@ void ShopScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     if (ScriptObject* scroller = screen.scroller()) {
         call(t, scroller->toAtom(), "updateScreen");
         const double percent = shop::numberOf(t, call(t, scroller->toAtom(), "getPercent"));
-        shop::setNumber(t, get(t, clip, "scrollball"), "x", screen.scrollbarStartX() + percent * screen.scrollbarRange());
+        shop::setNumber(
+            t, get(t, clip, "scrollball"), "x", screen.scrollbarStartX() + percent * screen.scrollbarRange());
         followCentre(self);
     }
     // 2-3: halving the gap, measured before this frame's step; the way out

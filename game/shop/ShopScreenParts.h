@@ -29,8 +29,8 @@ inline const Section kSections[] = {
     { "posters", "POSTERS", { "all", "notowned", "owned" }, "all" },
     { "wallpaper", "WALLPAPER", { "notowned" }, "notowned" },
     { "flooring", "FLOORING", { "notowned" }, "notowned" },
-    { "clothing", "CLOTHING", { "all", "shirt", "pants", "jacket", "hat", "shoes", "acca", "accb", "accc", "accd" },
-        "all" },
+    { "clothing", "CLOTHING",
+        { "all", "shirt", "pants", "jacket", "hat", "shoes", "acca", "accb", "accc", "accd" }, "all" },
 };
 inline constexpr int kSectionCount = int(std::size(kSections));
 // The colour sets are made in this order ("shoes" before "hat") and found

@@ -7,11 +7,11 @@
 // Invariants: panelIndexes[i] is the item that cell i shows (out of the
 // working array: an empty cell); the cells' items are numPanels apart
 // across a wrap, so every item in view has exactly one cell.
+#include "gen/game/ShopScrollingSet.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
-#include "gen/game/ShopScrollingSet.h"
 #include "gen/game/ShopScrollingThumb.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -81,7 +81,8 @@ ScriptObject* cellAt(ScriptObject* self, uint32_t panel)
 }
 double itemOf(ScriptObject* self, uint32_t panel)
 {
-    return shop::numberOf(self->toplevel(), elementAt(self->toplevel(), listAtom(Row(self).panelIndexes()), panel));
+    return shop::numberOf(
+        self->toplevel(), elementAt(self->toplevel(), listAtom(Row(self).panelIndexes()), panel));
 }
 void setItemOf(ScriptObject* self, uint32_t panel, double item)
 {
@@ -177,7 +178,8 @@ void recycle(ScriptObject* self, bool force)
     Toplevel* t = self->toplevel();
     Row row(self);
     std::vector<Sorter> sorters = readSorters(self);
-    std::stable_sort(sorters.begin(), sorters.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
+    std::stable_sort(
+        sorters.begin(), sorters.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
     for (Sorter& each : sorters) {
         ScriptObject* cell = cellAt(self, uint32_t(each.idx));
         each.x = Cell(cell).x();
@@ -210,10 +212,12 @@ void recycle(ScriptObject* self, bool force)
         double rowOf = std::fmod(item, row.panelsPerColumn());
         if (rowOf < 0)
             rowOf += row.panelsPerColumn();
-        placeCell(self, cell, Cell(cell).x() + direction * shift, row.panelStartY() + rowOf * row.panelSpacingY());
+        placeCell(
+            self, cell, Cell(cell).x() + direction * shift, row.panelStartY() + rowOf * row.panelSpacingY());
         log(t,
-            "Panel " + shown(t, panel) + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ")
-                + shown(t, old) + " to " + shown(t, item));
+            "Panel " + shown(t, panel)
+                + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ") + shown(t, old)
+                + " to " + shown(t, item));
         redraw(self, panel);
     }
 }
@@ -299,7 +303,8 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         offset = column * spacing;
         log(t, "Starting item is off-screen, left-align so the starting item is highlighted.");
     } else {
-        log(t, "Starting Index is " + shown(t, start) + ", would be at " + shown(t, at)
+        log(t,
+            "Starting Index is " + shown(t, start) + ", would be at " + shown(t, at)
                 + ", that'd be onscreen so set this at 0.");
         row.setStartingIndex(0);
     }
@@ -316,7 +321,8 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         const double r = std::fmod(double(i), row.panelsPerColumn());
         const double x = offset + row.panelStartX() + col * spacing;
         const double y = row.panelStartY() + r * row.panelSpacingY();
-        const Atom cell = construct(t, "verodIred.models.ShopScrollingThumb", { holder, number(t, x), number(t, y) });
+        const Atom cell
+            = construct(t, "verodIred.models.ShopScrollingThumb", { holder, number(t, x), number(t, y) });
         call(t, listAtom(row.thumbs()), "push", { cell });
         const Atom record = construct(t, "Object");
         set(t, record, "idx", number(t, i));
@@ -326,7 +332,8 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, listAtom(row.panelIndexes()), "push", { number(t, -1) });
     }
     // 7
-    const double first = std::floor(std::max(0.0, row.startingIndex()) / row.panelsPerColumn()) * row.panelsPerColumn();
+    const double first
+        = std::floor(std::max(0.0, row.startingIndex()) / row.panelsPerColumn()) * row.panelsPerColumn();
     for (uint32_t i = 0; i < panels; ++i) {
         setItemOf(self, i, first + i);
         redraw(self, i);
@@ -334,7 +341,9 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     // 8: with nothing at the middle, the last cell that shows an item is
     // brought there.
     if (shop::numberOf(t, call(t, me, "getCenteredPanelItemIndex")) == -1 && n > 0) {
-        log(t, "Nothing is centered, need to move the scroller.  Current Holder X is " + shown(t, holderX(self)));
+        log(t,
+            "Nothing is centered, need to move the scroller.  Current Holder X is "
+                + shown(t, holderX(self)));
         for (uint32_t i = panels; i-- > 0;) {
             if (!isItem(self, itemOf(self, i)))
                 continue;
@@ -642,8 +651,8 @@ double ShopScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, Meth
 double ShopScrollingSet_sortByX(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    return shoprow::compareByX(shop::numberAt(t, p_a, "x"), shop::numberAt(t, p_a, "y"), shop::numberAt(t, p_b, "x"),
-        shop::numberAt(t, p_b, "y"));
+    return shoprow::compareByX(shop::numberAt(t, p_a, "x"), shop::numberAt(t, p_a, "y"),
+        shop::numberAt(t, p_b, "x"), shop::numberAt(t, p_b, "y"));
 }
 
 } // namespace tvmplus

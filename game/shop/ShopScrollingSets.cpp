@@ -78,7 +78,8 @@ Panel panelOf(ScriptObject* self, double panel, bool keepDeselected)
 void fill(Toplevel* t, const Panel& p, Atom picture, double theme, bool owned)
 {
     call(t, p.cell, "updateContent",
-        { picture, kNullAtom, number(t, p.item), shop::boolAtom(p.selected), number(t, theme), shop::boolAtom(owned) });
+        { picture, kNullAtom, number(t, p.item), shop::boolAtom(p.selected), number(t, theme),
+            shop::boolAtom(owned) });
 }
 void empty(Toplevel* t, const Panel& p)
 {
@@ -140,7 +141,8 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
         Atom picked[4];
         for (int k = 0; k < 4; ++k)
             picked[k] = call(t, data, "getElementFromColorArray", { palette, number(t, panel + k) });
-        const Atom fixed = call(t, data, "fixColorsForLimits", { clothing, picked[0], picked[1], picked[2], picked[3] });
+        const Atom fixed
+            = call(t, data, "fixColorsForLimits", { clothing, picked[0], picked[1], picked[2], picked[3] });
         for (int k = 0; k < 4; ++k) {
             colours[k] = shop::numberOf(t, elementAt(t, fixed, uint32_t(k)));
             const bool tints = get(t, clothing, kFlags[k]) == kTrueAtom;
@@ -149,20 +151,22 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
     } else {
         for (int k = 0; k < 4; ++k) {
             const Atom list = get(t, set, kSlots[k]);
-            const double chosen = hasColourFor(t, list, item) ? shop::numberOf(t, elementAt(t, list, uint32_t(item))) : 0;
+            const double chosen
+                = hasColourFor(t, list, item) ? shop::numberOf(t, elementAt(t, list, uint32_t(item))) : 0;
             colours[k] = std::max(0.0, chosen);
         }
     }
     const Atom code = call(t, data, "generateTintCode",
-        { clothing, number(t, colours[0]), number(t, colours[1]), number(t, colours[2]), number(t, colours[3]) });
+        { clothing, number(t, colours[0]), number(t, colours[1]), number(t, colours[2]),
+            number(t, colours[3]) });
     return join(t, { get(t, clothing, "tag"), code })->toAtom();
 }
 
 } // namespace shopsets
 
-void ShopScrollingFurniSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
-    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
-    double p_paddingLeft, double p_paddingRight, String* p_furniType, MethodEnv* env)
+void ShopScrollingFurniSet_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth,
+    double p_viewHeight, double p_paddingLeft, double p_paddingRight, String* p_furniType, MethodEnv* env)
 {
     set(self->toplevel(), self->toAtom(), "furniType", shop::orNull(p_furniType));
     shopsets::constructRow(env, self, p_gameObj, p_container, p_workingArray, p_startingIndex, p_viewWidth,
@@ -189,17 +193,20 @@ void ShopScrollingFurniSet_updatePanel(ScriptObject* self, double p_panel, bool 
     const Atom gameData = get(t, module(self), "gameData");
     const Atom furni = call(t, gameData, "getFurniFromTag", { key });
     // The month whose theme tag the piece carries; 0 for none.
-    const double position = shop::numberOf(t, call(t, get(t, gameData, "themeTagsPerMonth"), "indexOf", { get(t, furni, "theme") }));
+    const double position = shop::numberOf(
+        t, call(t, get(t, gameData, "themeTagsPerMonth"), "indexOf", { get(t, furni, "theme") }));
     const double theme = position > 0 ? position : 0;
     const Atom picture = call(t, gameData, "generateFurniThumbBitmap",
         { key, number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
-    const bool owned = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture", { get(t, furni, "tag") }) == kTrueAtom;
+    const bool owned
+        = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture", { get(t, furni, "tag") })
+        == kTrueAtom;
     fill(t, p, picture, theme, owned);
 }
 
-void ShopScrollingUpgradeSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
-    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
-    double p_paddingLeft, double p_paddingRight, MethodEnv* env)
+void ShopScrollingUpgradeSet_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth,
+    double p_viewHeight, double p_paddingLeft, double p_paddingRight, MethodEnv* env)
 {
     shopsets::constructRow(env, self, p_gameObj, p_container, p_workingArray, p_startingIndex, p_viewWidth,
         p_viewHeight, p_paddingLeft, p_paddingRight);
@@ -210,7 +217,8 @@ void ShopScrollingUpgradeSet_selectedThumb(ScriptObject* self, double p_panel, M
     shopsets::logClicked(self, p_panel);
 }
 
-void ShopScrollingUpgradeSet_updatePanel(ScriptObject* self, double p_panel, bool p_keepDeselected, MethodEnv*)
+void ShopScrollingUpgradeSet_updatePanel(
+    ScriptObject* self, double p_panel, bool p_keepDeselected, MethodEnv*)
 {
     using namespace shopsets;
     Toplevel* t = self->toplevel();
@@ -230,10 +238,10 @@ void ShopScrollingUpgradeSet_updatePanel(ScriptObject* self, double p_panel, boo
     fill(t, p, picture, 0, owned);
 }
 
-void ShopScrollingClothingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
-    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
-    double p_paddingLeft, double p_paddingRight, String* p_gender, String* p_clothingType, ScriptObject* p_colorSet,
-    double p_filterThemeMonth, MethodEnv* env)
+void ShopScrollingClothingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj,
+    MovieClipObject* p_container, ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth,
+    double p_viewHeight, double p_paddingLeft, double p_paddingRight, String* p_gender,
+    String* p_clothingType, ScriptObject* p_colorSet, double p_filterThemeMonth, MethodEnv* env)
 {
     shopsets::ClothingRow row(self);
     row.setGender(p_gender);
@@ -249,7 +257,8 @@ void ShopScrollingClothingSet_selectedThumb(ScriptObject* self, double p_panel, 
     shopsets::logClicked(self, p_panel);
 }
 
-void ShopScrollingClothingSet_updatePanel(ScriptObject* self, double p_panel, bool p_keepDeselected, MethodEnv*)
+void ShopScrollingClothingSet_updatePanel(
+    ScriptObject* self, double p_panel, bool p_keepDeselected, MethodEnv*)
 {
     using namespace shopsets;
     Toplevel* t = self->toplevel();
@@ -269,8 +278,8 @@ void ShopScrollingClothingSet_updatePanel(ScriptObject* self, double p_panel, bo
     ClothingRow row(self);
     const Atom picture = call(t, data, "generateClothingThumbBitmap",
         { key, shop::orNull(row.gender()), number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
-    const double theme
-        = shop::numberOf(t, call(t, data, "getClothingThemeFrame", { key, number(t, row.filterThemeMonth()) }));
+    const double theme = shop::numberOf(
+        t, call(t, data, "getClothingThemeFrame", { key, number(t, row.filterThemeMonth()) }));
     fill(t, p, picture, theme, owned);
 }
 

@@ -5,8 +5,8 @@
 // Frames of menu_shop_thumb: 1 plain, 2 owned, 3 selected, 4 empty, 5
 // selected and owned; of its theme_edge: 1 plain, 2 selected, 3 selected
 // and owned, 4 owned.
-#include "game/shop/ShopParts.h"
 #include "gen/game/ShopScrollingThumb.h"
+#include "game/shop/ShopParts.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -57,7 +57,8 @@ void dropContent(ScriptObject* self)
 } // namespace shopthumb
 
 void ShopScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_container, double p_x, double p_y,
-    DisplayObjectObject* p_content, double p_index, Atom p_data, bool p_isSelected, double p_theme, MethodEnv* env)
+    DisplayObjectObject* p_content, double p_index, Atom p_data, bool p_isSelected, double p_theme,
+    MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     shopthumb::Cell cell(self);

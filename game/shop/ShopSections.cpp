@@ -46,7 +46,8 @@ void followCentre(ScriptObject* self)
             const Atom set = listOf(screen.currentColorSet());
             Atom colours[4];
             for (int n = 1; n <= 4; ++n) {
-                const Atom list = atomIsNullOrUndefined(set) ? kNullAtom : get(t, set, "color" + std::to_string(n));
+                const Atom list
+                    = atomIsNullOrUndefined(set) ? kNullAtom : get(t, set, "color" + std::to_string(n));
                 Atom c = number(t, -1);
                 if (!atomIsNullOrUndefined(list) && p < lengthOf(t, list)) {
                     const Atom entry = elementAt(t, list, uint32_t(p));
@@ -55,7 +56,8 @@ void followCentre(ScriptObject* self)
                 }
                 colours[n - 1] = c;
             }
-            const Atom code = call(t, data, "generateTintCode", { item, colours[0], colours[1], colours[2], colours[3] });
+            const Atom code
+                = call(t, data, "generateTintCode", { item, colours[0], colours[1], colours[2], colours[3] });
             sku = join(t, { sku, code })->toAtom();
         }
     }
@@ -76,12 +78,14 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     const std::string newMode = shop::textOf(p_newMode);
     // 1: with no sub-section named this never holds, so the open section's
     // label reopens it.
-    if (p_subSection && newMode == modeOf(self) && shop::textOf(p_subSection) == shop::textOf(screen.filterShowType()))
+    if (p_subSection && newMode == modeOf(self)
+        && shop::textOf(p_subSection) == shop::textOf(screen.filterShowType()))
         return;
     // 2
     const Atom hud = hudOf(self);
     for (const Section& section : kSections) {
-        shop::gotoFrame(t, get(t, hud, "label_" + std::string(section.name)), section.name == newMode ? 2 : 1);
+        shop::gotoFrame(
+            t, get(t, hud, "label_" + std::string(section.name)), section.name == newMode ? 2 : 1);
         if (section.name == newMode)
             shop::setText(t, get(t, hud, "section_txt"), section.upper);
     }
@@ -95,7 +99,8 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     call(t, me, "selectSubSection", { sub });
     // 5
     const Atom list = call(t, moduleField(self, "gameData"), "getStoreTags",
-        { shop::orNull(p_newMode), shop::orNull(screen.filterShowType()), number(t, screen.filterThemeMonth()) });
+        { shop::orNull(p_newMode), shop::orNull(screen.filterShowType()),
+            number(t, screen.filterThemeMonth()) });
     screen.setWorkingArray(static_cast<ArrayObject*>(objectOf(list)));
     // 6-8
     call(t, me, "removeColorPalette");
@@ -108,9 +113,12 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     screen.setSelectedSKU(nullptr);
     screen.setSelectedIndex(-1);
     // 10
-    logDebug(t, join(t, { textAtom(t, "Switched to Mode: "), shop::orNull(p_newMode), textAtom(t, ", Filter: "),
-                        shop::orNull(screen.filterShowType()) }));
-    const Atom joined = atomIsNullOrUndefined(list) ? textAtom(t, "") : call(t, list, "join", { textAtom(t, ",") });
+    logDebug(t,
+        join(t,
+            { textAtom(t, "Switched to Mode: "), shop::orNull(p_newMode), textAtom(t, ", Filter: "),
+                shop::orNull(screen.filterShowType()) }));
+    const Atom joined
+        = atomIsNullOrUndefined(list) ? textAtom(t, "") : call(t, list, "join", { textAtom(t, ",") });
     logDebug(t, join(t, { textAtom(t, "Working Array: "), joined }));
     // 11
     const Atom confirm = get(t, clip, "confirm");
@@ -215,16 +223,17 @@ void ShopScreen_populateScroller(ScriptObject* self, MethodEnv*)
             }
         }
         row = construct(t, "verodIred.models.ShopScrollingClothingSet",
-            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad), number(t, pad),
-                shop::orNull(screen.previewGender()), shop::orNull(screen.filterShowType()),
+            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad),
+                number(t, pad), shop::orNull(screen.previewGender()), shop::orNull(screen.filterShowType()),
                 listOf(screen.currentColorSet()), number(t, screen.filterThemeMonth()) });
     } else if (mode == "upgrades") {
         row = construct(t, "verodIred.models.ShopScrollingUpgradeSet",
-            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad), number(t, pad) });
+            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad),
+                number(t, pad) });
     } else {
         row = construct(t, "verodIred.models.ShopScrollingFurniSet",
-            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad), number(t, pad),
-                shop::orNull(screen.mode()) });
+            { module, holder, list, number(t, 0), number(t, width), number(t, 80), number(t, pad),
+                number(t, pad), shop::orNull(screen.mode()) });
     }
     screen.setScroller(objectOf(row));
 }

@@ -83,14 +83,16 @@ TEST_F(ShopDetailsTest, SwatchesPackToTheLeftAndSkipFollowingSlots)
         openShop();
         const auto item = [&](bool c1, bool c2, bool c3, Atom force) {
             return game::construct(m_t, "verodIred.data.ClothingItem",
-                { text("tint_test"), text("Test"), text(""), text("shirt"), num(100), text("all"), num(0), kTrueAtom,
-                    kFalseAtom, num(0), text("tint_test"), c1 ? kTrueAtom : kFalseAtom, c2 ? kTrueAtom : kFalseAtom,
-                    c3 ? kTrueAtom : kFalseAtom, kNullAtom, kFalseAtom, kNullAtom, kNullAtom, kNullAtom, kNullAtom,
-                    kNullAtom, num(-1), num(0), force, kNullAtom });
+                { text("tint_test"), text("Test"), text(""), text("shirt"), num(100), text("all"), num(0),
+                    kTrueAtom, kFalseAtom, num(0), text("tint_test"), c1 ? kTrueAtom : kFalseAtom,
+                    c2 ? kTrueAtom : kFalseAtom, c3 ? kTrueAtom : kFalseAtom, kNullAtom, kFalseAtom,
+                    kNullAtom, kNullAtom, kNullAtom, kNullAtom, kNullAtom, num(-1), num(0), force,
+                    kNullAtom });
         };
         const Atom panel = part("swatchpanel");
         const auto swatch = [&](int k) { return get(panel, ("color" + std::to_string(k)).c_str()); };
-        call(shop(), "updatePanelSwatches", { item(true, false, false, kNullAtom), num(0xFF8000), num(0), num(0), num(0) });
+        call(shop(), "updatePanelSwatches",
+            { item(true, false, false, kNullAtom), num(0xFF8000), num(0), num(0), num(0) });
         EXPECT_TRUE(visible(panel));
         EXPECT_EQ(textIn(get(panel, "label_txt")), "CHOOSE COLOR:");
         EXPECT_TRUE(visible(swatch(1)));
@@ -105,7 +107,8 @@ TEST_F(ShopDetailsTest, SwatchesPackToTheLeftAndSkipFollowingSlots)
         call(rule, "push", { num(1), num(-1), num(2), num(0x102030) });
         const Atom rules = game::construct(m_t, "Array");
         call(rules, "push", { rule });
-        call(shop(), "updatePanelSwatches", { item(true, true, true, rules), num(0), num(0), num(0), num(0) });
+        call(
+            shop(), "updatePanelSwatches", { item(true, true, true, rules), num(0), num(0), num(0), num(0) });
         EXPECT_EQ(textIn(get(panel, "label_txt")), "CHOOSE COLORS:");
         EXPECT_TRUE(visible(swatch(1)));
         EXPECT_FALSE(visible(swatch(2)));
@@ -138,7 +141,8 @@ TEST_F(ShopDetailsTest, AGarmentWithoutColoursTakesTheHolidayPaletteFromItsPanel
             const double item = m_t->core()->atomToNumber(at(indexes, panel));
             if (item < 0 || item >= numberOf(entries, "length"))
                 continue;
-            const Atom clothing = call(data, "getItemFromSKU", { get(entries, std::to_string(int(item)).c_str()) });
+            const Atom clothing
+                = call(data, "getItemFromSKU", { get(entries, std::to_string(int(item)).c_str()) });
             if (call(clothing, "isTinting") != kTrueAtom)
                 continue;
             SCOPED_TRACE(textOf(get(clothing, "tag")));
@@ -146,7 +150,8 @@ TEST_F(ShopDetailsTest, AGarmentWithoutColoursTakesTheHolidayPaletteFromItsPanel
             Atom picked[4];
             for (int k = 0; k < 4; ++k)
                 picked[k] = call(data, "getElementFromColorArray", { palette, num(panel + k) });
-            const Atom fixed = call(data, "fixColorsForLimits", { clothing, picked[0], picked[1], picked[2], picked[3] });
+            const Atom fixed
+                = call(data, "fixColorsForLimits", { clothing, picked[0], picked[1], picked[2], picked[3] });
             const char* slots[] = { "color1", "color2", "color3", "color4" };
             const char* flags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
             for (int k = 0; k < 4; ++k) {

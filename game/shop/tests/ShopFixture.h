@@ -38,7 +38,8 @@ protected:
     // A press as the pointer sends it: a mouseDown dispatched on the target.
     void press(Atom target)
     {
-        call(target, "dispatchEvent", { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        call(target, "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
     }
     // Frames until the panel rests.
     void settle()

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,16 +90,18 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
                                      << "140 tap " << screenX(-40) << " " << screenY(300) << "\n" // shop
                                      << "175 tap " << screenX(152) << " " << screenY(303) << "\n" // furniture
                                      << "200 tap " << screenX(408) << " " << screenY(303) << "\n" // clothing
-                                     << "210 down " << screenX(300) << " " << screenY(193) << "\n" // the fling
+                                     << "210 down " << screenX(300) << " " << screenY(193)
+                                     << "\n" // the fling
                                      << "211 move " << screenX(270) << " " << screenY(193) << "\n"
                                      << "212 move " << screenX(240) << " " << screenY(193) << "\n"
                                      << "213 move " << screenX(200) << " " << screenY(193) << "\n"
                                      << "214 up " << screenX(200) << " " << screenY(193) << "\n"
-                                     << kBackPressed << " tap " << screenX(-40) << " " << screenY(300) << "\n"; // back
+                                     << kBackPressed << " tap " << screenX(-40) << " " << screenY(300)
+                                     << "\n"; // back
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --data " + m_root + "/" + name
-                + " --game-log --input " + dir + "/shop.txt --out " + dir + "/" + name + "-frames" + extra);
+            "--frames " + std::to_string(kFrames) + " --data " + m_root + "/" + name + " --game-log --input "
+                + dir + "/shop.txt --out " + dir + "/" + name + "-frames" + extra);
     };
     // Each run on its own copy of the slot, so that neither sees the other's saves.
     std::vector<fs::path> saved;
@@ -120,10 +122,12 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
     // The shop opens on the upgrades, then furniture and clothing; the fling
     // wraps cells and moves the middle on; back shows the panel again.
     size_t at = 0;
-    for (const char* line : { "]   Switched to section: stats\n", "]   Switched to Mode: upgrades, Filter: all\n",
-             "]   DONE ANIMATING IN\n", "]   Switched to Mode: furniture, Filter: all\n",
-             "]   Switched to Mode: clothing, Filter: all\n", "]   Centered Index: 3.  SKU: ",
-             " OFF LEFT: Switch from ", "]   Centered Index: 5.  SKU: ", "]   Switched to section: stats\n" }) {
+    for (const char* line :
+        { "]   Switched to section: stats\n", "]   Switched to Mode: upgrades, Filter: all\n",
+            "]   DONE ANIMATING IN\n", "]   Switched to Mode: furniture, Filter: all\n",
+            "]   Switched to Mode: clothing, Filter: all\n",
+            "]   Centered Index: 3.  SKU: ", " OFF LEFT: Switch from ",
+            "]   Centered Index: 5.  SKU: ", "]   Switched to section: stats\n" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found + 1;

@@ -27,7 +27,8 @@ protected:
             call(out, "push", { text(("item" + std::to_string(i)).c_str()) });
         return out;
     }
-    Atom row(Atom entries, double width = 694, double padding = 307, const char* cls = "verodIred.models.ShopScrollingSet")
+    Atom row(Atom entries, double width = 694, double padding = 307,
+        const char* cls = "verodIred.models.ShopScrollingSet")
     {
         const Atom container = game::construct(m_t, "vexa.display.MovieClip");
         return game::construct(m_t, cls,
@@ -118,7 +119,8 @@ TEST_F(ShopRowTest, AShortListKeepsTheWholePoolAndNeverCentresADisabledEntry)
         standSound();
         // Three upgrades in a 694 view: 9 cells, 6 of them empty; any item
         // may come to where the first starts.
-        const Atom r = row(list({ "doorbell", "boost0", "coupon" }), 694, 0, "verodIred.models.ShopScrollingUpgradeSet");
+        const Atom r = row(
+            list({ "doorbell", "boost0", "coupon" }), 694, 0, "verodIred.models.ShopScrollingUpgradeSet");
         EXPECT_EQ(numberOf(r, "numPanels"), 9);
         EXPECT_EQ(numberOf(r, "boundsLeft"), numberOf(r, "boundsRight") - 180);
         const Atom thumbs = get(r, "thumbs");

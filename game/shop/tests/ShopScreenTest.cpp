@@ -9,7 +9,7 @@
 namespace tvmplus::gametest::shopscreentest {
 namespace {
 
-class ShopScreenTest : public ShopFixture {};
+class ShopScreenTest : public ShopFixture { };
 
 TEST_F(ShopScreenTest, OpensOnUpgradesSlidesInAndLeavesToThePanel)
 {
