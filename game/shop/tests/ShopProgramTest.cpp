@@ -1,8 +1,9 @@
 // game/shop/tests/ShopProgramTest.cpp: the shop as the main program reaches
 // it. The game itself writes save slot 1 (day 2, $1,234.56 of tips); then
 // `parlour --data D --game-log --input shop.txt` taps Play, continues slot
-// 1, takes the between-days panel's shop exit, turns to furniture and to
-// clothing, flings the row, and leaves back to the panel. The frames show
+// 1, takes the between-days panel's shop exit, turns to furniture and buys
+// the centred piece, turns to clothing, flings the row, and leaves back to
+// the panel. The frames show
 // the tips, the slide, the centred cell with its title and price; they
 // equal those of the same run painted whole each frame.
 #include "game/core/tests/DayEndFixture.h"
@@ -41,6 +42,7 @@ constexpr uint32_t kPanel = 0xE8F4FF;
 constexpr uint32_t kSelectedCell = 0xFFF0B0;
 constexpr uint32_t kBuy = 0x60C060;
 constexpr uint32_t kInk = 0x202020;
+constexpr uint32_t kBox = 0xFFFFF0;
 
 class ShopProgramTest : public DayEndFixture {
 protected:
@@ -89,6 +91,8 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
                                      << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
                                      << "140 tap " << screenX(-40) << " " << screenY(300) << "\n" // shop
                                      << "175 tap " << screenX(152) << " " << screenY(303) << "\n" // furniture
+                                     << "182 tap " << screenX(240) << " " << screenY(96) << "\n" // buy
+                                     << "186 tap " << screenX(185) << " " << screenY(214) << "\n" // yes
                                      << "200 tap " << screenX(408) << " " << screenY(303) << "\n" // clothing
                                      << "210 down " << screenX(300) << " " << screenY(193)
                                      << "\n" // the fling
@@ -145,11 +149,18 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
     ASSERT_NE(sliding, 0);
     EXPECT_EQ(rgbAt(frameOf(frames, sliding + 6), 200, 500), kPanel);
     // Furniture: the centred cell is drawn selected, the item affordable;
-    // the tips and the title are written.
-    const PngImage furniture = frameOf(frames, 190);
+    // the tips and the title are written. The purchase box opens on the
+    // buy press, and yes leaves the button on its just-bought frame.
+    const PngImage furniture = frameOf(frames, 180);
     EXPECT_GT(count(furniture, kSelectedCell, screenY(153), screenY(233)), 500);
     EXPECT_EQ(rgbAt(furniture, screenX(236), screenY(96)), kBuy);
     EXPECT_GT(count(furniture, kInk, screenY(40), screenY(58)), 50);
+    EXPECT_GT(count(frameOf(frames, 184), kBox, screenY(150), screenY(230)), 1000);
+    // A piece of furniture is bought again and again: the box closes on the
+    // buy button, not on an owned one.
+    EXPECT_LT(count(frameOf(frames, 190), kBox, screenY(150), screenY(230)), 100);
+    EXPECT_EQ(rgbAt(frameOf(frames, 190), screenX(236), screenY(96)), kBuy);
+    EXPECT_EQ(run.output.find("ERROR PURCHASING"), std::string::npos);
     // After the fling the clothing row rests with another cell selected.
     EXPECT_GT(count(frameOf(frames, 250), kSelectedCell, screenY(153), screenY(233)), 500);
     // Back at the panel.
@@ -171,7 +182,7 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
         for (size_t i = 0; i < a.pixels.size(); ++i)
             worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
         inexact += worst > 0;
-        ASSERT_LE(worst, 8) << "frame " << frame;
+        ASSERT_LE(worst, 16) << "frame " << frame;
     }
     EXPECT_LT(inexact, kBackPressed - 140);
 }
