@@ -118,6 +118,13 @@ def make_rows(month_tags, upgrade_tags):
                             "holder=holder@200,90,1,1", "price_txt=text@200,176,80,16", "yes_btn=clip@150,200,70,28",
                             "no_btn=clip@260,200,70,28"),
                    "90,30,300,210", "#FFFFF0"))
+    # The theme filter's panel (also the colour palette's background) and its cells.
+    out.append(row("shop_clothes_colorbg", 1, None, None, "0,0,480,160", "#FFF8F0"))
+    out.append(row("shop_theme_select_icon", months, None, None, "0,0,24,24", "#F0C060", every_frame(months)))
+    out.append(row("shop_theme_select", 2, [(1, "normal"), (2, "selected")],
+                   children("icon=use:shop_theme_select_icon@2,4,24,24", "anyicon=clip@2,4,24,24",
+                            "label_txt=text@28,2,92,32"),
+                   "0,0,122,34", "#FFFFFF/#FFE070", "1,2"))
     out.append(row("shopScreenMC", 1, None,
                    children("tabs_furniture=use:shop_tabs_furniture@140,4,100,28",
                             "tabs_clothing=use:shop_tabs_clothing@70,4,338,28",
