@@ -120,6 +120,11 @@ def make_rows(month_tags, upgrade_tags):
                    "90,30,300,210", "#FFFFF0"))
     # The theme filter's panel (also the colour palette's background) and its cells.
     out.append(row("shop_clothes_colorbg", 1, None, None, "0,0,480,160", "#FFF8F0"))
+    out.append(row("shop_clothes_colorclip", 1, None,
+                   children("color=clip@1,1,33,33", "owned=clip@22,2,10,10", "unavailable=clip@2,22,10,10"),
+                   "0,0,35,35", "#FFFFFF"))
+    out.append(row("shop_clothes_colorclip_empty", 1, None, None, "0,0,35,35", "line:#C0C0C0"))
+    out.append(row("shop_clothes_holidaycolortext", 1, None, None, "0,0,40,20", "#F8E0F0"))
     out.append(row("shop_theme_select_icon", months, None, None, "0,0,24,24", "#F0C060", every_frame(months)))
     out.append(row("shop_theme_select", 2, [(1, "normal"), (2, "selected")],
                    children("icon=use:shop_theme_select_icon@2,4,24,24", "anyicon=clip@2,4,24,24",
