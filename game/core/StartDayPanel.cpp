@@ -65,9 +65,11 @@ constexpr Heard kFacadeEvents[] = { { "clickCookbookChange", "clickCookbookChang
     { "clickClothes", "clickSwitchToClothes" }, { "clickStats", "clickSwitchToStats" },
     { "screenResized", "updateLayout" }, { "debugMiniGame", "onDebugMiniGame" } };
 
-Atom pressEvent(Toplevel* t, Atom module)
+// The panel's buttons act on the press of the pointer, with touch too (a
+// touch also sends the press); their handlers take a MouseEvent.
+Atom pressEvent(Toplevel* t, Atom)
 {
-    return textAtom(t, get(t, module, "isMultiTouch") == kTrueAtom ? "touchBegin" : "mouseDown");
+    return textAtom(t, "mouseDown");
 }
 
 Atom tab(Toplevel* t, ScriptObject* self, std::string_view section)

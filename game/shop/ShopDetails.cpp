@@ -1,0 +1,299 @@
+// game/shop/ShopDetails.cpp: the details of the item at the row's middle
+// (title, effect or description, theme, count owned, price and the state of
+// the purchase button, the colour swatches of a garment), rewritten whole
+// from the catalogue and the save data on every call; and the take-down of
+// the purchase box and the colour palette, which opening a section needs.
+#include "game/core/GameLog.h"
+#include "game/orders/OrderParts.h"
+#include "game/shop/ShopScreenParts.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+#include <string>
+
+namespace tvmplus {
+
+using namespace game;
+
+namespace shopdetails {
+
+using shopscreen::Screen;
+
+Atom strings(Toplevel* t)
+{
+    return definition(t, "quillane.api.utils.StringUtility");
+}
+
+// The field reset to its size and place, then shrunk until the text fits.
+void fitText(Toplevel* t, Atom field, Atom value, double size, double y)
+{
+    call(t, strings(t), "resetTextSize", { field, number(t, size), number(t, y) });
+    set(t, field, "text", value);
+    call(t, strings(t), "resizeTextToFit", { field, value, number(t, 5), textAtom(t, "center") });
+}
+
+void writeTitle(ScriptObject* self, Atom value)
+{
+    Toplevel* t = self->toplevel();
+    Screen screen(self);
+    fitText(t, get(t, shopscreen::clipOf(self), "title_txt"), value, screen.defaultTextSize(),
+        screen.defaultTextY());
+}
+
+// The price in dollars, and the button: buy (1) when the tips cover it,
+// short (2) when not; owned (3), or just bought (4), overrides both.
+void showPrice(ScriptObject* self, double price, bool owned, bool justBought)
+{
+    Toplevel* t = self->toplevel();
+    const Atom clip = shopscreen::clipOf(self);
+    const Atom button = get(t, clip, "purchase_btn");
+    shop::show(t, button, true);
+    const double tips = shop::numberAt(t, shopscreen::moduleField(self, "userData"), "totalTips");
+    const bool affordable = price <= tips;
+    shop::gotoFrame(t, button, affordable ? 1 : 2);
+    set(t, button, "mouseEnabled", shop::boolAtom(affordable));
+    if (owned) {
+        shop::gotoFrame(t, button, 3);
+        set(t, button, "mouseEnabled", kFalseAtom);
+        if (justBought)
+            shop::gotoFrame(t, button, 4);
+    }
+    set(t, get(t, clip, "price_txt"), "text",
+        call(t, strings(t), "convertCentsToDollarString", { number(t, price) }));
+}
+
+Atom twoSpaces(Toplevel* t, Atom title)
+{
+    return join(t, { textAtom(t, "  "), title })->toAtom();
+}
+
+} // namespace shopdetails
+
+void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPurchased, MethodEnv*)
+{
+    using namespace shopdetails;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom clip = shopscreen::clipOf(self);
+    const Atom info = get(t, clip, "infopanel"), swatches = get(t, clip, "swatchpanel");
+    const Atom points = get(t, clip, "pointspanel"), theme = get(t, clip, "theme");
+    const Atom own = get(t, clip, "own_txt");
+    const Atom userData = shopscreen::moduleField(self, "userData");
+    const std::string tag = shop::textOf(p_tag);
+    // 1
+    if (tag.empty()) {
+        for (Atom part : { info, swatches, points, theme })
+            shop::show(t, part, false);
+        for (const char* field : { "title_txt", "own_txt", "price_txt" })
+            shop::setText(t, get(t, clip, field), "");
+        const Atom button = get(t, clip, "purchase_btn");
+        shop::show(t, button, false);
+        set(t, button, "mouseEnabled", kFalseAtom);
+        return;
+    }
+    const Atom key = p_tag->toAtom();
+    const std::string mode = shopscreen::modeOf(self);
+    if (mode == "furniture" || mode == "posters" || mode == "wallpaper" || mode == "flooring") {
+        // 2
+        const Atom furni = call(t, shopscreen::moduleField(self, "gameData"), "getFurniFromTag", { key });
+        writeTitle(self, twoSpaces(t, get(t, furni, "title")));
+        shop::show(t, info, false);
+        shop::show(t, swatches, false);
+        shop::show(t, points, true);
+        const Atom effect = get(t, furni, "effect");
+        const Atom bonus = get(t, points, "bonus_txt");
+        if (!atomIsNullOrUndefined(effect) && !shop::textOf(t, effect).empty()) {
+            fitText(t, bonus, effect, 12, 16);
+            shop::show(t, get(t, points, "bonuslabel"), true);
+        } else {
+            shop::setText(t, bonus, "");
+            shop::show(t, get(t, points, "bonuslabel"), false);
+        }
+        set(t, get(t, points, "points_txt"), "text",
+            join(t, { call(t, furni, "getMaxPoints", { textAtom(t, "") }), textAtom(t, " Points") })
+                ->toAtom());
+        shop::gotoLabel(t, theme, get(t, furni, "theme"));
+        shop::show(t, theme, true);
+        const Atom amount = call(t, userData, "getFurniAmount", { key, kTrueAtom });
+        set(t, own, "text", join(t, { textAtom(t, "OWN: "), amount })->toAtom());
+        shop::show(t, own, true);
+        // Furniture and posters are bought again and again; a surface once.
+        const std::string type = shop::textOf(t, get(t, furni, "type"));
+        const bool owned = shop::numberOf(t, amount) > 0 && (type == "wallpaper" || type == "flooring");
+        showPrice(self, shop::numberAt(t, furni, "price"), owned, p_justPurchased);
+    } else if (mode == "upgrades") {
+        // 3
+        const Atom upgrade = call(t, shopscreen::moduleField(self, "gameData"), "getUpgradeFromTag", { key });
+        writeTitle(self, get(t, upgrade, "title"));
+        shop::show(t, points, false);
+        shop::show(t, swatches, false);
+        shop::show(t, info, true);
+        set(t, get(t, info, "info_txt"), "text", get(t, upgrade, "description"));
+        shop::gotoFrame(t, theme, 1);
+        shop::show(t, theme, false);
+        const bool coupon = tag == "coupon";
+        if (coupon) {
+            set(t, own, "text", join(t, { textAtom(t, "OWN: "), get(t, userData, "numCoupons") })->toAtom());
+            shop::show(t, own, true);
+        } else {
+            shop::setText(t, own, "");
+            shop::show(t, own, false);
+        }
+        const bool owned = !coupon && call(t, userData, "hasBonus", { key }) == kTrueAtom;
+        showPrice(self, shop::numberAt(t, upgrade, "price"), owned, p_justPurchased);
+    } else if (mode == "clothing") {
+        const Atom data = shopscreen::moduleField(self, "clothingData");
+        const Atom item = call(t, data, "getItemFromSKU", { key });
+        writeTitle(self, twoSpaces(t, get(t, item, "title")));
+        shop::show(t, info, false);
+        shop::show(t, points, false);
+        shop::show(t, own, false);
+        const Atom itemTag = get(t, item, "tag");
+        if (call(t, data, "clothingIsTinting", { key }) == kTrueAtom) {
+            // 4: this very colouring is what is owned or bought.
+            std::string suffix;
+            if (const size_t colon = tag.find(':'); colon != std::string::npos)
+                suffix = ":" + tag.substr(colon + 1, tag.find(':', colon + 1) - colon - 1);
+            const Atom sku = join(t, { itemTag, textAtom(t, suffix) })->toAtom();
+            const Atom month = call(t, me, "getClothingMonth");
+            shop::gotoFrame(
+                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { sku, month })));
+            shop::show(t, theme, true);
+            const bool owned = call(t, userData, "alreadyOwnsClothing", { sku }) == kTrueAtom;
+            showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
+            Atom colours[4];
+            for (int k = 0; k < 4; ++k)
+                colours[k] = call(t, data, "getColorFromSKU", { key, number(t, k + 1) });
+            call(t, me, "updatePanelSwatches", { item, colours[0], colours[1], colours[2], colours[3] });
+        } else {
+            // 5
+            shop::show(t, swatches, false);
+            shop::gotoFrame(
+                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { key, number(t, 0) })));
+            shop::show(t, theme, true);
+            const bool owned = call(t, userData, "alreadyOwnsClothing", { key }) == kTrueAtom;
+            showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
+        }
+    }
+}
+
+void ShopScreen_updatePanelSwatches(ScriptObject* self, ScriptObject* p_item, double p_color1,
+    double p_color2, double p_color3, double p_color4, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom panel = get(t, shopscreen::clipOf(self), "swatchpanel");
+    shop::show(t, panel, true);
+    const double colours[] = { p_color1, p_color2, p_color3, p_color4 };
+    for (int k = 0; k < 4; ++k)
+        logDebug(t, join(t, { textAtom(t, "Color " + std::to_string(k + 1) + ": "), number(t, colours[k]) }));
+    static constexpr const char* kFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+    const Atom item = p_item ? p_item->toAtom() : kNullAtom;
+    int shown = 0;
+    for (int k = 1; k <= 4; ++k) {
+        // A slot whose colour follows another slot gets no swatch.
+        bool visible = get(t, item, kFlags[k - 1]) == kTrueAtom;
+        if (visible && k > 1)
+            visible = call(t, item, "isForcingColor", { number(t, k) }) != kTrueAtom;
+        const Atom swatch = get(t, panel, "color" + std::to_string(k));
+        shop::show(t, swatch, visible);
+        if (!visible)
+            continue;
+        set(t, get(t, get(t, swatch, "color"), "transform"), "colorTransform",
+            call(t, self->toAtom(), "createColorTransform", { number(t, colours[k - 1]) }));
+        shop::setNumber(t, swatch, "x", shown * 40 + 2);
+        ++shown;
+    }
+    shop::setText(t, get(t, panel, "label_txt"), shown == 1 ? "CHOOSE COLOR:" : "CHOOSE COLORS:");
+}
+
+ScriptObject* ShopScreen_createColorTransform(ScriptObject* self, double p_color, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const uint32_t c = uint32_t(t->core()->atomToInt32(number(t, p_color)));
+    const Atom tint = construct(t, "vexa.geom.ColorTransform",
+        { number(t, ((c >> 16) & 255) / 255.0), number(t, ((c >> 8) & 255) / 255.0),
+            number(t, (c & 255) / 255.0), number(t, 1), number(t, 0), number(t, 0), number(t, 0),
+            number(t, 0) });
+    return objectOf(tint);
+}
+
+double ShopScreen_getClothingMonth(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const double filter = shopscreen::Screen(self).filterThemeMonth();
+    if (filter != -1 && filter != 0)
+        return filter;
+    const double holiday
+        = shop::numberOf(t, call(t, shopscreen::moduleField(self, "userData"), "getHolidayMonth"));
+    if (holiday != 0)
+        return holiday;
+    double month = shop::numberAt(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH") + 1;
+    if (month > 12)
+        month -= 12;
+    return month;
+}
+
+void ShopScreen_setupConfirmScreen(ScriptObject* self, bool p_on, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom confirm = get(t, shopscreen::clipOf(self), "confirm");
+    shop::listen(t, get(t, confirm, "yes_btn"), shop::kPress, me, "clickConfirmPurchase", p_on);
+    shop::listen(t, get(t, confirm, "no_btn"), shop::kPress, me, "removeConfirmScreen", p_on);
+    if (p_on) {
+        shop::gotoFrame(t, get(t, confirm, "theme"), 1);
+        shop::show(t, confirm, false);
+    } else {
+        call(t, me, "clearConfirmThumb");
+    }
+}
+
+void ShopScreen_removeConfirmScreen(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    if (p_e)
+        shopscreen::playClick(self);
+    call(t, self->toAtom(), "clearConfirmThumb");
+    shop::show(t, get(t, shopscreen::clipOf(self), "confirm"), false);
+    if (ScriptObject* scroller = shopscreen::Screen(self).scroller())
+        call(t, scroller->toAtom(), "enableScrolling");
+}
+
+void ShopScreen_clearConfirmThumb(ScriptObject* self, MethodEnv*)
+{
+    shopscreen::Screen screen(self);
+    if (MovieClipObject* thumb = screen.confirmThumb())
+        shop::removeFromParent(self->toplevel(), thumb->toAtom());
+    screen.setConfirmThumb(nullptr);
+}
+
+void ShopScreen_removeColorPalette(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    shopscreen::Screen screen(self);
+    // 1: the cells, last to first.
+    for (ScriptObject* cells : { screen.colorSwatches(), screen.holidaySwatches() }) {
+        if (!cells)
+            continue;
+        for (uint32_t i = lengthOf(t, cells->toAtom()); i-- > 0;) {
+            shop::removeFromParent(t, elementAt(t, cells->toAtom(), i));
+            call(t, cells->toAtom(), "pop");
+        }
+    }
+    screen.setColorSwatches(nullptr);
+    screen.setHolidaySwatches(nullptr);
+    // 2-4
+    if (MovieClipObject* label = screen.holidayLabel())
+        shop::removeFromParent(t, label->toAtom());
+    screen.setHolidayLabel(nullptr);
+    if (MovieClipObject* palette = screen.colorPalette()) {
+        shop::listen(t, palette->toAtom(), shop::kPress, self->toAtom(), "clickColorPalette", false);
+        shop::removeFromParent(t, palette->toAtom());
+    }
+    screen.setColorPalette(nullptr);
+    screen.setColorPaletteData(nullptr);
+    screen.setHolidayPaletteData(nullptr);
+}
+
+} // namespace tvmplus

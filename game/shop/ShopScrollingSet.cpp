@@ -1,0 +1,658 @@
+// game/shop/ShopScrollingSet.cpp: the shop's scrolling row. A pool of
+// cells, one column more than fills the view, moves with holder; a cell
+// that leaves one end wraps to the other and is redrawn for its new item,
+// so pictures are made once per wrap, never per frame. The row is driven by
+// frames, not a clock: speeds are pixels per frame.
+//
+// Invariants: panelIndexes[i] is the item that cell i shows (out of the
+// working array: an empty cell); the cells' items are numPanels apart
+// across a wrap, so every item in view has exactly one cell.
+#include "gen/game/ShopScrollingSet.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptGuards.h"
+#include "game/orders/OrderParts.h"
+#include "game/shop/ShopParts.h"
+#include "gen/game/ShopScrollingThumb.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+using namespace game;
+
+namespace shoprow {
+
+using Row = gamelib::ShopScrollingSetSlotsAccess<>;
+using Cell = gamelib::ShopScrollingThumbSlotsAccess<>;
+
+Atom holderOf(ScriptObject* self)
+{
+    MovieClipObject* holder = Row(self).holder();
+    return holder ? holder->toAtom() : kNullAtom;
+}
+Atom clipOf(ScriptObject* self)
+{
+    MovieClipObject* clip = Row(self).clip();
+    return clip ? clip->toAtom() : kNullAtom;
+}
+Atom moduleOf(ScriptObject* self)
+{
+    MovieClipObject* module = Row(self).gameObj();
+    return module ? module->toAtom() : kNullAtom;
+}
+Atom listAtom(ScriptObject* list)
+{
+    return list ? list->toAtom() : kNullAtom;
+}
+
+double itemCount(ScriptObject* self)
+{
+    ArrayObject* list = Row(self).workingArray();
+    return list ? double(list->getLength()) : 0;
+}
+bool isItem(ScriptObject* self, double item)
+{
+    return item >= 0 && item < itemCount(self);
+}
+// The working array's entry at item, as a string ("disabled" entries are
+// never centred).
+std::string entryAt(ScriptObject* self, double item)
+{
+    ArrayObject* list = Row(self).workingArray();
+    return shop::textOf(self->toplevel(), list->getUintProperty(uint32_t(item)));
+}
+
+uint32_t panelCount(ScriptObject* self)
+{
+    ScriptObject* thumbs = Row(self).thumbs();
+    return thumbs ? lengthOf(self->toplevel(), thumbs->toAtom()) : 0;
+}
+ScriptObject* cellAt(ScriptObject* self, uint32_t panel)
+{
+    return objectOf(elementAt(self->toplevel(), listAtom(Row(self).thumbs()), panel));
+}
+double itemOf(ScriptObject* self, uint32_t panel)
+{
+    return shop::numberOf(
+        self->toplevel(), elementAt(self->toplevel(), listAtom(Row(self).panelIndexes()), panel));
+}
+void setItemOf(ScriptObject* self, uint32_t panel, double item)
+{
+    Toplevel* t = self->toplevel();
+    setElement(t, listAtom(Row(self).panelIndexes()), panel, number(t, item));
+}
+double cellX(ScriptObject* cell)
+{
+    return Cell(cell).x();
+}
+
+// The cell's stored position and its clip's.
+void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
+{
+    Toplevel* t = self->toplevel();
+    Cell(cell).setX(x);
+    Cell(cell).setY(y);
+    if (MovieClipObject* clip = Cell(cell).clip()) {
+        shop::setNumber(t, clip->toAtom(), "x", x);
+        shop::setNumber(t, clip->toAtom(), "y", y);
+    }
+}
+
+void redraw(ScriptObject* self, uint32_t panel)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "updatePanel", { number(t, panel), kFalseAtom });
+}
+
+void stopped(ScriptObject* self)
+{
+    call(self->toplevel(), self->toAtom(), "stoppedScrolling");
+}
+
+double holderX(ScriptObject* self)
+{
+    return shop::numberAt(self->toplevel(), holderOf(self), "x");
+}
+void setHolderX(ScriptObject* self, double x)
+{
+    shop::setNumber(self->toplevel(), holderOf(self), "x", x);
+}
+
+void log(Toplevel* t, const std::string& line)
+{
+    logDebug(t, text(t, line));
+}
+std::string shown(Toplevel* t, double value)
+{
+    return shop::textOf(t, number(t, value));
+}
+
+// A sorter record: the panel and its cell's last position.
+struct Sorter {
+    Atom record;
+    double idx, x, y;
+};
+
+std::vector<Sorter> readSorters(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom list = listAtom(Row(self).sorters());
+    std::vector<Sorter> out;
+    const uint32_t n = list == kNullAtom ? 0 : lengthOf(t, list);
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom record = elementAt(t, list, i);
+        out.push_back({ record, shop::numberAt(t, record, "idx"), shop::numberAt(t, record, "x"),
+            shop::numberAt(t, record, "y") });
+    }
+    return out;
+}
+void writeSorters(ScriptObject* self, const std::vector<Sorter>& sorters)
+{
+    Toplevel* t = self->toplevel();
+    const Atom list = listAtom(Row(self).sorters());
+    for (uint32_t i = 0; i < sorters.size(); ++i)
+        setElement(t, list, i, sorters[i].record);
+}
+double compareByX(double ax, double ay, double bx, double by)
+{
+    if (ax != bx)
+        return ax > bx ? 1 : -1;
+    if (ay != by)
+        return ay > by ? 1 : -1;
+    return 0;
+}
+
+// Step 4 of the frame: cells that left one end move to the other, visited
+// from the end they move toward, each at most once.
+void recycle(ScriptObject* self, bool force)
+{
+    Toplevel* t = self->toplevel();
+    Row row(self);
+    std::vector<Sorter> sorters = readSorters(self);
+    std::stable_sort(
+        sorters.begin(), sorters.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
+    for (Sorter& each : sorters) {
+        ScriptObject* cell = cellAt(self, uint32_t(each.idx));
+        each.x = Cell(cell).x();
+        each.y = Cell(cell).y();
+        shop::setNumber(t, each.record, "x", each.x);
+        shop::setNumber(t, each.record, "y", each.y);
+    }
+    std::stable_sort(sorters.begin(), sorters.end(),
+        [](const Sorter& a, const Sorter& b) { return compareByX(a.x, a.y, b.x, b.y) < 0; });
+    writeSorters(self, sorters);
+    const double speed = row.scrollSpeed();
+    if (speed > 0)
+        std::reverse(sorters.begin(), sorters.end());
+    const double shift = std::floor(row.numPanels() / row.panelsPerColumn()) * row.panelSpacingX();
+    const double offset = holderX(self) + shop::numberAt(t, clipOf(self), "x");
+    for (const Sorter& each : sorters) {
+        const uint32_t panel = uint32_t(each.idx);
+        ScriptObject* cell = cellAt(self, panel);
+        const double left = Cell(cell).x() + offset;
+        double direction = 0;
+        if ((speed > 0 || force) && left >= row.viewWidth())
+            direction = -1;
+        else if (speed < 0 && left <= -row.panelSpacingX())
+            direction = 1;
+        if (direction == 0)
+            continue;
+        const double old = itemOf(self, panel);
+        const double item = old + direction * row.numPanels();
+        setItemOf(self, panel, item);
+        double rowOf = std::fmod(item, row.panelsPerColumn());
+        if (rowOf < 0)
+            rowOf += row.panelsPerColumn();
+        placeCell(
+            self, cell, Cell(cell).x() + direction * shift, row.panelStartY() + rowOf * row.panelSpacingY());
+        log(t,
+            "Panel " + shown(t, panel)
+                + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ") + shown(t, old)
+                + " to " + shown(t, item));
+        redraw(self, panel);
+    }
+}
+
+// Every cell but the chosen panel deselected; -1 chooses none.
+void selectOnly(ScriptObject* self, double chosen)
+{
+    Toplevel* t = self->toplevel();
+    const uint32_t n = panelCount(self);
+    for (uint32_t i = 0; i < n; ++i) {
+        ScriptObject* cell = cellAt(self, i);
+        if (!cell)
+            continue;
+        if (double(i) == chosen) {
+            Row(self).setSelectedPanelIndex(itemOf(self, i));
+            call(t, cell->toAtom(), "selectThumb");
+        } else {
+            call(t, cell->toAtom(), "deselectThumb");
+        }
+    }
+}
+
+} // namespace shoprow
+
+void ShopScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
+    double p_paddingLeft, double p_paddingRight, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    shoprow::Row row(self);
+    row.setGameObj(p_gameObj);
+    row.setContainer(p_container);
+    row.setWorkingArray(p_workingArray);
+    row.setStartingIndex(p_startingIndex);
+    row.setSelectedPanelIndex(p_startingIndex);
+    row.setViewWidth(p_viewWidth);
+    row.setViewHeight(p_viewHeight);
+    row.setPaddingLeft(p_paddingLeft);
+    row.setPaddingRight(p_paddingRight);
+    call(self->toplevel(), self->toAtom(), "setupScreen");
+}
+
+void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Row row(self);
+    // 1: the white area that catches presses, and the cells' holder.
+    const Atom clip = construct(t, "vexa.display.MovieClip");
+    row.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
+    if (MovieClipObject* container = row.container())
+        call(t, container->toAtom(), "addChild", { clip });
+    shop::setNumber(t, clip, "x", 0);
+    shop::setNumber(t, clip, "y", 0);
+    const Atom graphics = get(t, clip, "graphics");
+    call(t, graphics, "beginFill", { number(t, 0xFFFFFF), number(t, 1) });
+    call(t, graphics, "drawRect",
+        { number(t, 0), number(t, 0), number(t, row.viewWidth()), number(t, row.viewHeight()) });
+    call(t, graphics, "endFill");
+    const Atom holder = construct(t, "vexa.display.MovieClip");
+    row.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
+    call(t, clip, "addChild", { holder });
+    // 2: the bounds of holder.x.
+    const double n = itemCount(self);
+    const double spacing = row.panelSpacingX();
+    row.setBoundsLeft(std::min(0.0,
+        row.viewWidth() - std::ceil(n / row.panelsPerColumn()) * spacing - 2 * row.panelStartX()
+            + (spacing - row.thumbSize())));
+    row.setBoundsRight(0);
+    row.setBoundsLeft(row.boundsLeft() - row.paddingLeft());
+    row.setBoundsRight(row.boundsRight() + row.paddingRight());
+    // 3
+    row.setThumbs(objectOf(newVectorOf(t, "verodIred.models.ShopScrollingThumb")));
+    row.setPanelIndexes(objectOf(newVectorOf(t, "int")));
+    row.setSorters(objectOf(newVectorOf(t, "Object")));
+    // 4: a start item beyond the view left-aligns the row on its column.
+    const double start = row.startingIndex();
+    const double column = std::floor(std::max(0.0, start) / row.panelsPerColumn());
+    const double at = row.panelStartX() + std::floor(start / row.panelsPerColumn()) * spacing;
+    double offset = 0;
+    if (at > row.viewWidth() - spacing) {
+        offset = column * spacing;
+        log(t, "Starting item is off-screen, left-align so the starting item is highlighted.");
+    } else {
+        log(t,
+            "Starting Index is " + shown(t, start) + ", would be at " + shown(t, at)
+                + ", that'd be onscreen so set this at 0.");
+        row.setStartingIndex(0);
+    }
+    if (row.boundsLeft() == row.boundsRight())
+        offset = 0;
+    setHolderX(self, -offset);
+    // 5: one spare column.
+    row.setNumPanels((std::ceil(row.viewWidth() / spacing) + 1) * row.panelsPerColumn());
+    log(t, "(Need " + shown(t, row.numPanels()) + " panels to fill " + shown(t, row.viewWidth()) + ")");
+    // 6: the cells, empty and unselected.
+    const uint32_t panels = uint32_t(row.numPanels());
+    for (uint32_t i = 0; i < panels; ++i) {
+        const double col = std::floor(i / row.panelsPerColumn());
+        const double r = std::fmod(double(i), row.panelsPerColumn());
+        const double x = offset + row.panelStartX() + col * spacing;
+        const double y = row.panelStartY() + r * row.panelSpacingY();
+        const Atom cell
+            = construct(t, "verodIred.models.ShopScrollingThumb", { holder, number(t, x), number(t, y) });
+        call(t, listAtom(row.thumbs()), "push", { cell });
+        const Atom record = construct(t, "Object");
+        set(t, record, "idx", number(t, i));
+        set(t, record, "x", number(t, x));
+        set(t, record, "y", number(t, y));
+        call(t, listAtom(row.sorters()), "push", { record });
+        call(t, listAtom(row.panelIndexes()), "push", { number(t, -1) });
+    }
+    // 7
+    const double first
+        = std::floor(std::max(0.0, row.startingIndex()) / row.panelsPerColumn()) * row.panelsPerColumn();
+    for (uint32_t i = 0; i < panels; ++i) {
+        setItemOf(self, i, first + i);
+        redraw(self, i);
+    }
+    // 8: with nothing at the middle, the last cell that shows an item is
+    // brought there.
+    if (shop::numberOf(t, call(t, me, "getCenteredPanelItemIndex")) == -1 && n > 0) {
+        log(t,
+            "Nothing is centered, need to move the scroller.  Current Holder X is "
+                + shown(t, holderX(self)));
+        for (uint32_t i = panels; i-- > 0;) {
+            if (!isItem(self, itemOf(self, i)))
+                continue;
+            double x = std::round(row.viewWidth() * 0.5 - (cellX(cellAt(self, i)) + row.thumbSize() * 0.5));
+            x = std::clamp(x, row.boundsLeft(), std::max(row.boundsLeft(), row.boundsRight()));
+            setHolderX(self, x);
+            log(t, "--- Moved Holder to " + shown(t, x) + ", to center on item " + shown(t, i));
+            call(t, me, "updateScrolling", { kTrueAtom });
+            log(t, "--- > " + shown(t, holderX(self)));
+            break;
+        }
+    }
+    // 9: a short list's last item may come to where the first starts.
+    if (n < row.numPanels()) {
+        const double restricted = row.boundsRight() - spacing * (n - 1);
+        log(t, "Restrict bounds from " + shown(t, row.boundsLeft()) + " to " + shown(t, restricted));
+        row.setBoundsLeft(restricted);
+    }
+    // 10
+    if (n == 0) {
+        row.setBoundsLeft(0);
+        row.setBoundsRight(0);
+    }
+    // 11
+    if (holderX(self) < row.boundsLeft())
+        call(t, me, "updateScrolling", { kTrueAtom });
+    // 12: an empty row never takes a press.
+    if (n > 0)
+        shop::listen(t, clip, shop::kPress, me, "clickScroller", true);
+}
+
+void ShopScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    Row row(self);
+    if (row.isScrolling() || row.isScrollingDisabled() || itemCount(self) == 0)
+        return;
+    const double x = holderX(self);
+    row.setClickX(x);
+    row.setLastScrollX(x);
+    row.setIsScrolling(true);
+    row.setDidMoveScroller(false);
+    const Atom holder = holderOf(self);
+    const Atom bounds = construct(t, "vexa.geom.Rectangle",
+        { number(t, row.boundsLeft()), get(t, holder, "y"), number(t, row.boundsRight() - row.boundsLeft()),
+            number(t, 0) });
+    call(t, holder, "startDrag", { kFalseAtom, bounds });
+    shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", true);
+}
+
+void ShopScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, bool p_forced, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    Row row(self);
+    row.setIsScrolling(false);
+    if (row.gameObj())
+        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", false);
+    if (row.holder())
+        call(t, holderOf(self), "stopDrag");
+    if (!p_forced) {
+        // A tap coasts out its small remainder and selects nothing.
+        if (std::fabs(holderX(self) - row.clickX()) < row.clickThreshold() && !row.didMoveScroller()) {
+            row.setScrollSpeed(row.scrollSpeed() * 0.25);
+            return;
+        }
+        if (std::fabs(row.scrollSpeed()) > 3)
+            return;
+    }
+    row.setScrollSpeed(0);
+    if (row.holder())
+        row.setLastScrollX(holderX(self));
+    stopped(self);
+}
+
+double ShopScrollingSet_getCenteredPanelItemIndex(ScriptObject* self, MethodEnv*)
+{
+    using namespace shoprow;
+    Row row(self);
+    double best = -1;
+    double bestDistance = 999999;
+    const uint32_t n = panelCount(self);
+    const double middle = row.viewWidth() * 0.5 - holderX(self);
+    for (uint32_t i = 0; i < n; ++i) {
+        ScriptObject* cell = cellAt(self, i);
+        if (!cell)
+            continue;
+        const double distance = std::fabs(middle - (cellX(cell) + row.thumbSize() * 0.5));
+        const double item = itemOf(self, i);
+        if (distance < bestDistance && distance <= row.panelSpacingX() * 0.5 && isItem(self, item)
+            && entryAt(self, item) != "disabled") {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    const double bestItem = best == -1 ? -1 : itemOf(self, uint32_t(best));
+    if (bestItem != row.selectedPanelIndex())
+        selectOnly(self, best);
+    return bestItem;
+}
+
+void ShopScrollingSet_selectCenteredIndex(ScriptObject* self, double p_panel, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    selectOnly(self, p_panel);
+    call(t, self->toAtom(), "selectedThumb", { number(t, p_panel) });
+}
+
+void ShopScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double p_y, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    guarded([&] {
+        Row row(self);
+        double best = -1;
+        double bestDistance = 999999;
+        const uint32_t n = panelCount(self);
+        for (uint32_t i = 0; i < n; ++i) {
+            ScriptObject* cell = cellAt(self, i);
+            if (!cell)
+                continue;
+            const double dx = std::fabs(p_x - (Cell(cell).x() + 30));
+            const double dy = std::fabs(p_y - (Cell(cell).y() + 30));
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double item = itemOf(self, i);
+            if (distance < bestDistance && distance < row.panelSpacingX() * 0.5 && isItem(self, item)
+                && entryAt(self, item) != "disabled") {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        if (best == -1)
+            return;
+        shop::playSound(t, moduleOf(self), "buttonclick.wav");
+        for (uint32_t i = 0; i < n; ++i) {
+            ScriptObject* cell = cellAt(self, i);
+            if (!cell)
+                continue;
+            if (double(i) == best) {
+                row.setSelectedPanelIndex(itemOf(self, i));
+                call(t, cell->toAtom(), "selectThumb");
+                call(t, self->toAtom(), "selectedThumb", { number(t, i) });
+            } else {
+                call(t, cell->toAtom(), "deselectThumb");
+            }
+        }
+    });
+}
+
+void ShopScrollingSet_selectedThumb(ScriptObject*, double, MethodEnv*)
+{
+}
+
+void ShopScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "updateScrolling", { kFalseAtom });
+}
+
+void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
+{
+    using namespace shoprow;
+    Row row(self);
+    if (!row.thumbs() || !row.holder())
+        return;
+    const double x = holderX(self);
+    // 1: while dragging, the speed is the last frame's move; three still
+    // frames keep it for the fling, the fourth resets it.
+    if (row.isScrolling()) {
+        const double moved = x - row.lastScrollX();
+        if (moved != 0 || row.framesAtZero() > 2) {
+            row.setLastScrollX(x);
+            row.setScrollSpeed(moved);
+            row.setFramesAtZero(0);
+        } else {
+            row.setFramesAtZero(row.framesAtZero() + 1);
+        }
+        if (std::fabs(x - row.clickX()) >= row.clickThreshold())
+            row.setDidMoveScroller(true);
+    } else {
+        // 2: coasting, capped and decaying.
+        if (row.scrollSpeed() != 0) {
+            const double cap = row.maxFreeScrollSpeed();
+            double speed = std::clamp(row.scrollSpeed(), -cap, cap) * row.scrollDecay();
+            row.setScrollSpeed(speed);
+            if (std::fabs(speed) <= 1) {
+                row.setScrollSpeed(0);
+                stopped(self);
+            }
+        }
+        // 3: no bounce and no snap; a bound stops the row.
+        const double moved = x + row.scrollSpeed();
+        setHolderX(self, moved);
+        const double now = holderX(self);
+        if (now > row.boundsRight()) {
+            setHolderX(self, row.boundsRight());
+            row.setScrollSpeed(0);
+            stopped(self);
+        } else if (now < row.boundsLeft()) {
+            setHolderX(self, row.boundsLeft());
+            row.setScrollSpeed(0);
+            stopped(self);
+        }
+    }
+    // 4
+    recycle(self, p_force);
+}
+
+double ShopScrollingSet_getPercent(ScriptObject* self, MethodEnv*)
+{
+    using namespace shoprow;
+    Row row(self);
+    if (row.boundsLeft() == 0 || row.boundsLeft() == row.boundsRight())
+        return 0;
+    return std::clamp((holderX(self) - row.boundsRight()) / (row.boundsLeft() - row.boundsRight()), 0.0, 1.0);
+}
+
+void ShopScrollingSet_stoppedScrolling(ScriptObject*, MethodEnv*)
+{
+}
+
+void ShopScrollingSet_updatePanel(ScriptObject*, double, bool, MethodEnv*)
+{
+}
+
+// The first cell showing the item is redrawn; the subclass reads colours
+// and ownership afresh.
+void ShopScrollingSet_updatePanelColors(ScriptObject* self, double p_item, MethodEnv*)
+{
+    using namespace shoprow;
+    const uint32_t n = panelCount(self);
+    for (uint32_t i = 0; i < n; ++i)
+        if (itemOf(self, i) == p_item) {
+            redraw(self, i);
+            return;
+        }
+}
+
+void ShopScrollingSet_setOwned(ScriptObject* self, double p_item, MethodEnv* env)
+{
+    ShopScrollingSet_updatePanelColors(self, p_item, env);
+}
+
+void ShopScrollingSet_updatePanelsForGender(ScriptObject*, String*, MethodEnv*)
+{
+}
+
+void ShopScrollingSet_disableScrolling(ScriptObject* self, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "releaseScroller", { kNullAtom, kTrueAtom });
+    shoprow::Row(self).setIsScrollingDisabled(true);
+}
+
+void ShopScrollingSet_enableScrolling(ScriptObject* self, MethodEnv*)
+{
+    shoprow::Row(self).setIsScrollingDisabled(false);
+}
+
+void ShopScrollingSet_destroy(ScriptObject* self, MethodEnv*)
+{
+    using namespace shoprow;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Row row(self);
+    if (row.clip())
+        shop::listen(t, clipOf(self), shop::kPress, me, "clickScroller", false);
+    if (row.gameObj())
+        shop::listen(t, moduleOf(self), "mouseUp", me, "releaseScroller", false);
+    if (ScriptObject* thumbs = row.thumbs()) {
+        for (uint32_t i = panelCount(self); i-- > 0;) {
+            if (ScriptObject* cell = cellAt(self, i))
+                call(t, cell->toAtom(), "destroy");
+            call(t, thumbs->toAtom(), "pop");
+        }
+    }
+    for (ScriptObject* list : { row.sorters(), row.panelIndexes() })
+        if (list)
+            set(t, list->toAtom(), "length", number(t, 0));
+    row.setThumbs(nullptr);
+    row.setSorters(nullptr);
+    row.setPanelIndexes(nullptr);
+    row.setWorkingArray(nullptr);
+    if (row.holder()) {
+        const Atom holder = holderOf(self);
+        shop::removeFromParent(t, holder);
+        call(t, get(t, holder, "graphics"), "clear");
+        row.setHolder(nullptr);
+    }
+    if (row.clip()) {
+        shop::removeFromParent(t, clipOf(self));
+        row.setClip(nullptr);
+    }
+    row.setContainer(nullptr);
+    row.setGameObj(nullptr);
+}
+
+double ShopScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const double a = shop::numberAt(t, p_a, "idx"), b = shop::numberAt(t, p_b, "idx");
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+double ShopScrollingSet_sortByX(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    return shoprow::compareByX(shop::numberAt(t, p_a, "x"), shop::numberAt(t, p_a, "y"),
+        shop::numberAt(t, p_b, "x"), shop::numberAt(t, p_b, "y"));
+}
+
+} // namespace tvmplus
