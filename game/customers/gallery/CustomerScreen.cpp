@@ -376,7 +376,21 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom key = p_key ? p_key->toAtom() : kNullStringAtom;
-    // 1-2: a key the bubble's art lacks is told, and leaves no bubble.
+    // 1-2: a key the bubble's art lacks is told, and leaves no bubble. A
+    // timeline without scene data goes to its first frame for a label it
+    // lacks instead of raising, so the label reached is checked too.
+    const auto failed = [&] {
+        gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
+        call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "showMessageBar",
+            { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
+                number(t, -1) });
+        const Atom bubble = get(t, me, "trainingClip");
+        if (!atomIsNullOrUndefined(bubble) && get(t, bubble, "parent") == gallery::art(t, self))
+            call(t, gallery::art(t, self), "removeChild", { bubble });
+        set(t, me, "trainingClip", kNullAtom);
+        set(t, me, "whichContextTraining", textAtom(t, "none"));
+    };
+    bool shown = false;
     game::guarded(
         [&] {
             if (atomIsNullOrUndefined(get(t, me, "trainingClip"))) {
@@ -386,19 +400,14 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
                 set(t, me, "trainingClip", bubble);
             }
             set(t, me, "whichContextTraining", key);
-            call(t, get(t, me, "trainingClip"), "gotoAndStop", { key });
-        },
-        [&](const ScriptException&) {
-            gallery::traceError(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), key });
-            call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "showMessageBar",
-                { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
-                    number(t, -1) });
             const Atom bubble = get(t, me, "trainingClip");
-            if (!atomIsNullOrUndefined(bubble) && get(t, bubble, "parent") == gallery::art(t, self))
-                call(t, gallery::art(t, self), "removeChild", { bubble });
-            set(t, me, "trainingClip", kNullAtom);
-            set(t, me, "whichContextTraining", textAtom(t, "none"));
-        });
+            call(t, bubble, "gotoAndStop", { key });
+            const Atom label = get(t, bubble, "currentLabel");
+            shown = !atomIsNullOrUndefined(label) && p_key && t->core()->atomToString(label)->equals(p_key);
+        },
+        [&](const ScriptException&) {});
+    if (!shown)
+        failed();
     // 3
     const Atom bubble = get(t, me, "trainingClip");
     if (atomIsNullOrUndefined(bubble))

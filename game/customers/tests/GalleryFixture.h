@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/tests/DayEndFixture.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,8 @@ protected:
     {
         m_container = game::construct(m_t, "vexa.display.MovieClip");
         call(module(), "addChild", { m_container });
-        m_gallery = game::construct(m_t, "verodIred.screens.CustomerScreen", { module(), m_container, params });
+        m_gallery
+            = game::construct(m_t, "verodIred.screens.CustomerScreen", { module(), m_container, params });
         // Held by the stage between frames (a field here is no root).
         put(m_container, "gallery", m_gallery);
         return m_gallery;
