@@ -297,7 +297,7 @@ void StartDayPanel_destroy(ScriptObject* self, MethodEnv*)
     Panel(self).setGameObj(nullptr);
 }
 
-void StartDayPanel_clickStart(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void StartDayPanel_clickStart(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
@@ -305,7 +305,7 @@ void StartDayPanel_clickStart(ScriptObject* self, MouseEventObject*, MethodEnv*)
         leave(t, self, "continue");
 }
 
-void StartDayPanel_clickShop(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void StartDayPanel_clickShop(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
@@ -315,7 +315,7 @@ void StartDayPanel_clickShop(ScriptObject* self, MouseEventObject*, MethodEnv*)
     call(t, get(t, moduleOf(self), "userData"), "setTrained", { textAtom(t, "visitshop") });
 }
 
-void StartDayPanel_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void StartDayPanel_clickQuit(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/StartDayPanelParts.h"
 #include "game/save/SaveCells.h"
+#include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -194,7 +195,7 @@ bool StartDayPanel_canClick(ScriptObject* self, MethodEnv*)
     return atomIsNullOrUndefined(lobby) || get(t, lobby, "isMovingFurni") != kTrueAtom;
 }
 
-void StartDayPanel_clickLeftButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void StartDayPanel_clickLeftButton(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
@@ -207,7 +208,7 @@ void StartDayPanel_clickLeftButton(ScriptObject* self, MouseEventObject*, Method
     playClick(t, self);
 }
 
-void StartDayPanel_clickRightButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void StartDayPanel_clickRightButton(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
@@ -220,7 +221,7 @@ void StartDayPanel_clickRightButton(ScriptObject* self, MouseEventObject*, Metho
     playClick(t, self);
 }
 
-void StartDayPanel_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
+void StartDayPanel_clickSectionButton(ScriptObject* self, EventObject* p_e, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
