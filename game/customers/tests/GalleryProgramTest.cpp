@@ -195,7 +195,8 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
             off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 2;
         EXPECT_LT(double(off) / double(a.pixels.size()), 0.01) << "frame " << frame;
     }
-    fs::remove_all(dir);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
 }
 
 } // namespace
