@@ -257,6 +257,34 @@ TEST_F(GalleryTest, PagesSlideAndPressesChooseOnlyMetCustomers)
     tapThen(again, [&] { EXPECT_EQ(clicks(), 1); });
 }
 
+// Ivy's three stickers without her second outfit: a gift box waits.
+TEST_F(GalleryTest, AWaitingGiftBoxOpensTheListByStickers)
+{
+    ASSERT_EQ(inMovie([&] {
+        meet({ 8, 10, 12 });
+        auto* badges = game::numbers(m_t, std::vector<double> {});
+        for (const char* sku : { "coconuts", "coolada", "chilifeather", "pizza", "holipowder" }) {
+            const Atom badge = game::construct(m_t, "Object");
+            put(badge, "stickerSKU", text(sku));
+            call(badges->toAtom(), "push", { badge });
+        }
+        put(get(module(), "challengeManager"), "badges", badges->toAtom());
+        put(user(), "medalsEarned", game::numbers(m_t, std::vector<double> { 1, 1, 1, 1, 0 })->toAtom());
+        makeSheet(1);
+        open();
+        EXPECT_EQ(textOf(get(gallery(), "customerSortMode")), "stickers");
+        EXPECT_EQ(textAt("thumbs.sort_txt"), "MOST STICKERS");
+        EXPECT_EQ(pageIndexes().at(0), 10);
+        const Atom mark = get(get(get(gallery(), "customerThumbClips"), "0"), "sticker");
+        EXPECT_EQ(get(mark, "visible"), kTrueAtom);
+        EXPECT_EQ(numberOf(mark, "currentFrame"), 2);
+        // The sticker sort is offered until its lesson is learnt.
+        call(gallery(), "addToContainer", { num(0) });
+        EXPECT_EQ(textOf(get(gallery(), "whichContextTraining")), "stickersort");
+    }),
+        "");
+}
+
 TEST_F(GalleryTest, TheHostsAndTheTrainingBubble)
 {
     ASSERT_EQ(inMovie([&] {
