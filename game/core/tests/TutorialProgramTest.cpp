@@ -21,16 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // At 1136 x 640 stage (x, y) is at (88 + 2x, 2y). The intro's Skip shows at
-// its frame 900; the day's display is up some frames after the skip.
+// its frame 900; the day-start scene plays for 150 frames after the skip,
+// then the day's display is up.
 constexpr const char* kTaps = "100 tap 568 440\n" // Play
                               "115 tap 504 312\n" // New on slot 2
                               "125 tap 168 500\n" // the premade male
                               "1029 tap 1068 596\n" // the intro's Skip
-                              "1050 tap 908 100\n" // the skip button (stage 410, 50)
-                              "1060 tap 498 344\n"; // its yes_btn (stage 205, 172)
-constexpr int kFrames = 1066;
+                              "1200 tap 908 100\n" // the skip button (stage 410, 50)
+                              "1210 tap 498 344\n"; // its yes_btn (stage 205, 172)
+constexpr int kFrames = 1216;
 constexpr int kPngEvery = 3;
-constexpr int kFirstCompared = 1032;
+constexpr int kFirstCompared = 1182;
 
 uint32_t rgbAt(const std::string& dir, int frame, int x, int y)
 {
@@ -72,11 +73,11 @@ TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
     // The overlay's first step (its pale panel at stage 140, 44) before the
     // press, the confirmation (stage 170, 120) after it, neither after yes.
     const std::string frames = dir + "/run-frames";
-    EXPECT_EQ(rgbAt(frames, 1044, 700, 95), 0xFFFFE0u);
-    EXPECT_NE(rgbAt(frames, 1044, 668, 300), 0xFFF0F0u);
-    EXPECT_EQ(rgbAt(frames, 1056, 668, 300), 0xFFF0F0u);
-    EXPECT_NE(rgbAt(frames, 1065, 700, 95), 0xFFFFE0u);
-    EXPECT_NE(rgbAt(frames, 1065, 668, 300), 0xFFF0F0u);
+    EXPECT_EQ(rgbAt(frames, 1194, 700, 95), 0xFFFFE0u);
+    EXPECT_NE(rgbAt(frames, 1194, 668, 300), 0xFFF0F0u);
+    EXPECT_EQ(rgbAt(frames, 1206, 668, 300), 0xFFF0F0u);
+    EXPECT_NE(rgbAt(frames, 1215, 700, 95), 0xFFFFE0u);
+    EXPECT_NE(rgbAt(frames, 1215, 668, 300), 0xFFF0F0u);
 
     // Painting only what changed shows what painting the whole stage shows.
     int compared = 0;
