@@ -88,11 +88,13 @@ double toneLevel(const std::string& wav, double hz, double fromMs, double toMs)
     return n ? 2 * std::hypot(re, im) / double(n) : 0;
 }
 
+// One seed for every run: the day-start scene after the skip shows the day's
+// customers, whom the lineup draws with Math.random.
 ProgramRun play(const std::string& dir, const char* name, const std::string& extra)
 {
     return runProgramAt(VH_PARLOUR,
         "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data " + dir
-            + "/" + name + " --game-log --input " + dir + "/newgame.txt --out " + dir + "/" + name
+            + "/" + name + " --seed 1 --game-log --input " + dir + "/newgame.txt --out " + dir + "/" + name
             + "-frames " + extra);
 }
 
