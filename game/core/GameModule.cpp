@@ -191,9 +191,7 @@ void GameModule_setupGame(MovieClipObject* self, MethodEnv* env)
     };
     for (const auto& object : day_objects)
         set(t, me, object[0], construct(t, object[1], { me }));
-    // The portrait sheet serves the customer gallery alone; the day goes on
-    // without it until the gallery is written.
-    game::callWhenWritten(s, get(t, me, "customerData"), "generateCustomerBitmap");
+    call(t, get(t, me, "customerData"), "generateCustomerBitmap");
     if (day > 1) {
         call(t, me, "showStartDayPanel", { kFalseAtom });
     } else {

@@ -232,7 +232,7 @@ TEST_F(HudTest, TheTutorialDayHasTheOverlayAndTheSkipButton)
         const Atom overlay = get(hud, "trainingClip");
         ASSERT_FALSE(atomIsNullOrUndefined(overlay));
         // A frame a step, the rest after the last, then a frame a hint.
-        EXPECT_EQ(numberOf(overlay, "totalFrames"), 36 + 39);
+        EXPECT_EQ(numberOf(overlay, "totalFrames"), 36 + 41);
         EXPECT_EQ(numberOf(overlay, "currentFrame"), 1);
         EXPECT_EQ(
             numberOf(get(overlay, "align_rightbutton"), "x"), numberOf(child(hud, "ticket_right_btn"), "x"));

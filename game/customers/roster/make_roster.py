@@ -258,7 +258,29 @@ def part_rows(roster, colours):
     items = sorted({value for entry in roster.entries for field, _, value in entry["assignments"]
                     if field in ("holidayHandExtra", "alternateHandExtra")})
     out += [f"handextra_{item}\t1\t-\t-\t0,0,12,14\t#B08850\t-" for item in items]
+    out += thumb_rows(colours)
     return "\n".join(out) + "\n"
+
+
+# The gallery's thumbnail: its background and edge show a frame per colour
+# label, and "disabled" for a customer not met yet.
+DISABLED = 0xC8C8C8
+
+
+def thumb_rows(colours):
+    labels = [label for label, _ in colours] + ["disabled"]
+    values = [value for _, value in colours] + [DISABLED]
+    frames = len(labels)
+    named = ",".join(f"{frame}:{label}" for frame, label in enumerate(labels, 1))
+    stops = ",".join(str(frame) for frame in range(1, frames + 1))
+    fills = "/".join(shade(value, 0.6, 255) for value in values)
+    edges = "/".join(shade(value, 0.2, 0) for value in values)
+    return [f"menu_customer_thumb_bg\t{frames}\t{named}\t-\t0,0,47,47\t{fills}\t{stops}",
+            f"menu_customer_thumb_edge\t{frames}\t{named}\t-\t0,43,47,4\t{edges}\t{stops}",
+            "menu_customer_thumb\t1\t-\tbg=use:menu_customer_thumb_bg@0,0,47,47;"
+            "edge=use:menu_customer_thumb_edge@0,0,47,47;inside=holder@0,0,1,1;"
+            "star=use:menu_customer_thumb_star@33,31,12,12;sticker=use:menu_customer_thumb_sticker@2,31,12,12;"
+            "btn=clip@0,0,47,47\t0,0,47,47\tline:#604020\t-"]
 
 
 def colour_rows(colours):

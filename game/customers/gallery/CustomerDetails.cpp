@@ -1,0 +1,386 @@
+// game/customers/gallery/CustomerDetails.cpp: the gallery's details side: the
+// customer's name, first visit, orders served, favourite holiday, seal and
+// stars and credit line, the full-body figure in the outfit chosen, and the
+// three outfit buttons that choose it. The order ticket, the sticker row and
+// the coupon are drawn by their own methods where those are written.
+#include "game/core/GameLog.h"
+#include "game/core/ScriptGuards.h"
+#include "game/customers/gallery/GalleryParts.h"
+#include "game/save/SaveCells.h"
+#include "gen/game/CustomerScreen.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+
+namespace gallery_details {
+
+// The designers credited on their customers.
+struct Credit {
+    std::string_view customer;
+    std::string_view name;
+};
+constexpr Credit kCredits[] = {
+    { "Hope", "Brenwyle" },
+    { "Yui", "Oswirra V" },
+    { "Steven", "Zubi" },
+    { "Elle", "Quenlie" },
+    { "Amy", "Wrenmoria" },
+};
+
+// The bubbles a customer's details take down.
+constexpr std::string_view kDetailBubbles[]
+    = { "customeroutfit", "visittoday", "visittomorrow", "givecoupon" };
+
+// The part holders of the figure emptied before its hair, in this order.
+constexpr const char* kFigureParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
+    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
+
+// Outfit codes: 1 regular, 2 alternate, 3 and 4 the same even in the
+// customer's holiday month.
+enum Button { kRegular = 1, kAlternate = 2, kHoliday = 3 };
+
+std::string textOf(Toplevel* t, Atom value)
+{
+    return atomIsNullOrUndefined(value) ? std::string("null")
+                                        : StringUtf8Copy(t->core()->atomToString(value)).c_str();
+}
+
+std::string_view creditOf(std::string_view customer)
+{
+    for (const Credit& credit : kCredits)
+        if (credit.customer == customer)
+            return credit.name;
+    return {};
+}
+
+void kern(Toplevel* t, Atom me, Atom text)
+{
+    call(t, text, "setTextFormat", { get(t, me, "kernFormat") });
+}
+
+// The button clickable (and so pressable) or not.
+void clickable(Toplevel* t, Atom button, bool on)
+{
+    game::set(t, button, "mouseEnabled", gallery::boolAtom(on));
+}
+
+// Stops every clip among the figure's children, four levels deep.
+void stopAll(Toplevel* t, Atom clip, int depth)
+{
+    if (depth == 0)
+        return;
+    const double n = gallery::numberAt(t, clip, "numChildren");
+    for (double i = 0; i < n; ++i) {
+        const Atom kid = call(t, clip, "getChildAt", { number(t, i) });
+        if (dynamic_cast<MovieClipObject*>(game::objectOf(kid))) {
+            call(t, kid, "stop");
+            stopAll(t, kid, depth - 1);
+        }
+    }
+}
+
+} // namespace gallery_details
+
+void CustomerScreen_showCustomerDetails(
+    ScriptObject* self, double p_index, bool p_checkTraining, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    BodyScope s(env);
+    const Atom clip = gallery::art(t, self);
+    const Atom user = gallery::userData(t, self);
+    const Atom customers = gallery::registry(t, self);
+    const Atom index = number(t, p_index);
+    // 1
+    const std::string bubble = gallery_details::textOf(t, get(t, me, "whichContextTraining"));
+    for (std::string_view key : gallery_details::kDetailBubbles)
+        if (bubble == key)
+            call(t, me, "removeContextTraining");
+    // 2
+    gallery::setField(t, self, "currentCustomer", p_index);
+    set(t, me, "isOverSticker", kFalseAtom);
+    gallery::setField(t, self, "showingWhichStickerDetails", -1);
+    const Atom name = gallery::child(t, clip, "title.name_txt");
+    const Atom info = get(t, clip, "info");
+    const Atom holder = get(t, clip, "holder");
+    if (p_index == -1) {
+        // 3: no customer yet.
+        gallery::setText(t, name, "No Customers Yet!");
+        gallery::setVisible(t, info, false);
+        gallery::setVisible(t, get(t, clip, "coupon"), false);
+        gallery::gotoFrame(t, get(t, holder, "seal"), 4);
+        for (int i = 1; i <= 5; ++i)
+            gallery::gotoFrame(t, get(t, holder, "star" + std::to_string(i)), 1);
+        call(t, me, "updateStyleButtons", { number(t, -1) });
+        game::callWhenWritten(s, me, "updateStickers", { number(t, -1) });
+    } else {
+        // 4
+        gallery::setVisible(t, info, true);
+        set(t, name, "text", call(t, customers, "getCustomerName", { index, kTrueAtom }));
+        // 5
+        const double first = gallery::askNumber(t, user, "getCustomerFirstDay", { index });
+        set(t, get(t, info, "day_txt"), "text",
+            first <= 0 ? textAtom(t, "--") : game::join(t, { number(t, first) })->toAtom());
+        set(t, get(t, info, "meals_txt"), "text",
+            game::join(t, { call(t, user, "getCustomerTotalOrders", { index }) })->toAtom());
+        // 6: closers and customers without a holiday order like them all.
+        const double holiday = gallery::askNumber(t, customers, "getCustomerFavoriteHoliday", { index });
+        const Atom icon = get(t, info, "holiday_icon");
+        if (holiday != 13 && holiday != 0) {
+            std::string title = gallery_details::textOf(t,
+                call(t, get(t, gallery::module(t, self), "gameData"), "getHolidayName",
+                    { number(t, holiday) }));
+            for (char& ch : title)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            gallery::setText(t, get(t, info, "holiday_txt"), title);
+            gallery::gotoFrame(t, icon, holiday);
+            gallery::setVisible(t, icon, true);
+        } else {
+            gallery::setText(t, get(t, info, "holiday_txt"), "ALL OF THEM!");
+            call(t, icon, "stop");
+            gallery::setVisible(t, icon, false);
+        }
+        // 7
+        gallery_details::kern(t, me, name);
+        for (const char* text : { "day_txt", "meals_txt", "holiday_txt" })
+            gallery_details::kern(t, me, get(t, info, text));
+        // 8: the rating; a star's frame shows the seal it was earned under.
+        const double seal = gallery::askNumber(t, user, "getCustomerSeal", { index });
+        const double stars = gallery::askNumber(t, user, "getCustomerStars", { index });
+        gallery::gotoFrame(t, get(t, holder, "seal"), seal > 0 ? seal : 4);
+        for (int i = 1; i <= 5; ++i)
+            gallery::gotoFrame(t, get(t, holder, "star" + std::to_string(i)),
+                stars < i       ? 1
+                    : seal == 0 ? 2
+                    : seal == 1 ? 3
+                                : 4);
+        // 9
+        call(t, me, "buildCustomer", { kFalseAtom });
+        // 10: the coupon button is the coupon's own code.
+        // 11: the details block by kind: regular, closer, the food critic.
+        const bool closer = gallery::ask(t, customers, "isCloser", { index });
+        gallery::gotoFrame(t, info, !closer ? 1 : p_index == 1 ? 3 : 2);
+        // 12: the credit line, shrunk to fit.
+        const std::string credit(gallery_details::creditOf(
+            gallery_details::textOf(t, call(t, customers, "getCustomerName", { index, kFalseAtom }))));
+        const Atom created = get(t, info, "created");
+        const Atom creditText = get(t, created, "name_txt");
+        const Atom strings = game::definition(t, "quillane.api.utils.StringUtility");
+        call(t, strings, "resetTextSize", { creditText, number(t, 11) });
+        gallery::setNumber(t, creditText, "y", 12);
+        gallery::setText(t, creditText, credit);
+        call(t, strings, "resizeTextToFit",
+            { creditText, textAtom(t, credit), number(t, 5), textAtom(t, "center") });
+        if (credit.empty()) {
+            gallery::setVisible(t, created, false);
+        } else {
+            gallery::setVisible(t, created, true);
+            gallery::setNumber(t, created, "y", closer ? 57 : 37);
+        }
+        call(t, me, "updateStyleButtons", { index });
+        game::callWhenWritten(s, me, "updateStickers", { index });
+        game::callWhenWritten(s, me, "createOrderTicket", { index });
+    }
+    // 13: the coupon training check is the coupon's own code.
+    (void)p_checkTraining;
+}
+
+void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom styles = gallery::art(t, self, "styles");
+    const Atom regular = get(t, styles, "styleA_btn");
+    const Atom alternate = get(t, styles, "styleB_btn");
+    const Atom holidayButton = get(t, styles, "styleH_btn");
+    // 1
+    if (p_index == -1) {
+        gallery::gotoFrame(t, regular, 2);
+        for (const Atom button : { alternate, holidayButton }) {
+            gallery_details::clickable(t, button, false);
+            gallery::gotoFrame(t, button, 3);
+        }
+        gallery::setVisible(t, styles, false);
+        return;
+    }
+    // 2
+    gallery::setVisible(t, styles, true);
+    const Atom user = gallery::userData(t, self);
+    const Atom index = number(t, p_index);
+    const double w = gallery::askNumber(t, user, "getWearingOutfit", { index });
+    const double hm = gallery::askNumber(t, user, "getHolidayMonth");
+    const double ho
+        = gallery::askNumber(t, gallery::registry(t, self), "getCustomerHolidayOutfitMonth", { index });
+    const bool offSeason = hm == 0 || ho != hm;
+    // 3
+    if (gallery::ask(t, user, "hasAlternateOutfit", { index })) {
+        gallery_details::clickable(t, alternate, true);
+        gallery::gotoFrame(t, alternate, w == 4 || (w == 2 && offSeason) ? 2 : 1);
+    } else {
+        gallery_details::clickable(t, alternate, false);
+        gallery::gotoFrame(t, alternate, 3);
+    }
+    // 4
+    gallery::gotoFrame(t, regular, w == 3 || (w == 1 && offSeason) ? 2 : 1);
+    // 5: the holiday outfit once the rank reaches its month.
+    if (ho > 0
+        && gallery::askNumber(t, user, "getRank")
+            >= gallery::askNumber(t, user, "getMinRankForMonth", { number(t, ho) })) {
+        gallery_details::clickable(t, holidayButton, true);
+        gallery::gotoFrame(t, holidayButton, (w == 1 || w == 2) && hm == ho ? 2 : 1);
+        gallery::setVisible(t, holidayButton, true);
+    } else {
+        gallery_details::clickable(t, holidayButton, false);
+        gallery::gotoFrame(t, holidayButton, 3);
+        gallery::setVisible(t, holidayButton, false);
+    }
+}
+
+void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::guarded(
+        [&] {
+            const Atom user = gallery::userData(t, self);
+            const Atom current = get(t, me, "currentCustomer");
+            // 1
+            const double old = gallery::askNumber(t, user, "getWearingOutfit", { current });
+            gallery::playSound(t, self, "buttonclick.wav");
+            // 2
+            const Atom pressed = get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget");
+            const Atom styles = gallery::art(t, self, "styles");
+            const gallery_details::Button button = pressed == get(t, styles, "styleB_btn")
+                ? gallery_details::kAlternate
+                : pressed == get(t, styles, "styleH_btn") ? gallery_details::kHoliday
+                                                          : gallery_details::kRegular;
+            const bool forceHoliday = button == gallery_details::kHoliday;
+            // 3
+            if (gallery_details::textOf(t, get(t, me, "whichContextTraining")) == "customeroutfit"
+                && button != gallery_details::kHoliday)
+                call(t, me, "removeContextTraining");
+            // 4: in season the regular and alternate buttons set the holiday
+            // outfit aside; the holiday button takes it back.
+            const double hm = gallery::askNumber(t, user, "getHolidayMonth");
+            const double ho = gallery::askNumber(
+                t, gallery::registry(t, self), "getCustomerHolidayOutfitMonth", { current });
+            const bool inSeason = hm > 0 && hm == ho;
+            double code = 0;
+            if (button == gallery_details::kRegular)
+                code = inSeason ? 3 : 1;
+            else if (button == gallery_details::kAlternate)
+                code = inSeason ? 4 : 2;
+            else if (old == 3)
+                code = 1;
+            else if (old == 4)
+                code = 2;
+            if (code != 0)
+                call(t, user, "setWearingOutfit", { current, number(t, code) });
+            // 5
+            call(t, me, "buildCustomer", { gallery::boolAtom(forceHoliday) });
+            call(t, me, "updateStyleButtons", { current });
+            gallery::playSound(t, self, "takephoto.wav");
+            // 6
+            const Atom name = gallery::art(t, self, "title.name_txt");
+            set(t, name, "text",
+                call(t, gallery::registry(t, self), "getCustomerName", { current, kTrueAtom }));
+            gallery_details::kern(t, me, name);
+            // 7: customers in the shop dress anew.
+            if (gallery::askNumber(t, user, "getWearingOutfit", { current }) != old) {
+                const Atom event = construct(t, "verodIred.events.ValueEvent",
+                    { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
+                call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "dispatchEvent",
+                    { event });
+            }
+        },
+        [&](const ScriptException& e) {
+            gallery::traceError(
+                t, { textAtom(t, "Error broadcasting an outfit change: "), game::errorMessage(t, e) });
+        });
+}
+
+void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::guarded([&] {
+        // 1-2
+        const Atom current = get(t, me, "currentCustomer");
+        gallery::trace(t,
+            { textAtom(t, "BUILD CUSTOMER: "), current, textAtom(t, ", Force Holiday: "),
+                gallery::boolAtom(p_forceHoliday) });
+        call(t, me, "clearCustomer");
+        // 3
+        const Atom figure = construct(t, "customerMC");
+        set(t, me, "customerClip", figure);
+        const Atom customers = gallery::registry(t, self);
+        call(t, customers, "buildCustomer",
+            { call(t, customers, "getCustomerClipName", { current }), figure,
+                gallery::boolAtom(p_forceHoliday), kFalseAtom, kNullAtom });
+        // 4-5: the figure stands still.
+        call(t, figure, "gotoAndStop", { textAtom(t, "portrait") });
+        game::guarded([&] { gallery_details::stopAll(t, figure, 4); });
+        // 6: centred on x = -6.
+        const Atom b = call(t, figure, "getBounds", { figure });
+        gallery::setNumber(t, figure, "scaleX", 0.597);
+        gallery::setNumber(t, figure, "scaleY", 0.597);
+        gallery::setNumber(t, figure, "y", -93);
+        gallery::setNumber(t, figure, "x",
+            -6 - (gallery::numberAt(t, b, "x") * 0.597 + gallery::numberAt(t, b, "width") * 0.597 * 0.5));
+        // 7
+        call(t, gallery::art(t, self, "holder"), "addChild", { figure });
+        // 8: off the device's own renderer the figure caches at twice its size.
+        if (!gallery::truthOf(get(t, gallery::module(t, self), "isIOS"))) {
+            const Atom matrix = construct(t, "vexa.geom.Matrix");
+            call(t, matrix, "scale", { number(t, 2), number(t, 2) });
+            set(t, figure, "cacheAsBitmapMatrix", matrix);
+            set(t, figure, "cacheAsBitmap", kTrueAtom);
+        }
+    });
+}
+
+void CustomerScreen_clearCustomer(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom figure = get(t, me, "customerClip");
+    if (atomIsNullOrUndefined(figure))
+        return;
+    // 1
+    call(t, figure, "stop");
+    // 2: the first part that fails ends the list.
+    game::guarded(
+        [&] {
+            for (const char* part : gallery_details::kFigureParts)
+                call(t, get(t, figure, part), "removeChildAt", { intToAtom(0) });
+        },
+        [&](const ScriptException&) {
+            gallery::traceError(t, { textAtom(t, "Error removing parts of customer") });
+        });
+    // 3: a customer without hair has none to remove.
+    for (const char* part : { "hair", "back_hair" })
+        game::guarded([&] { call(t, get(t, figure, part), "removeChildAt", { intToAtom(0) }); });
+    // 4
+    const Atom parent = get(t, figure, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(t, parent, "removeChild", { figure });
+    set(t, me, "customerClip", kNullAtom);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,256 @@
+// game/customers/registry/Portraits.cpp: every customer's head drawn once into
+// one sheet at the display's upscale (at most twice the base size), and a
+// customer's portrait cut from it as a new bitmap. The sheet's shape is the
+// smallest pixel area within a row of maxThumbBitmapWidth.
+//
+// A portrait is cut with the sheet's own cell size, read back from the
+// sheet's width and thumbsPerRow, and a sheet made at another scale is made
+// again: after a resize changes the upscale, cutting at the new scale from
+// the old sheet would show the wrong faces.
+#include "game/core/GameLog.h"
+#include "game/core/ScriptGuards.h"
+#include "game/customers/registry/RegistryParts.h"
+#include "gen/game/CustomerData.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace tvmplus {
+
+using game::call;
+using game::construct;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+
+namespace registry_portraits {
+
+constexpr double kBaseThumbSize = 47;
+constexpr double kIntMax = 2147483647;
+
+// The five parts of a head, in the order they are filled; hair and back
+// hair may be absent.
+struct HeadPart {
+    const char* holder;
+    const char* suffix;
+    bool optional;
+};
+constexpr HeadPart kHeadParts[] = {
+    { "head", "_head", false },
+    { "eyes", "_eyes", false },
+    { "mouth", "_mouth", false },
+    { "hair", "_hair", true },
+    { "back_hair", "_back_hair", true },
+};
+
+double scaleOf(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const double upscale = registry::numberOf(t, get(t, get(t, self->toAtom(), "gameObj"), "upscaleAmount"));
+    return std::fmin(registry::numberOf(t, get(t, self->toAtom(), "maxThumbUpscale")), upscale);
+}
+
+double cellFor(double scale)
+{
+    return std::ceil(scale * kBaseThumbSize);
+}
+
+// The cell size of the sheet as it was made; 0 without a sheet.
+double sheetCell(Toplevel* t, Atom me)
+{
+    const Atom sheet = get(t, me, "thumbBMP");
+    if (atomIsNullOrUndefined(sheet))
+        return 0;
+    const double perRow = registry::numberOf(t, get(t, me, "thumbsPerRow"));
+    return perRow > 0 ? registry::numberOf(t, get(t, sheet, "width")) / perRow : 0;
+}
+
+bool sameAtomText(Toplevel* t, Atom a, Atom b)
+{
+    if (atomIsNullOrUndefined(a) || atomIsNullOrUndefined(b))
+        return a == b;
+    return t->core()->atomToString(a)->equals(t->core()->atomToString(b));
+}
+
+Atom newBitmap(Toplevel* t, double width, double height)
+{
+    return construct(
+        t, "vexa.display.BitmapData", { number(t, width), number(t, height), kTrueAtom, number(t, 0) });
+}
+
+// One customer's head into the scratch bitmap, then into its cell.
+void drawHead(BodyScope& s, Atom me, Atom sheet, Atom scratch, double customer, double cellW, double cellH,
+    double perRow)
+{
+    Toplevel* t = s.toplevel();
+    const Atom body = construct(t, "customerMC");
+    const std::string clip
+        = StringUtf8Copy(t->core()->atomToString(call(t, me, "getCustomerClipName", { number(t, customer) })))
+              .c_str();
+    Atom backHair = kUndefinedAtom;
+    for (const HeadPart& part : kHeadParts) {
+        const auto add = [&] {
+            const Atom piece = construct(game::definition(t, "customer_" + clip + part.suffix));
+            set(t, piece, "name", textAtom(t, "clip"));
+            call(t, piece, "gotoAndStop", { intToAtom(1) });
+            call(t, get(t, body, part.holder), "addChild", { piece });
+            if (std::string_view(part.holder) == "back_hair")
+                backHair = piece;
+        };
+        if (part.optional)
+            game::guarded(add);
+        else
+            add();
+    }
+    call(t, body, "gotoAndStop", { intToAtom(1) });
+    // The back hair would widen the head's measure; it is drawn all the same.
+    const auto scaleBackHair = [&](double scale) {
+        if (backHair == kUndefinedAtom)
+            return;
+        game::guarded([&] {
+            set(t, backHair, "scaleX", number(t, scale));
+            set(t, backHair, "scaleY", number(t, scale));
+        });
+    };
+    scaleBackHair(0.0001);
+    const Atom b = call(t, body, "getBounds", { body });
+    const double bx = registry::numberOf(t, get(t, b, "x")), by = registry::numberOf(t, get(t, b, "y"));
+    const double bw = registry::numberOf(t, get(t, b, "width")),
+                 bh = registry::numberOf(t, get(t, b, "height"));
+    const double scale = std::fmax(0.3, std::fmin((cellW - 4) / bw, (cellH - 4) / bh));
+    set(t, body, "scaleX", number(t, scale));
+    set(t, body, "scaleY", number(t, scale));
+    double centreX, centreY;
+    if (scale == 0.3) {
+        // Too large to fit: the face, not the whole measure, is centred.
+        const Atom holder = get(t, body, "head");
+        const Atom art = call(t, holder, "getChildAt", { intToAtom(0) });
+        const Atom h = call(t, art, "getBounds", { art });
+        centreX = (registry::numberOf(t, get(t, holder, "x")) + registry::numberOf(t, get(t, h, "x"))
+                      + registry::numberOf(t, get(t, h, "width")) * 0.5)
+            * scale;
+        centreY = (registry::numberOf(t, get(t, holder, "y")) + registry::numberOf(t, get(t, h, "y"))
+                      + registry::numberOf(t, get(t, h, "height")) * 0.5)
+            * scale;
+    } else {
+        centreX = scale * (bx + bw * 0.5);
+        centreY = scale * (by + bh * 0.5);
+    }
+    set(t, body, "x", number(t, cellW * 0.5 - centreX));
+    set(t, body, "y", number(t, cellH * 0.5 - centreY));
+    scaleBackHair(1);
+    call(t, scratch, "fillRect", { get(t, scratch, "rect"), number(t, 0) });
+    const Atom transform = get(t, body, "transform");
+    call(t, scratch, "drawWithQuality",
+        { body, get(t, transform, "matrix"), get(t, transform, "colorTransform"), kNullAtom, kNullAtom,
+            kTrueAtom, textAtom(t, "high") });
+    const double cell = customer - 1;
+    const double row = std::floor(cell / perRow);
+    const double column = cell - row * perRow;
+    call(t, sheet, "copyPixels",
+        { scratch, get(t, scratch, "rect"),
+            construct(t, "vexa.geom.Point", { number(t, cellW * column), number(t, cellH * row) }), kNullAtom,
+            kNullAtom, kTrueAtom });
+}
+
+} // namespace registry_portraits
+
+void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
+{
+    using namespace registry_portraits;
+    BodyScope s(env);
+    Toplevel* t = s.toplevel();
+    const Atom me = self->toAtom();
+    // 1
+    const int32_t start = PackageFunctions::getTimer(t);
+    const Atom gender = get(t, get(t, get(t, me, "gameObj"), "workerData"), "gender");
+    const double scale = scaleOf(self);
+    const double cellW = cellFor(scale), cellH = cellW;
+    if (!atomIsNullOrUndefined(get(t, me, "thumbBMP")) && sameAtomText(t, get(t, me, "thumbGender"), gender)
+        && sheetCell(t, me) == cellW) {
+        game::logInfo(t, game::text(t, "using old customer thumbs."));
+        return;
+    }
+    const Atom old = get(t, me, "thumbBMP");
+    if (!atomIsNullOrUndefined(old)) {
+        call(t, old, "dispose");
+        set(t, me, "thumbBMP", kNullAtom);
+    }
+    set(t, me, "thumbGender",
+        atomIsNullOrUndefined(gender) ? gender : t->core()->atomToString(gender)->toAtom());
+    // 2: the fewest bytes within a row of maxThumbBitmapWidth; of equal
+    // areas the wider shape, met first, stays.
+    const double count = registry::lengthOf(t, get(t, me, "customersIncluded"));
+    const double widest = std::floor(registry::numberOf(t, get(t, me, "maxThumbBitmapWidth")) / cellW);
+    double best = kIntMax;
+    double perRow = widest;
+    for (double n = std::trunc(widest); n >= 10; --n) {
+        const double area = cellW * n * cellH * std::ceil(count / n) * 4;
+        if (area < best) {
+            best = area;
+            perRow = n;
+        }
+    }
+    set(t, me, "thumbsPerRow", number(t, perRow));
+    const double rows = std::ceil(count / perRow);
+    const double width = std::trunc(cellW * perRow), height = std::trunc(cellH * rows);
+    const Atom sheet = newBitmap(t, width, height);
+    set(t, me, "thumbBMP", sheet);
+    const Atom scratch = newBitmap(t, std::trunc(cellW), std::trunc(cellH));
+    // 3
+    for (double a = 0; a < count; ++a)
+        drawHead(s, me, sheet, scratch, a + 1, cellW, cellH, perRow);
+    // 4
+    call(t, scratch, "dispose");
+    game::logInfo(t,
+        game::join(t,
+            { textAtom(t, "Generate Customer Thumbs: "), number(t, PackageFunctions::getTimer(t) - start),
+                textAtom(t, " ms. ("), number(t, count), textAtom(t, " Customers) "), number(t, width),
+                textAtom(t, " x "), number(t, height), textAtom(t, ". RAM = "),
+                number(t, width * height * 4 / 1024), textAtom(t, " K") }));
+    game::logInfo(t,
+        game::join(t,
+            { textAtom(t, "Thumbs Per Row: "), number(t, perRow), textAtom(t, ", Number of Rows: "),
+                number(t, rows) }));
+}
+
+BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_index, bool p_blank, MethodEnv*)
+{
+    using namespace registry_portraits;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    // 1: the sheet's own cells; before any sheet, the current scale's.
+    double cellW = sheetCell(t, me);
+    if (cellW <= 0)
+        cellW = cellFor(scaleOf(self));
+    const double cellH = cellW;
+    // 2
+    if (p_blank)
+        return nullptr;
+    // 3
+    const double perRow = registry::numberOf(t, get(t, me, "thumbsPerRow"));
+    const double i = std::isnan(p_index) ? 0 : std::trunc(p_index - 1); // int()
+    const double row = std::floor(i / perRow);
+    const double column = i - row * perRow;
+    // 4: the cell's last column and row are left out.
+    const Atom portrait = newBitmap(t, std::trunc(cellW - 1), std::trunc(cellH - 1));
+    call(t, portrait, "copyPixels",
+        { get(t, me, "thumbBMP"),
+            construct(t, "vexa.geom.Rectangle",
+                { number(t, cellW * column), number(t, cellH * row), number(t, cellW), number(t, cellH) }),
+            construct(t, "vexa.geom.Point", { number(t, 0), number(t, 0) }), kNullAtom, kNullAtom,
+            kTrueAtom });
+    return static_cast<BitmapDataObject*>(game::objectOf(portrait));
+}
+
+} // namespace tvmplus
