@@ -218,7 +218,7 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
         { 2900, 944, 430, 0x3060D0u, "serving: the award ribbon" },
         { 4750, 300, 400, 0x75C270u, "the closing street" },
         { 4900, 464, 300, 0xE8F0F8u, "the results counting up" },
-        { 5250, 568, 320, 0x000000u, "the curtains closed after the results" },
+        { 5250, 568, 320, 0xD8E8F8u, "the minigame host after the results" },
     };
     for (const auto& c : seen) {
         SCOPED_TRACE(c.what);

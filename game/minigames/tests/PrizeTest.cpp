@@ -37,9 +37,11 @@ protected:
     // Tallies the "rareprize" badge, as the badge list would.
     Atom rareBadge()
     {
-        const Atom badge = game::construct(m_t, "Object");
-        put(badge, "tagName", text("rareprize"));
-        put(badge, "tally", num(0));
+        // The tagged badge out of reach, so that it is tallied but not earned.
+        const Atom params = game::construct(m_t, "Object");
+        put(params, "tagName", text("rareprize"));
+        put(params, "targetAmount", num(1000));
+        const Atom badge = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
         const Atom badges = game::construct(m_t, "Array");
         call(badges, "push", { badge });
         put(get(module(), "challengeManager"), "badges", badges);

@@ -34,35 +34,35 @@ constexpr const char* kInput = "100 tap 568 440\n" // Play
                                "115 tap 504 312\n" // New on slot 2
                                "125 tap 168 500\n" // the premade male
                                "1029 tap 1068 596\n" // the intro's Skip
-                               "1050 tap 908 100\n" // the tutorial's skip button
-                               "1060 tap 498 344\n" // its yes_btn
-                               "1080 tap 278 36\n" // pause (stage 95, 18)
-                               "1100 tap 332 36\n" // the tabs: stickers
-                               "1106 tap 434 36\n" // cookbook
-                               "1112 tap 708 36\n" // customers
-                               "1118 tap 814 36\n" // help
-                               "1124 tap 918 36\n" // settings
-                               "1130 tap 1096 320\n" // next: statistics
-                               "1136 tap 40 320\n" // previous: settings
-                               "1142 tap 814 36\n" // help
-                               "1160 down 748 400\n" // the page column, dragged up
-                               "1161 move 748 390\n"
-                               "1162 move 748 330\n"
-                               "1162 up 748 330\n" // and flung
-                               "1175 down 168 300\n" // the tab column dragged 50 px: a scroll
-                               "1176 move 168 250\n"
-                               "1177 move 168 200\n"
-                               "1178 up 168 200\n"
-                               "1190 tap 168 300\n" // a tap on a tab
-                               "1200 tap 918 36\n" // settings
-                               "1215 tap 312 152\n" // the music switch
-                               "1228 tap 1088 600\n" // Back
-                               "1245 tap 278 36\n" // pause again
-                               "1265 tap 1000 36\n" // Close
-                               "1271 tap 478 352\n"; // Yes
-constexpr int kFrames = 1300;
+                               "1210 tap 908 100\n" // the tutorial's skip button
+                               "1220 tap 498 344\n" // its yes_btn
+                               "1240 tap 278 36\n" // pause (stage 95, 18)
+                               "1260 tap 332 36\n" // the tabs: stickers
+                               "1266 tap 434 36\n" // cookbook
+                               "1272 tap 708 36\n" // customers
+                               "1278 tap 814 36\n" // help
+                               "1284 tap 918 36\n" // settings
+                               "1290 tap 1096 320\n" // next: statistics
+                               "1296 tap 40 320\n" // previous: settings
+                               "1302 tap 814 36\n" // help
+                               "1320 down 748 400\n" // the page column, dragged up
+                               "1321 move 748 390\n"
+                               "1322 move 748 330\n"
+                               "1322 up 748 330\n" // and flung
+                               "1335 down 168 300\n" // the tab column dragged 50 px: a scroll
+                               "1336 move 168 250\n"
+                               "1337 move 168 200\n"
+                               "1338 up 168 200\n"
+                               "1350 tap 168 300\n" // a tap on a tab
+                               "1360 tap 918 36\n" // settings
+                               "1375 tap 312 152\n" // the music switch
+                               "1388 tap 1088 600\n" // Back
+                               "1405 tap 278 36\n" // pause again
+                               "1425 tap 1000 36\n" // Close
+                               "1431 tap 478 352\n"; // Yes
+constexpr int kFrames = 1460;
 constexpr int kPngEvery = 2;
-constexpr int kFirstCompared = 1078;
+constexpr int kFirstCompared = 1238;
 constexpr int kRate = 44100;
 
 uint32_t rgbAt(const std::string& dir, int frame, int x, int y)
@@ -104,7 +104,7 @@ double yOf(const std::string& percentLine)
 
 TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
 {
-    const std::string dir = fs::current_path().string() + "/vh-pause-menu-" + std::to_string(getpid());
+    const std::string dir = fs::temp_directory_path().string() + "/vh-pause-menu-" + std::to_string(getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir + "/pause.txt") << kInput;
@@ -160,10 +160,10 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
     // What the player sees: the statistics tab chosen while the menu is up
     // (stage 60, 20), gone once Back has resumed the day and after the quit.
     const std::string frames = dir + "/run-frames";
-    EXPECT_EQ(rgbAt(frames, 1096, 208, 40), 0x40A0F0u);
-    EXPECT_NE(rgbAt(frames, 1240, 208, 40), 0x40A0F0u);
-    EXPECT_EQ(rgbAt(frames, 1262, 208, 40), 0x40A0F0u);
-    EXPECT_NE(rgbAt(frames, 1298, 208, 40), 0x40A0F0u);
+    EXPECT_EQ(rgbAt(frames, 1256, 208, 40), 0x40A0F0u);
+    EXPECT_NE(rgbAt(frames, 1400, 208, 40), 0x40A0F0u);
+    EXPECT_EQ(rgbAt(frames, 1422, 208, 40), 0x40A0F0u);
+    EXPECT_NE(rgbAt(frames, 1458, 208, 40), 0x40A0F0u);
 
     // The sound: the file starts as the mixer first opens, so frame f is at
     // (f - first) / 30 s with first the frame the file's length leaves.
@@ -178,10 +178,10 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
             most = std::max(most, std::abs(int(left[i])));
         return most;
     };
-    EXPECT_GT(peak(1205, 1213), 8000); // the day's music under the menu
-    EXPECT_LT(peak(1219, 1226), 50); // muted
-    EXPECT_GT(peak(1228, 1231), 8000); // Back's click still sounds
-    EXPECT_LT(peak(1233, 1244), 50); // the day resumed, its music still muted
+    EXPECT_GT(peak(1365, 1373), 8000); // the day's music under the menu
+    EXPECT_LT(peak(1379, 1386), 50); // muted
+    EXPECT_GT(peak(1388, 1391), 8000); // Back's click still sounds
+    EXPECT_LT(peak(1393, 1404), 50); // the day resumed, its music still muted
 
     // Painting only what changed shows what painting the whole stage shows.
     int compared = 0;

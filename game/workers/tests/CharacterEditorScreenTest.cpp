@@ -70,9 +70,11 @@ protected:
     {
         const Atom list = game::construct(m_t, "Array");
         for (const char* tag : tags) {
-            const Atom badge = game::construct(m_t, "Object");
-            set(badge, "tagName", text(tag));
-            set(badge, "tally", num(0));
+            // A tagged badge out of reach, so that none is earned.
+            const Atom params = game::construct(m_t, "Object");
+            set(params, "tagName", text(tag));
+            set(params, "targetAmount", num(1000));
+            const Atom badge = game::construct(m_t, "verodIred.data.Challenge", { text("tagged"), params });
             call(list, "push", { badge });
         }
         set(moduleField("challengeManager"), "badges", list);
