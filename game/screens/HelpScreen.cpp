@@ -6,6 +6,7 @@
 #include "gen/game/HelpScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "game/screens/SectionHosting.h"
 #include "gen/builtin/BuiltinBlock.h"
@@ -112,15 +113,11 @@ constexpr Column kSide = { "tabholder", "scroller_side", "sideTouchPointID", "is
 constexpr Column kMain = { "mainpanel", "scroller_main", "mainTouchPointID", "isDraggingMain",
     "mainEaseSpeed", "dragMainStartY", "dragMainLastY", "releaseMainArea" };
 
-bool isSet(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
-
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
+using game::screenfields::field;
+using game::screenfields::isSet;
+using game::screenfields::layoutX;
+using game::screenfields::listen;
+using game::screenfields::module;
 
 double numberField(ScriptObject* self, std::string_view name)
 {
@@ -130,11 +127,6 @@ double numberField(ScriptObject* self, std::string_view name)
 void setNumber(ScriptObject* self, std::string_view name, double value)
 {
     set(self->toplevel(), self->toAtom(), name, number(self->toplevel(), value));
-}
-
-Atom module(ScriptObject* self)
-{
-    return field(self, "gameObj");
 }
 
 Atom part(ScriptObject* self, std::string_view name)
@@ -157,23 +149,9 @@ const char* releaseType(ScriptObject* self)
     return touch(self) ? "touchEnd" : "mouseUp";
 }
 
-void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
-{
-    Toplevel* t = self->toplevel();
-    call(t, target, on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, type), method(t, self->toAtom(), handler) });
-}
-
 Atom stage(ScriptObject* self)
 {
     return get(self->toplevel(), module(self), "stage");
-}
-
-double layoutX(Toplevel* t, double narrow, double middle, double wide)
-{
-    return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-            { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 // The lowest y a column may take: its bottom at the area's bottom.

@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -127,44 +128,13 @@ constexpr Cue kCues[] = { { 300, "other" }, { 660, "grill" }, { 930, "order" }, 
 constexpr const char* kLastFrames[] = { "lastBackHandFrame", "lastFrontHandFrame", "lastBackShoeFrame",
     "lastFrontShoeFrame", "lastEyeFrame", "lastMouthFrame" };
 
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-Atom module(ScriptObject* self)
-{
-    return field(self, "gameObj");
-}
-
-Atom overlayChild(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "overlayClip"), name);
-}
-
-void show(Toplevel* t, Atom clip, bool visible)
-{
-    set(t, clip, "visible", visible ? kTrueAtom : kFalseAtom);
-}
-
-double layoutX(Toplevel* t, double narrow, double middle, double wide)
-{
-    return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-            { number(t, narrow), number(t, middle), number(t, wide) }));
-}
-
-void playSound(ScriptObject* self, std::string_view name)
-{
-    Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
-}
-
-void switchMusic(ScriptObject* self, std::string_view track)
-{
-    Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "switchMusic", { textAtom(t, track) });
-}
+using game::screenfields::field;
+using game::screenfields::layoutX;
+using game::screenfields::module;
+using game::screenfields::overlayChild;
+using game::screenfields::playSound;
+using game::screenfields::show;
+using game::screenfields::switchMusic;
 
 void listenForPress(ScriptObject* self, Atom target, std::string_view handler, bool on)
 {

@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -101,20 +102,11 @@ constexpr struct {
     { "screenResized", "updateLayout" },
 };
 
-bool isSet(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
-
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-Atom module(ScriptObject* self)
-{
-    return field(self, "gameObj");
-}
+using game::screenfields::field;
+using game::screenfields::isSet;
+using game::screenfields::listen;
+using game::screenfields::module;
+using game::screenfields::playSound;
 
 Atom part(ScriptObject* self, std::string_view name)
 {
@@ -140,19 +132,6 @@ std::string upper(std::string_view text)
     std::transform(
         out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return out;
-}
-
-void playSound(ScriptObject* self, std::string_view name)
-{
-    Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
-}
-
-void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
-{
-    Toplevel* t = self->toplevel();
-    call(t, target, on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, type), method(t, self->toAtom(), handler) });
 }
 
 // The position of the shown section in the navigation order: the clothes

@@ -6,6 +6,7 @@
 #include "gen/game/OutroScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -64,50 +65,14 @@ constexpr struct {
     { "server", "waiterData", false, true },
 };
 
-bool isSet(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
-
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-Atom module(ScriptObject* self)
-{
-    return field(self, "gameObj");
-}
-
-Atom overlayChild(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "overlayClip"), name);
-}
-
-void show(Toplevel* t, Atom clip, bool visible)
-{
-    set(t, clip, "visible", visible ? kTrueAtom : kFalseAtom);
-}
-
-double layoutX(Toplevel* t, double narrow, double middle, double wide)
-{
-    return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-            { number(t, narrow), number(t, middle), number(t, wide) }));
-}
-
-void switchMusic(ScriptObject* self, std::string_view track)
-{
-    Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "switchMusic", { textAtom(t, track) });
-}
-
-void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
-{
-    Toplevel* t = self->toplevel();
-    call(t, target, on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, type), method(t, self->toAtom(), handler) });
-}
+using game::screenfields::field;
+using game::screenfields::isSet;
+using game::screenfields::layoutX;
+using game::screenfields::listen;
+using game::screenfields::module;
+using game::screenfields::overlayChild;
+using game::screenfields::show;
+using game::screenfields::switchMusic;
 
 void placeTimeline(Toplevel* t, Atom clip)
 {

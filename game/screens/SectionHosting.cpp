@@ -3,6 +3,7 @@
 #include "game/screens/SectionHosting.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -13,10 +14,7 @@ namespace tvmplus::game {
 
 namespace sectionhosting {
 
-bool isSet(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
+using game::screenfields::isSet;
 
 bool contains(Toplevel* t, Atom container, Atom clip)
 {

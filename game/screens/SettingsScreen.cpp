@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
 #include "game/screens/LinkCheck.h"
+#include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "game/screens/SectionHosting.h"
 #include "gen/title/TitleSettings.h"
@@ -86,20 +87,10 @@ constexpr struct {
     { "Velko", "velkoClip", false, 383, 51, "2" },
 };
 
-bool isSet(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
-
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-Atom module(ScriptObject* self)
-{
-    return field(self, "gameObj");
-}
+using game::screenfields::field;
+using game::screenfields::isSet;
+using game::screenfields::listen;
+using game::screenfields::module;
 
 Atom sounds(ScriptObject* self)
 {
@@ -144,13 +135,6 @@ void playClick(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     call(t, sounds(self), "playSound", { textAtom(t, "buttonclick.wav") });
-}
-
-void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
-{
-    Toplevel* t = self->toplevel();
-    call(t, target, on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, type), method(t, self->toAtom(), handler) });
 }
 
 void showFrame(Toplevel* t, Atom clip, bool second)
