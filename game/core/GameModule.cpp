@@ -6,7 +6,6 @@
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
-#include "game/save/SaveCells.h"
 #include "gen/game/CoordUtility.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -16,7 +15,6 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/BodyScope.h"
 
 namespace tvmplus {
 
@@ -159,9 +157,8 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     call(t, me, "showSplashScreen", { kTrueAtom });
 }
 
-void GameModule_setupGame(MovieClipObject* self, MethodEnv* env)
+void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
 {
-    BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
