@@ -70,6 +70,12 @@ function(vh_write_test_groups)
                 "add_test([==[${name}]==] [==[${ARG_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${ARG_WORKING_DIRECTORY}]==]"
                 " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n")
+            # The main program's end-to-end runs take minutes each: started
+            # first, they run beside the short suites instead of after them
+            # (a new clone has no timings of its own for CTest to order by).
+            if(bare MATCHES "(ProgramTest|Play)$")
+                string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST 1000)\n")
+            endif()
             if(name MATCHES "DISABLED_" OR suite MATCHES "^DISABLED_")
                 string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
             endif()

@@ -260,24 +260,23 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer)
         const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
         m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;
     }
-    std::vector<uint32_t> rows(size_t(width) * size_t(height));
+    // Read straight into the kept image (a fresh buffer a frame was a
+    // zeroed allocation of the whole screen), then turn it upright.
+    layer.m_image.resize(size_t(width) * size_t(height));
+    uint32_t* image = layer.m_image.data();
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are the image's own words; RGBA, which every driver
     // reads, is swizzled.
     gl().glReadPixels(
-        0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, image);
     // GL's first row is the bottom of the screen; the kept image starts at
     // the top.
-    layer.m_image.resize(rows.size());
-    for (GLsizei y = 0; y < height; ++y) {
-        const uint32_t* in = rows.data() + size_t(height - 1 - y) * size_t(width);
-        uint32_t* out = layer.m_image.data() + size_t(y) * size_t(width);
-        if (m_readsBGRA) {
-            std::memcpy(out, in, size_t(width) * 4);
-            continue;
-        }
-        for (GLsizei x = 0; x < width; ++x)
-            out[x] = argbOf(in[x]);
+    for (GLsizei top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(image + size_t(top) * size_t(width), image + size_t(top + 1) * size_t(width),
+            image + size_t(bottom) * size_t(width));
+    if (!m_readsBGRA) {
+        for (size_t i = 0, n = layer.m_image.size(); i < n; ++i)
+            image[i] = argbOf(image[i]);
     }
     layer.m_imageWidth = width;
     layer.m_imageHeight = height;
