@@ -35,12 +35,19 @@ def _after_params(text, open_paren):
 _TRAILER = re.compile(r"\s*(?:const\s*|noexcept\s*|override\s*|final\s*|->\s*[\w:<>*& ]+\s*)*\{")
 
 
-def _defines(text, pattern):
-    for m in pattern.finditer(text):
-        end = _after_params(text, m.end() - 1)
-        if end > 0 and _TRAILER.match(text, end):
-            return True
-    return False
+_CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+_QUALIFIED_CALL = re.compile(r"\b([A-Za-z_]\w*)\s*::\s*([A-Za-z_]\w*)\s*\(")
+
+
+def _is_definition(text, match):
+    end = _after_params(text, match.end() - 1)
+    return end > 0 and _TRAILER.match(text, end) is not None
+
+
+def _defined_names(text):
+    """Every name a function definition in text bears (`name(...) {`,
+    qualified or not)."""
+    return {m.group(1) for m in _CALL.finditer(text) if _is_definition(text, m)}
 
 
 def _class_bodies(text, cls):
@@ -67,28 +74,49 @@ def _texts(paths):
     return texts
 
 
+class _Definitions:
+    """What the sources define, read once: a library has thousands of
+    methods and the sources hundreds of files, so each method's question is
+    a look-up, not a search of every file."""
+
+    def __init__(self, paths):
+        self.texts = _texts(paths)
+        self.names = set()
+        self.members = set()
+        for t in self.texts:
+            self.names |= _defined_names(t)
+            self.members |= {(m.group(1), m.group(2)) for m in _QUALIFIED_CALL.finditer(t)
+                             if _is_definition(t, m)}
+        self._inline = {}
+
+    def inline_members(self, cls):
+        """The names defined inside the body of `class cls` / `struct cls`."""
+        if cls not in self._inline:
+            found = set()
+            for t in self.texts:
+                for body in _class_bodies(t, cls):
+                    found |= _defined_names(body)
+            self._inline[cls] = found
+        return self._inline[cls]
+
+
 def find_written_shared(lib, paths):
     """The shared bodies (lib.shared_bodies) one of the sources defines."""
-    texts = _texts(paths)
-    return {name for name in lib.shared_bodies
-            if any(_defines(t, re.compile(r"\b%s\s*\(" % re.escape(name))) for t in texts)}
+    defined = _Definitions(paths).names
+    return {name for name in lib.shared_bodies if name in defined}
 
 
 def find_written(lib, paths):
-    texts = _texts(paths)
+    definitions = _Definitions(paths)
     written = set()
     for rm in lib.methods:
         if rm.role == "body":
-            pattern = re.compile(r"\b%s\s*\(" % re.escape(rm.cpp_name))
-            if any(_defines(t, pattern) for t in texts):
+            if rm.cpp_name in definitions.names:
                 written.add(rm.index)
         elif rm.role == "native":
-            out_of_line = re.compile(r"\b%s\s*::\s*%s\s*\(" % (re.escape(rm.native_class), re.escape(rm.cpp_name)))
-            inline = re.compile(r"\b%s\s*\(" % re.escape(rm.cpp_name))
-            for t in texts:
-                if _defines(t, out_of_line) or any(_defines(b, inline) for b in _class_bodies(t, rm.native_class)):
-                    written.add(rm.index)
-                    break
+            if ((rm.native_class, rm.cpp_name) in definitions.members
+                    or rm.cpp_name in definitions.inline_members(rm.native_class)):
+                written.add(rm.index)
     return written
 
 
