@@ -42,9 +42,6 @@ using giveorder::setField;
 
 using Scene = gamelib::DiningGiveOrderScreenSlotsAccess<>;
 
-// The part holders a customer model is dressed in, emptied before it goes.
-constexpr const char* kBodyParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
-    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
 // The house's garden, a frame per season's scenery.
 constexpr const char* kGarden[]
     = { "bush1", "bush2", "bush3", "bush4", "bush5", "hedge1", "hedge2", "grass" };
@@ -321,36 +318,12 @@ ArrayObject* DiningGiveOrderScreen_getWorkerClothingTags(ScriptObject* self, Met
 
 void DiningGiveOrderScreen_setupCustomerModel(ScriptObject* self, String* p_clipName, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const Atom old = delivery::field(self, "sittingModel");
-    if (!atomIsNullOrUndefined(old)) {
-        game::call(t, self->toAtom(), "destroyCustomerModel", { old });
-        giveorder::detach(t, old);
-        delivery::setField(self, "sittingModel", kNullAtom);
-    }
-    const Atom model = game::construct(t, "customerMC");
-    delivery::setField(self, "sittingModel", model);
-    game::call(t, delivery::moduleField(self, "customerData"), "buildCustomer",
-        { p_clipName ? p_clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
+    game::replaceSittingModel(self, p_clipName);
 }
 
 void DiningGiveOrderScreen_destroyCustomerModel(ScriptObject* self, MovieClipObject* p_model, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const Atom model = p_model ? p_model->toAtom() : kNullAtom;
-    game::call(t, model, "stop");
-    game::guarded(
-        [&] {
-            for (const char* part : delivery::kBodyParts)
-                game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) });
-        },
-        [&](const ScriptException&) {
-            game::logError(t, game::text(t, "Error removing parts of customer"));
-        });
-    // Not every customer has hair.
-    for (const char* part : { "hair", "back_hair" })
-        game::guarded(
-            [&] { game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) }); });
+    game::undressSittingModel(self->toplevel(), p_model);
 }
 
 // Only the served customer's outfit, and only while the scene is up.

@@ -31,10 +31,6 @@ using takeorder::field;
 using takeorder::moduleField;
 using takeorder::setField;
 
-// The part holders a customer model is dressed in, emptied before it goes.
-constexpr const char* kBodyParts[] = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe",
-    "fronthand", "backhand", "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
-
 struct Column {
     const char* target; // a child of the clip, or "" for customerX
     double narrow, middle, wide;
@@ -209,17 +205,7 @@ BitmapObject* DiningTakeOrderScreen_createLobbyBackdropBitmap(ScriptObject*, Met
 
 void DiningTakeOrderScreen_setupCustomerModel(ScriptObject* self, String* p_clipName, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const Atom old = diningorder::field(self, "sittingModel");
-    if (!atomIsNullOrUndefined(old)) {
-        game::call(t, self->toAtom(), "destroyCustomerModel", { old });
-        takeorder::detach(t, old);
-        diningorder::setField(self, "sittingModel", kNullAtom);
-    }
-    const Atom model = game::construct(t, "customerMC");
-    diningorder::setField(self, "sittingModel", model);
-    game::call(t, diningorder::moduleField(self, "customerData"), "buildCustomer",
-        { p_clipName ? p_clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
+    game::replaceSittingModel(self, p_clipName);
 }
 
 // Only the ordering customer's outfit, and only while the scene is up.
@@ -249,21 +235,7 @@ void DiningTakeOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
 
 void DiningTakeOrderScreen_destroyCustomerModel(ScriptObject* self, MovieClipObject* p_model, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const Atom model = p_model ? p_model->toAtom() : kNullAtom;
-    game::call(t, model, "stop");
-    game::guarded(
-        [&] {
-            for (const char* part : diningorder::kBodyParts)
-                game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) });
-        },
-        [&](const ScriptException&) {
-            game::logError(t, game::text(t, "Error removing parts of customer"));
-        });
-    // Not every customer has hair.
-    for (const char* part : { "hair", "back_hair" })
-        game::guarded(
-            [&] { game::call(t, game::get(t, model, part), "removeChildAt", { game::number(t, 0) }); });
+    game::undressSittingModel(self->toplevel(), p_model);
 }
 
 } // namespace tvmplus

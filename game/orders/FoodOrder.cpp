@@ -51,15 +51,6 @@ double numberOf(Toplevel* t, Atom object, std::string_view name)
     return t->core()->atomToNumber(get(t, object, name));
 }
 
-void detach(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
-}
-
 bool isText(Toplevel* t, Atom value, std::string_view text)
 {
     return atomIsString(value) && t->core()->equals(value, textAtom(t, text)) == kTrueAtom;

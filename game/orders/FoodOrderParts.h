@@ -3,6 +3,7 @@
 // FoodOrderContents.cpp).
 #pragma once
 
+#include "game/orders/OrderParts.h"
 #include "gen/game/FoodOrder.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -23,7 +24,7 @@ Atom moduleOf(ScriptObject* self);
 // A field of the game module ("hud", "buildScreen", ...).
 Atom moduleField(ScriptObject* self, std::string_view name);
 double numberOf(Toplevel* t, Atom object, std::string_view name);
-void detach(Toplevel* t, Atom object);
+using game::detach;
 bool isText(Toplevel* t, Atom value, std::string_view text);
 // Each non-null element of a list, first to last.
 template <class Each> void forEachPresent(Toplevel* t, Atom list, Each each);
@@ -31,8 +32,6 @@ uint32_t countOf(Toplevel* t, Atom list);
 
 } // namespace foodorder
 } // namespace tvmplus
-
-#include "game/orders/OrderParts.h"
 
 namespace tvmplus::foodorder {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/ScriptGuards.h"
+#include "game/orders/OrderParts.h"
 #include "gen/game/GiveOrderScreen.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -22,15 +23,13 @@ namespace giveorder {
 
 using GiveScreen = gamelib::GiveOrderScreenSlotsAccess<>;
 
-// The scene's own field, a field of the game module, a named child of the
-// scene clip, all by name as script reaches them.
-Atom field(ScriptObject* self, std::string_view name);
-void setField(ScriptObject* self, std::string_view name, Atom value);
-Atom moduleField(ScriptObject* self, std::string_view name);
-Atom child(ScriptObject* self, std::string_view name);
-double numberOf(Toplevel* t, Atom value);
-double numberOf(Toplevel* t, Atom object, std::string_view name);
-bool isTrue(Atom value);
+using game::scenefields::child;
+using game::scenefields::field;
+using game::scenefields::isTrue;
+using game::scenefields::moduleField;
+using game::scenefields::numberOf;
+using game::scenefields::setField;
+
 bool isText(Toplevel* t, Atom value, std::string_view wanted);
 // object.name(args) while the neighbour that owns the body may not have
 // written it yet: an unwritten body answers undefined (a number read from it
@@ -49,7 +48,7 @@ void slideOut(ScriptObject* self, double direction);
 void dropBlur(ScriptObject* self);
 void putBlur(ScriptObject* self, bool leftEdge);
 double offStage(ScriptObject* self, bool left);
-void detach(Toplevel* t, Atom object);
+using game::detach;
 // The day's lobby drawn out of focus into a bitmap.
 Atom drawLobby(ScriptObject* self);
 // The customer whose order is on the build station's plate.

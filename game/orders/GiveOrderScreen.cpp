@@ -36,41 +36,6 @@ using game::number;
 using game::set;
 using game::textAtom;
 
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-void setField(ScriptObject* self, std::string_view name, Atom value)
-{
-    set(self->toplevel(), self->toAtom(), name, value);
-}
-
-Atom moduleField(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "gameObj"), name);
-}
-
-Atom child(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "clip"), name);
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
-
-bool isTrue(Atom value)
-{
-    return value == kTrueAtom;
-}
-
 bool isText(Toplevel* t, Atom value, std::string_view wanted)
 {
     return atomIsString(value) && t->core()->equals(value, textAtom(t, wanted)) == kTrueAtom;
@@ -89,15 +54,6 @@ double random(Toplevel* t)
 void trace(Toplevel* t, std::initializer_list<Atom> parts)
 {
     game::logDebug(t, game::join(t, parts));
-}
-
-void detach(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
 }
 
 double offStage(ScriptObject* self, bool left)

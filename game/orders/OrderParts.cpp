@@ -1,11 +1,14 @@
 // game/orders/OrderParts.cpp
 #include "game/orders/OrderParts.h"
 
+#include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -41,5 +44,83 @@ void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value)
     else
         set(toplevel, list, std::to_string(index), value);
 }
+
+void detach(Toplevel* toplevel, Atom object)
+{
+    if (atomIsNullOrUndefined(object))
+        return;
+    const Atom parent = get(toplevel, object, "parent");
+    if (!atomIsNullOrUndefined(parent))
+        call(toplevel, parent, "removeChild", { object });
+}
+
+void replaceSittingModel(ScriptObject* scene, String* clipName)
+{
+    Toplevel* t = scene->toplevel();
+    const Atom self = scene->toAtom();
+    const Atom old = get(t, self, "sittingModel");
+    if (!atomIsNullOrUndefined(old)) {
+        call(t, self, "destroyCustomerModel", { old });
+        detach(t, old);
+        set(t, self, "sittingModel", kNullAtom);
+    }
+    const Atom model = construct(t, "customerMC");
+    set(t, self, "sittingModel", model);
+    call(t, get(t, get(t, self, "gameObj"), "customerData"), "buildCustomer",
+        { clipName ? clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
+}
+
+void undressSittingModel(Toplevel* t, MovieClipObject* clip)
+{
+    // The part holders a customer model is dressed in.
+    static constexpr const char* kBodyParts[]
+        = { "body", "head", "eyes", "mouth", "neck", "front_shoe", "back_shoe", "fronthand", "backhand",
+              "front_upperarm", "back_upperarm", "front_forearm", "back_forearm" };
+    const Atom model = clip ? clip->toAtom() : kNullAtom;
+    call(t, model, "stop");
+    guarded(
+        [&] {
+            for (const char* part : kBodyParts)
+                call(t, get(t, model, part), "removeChildAt", { number(t, 0) });
+        },
+        [&](const ScriptException&) { logError(t, text(t, "Error removing parts of customer")); });
+    // Not every customer has hair.
+    for (const char* part : { "hair", "back_hair" })
+        guarded([&] { call(t, get(t, model, part), "removeChildAt", { number(t, 0) }); });
+}
+
+namespace scenefields {
+
+Atom field(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), self->toAtom(), name);
+}
+
+void setField(ScriptObject* self, std::string_view name, Atom value)
+{
+    set(self->toplevel(), self->toAtom(), name, value);
+}
+
+Atom moduleField(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "gameObj"), name);
+}
+
+Atom child(ScriptObject* self, std::string_view name)
+{
+    return get(self->toplevel(), field(self, "clip"), name);
+}
+
+double numberOf(Toplevel* t, Atom value)
+{
+    return t->core()->atomToNumber(value);
+}
+
+double numberOf(Toplevel* t, Atom object, std::string_view name)
+{
+    return t->core()->atomToNumber(get(t, object, name));
+}
+
+} // namespace scenefields
 
 } // namespace tvmplus::game

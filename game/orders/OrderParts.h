@@ -9,6 +9,9 @@
 
 namespace tvmplus {
 
+class MovieClipObject;
+class ScriptObject;
+class String;
 class Toplevel;
 
 namespace game {
@@ -19,6 +22,35 @@ Atom newVectorOf(Toplevel* toplevel, std::string_view elementClass);
 uint32_t lengthOf(Toplevel* toplevel, Atom list);
 Atom elementAt(Toplevel* toplevel, Atom list, uint32_t index);
 void setElement(Toplevel* toplevel, Atom list, uint32_t index, Atom value);
+
+// The object taken out of its parent, if it has one.
+void detach(Toplevel* toplevel, Atom object);
+
+// The dining scenes' seated customer ("sittingModel"): the old one is taken
+// down through the scene's own destroyCustomerModel, a new customerMC is
+// dressed as the customer of that clip name.
+void replaceSittingModel(ScriptObject* scene, String* clipName);
+// What destroyCustomerModel does: the model stopped and its dressed parts
+// taken out of their holders (hair only where the customer has it).
+void undressSittingModel(Toplevel* toplevel, MovieClipObject* model);
+
+// The order scenes' own steps on their fields, by name as script reaches
+// them: the scene's field, a field of its game module ("gameObj"), a named
+// child of its clip ("clip"), and numbers and flags read from atoms.
+namespace scenefields {
+
+Atom field(ScriptObject* self, std::string_view name);
+void setField(ScriptObject* self, std::string_view name, Atom value);
+Atom moduleField(ScriptObject* self, std::string_view name);
+Atom child(ScriptObject* self, std::string_view name);
+double numberOf(Toplevel* t, Atom value);
+double numberOf(Toplevel* t, Atom object, std::string_view name);
+inline bool isTrue(Atom value)
+{
+    return value == kTrueAtom;
+}
+
+} // namespace scenefields
 
 } // namespace game
 } // namespace tvmplus

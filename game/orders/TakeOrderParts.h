@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/ScriptGuards.h"
+#include "game/orders/OrderParts.h"
 #include "gen/game/TakeOrderScreen.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -19,15 +20,14 @@ namespace takeorder {
 
 using Screen = gamelib::TakeOrderScreenSlotsAccess<>;
 
-// The screen's own field by name, as script reads and writes it.
-Atom field(ScriptObject* self, std::string_view name);
-void setField(ScriptObject* self, std::string_view name, Atom value);
-// A field of the game module ("hud", "customerManager", ...).
-Atom moduleField(ScriptObject* self, std::string_view name);
-// A named child of the scene clip.
-Atom child(ScriptObject* self, std::string_view name);
-double numberOf(Toplevel* t, Atom object, std::string_view name);
-void detach(Toplevel* t, Atom object);
+using game::scenefields::child;
+using game::scenefields::field;
+using game::scenefields::isTrue;
+using game::scenefields::moduleField;
+using game::scenefields::numberOf;
+using game::scenefields::setField;
+
+using game::detach;
 Atom headOfLine(ScriptObject* self);
 // The art, the kerned name format and the layout listener.
 void setupScreen(ScriptObject* self, const char* symbol);

@@ -33,40 +33,6 @@ using game::number;
 using game::set;
 using game::textAtom;
 
-Atom field(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), self->toAtom(), name);
-}
-
-void setField(ScriptObject* self, std::string_view name, Atom value)
-{
-    set(self->toplevel(), self->toAtom(), name, value);
-}
-
-Atom moduleField(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "gameObj"), name);
-}
-
-Atom child(ScriptObject* self, std::string_view name)
-{
-    return get(self->toplevel(), field(self, "clip"), name);
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
-
-void detach(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
-}
-
 void dropBlur(ScriptObject* self)
 {
     detach(self->toplevel(), field(self, "blurClip"));
@@ -148,11 +114,6 @@ void releaseBackdrop(ScriptObject* self)
 }
 
 namespace {
-
-bool isTrue(Atom value)
-{
-    return value == kTrueAtom;
-}
 
 bool hasTrained(ScriptObject* self, const char* hint)
 {

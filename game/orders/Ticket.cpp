@@ -69,15 +69,6 @@ void place(Toplevel* t, Atom object, double x, double y)
     set(t, object, "y", number(t, y));
 }
 
-void detach(Toplevel* t, Atom object)
-{
-    if (atomIsNullOrUndefined(object))
-        return;
-    const Atom parent = get(t, object, "parent");
-    if (!atomIsNullOrUndefined(parent))
-        call(t, parent, "removeChild", { object });
-}
-
 bool multiTouch(ScriptObject* self)
 {
     MovieClipObject* module = Slots(self).gameObj();

@@ -2,6 +2,7 @@
 // Ticket.cpp, its panels and baked picture in TicketPanels.cpp).
 #pragma once
 
+#include "game/orders/OrderParts.h"
 #include "gen/game/Ticket.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -24,7 +25,7 @@ Atom moduleField(ScriptObject* self, std::string_view name);
 Atom hudChild(ScriptObject* self, std::string_view name);
 double numberOf(Toplevel* t, Atom object, std::string_view name);
 void place(Toplevel* t, Atom object, double x, double y);
-void detach(Toplevel* t, Atom object);
+using game::detach;
 // String(value).
 Atom textOf(Toplevel* t, Atom value);
 // The special's logo on the ticket, let go of its pixels and its parent.

@@ -267,8 +267,7 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer)
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are the image's own words; RGBA, which every driver
     // reads, is swizzled.
-    gl().glReadPixels(
-        0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, image);
+    gl().glReadPixels(0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, image);
     // GL's first row is the bottom of the screen; the kept image starts at
     // the top.
     for (GLsizei top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
