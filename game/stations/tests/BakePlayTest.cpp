@@ -44,17 +44,6 @@ struct BakeRun {
 
 class BakePlay : public StationPlay {
 protected:
-    Atom food(const char* constant)
-    {
-        return get(game::definition(m_t, "verodIred.data.FoodData"), constant);
-    }
-    int logged(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : tracedLines())
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
     // The day as the bake station asks it, on day 1 without the tutorial.
     Atom openDay()
     {
@@ -93,14 +82,9 @@ protected:
     {
         BakeRun run;
         HostSession session;
-        session.setWholeRepaint(whole);
-        if (!session.open(VH_GAME_MOVIE, nullptr)) {
-            run.error = session.error();
+        ScriptObject* root = openGame(session, whole, run.error);
+        if (!root)
             return run;
-        }
-        for (int i = 0; i < 2; ++i)
-            session.runFrame();
-        ScriptObject* root = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
         Atom bake = kNullAtom;
         Atom ball = kNullAtom;
         Atom sent = kNullAtom;

@@ -37,13 +37,6 @@ constexpr int kLastFrame = kAim + kCarry + 40;
 
 class BuildPlay : public StationPlay {
 protected:
-    int logged(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : tracedLines())
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
     // The day's objects the build station asks, the save owning vanilla,
     // chocolate and strawberry; the station with a one-cookie plate waiting.
     Atom openDay()
@@ -81,14 +74,9 @@ protected:
     {
         BuildRun run;
         HostSession session;
-        session.setWholeRepaint(whole);
-        if (!session.open(VH_GAME_MOVIE, nullptr)) {
-            run.error = session.error();
+        ScriptObject* root = openGame(session, whole, run.error);
+        if (!root)
             return run;
-        }
-        for (int i = 0; i < 2; ++i)
-            session.runFrame();
-        ScriptObject* root = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
         Atom screen = kNullAtom;
         std::string script;
         run.error = inGame(session, root, [&] {

@@ -30,17 +30,6 @@ struct Played {
 // opens none.
 class DoughPlay : public StationPlay {
 protected:
-    Atom food(const char* constant)
-    {
-        return get(game::definition(m_t, "verodIred.data.FoodData"), constant);
-    }
-    int logged(const std::string& text) const
-    {
-        int count = 0;
-        for (const std::string& line : tracedLines())
-            count += line.find(text) != std::string::npos;
-        return count;
-    }
     // The game module's day as the dough station asks it, every dough and
     // mixable unlocked; the station.
     Atom openDay()
@@ -80,14 +69,9 @@ protected:
     {
         Played run;
         HostSession session;
-        session.setWholeRepaint(whole);
-        if (!session.open(VH_GAME_MOVIE, nullptr)) {
-            run.error = session.error();
+        ScriptObject* root = openGame(session, whole, run.error);
+        if (!root)
             return run;
-        }
-        for (int i = 0; i < 2; ++i)
-            session.runFrame();
-        ScriptObject* root = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
         Atom screen = kNullAtom;
         std::string script;
         run.error = inGame(session, root, [&] {

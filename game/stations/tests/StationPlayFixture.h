@@ -38,6 +38,33 @@ protected:
     double numberOf(Atom object, const std::string& name) { return numberOf(get(object, name)); }
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     Atom module() { return get(m_main->toAtom(), "gameModule"); }
+    Atom food(const char* constant)
+    {
+        return get(game::definition(m_t, "verodIred.data.FoodData"), constant);
+    }
+    // How many traced lines hold the text.
+    static int logged(const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& line : tracedLines())
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    // The game movie opened in a run's own session, painting what changed or
+    // the whole stage, two frames in: its root object, or null with the
+    // session's error.
+    static ScriptObject* openGame(HostSession& session, bool whole, std::string& error)
+    {
+        session.setWholeRepaint(whole);
+        if (!session.open(VH_GAME_MOVIE, nullptr)) {
+            error = session.error();
+            return nullptr;
+        }
+        for (int i = 0; i < 2; ++i)
+            session.runFrame();
+        return session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
+    }
 
     // The stage pixel of a point of a display object.
     std::pair<int, int> onStage(Atom object, double x, double y)
