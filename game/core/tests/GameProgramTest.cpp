@@ -2,6 +2,7 @@
 // movie by default, with the game's options: its log, the frames it writes
 // and the refusal of bad values.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,6 @@ TEST_F(GameProgramTest, TheGameLogAndEveryKthFrame)
     ASSERT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_EQ(quiet.output.find("Init Game"), std::string::npos) << quiet.output;
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/none/frame-0001.png"));
-}
-
-uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
 // From the title screen at 1136 x 640 (scale 2, x 88) through a resize to

@@ -11,6 +11,7 @@
 // day 2. The frames show each station and, through the first serving,
 // equal those of the same run painted whole each frame.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -129,25 +130,6 @@ std::string inputFile()
         }
     }
     return script;
-}
-
-std::string framePath(const std::string& dir, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    return dir + name;
-}
-
-uint32_t rgbAt(const PngImage& image, int x, int y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // The slot's save file under the data folder.

@@ -5,6 +5,7 @@
 // its skip button, whose press asks and whose yes_btn ends the tutorial. The
 // frames written equal those of the same run painted whole each frame.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@ constexpr const char* kTaps = "100 tap 568 440\n" // Play
 constexpr int kFrames = 1225;
 constexpr int kPngEvery = 3;
 constexpr int kFirstCompared = 1191;
-
-uint32_t rgbAt(const std::string& dir, int frame, int x, int y)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    PngImage image;
-    if (!readPng(dir + name, image))
-        return 0xFFFFFFFFu;
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
 {

@@ -6,6 +6,7 @@
 // the same run painted whole each frame, and a next run continues the slot.
 #include "gen/title/TitleSettings.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,6 @@ std::vector<Tap> newGame()
     taps.push_back({ 125, 40, 250 }); // the premade male, the first choice
     taps.push_back({ kSkipFrame, 490, 298 }); // Skip
     return taps;
-}
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // The strength of a tone in the left channel of a 44.1 kHz 16-bit stereo

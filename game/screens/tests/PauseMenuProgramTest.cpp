@@ -8,6 +8,7 @@
 // with Close and Yes. The frames written equal those of the same run
 // painted whole each frame.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +65,6 @@ constexpr int kFrames = 1460;
 constexpr int kPngEvery = 2;
 constexpr int kFirstCompared = 1238;
 constexpr int kRate = 44100;
-
-uint32_t rgbAt(const std::string& dir, int frame, int x, int y)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    PngImage image;
-    if (!readPng(dir + name, image))
-        return 0xFFFFFFFFu;
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 std::vector<int16_t> leftChannel(const std::string& path)
 {

@@ -4,6 +4,7 @@
 // Play, which brings up the save slots.
 #include "gen/title/TitleSettings.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 // At 1136 x 640 the design area is scaled 2 from x 88: stage (x, y) is at
 // (88 + 2x, 2y). The panel's hidden buttons sit in its corners, cheat1 at

@@ -1,0 +1,43 @@
+// platform/linux/tests/ProgramFrames.h: what the main program's end-to-end
+// tests read back from a run: the frame files `--out` writes, a pixel of a
+// frame, and a whole file.
+#pragma once
+
+#include "platform/linux/PngWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// The file of a frame in a run's `--out` folder.
+inline std::string framePath(const std::string& dir, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+    return dir + name;
+}
+
+// A pixel as 0xRRGGBB.
+inline uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// A pixel of a frame file; 0xFFFFFFFF (no colour) when the frame is missing.
+inline uint32_t rgbAt(const std::string& dir, int frame, int32_t x, int32_t y)
+{
+    PngImage image;
+    if (!readPng(framePath(dir, frame), image))
+        return 0xFFFFFFFFu;
+    return rgbAt(image, x, y);
+}
+
+inline std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
