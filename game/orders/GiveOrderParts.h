@@ -45,10 +45,10 @@ void enterStage(ScriptObject* self, double direction);
 // The slide-out's target beyond the side it leaves by, the blurred edge
 // trailing.
 void slideOut(ScriptObject* self, double direction);
-void dropBlur(ScriptObject* self);
-void putBlur(ScriptObject* self, bool leftEdge);
-double offStage(ScriptObject* self, bool left);
 using game::detach;
+using game::scenefields::dropBlur;
+using game::scenefields::offStage;
+using game::scenefields::putBlur;
 // The day's lobby drawn out of focus into a bitmap.
 Atom drawLobby(ScriptObject* self);
 // The customer whose order is on the build station's plate.

@@ -324,18 +324,10 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom name = game::get(t, container, "customername_txt");
     const Atom type = game::get(t, giveorder::field(self, "currentCustomer"), "customerType");
-    const Atom strings = game::definition(t, "quillane.api.utils.StringUtility");
     // 1
-    game::call(
-        t, strings, "resetTextSize", { name, game::number(t, 20), game::call(t, me, "getNameDefaultY") });
-    game::set(t, name, "text",
-        game::call(t, giveorder::moduleField(self, "customerData"), "getCustomerName", { type, kTrueAtom }));
-    game::call(t, strings, "resizeTextToFit",
-        { name, t->core()->atomToString(game::get(t, name, "text"))->toAtom(), game::number(t, 5),
-            game::textAtom(t, "center") });
-    game::call(t, name, "setTextFormat", { giveorder::field(self, "kernFormat") });
+    game::scenefields::fitCustomerName(self, container, type);
+    const Atom name = game::get(t, container, "customername_txt");
     // 2-3
     const Atom user = giveorder::moduleField(self, "userData");
     const double stars = giveorder::numberOf(t, game::call(t, user, "getCustomerStars", { type }));

@@ -56,33 +56,6 @@ void trace(Toplevel* t, std::initializer_list<Atom> parts)
     game::logDebug(t, game::join(t, parts));
 }
 
-double offStage(ScriptObject* self, bool left)
-{
-    Toplevel* t = self->toplevel();
-    const Atom module = field(self, "gameObj");
-    if (left)
-        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
-            - numberOf(t, module, "maxScreenOffset");
-    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
-}
-
-void dropBlur(ScriptObject* self)
-{
-    detach(self->toplevel(), field(self, "blurClip"));
-    setField(self, "blurClip", kNullAtom);
-}
-
-// The blurred strip on the edge that meets the other station.
-void putBlur(ScriptObject* self, bool leftEdge)
-{
-    Toplevel* t = self->toplevel();
-    dropBlur(self);
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
-    setField(self, "blurClip", blur);
-    call(t, field(self, "clip"), "addChild", { blur });
-}
-
 void enterStage(ScriptObject* self, double direction)
 {
     Toplevel* t = self->toplevel();

@@ -121,6 +121,46 @@ double numberOf(Toplevel* t, Atom object, std::string_view name)
     return t->core()->atomToNumber(get(t, object, name));
 }
 
+double offStage(ScriptObject* self, bool left)
+{
+    Toplevel* t = self->toplevel();
+    const Atom module = field(self, "gameObj");
+    if (left)
+        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
+            - numberOf(t, module, "maxScreenOffset");
+    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
+}
+
+void dropBlur(ScriptObject* self)
+{
+    detach(self->toplevel(), field(self, "blurClip"));
+    setField(self, "blurClip", kNullAtom);
+}
+
+void putBlur(ScriptObject* self, bool leftEdge)
+{
+    Toplevel* t = self->toplevel();
+    dropBlur(self);
+    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
+    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
+    setField(self, "blurClip", blur);
+    call(t, field(self, "clip"), "addChild", { blur });
+}
+
+void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)
+{
+    Toplevel* t = self->toplevel();
+    const Atom name = get(t, container, "customername_txt");
+    const Atom strings = definition(t, "quillane.api.utils.StringUtility");
+    call(t, strings, "resetTextSize", { name, number(t, 20), call(t, self->toAtom(), "getNameDefaultY") });
+    set(t, name, "text",
+        call(t, moduleField(self, "customerData"), "getCustomerName", { customerType, kTrueAtom }));
+    call(t, strings, "resizeTextToFit",
+        { name, t->core()->atomToString(get(t, name, "text"))->toAtom(), number(t, 5),
+            textAtom(t, "center") });
+    call(t, name, "setTextFormat", { field(self, "kernFormat") });
+}
+
 } // namespace scenefields
 
 } // namespace tvmplus::game

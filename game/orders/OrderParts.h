@@ -45,6 +45,15 @@ Atom moduleField(ScriptObject* self, std::string_view name);
 Atom child(ScriptObject* self, std::string_view name);
 double numberOf(Toplevel* t, Atom value);
 double numberOf(Toplevel* t, Atom object, std::string_view name);
+// The customer's name in the container's "customername_txt", fitted to
+// the field and kerned with the scene's "kernFormat".
+void fitCustomerName(ScriptObject* self, Atom container, Atom customerType);
+// x just beyond the stage on the left or the right.
+double offStage(ScriptObject* self, bool left);
+// The blurred strip ("blurClip") on the edge that meets the other station,
+// and taking it away.
+void putBlur(ScriptObject* self, bool leftEdge);
+void dropBlur(ScriptObject* self);
 inline bool isTrue(Atom value)
 {
     return value == kTrueAtom;

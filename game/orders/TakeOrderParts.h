@@ -33,9 +33,9 @@ Atom headOfLine(ScriptObject* self);
 void setupScreen(ScriptObject* self, const char* symbol);
 // On the stage beyond the side it comes from, the blurred edge leading.
 void beginSlideIn(ScriptObject* self, double direction);
-void dropBlur(ScriptObject* self);
-void putBlur(ScriptObject* self, bool leftEdge);
-double offStage(ScriptObject* self, bool left);
+using game::scenefields::dropBlur;
+using game::scenefields::offStage;
+using game::scenefields::putBlur;
 // The lobby picture let go (its pixels are the serving screen's too).
 void releaseBackdrop(ScriptObject* self);
 // An error's message, as script reads e.message.

@@ -33,34 +33,6 @@ using game::number;
 using game::set;
 using game::textAtom;
 
-void dropBlur(ScriptObject* self)
-{
-    detach(self->toplevel(), field(self, "blurClip"));
-    setField(self, "blurClip", kNullAtom);
-}
-
-// The blurred strip on the edge that meets the other station.
-void putBlur(ScriptObject* self, bool leftEdge)
-{
-    Toplevel* t = self->toplevel();
-    dropBlur(self);
-    const Atom blur = construct(t, leftEdge ? "blurLeftEdgeMC" : "blurRightEdgeMC");
-    set(t, blur, "x", moduleField(self, leftEdge ? "OFFSCREEN_LEFT" : "OFFSCREEN_RIGHT"));
-    setField(self, "blurClip", blur);
-    call(t, field(self, "clip"), "addChild", { blur });
-}
-
-// x just beyond the stage on the left or the right.
-double offStage(ScriptObject* self, bool left)
-{
-    Toplevel* t = self->toplevel();
-    const Atom module = field(self, "gameObj");
-    if (left)
-        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
-            - numberOf(t, module, "maxScreenOffset");
-    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
-}
-
 void beginSlideIn(ScriptObject* self, double direction)
 {
     Toplevel* t = self->toplevel();
@@ -468,18 +440,10 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom name = game::get(t, container, "customername_txt");
     const Atom type = game::get(t, takeorder::field(self, "currentCustomer"), "customerType");
-    const Atom strings = game::definition(t, "quillane.api.utils.StringUtility");
     // 1-4
-    game::call(
-        t, strings, "resetTextSize", { name, game::number(t, 20), game::call(t, me, "getNameDefaultY") });
-    game::set(t, name, "text",
-        game::call(t, takeorder::moduleField(self, "customerData"), "getCustomerName", { type, kTrueAtom }));
-    game::call(t, strings, "resizeTextToFit",
-        { name, t->core()->atomToString(game::get(t, name, "text"))->toAtom(), game::number(t, 5),
-            game::textAtom(t, "center") });
-    game::call(t, name, "setTextFormat", { takeorder::field(self, "kernFormat") });
+    game::scenefields::fitCustomerName(self, container, type);
+    const Atom name = game::get(t, container, "customername_txt");
     // 5-7
     const Atom user = takeorder::moduleField(self, "userData");
     const double stars = t->core()->atomToNumber(game::call(t, user, "getCustomerStars", { type }));
