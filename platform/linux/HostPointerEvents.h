@@ -6,9 +6,8 @@
 // the view's mouse moves (roll-overs, the hand cursor) and hover (a stylus
 // held over the screen) until the press or until the pointer leaves the
 // window. The right and middle buttons only set their own down flags, and
-// the wheel is dropped: the view has no entry for either. Fingers on a touch screen are fingers, and two of
-// them turning or pinching are a rotate and a zoom gesture. Mouse events
-// SDL makes from touches are left out, so a touch counts once.
+// the wheel is dropped: the view has no entry for either. Fingers on a touch screen are fingers (the touch
+// glue recognises their gestures). Mouse events SDL makes from touches are left out, so a touch counts once.
 #pragma once
 
 union SDL_Event;

@@ -9,6 +9,7 @@
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -212,6 +213,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
+    // The glue measures gestures in the screen's points.
+    m_touches.setScreenScale(PlatformCapabilities::device().screenScale);
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
     // constructor) gets its memory surfaces; it takes the stage's size once
@@ -298,6 +301,8 @@ void HostSession::runFrame()
     if (m_headless)
         m_tasks->waitUntilRun();
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
+    // The touches of this frame happen at its time.
+    m_touches.setTime(m_clockTime / 1000);
     runScriptedInput(m_ticks);
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
@@ -455,6 +460,8 @@ void HostSession::runScriptedInput(int64_t frame)
             break;
         }
     }
+    // The frame's finger moves came as one event.
+    m_touches.endOfEvent();
 }
 
 void HostSession::runControllerStep(const ScriptedInput::Step& step)

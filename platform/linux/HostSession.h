@@ -136,13 +136,6 @@ public:
     // client (a focused field).
     void composeText(const std::string& utf8, int32_t caretBegin, int32_t caretEnd);
     bool composing() const;
-    // Two fingers turning and pinching, as the window reports them: the
-    // last distance between them (pixels) while a gesture is under way.
-    struct Pinch {
-        bool active = false;
-        double distance = 0;
-    };
-    Pinch& pinch() { return m_pinch; }
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
     // Headless: everything the mixer plays from its first open goes to a
@@ -198,7 +191,6 @@ private:
         bool connected = false;
     };
     std::map<std::string, ScriptedController> m_controllers;
-    Pinch m_pinch;
     std::string m_orientation = "default";
     // Whether the window was last wider than high (a resize across it turns
     // the device).

@@ -76,6 +76,7 @@ void ViewPointerSink::gesture(const TouchMouseGlue::Gesture& gesture)
     record.rotation = gesture.rotation;
     record.offsetX = gesture.offsetX;
     record.offsetY = gesture.offsetY;
+    record.velocity = gesture.velocity;
     record.continuing
         = !(gesture.phase == GestureEventData::kBegin || gesture.phase == GestureEventData::kAll);
     m_player->mainDisplayList()->view().onGesture(record);

@@ -302,6 +302,8 @@ bool pollWindow(HostSession& session)
             break;
         }
     }
+    // The fingers' moves since the last frame end as one event.
+    session.touches().endOfEvent();
     return running;
 }
 

@@ -9,6 +9,7 @@
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFileLoader.h"
+#include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
@@ -1085,6 +1086,51 @@ void HostSound_onSampleData(MovieClipObject*, EventObject* p_e, MethodEnv*)
         data->writeFloat(value);
         data->writeFloat(value);
     }
+}
+
+// public function HostGestures()
+void HostGestures_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* multitouch = platformlib::Multitouch_class<ClassClosure>(toplevel);
+    callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_inputMode_set, text(self, "gesture"));
+    trace(self,
+        { text(self, "inputMode"),
+            callByDispatchId(toplevel, multitouch, MultitouchDispatch::class_inputMode_get) });
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    for (const char* type : { "mouseDown", "mouseUp" })
+        listen(stage, type, method(self, "onMouse"));
+    for (const char* type :
+        { "gestureZoom", "gestureRotate", "gesturePan", "gestureSwipe", "gestureTwoFingerTap" })
+        listen(stage, type, method(self, "onGesture"));
+}
+
+// public function onMouse(e:MouseEvent):void
+void HostGestures_onMouse(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
+}
+
+// public function onGesture(e:Event):void
+void HostGestures_onGesture(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const auto field = [&](const char* name) {
+        return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+    };
+    const bool transform = !self->core()->atomToString(typeOf(p_e))->equalsLatin1("gestureTwoFingerTap");
+    if (!transform) {
+        trace(self, { typeOf(p_e), field("phase"), field("stageX"), field("stageY") });
+        return;
+    }
+    trace(self,
+        { typeOf(p_e), field("phase"), field("stageX"), field("stageY"), text(self, "scale"), field("scaleX"),
+            text(self, "offset"), field("offsetX"), field("offsetY") });
 }
 
 } // namespace tvmplus
