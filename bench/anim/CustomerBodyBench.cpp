@@ -9,6 +9,8 @@
 //     makes six C calls, the peer's frame script.
 //   BM_TwentyCustomersFrame: 20 bodies each entering a six-pose frame by a
 //     goto (budget 0.5 ms); a goto with nothing queued walks no tree.
+//   BM_ParadeFrame: the parade's 40 walking figures (customerParadeMC) and
+//     20 customers each entering a six-pose frame (budget 0.5 ms).
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -54,9 +56,9 @@ public:
 
     template <class Work> void inGame(Work work) { run(work); }
     // A body with its part art, on the stage (which keeps it alive).
-    MovieClipObject* makeCustomer(Toplevel* t)
+    MovieClipObject* makeCustomer(Toplevel* t, const char* cls = "customerMC")
     {
-        const Atom clip = game::construct(t, "customerMC");
+        const Atom clip = game::construct(t, cls);
         for (size_t i = 0; i < std::size(kPosed); ++i)
             game::call(t, game::get(t, clip, kPosed[i]), "addChild", { game::construct(t, kPartArt[i]) });
         game::call(t, root()->toAtom(), "addChild", { clip });
@@ -134,5 +136,31 @@ void BM_TwentyCustomersFrame(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TwentyCustomersFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ParadeFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.inGame([&](Toplevel* t) {
+        std::vector<MovieClipObject*> figures, customers;
+        for (int i = 0; i < 40; ++i)
+            figures.push_back(g.makeCustomer(t, "customerParadeMC"));
+        for (int i = 0; i < 20; ++i)
+            customers.push_back(g.makeCustomer(t));
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (MovieClipObject* figure : figures)
+                figure->gotoAndStop(intToAtom(19), nullptr);
+            for (MovieClipObject* body : customers)
+                body->gotoAndStop(intToAtom(9), nullptr);
+            state.ResumeTiming();
+            // The figures' frame 20 and the customers' frame 10: six poses each.
+            for (MovieClipObject* figure : figures)
+                figure->gotoAndStop(intToAtom(20), nullptr);
+            for (MovieClipObject* body : customers)
+                body->gotoAndStop(intToAtom(10), nullptr);
+        }
+    });
+}
+BENCHMARK(BM_ParadeFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

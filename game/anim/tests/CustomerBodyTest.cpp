@@ -8,6 +8,7 @@
 // game/anim/data/customerMC.tsv: the tests play the clip and compare each
 // holder, frame by frame, with what these rows say.
 #include "game/anim/FrameScripts.h"
+#include "game/anim/tests/BodyFixture.h"
 #include "game/anim/tests/CustomerRows.h"
 #include "game/core/ScriptCalls.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -45,10 +46,11 @@ namespace {
 
 using namespace tvmplus;
 
-using customer_rows::F;
-using customer_rows::kHolders;
+using animtest::F;
+using animtest::kHolders;
+using animtest::Pose;
+using animtest::Row;
 using customer_rows::kLaterRows;
-using customer_rows::Row;
 const char* const kPosed[kHolders] = { "mouth", "eyes", "fronthand", "front_shoe", "back_shoe", "backhand" };
 const char* const kPartArt[kHolders] = { "customer_Ivy_mouth", "customer_Ivy_eyes", "customer_Ivy_hand",
     "customer_Ivy_foot", "customer_Ivy_foot", "customer_Ivy_hand2" };
@@ -132,163 +134,17 @@ const Row* rowAt(int frame)
     return nullptr;
 }
 
-using Pose = std::array<int, kHolders>;
-
-// The six holders after a row runs on pose, with the flag's truth.
-Pose afterRow(const Row& row, Pose pose, bool flag)
-{
-    for (int i = 0; i < kHolders; ++i)
-        if (row.poses[size_t(i)] == F)
-            pose[size_t(i)] = flag ? 6 : 1;
-        else if (row.poses[size_t(i)] != 0)
-            pose[size_t(i)] = row.poses[size_t(i)];
-    return pose;
-}
-
-std::vector<std::string> g_console;
-
-class Console : public TextOutputStream {
-public:
-    void write(const char* bytes, size_t length) override { g_text.append(bytes, length); }
-    static void take()
-    {
-        size_t at;
-        while ((at = g_text.find('\n')) != std::string::npos) {
-            g_console.push_back(g_text.substr(0, at));
-            g_text.erase(0, at + 1);
-        }
-    }
-    static inline std::string g_text;
-};
-
-class CustomerBodyTest : public ::testing::Test {
+class CustomerBodyTest : public animtest::BodyFixture {
 protected:
-    void SetUp() override
+    CustomerBodyTest()
+        : BodyFixture(kPosed, kPartArt)
     {
-        installCompiledBlockTable(programBlocks());
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
-        m_main->core()->setConsoleStream(&m_console);
-        g_console.clear();
-        Console::g_text.clear();
-    }
-    void TearDown() override
-    {
-        if (m_main)
-            m_main->core()->setConsoleStream(nullptr);
-        installCompiledBlockTable(nullptr);
-    }
-
-    // Runs work inside the player, in the movie's code context, as an
-    // event's listener runs; a script error it raises comes back as text.
-    template <class Work> std::string inGame(Work work)
-    {
-        std::string error;
-        enterPlayer(m_session.player(), [&] {
-            Toplevel* t = m_main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            try {
-                work(t);
-            } catch (const ScriptException& e) {
-                const StringUtf8Copy text(t->core()->atomToString(e.atom()));
-                error = text.c_str();
-            }
-        });
-        return error;
     }
 
     // new customerMC(), each posed holder given its part art, on the stage.
     MovieClipObject* makeCustomer(bool withArt = true, const char* cls = "customerMC")
     {
-        MovieClipObject* made = nullptr;
-        EXPECT_EQ(inGame([&](Toplevel* t) {
-            const Atom clip = game::construct(t, cls);
-            if (withArt)
-                for (int i = 0; i < kHolders; ++i)
-                    game::call(
-                        t, game::get(t, clip, kPosed[i]), "addChild", { game::construct(t, kPartArt[i]) });
-            game::call(t, m_main->toAtom(), "addChild", { clip });
-            made = dynamic_cast<MovieClipObject*>(game::objectOf(clip));
-        }),
-            "");
-        return made;
-    }
-
-    // The frame each posed holder's art shows (0: no art to read).
-    Pose pose(MovieClipObject* clip)
-    {
-        Pose out {};
-        inGame([&](Toplevel* t) {
-            for (int i = 0; i < kHolders; ++i) {
-                auto* holder
-                    = dynamic_cast<MovieClipObject*>(game::objectOf(game::get(t, clip->toAtom(), kPosed[i])));
-                auto* art = holder && holder->getNumChildren() > 0
-                    ? dynamic_cast<MovieClipObject*>(holder->getChildAt(0))
-                    : nullptr;
-                out[size_t(i)] = art ? art->getCurrentFrame() : 0;
-            }
-        });
-        return out;
-    }
-    // Puts every posed holder's art on frame.
-    void poseAll(MovieClipObject* clip, const Pose& frames)
-    {
-        inGame([&](Toplevel* t) {
-            for (int i = 0; i < kHolders; ++i) {
-                const Atom holder = game::get(t, clip->toAtom(), kPosed[i]);
-                game::call(t, game::call(t, holder, "getChildAt", { intToAtom(0) }), "gotoAndStop",
-                    { intToAtom(frames[size_t(i)]) });
-            }
-        });
-    }
-    // Takes holder's art away (its first child), or the holder itself.
-    void takeAway(MovieClipObject* clip, const char* holder, bool wholeHolder = false)
-    {
-        EXPECT_EQ(inGame([&](Toplevel* t) {
-            if (wholeHolder)
-                game::set(t, clip->toAtom(), holder, kNullAtom);
-            else
-                game::call(t, game::get(t, clip->toAtom(), holder), "removeChildAt", { intToAtom(0) });
-        }),
-            "");
-    }
-    // Puts the art of the posed holders that have some on frame.
-    void poseWhatHasArt(MovieClipObject* clip, int frame)
-    {
-        inGame([&](Toplevel* t) {
-            for (int i = 0; i < kHolders; ++i) {
-                auto* holder
-                    = dynamic_cast<MovieClipObject*>(game::objectOf(game::get(t, clip->toAtom(), kPosed[i])));
-                if (holder && holder->getNumChildren() > 0)
-                    game::call(t, game::call(t, holder->toAtom(), "getChildAt", { intToAtom(0) }),
-                        "gotoAndStop", { intToAtom(frame) });
-            }
-        });
-    }
-    // Enters frame from the one before it, stopped, as the timeline enters it.
-    void enter(MovieClipObject* clip, int frame)
-    {
-        call(clip, "gotoAndStop", { intToAtom(frame > 1 ? frame - 1 : 2) });
-        call(clip, "gotoAndStop", { intToAtom(frame) });
-    }
-    void setFlag(MovieClipObject* clip, Atom value)
-    {
-        inGame([&](Toplevel* t) { game::set(t, clip->toAtom(), "frontHandClosed", value); });
-    }
-    void call(MovieClipObject* clip, const char* method, std::initializer_list<Atom> args)
-    {
-        EXPECT_EQ(inGame([&](Toplevel* t) { game::call(t, clip->toAtom(), method, args); }), "");
-    }
-    Atom label(const char* text)
-    {
-        Atom out = kNullAtom;
-        inGame([&](Toplevel* t) { out = m_main->core()->internStringLatin1(text)->toAtom(); });
-        return out;
+        return makeBody(cls, withArt);
     }
 
     // Plays from label for frames frames and checks each holder on every
@@ -300,47 +156,8 @@ protected:
     // The same from frame at, sent there by target (its label or number).
     void playAndCompare(MovieClipObject* clip, Atom target, int at, int frames, bool flag, Pose expected)
     {
-        // From frame 1, which has no script, so that the target's frame is
-        // entered.
-        call(clip, "gotoAndStop", { intToAtom(1) });
-        call(clip, "gotoAndPlay", { target });
-        if (const Row* row = rowAt(at))
-            expected = afterRow(*row, expected, flag);
-        bool stopped = rowAt(at) && rowAt(at)->stop;
-        for (int i = 0; i < frames; ++i) {
-            SCOPED_TRACE(testing::Message() << "frame " << at);
-            ASSERT_EQ(clip->getCurrentFrame(), at);
-            ASSERT_EQ(clip->getIsPlaying(), !stopped);
-            ASSERT_EQ(pose(clip), expected);
-            m_session.runFrame();
-            if (stopped)
-                continue;
-            ++at;
-            // A jump's row runs, then the playhead lands on its label,
-            // whose own row runs too.
-            if (const Row* row = rowAt(at)) {
-                expected = afterRow(*row, expected, flag);
-                stopped = row->stop;
-                if (row->jump) {
-                    at = kLabels.at(row->jump);
-                    if (const Row* landed = rowAt(at))
-                        expected = afterRow(*landed, expected, flag);
-                }
-            }
-        }
+        playRows(clip, target, at, frames, flag, expected, rowAt, kLabels);
     }
-    std::string console()
-    {
-        Console::take();
-        std::string all;
-        for (const std::string& line : g_console)
-            all += line + "\n";
-        return all;
-    }
-
-    HostSession m_session;
-    ScriptObject* m_main = nullptr;
-    Console m_console;
 };
 
 // ---- Construction --------------------------------------------------------------------------
