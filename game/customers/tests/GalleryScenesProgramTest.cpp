@@ -208,8 +208,12 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
         for (const Tap& tap : kTaps)
             input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
     }
-    const ParlourRun run = play(dir, "run", kFrames, 1, "");
+    // The run as the player sees it, every fifth frame; the same run painted
+    // whole each frame, every frame up to the delivery's start.
+    const ParlourRun run = play(dir, "run", kFrames, 5, "");
     ASSERT_EQ(run.program.status, 0) << run.program.output;
+    const ParlourRun whole = play(dir, "whole", kWholeFrames, 1, "--repaint-whole");
+    ASSERT_EQ(whole.program.status, 0) << whole.program.output;
     const std::string& log = run.program.output;
     const size_t section = log.find("Switched to section: customers");
     ASSERT_NE(section, std::string::npos) << log;
@@ -221,9 +225,9 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     EXPECT_NE(alberto, std::string::npos) << log;
     // From the scale of 0.41 at this width the snap is the sixth step: the
     // tap's frame and five more move it.
-    const int settled = settledAt(run, kTicketFrame, kTicketFrame + 12, -50, 50, 50, 280);
+    const int settled = settledAt(whole, kTicketFrame, kTicketFrame + 12, -50, 50, 50, 280);
     EXPECT_EQ(settled, kTicketFrame + 5) << settled;
-    const int faded = settledAt(run, kStickerFrame, kStickerFrame + 12, 210, 160, 350, 212);
+    const int faded = settledAt(whole, kStickerFrame, kStickerFrame + 12, 210, 160, 350, 212);
     EXPECT_GE(faded, kStickerFrame + 5) << faded;
     EXPECT_LE(faded, kStickerFrame + 7) << faded;
 
@@ -240,7 +244,7 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     EXPECT_EQ(readSlot(dir + "/run"), (std::vector<double> { kIvy, 2, 0, 1, 2 }));
     // The scenes cover the gallery while they play, and it is back after.
     const PngImage scene = frameOf(run, kCouponFrame + 60);
-    const PngImage gallery = frameOf(run, kCouponFrame - 1);
+    const PngImage gallery = frameOf(run, kCouponFrame - 5);
     const PngImage back = frameOf(run, kFrames);
     EXPECT_NE(areaOf(scene, 300, 100, 340, 140), areaOf(gallery, 300, 100, 340, 140));
     EXPECT_EQ(rgbAt(back, 300, 240), rgbAt(gallery, 300, 240));
@@ -249,8 +253,6 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     // but for the antialiased captions painted twice where dirty rectangles
     // overlap and the band after the details change (docs/waits.md,
     // render/software).
-    const ParlourRun whole = play(dir, "whole", kWholeFrames, 5, "--repaint-whole");
-    ASSERT_EQ(whole.program.status, 0) << whole.program.output;
     for (int frame = kAlbertoFrame; frame <= kWholeFrames; frame += 5) {
         const PngImage a = frameOf(run, frame), b = frameOf(whole, frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
