@@ -16,7 +16,6 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/exec/BodyScope.h"
 
 #include <cmath>
 #include <string>
