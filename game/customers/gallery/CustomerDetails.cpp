@@ -1,19 +1,17 @@
 // game/customers/gallery/CustomerDetails.cpp: the gallery's details side: the
 // customer's name, first visit, orders served, favourite holiday, seal and
 // stars and credit line, the full-body figure in the outfit chosen, and the
-// three outfit buttons that choose it. The order ticket, the sticker row and
-// the coupon are drawn by their own methods where those are written.
+// three outfit buttons that choose it; the order ticket, the sticker row and
+// the coupon button follow the customer.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptGuards.h"
 #include "game/customers/gallery/GalleryParts.h"
-#include "game/save/SaveCells.h"
 #include "gen/game/CustomerScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/exec/BodyScope.h"
 
 #include <cctype>
 #include <cmath>
@@ -98,12 +96,10 @@ void stopAll(Toplevel* t, Atom clip, int depth)
 
 } // namespace gallery_details
 
-void CustomerScreen_showCustomerDetails(
-    ScriptObject* self, double p_index, bool p_checkTraining, MethodEnv* env)
+void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool p_checkTraining, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    BodyScope s(env);
     const Atom clip = gallery::art(t, self);
     const Atom user = gallery::userData(t, self);
     const Atom customers = gallery::registry(t, self);
@@ -129,7 +125,7 @@ void CustomerScreen_showCustomerDetails(
         for (int i = 1; i <= 5; ++i)
             gallery::gotoFrame(t, get(t, holder, "star" + std::to_string(i)), 1);
         call(t, me, "updateStyleButtons", { number(t, -1) });
-        game::callWhenWritten(s, me, "updateStickers", { number(t, -1) });
+        call(t, me, "updateStickers", { number(t, -1) });
     } else {
         // 4
         gallery::setVisible(t, info, true);
@@ -173,7 +169,8 @@ void CustomerScreen_showCustomerDetails(
                                 : 4);
         // 9
         call(t, me, "buildCustomer", { kFalseAtom });
-        // 10: the coupon button is the coupon's own code.
+        // 10
+        gallery::showCouponButton(t, self, p_index);
         // 11: the details block by kind: regular, closer, the food critic.
         const bool closer = gallery::ask(t, customers, "isCloser", { index });
         gallery::gotoFrame(t, info, !closer ? 1 : p_index == 1 ? 3 : 2);
@@ -195,11 +192,12 @@ void CustomerScreen_showCustomerDetails(
             gallery::setNumber(t, created, "y", closer ? 57 : 37);
         }
         call(t, me, "updateStyleButtons", { index });
-        game::callWhenWritten(s, me, "updateStickers", { index });
-        game::callWhenWritten(s, me, "createOrderTicket", { index });
+        call(t, me, "updateStickers", { index });
+        call(t, me, "createOrderTicket", { index });
     }
-    // 13: the coupon training check is the coupon's own code.
-    (void)p_checkTraining;
+    // 13
+    if (p_checkTraining)
+        gallery::checkCouponTraining(t, self, p_index);
 }
 
 void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, MethodEnv*)

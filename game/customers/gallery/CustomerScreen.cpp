@@ -16,7 +16,6 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/exec/BodyScope.h"
 
 #include <cmath>
 #include <string>
@@ -184,6 +183,9 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, gallery::child(t, info, path), "stop");
     gallery::setVisible(t, gallery::child(t, info, "panel.newstar"), false);
     gallery::setVisible(t, gallery::child(t, info, "panel.hilite"), false);
+    // 8
+    call(t, gallery::art(t, self, "stickers.gift_btn"), "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickGiftBox") });
     // 9
     call(t, me, "getCustomers");
     call(t, me, "populateCustomerThumbs", { number(t, 0), number(t, 0) });
@@ -197,6 +199,9 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
         call(t, me, "showCustomerDetails", { c, kFalseAtom });
         set(t, me, "lastClickedValue", c);
     }
+    // 11
+    call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "addEventListener",
+        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
 }
 
 void CustomerScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv*)
@@ -219,7 +224,7 @@ void CustomerScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv
     call(t, me, "populateCustomerThumbs", { get(t, me, "customerSet"), number(t, 0) });
 }
 
-void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv* env)
+void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
@@ -244,10 +249,8 @@ void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv* env)
         gallery::setNumber(t, info, "alpha", alpha - 0.2 <= 0 ? 0 : alpha - 0.2);
     }
     // 3
-    if (!atomIsNullOrUndefined(get(t, me, "ticketClip"))) {
-        BodyScope s(env);
-        game::callWhenWritten(s, me, "updateTicket");
-    }
+    if (!atomIsNullOrUndefined(get(t, me, "ticketClip")))
+        call(t, me, "updateTicket");
     // 4: the page slides out, and the next one in from the other side.
     const Atom grid = gallery::child(t, clip, "thumbs.holder");
     const double gx = gallery::numberAt(t, grid, "x");
@@ -343,25 +346,27 @@ void CustomerScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
         [&](const ScriptException& e) { gallery::traceError(t, { game::errorMessage(t, e) }); });
 }
 
-void CustomerScreen_destroy(ScriptObject* self, MethodEnv* env)
+void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    BodyScope s(env);
     // 1-2
     gallery_screen::dropCover(t, me);
     set(t, me, "kernFormat", kNullAtom);
     set(t, me, "customerArray", kNullAtom);
-    // 3: the sticker row and the ticket are taken apart by their own code
-    // where it is written.
+    // 3
     call(t, me, "clearCustomer");
     call(t, me, "removeCustomerThumbs");
-    game::callWhenWritten(s, me, "cleanupStickers", { kTrueAtom });
-    game::callWhenWritten(s, me, "cleanupOrderTicket");
+    call(t, me, "cleanupStickers", { kTrueAtom });
+    call(t, me, "cleanupOrderTicket");
     // 4
     gallery_screen::listen(t, self, false);
-    call(t, get(t, gallery::module(t, self), "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+    call(t, gallery::art(t, self, "stickers.gift_btn"), "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, "clickGiftBox") });
+    const Atom helper = get(t, gallery::module(t, self), "apiHelper");
+    call(t, helper, "removeEventListener", { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+    call(t, get(t, helper, "api"), "removeEventListener",
+        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
     // 5-6
     const Atom clip = get(t, me, "clip");
     const Atom parent = get(t, clip, "parent");

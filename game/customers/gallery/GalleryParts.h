@@ -46,6 +46,7 @@ inline constexpr Listener kListeners[] = {
     { "thumbs.sortbox.new_btn", "chooseSorting" },
     { "thumbs.sortbox.stars_btn", "chooseSorting" },
     { "thumbs.sortbox.stickers_btn", "chooseSorting" },
+    { "coupon", "clickCoupon" },
 };
 
 inline double numberOf(Toplevel* t, Atom value)
@@ -142,6 +143,12 @@ inline bool ask(Toplevel* t, Atom object, std::string_view name, std::initialize
 // The save record's test of a customer the player has met: unlocked, and
 // visited or seen on a day after the first.
 bool isAvailable(Toplevel* t, ScriptObject* self, double customer);
+
+// The coupon button of the customer on show: hidden for closers, its check
+// mark for the holder, its other face while another customer holds one.
+void showCouponButton(Toplevel* t, ScriptObject* self, double customer);
+// The coupon's bubble, once per save record, when a coupon can be sent.
+void checkCouponTraining(Toplevel* t, ScriptObject* self, double customer);
 
 // A new empty Vector.<T> of the class of that qualified name, or of Number.
 Atom newVector(Toplevel* t, std::string_view elementClass);

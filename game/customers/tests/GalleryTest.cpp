@@ -278,7 +278,12 @@ TEST_F(GalleryTest, AWaitingGiftBoxOpensTheListByStickers)
         const Atom mark = get(get(get(gallery(), "customerThumbClips"), "0"), "sticker");
         EXPECT_EQ(get(mark, "visible"), kTrueAtom);
         EXPECT_EQ(numberOf(mark, "currentFrame"), 2);
-        // The sticker sort is offered until its lesson is learnt.
+        // Ivy's box shows its own bubble, which the sticker sort leaves be;
+        // without it the sort is offered until its lesson is learnt.
+        EXPECT_EQ(textOf(get(gallery(), "whichContextTraining")), "stickergivegift");
+        call(gallery(), "addToContainer", { num(0) });
+        EXPECT_EQ(textOf(get(gallery(), "whichContextTraining")), "stickergivegift");
+        call(gallery(), "showCustomerDetails", { num(8), kFalseAtom });
         call(gallery(), "addToContainer", { num(0) });
         EXPECT_EQ(textOf(get(gallery(), "whichContextTraining")), "stickersort");
     }),
