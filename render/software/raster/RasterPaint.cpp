@@ -103,6 +103,10 @@ void ScanlineRasterizer::takePools(int32_t threadIndex)
     m_runPool = run;
     m_tempPool = temp;
     m_edgePool = edges;
+    m_runCount = 0;
+    m_edgeCarve = nullptr;
+    m_edgeCarveLeft = 0;
+    m_edgeRecords = 0;
     m_tempBlock = nullptr;
     m_tempUsed = 0;
 }
@@ -111,8 +115,12 @@ void ScanlineRasterizer::rewindPools()
 {
     if (m_runPool)
         m_runPool->reset();
+    m_runCount = 0;
     if (m_edgePool)
         m_edgePool->reset();
+    m_edgeCarve = nullptr;
+    m_edgeCarveLeft = 0;
+    m_edgeRecords = 0;
     if (m_tempPool)
         m_tempPool->reset();
     m_tempBlock = nullptr;
@@ -190,8 +198,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             }
             resolveRuns();
             ++m_currentRow;
-            if (m_runPool)
-                m_runPool->reset();
+            m_runCount = 0;
         }
     }
     m_activeEdges = nullptr;

@@ -185,6 +185,8 @@ private:
     void fileEdge(REdge* edge);
 
     void addActiveEdges(int32_t y);
+    // A record from the edge pool; null when the pool is spent.
+    RActiveEdge* newActiveEdge();
     void setUpActiveEdge(RActiveEdge* active, const REdge* edge, int32_t y);
     void stepActiveEdge(RActiveEdge* active, int32_t y);
     void sortActiveEdges();
@@ -211,6 +213,7 @@ private:
     int32_t visibleStack(RColor** out, int32_t limit) const;
     void paintAliased(int32_t x0, int32_t x1);
     void recordRun(int32_t from, int32_t to);
+    RRun* allocateRun();
     RRun* newRun();
     RRun* splitRun(RRun* run, int32_t at);
     void appendSubRow(RRun* run);
@@ -241,6 +244,10 @@ private:
     int32_t m_edgeMaxX = 0;
     RRun* m_runs = nullptr;
     RRun* m_runCursor = nullptr;
+    // Storage of the runs of the pixel row being recorded (allocateRun).
+    std::vector<std::unique_ptr<uint8_t[]>> m_runBlocks;
+    size_t m_runBlockRunBytes = 0;
+    int64_t m_runCount = 0;
     uint8_t* m_rowPixels = nullptr;
     int32_t m_rowIndex = 0;
     bool m_floatStepping = false;
@@ -255,6 +262,11 @@ private:
     bool m_layerSurface = false;
     ChunkAllocator* m_runPool = nullptr;
     ChunkAllocator* m_edgePool = nullptr;
+    // The rest of the edge-pool element records are cut from, and how many
+    // records the pool has given since it was taken.
+    uint8_t* m_edgeCarve = nullptr;
+    int32_t m_edgeCarveLeft = 0;
+    int64_t m_edgeRecords = 0;
     ChunkAllocator* m_tempPool = nullptr;
     uint8_t* m_tempBlock = nullptr;
     size_t m_tempUsed = 0;
