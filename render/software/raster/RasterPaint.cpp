@@ -128,6 +128,8 @@ void ScanlineRasterizer::rewindPools()
     m_runs = nullptr;
     m_runCursor = nullptr;
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
 }
 
@@ -158,7 +160,7 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_floatStepping = main.m_floatStepping;
     m_claimed = main.m_claimed;
     m_stackTop = m_stackBottom = nullptr;
-    m_activeEdges = m_freeEdges = nullptr;
+    m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
     m_runs = m_runCursor = nullptr;
     m_flipped = main.m_flipped;
     m_pixelBase = main.m_pixelBase;
@@ -179,7 +181,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     if (m_scale < 2) {
         for (int32_t y = bandFirstRow; y < endRow; ++y) {
             addActiveEdges(y);
-            sortActiveEdges();
+            sortActiveEdges(true);
             scanRow();
             ++m_currentRow;
         }
@@ -189,7 +191,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             if (paintAlignedRows(endRow))
                 continue;
             for (int32_t k = 0; k < m_scale; ++k) {
-                sortActiveEdges();
+                sortActiveEdges(true);
                 scanRow();
                 if (k + 1 < m_scale) {
                     ++m_currentRow;
@@ -202,6 +204,8 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
         }
     }
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
 }

@@ -188,6 +188,8 @@ void ScanlineRasterizer::reset()
         std::fill(m_buckets, m_buckets + m_rowCount, nullptr);
     }
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     emptyStack();
     m_edgeMinY = INT32_MAX;
@@ -715,13 +717,14 @@ RActiveEdge* sortByXThroughArray(RActiveEdge* list, std::vector<RActiveEdge*>& s
     return scratch.empty() ? nullptr : scratch.front();
 }
 
-// An insertion sort of an almost sorted list; stable: an edge moves left
-// only past edges with a greater x.
-RActiveEdge* insertionSortByX(RActiveEdge* list)
+// An insertion sort of an almost sorted list whose edges before from are
+// in order already (from null: from the second edge); stable: an edge moves
+// left only past edges with a greater x.
+RActiveEdge* insertionSortByX(RActiveEdge* list, RActiveEdge* from = nullptr)
 {
     if (!list)
         return nullptr;
-    RActiveEdge* current = list->next;
+    RActiveEdge* current = from ? from : list->next;
     while (current) {
         RActiveEdge* following = current->next;
         RActiveEdge* place = current->prev;
@@ -771,7 +774,7 @@ RActiveEdge* mergeByX(RActiveEdge* first, RActiveEdge* second)
 
 } // namespace
 
-void ScanlineRasterizer::sortActiveEdges()
+void ScanlineRasterizer::sortActiveEdges(bool mergeInScan)
 {
     if (!m_needsSort)
         return;
@@ -796,8 +799,19 @@ void ScanlineRasterizer::sortActiveEdges()
         if (m_activeEdges)
             m_activeEdges->prev = nullptr;
     }
-    RActiveEdge* old = insertionSortByX(m_activeEdges);
+    // The last scan found the older edges in order up to the first that
+    // stepped left of its predecessor, or in order throughout.
+    RActiveEdge* old = m_activeEdges;
+    if (m_unorderedFrom)
+        old = insertionSortByX(old, m_unorderedFrom);
+    m_unorderedFrom = nullptr;
     fresh = added > 16 ? sortByXThroughArray(fresh, m_sortScratch) : insertionSortByX(fresh);
+    if (mergeInScan) {
+        // The row's scan walks the list anyway and takes them in there.
+        m_activeEdges = old;
+        m_freshEdges = fresh;
+        return;
+    }
     m_activeEdges = mergeByX(fresh, old);
 }
 
@@ -992,21 +1006,45 @@ void ScanlineRasterizer::scanRow()
     m_lastX = m_clip.xmin;
     emptyStack();
     const int32_t y = m_currentRow;
-    // Edges rarely pass each other between sub-rows: noting whether the
-    // stepped list is still in order spares the next row its sort walk.
+    // Edges rarely pass each other between sub-rows: noting where the
+    // stepped list first falls out of order spares the next row's sort the
+    // walk over the part before it, or all of it.
     int32_t previousX = INT32_MIN;
     bool ordered = true;
-    for (RActiveEdge* a = m_activeEdges; a;) {
-        RActiveEdge* next = a->next;
-        crossEdge(a, a->x);
-        if (y + 1 < a->endRow) {
-            stepActiveEdge(a, y);
-            ordered = ordered && a->x >= previousX;
-            previousX = a->x;
+    // Edges that started on this row, sorted apart, are linked in before
+    // the first older edge not left of them (before it on equal x, as a
+    // merge of the two lists would place them).
+    RActiveEdge* fresh = m_freshEdges;
+    m_freshEdges = nullptr;
+    RActiveEdge* kept = nullptr; // the last edge left in the list
+    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
+        RActiveEdge* current = a;
+        if (fresh && (!a || fresh->x <= a->x)) {
+            current = fresh;
+            fresh = fresh->next;
+            current->prev = kept;
+            current->next = a;
+            if (kept)
+                kept->next = current;
+            else
+                m_activeEdges = current;
+            if (a)
+                a->prev = current;
         } else {
-            retireActiveEdge(a);
+            a = a->next;
         }
-        a = next;
+        crossEdge(current, current->x);
+        if (y + 1 < current->endRow) {
+            stepActiveEdge(current, y);
+            if (ordered && current->x < previousX) {
+                ordered = false;
+                m_unorderedFrom = current;
+            }
+            previousX = current->x;
+            kept = current;
+        } else {
+            retireActiveEdge(current);
+        }
     }
     m_needsSort = m_needsSort || !ordered;
     emptyStack();

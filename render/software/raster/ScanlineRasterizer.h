@@ -189,7 +189,9 @@ private:
     RActiveEdge* newActiveEdge();
     void setUpActiveEdge(RActiveEdge* active, const REdge* edge, int32_t y);
     void stepActiveEdge(RActiveEdge* active, int32_t y);
-    void sortActiveEdges();
+    // Sorts the active list; with mergeInScan the edges added since the
+    // last sort are left sorted apart for the next scanRow to link in.
+    void sortActiveEdges(bool mergeInScan = false);
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
     // Updates the colour stack for a's crossing at x.
@@ -226,6 +228,10 @@ private:
     // Edges put at the head of the active list since its last sort.
     uint32_t m_addedSinceSort = 0;
     RActiveEdge* m_activeEdges = nullptr;
+    // New edges sorted by x that the next scanRow links into the list.
+    RActiveEdge* m_freshEdges = nullptr;
+    // The first edge the last scan found left of its predecessor.
+    RActiveEdge* m_unorderedFrom = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
     // The sort's array of new edges, kept between rows.
     std::vector<RActiveEdge*> m_sortScratch;
