@@ -103,6 +103,10 @@ void ScanlineRasterizer::takePools(int32_t threadIndex)
     m_runPool = run;
     m_tempPool = temp;
     m_edgePool = edges;
+    m_runCount = 0;
+    m_edgeCarve = nullptr;
+    m_edgeCarveLeft = 0;
+    m_edgeRecords = 0;
     m_tempBlock = nullptr;
     m_tempUsed = 0;
 }
@@ -111,8 +115,12 @@ void ScanlineRasterizer::rewindPools()
 {
     if (m_runPool)
         m_runPool->reset();
+    m_runCount = 0;
     if (m_edgePool)
         m_edgePool->reset();
+    m_edgeCarve = nullptr;
+    m_edgeCarveLeft = 0;
+    m_edgeRecords = 0;
     if (m_tempPool)
         m_tempPool->reset();
     m_tempBlock = nullptr;
@@ -120,6 +128,8 @@ void ScanlineRasterizer::rewindPools()
     m_runs = nullptr;
     m_runCursor = nullptr;
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
 }
 
@@ -150,7 +160,7 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_floatStepping = main.m_floatStepping;
     m_claimed = main.m_claimed;
     m_stackTop = m_stackBottom = nullptr;
-    m_activeEdges = m_freeEdges = nullptr;
+    m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
     m_runs = m_runCursor = nullptr;
     m_flipped = main.m_flipped;
     m_pixelBase = main.m_pixelBase;
@@ -171,7 +181,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     if (m_scale < 2) {
         for (int32_t y = bandFirstRow; y < endRow; ++y) {
             addActiveEdges(y);
-            sortActiveEdges();
+            sortActiveEdges(true);
             scanRow();
             ++m_currentRow;
         }
@@ -181,7 +191,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             if (paintAlignedRows(endRow))
                 continue;
             for (int32_t k = 0; k < m_scale; ++k) {
-                sortActiveEdges();
+                sortActiveEdges(true);
                 scanRow();
                 if (k + 1 < m_scale) {
                     ++m_currentRow;
@@ -190,11 +200,12 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             }
             resolveRuns();
             ++m_currentRow;
-            if (m_runPool)
-                m_runPool->reset();
+            m_runCount = 0;
         }
     }
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
 }

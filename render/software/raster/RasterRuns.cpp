@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -278,11 +279,38 @@ void RasterRunResolver::resolve(RRun* runs)
     flush();
 }
 
+RRun* ScanlineRasterizer::allocateRun()
+{
+    // Runs are cut from blocks the raster keeps, as many as the run pool
+    // would give, without clearing each: a run is split at every crossing,
+    // and every field a reader looks at is written first (newRun sets the
+    // header, splitRun copies it).
+    if (!m_runPool)
+        return nullptr;
+    const size_t size = m_runPool->elementSize();
+    if (m_runBlockRunBytes != size) {
+        if (m_runCount != 0)
+            return nullptr;
+        m_runBlocks.clear();
+        m_runBlockRunBytes = size;
+    }
+    if (m_runCount >= int64_t(m_runPool->tableCapacity()) * ChunkAllocator::kElementsPerChunk)
+        return nullptr;
+    const size_t block = size_t(m_runCount) / ChunkAllocator::kElementsPerChunk;
+    if (block == m_runBlocks.size())
+        m_runBlocks.push_back(
+            std::make_unique_for_overwrite<uint8_t[]>(size * ChunkAllocator::kElementsPerChunk));
+    uint8_t* at = m_runBlocks[block].get() + (size_t(m_runCount) % ChunkAllocator::kElementsPerChunk) * size;
+    ++m_runCount;
+    return reinterpret_cast<RRun*>(at);
+}
+
 RRun* ScanlineRasterizer::newRun()
 {
-    RRun* run = m_runPool ? static_cast<RRun*>(m_runPool->allocate()) : nullptr;
+    RRun* run = allocateRun();
     if (!run)
         return nullptr;
+    std::memset(run, 0, offsetof(RRun, stacks));
     run->xStart = m_clip.xmin;
     run->xEnd = m_clip.xmax;
     return run;
@@ -290,7 +318,7 @@ RRun* ScanlineRasterizer::newRun()
 
 RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
 {
-    RRun* right = m_runPool ? static_cast<RRun*>(m_runPool->allocate()) : nullptr;
+    RRun* right = allocateRun();
     if (!right)
         return nullptr;
     std::memcpy(right, run, offsetof(RRun, stacks));

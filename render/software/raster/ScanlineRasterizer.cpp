@@ -4,6 +4,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/ChunkAllocator.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Curve.h"
@@ -18,6 +19,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int32_t clampTo32(int64_t v)
@@ -28,6 +33,17 @@ int32_t clampTo32(int64_t v)
 int32_t log2Scale(int32_t scale)
 {
     return scale == 16 ? 4 : scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
+}
+
+// The current rounding mode's nearest integer, as llrint gives it, without
+// the library call: one conversion instruction where there is one.
+int64_t roundToNearest(double v)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    return std::llrint(v);
+#endif
 }
 
 bool validScale(int32_t scale)
@@ -172,6 +188,8 @@ void ScanlineRasterizer::reset()
         std::fill(m_buckets, m_buckets + m_rowCount, nullptr);
     }
     m_activeEdges = nullptr;
+    m_freshEdges = nullptr;
+    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     emptyStack();
     m_edgeMinY = INT32_MAX;
@@ -495,13 +513,9 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
         if (active) {
             m_freeEdges = active->next;
         } else {
-            // Pool elements are 819 bytes apart: the record starts at the
-            // first 16-byte boundary inside its element.
-            void* element = m_edgePool ? m_edgePool->allocate() : nullptr;
-            if (!element)
+            active = newActiveEdge();
+            if (!active)
                 break;
-            active = reinterpret_cast<RActiveEdge*>(
-                (reinterpret_cast<uintptr_t>(element) + 15) & ~uintptr_t(15));
         }
         setUpActiveEdge(active, edge, y);
         if (!active->fill1) {
@@ -519,6 +533,34 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
         m_needsSort = true;
         ++m_addedSinceSort;
     }
+}
+
+RActiveEdge* ScanlineRasterizer::newActiveEdge()
+{
+    // A pool element holds several records on 16-byte boundaries: the walk
+    // over the active list then touches a few neighbouring lines instead
+    // of one far element per edge. No more records are made than the pool
+    // has elements, so the limit on active edges stays the pool's.
+    constexpr size_t kRecordBytes = (sizeof(RActiveEdge) + 15) & ~size_t(15);
+    if (m_edgeCarveLeft == 0) {
+        if (!m_edgePool
+            || m_edgeRecords >= int64_t(m_edgePool->tableCapacity()) * ChunkAllocator::kElementsPerChunk)
+            return nullptr;
+        void* element = m_edgePool->allocate();
+        if (!element)
+            return nullptr;
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(element) + 15) & ~uintptr_t(15);
+        const size_t usable = m_edgePool->elementSize() - (start - reinterpret_cast<uintptr_t>(element));
+        m_edgeCarve = reinterpret_cast<uint8_t*>(start);
+        m_edgeCarveLeft = int32_t(usable / kRecordBytes);
+        if (m_edgeCarveLeft == 0)
+            return nullptr;
+    }
+    RActiveEdge* active = reinterpret_cast<RActiveEdge*>(m_edgeCarve);
+    m_edgeCarve += kRecordBytes;
+    --m_edgeCarveLeft;
+    ++m_edgeRecords;
+    return active;
 }
 
 uint8_t ScanlineRasterizer::edgeClass(const REdge* e) const
@@ -550,7 +592,7 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             a->fprevX = float(e->x0);
             a->fprevY = float(e->y0);
             a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
-            a->x = clampTo32(std::llrint(double(a->fx)));
+            a->x = clampTo32(roundToNearest(double(a->fx)));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
@@ -602,20 +644,12 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         return;
     case 1: {
         a->px += a->dx;
-        const int32_t x = clampTo32((a->px + 0x8000) >> 16);
-        if (x != a->x) {
-            a->x = x;
-            m_needsSort = true;
-        }
+        a->x = clampTo32((a->px + 0x8000) >> 16);
         return;
     }
     case 4: {
         a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
-        const int32_t x = clampTo32(std::llrint(double(a->fx)));
-        if (x != a->x) {
-            a->x = x;
-            m_needsSort = true;
-        }
+        a->x = clampTo32(roundToNearest(double(a->fx)));
         return;
     }
     case 2:
@@ -637,7 +671,6 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
             x16 = a->prevX + (num + (num >= 0 ? den / 2 : -den / 2)) / den;
         }
         a->x = clampTo32((x16 + 0x8000) >> 16);
-        m_needsSort = true;
         return;
     }
     default: {
@@ -654,8 +687,7 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         float x = a->fx;
         if (a->kind == 6 && a->fy != a->fprevY && a->fy > target)
             x = a->fprevX + (target - a->fprevY) * (a->fx - a->fprevX) / (a->fy - a->fprevY);
-        a->x = clampTo32(std::llrint(double(x)));
-        m_needsSort = true;
+        a->x = clampTo32(roundToNearest(double(x)));
         return;
     }
     }
@@ -685,13 +717,14 @@ RActiveEdge* sortByXThroughArray(RActiveEdge* list, std::vector<RActiveEdge*>& s
     return scratch.empty() ? nullptr : scratch.front();
 }
 
-// An insertion sort of an almost sorted list; stable: an edge moves left
-// only past edges with a greater x.
-RActiveEdge* insertionSortByX(RActiveEdge* list)
+// An insertion sort of an almost sorted list whose edges before from are
+// in order already (from null: from the second edge); stable: an edge moves
+// left only past edges with a greater x.
+RActiveEdge* insertionSortByX(RActiveEdge* list, RActiveEdge* from = nullptr)
 {
     if (!list)
         return nullptr;
-    RActiveEdge* current = list->next;
+    RActiveEdge* current = from ? from : list->next;
     while (current) {
         RActiveEdge* following = current->next;
         RActiveEdge* place = current->prev;
@@ -741,7 +774,7 @@ RActiveEdge* mergeByX(RActiveEdge* first, RActiveEdge* second)
 
 } // namespace
 
-void ScanlineRasterizer::sortActiveEdges()
+void ScanlineRasterizer::sortActiveEdges(bool mergeInScan)
 {
     if (!m_needsSort)
         return;
@@ -766,8 +799,19 @@ void ScanlineRasterizer::sortActiveEdges()
         if (m_activeEdges)
             m_activeEdges->prev = nullptr;
     }
-    RActiveEdge* old = insertionSortByX(m_activeEdges);
+    // The last scan found the older edges in order up to the first that
+    // stepped left of its predecessor, or in order throughout.
+    RActiveEdge* old = m_activeEdges;
+    if (m_unorderedFrom)
+        old = insertionSortByX(old, m_unorderedFrom);
+    m_unorderedFrom = nullptr;
     fresh = added > 16 ? sortByXThroughArray(fresh, m_sortScratch) : insertionSortByX(fresh);
+    if (mergeInScan) {
+        // The row's scan walks the list anyway and takes them in there.
+        m_activeEdges = old;
+        m_freshEdges = fresh;
+        return;
+    }
     m_activeEdges = mergeByX(fresh, old);
 }
 
@@ -962,15 +1006,47 @@ void ScanlineRasterizer::scanRow()
     m_lastX = m_clip.xmin;
     emptyStack();
     const int32_t y = m_currentRow;
-    for (RActiveEdge* a = m_activeEdges; a;) {
-        RActiveEdge* next = a->next;
-        crossEdge(a, a->x);
-        if (y + 1 < a->endRow)
-            stepActiveEdge(a, y);
-        else
-            retireActiveEdge(a);
-        a = next;
+    // Edges rarely pass each other between sub-rows: noting where the
+    // stepped list first falls out of order spares the next row's sort the
+    // walk over the part before it, or all of it.
+    int32_t previousX = INT32_MIN;
+    bool ordered = true;
+    // Edges that started on this row, sorted apart, are linked in before
+    // the first older edge not left of them (before it on equal x, as a
+    // merge of the two lists would place them).
+    RActiveEdge* fresh = m_freshEdges;
+    m_freshEdges = nullptr;
+    RActiveEdge* kept = nullptr; // the last edge left in the list
+    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
+        RActiveEdge* current = a;
+        if (fresh && (!a || fresh->x <= a->x)) {
+            current = fresh;
+            fresh = fresh->next;
+            current->prev = kept;
+            current->next = a;
+            if (kept)
+                kept->next = current;
+            else
+                m_activeEdges = current;
+            if (a)
+                a->prev = current;
+        } else {
+            a = a->next;
+        }
+        crossEdge(current, current->x);
+        if (y + 1 < current->endRow) {
+            stepActiveEdge(current, y);
+            if (ordered && current->x < previousX) {
+                ordered = false;
+                m_unorderedFrom = current;
+            }
+            previousX = current->x;
+            kept = current;
+        } else {
+            retireActiveEdge(current);
+        }
     }
+    m_needsSort = m_needsSort || !ordered;
     emptyStack();
 }
 

@@ -185,9 +185,13 @@ private:
     void fileEdge(REdge* edge);
 
     void addActiveEdges(int32_t y);
+    // A record from the edge pool; null when the pool is spent.
+    RActiveEdge* newActiveEdge();
     void setUpActiveEdge(RActiveEdge* active, const REdge* edge, int32_t y);
     void stepActiveEdge(RActiveEdge* active, int32_t y);
-    void sortActiveEdges();
+    // Sorts the active list; with mergeInScan the edges added since the
+    // last sort are left sorted apart for the next scanRow to link in.
+    void sortActiveEdges(bool mergeInScan = false);
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
     // Updates the colour stack for a's crossing at x.
@@ -211,6 +215,7 @@ private:
     int32_t visibleStack(RColor** out, int32_t limit) const;
     void paintAliased(int32_t x0, int32_t x1);
     void recordRun(int32_t from, int32_t to);
+    RRun* allocateRun();
     RRun* newRun();
     RRun* splitRun(RRun* run, int32_t at);
     void appendSubRow(RRun* run);
@@ -223,6 +228,10 @@ private:
     // Edges put at the head of the active list since its last sort.
     uint32_t m_addedSinceSort = 0;
     RActiveEdge* m_activeEdges = nullptr;
+    // New edges sorted by x that the next scanRow links into the list.
+    RActiveEdge* m_freshEdges = nullptr;
+    // The first edge the last scan found left of its predecessor.
+    RActiveEdge* m_unorderedFrom = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
     // The sort's array of new edges, kept between rows.
     std::vector<RActiveEdge*> m_sortScratch;
@@ -241,6 +250,10 @@ private:
     int32_t m_edgeMaxX = 0;
     RRun* m_runs = nullptr;
     RRun* m_runCursor = nullptr;
+    // Storage of the runs of the pixel row being recorded (allocateRun).
+    std::vector<std::unique_ptr<uint8_t[]>> m_runBlocks;
+    size_t m_runBlockRunBytes = 0;
+    int64_t m_runCount = 0;
     uint8_t* m_rowPixels = nullptr;
     int32_t m_rowIndex = 0;
     bool m_floatStepping = false;
@@ -255,6 +268,11 @@ private:
     bool m_layerSurface = false;
     ChunkAllocator* m_runPool = nullptr;
     ChunkAllocator* m_edgePool = nullptr;
+    // The rest of the edge-pool element records are cut from, and how many
+    // records the pool has given since it was taken.
+    uint8_t* m_edgeCarve = nullptr;
+    int32_t m_edgeCarveLeft = 0;
+    int64_t m_edgeRecords = 0;
     ChunkAllocator* m_tempPool = nullptr;
     uint8_t* m_tempBlock = nullptr;
     size_t m_tempUsed = 0;
