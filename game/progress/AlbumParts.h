@@ -125,3 +125,20 @@ inline void fitText(Toplevel* t, Atom field, Atom text)
 }
 
 } // namespace tvmplus::album
+
+namespace tvmplus::album {
+
+// The clip's timeline has a frame of that label: a timeline sent to a label
+// it lacks goes to its first frame without a word, so callers look first.
+inline bool hasLabel(Toplevel* t, Atom clip, Atom name)
+{
+    const Atom labels = game::get(t, clip, "currentLabels");
+    if (atomIsNullOrUndefined(labels) || atomIsNullOrUndefined(name))
+        return false;
+    for (double i = 0, n = lengthOf(t, labels); i < n; ++i)
+        if (t->core()->equals(game::get(t, elementAt(t, labels, i), "name"), name) == kTrueAtom)
+            return true;
+    return false;
+}
+
+} // namespace tvmplus::album

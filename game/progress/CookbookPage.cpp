@@ -59,11 +59,12 @@ bool food(Toplevel* t, std::string_view test, Atom item)
 Obj framedClip(Toplevel* t, std::string_view symbol, Atom name)
 {
     const Obj clip(t, game::construct(t, symbol));
-    game::guarded([&] { clip.call("gotoAndStop", { name }); },
-        [&](const ScriptException&) {
-            game::logError(t, game::join(t, { game::textAtom(t, "No clip frame for "), name }));
-            clip.frame(1);
-        });
+    if (album::hasLabel(t, clip.me, name)) {
+        clip.call("gotoAndStop", { name });
+    } else {
+        game::logError(t, game::join(t, { game::textAtom(t, "No clip frame for "), name }));
+        clip.frame(1);
+    }
     return clip;
 }
 

@@ -279,7 +279,7 @@ void CookbookScreen_releaseSideArea(ScriptObject* self, EventObject* p_e, Method
         game::textAtom(t, ".  Y DIST was "), album::number(t, d) });
 }
 
-void CookbookScreen_clickOpenSortMode(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void CookbookScreen_clickOpenSortMode(ScriptObject* self, EventObject*, MethodEnv*)
 {
     const Cookbook s(self);
     s.sound("buttonclick.wav");
@@ -324,7 +324,7 @@ void CookbookScreen_clickChangeFromInfoPanel(ScriptObject* self, MethodEnv*)
         });
 }
 
-void CookbookScreen_clickCookbookRecipes(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void CookbookScreen_clickCookbookRecipes(ScriptObject* self, EventObject*, MethodEnv*)
 {
     const Cookbook s(self);
     s.sound("buttonclick.wav");
@@ -336,7 +336,7 @@ void CookbookScreen_clickCookbookRecipes(ScriptObject* self, MouseEventObject*, 
     s.child("ingredient_btn").frame(1);
 }
 
-void CookbookScreen_clickCookbookIngredients(ScriptObject* self, MouseEventObject*, MethodEnv*)
+void CookbookScreen_clickCookbookIngredients(ScriptObject* self, EventObject*, MethodEnv*)
 {
     const Cookbook s(self);
     s.sound("buttonclick.wav");
@@ -595,14 +595,15 @@ void CookbookScreen_showContextTraining(ScriptObject* self, String* p_training, 
             s.put("trainingClip", clip.me);
         }
         s.put("whichContextTraining", training);
-        game::guarded([&] { s.at("trainingClip").call("gotoAndStop", { training }); },
-            [&](const ScriptException&) {
-                game::logError(
-                    t, game::join(t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
-                s.at("trainingClip").detach();
-                s.put("trainingClip", kNullAtom);
-                s.putText("whichContextTraining", "none");
-            });
+        if (album::hasLabel(t, s["trainingClip"], training)) {
+            s.at("trainingClip").call("gotoAndStop", { training });
+        } else {
+            game::logError(
+                t, game::join(t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
+            s.at("trainingClip").detach();
+            s.put("trainingClip", kNullAtom);
+            s.putText("whichContextTraining", "none");
+        }
         const Obj clip = s.at("trainingClip");
         if (clip.null())
             return;

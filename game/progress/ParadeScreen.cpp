@@ -131,10 +131,9 @@ Obj newWalker(Toplevel* t)
 void pose(const Obj& clip, std::string_view label)
 {
     Toplevel* t = clip.t;
-    game::guarded([&] { clip.call("gotoAndPlay", { game::textAtom(t, label) }); },
-        [&](const ScriptException&) {
-            clip.call("gotoAndPlay", { game::textAtom(t, label.starts_with("walk") ? "walk" : "stand") });
-        });
+    const Atom name = game::textAtom(t, label);
+    clip.call("gotoAndPlay",
+        { album::hasLabel(t, clip.me, name) ? name : game::textAtom(t, label.starts_with("walk") ? "walk" : "stand") });
 }
 
 void push(const Parade& s, const Obj& part, std::string_view type)
