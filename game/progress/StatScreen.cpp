@@ -100,13 +100,13 @@ void pointsToNextRank(const StatsPage& s)
     const Atom text
         = game::join(t, { commas(t, album::number(t, left > 0 ? left : 0)), game::textAtom(t, " "), label })->toAtom();
     field.put("text", text);
-    const double length = album::lengthOf(t, text);
+    const double length = t->core()->atomToString(text)->length();
     const Obj small(t, game::construct(t, "vexa.text.TextFormat"));
     small.put("size", 8.0);
     small.putBool("bold", true);
     small.putBool("kerning", true);
     field.call("setTextFormat",
-        { small.me, album::number(t, length - album::lengthOf(t, label)), album::number(t, length) });
+        { small.me, album::number(t, length - t->core()->atomToString(label)->length()), album::number(t, length) });
     const Obj whole(t, game::construct(t, "vexa.text.TextFormat"));
     whole.putBool("bold", true);
     whole.putBool("kerning", true);
