@@ -39,7 +39,8 @@ struct RecipePage : Obj {
     // The press of the page's buttons: a touch on multi-touch devices.
     std::string_view pressType() const
     {
-        return module().truth("isMultiTouch") ? std::string_view("touchBegin") : std::string_view("mouseDown");
+        return module().truth("isMultiTouch") ? std::string_view("touchBegin")
+                                              : std::string_view("mouseDown");
     }
     void kern(const Obj& field) const { field.call("setTextFormat", { (*this)["kernFormat"] }); }
     void pageBackground(double frame) const
@@ -109,7 +110,8 @@ void buildTicket(const RecipePage& p, const Obj& special)
         const double n = album::lengthOf(t, entry);
         if (n > 1) {
             const auto name = [&](double k) {
-                return k < n ? t->core()->atomToString(album::elementAt(t, entry, k))->toAtom() : game::textAtom(t, "");
+                return k < n ? t->core()->atomToString(album::elementAt(t, entry, k))->toAtom()
+                             : game::textAtom(t, "");
             };
             order.call("addSection", { name(0), name(1), name(2), name(3) });
         } else if (n == 1) {
@@ -141,7 +143,8 @@ void buildTicket(const RecipePage& p, const Obj& special)
             album::number(t, -u * rx), album::number(t, -u * ry) });
     pixels.call("drawWithQuality",
         { holder.me, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, game::textAtom(t, "high") });
-    const Obj shown(t, game::construct(t, "vexa.display.Bitmap", { pixels.me, game::textAtom(t, "auto"), kTrueAtom }));
+    const Obj shown(
+        t, game::construct(t, "vexa.display.Bitmap", { pixels.me, game::textAtom(t, "auto"), kTrueAtom }));
     shown.put("scaleX", 1 / u);
     shown.put("scaleY", 1 / u);
     shown.put("x", rx + holder.num("x"));
@@ -184,7 +187,8 @@ using album::Obj;
 using progress_cookpage::RecipePage;
 
 void CookbookPage_construct(ScriptObject* self, MovieClipObject* p_gameObj, ScriptObject* p_screen,
-    MovieClipObject* p_container, double p_specialIndex, String* p_ingredientTag, bool p_isInPopup, MethodEnv* env)
+    MovieClipObject* p_container, double p_specialIndex, String* p_ingredientTag, bool p_isInPopup,
+    MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const RecipePage p(self);
@@ -222,7 +226,8 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
     title.put("text", i < 0 ? game::textAtom(t, "???") : album::elementAt(t, user["toppingNames"], i));
     p.kern(title);
     album::fitText(t, title.me, title["text"]);
-    const double month = album::toNumber(t, album::callStatic(t, progress_cookpage::kFood, "getHolidayForItem", { tag }));
+    const double month
+        = album::toNumber(t, album::callStatic(t, progress_cookpage::kFood, "getHolidayForItem", { tag }));
     const Obj icon = clip.at("holiday");
     const Obj holidayText = clip.at("holiday_txt");
     if (month == 0 || month == 13 || std::isnan(month)) {
@@ -231,8 +236,8 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
         holidayText.putText("text", "");
     } else {
         icon.frame(month);
-        holidayText.put("text",
-            Obj(t, p.data().call("getHolidayName", { album::number(t, month) })).call("toUpperCase"));
+        holidayText.put(
+            "text", Obj(t, p.data().call("getHolidayName", { album::number(t, month) })).call("toUpperCase"));
         holidayText.put("x", holidayText.num("x") + icon.num("width") / 2 + 3);
         icon.put("x",
             (holidayText.num("x") + holidayText.num("width") / 2) - holidayText.num("textWidth") / 2
@@ -243,8 +248,8 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
     progress_cookpage::placed(picture, 0.6, 97, 133);
     clip.call("addChild", { picture.me });
     picture.put("cacheAsBitmapMatrix",
-        game::construct(t, "vexa.geom.Matrix", { album::number(t, 1.6), album::number(t, 0), album::number(t, 0),
-                                                    album::number(t, 1.6) }));
+        game::construct(t, "vexa.geom.Matrix",
+            { album::number(t, 1.6), album::number(t, 0), album::number(t, 0), album::number(t, 1.6) }));
     picture.putBool("cacheAsBitmap", true);
     picture.putBool("mouseEnabled", false);
     picture.putBool("mouseChildren", false);
@@ -272,7 +277,7 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
     };
     if (index == -1) {
         const char* symbol = album::truth(t, user.call("hasAnySpecials")) ? "menu_cookbook_recipe_blankpage"
-                                                                         : "menu_cookbook_recipe_nopage";
+                                                                          : "menu_cookbook_recipe_nopage";
         const Obj clip(t, game::construct(t, symbol));
         p.put("clip", clip.me);
         p.pageBackground(3);
@@ -309,7 +314,8 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
     const Obj logo(t, p.data().call("getSpecialLogo", { at }));
     p.put("logoBMP", logo.me);
     if (!logo.null()) {
-        const Obj shown(t, game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
+        const Obj shown(
+            t, game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
         const double scale = 1 / p.module().num("upscaleAmount") * 0.57;
         progress_cookpage::placed(shown, scale, 12, 35);
         clip.call("addChild", { shown.me });
@@ -368,7 +374,8 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
         panel("ticket_panel_cookie", album::elementAt(t, cookies, i), column(i), 179);
     const Atom mixables = order["mixables"];
     for (double j = 0; j < album::lengthOf(t, mixables); ++j) {
-        const Obj clip = progress_cookpage::framedClip(t, "ticket_panel_mixable", album::elementAt(t, mixables, j));
+        const Obj clip
+            = progress_cookpage::framedClip(t, "ticket_panel_mixable", album::elementAt(t, mixables, j));
         progress_cookpage::placed(clip, 1.23, 0, 16);
         progress_cookpage::push(t, subParts, clip.me);
         if (j < album::lengthOf(t, parts))
@@ -384,8 +391,9 @@ void CookbookPage_createOrderPanels(ScriptObject* self, MethodEnv*)
         if (progress_cookpage::food(t, "isLongDrop", topping))
             panel("ticket_panel_placeable", topping, 31, ordinaryDrops ? 56.5 : 31);
         else
-            panel(progress_cookpage::food(t, "isSyrup", topping) ? "ticket_panel_syrup" : "ticket_panel_topping", topping,
-                44, 125.5 - 23 * l);
+            panel(progress_cookpage::food(t, "isSyrup", topping) ? "ticket_panel_syrup"
+                                                                 : "ticket_panel_topping",
+                topping, 44, 125.5 - 23 * l);
     }
     const Atom drops = order["drops"];
     for (double m = 0; m < album::lengthOf(t, drops); ++m) {
@@ -443,7 +451,8 @@ void CookbookPage_clickSetSpecial(ScriptObject* self, EventObject*, MethodEnv*)
         user.call("setTrained", { game::textAtom(t, "setspecial") });
         screen.call("removeContextTraining");
     }
-    if (!screen.truth("inMenu") && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "bonusspecial") }))) {
+    if (!screen.truth("inMenu")
+        && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "bonusspecial") }))) {
         screen.call("showContextTraining", { game::textAtom(t, "bonusspecial") });
         user.call("setTrained", { game::textAtom(t, "bonusspecial") });
     }

@@ -74,9 +74,9 @@ const char* labelFor(std::string_view mode)
 
 void listenPresses(const Cookbook& s, bool on)
 {
-    const std::pair<const char*, const char*> presses[] = { { "scrollarea", "clickSideArea" },
-        { "recipe_btn", "clickCookbookRecipes" }, { "ingredient_btn", "clickCookbookIngredients" },
-        { "sortholder", "clickOpenSortMode" } };
+    const std::pair<const char*, const char*> presses[]
+        = { { "scrollarea", "clickSideArea" }, { "recipe_btn", "clickCookbookRecipes" },
+              { "ingredient_btn", "clickCookbookIngredients" }, { "sortholder", "clickOpenSortMode" } };
     for (const auto& [child, handler] : presses) {
         if (on)
             s.child(child).listen(s.pressType(), s.handler(handler));
@@ -126,8 +126,8 @@ void stageListen(const Cookbook& s, bool on)
 using album::Obj;
 using progress_cookbook::Cookbook;
 
-void CookbookScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void CookbookScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Cookbook s(self);
@@ -166,8 +166,9 @@ void CookbookScreen_setupScreen(ScriptObject* self, MethodEnv*)
             }
         },
         [&](const ScriptException& e) {
-            game::logError(
-                t, game::join(t, { game::textAtom(t, "Error showing initial special:"), game::errorMessage(t, e) }));
+            game::logError(t,
+                game::join(
+                    t, { game::textAtom(t, "Error showing initial special:"), game::errorMessage(t, e) }));
         });
     if (!s.truth("inMenu") && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "listspecial") }))
         && user.num("currentSpecial") == -1 && album::truth(t, user.call("hasAnySpecials")))
@@ -320,7 +321,8 @@ void CookbookScreen_clickChangeFromInfoPanel(ScriptObject* self, MethodEnv*)
         },
         [&](const ScriptException& e) {
             game::logError(t,
-                game::join(t, { game::textAtom(t, "Error showing the initial special: "), game::errorMessage(t, e) }));
+                game::join(t,
+                    { game::textAtom(t, "Error showing the initial special: "), game::errorMessage(t, e) }));
         });
 }
 
@@ -360,7 +362,8 @@ void CookbookScreen_showCookbookIngredient(ScriptObject* self, String* p_tag, Me
     progress_cookbook::newPage(Cookbook(self), -1, p_tag ? p_tag->toAtom() : kNullAtom);
 }
 
-void CookbookScreen_populateCookbookLinks(ScriptObject* self, bool p_resetScroll, bool p_scrollToCurrent, MethodEnv*)
+void CookbookScreen_populateCookbookLinks(
+    ScriptObject* self, bool p_resetScroll, bool p_scrollToCurrent, MethodEnv*)
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
@@ -416,8 +419,8 @@ void CookbookScreen_populateCookbookLinks(ScriptObject* self, bool p_resetScroll
                 holiday.putBool("visible", false);
                 value = t->core()->atomToString(index)->toAtom();
             } else {
-                const double month = album::toNumber(
-                    t, album::callStatic(t, "verodIred.data.FoodData", "getHolidayForItem", { entry["tag"] }));
+                const double month = album::toNumber(t,
+                    album::callStatic(t, "verodIred.data.FoodData", "getHolidayForItem", { entry["tag"] }));
                 if (month > 0 && month < 13) {
                     holiday.frame(month);
                 } else {
@@ -448,7 +451,8 @@ void CookbookScreen_populateCookbookLinks(ScriptObject* self, bool p_resetScroll
     }
     s.child("tally_txt")
         .put("text",
-            game::join(t, { album::number(t, owned), game::textAtom(t, "/"), album::number(t, total) })->toAtom());
+            game::join(t, { album::number(t, owned), game::textAtom(t, "/"), album::number(t, total) })
+                ->toAtom());
     s.child("percent_txt")
         .put("text",
             game::join(t,
@@ -456,7 +460,8 @@ void CookbookScreen_populateCookbookLinks(ScriptObject* self, bool p_resetScroll
                 ->toAtom());
     if (p_resetScroll)
         list.put("y", s.top());
-    if (p_scrollToCurrent && recipes && current > -1 && currentRowY > s.num("cookbookScrollAreaHeight") - 40) {
+    if (p_scrollToCurrent && recipes && current > -1
+        && currentRowY > s.num("cookbookScrollAreaHeight") - 40) {
         double y = s.top() - currentRowY + 80;
         if (y < s.end())
             y = s.end();
@@ -482,7 +487,7 @@ void CookbookScreen_removeCookbookLinks(ScriptObject* self, MethodEnv*)
     }
 }
 
-bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject*, MethodEnv*)
+bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, MethodEnv*)
 {
     const Cookbook s(self);
     Toplevel* t = s.t;
@@ -490,7 +495,12 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject*, MethodEn
         return false;
     // The row under the pointer in the list's own space, whatever the
     // release landed on: above the first row there is none.
-    const double localY = s.list().num("mouseY");
+    double localY = s.list().num("mouseY");
+    if (p_e && !atomIsNullOrUndefined(game::get(t, p_e->toAtom(), "stageY"))) {
+        const Atom point = game::construct(t, "vexa.geom.Point",
+            { game::get(t, p_e->toAtom(), "stageX"), game::get(t, p_e->toAtom(), "stageY") });
+        localY = Obj(t, s.list().call("globalToLocal", { point })).num("y");
+    }
     const Atom values = s["cookbookLinkValues"];
     if (atomIsNullOrUndefined(values) || !(localY >= 0))
         return false;
@@ -523,7 +533,8 @@ bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject*, MethodEn
                 user.call("setTrained", { game::textAtom(t, "listspecial") });
                 s.call("removeContextTraining");
             }
-            if (!s.truth("inMenu") && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "setspecial") })))
+            if (!s.truth("inMenu")
+                && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "setspecial") })))
                 s.call("showContextTraining", { game::textAtom(t, "setspecial") });
         }
     } else {
@@ -598,8 +609,9 @@ void CookbookScreen_showContextTraining(ScriptObject* self, String* p_training, 
         if (album::hasLabel(t, s["trainingClip"], training)) {
             s.at("trainingClip").call("gotoAndStop", { training });
         } else {
-            game::logError(
-                t, game::join(t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
+            game::logError(t,
+                game::join(
+                    t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
             s.at("trainingClip").detach();
             s.put("trainingClip", kNullAtom);
             s.putText("whichContextTraining", "none");
@@ -637,7 +649,8 @@ void CookbookScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, Met
     Toplevel* t = s.t;
     const Atom target = p_e ? game::get(t, p_e->toAtom(), "currentTarget") : kNullAtom;
     if (!atomIsNullOrUndefined(target)) {
-        const Atom parts = game::call(t, game::get(t, target, "name"), "split", { game::textAtom(t, "_btn") });
+        const Atom parts
+            = game::call(t, game::get(t, target, "name"), "split", { game::textAtom(t, "_btn") });
         s.put("cookbookSortMode", album::elementAt(t, parts, 0));
     }
     s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });

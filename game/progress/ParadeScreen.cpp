@@ -33,9 +33,9 @@ namespace progress_parade {
 
 using album::Obj;
 
-constexpr std::string_view kOrder[] = { "verovev", "dollopia", "closer", "crumbola", "gold", "pattovan", "silver",
-    "brindlecot", "bronze", "glacimo", "palooza", "flapstead", "vediru", "drumlet", "snapford", "frostwick",
-    "wexmarsh", "ringhallow", "meltmoor", "ovenby", "corrowin", "zumpabartolo" };
+constexpr std::string_view kOrder[] = { "verovev", "dollopia", "closer", "crumbola", "gold", "pattovan",
+    "silver", "brindlecot", "bronze", "glacimo", "palooza", "flapstead", "vediru", "drumlet", "snapford",
+    "frostwick", "wexmarsh", "ringhallow", "meltmoor", "ovenby", "corrowin", "zumpabartolo" };
 
 struct Group {
     std::string_view key;
@@ -64,8 +64,9 @@ const Group kGroups[] = {
 };
 
 // The floats the between-days panel counts (not its own, not the title's).
-constexpr std::string_view kCountedFloats[] = { "crumbola", "pattovan", "brindlecot", "glacimo", "flapstead", "drumlet",
-    "snapford", "frostwick", "vediru", "wexmarsh", "ringhallow", "meltmoor", "ovenby", "corrowin" };
+constexpr std::string_view kCountedFloats[]
+    = { "crumbola", "pattovan", "brindlecot", "glacimo", "flapstead", "drumlet", "snapford", "frostwick",
+          "vediru", "wexmarsh", "ringhallow", "meltmoor", "ovenby", "corrowin" };
 
 constexpr std::string_view kAwards[] = { "gold", "silver", "bronze" };
 
@@ -133,7 +134,9 @@ void pose(const Obj& clip, std::string_view label)
     Toplevel* t = clip.t;
     const Atom name = game::textAtom(t, label);
     clip.call("gotoAndPlay",
-        { album::hasLabel(t, clip.me, name) ? name : game::textAtom(t, label.starts_with("walk") ? "walk" : "stand") });
+        { album::hasLabel(t, clip.me, name)
+                ? name
+                : game::textAtom(t, label.starts_with("walk") ? "walk" : "stand") });
 }
 
 void push(const Parade& s, const Obj& part, std::string_view type)
@@ -171,14 +174,15 @@ Obj flatten(const Parade& s, const Obj& art, double scale, double width)
 {
     Toplevel* t = s.t;
     const Atom matrix = game::construct(t, "vexa.geom.Matrix",
-        { album::number(t, scale * 1.6), album::number(t, 0), album::number(t, 0), album::number(t, scale * 1.6),
-            album::number(t, s.left() * -1.6), album::number(t, 0) });
+        { album::number(t, scale * 1.6), album::number(t, 0), album::number(t, 0),
+            album::number(t, scale * 1.6), album::number(t, s.left() * -1.6), album::number(t, 0) });
     const Obj pixels(t,
         game::construct(t, "vexa.display.BitmapData",
             { album::number(t, width), album::number(t, 512), kTrueAtom, album::number(t, 0) }));
     pixels.call("drawWithQuality",
         { art.me, matrix, kNullAtom, kNullAtom, kNullAtom, kTrueAtom, game::textAtom(t, "high") });
-    const Obj shown(t, game::construct(t, "vexa.display.Bitmap", { pixels.me, game::textAtom(t, "auto"), kTrueAtom }));
+    const Obj shown(
+        t, game::construct(t, "vexa.display.Bitmap", { pixels.me, game::textAtom(t, "auto"), kTrueAtom }));
     shown.put("scaleX", 0.625);
     shown.put("scaleY", 0.625);
     shown.put("x", s.left());
@@ -335,8 +339,8 @@ void dropKey(const Parade& s, std::string_view key)
 using album::Obj;
 using progress_parade::Parade;
 
-void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params,
-    FunctionObject* p_outroCompleteFunction, MethodEnv* env)
+void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, FunctionObject* p_outroCompleteFunction, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const Parade s(self);
@@ -344,7 +348,8 @@ void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Movi
     s.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
     s.put("container", p_container ? p_container->toAtom() : kNullAtom);
     s.put("outroCompleteFunction", p_outroCompleteFunction ? p_outroCompleteFunction->toAtom() : kNullAtom);
-    s.put("paradeOrder", game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
+    s.put(
+        "paradeOrder", game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
     s.put("movingParts", progress_parade::newArray(t));
     s.put("movingPartsType", progress_parade::newArray(t));
     if (badgeparts::present(t, p_params, "fromButton"))
@@ -360,7 +365,8 @@ void ParadeScreen_setupCustomerGroups(ScriptObject* self, MethodEnv*)
     for (const progress_parade::Group& group : progress_parade::kGroups) {
         std::vector<std::string_view> names(group.names);
         s.put(progress_parade::listField(group.key),
-            s.call("getMultipleCustomerIndex", { game::texts(t, std::span<const std::string_view>(names))->toAtom() }));
+            s.call("getMultipleCustomerIndex",
+                { game::texts(t, std::span<const std::string_view>(names))->toAtom() }));
     }
     // Named groups first, so that nobody named walks in an award set.
     s.put("bronzeCustomerIDs", s.call("getCustomerIndexWithAward", { album::number(t, 1) }));
@@ -372,8 +378,9 @@ void ParadeScreen_setupCustomerGroups(ScriptObject* self, MethodEnv*)
     for (const progress_parade::Group& group : progress_parade::kGroups) {
         const Atom list = s[progress_parade::listField(group.key)];
         const Atom unlocked = group.key == "zumpabartolo" ? kTrueAtom : kFalseAtom;
-        progress_parade::filterInPlace(
-            t, list, [&](Atom who) { return album::truth(t, s.call("hasServedCustomer", { who, unlocked })); });
+        progress_parade::filterInPlace(t, list, [&](Atom who) {
+            return album::truth(t, s.call("hasServedCustomer", { who, unlocked }));
+        });
         if (album::lengthOf(t, list) == 0)
             progress_parade::dropKey(s, group.key);
     }
@@ -434,23 +441,27 @@ bool ParadeScreen_alreadyInGroup(ScriptObject* self, double p_customerIndex, Met
     return false;
 }
 
-bool ParadeScreen_hasServedCustomer(ScriptObject* self, double p_customerIndex, bool p_includeUnlocked, MethodEnv*)
+bool ParadeScreen_hasServedCustomer(
+    ScriptObject* self, double p_customerIndex, bool p_includeUnlocked, MethodEnv*)
 {
     const Parade s(self);
     Toplevel* t = s.t;
     const Obj user = s.user();
     if (p_includeUnlocked && !std::isnan(p_customerIndex) && p_customerIndex >= 0) {
         const Atom unlocked = user["customersUnlocked"];
-        if (!atomIsNullOrUndefined(unlocked) && album::toNumber(t, album::elementAt(t, unlocked, p_customerIndex)) == 1)
+        if (!atomIsNullOrUndefined(unlocked)
+            && album::toNumber(t, album::elementAt(t, unlocked, p_customerIndex)) == 1)
             return true;
     }
-    return album::toNumber(t, user.call("getCustomerTotalOrders", { album::number(t, p_customerIndex) })) != 0;
+    return album::toNumber(t, user.call("getCustomerTotalOrders", { album::number(t, p_customerIndex) }))
+        != 0;
 }
 
 double ParadeScreen_getCustomerIndex(ScriptObject* self, String* p_name, MethodEnv*)
 {
     const Parade s(self);
-    return album::toNumber(s.t, s.customers().call("getCustomerIndex", { p_name ? p_name->toAtom() : kNullAtom }));
+    return album::toNumber(
+        s.t, s.customers().call("getCustomerIndex", { p_name ? p_name->toAtom() : kNullAtom }));
 }
 
 // Indices as Numbers, so that a customer is found in them by number.
@@ -462,7 +473,8 @@ ArrayObject* ParadeScreen_getMultipleCustomerIndex(ScriptObject* self, ArrayObje
     if (!p_names)
         return out;
     for (uint32_t i = 0; i < p_names->getLength(); ++i)
-        out->push(album::number(t, album::toNumber(t, s.call("getCustomerIndex", { p_names->getUintProperty(i) }))));
+        out->push(album::number(
+            t, album::toNumber(t, s.call("getCustomerIndex", { p_names->getUintProperty(i) }))));
     return out;
 }
 
@@ -473,12 +485,13 @@ String* ParadeScreen_getCustomerClipName(ScriptObject* self, double p_customerIn
     return atomIsNullOrUndefined(name) ? nullptr : s.t->core()->atomToString(name);
 }
 
-void ParadeScreen_buildCustomer(ScriptObject* self, double p_customerIndex, MovieClipObject* p_clip, MethodEnv*)
+void ParadeScreen_buildCustomer(
+    ScriptObject* self, double p_customerIndex, MovieClipObject* p_clip, MethodEnv*)
 {
     const Parade s(self);
     s.customers().call("buildCustomer",
-        { s.call("getCustomerClipName", { album::number(s.t, p_customerIndex) }), p_clip ? p_clip->toAtom() : kNullAtom,
-            kFalseAtom, kFalseAtom, kNullAtom });
+        { s.call("getCustomerClipName", { album::number(s.t, p_customerIndex) }),
+            p_clip ? p_clip->toAtom() : kNullAtom, kFalseAtom, kFalseAtom, kNullAtom });
 }
 
 void ParadeScreen_releaseNextGroup(ScriptObject* self, MethodEnv*)
@@ -610,8 +623,8 @@ void ParadeScreen_clearCustomer(ScriptObject*, MovieClipObject* p_clip, MethodEn
     const Obj clip(p_clip);
     clip.call("stop");
     const std::initializer_list<std::string_view> groups[] = { { "head", "eyes", "mouth" },
-        { "body", "neck", "front_shoe", "back_shoe", "fronthand", "backhand", "front_upperarm", "back_upperarm",
-            "front_forearm", "back_forearm" },
+        { "body", "neck", "front_shoe", "back_shoe", "fronthand", "backhand", "front_upperarm",
+            "back_upperarm", "front_forearm", "back_forearm" },
         { "hair" }, { "back_hair" } };
     for (const auto& group : groups)
         game::guarded([&] {
@@ -665,9 +678,9 @@ void ParadeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Obj pixels = backdrop.at("bitmapData");
     game::logDebug(t,
         game::join(t,
-            { game::textAtom(t, "Draw Parade BG: "), pixels["width"], game::textAtom(t, " x "), pixels["height"],
-                game::textAtom(t, ", on screen as "), backdrop["width"], game::textAtom(t, " x "),
-                backdrop["height"] }));
+            { game::textAtom(t, "Draw Parade BG: "), pixels["width"], game::textAtom(t, " x "),
+                pixels["height"], game::textAtom(t, ", on screen as "), backdrop["width"],
+                game::textAtom(t, " x "), backdrop["height"] }));
     clip.call("addChildAt", { backdrop.me, album::number(t, 0) });
     clip.at("bg").putBool("visible", false);
     clip.call("removeChild", { clip["bg"] });
@@ -717,7 +730,8 @@ void ParadeScreen_addToContainer(ScriptObject* self, double p_direction, MethodE
         [&] {
             const Obj container = s.at("container");
             const Obj clip = s.clip();
-            if (!container.null() && !clip.null() && !album::truth(t, container.call("contains", { clip.me })))
+            if (!container.null() && !clip.null()
+                && !album::truth(t, container.call("contains", { clip.me })))
                 container.call("addChild", { clip.me });
             const double width = s.module().num("maxScreenWidth");
             if (p_direction == 1)
@@ -729,7 +743,8 @@ void ParadeScreen_addToContainer(ScriptObject* self, double p_direction, MethodE
                 const Obj graphics = cover.at("graphics");
                 graphics.call("beginFill", { album::number(t, 0), album::number(t, 1) });
                 graphics.call("drawRect",
-                    { album::number(t, 0), album::number(t, 0), album::number(t, 200), album::number(t, 320) });
+                    { album::number(t, 0), album::number(t, 0), album::number(t, 200),
+                        album::number(t, 320) });
                 graphics.call("endFill");
                 if (p_direction == 1)
                     cover.put("x", s.left() - 200);
@@ -741,7 +756,9 @@ void ParadeScreen_addToContainer(ScriptObject* self, double p_direction, MethodE
         },
         [&](const ScriptException& e) {
             game::logDebug(t,
-                game::join(t, { game::textAtom(t, "Error adding subscreen to container: "), game::errorMessage(t, e) }));
+                game::join(t,
+                    { game::textAtom(t, "Error adding subscreen to container: "),
+                        game::errorMessage(t, e) }));
         });
 }
 

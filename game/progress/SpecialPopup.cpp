@@ -33,8 +33,8 @@ struct TrayPopup : Obj {
 using album::Obj;
 using progress_special::TrayPopup;
 
-void SpecialPopup_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, bool p_inGame, MethodEnv* env)
+void SpecialPopup_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    bool p_inGame, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const TrayPopup p(self);
@@ -52,7 +52,8 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
     // The backdrop covers the widest screen laid out: 107 beyond each side.
     const Obj graphics = clip.at("graphics");
     graphics.call("beginFill", { album::number(t, 0), album::number(t, 0.5) });
-    graphics.call("drawRect", { album::number(t, -107), album::number(t, 0), album::number(t, 694), album::number(t, 320) });
+    graphics.call("drawRect",
+        { album::number(t, -107), album::number(t, 0), album::number(t, 694), album::number(t, 320) });
     graphics.call("endFill");
     const Obj tray(t, game::construct(t, "specials_popup"));
     p.put("insideClip", tray.me);
@@ -63,8 +64,8 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
         game::call(t, p_container->toAtom(), "addChild", { clip.me });
     p.put("page",
         game::construct(t, "verodIred.models.CookbookPage",
-            { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"], kNullAtom,
-                kTrueAtom }));
+            { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"],
+                kNullAtom, kTrueAtom }));
     clip.listen(p.pressType(), game::method(t, p.me, "clickClose"));
     clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
     album::playSound(t, p.module().me, "trayslide.wav");

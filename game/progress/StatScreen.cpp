@@ -67,8 +67,9 @@ void showInert(const Obj& clip)
 
 void listenAll(const StatsPage& s, bool on)
 {
-    const std::pair<Obj, const char*> presses[] = { { s.child("tips_panel").at("special_btn"), "clickChangeSpecial" },
-        { s.child("clothes_btn"), "clickClothes" }, { s.child("nameholder"), "clickChangeName" } };
+    const std::pair<Obj, const char*> presses[]
+        = { { s.child("tips_panel").at("special_btn"), "clickChangeSpecial" },
+              { s.child("clothes_btn"), "clickClothes" }, { s.child("nameholder"), "clickChangeName" } };
     const Obj api = s.module().at("apiHelper");
     for (const auto& [target, handler] : presses) {
         if (on)
@@ -95,10 +96,12 @@ void pointsToNextRank(const StatsPage& s)
     const Obj field = panel.at("morepoints_txt");
     const Obj bar = panel.at("bar");
     const double left = album::toNumber(t, user.call("getPointsUntilNextRank", { kTrueAtom }));
-    const Atom label = game::join(t, { game::textAtom(t, "POINTS TO RANK "), album::number(t, user.num("myRank") + 1) })
-                           ->toAtom();
+    const Atom label
+        = game::join(t, { game::textAtom(t, "POINTS TO RANK "), album::number(t, user.num("myRank") + 1) })
+              ->toAtom();
     const Atom text
-        = game::join(t, { commas(t, album::number(t, left > 0 ? left : 0)), game::textAtom(t, " "), label })->toAtom();
+        = game::join(t, { commas(t, album::number(t, left > 0 ? left : 0)), game::textAtom(t, " "), label })
+              ->toAtom();
     field.put("text", text);
     const double length = t->core()->atomToString(text)->length();
     const Obj small(t, game::construct(t, "vexa.text.TextFormat"));
@@ -106,7 +109,8 @@ void pointsToNextRank(const StatsPage& s)
     small.putBool("bold", true);
     small.putBool("kerning", true);
     field.call("setTextFormat",
-        { small.me, album::number(t, length - t->core()->atomToString(label)->length()), album::number(t, length) });
+        { small.me, album::number(t, length - t->core()->atomToString(label)->length()),
+            album::number(t, length) });
     const Obj whole(t, game::construct(t, "vexa.text.TextFormat"));
     whole.putBool("bold", true);
     whole.putBool("kerning", true);
@@ -138,8 +142,8 @@ void dropSpecialBitmap(const StatsPage& s)
 using album::Obj;
 using progress_stats::StatsPage;
 
-void StatScreen_construct(
-    ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container, Atom p_params, MethodEnv* env)
+void StatScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     const StatsPage s(self);
@@ -190,17 +194,21 @@ void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)
     points.at("bar").put("scaleX", user.call("getCurrentPointPercentage", { kTrueAtom }));
     const Atom score = user.call("getTodayTotalScore");
     points.at("pointstoday_txt")
-        .put("text", album::toNumber(t, score) == 0 ? game::textAtom(t, "--") : progress_stats::commas(t, score));
-    points.at("pointstotal_txt").put("text", progress_stats::commas(t, user.call("getTotalPoints", { kTrueAtom })));
+        .put("text",
+            album::toNumber(t, score) == 0 ? game::textAtom(t, "--") : progress_stats::commas(t, score));
+    points.at("pointstotal_txt")
+        .put("text", progress_stats::commas(t, user.call("getTotalPoints", { kTrueAtom })));
     const Obj tips = s.child("tips_panel");
     const bool noTips = album::toNumber(t, user.call("getTipsToday", { kFalseAtom })) == 0;
     album::fitText(t, tips.at("tipstoday_txt").me,
-        noTips ? game::textAtom(t, "--") : t->core()->atomToString(user.call("getTipsToday", { kTrueAtom }))->toAtom());
+        noTips ? game::textAtom(t, "--")
+               : t->core()->atomToString(user.call("getTipsToday", { kTrueAtom }))->toAtom());
     album::fitText(t, tips.at("tipstotal_txt").me,
         t->core()->atomToString(user.call("getTipsTotal", { kTrueAtom, kTrueAtom }))->toAtom());
     const Obj payday = s.child("payday");
     payday.at("payday_txt").put("text", user.call("getPaydayMessage", { kFalseAtom }));
-    payday.at("wage_txt").put("text", t->core()->atomToString(user.call("getWeeklyWage", { kTrueAtom }))->toAtom());
+    payday.at("wage_txt")
+        .put("text", t->core()->atomToString(user.call("getWeeklyWage", { kTrueAtom }))->toAtom());
     progress_stats::pointsToNextRank(s);
     album::fitText(t, s.child("nameholder").at("name_txt").me, user["myName"]);
     const Obj star = s.child("clothes_btn").at("newstar");
@@ -231,9 +239,8 @@ void StatScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     const StatsPage s(self);
     Toplevel* t = s.t;
-    const auto place = [&](const Obj& clip, double a, double b, double c) {
-        clip.put("x", album::coordX(t, a, b, c));
-    };
+    const auto place
+        = [&](const Obj& clip, double a, double b, double c) { clip.put("x", album::coordX(t, a, b, c)); };
     place(s.child("curve"), -27, -72, -107);
     place(s.child("clothes_btn"), 4, -24, -34);
     place(s.child("nameholder"), 6, -22, -32);
@@ -265,8 +272,8 @@ void StatScreen_updateSpecialLogo(ScriptObject* self, MethodEnv*)
         tips.at("nospecial").putBool("visible", false);
         const Obj logo(t, s.module().at("gameData").call("getSpecialLogo", { user["currentSpecial"] }));
         if (!logo.null()) {
-            const Obj shown(
-                t, game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
+            const Obj shown(t,
+                game::construct(t, "vexa.display.Bitmap", { logo.me, game::textAtom(t, "auto"), kTrueAtom }));
             const double scale = 0.58 / s.module().num("upscaleAmount");
             shown.put("scaleX", scale);
             shown.put("scaleY", scale);
@@ -372,8 +379,8 @@ void StatScreen_closeTextInput(ScriptObject* self, String* p_text, MethodEnv*)
         const std::string before = progress_stats::textOf(t, user["myName"]);
         user.put("myName", p_text->toAtom());
         const Obj field = s.child("nameholder").at("name_txt");
-        album::callStatic(
-            t, progress_stats::kStrings, "resetTextSize", { field.me, album::number(t, 14), album::number(t, 0) });
+        album::callStatic(t, progress_stats::kStrings, "resetTextSize",
+            { field.me, album::number(t, 14), album::number(t, 0) });
         field.put("text", p_text->toAtom());
         album::fitText(t, field.me, p_text->toAtom());
         if (text != before)

@@ -53,7 +53,8 @@ protected:
     }
     void mousePress(Atom target)
     {
-        call(target, "dispatchEvent", { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        call(target, "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
     }
     // The pointer where the clip's mouse is at (x, y), found from two probes.
     void pointerTo(Atom clip, double x, double y)
@@ -79,7 +80,8 @@ protected:
         pointerTo(list, 20, listY);
         const bool wasPress = numberOf(screen, "sideEaseSpeed") == 0;
         call(screen, "releaseSideArea", { kNullAtom });
-        return wasPress && numberOf(screen, "sideEaseSpeed") == 0 && get(screen, "isDraggingSide") == kFalseAtom;
+        return wasPress && numberOf(screen, "sideEaseSpeed") == 0
+            && get(screen, "isDraggingSide") == kFalseAtom;
     }
     Atom m_container = kNullAtom;
 };
@@ -288,8 +290,8 @@ TEST_F(CookbookTest, PagesAndTheRecipeTicketsPanels)
         start();
         const Atom holder = game::construct(m_t, "vexa.display.MovieClip");
         const auto page = [&](double index, Atom tag = kNullAtom) {
-            return game::construct(
-                m_t, "verodIred.models.CookbookPage", { module(), kNullAtom, holder, num(index), tag, kFalseAtom });
+            return game::construct(m_t, "verodIred.models.CookbookPage",
+                { module(), kNullAtom, holder, num(index), tag, kFalseAtom });
         };
         // No special owned: the no-page; one owned: the blank page.
         Atom p = page(-1);
@@ -315,7 +317,8 @@ TEST_F(CookbookTest, PagesAndTheRecipeTicketsPanels)
                                   std::initializer_list<const char*> toppings) {
             const Atom order = game::construct(m_t, "verodIred.data.CustomerOrder");
             for (const auto& s : sections)
-                call(order, "addSection", { text(s[0]), text(s[1]), text(s[2]), text(s.size() > 3 ? s[3] : "") });
+                call(order, "addSection",
+                    { text(s[0]), text(s[1]), text(s[2]), text(s.size() > 3 ? s[3] : "") });
             for (const char* t : toppings)
                 call(order, "addTopping", { text(t) });
             put(p, "orderData", order);
@@ -339,7 +342,8 @@ TEST_F(CookbookTest, PagesAndTheRecipeTicketsPanels)
         EXPECT_EQ(at[0].first, 3);
         EXPECT_EQ(at[1].first, 31);
         EXPECT_EQ(at[2].first, 59);
-        const std::vector<const char*> dropless = { "cookie_regular", "mix_chocolatechips", "icecream_vanilla" };
+        const std::vector<const char*> dropless
+            = { "cookie_regular", "mix_chocolatechips", "icecream_vanilla" };
         at = panelsOf({ dropless }, { "syrup_chocolate", "syrup_strawberry", "syrup_butterscotch" });
         EXPECT_EQ(at.size(), 5u); // an empty drop leaves its column free
         EXPECT_EQ(at[2], std::make_pair(44.0, 125.5));
@@ -364,8 +368,8 @@ TEST_F(CookbookTest, TheTicketIsDrawnAtTheUpscaleAndShownAtItsInverse)
         std::vector<double> widths;
         for (double u : { 1.0, 2.0 }) {
             put(module(), "upscaleAmount", num(u));
-            const Atom p = game::construct(
-                m_t, "verodIred.models.CookbookPage", { module(), kNullAtom, holder, num(0), kNullAtom, kTrueAtom });
+            const Atom p = game::construct(m_t, "verodIred.models.CookbookPage",
+                { module(), kNullAtom, holder, num(0), kNullAtom, kTrueAtom });
             const Atom shown = get(p, "ticketBitmap");
             EXPECT_EQ(numberOf(shown, "scaleX"), 1 / u);
             widths.push_back(numberOf(get(p, "ticketBMP"), "width"));

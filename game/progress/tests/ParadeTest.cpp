@@ -20,7 +20,10 @@ protected:
         newSlot();
         standSound();
     }
-    double indexOf(const char* name) { return m_t->core()->atomToNumber(call(customers(), "getCustomerIndex", { text(name) })); }
+    double indexOf(const char* name)
+    {
+        return m_t->core()->atomToNumber(call(customers(), "getCustomerIndex", { text(name) }));
+    }
     void serve(double who, double seal)
     {
         put(get(user(), "customerVisits"), std::to_string(int(who)).c_str(), num(1));
@@ -54,7 +57,8 @@ protected:
             params = game::construct(m_t, "Object");
             put(params, "fromButton", kTrueAtom);
         }
-        return game::construct(m_t, "verodIred.screens.ParadeScreen", { module(), m_container, params, done });
+        return game::construct(
+            m_t, "verodIred.screens.ParadeScreen", { module(), m_container, params, done });
     }
     Atom cell(Atom list, int i) { return get(list, std::to_string(i).c_str()); }
     Atom m_container = kNullAtom;

@@ -31,7 +31,8 @@ protected:
     }
     void press(Atom target)
     {
-        call(target, "dispatchEvent", { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        call(target, "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
     }
 };
 
