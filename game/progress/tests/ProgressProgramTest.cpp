@@ -34,9 +34,9 @@ constexpr int screenY(int y)
     return 2 * y;
 }
 
-constexpr int kFrames = 264;
-constexpr int kCookbookOpen = 200;
-constexpr int kSetSpecial = 245;
+constexpr int kFrames = 206;
+constexpr int kCookbookOpen = 150;
+constexpr int kSetSpecial = 188;
 // The set-special button's stand-in fills: offered, then today's.
 constexpr uint32_t kOffered = 0xF0A040;
 constexpr uint32_t kToday = 0x60C060;
@@ -89,9 +89,9 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
         << "100 tap 568 440\n" // Play
         << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
         << kCookbookOpen << " tap " << screenX(192) << " " << screenY(18) << "\n" // cookbook
-        << "230 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
+        << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
         << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
-        << "260 tap " << screenX(128) << " " << screenY(18) << "\n"; // the next tab
+        << "200 tap " << screenX(128) << " " << screenY(18) << "\n"; // the next tab
     std::vector<fs::path> saved;
     for (const auto& entry : fs::directory_iterator(m_root))
         if (entry.path().filename() != "program")
