@@ -9,6 +9,7 @@
 #include "runtime/vm/core/TvmCore.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tvmplus::album {
@@ -92,6 +93,52 @@ inline void playSound(Toplevel* t, Atom module, std::string_view name)
 inline Atom newClip(Toplevel* t)
 {
     return game::construct(t, "vexa.display.MovieClip");
+}
+
+} // namespace tvmplus::album
+
+namespace tvmplus::album {
+
+// list.length and list[i], for Arrays and Vectors alike.
+inline double lengthOf(Toplevel* t, Atom list)
+{
+    return toNumber(t, game::get(t, list, "length"));
+}
+
+inline Atom elementAt(Toplevel* t, Atom list, double i)
+{
+    return game::get(t, list, std::to_string(static_cast<long long>(i)));
+}
+
+// A static member of a class: Cls.name(args...).
+inline Atom callStatic(
+    Toplevel* t, std::string_view cls, std::string_view name, std::initializer_list<Atom> args = {})
+{
+    return game::call(t, game::definition(t, cls), name, args);
+}
+
+// StringUtility.resizeTextToFit(field, text, 5, "center").
+inline void fitText(Toplevel* t, Atom field, Atom text)
+{
+    callStatic(t, "quillane.api.utils.StringUtility", "resizeTextToFit",
+        { field, text, number(t, 5), game::textAtom(t, "center") });
+}
+
+} // namespace tvmplus::album
+
+namespace tvmplus::album {
+
+// The clip's timeline has a frame of that label: a timeline sent to a label
+// it lacks goes to its first frame without a word, so callers look first.
+inline bool hasLabel(Toplevel* t, Atom clip, Atom name)
+{
+    const Atom labels = game::get(t, clip, "currentLabels");
+    if (atomIsNullOrUndefined(labels) || atomIsNullOrUndefined(name))
+        return false;
+    for (double i = 0, n = lengthOf(t, labels); i < n; ++i)
+        if (t->core()->equals(game::get(t, elementAt(t, labels, i), "name"), name) == kTrueAtom)
+            return true;
+    return false;
 }
 
 } // namespace tvmplus::album

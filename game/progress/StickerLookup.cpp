@@ -4,6 +4,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
+#include "game/save/SaveCells.h"
 #include "gen/game/ChallengeManager.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"

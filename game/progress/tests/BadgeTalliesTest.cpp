@@ -1,6 +1,7 @@
 // game/progress/tests/BadgeTalliesTest.cpp: the badge record made from its
 // kind and parameters, the catalogue the badge manager builds, and the hooks
 // that tally, earn and announce badges on a new slot.
+#include "game/progress/BadgeParts.h"
 #include "game/save/tests/SaveRecordHelpers.h"
 
 #include <cmath>
@@ -146,6 +147,10 @@ TEST_F(BadgeTalliesTest, CatalogueHoldsEveryBadgeAndSticker)
         EXPECT_EQ(field(t, last, "x"), -226);
         EXPECT_EQ(field(t, last, "y"), -12);
         EXPECT_EQ(askNumber(t, m, "getTotalStickerPages"), 9);
+        // The drop-down's three-digit numbers, past the catalogue too.
+        for (const auto& [index, shown] :
+            { std::pair { 0.0, "001" }, { 4.0, "005" }, { 89.0, "090" }, { 99.0, "100" } })
+            EXPECT_EQ(badgeparts::badgeNumber(index), shown) << index;
         for (int page = 0; page < 9; ++page)
             EXPECT_EQ(listOf(ask(t, m, "getStickersForPage", { num(t, page) }))->getLength(), 10u) << page;
         EXPECT_EQ(listOf(ask(t, m, "getStickersForPage", { num(t, 9) }))->getLength(), 0u);

@@ -3,6 +3,8 @@
 // orders, the link between a chosen badge and its sticker, and the badge
 // list's slots, looks, fling and taps.
 #include "game/core/tests/DayEndFixture.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 
 #include <cmath>
 #include <string>

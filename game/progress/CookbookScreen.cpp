@@ -1,0 +1,680 @@
+// game/progress/CookbookScreen.cpp: the cookbook, a section of the
+// between-days panel and the pause menu. On the left a list of every
+// special or ingredient, owned ones sorted first, dragged and flung with
+// friction, with a sort box and a tally; on the right the chosen entry's
+// page; three hints lead a new player to choose and set a special.
+#include "gen/game/CookbookScreen.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptGuards.h"
+#include "game/progress/AlbumParts.h"
+#include "game/progress/BadgeParts.h"
+#include "game/screens/SectionHosting.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tvmplus {
+
+namespace progress_cookbook {
+
+using album::Obj;
+
+constexpr const char* kSortModes[] = { "abc", "new", "holiday", "type" };
+
+struct Cookbook : Obj {
+    explicit Cookbook(ScriptObject* self)
+        : Obj(self)
+    {
+    }
+    Obj module() const { return at("gameObj"); }
+    Obj user() const { return module().at("userData"); }
+    Obj clip() const { return at("clip"); }
+    Obj child(std::string_view name) const { return clip().at(name); }
+    Obj list() const { return child("scrollarea"); }
+    Atom handler(std::string_view name) const { return game::method(t, me, name); }
+    bool touch() const { return module().truth("isMultiTouch"); }
+    std::string_view pressType() const
+    {
+        return touch() ? std::string_view("touchBegin") : std::string_view("mouseDown");
+    }
+    void sound(std::string_view name) const { album::playSound(t, module().me, name); }
+    void log(std::initializer_list<Atom> parts) const { game::logDebug(t, game::join(t, parts)); }
+    bool is(std::string_view field, std::string_view value) const
+    {
+        return badgeparts::textIs(t, me, field, value);
+    }
+    // The list's highest y (its first row at the top) and lowest (its last
+    // row at the bottom), from its present height.
+    double top() const { return num("cookbookScrollAreaStart"); }
+    double end() const
+    {
+        return num("cookbookScrollAreaStart") + num("cookbookScrollAreaHeight") - list().num("height");
+    }
+};
+
+const char* labelFor(std::string_view mode)
+{
+    if (mode == "abc")
+        return "NAME";
+    if (mode == "new")
+        return "NEWEST";
+    if (mode == "holiday")
+        return "HOLIDAY";
+    if (mode == "type")
+        return "TYPE";
+    return nullptr;
+}
+
+void listenPresses(const Cookbook& s, bool on)
+{
+    const std::pair<const char*, const char*> presses[]
+        = { { "scrollarea", "clickSideArea" }, { "recipe_btn", "clickCookbookRecipes" },
+              { "ingredient_btn", "clickCookbookIngredients" }, { "sortholder", "clickOpenSortMode" } };
+    for (const auto& [child, handler] : presses) {
+        if (on)
+            s.child(child).listen(s.pressType(), s.handler(handler));
+        else
+            s.child(child).unlisten(s.pressType(), s.handler(handler));
+    }
+}
+
+void listenSortButtons(const Cookbook& s, bool on)
+{
+    const Obj box = s.child("sortbox");
+    for (const char* mode : kSortModes) {
+        const Obj button = box.at(std::string(mode) + "_btn");
+        if (on)
+            button.listen("mouseDown", s.handler("chooseSorting"));
+        else
+            button.unlisten("mouseDown", s.handler("chooseSorting"));
+    }
+}
+
+void newPage(const Cookbook& s, double index, Atom tag)
+{
+    const Obj old = s.at("cookbookPage");
+    if (!old.null()) {
+        old.call("destroy");
+        s.put("cookbookPage", kNullAtom);
+    }
+    s.put("cookbookPage",
+        game::construct(s.t, "verodIred.models.CookbookPage",
+            { s.module().me, s.me, s.child("pageholder").me, album::number(s.t, index), tag, kFalseAtom }));
+}
+
+void stageListen(const Cookbook& s, bool on)
+{
+    const Obj stage = s.module().at("stage");
+    if (stage.null())
+        return;
+    const char* type = s.touch() ? "touchEnd" : "mouseUp";
+    if (on)
+        stage.listen(type, s.handler("releaseSideArea"));
+    else
+        stage.unlisten(type, s.handler("releaseSideArea"));
+}
+
+} // namespace progress_cookbook
+
+using album::Obj;
+using progress_cookbook::Cookbook;
+
+void CookbookScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    Atom p_params, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    const Cookbook s(self);
+    s.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    s.put("container", p_container ? p_container->toAtom() : kNullAtom);
+    s.put("params", p_params);
+    if (badgeparts::present(s.t, p_params, "inMenu"))
+        s.putBool("inMenu", album::truth(s.t, game::get(s.t, p_params, "inMenu")));
+    s.call("setupScreen");
+}
+
+void CookbookScreen_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    s.put("clip", game::construct(t, "cookbookScreenMC"));
+    s.put("cookbookLinks", badgeparts::vectorOf(t, "vexa.display.MovieClip"));
+    s.put("cookbookLinkValues", badgeparts::vectorOf(t, "String"));
+    s.call("populateCookbookLinks", { kTrueAtom, kTrueAtom });
+    progress_cookbook::listenPresses(s, true);
+    s.call("updateLayout", { kNullAtom });
+    s.module().at("apiHelper").listen("screenResized", s.handler("updateLayout"));
+    s.child("recipe_btn").frame(2);
+    s.child("ingredient_btn").frame(1);
+    progress_cookbook::listenSortButtons(s, true);
+    s.child("sortbox").putBool("visible", false);
+    s.call("updateSortLabel");
+    const Obj user = s.user();
+    game::guarded(
+        [&] {
+            if (user.num("currentSpecial") > -1) {
+                s.call("showCookbookSpecial", { user["currentSpecial"] });
+                s.put("lastClickedValue", user["currentSpecial"]);
+            } else {
+                s.call("showCookbookSpecial", { album::number(t, -1) });
+            }
+        },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(
+                    t, { game::textAtom(t, "Error showing initial special:"), game::errorMessage(t, e) }));
+        });
+    if (!s.truth("inMenu") && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "listspecial") }))
+        && user.num("currentSpecial") == -1 && album::truth(t, user.call("hasAnySpecials")))
+        s.call("showContextTraining", { game::textAtom(t, "listspecial") });
+}
+
+void CookbookScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    const auto place = [&](const char* name, double a, double b, double c) {
+        s.child(name).put("x", album::coordX(t, a, b, c));
+    };
+    place("cover_left", 139, 108, 84);
+    place("cover_right", 350, 380, 405);
+    place("ingredient_btn", 30, -1, -25);
+    place("recipe_btn", 30, -1, -25);
+    place("sortholder", 32, 5, -15);
+    place("scrollarea", 32, 2, -15);
+    s.put("sortBoxX", album::coordX(t, 33, 2, -14));
+    s.put("sortBoxWidth", album::coordX(t, 203, 233, 250));
+    if (s.child("sortbox").truth("visible"))
+        s.child("sortbox").putBool("visible", false);
+    if (!s.at("cookbookPage").null())
+        s.at("cookbookPage").call("updateLayout");
+}
+
+void CookbookScreen_destroy(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    game::dropCoverPiece(self);
+    if (s.truth("anyChanges") && !s.truth("inMenu")) {
+        game::logInfo(t, game::text(t, "SAVE SPECIAL DATA"));
+        s.user().call("saveSpecialData");
+    }
+    if (s.clip().null())
+        return;
+    s.module().at("apiHelper").unlisten("screenResized", s.handler("updateLayout"));
+    s.call("removeContextTraining");
+    progress_cookbook::listenSortButtons(s, false);
+    if (s.truth("isDraggingSide"))
+        progress_cookbook::stageListen(s, false);
+    s.call("removeCookbookLinks");
+    s.put("cookbookLinks", kNullAtom);
+    s.put("cookbookLinkValues", kNullAtom);
+    progress_cookbook::listenPresses(s, false);
+    if (!s.at("cookbookPage").null()) {
+        s.at("cookbookPage").call("destroy");
+        s.put("cookbookPage", kNullAtom);
+    }
+    s.clip().detach();
+    for (const char* name : { "container", "clip", "params", "gameObj" })
+        s.put(name, kNullAtom);
+}
+
+void CookbookScreen_clickSideArea(ScriptObject* self, EventObject* p_e, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    const Obj list = s.list();
+    const double endLimit = std::ceil(s.end());
+    const Atom bounds = game::construct(t, "vexa.geom.Rectangle",
+        { list["x"], album::number(t, endLimit), album::number(t, 0), album::number(t, s.top() - endLimit) });
+    if (s.touch()) {
+        s.put("touchPointID", p_e ? game::get(t, p_e->toAtom(), "touchPointID") : album::number(t, -1));
+        list.call("startTouchDrag", { s["touchPointID"], kFalseAtom, bounds });
+    } else {
+        list.call("startDrag", { kFalseAtom, bounds });
+    }
+    progress_cookbook::stageListen(s, true);
+    s.log({ game::textAtom(t, "CLICK SIDE AREA -- STOP SPEED AND START DRAGGING") });
+    s.put("sideEaseSpeed", 0.0);
+    s.putBool("isDraggingSide", true);
+    for (const char* field : { "dragSideStartY", "dragSideLastY", "dragSideLastLastY" })
+        s.put(field, list["y"]);
+}
+
+void CookbookScreen_releaseSideArea(ScriptObject* self, EventObject* p_e, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    if (s.touch() && p_e
+        && album::toNumber(t, game::get(t, p_e->toAtom(), "touchPointID")) != s.num("touchPointID"))
+        return;
+    const bool wasPress = album::truth(t, s.call("clickCookbookLink", { p_e ? p_e->toAtom() : kNullAtom }));
+    s.putBool("isDraggingSide", false);
+    const Obj list = s.list();
+    if (s.touch()) {
+        list.call("stopTouchDrag", { s["touchPointID"] });
+        s.put("touchPointID", -1.0);
+    } else {
+        list.call("stopDrag");
+    }
+    progress_cookbook::stageListen(s, false);
+    if (wasPress) {
+        s.log({ game::textAtom(t, "RELEASE SIDE AREA --- ignore var, no speed.") });
+        s.put("sideEaseSpeed", 0.0);
+        return;
+    }
+    const double y = list.num("y");
+    double d = y - s.num("dragSideLastY");
+    if (d == 0)
+        d = y - s.num("dragSideLastLastY");
+    const double cap = s.num("easeMaxSpeed");
+    const double speed = d < 0 ? std::max(-cap, d) : std::min(cap, d);
+    s.put("sideEaseSpeed", speed);
+    s.log({ game::textAtom(t, "RELEASE SIDE AREA -- easeSpeed is "), album::number(t, speed),
+        game::textAtom(t, ".  Y DIST was "), album::number(t, d) });
+}
+
+void CookbookScreen_clickOpenSortMode(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const Cookbook s(self);
+    s.sound("buttonclick.wav");
+    const Obj box = s.child("sortbox");
+    if (box.truth("visible")) {
+        box.putBool("visible", false);
+        return;
+    }
+    box.putBool("visible", true);
+    box.put("x", s["sortBoxX"]);
+    box.at("bg").put("width", s["sortBoxWidth"]);
+    const double width = box.at("bg").num("width") - 20;
+    for (const char* mode : progress_cookbook::kSortModes) {
+        const Obj highlight = box.at(std::string("bg_") + mode);
+        highlight.put("width", width);
+        box.at(std::string(mode) + "_btn").put("width", width);
+        highlight.frame(s.is("cookbookSortMode", mode) ? 2 : 1);
+    }
+}
+
+void CookbookScreen_clickChangeFromInfoPanel(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    game::guarded(
+        [&] {
+            if (!s.is("cookbookMode", "recipe"))
+                s.call("clickCookbookRecipes", { kNullAtom });
+            const Obj user = s.user();
+            if (t->core()->equals(s["lastClickedValue"], user["currentSpecial"]) == kTrueAtom)
+                return;
+            if (user.num("currentSpecial") > -1) {
+                s.call("showCookbookSpecial", { user["currentSpecial"] });
+                s.put("lastClickedValue", user["currentSpecial"]);
+            } else {
+                s.call("showCookbookSpecial", { album::number(t, -1) });
+            }
+        },
+        [&](const ScriptException& e) {
+            game::logError(t,
+                game::join(t,
+                    { game::textAtom(t, "Error showing the initial special: "), game::errorMessage(t, e) }));
+        });
+}
+
+void CookbookScreen_clickCookbookRecipes(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const Cookbook s(self);
+    s.sound("buttonclick.wav");
+    if (s.is("cookbookMode", "recipe"))
+        return;
+    s.putText("cookbookMode", "recipe");
+    s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+    s.child("recipe_btn").frame(2);
+    s.child("ingredient_btn").frame(1);
+}
+
+void CookbookScreen_clickCookbookIngredients(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const Cookbook s(self);
+    s.sound("buttonclick.wav");
+    if (!s.is("cookbookMode", "ingredient")) {
+        s.putText("cookbookMode", "ingredient");
+        s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+        s.child("recipe_btn").frame(1);
+        s.child("ingredient_btn").frame(2);
+    }
+    if (s.is("whichContextTraining", "bonusspecial"))
+        s.call("removeContextTraining");
+}
+
+void CookbookScreen_showCookbookSpecial(ScriptObject* self, double p_specialIndex, MethodEnv*)
+{
+    progress_cookbook::newPage(Cookbook(self), p_specialIndex, kNullAtom);
+}
+
+void CookbookScreen_showCookbookIngredient(ScriptObject* self, String* p_tag, MethodEnv*)
+{
+    progress_cookbook::newPage(Cookbook(self), -1, p_tag ? p_tag->toAtom() : kNullAtom);
+}
+
+void CookbookScreen_populateCookbookLinks(
+    ScriptObject* self, bool p_resetScroll, bool p_scrollToCurrent, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    s.call("removeCookbookLinks");
+    s.put("sideEaseSpeed", 0.0);
+    const Obj user = s.user();
+    const Obj data = s.module().at("gameData");
+    const bool recipes = s.is("cookbookMode", "recipe");
+    const bool ingredients = s.is("cookbookMode", "ingredient");
+    Atom entries = kNullAtom;
+    if (recipes)
+        entries = data.call("getSpecials", { s["cookbookSortMode"] });
+    else if (ingredients)
+        entries = data.call("getIngredients", { s["cookbookSortMode"] });
+    const double total = atomIsNullOrUndefined(entries) ? 0 : album::lengthOf(t, entries);
+    const double pitch = s.num("panelSpacing");
+    const double current = user.num("currentSpecial");
+    const double mastered = user.num("starsToMasterSpecial");
+    const Obj list = s.list();
+    const Atom links = s["cookbookLinks"];
+    const Atom values = s["cookbookLinkValues"];
+    double owned = 0;
+    double currentRowY = 0;
+    for (double r = 0; r < total; ++r) {
+        const Obj entry(t, album::elementAt(t, entries, r));
+        const Obj row(t, game::construct(t, "menu_cookbook_link"));
+        row.at("bg").frame(std::fmod(r, 2) + 1);
+        const Obj name = row.at("name_txt");
+        const Obj holiday = row.at("holiday");
+        Atom value = kNullAtom;
+        const bool isOwned = recipes ? album::truth(t, user.call("hasSpecial", { entry["index"] }))
+                                     : album::truth(t, user.call("hasTopping", { entry["tag"] }));
+        if (isOwned) {
+            name.put("text", entry["title"]);
+            row.at("bullet").frame(1);
+            row.at("checkmark").putBool("visible", false);
+            row.at("newlabel").putBool("visible", false);
+            if (recipes) {
+                const Atom index = entry["index"];
+                if (!album::truth(t, user.call("isSpecialViewed", { index }))) {
+                    row.at("newlabel").putBool("visible", true);
+                    name.put("textColor", double(0xA9650F));
+                }
+                if (album::toNumber(t, user.call("getSpecialStars", { index })) >= mastered)
+                    row.at("bullet").frame(2);
+                if (album::toNumber(t, index) == current) {
+                    row.at("checkmark").putBool("visible", true);
+                    row.at("newlabel").putBool("visible", false);
+                    name.put("textColor", double(0x1EA600));
+                    currentRowY = r * pitch;
+                }
+                holiday.call("stop");
+                holiday.putBool("visible", false);
+                value = t->core()->atomToString(index)->toAtom();
+            } else {
+                const double month = album::toNumber(t,
+                    album::callStatic(t, "verodIred.data.FoodData", "getHolidayForItem", { entry["tag"] }));
+                if (month > 0 && month < 13) {
+                    holiday.frame(month);
+                } else {
+                    holiday.call("stop");
+                    holiday.putBool("visible", false);
+                }
+                value = entry["tag"];
+            }
+            row.at("btn").putBool("visible", true);
+            album::fitText(t, name.me, entry["title"]);
+            owned += 1;
+        } else {
+            name.putText("text", "???");
+            row.at("checkmark").putBool("visible", false);
+            row.at("newlabel").putBool("visible", false);
+            row.at("bullet").frame(1);
+            holiday.call("stop");
+            holiday.putBool("visible", false);
+            row.at("btn").putBool("visible", false);
+        }
+        row.put("x", 0.0);
+        row.put("y", r * pitch);
+        list.call("addChild", { row.me });
+        row.putBool("mouseEnabled", false);
+        row.putBool("mouseChildren", false);
+        game::call(t, links, "push", { row.me });
+        game::call(t, values, "push", { value });
+    }
+    s.child("tally_txt")
+        .put("text",
+            game::join(t, { album::number(t, owned), game::textAtom(t, "/"), album::number(t, total) })
+                ->toAtom());
+    s.child("percent_txt")
+        .put("text",
+            game::join(t,
+                { album::number(t, total > 0 ? std::floor(owned / total * 100) : 0), game::textAtom(t, "%") })
+                ->toAtom());
+    if (p_resetScroll)
+        list.put("y", s.top());
+    if (p_scrollToCurrent && recipes && current > -1
+        && currentRowY > s.num("cookbookScrollAreaHeight") - 40) {
+        double y = s.top() - currentRowY + 80;
+        if (y < s.end())
+            y = s.end();
+        else if (y > s.top())
+            y = s.top();
+        list.put("y", y);
+    }
+}
+
+void CookbookScreen_removeCookbookLinks(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    for (const char* field : { "cookbookLinks", "cookbookLinkValues" }) {
+        const Atom vector = s[field];
+        if (atomIsNullOrUndefined(vector))
+            continue;
+        for (double i = album::lengthOf(t, vector) - 1; i >= 0; --i) {
+            if (std::string_view(field) == "cookbookLinks")
+                Obj(t, album::elementAt(t, vector, i)).detach();
+            game::call(t, vector, "splice", { album::number(t, i), album::number(t, 1) });
+        }
+    }
+}
+
+bool CookbookScreen_clickCookbookLink(ScriptObject* self, EventObject* p_e, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    if (std::fabs(s.num("dragSideStartY") - s.list().num("y")) > 10)
+        return false;
+    // The row under the pointer in the list's own space, whatever the
+    // release landed on: above the first row there is none.
+    double localY = s.list().num("mouseY");
+    if (p_e && !atomIsNullOrUndefined(game::get(t, p_e->toAtom(), "stageY"))) {
+        const Atom point = game::construct(t, "vexa.geom.Point",
+            { game::get(t, p_e->toAtom(), "stageX"), game::get(t, p_e->toAtom(), "stageY") });
+        localY = Obj(t, s.list().call("globalToLocal", { point })).num("y");
+    }
+    const Atom values = s["cookbookLinkValues"];
+    if (atomIsNullOrUndefined(values) || !(localY >= 0))
+        return false;
+    const double r = std::floor(localY / s.num("panelSpacing"));
+    s.log({ game::textAtom(t, "Clicked Index: "), album::number(t, r) });
+    if (r >= album::lengthOf(t, values))
+        return false;
+    const Atom entry = album::elementAt(t, values, r);
+    if (atomIsNullOrUndefined(entry))
+        return false;
+    const Obj user = s.user();
+    if (s.is("cookbookMode", "recipe")) {
+        const Atom v = album::number(t, album::toNumber(t, entry));
+        s.log({ game::textAtom(t, "Click link for "), v });
+        if (t->core()->equals(v, s["lastClickedValue"]) != kTrueAtom) {
+            s.call("showCookbookSpecial", { v });
+            if (!album::truth(t, user.call("isSpecialViewed", { v }))) {
+                user.call("setSpecialViewed", { v });
+                const Atom links = s["cookbookLinks"];
+                if (r < album::lengthOf(t, links)) {
+                    const Obj row(t, album::elementAt(t, links, r));
+                    row.at("newlabel").putBool("visible", false);
+                    row.at("name_txt").put("textColor", double(0x666666));
+                }
+                s.putBool("anyChanges", true);
+            }
+            s.put("lastClickedValue", v);
+            s.sound("dropticket.wav");
+            if (s.is("whichContextTraining", "listspecial")) {
+                user.call("setTrained", { game::textAtom(t, "listspecial") });
+                s.call("removeContextTraining");
+            }
+            if (!s.truth("inMenu")
+                && !album::truth(t, user.call("hasTrained", { game::textAtom(t, "setspecial") })))
+                s.call("showContextTraining", { game::textAtom(t, "setspecial") });
+        }
+    } else {
+        s.log({ game::textAtom(t, "Click link for "), entry });
+        if (t->core()->equals(entry, s["lastClickedValue"]) != kTrueAtom) {
+            s.call("showCookbookIngredient", { entry });
+            s.put("lastClickedValue", entry);
+            s.sound("dropticket.wav");
+        }
+    }
+    if (s.is("whichContextTraining", "bonusspecial"))
+        s.call("removeContextTraining");
+    return true;
+}
+
+void CookbookScreen_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    if (s.clip().null())
+        return;
+    game::guarded([&] {
+        game::stepSectionSlide(self);
+        const Obj list = s.list();
+        const double end = s.end();
+        const double top = s.top();
+        double speed = s.num("sideEaseSpeed");
+        if (speed != 0 && !std::isnan(speed)) {
+            double y = list.num("y") + speed;
+            list.put("y", y);
+            speed *= 0.9;
+            s.put("sideEaseSpeed", speed);
+            if (std::fabs(speed) <= 1) {
+                s.log({ game::textAtom(t, "Update, slow, stop it.") });
+                s.put("sideEaseSpeed", 0.0);
+            }
+            y = list.num("y");
+            if (y > top) {
+                list.put("y", top);
+                s.put("sideEaseSpeed", 0.0);
+                s.log({ game::textAtom(t, "Update, at max bounds, stop it.") });
+            } else if (y < end) {
+                list.put("y", end);
+                s.put("sideEaseSpeed", 0.0);
+                s.log({ game::textAtom(t, "Update, at min bounds, stop it.") });
+            }
+        } else if (s.truth("isDraggingSide")) {
+            s.put("dragSideLastLastY", s["dragSideLastY"]);
+            s.put("dragSideLastY", list["y"]);
+            s.log({ game::textAtom(t, "(Set last Y to "), s["dragSideLastY"], game::textAtom(t, ")") });
+        }
+        // A list that just fits has no travel: its dot rests at the top.
+        const double ratio = top == end ? 1 : (list.num("y") - end) / (top - end);
+        s.child("scrollball").put("y", s.num("scrollDotStartY") + (1 - ratio) * s.num("scrollDotRange"));
+    });
+}
+
+void CookbookScreen_showContextTraining(ScriptObject* self, String* p_training, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    const Atom training = p_training ? p_training->toAtom() : kNullAtom;
+    game::guarded([&] {
+        if (s.at("trainingClip").null()) {
+            const Obj clip(t, game::construct(t, "trainingMC"));
+            s.clip().call("addChild", { clip.me });
+            clip.putBool("mouseEnabled", false);
+            clip.putBool("mouseChildren", false);
+            s.put("trainingClip", clip.me);
+        }
+        s.put("whichContextTraining", training);
+        if (album::hasLabel(t, s["trainingClip"], training)) {
+            s.at("trainingClip").call("gotoAndStop", { training });
+        } else {
+            game::logError(t,
+                game::join(
+                    t, { game::textAtom(t, "Error - Context Training Doesn't Exist Yet: "), training }));
+            s.at("trainingClip").detach();
+            s.put("trainingClip", kNullAtom);
+            s.putText("whichContextTraining", "none");
+        }
+        const Obj clip = s.at("trainingClip");
+        if (clip.null())
+            return;
+        const Obj page = s.at("cookbookPage");
+        const Obj button = page.null() ? Obj(t, kNullAtom) : page.at("clip").at("special_btn");
+        const auto align = [&](const char* name, double x) {
+            const Obj piece = clip.at(name);
+            if (!piece.null())
+                piece.put("x", x);
+        };
+        align("align_listspecial", s.list().num("x") + 155);
+        align("align_specialbutton1", button.null() ? 336 : button.num("x") + 332);
+        align("align_specialbutton2", button.null() ? 374 : button.num("x") + 370);
+    });
+}
+
+void CookbookScreen_removeContextTraining(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    const Obj clip = s.at("trainingClip");
+    if (!clip.null()) {
+        clip.detach();
+        s.put("trainingClip", kNullAtom);
+    }
+    s.putText("whichContextTraining", "none");
+}
+
+void CookbookScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    const Cookbook s(self);
+    Toplevel* t = s.t;
+    const Atom target = p_e ? game::get(t, p_e->toAtom(), "currentTarget") : kNullAtom;
+    if (!atomIsNullOrUndefined(target)) {
+        const Atom parts
+            = game::call(t, game::get(t, target, "name"), "split", { game::textAtom(t, "_btn") });
+        s.put("cookbookSortMode", album::elementAt(t, parts, 0));
+    }
+    s.call("populateCookbookLinks", { kTrueAtom, kFalseAtom });
+    s.child("sortbox").putBool("visible", false);
+    s.call("updateSortLabel");
+    s.sound("buttonclick.wav");
+}
+
+void CookbookScreen_updateSortLabel(ScriptObject* self, MethodEnv*)
+{
+    const Cookbook s(self);
+    const std::string mode = StringUtf8Copy(s.t->core()->atomToString(s["cookbookSortMode"])).c_str();
+    if (const char* label = progress_cookbook::labelFor(mode))
+        s.child("sortholder").at("sort_txt").putText("text", label);
+}
+
+void CookbookScreen_addToContainer(ScriptObject* self, double p_dir, MethodEnv*)
+{
+    game::addSectionToContainer(self, p_dir);
+}
+
+void CookbookScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
+{
+    game::removeSectionFromContainer(self);
+}
+
+} // namespace tvmplus

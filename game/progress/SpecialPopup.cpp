@@ -1,0 +1,138 @@
+// game/progress/SpecialPopup.cpp: today's special during the day: the
+// screen dims, a tray with the special's recipe page eases down, and a
+// press anywhere on it clears the dimming at once and sends the tray down
+// and out, speeding up as it goes.
+#include "gen/game/SpecialPopup.h"
+#include "game/core/GameLog.h"
+#include "game/progress/AlbumParts.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <cmath>
+
+namespace tvmplus {
+
+namespace progress_special {
+
+using album::Obj;
+
+struct TrayPopup : Obj {
+    explicit TrayPopup(ScriptObject* self)
+        : Obj(self)
+    {
+    }
+    Obj module() const { return at("gameObj"); }
+    Obj clip() const { return at("clip"); }
+    Obj tray() const { return at("insideClip"); }
+    const char* pressType() const { return module().truth("isMultiTouch") ? "touchBegin" : "mouseDown"; }
+};
+
+} // namespace progress_special
+
+using album::Obj;
+using progress_special::TrayPopup;
+
+void SpecialPopup_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    bool p_inGame, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    const TrayPopup p(self);
+    p.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    p.putBool("inGame", p_inGame);
+    p.call("setupScreen", { p_container ? p_container->toAtom() : kNullAtom });
+}
+
+void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, MethodEnv*)
+{
+    const TrayPopup p(self);
+    Toplevel* t = p.t;
+    const Obj clip(t, album::newClip(t));
+    p.put("clip", clip.me);
+    // The backdrop covers the widest screen laid out: 107 beyond each side.
+    const Obj graphics = clip.at("graphics");
+    graphics.call("beginFill", { album::number(t, 0), album::number(t, 0.5) });
+    graphics.call("drawRect",
+        { album::number(t, -107), album::number(t, 0), album::number(t, 694), album::number(t, 320) });
+    graphics.call("endFill");
+    const Obj tray(t, game::construct(t, "specials_popup"));
+    p.put("insideClip", tray.me);
+    tray.put("x", p["targetX"]);
+    tray.put("y", p["startY"]);
+    clip.call("addChild", { tray.me });
+    if (p_container)
+        game::call(t, p_container->toAtom(), "addChild", { clip.me });
+    p.put("page",
+        game::construct(t, "verodIred.models.CookbookPage",
+            { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"],
+                kNullAtom, kTrueAtom }));
+    clip.listen(p.pressType(), game::method(t, p.me, "clickClose"));
+    clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
+    album::playSound(t, p.module().me, "trayslide.wav");
+}
+
+void SpecialPopup_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
+{
+    const TrayPopup p(self);
+    const Obj tray = p.tray();
+    if (tray.null())
+        return;
+    const double target = p.num("targetY");
+    if (!p.truth("isClosing")) {
+        const double y = tray.num("y");
+        if (y == target)
+            return;
+        tray.put("y", y + (target - y) / p.num("tweenSpeed"));
+        if (std::fabs(target - tray.num("y")) <= 1)
+            tray.put("y", target);
+        return;
+    }
+    tray.put("y", tray.num("y") + p.num("leaveSpeed"));
+    p.put("leaveSpeed", p.num("leaveSpeed") + p.num("leaveAccel"));
+    if (tray.num("y") < p.num("endY"))
+        return;
+    game::logDebug(p.t, game::text(p.t, "REMOVE SPECIAL POPUP"));
+    p.clip().unlisten("enterFrame", game::method(p.t, p.me, "updateScreen"));
+    p.module().call("removeSpecialPopup");
+}
+
+void SpecialPopup_clickClose(ScriptObject* self, Atom, MethodEnv*)
+{
+    const TrayPopup p(self);
+    if (p.truth("isClosing"))
+        return;
+    p.putBool("isClosing", true);
+    for (const Obj& clip : { p.tray(), p.clip() }) {
+        clip.putBool("mouseEnabled", false);
+        clip.putBool("mouseChildren", false);
+    }
+    album::playSound(p.t, p.module().me, "buttonclick.wav");
+    album::playSound(p.t, p.module().me, "trayslide.wav");
+    p.clip().at("graphics").call("clear");
+}
+
+void SpecialPopup_destroy(ScriptObject* self, MethodEnv*)
+{
+    const TrayPopup p(self);
+    Toplevel* t = p.t;
+    const Obj clip = p.clip();
+    if (!clip.null() && !p.module().null()) {
+        clip.unlisten(p.pressType(), game::method(t, p.me, "clickClose"));
+        clip.unlisten("enterFrame", game::method(t, p.me, "updateScreen"));
+    }
+    const Obj page = p.at("page");
+    if (!page.null()) {
+        page.call("destroy");
+        p.put("page", kNullAtom);
+    }
+    p.tray().detach();
+    p.put("insideClip", kNullAtom);
+    if (!clip.null()) {
+        clip.at("graphics").call("clear");
+        clip.detach();
+    }
+    p.put("clip", kNullAtom);
+    p.put("gameObj", kNullAtom);
+}
+
+} // namespace tvmplus

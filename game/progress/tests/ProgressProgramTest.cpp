@@ -1,0 +1,153 @@
+// game/progress/tests/ProgressProgramTest.cpp: the cookbook as the main
+// program reaches it. The game writes slot 1 (day 2, three specials owned,
+// none set); then `parlour --data D --game-log --input progress.txt` taps
+// Play, continues slot 1, turns from the statistics page to the cookbook,
+// opens the first recipe, sets it as today's special and turns to the next
+// tab. The log and the slot hold the special; the frames show the
+// set-special button before and after and equal those of the same run
+// painted whole each frame.
+#include "game/core/tests/DayEndFixture.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tvmplus::progresstest::program {
+
+namespace fs = std::filesystem;
+
+// At 1136 x 640 stage (x, y) is at (88 + 2x, 2y).
+constexpr int screenX(int x)
+{
+    return 88 + 2 * x;
+}
+constexpr int screenY(int y)
+{
+    return 2 * y;
+}
+
+constexpr int kFrames = 206;
+constexpr int kCookbookOpen = 150;
+constexpr int kSetSpecial = 188;
+// The set-special button's stand-in fills: offered, then today's.
+constexpr uint32_t kOffered = 0xF0A040;
+constexpr uint32_t kToday = 0x60C060;
+
+class ProgressProgramTest : public tvmplus::gametest::DayEndFixture {
+protected:
+    PngImage frameOf(const std::string& dir, int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+        PngImage image;
+        EXPECT_TRUE(readPng(dir + name, image)) << name;
+        return image;
+    }
+    static uint32_t rgbAt(const PngImage& image, int x, int y)
+    {
+        if (image.pixels.empty())
+            return 0xFFFFFFFFu;
+        const uint8_t* p
+            = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    static std::string slotBytes(const std::string& data)
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(data))
+            if (entry.path().filename() == "zumpasdollopiatogo1.sol") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return {};
+    }
+};
+
+TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
+{
+    double first = -1;
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        const Atom user = get(module(), "userData");
+        put(user, "currentDay", num(2));
+        for (int i : { 0, 1, 2 })
+            call(user, "earnSpecial", { num(i), num(1) });
+        call(user, "saveData", { kFalseAtom });
+        first = numberOf(get(call(get(module(), "gameData"), "getSpecials", { text("abc") }), "0"), "index");
+    }),
+        "");
+    const std::string dir = m_root + "/program";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/progress.txt")
+        << "100 tap 568 440\n" // Play
+        << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+        << kCookbookOpen << " tap " << screenX(192) << " " << screenY(18) << "\n" // cookbook
+        << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
+        << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
+        << "200 tap " << screenX(128) << " " << screenY(18) << "\n"; // the next tab
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        if (entry.path().filename() != "program")
+            saved.push_back(entry.path());
+    const auto play = [&](const char* name, const char* extra) {
+        fs::create_directories(m_root + "/" + name);
+        for (const fs::path& each : saved)
+            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + " --data " + m_root + "/" + name + " --game-log --input "
+                + dir + "/progress.txt --out " + dir + "/" + name + "-frames" + extra);
+    };
+    const ProgramRun run = play("run", "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ProgramRun whole = play("whole", " --repaint-whole");
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    for (const char* fault : { "Error #", "not written" })
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
+    size_t at = 0;
+    for (const std::string& line :
+        { std::string("]   Switched to section: stats\n"), std::string("]   Switched to section: cookbook\n"),
+            "Click link for " + std::to_string(int(first)), std::string("SAVE SPECIAL DATA"),
+            std::string("]   Switched to section: ") }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found + 1;
+    }
+    // The slot holds today's special.
+    const std::string slot = slotBytes(m_root + "/run");
+    ASSERT_FALSE(slot.empty());
+    EXPECT_NE(slot.find(std::string("\x1D"
+                                    "currentSpecial\x04",
+                            16)
+                  + char(first)),
+        std::string::npos);
+    // The set-special button offered, then today's.
+    const std::string frames = dir + "/run-frames";
+    EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial - 2), screenX(192), screenY(280)), kOffered);
+    EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial + 2), screenX(192), screenY(280)), kToday);
+    // Painting only what changed shows what painting the whole stage shows.
+    // Anti-aliased text a region cuts through differs by a few levels; once
+    // the recipe page is up, a few pixels of it differ by up to 38 (not yet
+    // traced; the page's smoothed bitmaps are the suspects); a region left
+    // unpainted or painted wrong differs by far more and over many pixels.
+    for (int frame = 140; frame <= kFrames; frame += 4) {
+        const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int worst = 0, off = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+            worst = std::max(worst, d);
+            off += d > 16;
+        }
+        EXPECT_LE(worst, 48) << "frame " << frame;
+        EXPECT_LT(off, 200) << "frame " << frame;
+    }
+}
+
+} // namespace tvmplus::progresstest::program
