@@ -117,15 +117,10 @@ Atom newArray(Toplevel* t)
     return arrayClassOf(t)->newArray()->toAtom();
 }
 
-// The parade's walker: its own figure once the game has it, else the
-// customer body every scene dresses.
+// The parade's walker, its own figure.
 Obj newWalker(Toplevel* t)
 {
-    Atom cls = kNullAtom;
-    game::guarded([&] { cls = game::definition(t, "customerParadeMC"); });
-    if (atomIsNullOrUndefined(cls))
-        cls = game::definition(t, "customerMC");
-    return Obj(t, game::construct(cls));
+    return Obj(t, game::construct(t, "customerParadeMC"));
 }
 
 // A pose by its label; a figure without that label walks or stands.
