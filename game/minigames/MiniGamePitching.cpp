@@ -16,6 +16,7 @@
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace tvmplus {
@@ -199,7 +200,12 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
     try {
         const double tickets
             = numberOf(t, call(t, get(t, gameModuleOf(self), "userData"), "getTicketsTotal", { kFalseAtom }));
-        const Team& team = kTeams[size_t(std::fmod(tickets, 12))];
+        // A count that names no team (not a number, below 0) is a failure
+        // like any other here.
+        const double index = std::fmod(tickets, 12);
+        if (!(index >= 0 && index < 12))
+            throw std::domain_error("tickets");
+        const Team& team = kTeams[size_t(index)];
         const Atom record = game::construct(t, "verodIred.data.WorkerData");
         const Atom gender = get(t, records, randomNumber(t) < 0.5 ? "GENDER_FEMALE" : "GENDER_MALE");
         call(t, record, "setGender", { gender });
@@ -214,6 +220,7 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
         s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
         return;
     } catch (const ScriptException&) {
+    } catch (const std::domain_error&) {
     }
     // Any failure leaves a default batter in the first team's colours.
     const Atom record = game::construct(t, "verodIred.data.WorkerData");

@@ -287,10 +287,11 @@ TEST_F(HotshotTest, AShotHitsTheFirstTargetUnderItOrSplats)
         // Two targets on one place: the earlier listed takes the shot.
         const Atom list = enemies(g);
         call(list, "splice", { num(0), num(count(list)) });
-        for (const char* type : { "chilifeather", "habandito" }) {
+        // (The chilifeather hangs below its point.)
+        for (const auto& [type, y] : { std::pair { "chilifeather", 80.0 }, { "habandito", 250.0 } }) {
             const Atom e = game::construct(m_t, "verodIred.models.HotshotEnemy",
-                { num(1), num(200), g, text(type), text("popup"), kFalseAtom, num(400), num(250), num(400),
-                    num(250) });
+                { num(1), num(200), g, text(type), text("popup"), kFalseAtom, num(400), num(y), num(400),
+                    num(y) });
             call(list, "push", { e });
         }
         put(g, "totalEnemies", num(2));
@@ -368,17 +369,38 @@ TEST_F(HotshotTest, TheHitsDecideThePrizeAndPlayEndsByTheClock)
         }
         EXPECT_EQ(numberOf(g, "gameTimer"), 330);
         EXPECT_TRUE(isNull(get(g, "skuToWin")));
-        // A target that never leaves: play stops past 420.
+        // Two chilifeathers that never leave: play stops past 420; one hit
+        // in play and one in the end count are both told at its end.
         const Atom slow = openHotshot();
         toPlay(slow);
-        only(slow,
-            { num(1), num(1000), kNullAtom, text("habandito"), text("walk"), kFalseAtom, num(0), num(330),
-                num(640), num(330) });
-        frames(slow, 421);
+        const Atom list = enemies(slow);
+        call(list, "splice", { num(0), num(count(list)) });
+        for (double y : { -100.0, -160.0 }) {
+            call(list, "push",
+                { game::construct(m_t, "verodIred.models.HotshotEnemy",
+                    { num(1), num(1000), slow, text("chilifeather"), text("fly"), kFalseAtom, num(0), num(y),
+                        num(640), num(y) }) });
+        }
+        const auto shoot = [&](Atom e) {
+            const Atom art = get(e, "clip");
+            press(slow, art, numberOf(art, "x"), numberOf(art, "y") + 165);
+            EXPECT_EQ(get(e, "didHit"), kTrueAtom);
+        };
+        const Atom high = at(list, 0);
+        const Atom low = at(list, 1);
+        frames(slow, 100);
+        shoot(high);
+        frames(slow, 321);
         EXPECT_EQ(get(slow, "isDone"), kFalseAtom);
         call(slow, "updateScreen");
         EXPECT_EQ(get(slow, "isDone"), kTrueAtom);
         EXPECT_EQ(numberOf(slow, "gameTimer"), 421);
+        shoot(low);
+        markHost();
+        frames(slow, 45);
+        EXPECT_TRUE(hostHeard());
+        EXPECT_EQ(logged("Hit 2 Chilifeathers"), 1);
+        EXPECT_EQ(m_tags, (std::vector<std::string> { "chilifeather 2" }));
     }),
         "");
 }

@@ -95,6 +95,11 @@ TEST_F(PitchingTest, TheBatterWearsTheTeamOfTheTickets)
         call(g, "setupBatter");
         put(module(), "userData", user);
         const Atom look = get(get(g, "batter"), "workerData");
+        // So does a count that names no team.
+        put(user, "totalTickets", num(std::nan("")));
+        call(get(g, "batter"), "destroy");
+        call(g, "setupBatter");
+        EXPECT_EQ(textOf(get(get(get(g, "batter"), "workerData"), "pants")), "tint_pants_2:R-LO");
         EXPECT_EQ(textOf(get(look, "hat")), "tint_logocap:R-LO-LO");
         EXPECT_EQ(textOf(get(look, "shirt")), "tint_jersey_1:R-LO-R");
         EXPECT_EQ(textOf(get(look, "pants")), "tint_pants_2:R-LO");
