@@ -1,7 +1,7 @@
-// game/minigames/tests/HostGamesTest.cpp: the games of days 0 and 6 of the
-// week in the host: Duvo Dezo and Vurure Vod! made at "showgame", played in
-// the host's frames to their report, which the host takes to its prize
-// decision and on to the next day.
+// game/minigames/tests/HostGamesTest.cpp: the games of days 0, 2 and 6 of
+// the week in the host: Duvo Dezo, Zeravid Urezev and Vurure Vod! made at
+// "showgame", played in the host's frames to their report, which the host
+// takes to its prize decision.
 #include "game/minigames/tests/HostFixture.h"
 
 #include <functional>
@@ -33,6 +33,13 @@ TEST_F(HostGamesTest, TheWeeksOtherGamesReportToTheHost)
                 put(g, "gameTimer", num(421));
             },
             60 },
+        // The choosing at its last frame: the ending's 120 frames.
+        { 2, "fashion", "verodIred.screens::MiniGameFashion",
+            [this](Atom g) {
+                put(g, "isChoosing", kTrueAtom);
+                put(g, "chooseTimer", num(numberOf(g, "chooseTimerMax") - 1));
+            },
+            140 },
         // Two strikes already: a tap clear of the bat when the dot shows.
         { 6, "pitching", "verodIred.screens::MiniGamePitching",
             [this](Atom g) {
@@ -70,8 +77,9 @@ TEST_F(HostGamesTest, TheWeeksOtherGamesReportToTheHost)
         }
         ASSERT_TRUE(reported);
         frame([&] {
-            // The pitcher's three strikes win a prize; the unshot targets none.
-            EXPECT_EQ(atomIsNull(get(host(), "wonPrizeSKU")), std::string(c.type) == "hotshot");
+            // The pitcher's three strikes win a prize; the unshot targets and
+            // the undressed mannequin none.
+            EXPECT_EQ(atomIsNull(get(host(), "wonPrizeSKU")), std::string(c.type) != "pitching");
         });
         // Taken down at the prize decision.
         bool removed = false;
