@@ -15,6 +15,8 @@
 //     moving, the gun following the pointer.
 //   BM_PitchingFrame: Vurure Vod! with the dot bouncing and both workers
 //     animating.
+//   BM_HotshotUpdate: Duvo Dezo's updateScreen alone at level 12, the game's
+//     own share of its frame.
 //   BM_HotshotSplat / BM_HotshotSplat_cairo: one miss's splat stamped into
 //     the device-size canvas, beside cairo filling the same rotated, scaled
 //     square into a same-size surface.
@@ -214,6 +216,20 @@ void BM_HotshotFrame(benchmark::State& state)
     g.run([&](Toplevel* t) { g.drop(t, hotshot); });
 }
 BENCHMARK(BM_HotshotFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HotshotUpdate(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom hotshot = hotshotInPlay(g, t);
+        for (auto _ : state) {
+            keepPlaying(t, hotshot);
+            game::call(t, hotshot, "updateScreen");
+        }
+        g.drop(t, hotshot);
+    });
+}
+BENCHMARK(BM_HotshotUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_PitchingFrame(benchmark::State& state)
 {
