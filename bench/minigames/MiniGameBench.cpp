@@ -17,6 +17,8 @@
 //     animating.
 //   BM_HotshotUpdate: Duvo Dezo's updateScreen alone at level 12, the game's
 //     own share of its frame.
+//   BM_VevazuveruFrame: Zuza's Vevazuveru after the check with 50 chili
+//     drops falling over the board of level 14.
 //   BM_HotshotSplat / BM_HotshotSplat_cairo: one miss's splat stamped into
 //     the device-size canvas, beside cairo filling the same rotated, scaled
 //     square into a same-size surface.
@@ -230,6 +232,47 @@ void BM_HotshotUpdate(benchmark::State& state)
     });
 }
 BENCHMARK(BM_HotshotUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_VevazuveruFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom board = kNullAtom;
+    Atom drops = kNullAtom;
+    g.run([&](Toplevel* t) {
+        board = g.makeGame(t, "MiniGameVevazUveru", "chili", 13);
+        game::call(t, board, "clickWheel", { kNullAtom });
+        for (int i = 0; i < 20; ++i)
+            game::call(t, board, "updateScreen");
+        // No more drops thrown: the 50 below are kept falling.
+        game::set(t, board, "finishedFillingBowl", kTrueAtom);
+        drops = game::get(t, board, "particles");
+        const Atom holder = game::get(t, game::get(t, board, "clip"), "holder");
+        for (int i = 0; i < 50; ++i) {
+            const Atom drop = game::construct(t, "vevazuveru_chilibit");
+            game::set(t, drop, "x", game::number(t, 192 + 5 * i));
+            game::set(t, drop, "speedX", game::number(t, 0));
+            game::set(t, drop, "speedY", game::number(t, 0));
+            game::set(t, drop, "isFinal", kFalseAtom);
+            game::call(t, holder, "addChild", { drop });
+            game::call(t, drops, "push", { drop });
+        }
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) {
+            for (int i = 0; i < 50; ++i) {
+                const Atom drop = game::get(t, drops, std::to_string(i));
+                if (numberOf(t, drop, "y") > 400) {
+                    game::set(t, drop, "y", game::number(t, 100));
+                    game::set(t, drop, "speedY", game::number(t, 0));
+                }
+            }
+            game::call(t, board, "updateScreen");
+        });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, board); });
+}
+BENCHMARK(BM_VevazuveruFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PitchingFrame(benchmark::State& state)
 {

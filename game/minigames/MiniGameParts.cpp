@@ -157,6 +157,14 @@ Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop
     return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop) });
 }
 
+Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool loop, double volume)
+{
+    const Atom sound = soundManagerOf(t, game);
+    if (isNull(sound))
+        return kNullAtom;
+    return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop), number(t, volume) });
+}
+
 void playMusicClip(Toplevel* t, ScriptObject* game, std::string_view name)
 {
     const Atom sound = soundManagerOf(t, game);

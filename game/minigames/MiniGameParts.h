@@ -58,6 +58,8 @@ Atom gameModuleOf(ScriptObject* game);
 // jingle (playMusicClip); the channel playSound answers.
 Atom soundManagerOf(Toplevel* t, ScriptObject* game);
 Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop = false);
+// The same at a volume (-1 the sound's own).
+Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool loop, double volume);
 void playMusicClip(Toplevel* t, ScriptObject* game, std::string_view name);
 // Tracer.log of the text.
 void trace(Toplevel* t, std::string_view text);

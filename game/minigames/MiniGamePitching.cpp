@@ -53,10 +53,7 @@ constexpr double kSwingHold = 994;
 // An effect at a volume (-1 the sound's own).
 void effect(ScriptObject* self, std::string_view name, double volume = -1)
 {
-    Toplevel* t = self->toplevel();
-    const Atom sound = soundManagerOf(t, self);
-    if (!isNull(sound))
-        call(t, sound, "playSound", { textAtom(t, name), kFalseAtom, number(t, volume) });
+    playSoundAt(self->toplevel(), self, name, false, volume);
 }
 
 void hideBall(ScriptObject* self)

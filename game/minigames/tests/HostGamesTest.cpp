@@ -1,7 +1,7 @@
-// game/minigames/tests/HostGamesTest.cpp: the games of days 0, 2 and 6 of
-// the week in the host: Duvo Dezo, Zeravid Urezev and Vurure Vod! made at
-// "showgame", played in the host's frames to their report, which the host
-// takes to its prize decision.
+// game/minigames/tests/HostGamesTest.cpp: the games of days 0, 2, 4 and 6 of
+// the week in the host: Duvo Dezo, Zeravid Urezev, Zuza's Vevazuveru and
+// Vurure Vod! made at "showgame", played in the host's frames to their
+// report, which the host takes to its prize decision.
 #include "game/minigames/tests/HostFixture.h"
 
 #include <functional>
@@ -40,6 +40,9 @@ TEST_F(HostGamesTest, TheWeeksOtherGamesReportToTheHost)
                 put(g, "chooseTimer", num(numberOf(g, "chooseTimerMax") - 1));
             },
             140 },
+        // The wheel tapped at once: the board as laid out leaks.
+        { 4, "chili", "verodIred.screens::MiniGameVevazUveru",
+            [this](Atom g) { call(g, "clickWheel", { kNullAtom }); }, 120 },
         // Two strikes already: a tap clear of the bat when the dot shows.
         { 6, "pitching", "verodIred.screens::MiniGamePitching",
             [this](Atom g) {
@@ -77,8 +80,8 @@ TEST_F(HostGamesTest, TheWeeksOtherGamesReportToTheHost)
         }
         ASSERT_TRUE(reported);
         frame([&] {
-            // The pitcher's three strikes win a prize; the unshot targets and
-            // the undressed mannequin none.
+            // The pitcher's three strikes win a prize; the unshot targets, the
+            // undressed mannequin and the leaking board none.
             EXPECT_EQ(atomIsNull(get(host(), "wonPrizeSKU")), std::string(c.type) != "pitching");
         });
         // Taken down at the prize decision.
