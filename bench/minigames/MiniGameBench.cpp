@@ -11,6 +11,19 @@
 //   BM_MessFrame: Dazuz's Mess's search frame with its timer, and a tap.
 //   BM_SliderStep/lua_pcall: the peer's step of a slide: the same grid lookups
 //     and speed-up in a protected script call.
+//   BM_HotshotFrame: Duvo Dezo at level 12, its 26 targets coming in and
+//     moving, the gun following the pointer.
+//   BM_PitchingFrame: Vurure Vod! with the dot bouncing and both workers
+//     animating.
+//   BM_HotshotUpdate: Duvo Dezo's updateScreen alone at level 12, the game's
+//     own share of its frame.
+//   BM_VevazuveruFrame: Zuza's Vevazuveru after the check with 50 chili
+//     drops falling over the board of level 14.
+//   BM_HotshotSplat / BM_HotshotSplat_cairo: one miss's splat stamped into
+//     the device-size canvas, beside cairo filling the same rotated, scaled
+//     square into a same-size surface.
+//   BM_HotshotShot / BM_HotshotShot_cairo: a shot's shape-exact hit tests over
+//     26 targets that it misses, beside cairo_in_fill on the same 26 paths.
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -22,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cairo/cairo.h>
 #include <lua5.4/lua.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -165,6 +180,199 @@ void BM_MessFrame(benchmark::State& state)
     g.run([&](Toplevel* t) { g.drop(t, mess); });
 }
 BENCHMARK(BM_MessFrame)->Unit(benchmark::kMicrosecond);
+
+// Duvo Dezo at level 12 (11 prizes won): the sign passed, play going on; a
+// play that ends starts its targets again.
+Atom hotshotInPlay(Game& g, Toplevel* t)
+{
+    const Atom hotshot = g.makeGame(t, "MiniGameHotshot", "hotshot", 11);
+    if (numberOf(t, game::get(t, hotshot, "enemies"), "length") != 26)
+        std::abort();
+    for (int i = 0; i < 105; ++i)
+        game::call(t, hotshot, "updateScreen");
+    return hotshot;
+}
+
+void keepPlaying(Toplevel* t, Atom hotshot)
+{
+    if (game::get(t, hotshot, "isDone") == kTrueAtom
+        || numberOf(t, game::get(t, hotshot, "enemies"), "length") == 0) {
+        game::call(t, hotshot, "setupEnemies");
+        game::set(t, hotshot, "gameTimer", game::number(t, 0));
+        game::set(t, hotshot, "isDone", kFalseAtom);
+    }
+}
+
+void BM_HotshotFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom hotshot = kNullAtom;
+    g.run([&](Toplevel* t) { hotshot = hotshotInPlay(g, t); });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) {
+            keepPlaying(t, hotshot);
+            game::call(t, hotshot, "updateScreen");
+        });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, hotshot); });
+}
+BENCHMARK(BM_HotshotFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HotshotUpdate(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom hotshot = hotshotInPlay(g, t);
+        for (auto _ : state) {
+            keepPlaying(t, hotshot);
+            game::call(t, hotshot, "updateScreen");
+        }
+        g.drop(t, hotshot);
+    });
+}
+BENCHMARK(BM_HotshotUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_VevazuveruFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom board = kNullAtom;
+    Atom drops = kNullAtom;
+    g.run([&](Toplevel* t) {
+        board = g.makeGame(t, "MiniGameVevazUveru", "chili", 13);
+        game::call(t, board, "clickWheel", { kNullAtom });
+        for (int i = 0; i < 20; ++i)
+            game::call(t, board, "updateScreen");
+        // No more drops thrown: the 50 below are kept falling.
+        game::set(t, board, "finishedFillingBowl", kTrueAtom);
+        drops = game::get(t, board, "particles");
+        const Atom holder = game::get(t, game::get(t, board, "clip"), "holder");
+        for (int i = 0; i < 50; ++i) {
+            const Atom drop = game::construct(t, "vevazuveru_chilibit");
+            game::set(t, drop, "x", game::number(t, 192 + 5 * i));
+            game::set(t, drop, "speedX", game::number(t, 0));
+            game::set(t, drop, "speedY", game::number(t, 0));
+            game::set(t, drop, "isFinal", kFalseAtom);
+            game::call(t, holder, "addChild", { drop });
+            game::call(t, drops, "push", { drop });
+        }
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) {
+            for (int i = 0; i < 50; ++i) {
+                const Atom drop = game::get(t, drops, std::to_string(i));
+                if (numberOf(t, drop, "y") > 400) {
+                    game::set(t, drop, "y", game::number(t, 100));
+                    game::set(t, drop, "speedY", game::number(t, 0));
+                }
+            }
+            game::call(t, board, "updateScreen");
+        });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, board); });
+}
+BENCHMARK(BM_VevazuveruFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PitchingFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    Atom pitching = kNullAtom;
+    g.run([&](Toplevel* t) {
+        pitching = g.makeGame(t, "MiniGamePitching", "pitching", 13);
+        for (int i = 0; i < 110 && game::get(t, pitching, "isAiming") != kTrueAtom; ++i)
+            game::call(t, pitching, "updateScreen");
+    });
+    for (auto _ : state) {
+        g.run([&](Toplevel* t) { game::call(t, pitching, "updateScreen"); });
+        g.runFrame();
+    }
+    g.run([&](Toplevel* t) { g.drop(t, pitching); });
+}
+BENCHMARK(BM_PitchingFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HotshotSplat(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom hotshot = g.makeGame(t, "MiniGameHotshot", "hotshot", 11);
+        double x = 0;
+        for (auto _ : state) {
+            x = std::fmod(x + 37, 640);
+            game::call(t, hotshot, "addSplat", { game::number(t, x), game::number(t, 240), kTrueAtom });
+        }
+        g.drop(t, hotshot);
+    });
+}
+BENCHMARK(BM_HotshotSplat)->Unit(benchmark::kMicrosecond);
+
+// The splat stand-in is a 40-unit square; upscale 1.6, size 0.5 to 1, turned.
+void BM_HotshotSplat_cairo(benchmark::State& state)
+{
+    cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 768);
+    cairo_t* cr = cairo_create(canvas);
+    double x = 0;
+    double angle = 0;
+    for (auto _ : state) {
+        x = std::fmod(x + 37, 640);
+        angle = std::fmod(angle + 1.3, 6.283185307179586);
+        cairo_save(cr);
+        cairo_translate(cr, 1.6 * x, 1.6 * 240);
+        cairo_rotate(cr, angle);
+        cairo_scale(cr, 1.2, 1.2);
+        cairo_rectangle(cr, -20, -20, 40, 40);
+        cairo_set_source_rgb(cr, 0.19, 0.56, 0.88);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_flush(canvas);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(canvas));
+    cairo_destroy(cr);
+    cairo_surface_destroy(canvas);
+}
+BENCHMARK(BM_HotshotSplat_cairo)->Unit(benchmark::kMicrosecond);
+
+// A shot past every target: each of the 26 is tested shape-exactly.
+void BM_HotshotShot(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom hotshot = hotshotInPlay(g, t);
+        // All 26 in play at once, where the shot is not.
+        const Atom enemies = game::get(t, hotshot, "enemies");
+        game::set(t, hotshot, "gameTimer", game::number(t, 1000));
+        for (int i = 0; i < 26; ++i)
+            game::call(t, game::get(t, enemies, std::to_string(i)), "initEnemy");
+        for (auto _ : state)
+            for (int i = 0; i < 26; ++i)
+                benchmark::DoNotOptimize(game::call(t, game::get(t, enemies, std::to_string(i)),
+                    "checkHittingEnemy", { game::number(t, 5), game::number(t, 5) }));
+        g.drop(t, hotshot);
+    });
+}
+BENCHMARK(BM_HotshotShot)->Unit(benchmark::kMicrosecond);
+
+void BM_HotshotShot_cairo(benchmark::State& state)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    for (auto _ : state) {
+        int inside = 0;
+        for (int i = 0; i < 26; ++i) {
+            cairo_new_path(cr);
+            cairo_save(cr);
+            cairo_translate(cr, 1.2 * (40 + 22 * i), 1.2 * 330);
+            cairo_rotate(cr, 0.1 * i);
+            cairo_rectangle(cr, -25, -55, 50, 60);
+            cairo_restore(cr);
+            inside += cairo_in_fill(cr, 5, 5);
+        }
+        benchmark::DoNotOptimize(inside);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_HotshotShot_cairo)->Unit(benchmark::kMicrosecond);
 
 void BM_SliderStep_lua(benchmark::State& state)
 {

@@ -49,13 +49,6 @@ constexpr double kTimeAt[] = { 600, 600, 540, 540, 480, 600, 540, 480 };
 // A first game always asks for these.
 constexpr double kFirstObjects[] = { 40, 64, 42 };
 
-Atom newVectorOf(Toplevel* t, std::string_view elementClass)
-{
-    auto* vectors = static_cast<VectorClass*>(t->builtinClass(builtinlib::classes::Vector));
-    auto* element = static_cast<ClassClosure*>(game::objectOf(game::definition(t, elementClass)));
-    return vectors->newTypedVector(element, 0)->toAtom();
-}
-
 ScriptObject* objectAt(Atom value)
 {
     return isNull(value) ? nullptr : game::objectOf(value);

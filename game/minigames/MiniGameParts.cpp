@@ -2,11 +2,15 @@
 #include "game/minigames/MiniGameParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -24,6 +28,11 @@ Atom atomOf(ScriptObject* object)
 Atom atomOf(String* text)
 {
     return text ? text->toAtom() : kNullAtom;
+}
+
+std::string utf8(String* text)
+{
+    return text ? std::string(StringUtf8Copy(text).c_str()) : std::string("null");
 }
 
 Atom boolAtom(bool value)
@@ -112,6 +121,13 @@ void gotoAndPlay(Toplevel* t, Atom clip, std::string_view label)
     call(t, clip, "gotoAndPlay", { textAtom(t, label) });
 }
 
+Atom newVectorOf(Toplevel* t, std::string_view elementClass)
+{
+    auto* vectors = static_cast<VectorClass*>(t->builtinClass(builtinlib::classes::Vector));
+    auto* element = static_cast<ClassClosure*>(objectOf(definition(t, elementClass)));
+    return vectors->newTypedVector(element, 0)->toAtom();
+}
+
 double randomNumber(Toplevel* t)
 {
     return numberOf(t, call(t, definition(t, "Math"), "random"));
@@ -121,6 +137,11 @@ double difficultyOfDraw(double draw)
 {
     const double level = std::floor(draw * 14) + 1;
     return level < 1 ? 1 : level > 14 ? 14 : level;
+}
+
+Atom gameModuleOf(ScriptObject* game)
+{
+    return get(game->toplevel(), atomOf(Game(game).screen()), "gameObj");
 }
 
 Atom soundManagerOf(Toplevel* t, ScriptObject* game)
@@ -134,6 +155,14 @@ Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop
     if (isNull(sound))
         return kNullAtom;
     return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop) });
+}
+
+Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool loop, double volume)
+{
+    const Atom sound = soundManagerOf(t, game);
+    if (isNull(sound))
+        return kNullAtom;
+    return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop), number(t, volume) });
 }
 
 void playMusicClip(Toplevel* t, ScriptObject* game, std::string_view name)

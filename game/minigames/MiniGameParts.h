@@ -26,7 +26,11 @@ bool isNull(Atom value);
 std::string indexKey(double index);
 // A new empty script Array.
 ArrayObject* newList(Toplevel* t);
+// A new empty Vector of the named class.
+Atom newVectorOf(Toplevel* t, std::string_view elementClass);
 double numberOf(Toplevel* t, Atom value);
+// The text as UTF-8 ("null" for none, as the script joins it).
+std::string utf8(String* text);
 double numberAt(Toplevel* t, Atom object, std::string_view name);
 void setNumber(Toplevel* t, Atom object, std::string_view name, double value);
 void setFlag(Toplevel* t, Atom object, std::string_view name, bool value);
@@ -48,10 +52,14 @@ double randomNumber(Toplevel* t);
 // the empty hole layout.
 double difficultyOfDraw(double draw);
 
+// The host's game module.
+Atom gameModuleOf(ScriptObject* game);
 // The host's game module's sound manager: an effect (playSound) and a
 // jingle (playMusicClip); the channel playSound answers.
 Atom soundManagerOf(Toplevel* t, ScriptObject* game);
 Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop = false);
+// The same at a volume (-1 the sound's own).
+Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool loop, double volume);
 void playMusicClip(Toplevel* t, ScriptObject* game, std::string_view name);
 // Tracer.log of the text.
 void trace(Toplevel* t, std::string_view text);

@@ -30,6 +30,7 @@ using Screen = gamelib::MiniGameScreenSlotsAccess<>;
 using namespace game::minigames;
 using game::call;
 using game::get;
+using game::number;
 using game::set;
 using game::textAtom;
 
