@@ -201,6 +201,8 @@ TEST_F(CharacterRowsTest, ATapChoosesTheNearestCellThatMayBeChosen)
         choose(r, 2);
         EXPECT_EQ(numberOf(r, "selectedPanelIndex"), 2);
         EXPECT_EQ(get(cell(r, 2), "isSelected"), kTrueAtom);
+        EXPECT_EQ(numberOf(get(cell(r, 2), "clip"), "currentFrame"), 3);
+        EXPECT_EQ(numberOf(get(cell(r, 0), "clip"), "currentFrame"), 4); // empty: the base fills no cell
         EXPECT_TRUE(called("sound.playSound buttonclick.wav"));
         m_calls.clear();
         // "disabled", a cell past the list, and a point 35 away from every centre choose nothing, silently.
@@ -291,6 +293,7 @@ TEST_F(CharacterRowsTest, TheClothesPanelOffersTheOwnedItemsOfItsSlot)
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0], owned[0] + "|null");
         EXPECT_EQ(textOf(get(record(), "shirt")), owned[0]);
+        EXPECT_EQ(numberOf(get(cell(get(other, "scroller"), 0), "clip"), "currentFrame"), 3);
         // A fault while a tap is resolved is reported, and the game goes on.
         const Atom rowOfShirts = get(other, "scroller");
         const Atom place = get(get(cell(rowOfShirts, 1), "clip"), "x");
