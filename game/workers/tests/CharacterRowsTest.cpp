@@ -447,6 +447,16 @@ TEST_F(CharacterRowsTest, TheSlidersSetTheRecordAlongTheirTracks)
         EXPECT_EQ(get(get(ed, "workerData"), "headHeight"), get(heights, "40"));
         EXPECT_TRUE(logged("Head Height: "));
         call(p, "destroy");
+        // The eye height runs reversed: the far right is its least value.
+        p = game::construct(m_t, "verodIred.models.CharacterBodyPanel",
+            { module(), ed, get(get(ed, "clip"), "body"), text("eyes"), text("male") });
+    }),
+        "");
+    drag("slider_eyeheight", 111);
+    ASSERT_EQ(inMovie([&] {
+        EXPECT_EQ(numberOf(get(ed, "workerData"), "eyeHeight"),
+            numberOf(game::definition(m_t, "verodIred.data.WorkerData"), "EYE_HEIGHT_MIN"));
+        call(p, "destroy");
     }),
         "");
 }
