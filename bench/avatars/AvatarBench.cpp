@@ -21,6 +21,15 @@
 //   BM_HireScreenSetup: the hiring scene made for a custom player, its four
 //     avatars in their panels, then destroyed outside the timing (budget:
 //     inside one 33 ms frame).
+//   BM_EditorRowOpen: the editor's clothing row opened on the shirts a new
+//     worker may wear: its 16 cells and their thumbnails (budget: inside
+//     one 33 ms frame, "frameShare" the part of it used).
+//   BM_EditorRowCoast/row: one frame of that row coasting at its cap
+//     (50 pixels a frame, decayed): the move, the sorts, the walk and the
+//     cells recycled ("thumbnails" made a frame, at most 2); beside it
+//   BM_EditorRowCoast/lua_pcall: a protected call of a script function
+//     that does the same step over a table of 16 cells (the move, the sort
+//     by place, the walk and the recycled indexes, without pictures).
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -36,8 +45,11 @@
 
 #include <lua5.4/lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -199,5 +211,123 @@ void BM_HireScreenSetup(benchmark::State& state)
     });
 }
 BENCHMARK(BM_HireScreenSetup)->Unit(benchmark::kMillisecond);
+
+// The shirts a new worker may wear, repeated to length entries.
+Atom shirtList(Toplevel* t, Atom module, uint32_t length)
+{
+    const Atom offered = game::call(t, game::get(t, module, "clothingData"), "getAvailableClothingTags",
+        { game::textAtom(t, "shirt"), game::textAtom(t, "male"), kFalseAtom, kTrueAtom });
+    const uint32_t n = uint32_t(t->core()->atomToNumber(game::get(t, offered, "length")));
+    const Atom list = game::construct(t, "Array");
+    for (uint32_t i = 0; n > 0 && i < length; ++i)
+        game::call(t, list, "push", { game::get(t, offered, std::to_string(i % n)) });
+    return list;
+}
+
+// A clothing row 450 wide: (ceil(450 / 70) + 1) x 2 = 16 cells.
+Atom editorRow(Toplevel* t, Atom module, Atom container, Atom list)
+{
+    return game::construct(t, "verodIred.models.CharacterScrollingClothingSet",
+        { module, container, list, game::number(t, 0), game::number(t, 450), game::number(t, 141),
+            game::number(t, 2), game::number(t, 0), game::number(t, 0), game::textAtom(t, "male"),
+            game::textAtom(t, "shirt") });
+}
+
+void BM_EditorRowOpen(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom module = g.module(t);
+        const Atom container = game::construct(t, "vexa.display.MovieClip");
+        game::call(t, g.root()->toAtom(), "addChild", { container });
+        const Atom list = shirtList(t, module, 40);
+        double cells = 0;
+        for (auto _ : state) {
+            const Atom row = editorRow(t, module, container, list);
+            state.PauseTiming();
+            cells = t->core()->atomToNumber(game::get(t, game::get(t, row, "thumbs"), "length"));
+            game::call(t, row, "destroy");
+            state.ResumeTiming();
+        }
+        state.counters["thumbnails"] = cells;
+        state.counters["frameShare"] = benchmark::Counter(
+            double(state.iterations()) / 30.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        game::call(t, g.root()->toAtom(), "removeChild", { container });
+    });
+}
+BENCHMARK(BM_EditorRowOpen)->Unit(benchmark::kMillisecond);
+
+void BM_EditorRowCoast(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
+        const Atom module = g.module(t);
+        const Atom container = game::construct(t, "vexa.display.MovieClip");
+        game::call(t, g.root()->toAtom(), "addChild", { container });
+        const Atom list = shirtList(t, module, uint32_t(vhbench::smokeOr(4000, 200)));
+        Atom row = editorRow(t, module, container, list);
+        const auto indexes = [&] {
+            std::vector<double> out;
+            const Atom v = game::get(t, row, "panelIndexes");
+            for (int i = 0; i < 16; ++i)
+                out.push_back(t->core()->atomToNumber(game::get(t, v, std::to_string(i))));
+            return out;
+        };
+        double most = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            // Back to the start before the row's end, as a new row.
+            if (t->core()->atomToNumber(game::get(t, game::get(t, row, "holder"), "x"))
+                < t->core()->atomToNumber(game::get(t, row, "boundsLeft")) + 200) {
+                game::call(t, row, "destroy");
+                row = editorRow(t, module, container, list);
+            }
+            game::set(t, row, "scrollSpeed", game::number(t, -60));
+            const std::vector<double> before = indexes();
+            state.ResumeTiming();
+            game::call(t, row, "updateScreen");
+            state.PauseTiming();
+            const std::vector<double> after = indexes();
+            double made = 0;
+            for (size_t i = 0; i < before.size(); ++i)
+                made += before[i] != after[i];
+            most = std::max(most, made);
+            state.ResumeTiming();
+        }
+        state.counters["thumbnails"] = most;
+        game::call(t, row, "destroy");
+        game::call(t, g.root()->toAtom(), "removeChild", { container });
+    });
+}
+BENCHMARK(BM_EditorRowCoast)->Name("BM_EditorRowCoast/row")->Unit(benchmark::kMicrosecond);
+
+void BM_EditorRowCoast_lua(benchmark::State& state)
+{
+    std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(),
+            "cells = {} for i = 0, 15 do cells[#cells + 1] = { idx = i, x = 2 + (i // 2) * 70,"
+            " y = 2 + (i % 2) * 70, v = i } end\n"
+            "holder, speed = 0, -60\n"
+            "function step()\n"
+            "  local s = speed if s < -50 then s = -50 end s = s * 0.95\n"
+            "  holder = holder + s if holder < -1e9 then holder = 0 end\n"
+            "  table.sort(cells, function(a, b) if a.x ~= b.x then return a.x < b.x end return a.y < b.y "
+            "end)\n"
+            "  for _, c in ipairs(cells) do\n"
+            "    if c.x + holder <= -70 then c.x = c.x + 8 * 70 c.v = c.v + 16 end\n"
+            "  end\n"
+            "end")
+        != LUA_OK) {
+        state.SkipWithError(lua_tostring(L.get(), -1));
+        return;
+    }
+    for (auto _ : state) {
+        lua_getglobal(L.get(), "step");
+        if (lua_pcall(L.get(), 0, 0, 0) != LUA_OK)
+            state.SkipWithError(lua_tostring(L.get(), -1));
+    }
+}
+BENCHMARK(BM_EditorRowCoast_lua)->Name("BM_EditorRowCoast/lua_pcall");
 
 } // namespace

@@ -3,20 +3,25 @@
 // option or counts for a holiday; the month whose holiday a SKU's colours
 // match; and the lists of clothing the shop, the character editor, worker
 // creation and a new save slot offer. Every look-up by SKU reduces it to its
-// tag first and walks the catalogue from its start. A stored SKU whose item
+// tag first and finds its first item (by the tables' index, or from the start
+// of a list that has changed). A stored SKU whose item
 // is not in the catalogue (save files hold them) is reported and skipped.
 #include "game/catalog/CatalogueScan.h"
 #include "game/catalog/ClothingScan.h"
 #include "game/core/GameLog.h"
+#include "gen/catalog/CatalogueLists.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace tvmplus {
@@ -168,7 +173,25 @@ Atom clothingItemOf(Toplevel* t, ScriptObject* clothingData, const String* base)
 {
     ArrayObject* items = clothingOf(clothingData);
     String* tag = t->core()->internStringLatin1("tag");
-    for (uint32_t i = 0, n = items->getLength(); i < n; ++i) {
+    const auto tagged = [&](Atom item) {
+        const Atom itemTag = t->getPublicProperty(item, tag);
+        return atomIsString(itemTag) && atomPointer<String>(itemTag)->equals(base);
+    };
+    // The catalogue as its tables made it answers from their index; a list a
+    // test or a later table has grown or changed is walked from the start.
+    const uint32_t n = items->getLength();
+    if (base && n == uint32_t(kClothingCount)) {
+        const StringUtf8Copy key(const_cast<String*>(base));
+        const ClothingTagRow* end = kClothingTags + kClothingTagCount;
+        const ClothingTagRow* row = std::lower_bound(kClothingTags, end, key.c_str(),
+            [](const ClothingTagRow& r, const char* k) { return std::strcmp(r.tag, k) < 0; });
+        if (row != end && std::strcmp(row->tag, key.c_str()) == 0) {
+            const Atom item = items->element(uint32_t(row->position));
+            if (tagged(item))
+                return item;
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
         const Atom item = items->element(i);
         const Atom itemTag = t->getPublicProperty(item, tag);
         if (atomIsString(itemTag) && atomPointer<String>(itemTag)->equals(base))

@@ -1127,6 +1127,14 @@ def clothing_cpp(tables):
             "                listArgument(t, r.colorForceMatch, palettes), listArgument(t, r.minorColors, palettes) }));",
             "    return list;",
             "}", ""]
+    # The tags in the byte order of their UTF-8 texts, each with the position of its
+    # first item, for the look-up by tag.
+    first = {}
+    for i, r in enumerate(tables["clothing"]):
+        first.setdefault(r["tag"], i)
+    out += ["const ClothingTagRow kClothingTags[kClothingTagCount] = {"]
+    out += [f"    {{ {cpp_string(tag)}, {first[tag]} }}," for tag in sorted(first, key=lambda t: t.encode("utf-8"))]
+    out += ["};", ""]
     return out
 
 
@@ -1149,6 +1157,12 @@ def clothing_header(tables):
         "struct ShadingRow { double colour; double transform[6]; };",
         f"constexpr int kShadingCount = {len(tables['shading'])};",
         "extern const ShadingRow kShadingRows[kShadingCount];",
+        "// The items' tags in the byte order of their UTF-8 texts, each with the position of the first",
+        "// item of that tag in the list makeClothing makes of its kClothingCount items.",
+        "struct ClothingTagRow { const char* tag; int position; };",
+        f"constexpr int kClothingCount = {len(tables['clothing'])};",
+        f"constexpr int kClothingTagCount = {len({r['tag'] for r in tables['clothing']})};",
+        "extern const ClothingTagRow kClothingTags[kClothingTagCount];",
     ]
 
 

@@ -478,3 +478,43 @@ TEST_F(ClothingCatalogueTest, TheHeadPiecesTheRowsNameAreInTheLibrary)
 }
 
 } // namespace
+
+namespace {
+
+// The look-up by tag answers from the tables' index while the list is as
+// they made it, and from a walk once it has changed: each way gives the
+// first item of the tag.
+TEST_F(ClothingCatalogueTest, TheLookUpByTagFindsTheFirstItemOfTheTag)
+{
+    ASSERT_EQ(inGame([&](Atom clothing) {
+        const Atom items = get(clothing, "clothing");
+        const auto find
+            = [&](const char* sku) { return game::call(m_t, clothing, "getItemFromSKU", { text(sku) }); };
+        std::map<std::string, Atom> first;
+        for (uint32_t i = 0; i < length(items); ++i)
+            first.emplace(textOf(at(items, i), "tag"), at(items, i));
+        for (const auto& [tag, item] : first)
+            EXPECT_EQ(game::call(m_t, clothing, "getItemFromSKU", { text((tag + ":R").c_str()) }), item)
+                << tag;
+        EXPECT_TRUE(atomIsNullOrUndefined(find("tint_nosuch")));
+        EXPECT_TRUE(atomIsNullOrUndefined(find("")));
+        // An item whose tag is changed in place is no longer found by it.
+        const Atom shirt = first.at("tint_tshirt_solid");
+        game::set(m_t, shirt, "tag", text("tint_tshirt_renamed"));
+        EXPECT_TRUE(atomIsNullOrUndefined(find("tint_tshirt_solid")));
+        EXPECT_EQ(find("tint_tshirt_renamed"), shirt);
+        game::set(m_t, shirt, "tag", text("tint_tshirt_solid"));
+        // A list grown by a copy of a tag still answers with the first.
+        game::call(m_t, items, "push",
+            { game::construct(m_t, "verodIred.data.ClothingItem",
+                { text("tint_tshirt_solid"), text(""), text(""), text("shirt") }) });
+        EXPECT_EQ(find("tint_tshirt_solid"), shirt);
+        game::call(m_t, items, "unshift",
+            { game::construct(m_t, "verodIred.data.ClothingItem",
+                { text("tint_tshirt_solid"), text(""), text(""), text("shirt") }) });
+        EXPECT_EQ(find("tint_tshirt_solid"), at(items, 0));
+    }),
+        "");
+}
+
+} // namespace

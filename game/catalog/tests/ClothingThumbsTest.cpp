@@ -3,10 +3,12 @@
 // which dress form and layers an item gets, where they sit, how the picture
 // is fitted to its box, and the whole catalogue drawn without a fault.
 #include "game/catalog/tests/ClothingFixture.h"
+#include "platform/linux/PngWriter.h"
 #include "runtime/builtins/classes/DescribeTypeClass.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,6 +241,59 @@ TEST_F(ClothingThumbsTest, TheWholeCatalogueDrawsForBothGenders)
             }
         EXPECT_EQ(drawn, 2 * catalogue().size());
         EXPECT_EQ(gametest::tracedLines().size(), said);
+    }),
+        "");
+}
+
+// A bitmap's pixels as a PNG; the pixel at (x, y) read back from it.
+uint32_t writeAndRead(Toplevel* t, Atom pixels, const std::string& path, int x, int y)
+{
+    const int w = int(t->core()->atomToNumber(game::get(t, pixels, "width")));
+    const int h = int(t->core()->atomToNumber(game::get(t, pixels, "height")));
+    std::vector<uint32_t> image(size_t(w) * size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            image[size_t(j) * size_t(w) + size_t(i)] = uint32_t(t->core()->atomToNumber(
+                game::call(t, pixels, "getPixel32", { game::number(t, i), game::number(t, j) })));
+    EXPECT_TRUE(writeImagePng(image, w, h, path)) << path;
+    PngImage back;
+    if (!readPng(path, back) || back.width != w || x >= w || y >= h)
+        return 0xFFFFFFFF;
+    const size_t at = (size_t(y) * size_t(w) + size_t(x)) * size_t(back.channels);
+    return uint32_t(back.pixels[at]) << 16 | uint32_t(back.pixels[at + 1]) << 8 | back.pixels[at + 2];
+}
+
+// A sample of the catalogue's thumbnails written as PNGs (clothing-thumbs/
+// beside the tests), every one read back whole; and a mid-grey stand-in
+// layer tinted white with shading reads 0.7 x 128 + 70 = 159.6 in its PNG,
+// which the renderer rounds down to 159.
+TEST_F(ClothingThumbsTest, ASampleOfThumbnailsIsWrittenAsPictures)
+{
+    const std::string dir = std::filesystem::current_path().string() + "/clothing-thumbs";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(inGame([&] {
+        const std::vector<Garment> items = catalogue();
+        int written = 0;
+        for (size_t i = 0; i < items.size(); i += 40)
+            for (const char* gender : { "male", "female" }) {
+                const Atom bitmap = ask("generateClothingThumbBitmap",
+                    { text(items[i].tag), text(gender), num(30), num(30), num(56), num(56) });
+                const std::string path = dir + "/" + items[i].tag + "-" + gender + ".png";
+                EXPECT_NE(writeAndRead(m_t, get(bitmap, "bitmapData"), path, 0, 0), 0xFFFFFFFFu) << path;
+                ++written;
+            }
+        EXPECT_EQ(written, 2 * int((items.size() + 39) / 40));
+        const Atom part = game::construct(m_t, "worker_mannequin_skin");
+        game::set(m_t, get(part, "transform"), "colorTransform",
+            ask("createColorTransform", { num(0xFFFFFF), kTrueAtom }));
+        const Atom pixels
+            = game::construct(m_t, "vexa.display.BitmapData", { num(20), num(20), kFalseAtom, num(0) });
+        // Drawn in a holder: a drawn object's own transform is left out.
+        const Atom holder = game::construct(m_t, "vexa.display.MovieClip");
+        game::call(m_t, holder, "addChild", { part });
+        game::call(m_t, pixels, "draw", { holder });
+        EXPECT_EQ(writeAndRead(m_t, pixels, dir + "/tinted-grey.png", 10, 2), 0x9F9F9Fu);
     }),
         "");
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,10 +66,19 @@ protected:
             return 0;
         return uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2];
     }
+    // The same frames as a whole repaint, but for antialiased captions drawn
+    // over other captions where dirty rectangles overlap them (docs/waits.md,
+    // render/software: a few hundred pixels a frame).
     void sameAsWholeRepaint(int from, int to)
     {
-        for (int number = from; number <= to; number += 10)
-            EXPECT_EQ(frame("run", number).pixels, frame("whole", number).pixels) << number;
+        for (int number = from; number <= to; number += 10) {
+            const PngImage a = frame("run", number), b = frame("whole", number);
+            ASSERT_EQ(a.pixels.size(), b.pixels.size()) << number;
+            size_t off = 0;
+            for (size_t i = 0; i < a.pixels.size(); ++i)
+                off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
+            EXPECT_LT(off, a.pixels.size() / 400) << number;
+        }
     }
 
     std::string m_dir;

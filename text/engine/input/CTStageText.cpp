@@ -118,7 +118,13 @@ template <class Work> bool CTStageText::entered(Work&& work)
     CorePlayer* player = m_core ? m_core->player() : nullptr;
     if (!player)
         return false;
-    return enterPlayer(player, std::forward<Work>(work));
+    // Entering the player may finish a collection that frees the control
+    // (its script object was already let go): nothing of it is touched then.
+    const std::shared_ptr<bool> alive = m_controller.aliveToken();
+    return enterPlayer(player, [&] {
+        if (*alive)
+            work();
+    });
 }
 
 void CTStageText::editingChanged(bool began)

@@ -1,0 +1,212 @@
+// game/workers/tests/EditorRowsProgramTest.cpp: the character editor's rows
+// from the main program. Slot 1 is written by the game itself (day 2, a
+// custom male chef owning a red tee beside his starting clothes);
+// `parlour --data D --input` continues it, the statistics page's clothes
+// button slides the editor in, a tap on the red tee in the shirt row
+// dresses both avatars and the hat tab's row takes its place. Leaving it
+// saves the record. The frames are those of a whole repaint.
+#include "game/core/ScriptCalls.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/ScriptObject.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tvmplus::gametest::editorrowsprogramtest {
+
+namespace fs = std::filesystem;
+
+// At 1136 x 640 stage (x, y) is at (88 + 2x, 2y).
+struct Tap {
+    int frame;
+    double x, y;
+};
+
+// Runs work in the game's movie over a data folder, as the main program
+// starts it; "" or the script error's text.
+template <class Work> std::string inGame(const std::string& data, Work work)
+{
+    HostSession session(data);
+    installCompiledBlockTable(programBlocks());
+    if (!session.open(VH_GAME_MOVIE, nullptr))
+        return session.error();
+    for (int i = 0; i < 2; ++i)
+        session.runFrame();
+    ScriptObject* main = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
+    std::string error = main ? "" : "no root";
+    if (main)
+        enterPlayer(session.player(), [&] {
+            Toplevel* t = main->toplevel();
+            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
+            try {
+                work(t, game::get(t, game::get(t, main->toAtom(), "gameModule"), "userData"));
+            } catch (const ScriptException&) {
+                error = "script error";
+            }
+        });
+    installCompiledBlockTable(nullptr);
+    return error;
+}
+
+// Slot 1 after its first day: a custom chef who owns a red tee.
+void writeSlot(const std::string& data)
+{
+    ASSERT_EQ(inGame(data,
+                  [](Toplevel* t, Atom user) {
+                      game::call(t, user, "createNewSlot",
+                          { game::number(t, 1), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
+                      game::set(t, user, "whichCharacter", game::textAtom(t, "custom"));
+                      game::call(t, game::get(t, user, "clothingInventory"), "push",
+                          { game::textAtom(t, "tint_tshirt_solid:R") });
+                      game::set(t, user, "currentDay", game::number(t, 2));
+                      game::call(t, user, "saveData", { kTrueAtom });
+                  }),
+        "");
+}
+
+// The saved chef's clothing in one slot.
+std::string savedChef(const std::string& data, const char* field)
+{
+    std::string value;
+    EXPECT_EQ(inGame(data,
+                  [&](Toplevel* t, Atom user) {
+                      game::call(t, user, "loadData", { game::number(t, 1) });
+                      const Atom record = game::get(t, game::get(t, user, "gameObj"), "workerData");
+                      value = StringUtf8Copy(t->core()->atomToString(game::get(t, record, field))).c_str();
+                  }),
+        "");
+    return value;
+}
+
+class EditorRowsProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::current_path().string() + "/vh-editor-rows-" + std::to_string(getpid());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir + "/slot");
+        writeSlot(m_dir + "/slot");
+    }
+    void TearDown() override
+    {
+        if (!HasFailure() || !std::getenv("VH_KEEP_RUNS"))
+            fs::remove_all(m_dir);
+    }
+
+    ProgramRun play(
+        const std::string& name, const std::vector<Tap>& taps, int frames, const std::string& extra)
+    {
+        fs::copy(m_dir + "/slot", m_dir + "/" + name, fs::copy_options::recursive);
+        {
+            std::ofstream input(m_dir + "/" + name + ".txt");
+            for (const Tap& tap : taps)
+                input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
+        }
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(frames) + " --png-every 10 --data " + m_dir + "/" + name
+                + " --game-log --input " + m_dir + "/" + name + ".txt --out " + m_dir + "/" + name
+                + "-frames " + extra);
+    }
+    std::string slotBytes(const std::string& name)
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir + "/" + name)) {
+            if (entry.path().filename() == "zumpasdollopiatogo1.sol") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return {};
+    }
+    PngImage frame(const std::string& run, int number)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", number);
+        PngImage image;
+        EXPECT_TRUE(readPng(m_dir + "/" + run + "-frames" + name, image)) << run << name;
+        return image;
+    }
+    // Pixels of two frames that differ, within a stage rectangle.
+    int changed(const PngImage& a, const PngImage& b, double x0, double y0, double x1, double y1)
+    {
+        int n = 0;
+        for (double y = y0; y < y1; y += 2)
+            for (double x = x0; x < x1; x += 2) {
+                const size_t at = (size_t(2 * y) * size_t(a.width) + size_t(88 + 2 * x)) * size_t(a.channels);
+                if (at + 2 < a.pixels.size() && at + 2 < b.pixels.size())
+                    n += a.pixels[at] != b.pixels[at] || a.pixels[at + 1] != b.pixels[at + 1]
+                        || a.pixels[at + 2] != b.pixels[at + 2];
+            }
+        return n;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
+{
+    const std::vector<Tap> taps = {
+        { 100, 240, 220 }, // Play
+        { 115, 32, 156 }, // Select slot 1
+        { 200, 420, 262 }, // the statistics page's clothes button
+        { 220, 230, 97 }, // the red tee, third of the shirt row
+        { 240, 275, 45 }, // the hat tab
+        { 270, 128, 18 }, // the lobby tab: the editor leaves
+    };
+    const ProgramRun run = play("run", taps, 300, "");
+    const std::string& log = run.output;
+    const size_t opened = log.find("CLICKED: shirt");
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("CLICKED tint_tshirt_solid:R", opened), std::string::npos) << log;
+    EXPECT_NE(log.find("CLICKED: hat", opened), std::string::npos) << log;
+    EXPECT_NE(log.find("SAVE CHARACTER CHANGES", opened), std::string::npos) << log;
+    for (const char* fault : { "Error", "not written" })
+        EXPECT_EQ(log.find(fault, opened), std::string::npos) << fault << log;
+    // Both avatars change with the shirt: the chef left of the row, his
+    // mirror image behind him.
+    EXPECT_GT(changed(frame("run", 210), frame("run", 230), 0, 100, 120, 280), 0);
+    EXPECT_GT(changed(frame("run", 210), frame("run", 230), 120, 100, 130, 280)
+            + changed(frame("run", 210), frame("run", 230), 40, 40, 120, 100),
+        0);
+    // The hat row's thumbnails replace the shirts'.
+    EXPECT_GT(changed(frame("run", 230), frame("run", 260), 128, 65, 400, 206), 0);
+    // The saved chef wears the red tee.
+    EXPECT_EQ(savedChef(m_dir + "/run", "shirt"), "tint_tshirt_solid:R");
+
+    // The frames as a whole repaint paints them, but for antialiased
+    // captions over other captions (docs/waits.md, render/software), while
+    // the shirt row shows; the hat row's frames wait on the cells' frame
+    // colours being painted (docs/waits.md).
+    const ProgramRun whole = play("whole", taps, 300, "--repaint-whole");
+    for (int number = 200; number <= 240; number += 20) {
+        const PngImage a = frame("run", number), b = frame("whole", number);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        size_t off = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
+        EXPECT_LT(off, a.pixels.size() / 400) << "frame " << number;
+    }
+}
+
+} // namespace tvmplus::gametest::editorrowsprogramtest
