@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
 namespace ctappdescriptor {
 
 const CTAppDescriptor::KeyInfo kKeys[] = {
-#define DESCRIPTOR_KEY(property, key, kind, hasDefault, defaultText, defaultNumber, xmlPath)                   \
+#define DESCRIPTOR_KEY(property, key, kind, hasDefault, defaultText, defaultNumber, xmlPath)                 \
     { #property, key, CTAppDescriptor::Value::Kind::kind, hasDefault, defaultText, defaultNumber, xmlPath },
 #include "platform/ios/CTAppDescriptorKeys.inc"
 #undef DESCRIPTOR_KEY
@@ -182,7 +182,8 @@ CTAppDescriptor CTAppDescriptor::makeDefault(const std::string& bundlePath, cons
     CTAppDescriptor made;
     made.m_isDefault = true;
     const std::string folder = std::filesystem::path(bundlePath).filename().string();
-    made.setValue(keyInfo(Key::initialWindowContent).key, Value::ofText(folder + "/" + executableName + ".qmv"));
+    made.setValue(
+        keyInfo(Key::initialWindowContent).key, Value::ofText(folder + "/" + executableName + ".qmv"));
     return made;
 }
 
@@ -197,7 +198,8 @@ const CTAppDescriptor& CTAppDescriptor::defaultDescriptor()
 {
     static const CTAppDescriptor* const made = [] {
         std::lock_guard lock(ctappdescriptor::g_bundleLock);
-        return new CTAppDescriptor(makeDefault(ctappdescriptor::g_bundlePath, ctappdescriptor::g_executableName));
+        return new CTAppDescriptor(
+            makeDefault(ctappdescriptor::g_bundlePath, ctappdescriptor::g_executableName));
     }();
     return *made;
 }
@@ -255,7 +257,8 @@ std::optional<CTAppDescriptor::Value> CTAppDescriptor::mappedValue(const std::st
     const Element* element = m_root.at(path.substr(0, at));
     if (!element)
         return std::nullopt;
-    const std::string* found = at == std::string::npos ? &element->text : element->attribute(path.substr(at + 1).c_str());
+    const std::string* found
+        = at == std::string::npos ? &element->text : element->attribute(path.substr(at + 1).c_str());
     return found ? std::optional<Value>(Value::ofText(*found)) : std::nullopt;
 }
 
@@ -373,7 +376,8 @@ std::optional<std::vector<std::string>> CTAppDescriptor::extensions() const
     }
     const Value* stored = value(keyInfo(Key::extensions).key);
     if (!stored)
-        return m_isDefault ? std::optional<std::vector<std::string>>(std::vector<std::string>()) : std::nullopt;
+        return m_isDefault ? std::optional<std::vector<std::string>>(std::vector<std::string>())
+                           : std::nullopt;
     std::lock_guard lock(m_mutex);
     m_extensionsCache
         = stored->kind == Value::Kind::Array ? stored->items : std::vector<std::string> { stored->text };

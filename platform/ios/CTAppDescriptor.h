@@ -100,52 +100,130 @@ public:
     static CTAppDescriptor makeDefault(const std::string& bundlePath, const std::string& executableName);
     // Which descriptor a missing key falls back to; the process's defaults
     // unless set (the caller keeps it alive).
-    void setDefaults(const CTAppDescriptor* defaults) { m_defaults = defaults; }
+    void setDefaults(const CTAppDescriptor* defaults)
+    {
+        m_defaults = defaults;
+    }
 
     // The root element ("application"), null when the descriptor has none.
-    const Element* root() const { return m_hasRoot ? &m_root : nullptr; }
+    const Element* root() const
+    {
+        return m_hasRoot ? &m_root : nullptr;
+    }
     Element& makeRoot(const char* name);
 
     // The bundle's settings by key; a later set of a key replaces it. A key
     // the settings lack is taken from the element tree as the table maps it.
     void setValue(const std::string& key, Value value);
     const Value* value(const std::string& key) const;
-    bool hasValue(const std::string& key) const { return value(key) != nullptr; }
+    bool hasValue(const std::string& key) const
+    {
+        return value(key) != nullptr;
+    }
 
     // Read-only properties.
-    std::string initialWindowContent() const { return text(Key::initialWindowContent); }
-    std::string initialWindowTitle() const { return text(Key::initialWindowTitle); }
-    std::string version() const { return text(Key::version); }
-    std::string namespaceURI() const { return text(Key::namespaceURI); }
-    std::string appID() const { return text(Key::appID); }
+    std::string initialWindowContent() const
+    {
+        return text(Key::initialWindowContent);
+    }
+    std::string initialWindowTitle() const
+    {
+        return text(Key::initialWindowTitle);
+    }
+    std::string version() const
+    {
+        return text(Key::version);
+    }
+    std::string namespaceURI() const
+    {
+        return text(Key::namespaceURI);
+    }
+    std::string appID() const
+    {
+        return text(Key::appID);
+    }
     // "cpu" on a machine the forced-CPU list names, else the setting.
     std::string renderMode() const;
-    std::optional<std::string> forceRenderModeCPUDevices() const { return optionalText(Key::forceRenderModeCPUDevices); }
-    std::string softKeyboardBehavior() const { return text(Key::softKeyboardBehavior); }
-    std::string displayMode() const { return text(Key::displayMode); }
+    std::optional<std::string> forceRenderModeCPUDevices() const
+    {
+        return optionalText(Key::forceRenderModeCPUDevices);
+    }
+    std::string softKeyboardBehavior() const
+    {
+        return text(Key::softKeyboardBehavior);
+    }
+    std::string displayMode() const
+    {
+        return text(Key::displayMode);
+    }
     std::optional<std::string> displayModeExcludedDevices() const
     {
         return optionalText(Key::displayModeExcludedDevices);
     }
-    std::optional<std::string> debugHost() const { return optionalText(Key::debugHost); }
-    bool debugMode() const { return flag(Key::debugMode); }
-    int32_t incomingDebugPort() const { return number(Key::incomingDebugPort); }
-    bool enablePingback() const { return flag(Key::enablePingback); }
-    bool pushNotificationEnabled() const { return flag(Key::pushNotificationEnabled); }
-    bool autoOrients() const { return flag(Key::autoOrients); }
-    bool wantsLandscape() const { return optionalText(Key::aspectRatio) == "landscape"; }
-    bool wantsPortrait() const { return optionalText(Key::aspectRatio) == "portrait"; }
-    bool hasDefaultOrientation() const { return hasValue(keyInfo(Key::defaultOrientation).key); }
-    bool wantsFullScreen() const { return flag(Key::wantsFullScreen); }
-    bool exitsOnSuspend() const { return flag(Key::exitsOnSuspend); }
-    bool resolveURLAgainstRootQMV() const { return flag(Key::resolveURLAgainstRootQMV); }
-    int32_t maxQMVMajorVersion() const { return number(Key::maxQMVMajorVersion); }
-    bool wantsTextureUploadTracking() const { return flag(Key::wantsTextureUploadTracking); }
+    std::optional<std::string> debugHost() const
+    {
+        return optionalText(Key::debugHost);
+    }
+    bool debugMode() const
+    {
+        return flag(Key::debugMode);
+    }
+    int32_t incomingDebugPort() const
+    {
+        return number(Key::incomingDebugPort);
+    }
+    bool enablePingback() const
+    {
+        return flag(Key::enablePingback);
+    }
+    bool pushNotificationEnabled() const
+    {
+        return flag(Key::pushNotificationEnabled);
+    }
+    bool autoOrients() const
+    {
+        return flag(Key::autoOrients);
+    }
+    bool wantsLandscape() const
+    {
+        return optionalText(Key::aspectRatio) == "landscape";
+    }
+    bool wantsPortrait() const
+    {
+        return optionalText(Key::aspectRatio) == "portrait";
+    }
+    bool hasDefaultOrientation() const
+    {
+        return hasValue(keyInfo(Key::defaultOrientation).key);
+    }
+    bool wantsFullScreen() const
+    {
+        return flag(Key::wantsFullScreen);
+    }
+    bool exitsOnSuspend() const
+    {
+        return flag(Key::exitsOnSuspend);
+    }
+    bool resolveURLAgainstRootQMV() const
+    {
+        return flag(Key::resolveURLAgainstRootQMV);
+    }
+    int32_t maxQMVMajorVersion() const
+    {
+        return number(Key::maxQMVMajorVersion);
+    }
+    bool wantsTextureUploadTracking() const
+    {
+        return flag(Key::wantsTextureUploadTracking);
+    }
     // Nil (not an empty list) without the key.
     std::optional<std::vector<std::string>> extensions() const;
     // The device's model is a tablet's.
     static bool isPadDevice();
-    bool initialWindowVisible() const { return m_initialWindowVisible; }
+    bool initialWindowVisible() const
+    {
+        return m_initialWindowVisible;
+    }
 
     // Read-write: how the application was opened.
     std::optional<std::vector<std::string>> args() const;
@@ -158,8 +236,14 @@ public:
     void setAnnotation(std::optional<std::string> annotation);
     std::optional<std::map<std::string, std::string>> notificationPayload() const;
     void setNotificationPayload(std::optional<std::map<std::string, std::string>> payload);
-    bool landscapeImageAbsent() const { return m_landscapeImageAbsent; }
-    void setLandscapeImageAbsent(bool absent) { m_landscapeImageAbsent = absent; }
+    bool landscapeImageAbsent() const
+    {
+        return m_landscapeImageAbsent;
+    }
+    void setLandscapeImageAbsent(bool absent)
+    {
+        m_landscapeImageAbsent = absent;
+    }
 
     // Whether an entry of a space-separated device list names machine: one
     // with a comma only the identical identifier, another every identifier

@@ -25,9 +25,9 @@ const char* const kDeviceOrientations[] = { "UIDeviceOrientationUnknown", "UIDev
     "UIDeviceOrientationPortraitUpsideDown", "UIDeviceOrientationLandscapeLeft",
     "UIDeviceOrientationLandscapeRight", "UIDeviceOrientationFaceUp", "UIDeviceOrientationFaceDown" };
 
-const char* const kInterfaceOrientations[] = { "UIInterfaceOrientationPortrait",
-    "UIInterfaceOrientationPortraitUpsideDown", "UIInterfaceOrientationLandscapeRight",
-    "UIInterfaceOrientationLandscapeLeft" };
+const char* const kInterfaceOrientations[]
+    = { "UIInterfaceOrientationPortrait", "UIInterfaceOrientationPortraitUpsideDown",
+          "UIInterfaceOrientationLandscapeRight", "UIInterfaceOrientationLandscapeLeft" };
 
 struct Timer {
     CTUtilities::Clock::time_point due;
@@ -79,7 +79,8 @@ void schedule(std::function<void()> fire)
 
 using ctutilities::state;
 
-bool CTUtilities::highResFor(const CTAppDescriptor& descriptor, const std::string& machine, int32_t screenScale)
+bool CTUtilities::highResFor(
+    const CTAppDescriptor& descriptor, const std::string& machine, int32_t screenScale)
 {
     bool result = descriptor.displayMode() == "high";
     const std::optional<std::string> excluded = descriptor.displayModeExcludedDevices();
@@ -241,7 +242,8 @@ std::vector<std::string> CTUtilities::linesInString(const std::string& text)
     return lines;
 }
 
-std::vector<std::string> CTUtilities::linesInBundleFile(const std::string& bundlePath, const std::string& name)
+std::vector<std::string> CTUtilities::linesInBundleFile(
+    const std::string& bundlePath, const std::string& name)
 {
     std::ifstream file(bundlePath + "/" + name, std::ios::binary);
     if (!file)

@@ -39,7 +39,8 @@ public:
     // The screen's scale when high resolution is supported, else 1.0.
     static double scale();
     // The rule itself, for a descriptor, machine and screen scale.
-    static bool highResFor(const CTAppDescriptor& descriptor, const std::string& machine, int32_t screenScale);
+    static bool highResFor(
+        const CTAppDescriptor& descriptor, const std::string& machine, int32_t screenScale);
 
     static int32_t orientation();
     static bool orientationIsLandscape();

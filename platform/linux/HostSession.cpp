@@ -226,7 +226,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // text fields size their fonts, at the scale the application is shown.
     m_touches.setScreenScale(CTUtilities::scale());
     StageViewPan::shared().setScreenScale(CTUtilities::scale());
-    StageViewPan::shared().setPanningEnabled(CTAppDescriptor::activeDescriptor().softKeyboardBehavior() != "none");
+    StageViewPan::shared().setPanningEnabled(
+        CTAppDescriptor::activeDescriptor().softKeyboardBehavior() != "none");
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
     // constructor) gets its memory surfaces; it takes the stage's size once

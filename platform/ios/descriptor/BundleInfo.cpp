@@ -20,7 +20,8 @@ using Value = CTAppDescriptor::Value;
 bool readValue(const Element& element, Value& out, std::string& error)
 {
     out = Value();
-    if (element.name == "string" || element.name == "real" || element.name == "date" || element.name == "data") {
+    if (element.name == "string" || element.name == "real" || element.name == "date"
+        || element.name == "data") {
         out.text = element.text;
     } else if (element.name == "integer") {
         out.kind = Value::Kind::Integer;
@@ -129,8 +130,8 @@ std::string descriptorPath(const std::string& moviePath)
 {
     const std::filesystem::path bundle = std::filesystem::path(moviePath).parent_path();
     std::error_code failure;
-    for (const std::filesystem::path& path : { bundle / "META-INF" / "ZARN" / "application.xml",
-             bundle / "application.xml" })
+    for (const std::filesystem::path& path :
+        { bundle / "META-INF" / "ZARN" / "application.xml", bundle / "application.xml" })
         if (std::filesystem::is_regular_file(path, failure))
             return path.string();
     return {};

@@ -186,7 +186,8 @@ TEST(CTAppDescriptor, TheTreeGivesWhatTheSettingsLack)
     window.add("autoOrients", "true");
     window.add("fullScreen", "false");
     CTAppDescriptor::Element& device = root.add("iPhone");
-    device.add("requestedDisplayResolution", "high").attributes.emplace_back("excludeDevices", "iPad3 iPhone5,1");
+    device.add("requestedDisplayResolution", "high")
+        .attributes.emplace_back("excludeDevices", "iPad3 iPhone5,1");
     CTAppDescriptor::Element& extensions = root.add("extensions");
     extensions.add("extensionID", "test.one");
     extensions.add("extensionID", "test.two");

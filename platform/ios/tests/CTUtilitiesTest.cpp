@@ -37,8 +37,8 @@ TEST(CTUtilities, HighResolutionByModeExcludedDevicesAndScreenScale)
         { "standard", "iPad4,1", "iPad4,1", 1, false },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mode ? c.mode : "(no mode)") + " / " + (c.excluded ? c.excluded : "-") + " / "
-            + c.machine + "@" + std::to_string(c.screenScale));
+        SCOPED_TRACE(std::string(c.mode ? c.mode : "(no mode)") + " / " + (c.excluded ? c.excluded : "-")
+            + " / " + c.machine + "@" + std::to_string(c.screenScale));
         CTAppDescriptor descriptor;
         if (c.mode)
             descriptor.setValue("CTRequestedDisplayResolution", Value::ofText(c.mode));
@@ -81,9 +81,8 @@ TEST(CTUtilities, RotationIsStoredWhenItsTimerFires)
 {
     CTUtilities::resetForTesting();
     std::vector<std::string> posted;
-    const int token = CTUtilities::addObserver([&](const char* name) {
-        posted.push_back(name + std::to_string(CTUtilities::orientation()));
-    });
+    const int token = CTUtilities::addObserver(
+        [&](const char* name) { posted.push_back(name + std::to_string(CTUtilities::orientation())); });
     CTUtilities::interfaceWillRotateToOrientation(1);
     EXPECT_TRUE(posted.empty()) << "the current orientation posts nothing";
     EXPECT_FALSE(CTUtilities::hasPendingTimers());

@@ -24,8 +24,8 @@ protected:
     {
         m_dir = std::filesystem::temp_directory_path().string() + "/vh-bundle-" + std::to_string(getpid());
         std::filesystem::create_directories(m_dir);
-        std::filesystem::copy_file(VH_GESTURES_MOVIE, m_dir + "/gestures.qmv",
-            std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            VH_GESTURES_MOVIE, m_dir + "/gestures.qmv", std::filesystem::copy_options::overwrite_existing);
         std::ofstream input(m_dir + "/input.txt");
         // 12 stage pixels a frame.
         input << "10 down 70 75 finger 0\n10 down 130 75 finger 1\n";

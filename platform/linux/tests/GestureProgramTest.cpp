@@ -38,9 +38,8 @@ TEST(GestureProgramTest, ScriptedFingersZoomAndSwipe)
               << "20 down 20 20\n21 move 90 22\n22 move 160 24\n23 up 160 24\n";
     }
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames 25 --png-every 0 --descriptor " + dir + "/application.xml --input " + dir + "/input.txt --out "
-            + dir + "/frames "
-            + VH_GESTURES_MOVIE);
+        "--frames 25 --png-every 0 --descriptor " + dir + "/application.xml --input " + dir
+            + "/input.txt --out " + dir + "/frames " + VH_GESTURES_MOVIE);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string expected = "inputMode gesture\n"

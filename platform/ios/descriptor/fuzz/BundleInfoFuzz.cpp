@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const CTAppDescriptor defaults = CTAppDescriptor::makeDefault("/bundle", "movie");
     descriptor.setDefaults(&defaults);
-    const std::string read = descriptor.initialWindowContent() + descriptor.initialWindowTitle() + descriptor.version()
-        + descriptor.namespaceURI() + descriptor.appID() + descriptor.renderMode() + descriptor.softKeyboardBehavior()
-        + descriptor.displayMode() + descriptor.displayModeExcludedDevices().value_or("")
-        + descriptor.debugHost().value_or("");
-    const int32_t numbers = descriptor.incomingDebugPort() + descriptor.maxQMVMajorVersion() + descriptor.debugMode()
-        + descriptor.autoOrients() + descriptor.wantsLandscape() + descriptor.wantsPortrait()
-        + descriptor.hasDefaultOrientation() + descriptor.wantsFullScreen();
+    const std::string read = descriptor.initialWindowContent() + descriptor.initialWindowTitle()
+        + descriptor.version() + descriptor.namespaceURI() + descriptor.appID() + descriptor.renderMode()
+        + descriptor.softKeyboardBehavior() + descriptor.displayMode()
+        + descriptor.displayModeExcludedDevices().value_or("") + descriptor.debugHost().value_or("");
+    const int32_t numbers = descriptor.incomingDebugPort() + descriptor.maxQMVMajorVersion()
+        + descriptor.debugMode() + descriptor.autoOrients() + descriptor.wantsLandscape()
+        + descriptor.wantsPortrait() + descriptor.hasDefaultOrientation() + descriptor.wantsFullScreen();
     const size_t extensions = descriptor.extensions() ? descriptor.extensions()->size() : 0;
     // Every read is kept: an answer that reads nothing would not be tried.
     return read.size() + size_t(numbers) + extensions == size_t(-1) ? 1 : 0;

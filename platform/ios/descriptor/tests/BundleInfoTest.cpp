@@ -26,21 +26,22 @@ bool parseText(const std::string& text, CTAppDescriptor& out, std::string& error
 
 std::string plist(const std::string& entries)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\"><dict>" + entries
-        + "</dict></plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\"><dict>"
+        + entries + "</dict></plist>\n";
 }
 
 TEST(BundleInfo, PropertyListValuesByKind)
 {
     CTAppDescriptor descriptor;
     std::string error;
-    ASSERT_TRUE(parseText(plist("<key>CFBundleIdentifier</key><string>test.parlour</string>"
-                                "<key>CTMaxQMVMajorVersion</key><integer>44</integer>"
-                                "<key>DebugMode</key><true/>"
-                                "<key>UIStatusBarHidden</key><false/>"
-                                "<key>Extensions</key><array><string>test.x</string></array>"
-                                "<key>UISupportedInterfaceOrientations</key><dict><key>a</key><string>b</string></dict>"
-                                "<key>UIInterfaceOrientation</key><string>UIInterfaceOrientationPortrait</string>"),
+    ASSERT_TRUE(parseText(
+        plist("<key>CFBundleIdentifier</key><string>test.parlour</string>"
+              "<key>CTMaxQMVMajorVersion</key><integer>44</integer>"
+              "<key>DebugMode</key><true/>"
+              "<key>UIStatusBarHidden</key><false/>"
+              "<key>Extensions</key><array><string>test.x</string></array>"
+              "<key>UISupportedInterfaceOrientations</key><dict><key>a</key><string>b</string></dict>"
+              "<key>UIInterfaceOrientation</key><string>UIInterfaceOrientationPortrait</string>"),
         descriptor, error))
         << error;
     EXPECT_EQ(descriptor.appID(), "test.parlour");
@@ -101,11 +102,13 @@ TEST_F(BundleFolder, PlistOverDescriptorOverItsAdditions)
         "<application xmlns=\"urn:test:9.0\"><id>test.bundle</id>"
         "<initialWindow><title>From the descriptor</title><content>script-input.qmv</content></initialWindow>"
         "<iPhone><InfoAdditions><![CDATA[<key>CFBundleIdentifier</key><string>from.additions</string>"
-        "<key>UIInterfaceOrientation</key><string>UIInterfaceOrientationLandscapeLeft</string>]]></InfoAdditions>"
+        "<key>UIInterfaceOrientation</key><string>UIInterfaceOrientationLandscapeLeft</string>]]></"
+        "InfoAdditions>"
         "</iPhone></application>");
     write("application.xml", "<application><id>beside</id></application>");
     const std::string path = ::bundleinfo::descriptorPath(movie());
-    EXPECT_EQ(path, (m_folder / "META-INF" / "ZARN" / "application.xml").string()) << "the packaged one first";
+    EXPECT_EQ(path, (m_folder / "META-INF" / "ZARN" / "application.xml").string())
+        << "the packaged one first";
     CTAppDescriptor descriptor;
     std::string error;
     ASSERT_TRUE(descriptorreader::readFile(path, descriptor, error)) << error;
@@ -127,9 +130,11 @@ TEST_F(BundleFolder, BrokenFilesAreRefusedWithTheirPath)
         const char* descriptor;
         const char* says;
     } cases[] = {
-        { "broken plist", "<plist><dict><key>a</key></dict></plist>", nullptr, "Info.plist is not a property list" },
+        { "broken plist", "<plist><dict><key>a</key></dict></plist>", nullptr,
+            "Info.plist is not a property list" },
         { "broken additions", nullptr,
-            "<application><iPhone><InfoAdditions><![CDATA[<key>a</key>]]></InfoAdditions></iPhone></application>",
+            "<application><iPhone><InfoAdditions><![CDATA[<key>a</key>]]></InfoAdditions></iPhone></"
+            "application>",
             "InfoAdditions" },
     };
     for (const auto& c : cases) {
@@ -140,7 +145,8 @@ TEST_F(BundleFolder, BrokenFilesAreRefusedWithTheirPath)
         if (c.plist)
             write("Info.plist", c.plist);
         if (c.descriptor) {
-            ASSERT_TRUE(descriptorreader::parse(c.descriptor, std::strlen(c.descriptor), descriptor, error)) << error;
+            ASSERT_TRUE(descriptorreader::parse(c.descriptor, std::strlen(c.descriptor), descriptor, error))
+                << error;
         }
         descriptor.setValue("CTInitialWindowTitle", Value::ofText("kept"));
         bool found = false;
