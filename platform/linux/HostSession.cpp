@@ -2,6 +2,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostKeys.h"
 #include "text/engine/input/NativeTextView.h"
+#include "text/engine/input/StageViewPan.h"
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
@@ -9,10 +10,11 @@
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
-#include "platform/ios/PlatformCapabilities.h"
+#include "platform/ios/CTUtilities.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
+#include "platform/ios/descriptor/BundleInfo.h"
 #include "platform/ios/descriptor/CTAppDescriptorReader.h"
 #include "platform/ios/gameinput/CTGameInput.h"
 #include "platform/ios/gameinput/GameController.h"
@@ -155,6 +157,8 @@ bool HostSession::readDescriptor(const std::string& path)
 
 std::string HostSession::descriptorBeside(const std::string& moviePath)
 {
+    if (std::string packaged = bundleinfo::descriptorPath(moviePath); !packaged.empty())
+        return packaged;
     return (std::filesystem::path(moviePath).parent_path() / "application.xml").string();
 }
 
@@ -171,8 +175,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         m_error = "no movie file at " + path;
         return false;
     }
-    // The player reads its render mode and the rest from the active
-    // descriptor as it is made.
+    // The bundle's settings: its Info.plist, keys it lacks from the
+    // descriptor. The player reads its render mode and the rest from the
+    // active descriptor as it is made.
+    bool hasInfoList = false;
+    if (!bundleinfo::readBundle(absolute.string(), m_descriptor, hasInfoList, m_error))
+        return false;
+    m_ownDescriptor = m_ownDescriptor || hasInfoList;
     if (m_ownDescriptor)
         CTAppDescriptor::setActive(&m_descriptor);
     // The movie's folder is the application's bundle: the player's
@@ -213,8 +222,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
-    // The glue measures gestures in the screen's points.
-    m_touches.setScreenScale(PlatformCapabilities::device().screenScale);
+    // The glue measures gestures in the screen's points, and the stage's
+    // text fields size their fonts, at the scale the application is shown.
+    m_touches.setScreenScale(CTUtilities::scale());
+    StageViewPan::shared().setScreenScale(CTUtilities::scale());
+    StageViewPan::shared().setPanningEnabled(
+        CTAppDescriptor::activeDescriptor().softKeyboardBehavior() != "none");
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
     // constructor) gets its memory surfaces; it takes the stage's size once
@@ -292,6 +305,8 @@ void HostSession::runFrame()
     const double target = std::ceil(m_playedTime);
     m_clock.advance(int32_t(target - m_clockTime));
     m_clockTime = target;
+    // The shell's one-shot timers (rotation notices, a fatal alert's exit).
+    CTUtilities::runDueTimers();
     // What the device played up to now was mixed between the ticks.
     playAudio();
     std::lock_guard gate(audioEntryGate());

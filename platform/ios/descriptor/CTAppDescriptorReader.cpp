@@ -71,6 +71,10 @@ public:
         if (int(m_open.size()) >= kMaxDepth)
             return fail("elements nested more than " + std::to_string(kMaxDepth) + " deep");
         CTAppDescriptor::Element* made = m_open.empty() ? &m_tree.makeRoot(name) : &m_open.back()->add(name);
+        // The tag keeps its attributes last first.
+        for (const XMLTagAttribute* a = tag.attributes; a; a = a->next)
+            made->attributes.emplace(
+                made->attributes.begin(), a->name ? a->name : "", a->value ? a->value : "");
         m_open.push_back(made);
         if (tag.empty)
             m_open.pop_back();

@@ -2,7 +2,7 @@
 //
 // The application descriptor file read into CTAppDescriptor's element tree:
 // each element with its name, its text (character data and CDATA joined,
-// whitespace-only runs dropped) and its children; attributes, comments,
+// whitespace-only runs dropped), its attributes and its children; comments,
 // declarations and processing instructions are not part of the tree.
 //
 // A file that is not well-formed enough to be a descriptor is refused with

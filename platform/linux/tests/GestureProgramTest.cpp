@@ -22,6 +22,11 @@ TEST(GestureProgramTest, ScriptedFingersZoomAndSwipe)
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-gestures-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
+    // The application asks for the screen's high resolution: it is shown
+    // at the device's scale of 2.
+    std::ofstream(dir + "/application.xml")
+        << "<application><iPhone><requestedDisplayResolution>high</requestedDisplayResolution></iPhone>"
+           "</application>\n";
     {
         std::ofstream input(dir + "/input.txt");
         // 12 stage pixels a frame, 6 points at the device's scale of 2.
@@ -33,8 +38,8 @@ TEST(GestureProgramTest, ScriptedFingersZoomAndSwipe)
               << "20 down 20 20\n21 move 90 22\n22 move 160 24\n23 up 160 24\n";
     }
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames 25 --png-every 0 --input " + dir + "/input.txt --out " + dir + "/frames "
-            + VH_GESTURES_MOVIE);
+        "--frames 25 --png-every 0 --descriptor " + dir + "/application.xml --input " + dir
+            + "/input.txt --out " + dir + "/frames " + VH_GESTURES_MOVIE);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string expected = "inputMode gesture\n"

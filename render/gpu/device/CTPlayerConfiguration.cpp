@@ -4,6 +4,8 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/UserDefaults.h"
 
+#include <string>
+
 namespace {
 
 const CTAppDescriptor::Element* descriptorValue(const char* parent, const char* name)
@@ -18,13 +20,15 @@ const CTAppDescriptor::Element* descriptorValue(const char* parent, const char* 
 
 int32_t CTPlayerConfiguration::renderingEngineType()
 {
-    const CTAppDescriptor::Element* mode = descriptorValue("initialWindow", "renderMode");
-    if (!mode)
+    const CTAppDescriptor* descriptor = CTAppDescriptor::active();
+    if (!descriptor)
         return kEngineSoftware;
+    // The descriptor's mode, "cpu" on a device its forced-CPU list names.
     // Case-sensitive, as the descriptor's other values.
-    if (mode->text == "direct")
+    const std::string mode = descriptor->renderMode();
+    if (mode == "direct")
         return kEngineDirect;
-    if (mode->text == "gpu")
+    if (mode == "gpu")
         return kEngineGPU;
     return kEngineSoftware;
 }

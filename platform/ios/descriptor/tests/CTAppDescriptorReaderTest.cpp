@@ -39,6 +39,8 @@ TEST(CTAppDescriptorReaderTest, ElementsAndTextsAsTheFileHasThem)
     const CTAppDescriptor::Element* root = descriptor.root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->name, "application");
+    ASSERT_NE(root->attribute("xmlns"), nullptr);
+    EXPECT_EQ(*root->attribute("xmlns"), "urn:example:application");
     ASSERT_EQ(root->children.size(), 4u);
     EXPECT_EQ(root->child("id")->text, "parlour");
     EXPECT_EQ(root->child("name")->text, "Ice & cream");

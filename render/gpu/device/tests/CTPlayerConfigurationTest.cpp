@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(CTPlayerConfigurationTest, AnswersFromTheDescriptorAndTheUserDefaults)
@@ -35,6 +37,26 @@ TEST(CTPlayerConfigurationTest, AnswersFromTheDescriptorAndTheUserDefaults)
         CTAppDescriptor::setActive(nullptr);
     }
     EXPECT_EQ(CTPlayerConfiguration::renderingEngineType(), 1) << "no active descriptor";
+    // A device the forced-CPU list names draws in software (the process's
+    // device is an "iPad4,1").
+    const struct {
+        const char* renderMode;
+        const char* forced;
+        int32_t engine;
+    } forcedCases[] = {
+        { "gpu", "iPad4", 1 },
+        { "direct", "iPhone iPad4,1", 1 },
+        { "direct", "iPad4,2", 4 },
+    };
+    for (const auto& c : forcedCases) {
+        SCOPED_TRACE(std::string(c.renderMode) + " forced on " + c.forced);
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", c.renderMode);
+        descriptor.setValue("CTForceRenderModeCPUDevices", CTAppDescriptor::Value::ofText(c.forced));
+        CTAppDescriptor::setActive(&descriptor);
+        EXPECT_EQ(CTPlayerConfiguration::renderingEngineType(), c.engine);
+        CTAppDescriptor::setActive(nullptr);
+    }
     EXPECT_EQ(CTPlayerConfiguration::displayQuality(), 1);
     EXPECT_EQ(CTPlayerConfiguration::pixelFormat(), 2);
     EXPECT_FALSE(CTPlayerConfiguration::textureUploadTracking());
