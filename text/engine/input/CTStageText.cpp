@@ -118,7 +118,13 @@ template <class Work> bool CTStageText::entered(Work&& work)
     CorePlayer* player = m_core ? m_core->player() : nullptr;
     if (!player)
         return false;
-    return enterPlayer(player, std::forward<Work>(work));
+    // Entering runs the collector's pending work, which may dispose of this
+    // control before the work starts; the work then has no one to tell.
+    const std::shared_ptr<bool> alive = m_controller.aliveToken();
+    return enterPlayer(player, [&] {
+        if (*alive)
+            work();
+    });
 }
 
 void CTStageText::editingChanged(bool began)
