@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -136,9 +137,12 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
                 + m_root + "/" + name + " --game-log --input " + dir + "/hire.txt --out " + dir + "/" + name
                 + "-frames" + extra);
     };
+    // The two runs side by side: each has its own copy and frames.
+    std::future<ProgramRun> painted
+        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
     const ProgramRun run = play("run", "");
+    const ProgramRun whole = painted.get();
     ASSERT_EQ(run.status, 0) << run.output;
-    const ProgramRun whole = play("whole", " --repaint-whole");
     ASSERT_EQ(whole.status, 0) << whole.output;
 
     // The unlock screen hands over to the hiring scene; her choice gives the
