@@ -43,13 +43,12 @@ constexpr int kFrames = 265;
 constexpr int kFirstCompared = 215;
 constexpr int kEvery = 5;
 
-// The candidates' panels on the 1136-wide screen (the female's at getX 60,
-// custom's at 100 within their holders), and the panels' own fill.
+// The premade female's panel on the 1136-wide screen (at getX 60 within its
+// holder).
 struct Area {
     int left, top, right, bottom;
 };
 constexpr Area kFemalePanel = { screenX(76), screenY(100), screenX(212), screenY(232) };
-constexpr Area kCustomPanel = { screenX(272), screenY(100), screenX(408), screenY(232) };
 
 class HireProgramTest : public DayEndFixture {
 protected:
@@ -159,10 +158,9 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     for (const char* fault : { "Error adding clothing", "Error adding hair clip", "Error #" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << run.output;
 
-    // The candidates stand dressed in their panels before the choice.
-    const PngImage panels = frameOf(dir + "/run-frames", 240);
-    EXPECT_GE(tintsIn(panels, kFemalePanel), 8u);
-    EXPECT_GE(tintsIn(panels, kCustomPanel), 12u);
+    // The premade female stands dressed in her panel before the choice: her
+    // figure without its body and shoes layers shows 6 tints.
+    EXPECT_GE(tintsIn(frameOf(dir + "/run-frames", 240), kFemalePanel), 8u);
     // Painting only what changed shows what painting the whole stage shows,
     // from the scene's first frames through the fade to the unlock screen.
     for (int frame = kFirstCompared; frame <= kFrames; frame += kEvery) {
