@@ -19,8 +19,10 @@
 //     (the hat the head group, the shirt the body group, the shoes the
 //     feet); beside BM_UpdateModelLook, the whole rebuild it avoids.
 //   BM_HireScreenSetup: the hiring scene made for a custom player, its four
-//     avatars in their panels, then destroyed outside the timing (budget:
-//     inside one 33 ms frame).
+//     avatars in their panels, then destroyed outside the timing.
+//   BM_HireScreenFrame: the frame the scene opens in: made as above, then
+//     the host's frame that runs its first step and draws it, as the main
+//     program draws (budget: inside one 33 ms frame).
 //   BM_EditorRowOpen: the editor's clothing row opened on the shirts a new
 //     worker may wear: its 16 cells and their thumbnails (budget: inside
 //     one 33 ms frame, "frameShare" the part of it used).
@@ -329,5 +331,26 @@ void BM_EditorRowCoast_lua(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditorRowCoast_lua)->Name("BM_EditorRowCoast/lua_pcall");
+void BM_HireScreenFrame(benchmark::State& state)
+        game::set(t, g.module(t, "userData"), "whichCharacter", game::textAtom(t, "custom"));
+    // The stage as it stands before the scene, drawn once.
+    g.runFrame();
+        Atom screen = kNullAtom;
+        bool made = true;
+        g.run([&](Toplevel* t) {
+            try {
+                screen = game::construct(t, "verodIred.screens.HireWaiterScreen", { g.module(t) });
+            } catch (const ScriptException& e) {
+                state.SkipWithError(StringUtf8Copy(t->core()->atomToString(e.atom())).c_str());
+                made = false;
+        });
+        if (!made)
+            break;
+        g.runFrame();
+        state.PauseTiming();
+        g.run([&](Toplevel* t) { game::call(t, screen, "destroy"); });
+        g.runFrame();
+        state.ResumeTiming();
+BENCHMARK(BM_HireScreenFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
+#include "game/workers/WorkerDressing.h"
 #include "game/workers/WorkerParts.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/verodIred_models_Worker.h"
@@ -134,6 +135,35 @@ double numberOf(Toplevel* t, Atom object, const char* name)
     return t->core()->atomToNumber(get(t, object, name));
 }
 
+void tintSkin(ScriptObject* self, MethodEnv* env)
+{
+    Toplevel* t = self->toplevel();
+    Slots slots(self);
+    if (slots.isMannequin())
+        return;
+    const double tone = numberOf(t, atomOf(slots.workerData()), "skinTone");
+    ScriptObject* transform = verodIred_models_Worker_createColorTransform(self, tone, false, env);
+    slots.setSkinToneTransform(transform);
+    for (const auto& clip : kSkinClips)
+        tint(t, part(t, atomOf(slots.clip()), clip[0], clip[1]), atomOf(transform));
+}
+
+// The whole look from the record: the skin tone's tint, then the head, the
+// body and the shoes. The head's rebuild makes the face and colours the hair
+// itself, and no later step reads what it leaves, so it is made once: the
+// order of skin tone, hair colour, face, body, head again and shoes would
+// end in the same model (the second head takes out every head item and
+// face part the first made) at twice the cost, and a missing head symbol
+// stops the look at the same point.
+void dressWhole(BodyScope& s, ScriptObject* self, MethodEnv* env)
+{
+    workerdress::LookScope look(self->toAtom());
+    tintSkin(self, env);
+    redo(s, self, "TYPE_HAIR");
+    redo(s, self, "TYPE_SHIRT");
+    redo(s, self, "TYPE_SHOES");
+}
+
 } // namespace workerbuild
 
 using namespace workerbuild;
@@ -181,15 +211,10 @@ void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
         }
     }
     showGender(t, model, atomOf(slots.workerData()));
-    verodIred_models_Worker_updateSkinTone(self, env);
-    verodIred_models_Worker_updateHairColor(self, env);
-    verodIred_models_Worker_updateFacialParts(self, true, true, true, true, true, true, env);
     // From behind the hands start on their back frames.
     slots.setLastFrontHandFrame(backwards ? 3 : 1);
     slots.setLastBackHandFrame(backwards ? 4 : 1);
-    redo(s, self, "TYPE_SHIRT");
-    redo(s, self, "TYPE_HAIR");
-    redo(s, self, "TYPE_SHOES");
+    dressWhole(s, self, env);
     const double skinFrame = backwards ? 2 : 1;
     const Atom body = get(t, model, "body");
     call(t, get(t, body, "male_skin"), "gotoAndStop", { number(t, skinFrame) });
@@ -234,26 +259,13 @@ void verodIred_models_Worker_updateModelLook(ScriptObject* self, EventObject*, M
     Slots slots(self);
     game::logInfo(t, game::text(t, "UPDATE MODEL LOOK"));
     showGender(t, atomOf(slots.clip()), atomOf(slots.workerData()));
-    verodIred_models_Worker_updateSkinTone(self, env);
-    verodIred_models_Worker_updateHairColor(self, env);
-    verodIred_models_Worker_updateFacialParts(self, true, true, true, true, true, true, env);
-    redo(s, self, "TYPE_SHIRT");
-    redo(s, self, "TYPE_HAIR");
-    redo(s, self, "TYPE_SHOES");
+    dressWhole(s, self, env);
 }
 
 void verodIred_models_Worker_updateSkinTone(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    Toplevel* t = self->toplevel();
-    Slots slots(self);
-    if (!slots.isMannequin()) {
-        const double tone = numberOf(t, atomOf(slots.workerData()), "skinTone");
-        ScriptObject* transform = verodIred_models_Worker_createColorTransform(self, tone, false, env);
-        slots.setSkinToneTransform(transform);
-        for (const auto& clip : kSkinClips)
-            tint(t, part(t, atomOf(slots.clip()), clip[0], clip[1]), atomOf(transform));
-    }
+    tintSkin(self, env);
     redo(s, self, "TYPE_HAIR");
 }
 

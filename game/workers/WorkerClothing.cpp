@@ -122,30 +122,40 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
     const Atom symbol
         = game::join(t, { textAtom(t, "worker_"), p_tag ? p_tag->toAtom() : kNullAtom })->toAtom();
     const Atom caught = s.tryCatch([&] {
-        const Atom baseSKU = call(t, d.data, "getBaseSKU", { sku });
-        const bool isTinting = isTrue(call(t, d.data, "clothingIsTinting", { baseSKU }));
+        // A text SKU's item is read once per look (Dressing::facts); any
+        // other SKU is asked of the catalogue as it stands.
+        const bool known = atomIsString(sku) && !d.textOf(sku).empty();
+        const Atom baseSKU = known ? kNullAtom : call(t, d.data, "getBaseSKU", { sku });
+        const bool isTinting
+            = known ? d.facts(sku).tinting : isTrue(call(t, d.data, "clothingIsTinting", { baseSKU }));
         const Atom part = call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
             { symbol, kFalseAtom, kFalseAtom });
         // NaN is no forced frame either.
         const double frame = p_forceFrame > -1 ? p_forceFrame : d.backwards ? 2 : 1;
         call(t, part, "gotoAndStop", { number(t, frame) });
         if (isTinting) {
-            const Atom item = call(t, d.data, "getItemFromSKU", { baseSKU });
+            Atom item = known ? kNullAtom : call(t, d.data, "getItemFromSKU", { baseSKU });
             for (int k = 1; k <= 4; ++k) {
-                if (!isTrue(get(t, item, kZoneFlags[k - 1])))
+                if (!(known ? d.facts(sku).zones[k - 1] : isTrue(get(t, item, kZoneFlags[k - 1]))))
                     continue;
                 const Atom zone
                     = call(t, part, "getChildByName", { textAtom(t, "color" + std::to_string(k)) });
                 if (atomIsNullOrUndefined(zone))
                     continue;
-                d.tint(zone, call(t, d.data, "getColorFromSKU", { sku, number(t, k) }));
+                d.tint(zone,
+                    known ? d.colour(sku, k) : call(t, d.data, "getColorFromSKU", { sku, number(t, k) }));
                 call(t, zone, "gotoAndStop", { get(t, part, "currentFrame") });
             }
             bool onDecalPart = false;
             for (const char* name : kDecalParts)
                 onDecalPart = onDecalPart || whichClip == get(t, d.model, name);
-            if (!atomIsNullOrUndefined(get(t, item, "tintDecal")) && onDecalPart)
+            const bool hasDecal
+                = known ? d.facts(sku).decal : !atomIsNullOrUndefined(get(t, item, "tintDecal"));
+            if (hasDecal && onDecalPart) {
+                if (known)
+                    item = call(t, d.data, "getItemFromSKU", { sku });
                 addDecal(s, d, whichClip, part, item, sku);
+            }
         }
         Atom placed = part;
         if (p_createBitmap && isTrue(get(t, d.module, "isSmallScreen")) && !isTrue(get(t, d.module, "isIOS"))

@@ -30,6 +30,55 @@ inline std::string textOf(Toplevel* t, Atom value)
     return StringUtf8Copy(t->core()->atomToString(value)).c_str();
 }
 
+// What a look's rebuild learns of one SKU from the catalogue.
+struct SkuFacts {
+    bool found = false; // an item bears the SKU's base tag
+    uint32_t options = 0;
+    bool tinting = false;
+    bool zones[4] = {}; // the item tints colour 1, 2, 3, the decal's colour
+    bool decal = false; // the item has a decal
+};
+
+// The catalogue's answers about the SKUs of one look. Within one rebuild the
+// catalogue and the SKUs' meanings stay as they are, while the same SKU is
+// asked about for each of its layers (a shirt has up to eight), and each
+// answer is a walk of the catalogue.
+struct CatalogueAnswers {
+    std::unordered_map<std::string, SkuFacts> skus;
+    std::unordered_map<std::string, std::string> tags; // SKU, newline, gender
+    std::unordered_map<std::string, double> colours; // SKU, newline, zone
+    std::unordered_map<std::string_view, uint32_t> constants;
+};
+
+// While one is open for an avatar, the rebuild calls made on that avatar
+// (the look's three, each layer's) share one set of answers.
+class LookScope {
+public:
+    explicit LookScope(Atom avatar)
+        : m_avatar(avatar)
+        , m_previous(s_current)
+    {
+        s_current = this;
+    }
+    ~LookScope() { s_current = m_previous; }
+    LookScope(const LookScope&) = delete;
+    LookScope& operator=(const LookScope&) = delete;
+
+    static CatalogueAnswers* answersFor(Atom avatar)
+    {
+        for (LookScope* scope = s_current; scope; scope = scope->m_previous)
+            if (scope->m_avatar == avatar)
+                return &scope->m_answers;
+        return nullptr;
+    }
+
+private:
+    Atom m_avatar;
+    LookScope* m_previous;
+    CatalogueAnswers m_answers;
+    static inline thread_local LookScope* s_current = nullptr;
+};
+
 struct Dressing {
     explicit Dressing(ScriptObject* self)
         : t(self->toplevel())
@@ -45,6 +94,8 @@ struct Dressing {
         backwards = slots.backwards();
         flipped = slots.flipped();
         mannequin = slots.isMannequin();
+        CatalogueAnswers* shared = LookScope::answersFor(me);
+        m_answers = shared ? shared : &m_own;
     }
 
     Toplevel* t;
@@ -68,37 +119,70 @@ struct Dressing {
     Atom slot(std::string_view name) const { return game::get(t, record, name); }
     bool isSet(std::string_view name) const { return !textOf(slot(name)).empty(); }
     bool isMale() const { return textOf(slot("gender")) == "male"; }
-    // Whether the item of that SKU carries every bit of the option; false for
-    // an empty SKU or one that names no item.
-    // The catalogue's answer (clothingHasOption), from the item's options
-    // looked up once per SKU and rebuild: a rebuild asks some hundred
-    // questions of a dozen SKUs.
-    bool hasSku(Atom sku, const char* option) const
+    // The catalogue's facts of a non-empty SKU: its item read once
+    // (getItemFromSKU, clothingIsTinting, the item's options and tint flags).
+    const SkuFacts& facts(Atom sku) const
     {
         const std::string code = textOf(sku);
-        if (code.empty())
-            return false;
-        auto known = m_options.find(code);
-        if (known == m_options.end()) {
-            const Atom item = game::call(t, data, "getItemFromSKU", { sku });
-            const int64_t options = atomIsNullOrUndefined(item)
-                ? -1
-                : int64_t(uint32_t(t->core()->atomToNumber(game::get(t, item, "options"))));
-            known = m_options.emplace(code, options).first;
+        auto known = m_answers->skus.find(code);
+        if (known != m_answers->skus.end())
+            return known->second;
+        SkuFacts facts;
+        const Atom item = game::call(t, data, "getItemFromSKU", { sku });
+        if (!atomIsNullOrUndefined(item)) {
+            facts.found = true;
+            facts.options = uint32_t(t->core()->atomToNumber(game::get(t, item, "options")));
+            // The catalogue's clothingIsTinting asks the same item.
+            facts.tinting = game::call(t, item, "isTinting") == kTrueAtom;
+            constexpr const char* kZoneFlags[]
+                = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
+            for (int k = 0; k < 4; ++k)
+                facts.zones[k] = game::get(t, item, kZoneFlags[k]) == kTrueAtom;
+            facts.decal = !atomIsNullOrUndefined(game::get(t, item, "tintDecal"));
         }
-        if (known->second < 0)
+        return m_answers->skus.emplace(code, facts).first->second;
+    }
+    // Whether the item of that SKU carries every bit of the option; false for
+    // an empty SKU or one that names no item (the catalogue's
+    // clothingHasOption, from the item's options read once).
+    bool hasSku(Atom sku, const char* option) const
+    {
+        if (textOf(sku).empty())
             return false;
-        auto bits = m_constants.find(option);
-        if (bits == m_constants.end())
-            bits = m_constants.emplace(option, uint32_t(t->core()->atomToNumber(game::get(t, items, option))))
+        const SkuFacts& known = facts(sku);
+        if (!known.found)
+            return false;
+        auto bits = m_answers->constants.find(option);
+        if (bits == m_answers->constants.end())
+            bits = m_answers->constants
+                       .emplace(option, uint32_t(t->core()->atomToNumber(game::get(t, items, option))))
                        .first;
-        return (uint32_t(known->second) & bits->second) == bits->second;
+        return (known.options & bits->second) == bits->second;
     }
     bool has(std::string_view slotName, const char* option) const { return hasSku(slot(slotName), option); }
     // The art name of an SKU for the record's gender.
     std::string fmt(Atom sku) const
     {
-        return textOf(game::call(t, data, "formatTag", { sku, slot("gender") }));
+        const Atom gender = slot("gender");
+        const std::string key = textOf(sku) + "\n" + textOf(gender);
+        auto known = m_answers->tags.find(key);
+        if (known == m_answers->tags.end())
+            known = m_answers->tags.emplace(key, textOf(game::call(t, data, "formatTag", { sku, gender })))
+                        .first;
+        return known->second;
+    }
+    // The colour of the SKU's k-th code (getColorFromSKU).
+    Atom colour(Atom sku, int k) const
+    {
+        const std::string key = textOf(sku) + "\n" + std::to_string(k);
+        auto known = m_answers->colours.find(key);
+        if (known == m_answers->colours.end())
+            known = m_answers->colours
+                        .emplace(key,
+                            t->core()->atomToNumber(
+                                game::call(t, data, "getColorFromSKU", { sku, game::number(t, k) })))
+                        .first;
+        return game::number(t, known->second);
     }
     Atom text(std::string_view value) const { return game::textAtom(t, value); }
     // A fresh instance of a library symbol that takes no pointer input.
@@ -118,8 +202,8 @@ struct Dressing {
     }
 
 private:
-    mutable std::unordered_map<std::string, int64_t> m_options; // -1: no item
-    mutable std::unordered_map<std::string_view, uint32_t> m_constants;
+    mutable CatalogueAnswers m_own;
+    CatalogueAnswers* m_answers = nullptr;
 };
 
 struct Dressing;

@@ -82,7 +82,7 @@ struct Head {
     }
     void tintThumbnail(Atom clip, Atom sku) const
     {
-        if (call(t(), d.data, "clothingIsTinting", { sku }) != kTrueAtom)
+        if (!d.facts(sku).tinting)
             return;
         call(t(), d.data, "tintThumbnailPart",
             { kTrueAtom, clip, call(t(), d.data, "getItemFromSKU", { sku }), sku });
@@ -275,11 +275,10 @@ void Head::hat()
         hairFrames(frame, frame);
     }
     tintThumbnail(clip, sku);
-    const Atom item = call(t(), d.data, "getItemFromSKU", { sku });
-    if (!atomIsNullOrUndefined(item) && !atomIsNullOrUndefined(get(t(), item, "tintDecal")))
+    if (d.facts(sku).decal)
         call(t(), d.data, "handleDecal",
-            { clip, item, d.slot("gender"), d.text("hat"), get(t(), clip, "currentFrame"), sku,
-                d.flipped ? kTrueAtom : kFalseAtom });
+            { clip, call(t(), d.data, "getItemFromSKU", { sku }), d.slot("gender"), d.text("hat"),
+                get(t(), clip, "currentFrame"), sku, d.flipped ? kTrueAtom : kFalseAtom });
     cache(clip);
 }
 
@@ -299,6 +298,7 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
+    workerdress::LookScope look(self->toAtom());
     Dressing d(self);
     const std::string type = p_clothingType ? workerdress::textOf(t, p_clothingType->toAtom()) : "";
     if (isHeadType(type)) {

@@ -3,8 +3,13 @@
 // weight, its per-frame step with the blink count, and the animation calls.
 #include "game/core/tests/GameMovieTest.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/StringCopies.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +70,37 @@ protected:
         const std::vector<double> got = tintOf(clip);
         for (size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(got[i], want[i], 1.0 / 128) << std::hex << colour << " channel " << i;
+    }
+    std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
+    // A member as text, "-" for a node that has none (a shape's frame).
+    std::string fieldOf(Atom node, const char* name)
+    {
+        try {
+            return textOf(get(node, name));
+        } catch (const ScriptException&) {
+            return "-";
+        }
+    }
+    // The display tree under a clip, one line a node: its depth, name,
+    // class, frame, visibility, place, scale and tint.
+    std::string treeOf(Atom node, int depth = 0)
+    {
+        // Names the player makes up ("instance" and a count) differ between two models.
+        std::string name = fieldOf(node, "name");
+        if (name.rfind("instance", 0) == 0)
+            name = "*";
+        std::string out = std::string(size_t(depth), ' ') + name + " " + textOf(node);
+        for (const char* field : { "currentFrame", "visible", "x", "y", "scaleX", "scaleY" })
+            out += " " + fieldOf(node, field);
+        for (const double value : tintOf(node))
+            out += " " + std::to_string(value);
+        out += "\n";
+        auto* containers = static_cast<ClassClosure*>(
+            game::objectOf(game::definition(m_t, "vexa.display.DisplayObjectContainer")));
+        if (containers->isInstance(node))
+            for (int i = 0, n = int(numberOf(node, "numChildren")); i < n; ++i)
+                out += treeOf(game::call(m_t, node, "getChildAt", { num(i) }), depth + 1);
+        return out;
     }
 };
 
@@ -205,6 +241,34 @@ TEST_F(WorkerAvatarTest, FromBehindAndAsAMannequin)
         game::set(m_t, model(form), "frontShoeFrame", num(3));
         step(form, 200);
         EXPECT_EQ(numberOf(form, "blinkTimer"), 0);
+    }),
+        "");
+}
+
+// The whole look makes the head once; the longer order (skin tone with its
+// head, hair colour, face, body, head again, shoes) ends in the same model,
+// from the front and from behind, for a dressed worker with a glasses mask
+// and for the default look.
+TEST_F(WorkerAvatarTest, AWholeLookEndsInTheModelTheLongerOrderMakes)
+{
+    EXPECT_EQ(inMovie([&] {
+        for (const bool backwards : { false, true })
+            for (const char* setup : { "setupPremadeFemale", "setupDefaults" }) {
+                const auto dressed = [&] {
+                    const Atom look = record();
+                    game::call(m_t, look, setup);
+                    if (std::string_view(setup) == "setupDefaults")
+                        game::set(m_t, look, "accd", text("tint_glasses03:DG"));
+                    return avatar(look, backwards);
+                };
+                const Atom longer = dressed(), whole = dressed();
+                for (const char* step : { "updateSkinTone", "updateHairColor", "updateFacialParts" })
+                    game::call(m_t, longer, step);
+                for (const char* type : { "shirt", "hair", "shoes" })
+                    game::call(m_t, longer, "redoClothing", { text(type) });
+                game::call(m_t, whole, "updateModelLook", { kNullAtom });
+                EXPECT_EQ(treeOf(model(whole)), treeOf(model(longer))) << setup << " " << backwards;
+            }
     }),
         "");
 }
