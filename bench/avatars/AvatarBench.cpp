@@ -331,10 +331,16 @@ void BM_EditorRowCoast_lua(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditorRowCoast_lua)->Name("BM_EditorRowCoast/lua_pcall");
+
 void BM_HireScreenFrame(benchmark::State& state)
+{
+    Game& g = Game::get();
+    g.run([&](Toplevel* t) {
         game::set(t, g.module(t, "userData"), "whichCharacter", game::textAtom(t, "custom"));
+    });
     // The stage as it stands before the scene, drawn once.
     g.runFrame();
+    for (auto _ : state) {
         Atom screen = kNullAtom;
         bool made = true;
         g.run([&](Toplevel* t) {
@@ -343,6 +349,7 @@ void BM_HireScreenFrame(benchmark::State& state)
             } catch (const ScriptException& e) {
                 state.SkipWithError(StringUtf8Copy(t->core()->atomToString(e.atom())).c_str());
                 made = false;
+            }
         });
         if (!made)
             break;
@@ -351,6 +358,8 @@ void BM_HireScreenFrame(benchmark::State& state)
         g.run([&](Toplevel* t) { game::call(t, screen, "destroy"); });
         g.runFrame();
         state.ResumeTiming();
+    }
+}
 BENCHMARK(BM_HireScreenFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
