@@ -169,7 +169,7 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     const std::vector<Tap> taps = {
         { 100, 240, 220 }, // Play
         { 115, 32, 156 }, // Select slot 1
-        { 200, 420, 262 }, // the statistics page's clothes button
+        { 200, 10, 266 }, // the statistics page's clothes button, bottom left
         { 220, 230, 97 }, // the red tee, third of the shirt row
         { 240, 275, 45 }, // the hat tab
         { 270, 128, 18 }, // the lobby tab: the editor leaves
