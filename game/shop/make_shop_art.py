@@ -128,7 +128,7 @@ def make_rows(month_tags, upgrade_tags):
     out.append(row("shop_theme_select_icon", months, None, None, "0,0,24,24", "#F0C060", every_frame(months)))
     out.append(row("shop_theme_select", 2, [(1, "normal"), (2, "selected")],
                    children("icon=use:shop_theme_select_icon@2,4,24,24", "anyicon=clip@2,4,24,24",
-                            "label_txt=text@28,2,92,32"),
+                            "label_txt=wraptext@28,2,80,32"),
                    "0,0,122,34", "#FFFFFF/#FFE070", "1,2"))
     out.append(row("shopScreenMC", 1, None,
                    children("tabs_furniture=use:shop_tabs_furniture@140,4,100,28",
