@@ -130,6 +130,14 @@ def make_rows(month_tags, upgrade_tags):
                    children("icon=use:shop_theme_select_icon@2,4,24,24", "anyicon=clip@2,4,24,24",
                             "label_txt=wraptext@28,2,80,32"),
                    "0,0,122,34", "#FFFFFF/#FFE070", "1,2"))
+    # The lobby editor's strip cell: 1 with a picture, 2 empty.
+    out.append(row("lobby_editor_thumb_theme", months, None, None, "0,0,16,16", "#F0A040", every_frame(months)))
+    out.append(row("lobby_editor_thumb_tally", 1, None, children("amount_txt=text@0,0,20,14"), "0,0,20,14",
+                   "#FFFFFF"))
+    out.append(row("lobby_editor_thumb", 2, [(1, "full"), (2, "empty")],
+                   children("thumb=holder@0,0,1,1", "theme=use:lobby_editor_thumb_theme@48,0,16,16",
+                            "tally=use:lobby_editor_thumb_tally@44,50,20,14", "checkmark=clip@2,48,14,14"),
+                   "0,0,65,65", "#F4F4F4/#505050", "1,2"))
     out.append(row("shopScreenMC", 1, None,
                    children("tabs_furniture=use:shop_tabs_furniture@140,4,100,28",
                             "tabs_clothing=use:shop_tabs_clothing@70,4,338,28",
