@@ -337,6 +337,19 @@ void LobbyEditorScreen_showContextTraining(ScriptObject* self, String* p_which, 
     Editor editor(self);
     const Atom which = shop::orNull(p_which);
     // 1-2: a label the overlay lacks is reported and the overlay goes.
+    const auto missing = [&] {
+        error(t, { textOf(t, "Error - Context Training Doesn't Exist Yet: "), which });
+        guarded([&] {
+            call(t, get(t, moduleField(self, "apiHelper"), "api"), "showMessageBar",
+                { join(t, { textOf(t, "Training Doesn't Exist Yet: "), which })->toAtom(), kFalseAtom,
+                    number(t, -1) });
+        });
+        if (MovieClipObject* overlay = editor.trainingClip())
+            shop::removeFromParent(t, overlay->toAtom());
+        editor.setTrainingClip(nullptr);
+        editor.setWhichContextTraining(text(t, "none"));
+    };
+    bool found = false;
     guarded(
         [&] {
             if (!editor.trainingClip()) {
@@ -346,20 +359,14 @@ void LobbyEditorScreen_showContextTraining(ScriptObject* self, String* p_which, 
                 shop::takesNoPointer(t, overlay);
             }
             editor.setWhichContextTraining(p_which);
-            call(t, atomOf(editor.trainingClip()), "gotoAndStop", { which });
+            const Atom overlay = atomOf(editor.trainingClip());
+            call(t, overlay, "gotoAndStop", { which });
+            // A timeline without the label may stay where it was.
+            found = t->core()->equals(get(t, overlay, "currentLabel"), which) == kTrueAtom;
         },
-        [&](const ScriptException&) {
-            error(t, { textOf(t, "Error - Context Training Doesn't Exist Yet: "), which });
-            guarded([&] {
-                call(t, get(t, moduleField(self, "apiHelper"), "api"), "showMessageBar",
-                    { join(t, { textOf(t, "Training Doesn't Exist Yet: "), which })->toAtom(), kFalseAtom,
-                        number(t, -1) });
-            });
-            if (MovieClipObject* overlay = editor.trainingClip())
-                shop::removeFromParent(t, overlay->toAtom());
-            editor.setTrainingClip(nullptr);
-            editor.setWhichContextTraining(text(t, "none"));
-        });
+        [&](const ScriptException&) {});
+    if (!found)
+        missing();
     // 3: the pointers follow the colour buttons.
     if (MovieClipObject* overlay = editor.trainingClip()) {
         const Atom clip = overlay->toAtom();
