@@ -359,7 +359,20 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
         }
         // 3: a tap chooses the cell under the finger.
         if (std::fabs(holderX(self) - strip.clickX()) < strip.clickThreshold() && !strip.didMoveScroller()) {
-            call(t, me, "selectNearestThumb", { get(t, holder, "mouseX"), get(t, holder, "mouseY") });
+            // A finger's release point is the event's; a touch need not move
+            // the stage's mouse.
+            Atom x = get(t, holder, "mouseX"), y = get(t, holder, "mouseY");
+            if (touches && p_event) {
+                const double sx = shop::numberAt(t, p_event->toAtom(), "stageX");
+                const double sy = shop::numberAt(t, p_event->toAtom(), "stageY");
+                if (std::isfinite(sx) && std::isfinite(sy)) {
+                    const Atom local = call(t, holder, "globalToLocal",
+                        { construct(t, "vexa.geom.Point", { number(t, sx), number(t, sy) }) });
+                    x = get(t, local, "x");
+                    y = get(t, local, "y");
+                }
+            }
+            call(t, me, "selectNearestThumb", { x, y });
             strip.setScrollSpeed(strip.scrollSpeed() * 0.25);
             return;
         }

@@ -252,6 +252,47 @@ double touchPointOf(Toplevel* t, Atom event)
     const Atom id = get(t, event, "touchPointID");
     return atomIsNullOrUndefined(id) ? -1 : shop::numberOf(t, id);
 }
+// A finger need not move the stage's mouse: while a touch drags the item,
+// the touch's last stage point is kept on the clip and read instead.
+void rememberTouch(ScriptObject* self, Atom event)
+{
+    Toplevel* t = self->toplevel();
+    if (!multiTouch(self) || atomIsNullOrUndefined(event) || !Item(self).clip())
+        return;
+    const Atom sx = get(t, event, "stageX"), sy = get(t, event, "stageY");
+    if (!std::isfinite(shop::numberOf(t, sx)) || !std::isfinite(shop::numberOf(t, sy)))
+        return;
+    set(t, clipOf(self), "dragStageX", sx);
+    set(t, clipOf(self), "dragStageY", sy);
+}
+void forgetTouch(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    if (!Item(self).clip())
+        return;
+    set(t, clipOf(self), "dragStageX", kUndefinedAtom);
+    set(t, clipOf(self), "dragStageY", kUndefinedAtom);
+}
+void listenTouchMoves(ScriptObject* self, bool on)
+{
+    if (Item(self).gameObj() && multiTouch(self))
+        shop::listen(self->toplevel(), moduleOf(self), "touchMove", self->toAtom(), "updateFurni", on);
+}
+// The pointer in the moving layer: the dragging touch's point, else the mouse.
+double pointer(ScriptObject* self, const char* axis)
+{
+    Toplevel* t = self->toplevel();
+    const Atom layer = layerNamed(self, "moving_layer");
+    if (Item(self).clip()) {
+        const Atom sx = get(t, clipOf(self), "dragStageX"), sy = get(t, clipOf(self), "dragStageY");
+        if (!atomIsNullOrUndefined(sx) && !atomIsNullOrUndefined(sy)) {
+            const Atom local
+                = call(t, layer, "globalToLocal", { construct(t, "vexa.geom.Point", { sx, sy }) });
+            return shop::numberAt(t, local, axis);
+        }
+    }
+    return shop::numberAt(t, layer, std::string_view(axis) == "x" ? "mouseX" : "mouseY");
+}
 // A bitmap's pixels go at once, and the bitmap leaves the display.
 void releaseBitmap(Toplevel* t, Atom bitmap)
 {
@@ -543,7 +584,7 @@ ScriptObject* FurnitureItem_createColorTransform(ScriptObject* self, double p_co
     return objectOf(transform);
 }
 
-void FurnitureItem_updateFurni(ScriptObject* self, EventObject*, MethodEnv*)
+void FurnitureItem_updateFurni(ScriptObject* self, EventObject* p_event, MethodEnv*)
 {
     using namespace furnitureitem;
     Toplevel* t = self->toplevel();
@@ -551,6 +592,12 @@ void FurnitureItem_updateFurni(ScriptObject* self, EventObject*, MethodEnv*)
     Item item(self);
     if (!item.clip())
         return;
+    // The dragging finger's moves only move the pointer; frames move the item.
+    if (p_event && shop::textOf(t, get(t, p_event->toAtom(), "type")) == "touchMove") {
+        if (touchPointOf(t, p_event->toAtom()) == item.dragTouchPointID())
+            rememberTouch(self, p_event->toAtom());
+        return;
+    }
     const Atom clip = clipOf(self);
     if (item.isTweeningBack()) {
         // Five sixths of the way each frame; within a pixel it lands.
@@ -602,7 +649,7 @@ double FurnitureItem_getMouseX(ScriptObject* self, MethodEnv*)
     using namespace furnitureitem;
     if (!Item(self).screen())
         return 0;
-    return shop::numberAt(self->toplevel(), layerNamed(self, "moving_layer"), "mouseX");
+    return pointer(self, "x");
 }
 
 double FurnitureItem_getMouseY(ScriptObject* self, MethodEnv*)
@@ -610,7 +657,7 @@ double FurnitureItem_getMouseY(ScriptObject* self, MethodEnv*)
     using namespace furnitureitem;
     if (!Item(self).screen())
         return 0;
-    return shop::numberAt(self->toplevel(), layerNamed(self, "moving_layer"), "mouseY");
+    return pointer(self, "y");
 }
 
 ScriptObject* FurnitureItem_getGridTile(ScriptObject* self, bool p_useMouse, MethodEnv*)
@@ -721,8 +768,11 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     setEditorFlag(self, "shouldShowPutAway", true);
     // 7: the drop is seen wherever the finger is lifted.
     listenRelease(self, true);
-    if (multiTouch(self) && !atomIsNullOrUndefined(p_event))
+    if (multiTouch(self) && !atomIsNullOrUndefined(p_event)) {
         item.setDragTouchPointID(touchPointOf(t, p_event));
+        rememberTouch(self, p_event);
+        listenTouchMoves(self, true);
+    }
     // 8
     if (!atomIsNullOrUndefined(p_event))
         call(t, p_event, "stopImmediatePropagation");
@@ -749,6 +799,8 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     if (real && multiTouch(self) && touchPointOf(t, p_event) != item.dragTouchPointID())
         return;
     // 3
+    if (real)
+        rememberTouch(self, p_event);
     const Atom tile = call(t, me, "getGridTile", { shop::boolAtom(real) });
     const bool gridded = isPoster(self) || isFloorPiece(self);
     if (gridded && item.clip()) {
@@ -802,6 +854,8 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     setEditorFlag(self, "isMovingFurni", false);
     item.setDragTouchPointID(-1);
     listenRelease(self, false);
+    listenTouchMoves(self, false);
+    forgetTouch(self);
 }
 
 // Each step skips what is already gone (a failed set-up leaves no clip, a
@@ -828,8 +882,10 @@ void FurnitureItem_destroy(ScriptObject* self, MethodEnv*)
             shop::listen(t, clipOf(self), pressType(self), me, "grabFurni", false);
         }
     }
-    if (!item.isLobby())
+    if (!item.isLobby()) {
         listenRelease(self, false);
+        listenTouchMoves(self, false);
+    }
     if (item.clip()) {
         listenFrames(self, false);
         shop::removeFromParent(t, clipOf(self));
