@@ -5,6 +5,7 @@
 // out and leaves alone.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameModule.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 
 #include <cmath>
@@ -113,6 +114,26 @@ TEST_F(FurnitureItemTest, AFloorPieceIsDrawnFromItsLobbyFrameWithItsThirdFrameLi
         put(odd, "tag", tag);
         EXPECT_TRUE(atomIsNull(get(bare, "clip")));
         call(bare, "destroy");
+    }),
+        "");
+}
+
+TEST_F(FurnitureItemTest, InTheLobbyOnlyMusicTakesATapAndItTogglesItsTrack)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom counter = recorder("counter", { "toggleMusicMute" }, "vexa.display.MovieClip");
+        gamelib::GameModuleSlotsAccess<>(moduleClip())
+            .setOrderScreen(static_cast<MovieClipObject*>(game::objectOf(counter)));
+        const Atom jukebox = piece("furni_holi_jukebox", 8, 0), table = piece("furni_holi_table_small", 2, 1);
+        EXPECT_EQ(get(get(jukebox, "clip"), "mouseEnabled"), kTrueAtom);
+        EXPECT_EQ(get(get(table, "clip"), "mouseEnabled"), kFalseAtom);
+        call(get(jukebox, "clip"), "dispatchEvent",
+            { game::construct(m_t, "vexa.events.MouseEvent", { text("mouseDown") }) });
+        EXPECT_TRUE(called("counter.toggleMusicMute furni_holi_jukebox"));
+        call(jukebox, "destroy");
+        m_calls.clear();
+        call(table, "destroy");
+        EXPECT_FALSE(called("counter.toggleMusicMute furni_holi_jukebox"));
     }),
         "");
 }

@@ -5,8 +5,9 @@
 // 1, buys a table and a poster in the shop, opens the panel's lobby section,
 // taps both in the strip, drags the table to column 5 of the front row,
 // drops the poster on the tray, picks a trim colour and leaves. Slot 1's
-// file then holds the new lobby; a second run shows it in the editor. The
-// frames equal those of the same run painted whole.
+// file then holds the new lobby; a second run shows it in the editor. Day 2
+// shows such a lobby at the counter, baked and live. The frames equal those
+// of the same run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -67,7 +68,7 @@ protected:
         return image;
     }
     // Slot 1 as the game writes it, copied for each run.
-    void writeSlot()
+    void writeSlot(bool frontTable = false)
     {
         ASSERT_EQ(inMovie([&] {
             newSlot();
@@ -82,6 +83,8 @@ protected:
             }
             for (const char* tag : { "furni_holi_table_medium", "poster_holi" })
                 call(user, "earnMinigameFurniture", { text(tag) });
+            if (frontTable)
+                call(user, "placeFurniInLobby", { text("furni_holi_table_medium"), num(5), num(1) });
             call(user, "saveData", { kFalseAtom });
         }),
             "");
@@ -232,6 +235,68 @@ TEST_F(LobbyProgramTest, PiecesArePlacedMovedPutAwayAndKept)
     const PngImage again = frameOf(dir + "/second-frames", 170);
     EXPECT_GT(count(again, kTable, -67 + 88 + 110, 274, -67 + 88 + 176, 296), 100);
     EXPECT_EQ(count(again, kPoster, -67 + 98 + 66, 42, -67 + 98 + 132, 86), 0);
+}
+
+// Day 2's counter over that lobby: the window and the back-row table baked
+// into the backdrop, the street showing through the window, the front-row
+// table and the jukebox live, and a tap on the jukebox.
+class LobbyCounterProgramTest : public LobbyProgramTest { };
+
+TEST_F(LobbyCounterProgramTest, TheCounterShowsTheLobbyBakedAndLive)
+{
+    constexpr int kDayFrames = 400, kEvery = 10;
+    constexpr uint32_t kBehind = 0x9FD0F0, kWall = 0xE0C8E8, kInner = 0x906840, kJukebox = 0xC8A070;
+    writeSlot(true);
+    const std::string dir = m_root + "/program";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/day.txt") << "100 tap 568 440\n115 tap " << at(52, 156) << "\n140 tap "
+                                    << at(588, 300) << "\n380 tap " << at(249, 224) << "\n";
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        if (entry.path().filename() != "program")
+            saved.push_back(entry.path());
+    for (const char* name : { "run", "whole" }) {
+        fs::create_directories(m_root + "/" + name);
+        for (const fs::path& each : saved)
+            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
+    }
+    const auto play = [&](const char* name, const char* extra) {
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kDayFrames) + " --png-every " + std::to_string(kEvery) + " --data "
+                + m_root + "/" + name + " --game-log --input " + dir + "/day.txt --out " + dir + "/" + name
+                + "-frames" + extra);
+    };
+    auto painted = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
+    const ProgramRun run = play("run", "");
+    const ProgramRun whole = painted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
+    size_t from = 0;
+    for (const char* line :
+        { "]   Create furni bitmap for Lg. Holi Table ", "]   Create furni bitmap for Jukebox ",
+            "]   Cut out smart window: Backdrop Scale: 2.  Cut out 132 x 132\n", "START OF DAY 2" }) {
+        const size_t found = run.output.find(line, from);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        from = found + 1;
+    }
+    const PngImage counter = frameOf(dir + "/run-frames", 370);
+    ASSERT_FALSE(counter.pixels.empty());
+    EXPECT_EQ(rgbAt(counter, 214, 160), kBehind); // through the window
+    EXPECT_EQ(rgbAt(counter, 300, 120), kWall);
+    EXPECT_GT(count(counter, kInner, -67 + 108, 213, -67 + 108 + 88, 236), 100); // the back row's live layer
+    EXPECT_GT(count(counter, kTable, -67 + 88 + 110, 274, -67 + 88 + 176, 296), 100);
+    EXPECT_GT(count(counter, kJukebox, -67 + 108 + 176, 213, -67 + 108 + 240, 236), 100);
+    // From the counter's first frames (the street before it is the day
+    // scene's own).
+    for (int frame = 330; frame <= kDayFrames; frame += kEvery) {
+        const PngImage a = frameOf(dir + "/run-frames", frame), b = frameOf(dir + "/whole-frames", frame);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int apart = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            apart += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
+        EXPECT_LE(apart, 3 * 64) << "frame " << frame;
+    }
 }
 
 } // namespace
