@@ -711,6 +711,10 @@ def cpp_header(tables):
 # ---- Art rows (make_content.py's symbol table and bitmap table)
 
 COLOURS = {"furni": "#C8A070", "poster": "#A0C8E8"}
+# Floor pieces of one, two and three frames: frame 2 is a piece's lobby
+# drawing, frame 3 a layer kept live behind it. Medium tables have two,
+# large ones three, the rest one.
+LOBBY_FRAMES = {"_table_medium": ["#C8A070", "#B88C58"], "_table_large": ["#C8A070", "#B88C58", "#906840"]}
 
 
 def symbol_rows(tables):
@@ -730,7 +734,15 @@ def symbol_rows(tables):
         w, h = int(row["width"]) * TILE, int(row["depth"]) * TILE
         # A window's trim takes the lobby's trim colour.
         children = f"trim=clip@0,0,{w},{max(4, h // 8)}" if row["tag"].startswith("poster_window") else "-"
-        out.append("\t".join([row["tag"], "1", "-", children, f"0,0,{w},{h}", COLOURS[row["type"]], "-"]))
+        shades = next((v for k, v in LOBBY_FRAMES.items() if row["type"] == "furni" and row["tag"].endswith(k)),
+                      [COLOURS[row["type"]]])
+        # A window is only its frame, so that its pane or what lies behind
+        # the lobby shows through.
+        if row["tag"].startswith("poster_window"):
+            shades = ["line:" + COLOURS[row["type"]]]
+        frames = len(shades)
+        stops = ",".join(str(i) for i in range(1, frames + 1)) if frames > 1 else "-"
+        out.append("\t".join([row["tag"], str(frames), "-", children, f"0,0,{w},{h}", "/".join(shades), stops]))
     for holder, frames in sorted(highest.items()):
         out.append("\t".join([holder, str(frames), "-", "-", f"0,0,{TILE * 2},{TILE * 2}", "#D0B0D8", "1"]))
     out += backdrop_rows(highest["wallpaper_holder"], highest["flooring_chunk"])

@@ -183,9 +183,10 @@ def parse_row(fields, folder="."):
     moves = {}
     if children != "-":
         for item in children.split(";"):
-            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)", item)
+            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|wraptext|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)",
+                             item)
             if not m:
-                raise TableError(f"child {item!r} needs name=text|clip|holder|use:CLASS@x,y,w,h")
+                raise TableError(f"child {item!r} needs name=text|wraptext|clip|holder|use:CLASS@x,y,w,h")
             # "x,y,w,h/x,y/..." places the child anew on each further frame.
             first, *later = m.group(3).split("/")
             kids.append((m.group(1), m.group(2), parse_rect(first, f"child {m.group(1)}")))
@@ -399,9 +400,11 @@ def movie_description(rows, bitmaps):
                 out += [f"sprite {next_id}", "  frame", "end"]
                 child_ids.append((next_id, child_name, cx, cy))
                 next_id += 1
-            elif kind == "text":
+            elif kind in ("text", "wraptext"):
+                # wraptext: a field of several lines that wraps its words.
+                wrap = " multiline wordwrap" if kind == "wraptext" else ""
                 out.append(f"edittext {next_id} bounds=0,0,{cw},{ch} font={FONT_ID} height={FIELD_HEIGHT * TWIPS} "
-                           f"color=#202020 text=\"\" readonly noselect outlines")
+                           f"color=#202020 text=\"\" readonly noselect outlines{wrap}")
                 child_ids.append((next_id, child_name, cx, cy))
                 next_id += 1
             else:

@@ -2,6 +2,7 @@
 """Makes the shop's stand-in art rows from the catalogue's tables.
 
     make_shop_art.py --months months.tsv --upgrades upgrades.tsv --out shop-art.tsv
+                     --bitmaps-out shop-bitmaps.txt
 
 The shop goes to frames by label: the details' and the purchase box's theme
 icon to the theme tag of a furniture piece (the months' tags, frames 1 to
@@ -128,8 +129,43 @@ def make_rows(month_tags, upgrade_tags):
     out.append(row("shop_theme_select_icon", months, None, None, "0,0,24,24", "#F0C060", every_frame(months)))
     out.append(row("shop_theme_select", 2, [(1, "normal"), (2, "selected")],
                    children("icon=use:shop_theme_select_icon@2,4,24,24", "anyicon=clip@2,4,24,24",
-                            "label_txt=text@28,2,92,32"),
+                            "label_txt=wraptext@28,2,80,32"),
                    "0,0,122,34", "#FFFFFF/#FFE070", "1,2"))
+    # The lobby editor's strip cell: 1 with a picture, 2 empty.
+    out.append(row("lobby_editor_thumb_theme", months, None, None, "0,0,16,16", "#F0A040", every_frame(months)))
+    out.append(row("lobby_editor_thumb_tally", 1, None, children("amount_txt=text@0,0,20,14"), "0,0,20,14",
+                   "#FFFFFF"))
+    out.append(row("lobby_editor_thumb", 2, [(1, "full"), (2, "empty")],
+                   children("thumb=holder@0,0,1,1", "theme=use:lobby_editor_thumb_theme@48,0,16,16",
+                            "tally=use:lobby_editor_thumb_tally@44,50,20,14", "checkmark=clip@2,48,14,14"),
+                   "0,0,65,65", "#F4F4F4/#505050", "1,2"))
+    # The lobby editor: the backdrop's holder, the item layers, the message
+    # strip (1 no room, 2 a holiday match), the inventory panel and its tabs,
+    # the tray, the palette and the two colour buttons.
+    out.append(row("lobby_messagepanel", 2, [(1, "noroom"), (2, "holiday")], None, "0,0,200,40",
+                   "#F8D0D0/#FFF0A0", "1,2"))
+    out.append(row("lobby_tab", 2, [(1, "normal"), (2, "selected")], children("label_txt=text@4,6,72,16"),
+                   "0,0,80,28", "#D0D0D0/#40A0F0", "1,2"))
+    tabs = ["furniture_tab", "posters_tab", "wallpaper_tab", "flooring_tab"]
+    out.append(row("lobby_inventory_panel", 1, None,
+                   children(*[f"{tab}=use:lobby_tab@{8 + 84 * k},4,80,28" for k, tab in enumerate(tabs)],
+                            "close_btn=clip@440,4,32,28"),
+                   "-120,0,720,110", "#C0C8D8"))
+    out.append(row("lobby_palette_holder", 1, None, children("selector=clip@0,0,29,29"), "0,0,1,1", "line:#404040"))
+    out.append(row("lobby_palette", 1, None,
+                   children("box=clip@0,0,240,100", "holder=use:lobby_palette_holder@0,0,1,1"), "0,0,480,320",
+                   "line:#404040"))
+    out.append(row("lobby_colorbutton", 1, None, children("colorclip=clip@2,2,32,32", "icon=clip@10,10,16,16"),
+                   "0,0,36,36", "#FFFFFF"))
+    out.append(row("lobbyEditorMC", 1, None,
+                   children("bgholder=holder@0,0,1,1", "wall_layer=holder@0,0,1,1", "floor0_layer=holder@0,0,1,1",
+                            "floor1_layer=holder@0,0,1,1", "moving_layer=holder@0,0,1,1",
+                            "trash_tray=clip@-104,110,100,100", "messagepanel=use:lobby_messagepanel@140,-55,200,40",
+                            "panel=use:lobby_inventory_panel@0,330,720,110", "open_btn=clip@410,282,60,32",
+                            "palette=use:lobby_palette@0,320,480,320",
+                            "countertop_color=use:lobby_colorbutton@84,8,36,36",
+                            "trim_color=use:lobby_colorbutton@351,8,36,36"),
+                   "0,0,480,320", "line:#202020"))
     out.append(row("shopScreenMC", 1, None,
                    children("tabs_furniture=use:shop_tabs_furniture@140,4,100,28",
                             "tabs_clothing=use:shop_tabs_clothing@70,4,338,28",
@@ -147,17 +183,39 @@ def make_rows(month_tags, upgrade_tags):
     return "".join(out)
 
 
+# The lobby's colour palette: squares of 28.85 palette pixels in 8 columns
+# of 3, each of one known colour; black, white and the lobby's first trim
+# and countertop colours among them.
+SWATCH = 28.85
+SWATCH_COLOURS = [
+    "#000000", "#FFFFFF", "#FFDBAF", "#C580FF", "#E04040", "#F08030", "#F0D040", "#60C060",
+    "#40A0F0", "#3050C0", "#8040C0", "#F080C0", "#804020", "#808080", "#404040", "#C0C0C0",
+    "#A0E0D0", "#206040", "#F0F0A0", "#602060", "#FF8000", "#0080FF", "#80FF00", "#FF0080",
+]
+
+
+def pixel_bitmaps():
+    columns, rows = 8, 3
+    width, height = round(columns * SWATCH), round(rows * SWATCH)
+    out = [f"bitmap colorswatches {width} {height}"]
+    for y in range(height):
+        out.append(" ".join(SWATCH_COLOURS[int(y // SWATCH) * columns + int(x // SWATCH)] for x in range(width)))
+    return "\n".join(out) + "\n"
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("--months", required=True)
     parser.add_argument("--upgrades", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--bitmaps-out", required=True)
     args = parser.parse_args(argv)
     month_tags = [r["themeTag"] for r in read_rows(args.months) if r["month"] != "0"]
     upgrade_tags = [r["tag"] for r in read_rows(args.upgrades)]
     if len(month_tags) != 12 or not upgrade_tags:
         raise SystemExit("make_shop_art.py: the month table needs 12 months and the upgrade table a row")
     write_if_changed(args.out, make_rows(month_tags, upgrade_tags))
+    write_if_changed(args.bitmaps_out, pixel_bitmaps())
     return 0
 
 

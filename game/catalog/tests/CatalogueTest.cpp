@@ -413,7 +413,16 @@ TEST_F(CatalogueTest, TheArtTheCatalogueNamesIsInTheLibrary)
                 continue;
             const std::string tag = textOf(item, "tag");
             const Atom art = clip(tag.c_str());
-            EXPECT_EQ(numberOf(art, "totalFrames"), 1) << tag;
+            // Floor pieces of one, two and three frames: medium tables have
+            // two, large ones three.
+            const auto endsWith = [&](const std::string& end) {
+                return tag.size() > end.size() && tag.compare(tag.size() - end.size(), end.size(), end) == 0;
+            };
+            const double frames = type != "furni" ? 1
+                : endsWith("_table_medium")       ? 2
+                : endsWith("_table_large")        ? 3
+                                                  : 1;
+            EXPECT_EQ(numberOf(art, "totalFrames"), frames) << tag;
             EXPECT_EQ(atomIsNullOrUndefined(get(art, "trim")), tag.rfind("poster_window", 0) != 0) << tag;
         }
         const Atom walls = clip("wallpaper_holder");

@@ -33,6 +33,21 @@ TEST_F(ShopThemeFilterTest, TheMonthsFillFourColumnsAndAChoiceFiltersTheRow)
         EXPECT_EQ(textIn(get(at(cells, 12), "label_txt")), "ANY THEME");
         EXPECT_TRUE(visible(get(at(cells, 12), "anyicon")));
         EXPECT_FALSE(visible(get(at(cells, 13), "label_txt")));
+        // A holiday name of one long word goes on one line and shrinks; one
+        // of three words keeps the field's wrapped lines.
+        const Atom word = get(at(cells, 10), "label_txt"), words = get(at(cells, 8), "label_txt");
+        EXPECT_EQ(textIn(word), "THANKSGIVING");
+        EXPECT_EQ(get(word, "multiline"), kFalseAtom);
+        EXPECT_EQ(get(word, "wordWrap"), kFalseAtom);
+        EXPECT_EQ(numberOf(word, "height"), 18);
+        EXPECT_GT(numberOf(word, "y"), 6); // set at 6, then centred on the smaller text
+        EXPECT_LE(numberOf(word, "textWidth"), numberOf(word, "width"));
+        EXPECT_LT(numberOf(call(word, "getTextFormat"), "size"),
+            numberOf(call(get(at(cells, 0), "label_txt"), "getTextFormat"), "size"));
+        EXPECT_EQ(textIn(words), "BIG TOP CARNIVAL");
+        EXPECT_EQ(get(words, "wordWrap"), kTrueAtom);
+        EXPECT_GE(numberOf(words, "textHeight"), 18);
+        EXPECT_EQ(numberOf(words, "y"), 2);
         // March: only theme "H" furniture; the colours chosen are forgotten.
         const Atom before = get(shop(), "colorSets");
         const Atom firstSet = at(before, 0);

@@ -1,0 +1,647 @@
+// game/shop/FurniScrollingSet.cpp: the lobby editor's inventory strip. Like
+// the shop's row it is a pool of cells, one more than fills the view, moved
+// with holder and re-filled as they wrap; unlike it, it never ends (after
+// the last item the first comes again), has no centred item, and a tap
+// announces the tapped tag on the game's API helper.
+//
+// Invariants: panelIndexes[i] is the item cell i shows, -1 or an index at
+// or past the list's end for an empty cell; with M = max(cells, items),
+// the items of the cells in view are consecutive modulo M.
+#include "gen/game/FurniScrollingSet.h"
+#include "game/core/GameLog.h"
+#include "game/core/ScriptGuards.h"
+#include "game/orders/OrderParts.h"
+#include "game/shop/ShopParts.h"
+#include "gen/game/FurniScrollingThumb.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/InputEventObjects.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+using namespace game;
+
+namespace furnistrip {
+
+using Strip = gamelib::FurniScrollingSetSlotsAccess<>;
+using Cell = gamelib::FurniScrollingThumbSlotsAccess<>;
+
+constexpr double kUnbounded = 1000000;
+
+Atom atomOf(ScriptObject* object)
+{
+    return object ? object->toAtom() : kNullAtom;
+}
+Atom holderOf(ScriptObject* self)
+{
+    return atomOf(Strip(self).holder());
+}
+Atom clipOf(ScriptObject* self)
+{
+    return atomOf(Strip(self).clip());
+}
+Atom moduleOf(ScriptObject* self)
+{
+    return atomOf(Strip(self).gameObj());
+}
+double itemCount(ScriptObject* self)
+{
+    ArrayObject* list = Strip(self).workingArray();
+    return list ? double(list->getLength()) : 0;
+}
+bool isItem(ScriptObject* self, double item)
+{
+    return item >= 0 && item < itemCount(self);
+}
+Atom entryAt(ScriptObject* self, double item)
+{
+    return Strip(self).workingArray()->getUintProperty(uint32_t(item));
+}
+uint32_t panelCount(ScriptObject* self)
+{
+    ScriptObject* thumbs = Strip(self).thumbs();
+    return thumbs ? lengthOf(self->toplevel(), thumbs->toAtom()) : 0;
+}
+ScriptObject* cellAt(ScriptObject* self, uint32_t panel)
+{
+    return objectOf(elementAt(self->toplevel(), atomOf(Strip(self).thumbs()), panel));
+}
+double itemOf(ScriptObject* self, uint32_t panel)
+{
+    return shop::numberOf(
+        self->toplevel(), elementAt(self->toplevel(), atomOf(Strip(self).panelIndexes()), panel));
+}
+void setItemOf(ScriptObject* self, uint32_t panel, double item)
+{
+    Toplevel* t = self->toplevel();
+    setElement(t, atomOf(Strip(self).panelIndexes()), panel, number(t, item));
+}
+void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
+{
+    Toplevel* t = self->toplevel();
+    Cell(cell).setX(x);
+    Cell(cell).setY(y);
+    if (MovieClipObject* clip = Cell(cell).clip()) {
+        shop::setNumber(t, clip->toAtom(), "x", x);
+        shop::setNumber(t, clip->toAtom(), "y", y);
+    }
+}
+void redraw(ScriptObject* self, uint32_t panel)
+{
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "updatePanel", { number(t, panel), kFalseAtom });
+}
+double holderX(ScriptObject* self)
+{
+    return shop::numberAt(self->toplevel(), holderOf(self), "x");
+}
+void setHolderX(ScriptObject* self, double x)
+{
+    shop::setNumber(self->toplevel(), holderOf(self), "x", x);
+}
+void log(Toplevel* t, const std::string& line)
+{
+    logDebug(t, text(t, line));
+}
+std::string shown(Toplevel* t, double value)
+{
+    return shop::textOf(t, number(t, value));
+}
+bool multiTouch(ScriptObject* self)
+{
+    return get(self->toplevel(), moduleOf(self), "isMultiTouch") == kTrueAtom;
+}
+// Wraps an item number into [0, M), then past the list's end is empty.
+double wrapped(ScriptObject* self, double item)
+{
+    const double m = std::max(Strip(self).numPanels(), itemCount(self));
+    if (item >= m)
+        item -= m;
+    else if (item < 0)
+        item += m;
+    return item >= itemCount(self) ? -1 : item;
+}
+// Whether the tag is the lobby's wallpaper or flooring in use.
+bool isCurrent(ScriptObject* self, Atom tag)
+{
+    Toplevel* t = self->toplevel();
+    const std::string type = shop::textOf(Strip(self).furniType());
+    const char* stem = type == "wallpaper" ? "wall" : type == "flooring" ? "floor" : nullptr;
+    if (!stem)
+        return false;
+    const std::string name = shop::textOf(t, tag);
+    const size_t at = name.find(stem);
+    const std::string rest
+        = at == std::string::npos ? std::string() : name.substr(at + std::string(stem).size());
+    const double n = t->core()->atomToNumber(textAtom(t, rest));
+    const Atom user = get(t, moduleOf(self), "userData");
+    return n == shop::numberAt(t, user, type == "wallpaper" ? "lobbyWallpaper" : "lobbyFlooring");
+}
+
+struct Sorter {
+    Atom record;
+    double idx, x, y;
+};
+// The records, their positions refreshed from the cells, left to right.
+std::vector<Sorter> sortedByX(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom list = atomOf(Strip(self).sorters());
+    std::vector<Sorter> out;
+    const uint32_t n = list == kNullAtom ? 0 : lengthOf(t, list);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom record = elementAt(t, list, i);
+        out.push_back({ record, shop::numberAt(t, record, "idx"), 0, 0 });
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Sorter& a, const Sorter& b) { return a.idx < b.idx; });
+    for (Sorter& each : out) {
+        ScriptObject* cell = cellAt(self, uint32_t(each.idx));
+        each.x = Cell(cell).x();
+        each.y = Cell(cell).y();
+        shop::setNumber(t, each.record, "x", each.x);
+        shop::setNumber(t, each.record, "y", each.y);
+    }
+    std::stable_sort(out.begin(), out.end(),
+        [](const Sorter& a, const Sorter& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    for (uint32_t i = 0; i < out.size(); ++i)
+        setElement(t, list, i, out[i].record);
+    return out;
+}
+
+// Cells that left one end move to the other, visited from the end they
+// move toward, each at most once.
+void recycle(ScriptObject* self, bool force)
+{
+    Toplevel* t = self->toplevel();
+    Strip strip(self);
+    std::vector<Sorter> sorters = sortedByX(self);
+    const double speed = strip.scrollSpeed();
+    if (speed > 0)
+        std::reverse(sorters.begin(), sorters.end());
+    const double spacing = strip.panelSpacingX();
+    const double shift = strip.numPanels() * spacing;
+    const double offset = holderX(self) + shop::numberAt(t, clipOf(self), "x");
+    for (const Sorter& each : sorters) {
+        const uint32_t panel = uint32_t(each.idx);
+        ScriptObject* cell = cellAt(self, panel);
+        const double left = Cell(cell).x() + offset;
+        double direction = 0;
+        if ((speed > 0 || force) && left >= strip.viewWidth())
+            direction = -1;
+        else if (speed < 0 && left <= -spacing)
+            direction = 1;
+        if (direction == 0)
+            continue;
+        const double old = itemOf(self, panel);
+        const double item = wrapped(self, old + direction * strip.numPanels());
+        setItemOf(self, panel, item);
+        placeCell(self, cell, Cell(cell).x() + direction * shift, strip.panelStartY());
+        log(t,
+            "Panel " + shown(t, panel)
+                + (direction < 0 ? " OFF RIGHT: Switch from " : " OFF LEFT: Switch from ") + shown(t, old)
+                + " to " + shown(t, item));
+        redraw(self, panel);
+    }
+}
+
+} // namespace furnistrip
+
+void FurniScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieClipObject* p_container,
+    ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth, double p_viewHeight,
+    String* p_furniType, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    furnistrip::Strip strip(self);
+    strip.setGameObj(p_gameObj);
+    strip.setContainer(p_container);
+    strip.setWorkingArray(p_workingArray);
+    strip.setStartingIndex(p_startingIndex);
+    strip.setSelectedPanelIndex(p_startingIndex);
+    strip.setViewWidth(p_viewWidth);
+    strip.setViewHeight(p_viewHeight);
+    strip.setFurniType(p_furniType);
+    strip.setPanelsPerColumn(1);
+    call(self->toplevel(), self->toAtom(), "setupScreen");
+}
+
+void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Strip strip(self);
+    // 1: the dark strip that catches presses, and the cells' holder.
+    const Atom clip = construct(t, "vexa.display.MovieClip");
+    strip.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
+    if (MovieClipObject* container = strip.container())
+        call(t, container->toAtom(), "addChild", { clip });
+    const Atom graphics = get(t, clip, "graphics");
+    call(t, graphics, "beginFill", { number(t, 0x313131), number(t, 1) });
+    call(t, graphics, "drawRect",
+        { number(t, 0), number(t, 0), number(t, strip.viewWidth()), number(t, strip.viewHeight()) });
+    call(t, graphics, "endFill");
+    const Atom holder = construct(t, "vexa.display.MovieClip");
+    strip.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
+    call(t, clip, "addChild", { holder });
+    // 2: a carousel has no ends.
+    strip.setBoundsLeft(-kUnbounded);
+    strip.setBoundsRight(kUnbounded);
+    strip.setThumbs(objectOf(newVectorOf(t, "verodIred.models.FurniScrollingThumb")));
+    strip.setPanelIndexes(objectOf(newVectorOf(t, "int")));
+    strip.setSorters(objectOf(newVectorOf(t, "Object")));
+    // 3: the start, the pool and the first items, as the shop's row.
+    const double spacing = strip.panelSpacingX();
+    const double start = strip.startingIndex();
+    const double at = strip.panelStartX() + start * spacing;
+    double offset = 0;
+    if (at > strip.viewWidth() - spacing) {
+        offset = std::max(0.0, start) * spacing;
+        log(t, "Starting item is off-screen, left-align so the starting item is highlighted.");
+    } else {
+        log(t,
+            "Starting Index is " + shown(t, start) + ", would be at " + shown(t, at)
+                + ", that'd be onscreen so set this at 0.");
+        strip.setStartingIndex(0);
+    }
+    setHolderX(self, -offset);
+    strip.setNumPanels(std::ceil(strip.viewWidth() / spacing) + 1);
+    log(t, "(Need " + shown(t, strip.numPanels()) + " panels to fill " + shown(t, strip.viewWidth()) + ")");
+    const uint32_t panels = uint32_t(strip.numPanels());
+    for (uint32_t i = 0; i < panels; ++i) {
+        const double x = offset + strip.panelStartX() + i * spacing;
+        const double y = strip.panelStartY();
+        const Atom cell
+            = construct(t, "verodIred.models.FurniScrollingThumb", { holder, number(t, x), number(t, y) });
+        call(t, atomOf(strip.thumbs()), "push", { cell });
+        const Atom record = construct(t, "Object");
+        set(t, record, "idx", number(t, i));
+        set(t, record, "x", number(t, x));
+        set(t, record, "y", number(t, y));
+        call(t, atomOf(strip.sorters()), "push", { record });
+        call(t, atomOf(strip.panelIndexes()), "push", { number(t, -1) });
+    }
+    const double first = std::max(0.0, strip.startingIndex());
+    for (uint32_t i = 0; i < panels; ++i) {
+        setItemOf(self, i, first + i);
+        redraw(self, i);
+    }
+    // 4: a short list stands centred.
+    const double inset = shop::numberOf(t,
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+            { number(t, 0), number(t, 0), number(t, 30) }));
+    const double room = strip.viewWidth() - 2 * inset;
+    const double n = itemCount(self);
+    if (n < std::ceil(room / spacing))
+        setHolderX(self, holderX(self) + inset + (room - n * spacing) * 0.5);
+    else
+        setHolderX(self, holderX(self) + inset);
+    call(t, me, "updateScrolling", { kTrueAtom });
+    // 5: an empty strip still drags.
+    shop::listen(t, clip, multiTouch(self) ? "touchBegin" : "mouseDown", me, "clickScroller", true);
+}
+
+void FurniScrollingSet_clickScroller(ScriptObject* self, EventObject* p_event, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    Strip strip(self);
+    if (strip.isScrolling())
+        return;
+    const double x = holderX(self);
+    strip.setClickX(x);
+    strip.setLastScrollX(x);
+    strip.setIsScrolling(true);
+    strip.setDidMoveScroller(false);
+    const Atom holder = holderOf(self);
+    const Atom bounds = construct(t, "vexa.geom.Rectangle",
+        { number(t, strip.boundsLeft()), get(t, holder, "y"),
+            number(t, strip.boundsRight() - strip.boundsLeft()), number(t, 0) });
+    if (multiTouch(self)) {
+        strip.setTouchPointID(shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID"));
+        call(t, holder, "startTouchDrag", { number(t, strip.touchPointID()), kFalseAtom, bounds });
+        shop::listen(t, moduleOf(self), "touchEnd", self->toAtom(), "releaseScroller", true);
+    } else {
+        call(t, holder, "startDrag", { kFalseAtom, bounds });
+        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", true);
+    }
+}
+
+void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event, bool p_forced, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Strip strip(self);
+    guarded([&] {
+        const bool touches = multiTouch(self);
+        // 1: only the finger that holds the strip lets it go.
+        if (touches && !p_forced
+            && shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID")
+                != strip.touchPointID())
+            return;
+        // 2
+        strip.setIsScrolling(false);
+        const Atom holder = holderOf(self);
+        if (touches) {
+            shop::listen(t, moduleOf(self), "touchEnd", me, "releaseScroller", false);
+            call(t, holder, "stopTouchDrag", { number(t, strip.touchPointID()) });
+            strip.setTouchPointID(-1);
+        } else {
+            shop::listen(t, moduleOf(self), "mouseUp", me, "releaseScroller", false);
+            call(t, holder, "stopDrag");
+        }
+        // 3: a tap chooses the cell under the finger.
+        if (std::fabs(holderX(self) - strip.clickX()) < strip.clickThreshold() && !strip.didMoveScroller()) {
+            // A finger's release point is the event's; a touch need not move
+            // the stage's mouse.
+            Atom x = get(t, holder, "mouseX"), y = get(t, holder, "mouseY");
+            if (touches && p_event) {
+                const double sx = shop::numberAt(t, p_event->toAtom(), "stageX");
+                const double sy = shop::numberAt(t, p_event->toAtom(), "stageY");
+                if (std::isfinite(sx) && std::isfinite(sy)) {
+                    const Atom local = call(t, holder, "globalToLocal",
+                        { construct(t, "vexa.geom.Point", { number(t, sx), number(t, sy) }) });
+                    x = get(t, local, "x");
+                    y = get(t, local, "y");
+                }
+            }
+            call(t, me, "selectNearestThumb", { x, y });
+            strip.setScrollSpeed(strip.scrollSpeed() * 0.25);
+            return;
+        }
+        // 4: a slow release stops; a fast one coasts.
+        if (std::fabs(strip.scrollSpeed()) <= 3) {
+            strip.setScrollSpeed(0);
+            strip.setLastScrollX(holderX(self));
+            call(t, me, "stoppedScrolling");
+        }
+    });
+}
+
+void FurniScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double p_y, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    guarded([&] {
+        Strip strip(self);
+        double best = -1;
+        double bestDistance = 999999;
+        const uint32_t n = panelCount(self);
+        for (uint32_t i = 0; i < n; ++i) {
+            ScriptObject* cell = cellAt(self, i);
+            const double dx = p_x - (Cell(cell).x() + 30), dy = p_y - (Cell(cell).y() + 30);
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            const double item = itemOf(self, i);
+            if (distance < bestDistance && distance < strip.panelSpacingX() * 0.5 && isItem(self, item)
+                && shop::textOf(t, entryAt(self, item)) != "disabled") {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        if (best == -1)
+            return;
+        shop::playSound(t, moduleOf(self), "buttonclick.wav");
+        for (uint32_t i = 0; i < n; ++i) {
+            ScriptObject* cell = cellAt(self, i);
+            if (double(i) == best) {
+                call(t, cell->toAtom(), "selectThumb");
+                strip.setSelectedPanelIndex(itemOf(self, i));
+                call(t, self->toAtom(), "selectedThumb", { number(t, i) });
+            } else {
+                call(t, cell->toAtom(), "deselectThumb");
+            }
+        }
+    });
+}
+
+void FurniScrollingSet_selectedThumb(ScriptObject* self, double p_panel, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    if (!(p_panel >= 0 && p_panel < panelCount(self)))
+        return;
+    const double item = itemOf(self, uint32_t(p_panel));
+    if (item == -1 || !isItem(self, item))
+        return;
+    const Atom tag = entryAt(self, item);
+    logDebug(t, join(t, { textAtom(t, "CLICKED "), tag }));
+    const Atom event = construct(t, "verodIred.events.StringEvent",
+        { textAtom(t, "eventFurni"), kFalseAtom, kFalseAtom, t->core()->atomToString(tag)->toAtom(),
+            shop::orNull(Strip(self).furniType()) });
+    call(t, get(t, moduleOf(self), "apiHelper"), "dispatchEvent", { event });
+}
+
+void FurniScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
+{
+    call(self->toplevel(), self->toAtom(), "updateScrolling", { kFalseAtom });
+}
+
+void FurniScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
+{
+    using namespace furnistrip;
+    Strip strip(self);
+    if (!strip.thumbs() || !strip.holder())
+        return;
+    const double x = holderX(self);
+    if (strip.isScrolling()) {
+        // The last frame's move; three still frames keep it for the fling.
+        const double moved = x - strip.lastScrollX();
+        if (moved != 0 || strip.framesAtZero() > 2) {
+            strip.setLastScrollX(x);
+            strip.setScrollSpeed(moved);
+            strip.setFramesAtZero(0);
+        } else {
+            strip.setFramesAtZero(strip.framesAtZero() + 1);
+        }
+        if (std::fabs(x - strip.clickX()) >= strip.clickThreshold())
+            strip.setDidMoveScroller(true);
+    } else {
+        if (strip.scrollSpeed() != 0) {
+            const double cap = strip.maxFreeScrollSpeed();
+            const double speed = std::clamp(strip.scrollSpeed(), -cap, cap) * strip.scrollDecay();
+            strip.setScrollSpeed(speed);
+            if (std::fabs(speed) <= 1) {
+                strip.setScrollSpeed(0);
+                call(self->toplevel(), self->toAtom(), "stoppedScrolling");
+            }
+        }
+        setHolderX(self, std::clamp(x + strip.scrollSpeed(), strip.boundsLeft(), strip.boundsRight()));
+    }
+    recycle(self, p_force);
+}
+
+void FurniScrollingSet_stoppedScrolling(ScriptObject*, MethodEnv*)
+{
+}
+
+void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_keepDeselected, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    Strip strip(self);
+    if (p_panel < 0 || !(p_panel < panelCount(self)))
+        return;
+    ScriptObject* cell = cellAt(self, uint32_t(p_panel));
+    const double item = itemOf(self, uint32_t(p_panel));
+    if (!isItem(self, item)) {
+        call(t, cell->toAtom(), "updateContent",
+            { kNullAtom, kNullAtom, number(t, item), kFalseAtom, number(t, 0), number(t, 0), kFalseAtom });
+        return;
+    }
+    const Atom tag = entryAt(self, item);
+    const Atom module = moduleOf(self);
+    const Atom gameData = get(t, module, "gameData");
+    // 1: the month of the piece's holiday theme.
+    const Atom furni = call(t, gameData, "getFurniFromTag", { tag });
+    double theme = 0;
+    if (!atomIsNullOrUndefined(furni)) {
+        const double at = shop::numberOf(
+            t, call(t, get(t, gameData, "themeTagsPerMonth"), "indexOf", { get(t, furni, "theme") }));
+        theme = at > 0 ? at : 0;
+    }
+    // 2: a cell that already shows the tag keeps its picture.
+    Atom picture = kNullAtom;
+    const Atom data = Cell(cell).data();
+    if (!atomIsNullOrUndefined(data) && shop::textOf(t, get(t, data, "sku")) == shop::textOf(t, tag)
+        && Cell(cell).content()) {
+        picture = Cell(cell).content()->toAtom();
+        logDebug(t, join(t, { textAtom(t, "(Reuse thumb for "), tag, textAtom(t, ")") }));
+    } else {
+        picture = call(t, gameData, "generateFurniThumbBitmap",
+            { tag, number(t, 32), number(t, 32), number(t, 54), number(t, 54) });
+        logDebug(t, join(t, { textAtom(t, "(NEW thumb for "), tag, textAtom(t, ")") }));
+    }
+    // 3-4
+    const Atom amount = call(t, get(t, module, "userData"), "getFurniAmount",
+        { atomIsNullOrUndefined(furni) ? tag : get(t, furni, "tag"), kFalseAtom });
+    const Atom record = construct(t, "Object");
+    set(t, record, "sku", tag);
+    // 5
+    call(t, cell->toAtom(), "updateContent",
+        { picture, record, number(t, item),
+            shop::boolAtom(item == strip.selectedPanelIndex() && !p_keepDeselected), number(t, theme), amount,
+            shop::boolAtom(isCurrent(self, tag)) });
+}
+
+void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObject* p_newArray, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    Strip strip(self);
+    // 1
+    const double oldLength = itemCount(self);
+    log(t,
+        "---- Update After Inventory Change.  Old Working Array Length: " + shown(t, oldLength)
+            + ".  New Length: " + shown(t, p_newArray ? p_newArray->getLength() : 0));
+    strip.setWorkingArray(p_newArray);
+    if (!strip.thumbs())
+        return;
+    // 2-3: the lowest item shown, and the place of its leftmost cell.
+    const std::vector<Sorter> sorters = sortedByX(self);
+    double lowest = -1, from = 0;
+    for (uint32_t j = 0; j < sorters.size(); ++j) {
+        const double item = itemOf(self, uint32_t(sorters[j].idx));
+        if (item != -1 && (lowest == -1 || item < lowest)) {
+            lowest = item;
+            from = j;
+        }
+    }
+    log(t, "Item Index Lowest Used: " + shown(t, lowest));
+    // 4: the panel number of the fourth record, as the strip always did.
+    if (lowest == -1) {
+        lowest = 0;
+        from = sorters.size() > 3 ? sorters[3].idx : 0;
+        log(t, "(Empty, set to something)");
+    }
+    // 5: the cells from the left continue the list from there.
+    for (uint32_t k = 0; k < sorters.size(); ++k) {
+        const double item = wrapped(self, lowest + (double(k) - from));
+        const uint32_t panel = uint32_t(sorters[k].idx);
+        setItemOf(self, panel, item);
+        redraw(self, panel);
+    }
+}
+
+void FurniScrollingSet_updateCurrentWallFloor(ScriptObject* self, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    for (uint32_t i = 0; i < panelCount(self); ++i) {
+        const double item = itemOf(self, i);
+        if (isItem(self, item))
+            call(t, cellAt(self, i)->toAtom(), "updateIsCurrent",
+                { shop::boolAtom(isCurrent(self, entryAt(self, item))) });
+    }
+}
+
+void FurniScrollingSet_destroy(ScriptObject* self, MethodEnv*)
+{
+    using namespace furnistrip;
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Strip strip(self);
+    guarded([&] {
+        const bool touches = multiTouch(self);
+        if (strip.clip())
+            shop::listen(t, clipOf(self), touches ? "touchBegin" : "mouseDown", me, "clickScroller", false);
+        if (strip.gameObj())
+            shop::listen(t, moduleOf(self), touches ? "touchEnd" : "mouseUp", me, "releaseScroller", false);
+        if (strip.holder()) {
+            if (touches)
+                call(t, holderOf(self), "stopTouchDrag", { number(t, strip.touchPointID()) });
+            else
+                call(t, holderOf(self), "stopDrag");
+        }
+    });
+    if (ScriptObject* thumbs = strip.thumbs()) {
+        for (uint32_t i = panelCount(self); i-- > 0;) {
+            if (ScriptObject* cell = cellAt(self, i))
+                call(t, cell->toAtom(), "destroy");
+            call(t, thumbs->toAtom(), "pop");
+        }
+    }
+    for (ScriptObject* list : { strip.sorters(), strip.panelIndexes() })
+        if (list)
+            set(t, list->toAtom(), "length", number(t, 0));
+    strip.setThumbs(nullptr);
+    strip.setSorters(nullptr);
+    strip.setPanelIndexes(nullptr);
+    strip.setWorkingArray(nullptr);
+    if (strip.holder()) {
+        shop::removeFromParent(t, holderOf(self));
+        call(t, get(t, holderOf(self), "graphics"), "clear");
+        strip.setHolder(nullptr);
+    }
+    if (strip.clip()) {
+        shop::removeFromParent(t, clipOf(self));
+        strip.setClip(nullptr);
+    }
+    strip.setContainer(nullptr);
+    strip.setGameObj(nullptr);
+}
+
+double FurniScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const double a = shop::numberAt(t, p_a, "idx"), b = shop::numberAt(t, p_b, "idx");
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+double FurniScrollingSet_sortByX(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    const double ax = shop::numberAt(t, p_a, "x"), bx = shop::numberAt(t, p_b, "x");
+    if (ax != bx)
+        return ax > bx ? 1 : -1;
+    const double ay = shop::numberAt(t, p_a, "y"), by = shop::numberAt(t, p_b, "y");
+    return ay > by ? 1 : ay < by ? -1 : 0;
+}
+
+} // namespace tvmplus

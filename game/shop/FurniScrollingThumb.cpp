@@ -1,0 +1,175 @@
+// game/shop/FurniScrollingThumb.cpp: one cell of the lobby editor's
+// inventory strip: the piece's picture, its month badge, how many the
+// player has (a tally shown above one) and the check mark of the lobby's
+// current wallpaper or flooring. Frames of lobby_editor_thumb: 1 a cell
+// with a picture, 2 an empty one.
+#include "gen/game/FurniScrollingThumb.h"
+#include "game/shop/ShopParts.h"
+#include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
+
+namespace tvmplus {
+
+using namespace game;
+
+namespace furnithumb {
+
+using Cell = gamelib::FurniScrollingThumbSlotsAccess<>;
+
+Atom clipOf(ScriptObject* self)
+{
+    MovieClipObject* clip = Cell(self).clip();
+    return clip ? clip->toAtom() : kNullAtom;
+}
+
+void showBadge(Toplevel* t, Atom clip, double theme)
+{
+    const Atom badge = get(t, clip, "theme");
+    const bool shown = theme > 0 && theme < 13;
+    if (shown)
+        shop::gotoFrame(t, badge, theme);
+    else
+        call(t, badge, "stop");
+    shop::show(t, badge, shown);
+}
+void showFrame(ScriptObject* self)
+{
+    shop::gotoFrame(self->toplevel(), clipOf(self), Cell(self).content() ? 1 : 2);
+}
+// The current wallpaper or flooring shows the check mark on an empty tally.
+void showCurrent(ScriptObject* self, bool current)
+{
+    Toplevel* t = self->toplevel();
+    const Atom clip = clipOf(self);
+    const Atom tally = get(t, clip, "tally");
+    if (current) {
+        shop::show(t, tally, true);
+        shop::setText(t, get(t, tally, "amount_txt"), "");
+    }
+    shop::show(t, get(t, clip, "checkmark"), current);
+}
+// The old picture goes unless it is the one passed again.
+void dropContent(ScriptObject* self, DisplayObjectObject* keep)
+{
+    Toplevel* t = self->toplevel();
+    Cell cell(self);
+    DisplayObjectObject* content = cell.content();
+    if (!content || content == keep)
+        return;
+    if (dynamic_cast<BitmapObject*>(content))
+        set(t, content->toAtom(), "bitmapData", kNullAtom);
+    shop::removeFromParent(t, content->toAtom());
+    cell.setContent(nullptr);
+}
+
+} // namespace furnithumb
+
+void FurniScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_container, double p_x, double p_y,
+    DisplayObjectObject* p_content, double p_index, Atom p_data, bool p_isSelected, double p_theme,
+    double p_amount, bool p_isCurrent, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    furnithumb::Cell cell(self);
+    cell.setContainer(p_container);
+    cell.setX(p_x);
+    cell.setY(p_y);
+    cell.setContent(p_content);
+    cell.setIndex(p_index);
+    cell.setData(p_data);
+    cell.setIsSelected(p_isSelected);
+    cell.setTheme(p_theme);
+    cell.setAmount(p_amount);
+    cell.setIsCurrent(p_isCurrent);
+    call(self->toplevel(), self->toAtom(), "setupThumb");
+}
+
+void FurniScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
+{
+    using namespace furnithumb;
+    Toplevel* t = self->toplevel();
+    Cell cell(self);
+    const Atom clip = shop::newClip(t, "lobby_editor_thumb");
+    cell.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
+    shop::takesNoPointer(t, clip);
+    call(t, clip, "stop");
+    if (DisplayObjectObject* content = cell.content())
+        call(t, get(t, clip, "thumb"), "addChild", { content->toAtom() });
+    showBadge(t, clip, cell.theme());
+    showFrame(self);
+    shop::setNumber(t, clip, "x", cell.x());
+    shop::setNumber(t, clip, "y", cell.y());
+    if (MovieClipObject* container = cell.container())
+        call(t, container->toAtom(), "addChild", { clip });
+}
+
+void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p_content, Atom p_data,
+    double p_index, bool p_isSelected, double p_theme, double p_amount, bool p_isCurrent, MethodEnv*)
+{
+    using namespace furnithumb;
+    Toplevel* t = self->toplevel();
+    Cell cell(self);
+    const Atom clip = clipOf(self);
+    // 1-2
+    dropContent(self, p_content);
+    cell.setData(kNullAtom);
+    cell.setContent(p_content);
+    if (p_content && get(t, p_content->toAtom(), "parent") != get(t, clip, "thumb"))
+        call(t, get(t, clip, "thumb"), "addChild", { p_content->toAtom() });
+    // 3
+    if (!atomIsNullOrUndefined(p_data))
+        cell.setData(p_data);
+    if (p_index != -1)
+        cell.setIndex(p_index);
+    // 4
+    cell.setTheme(p_theme);
+    showBadge(t, clip, p_theme);
+    // 5: a tally only above one.
+    cell.setAmount(p_amount);
+    const Atom tally = get(t, clip, "tally");
+    shop::show(t, tally, p_amount > 1);
+    if (p_amount > 1)
+        set(t, get(t, tally, "amount_txt"), "text", t->core()->atomToString(number(t, p_amount))->toAtom());
+    // 6
+    cell.setIsCurrent(p_isCurrent);
+    showCurrent(self, p_isCurrent);
+    // 7-8
+    showFrame(self);
+    call(t, self->toAtom(), p_isSelected ? "selectThumb" : "deselectThumb");
+}
+
+void FurniScrollingThumb_updateIsCurrent(ScriptObject* self, bool p_current, MethodEnv*)
+{
+    using namespace furnithumb;
+    Toplevel* t = self->toplevel();
+    Cell(self).setIsCurrent(p_current);
+    showCurrent(self, p_current);
+    if (!p_current)
+        shop::show(t, get(t, clipOf(self), "tally"), false);
+}
+
+void FurniScrollingThumb_selectThumb(ScriptObject* self, MethodEnv*)
+{
+    furnithumb::Cell(self).setIsSelected(true);
+}
+
+void FurniScrollingThumb_deselectThumb(ScriptObject* self, MethodEnv*)
+{
+    furnithumb::Cell(self).setIsSelected(false);
+    furnithumb::showFrame(self);
+}
+
+void FurniScrollingThumb_destroy(ScriptObject* self, MethodEnv*)
+{
+    using namespace furnithumb;
+    Toplevel* t = self->toplevel();
+    Cell cell(self);
+    dropContent(self, nullptr);
+    cell.setData(kNullAtom);
+    shop::removeFromParent(t, clipOf(self));
+    cell.setClip(nullptr);
+    cell.setContainer(nullptr);
+}
+
+} // namespace tvmplus
