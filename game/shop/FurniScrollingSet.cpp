@@ -10,6 +10,7 @@
 #include "gen/game/FurniScrollingSet.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScrollingRow.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/FurniScrollingThumb.h"
@@ -451,27 +452,10 @@ void FurniScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodE
         return;
     const double x = holderX(self);
     if (strip.isScrolling()) {
-        // The last frame's move; three still frames keep it for the fling.
-        const double moved = x - strip.lastScrollX();
-        if (moved != 0 || strip.framesAtZero() > 2) {
-            strip.setLastScrollX(x);
-            strip.setScrollSpeed(moved);
-            strip.setFramesAtZero(0);
-        } else {
-            strip.setFramesAtZero(strip.framesAtZero() + 1);
-        }
-        if (std::fabs(x - strip.clickX()) >= strip.clickThreshold())
-            strip.setDidMoveScroller(true);
+        game::scrollingrow::followDrag(strip, x);
     } else {
-        if (strip.scrollSpeed() != 0) {
-            const double cap = strip.maxFreeScrollSpeed();
-            const double speed = std::clamp(strip.scrollSpeed(), -cap, cap) * strip.scrollDecay();
-            strip.setScrollSpeed(speed);
-            if (std::fabs(speed) <= 1) {
-                strip.setScrollSpeed(0);
-                call(self->toplevel(), self->toAtom(), "stoppedScrolling");
-            }
-        }
+        if (game::scrollingrow::coast(strip))
+            call(self->toplevel(), self->toAtom(), "stoppedScrolling");
         setHolderX(self, std::clamp(x + strip.scrollSpeed(), strip.boundsLeft(), strip.boundsRight()));
     }
     recycle(self, p_force);

@@ -10,6 +10,7 @@
 #include "gen/game/ShopScrollingSet.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScrollingRow.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/ShopScrollingThumb.h"
@@ -511,30 +512,13 @@ void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEn
     if (!row.thumbs() || !row.holder())
         return;
     const double x = holderX(self);
-    // 1: while dragging, the speed is the last frame's move; three still
-    // frames keep it for the fling, the fourth resets it.
+    // 1: while dragging, the speed is the last frame's move.
     if (row.isScrolling()) {
-        const double moved = x - row.lastScrollX();
-        if (moved != 0 || row.framesAtZero() > 2) {
-            row.setLastScrollX(x);
-            row.setScrollSpeed(moved);
-            row.setFramesAtZero(0);
-        } else {
-            row.setFramesAtZero(row.framesAtZero() + 1);
-        }
-        if (std::fabs(x - row.clickX()) >= row.clickThreshold())
-            row.setDidMoveScroller(true);
+        game::scrollingrow::followDrag(row, x);
     } else {
         // 2: coasting, capped and decaying.
-        if (row.scrollSpeed() != 0) {
-            const double cap = row.maxFreeScrollSpeed();
-            double speed = std::clamp(row.scrollSpeed(), -cap, cap) * row.scrollDecay();
-            row.setScrollSpeed(speed);
-            if (std::fabs(speed) <= 1) {
-                row.setScrollSpeed(0);
-                stopped(self);
-            }
-        }
+        if (game::scrollingrow::coast(row))
+            stopped(self);
         // 3: no bounce and no snap; a bound stops the row.
         const double moved = x + row.scrollSpeed();
         setHolderX(self, moved);

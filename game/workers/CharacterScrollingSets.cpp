@@ -10,6 +10,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScrollingRow.h"
 #include "game/workers/EditorRef.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/CharacterScrollingBodySet.h"
@@ -433,33 +434,15 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
         return;
     const Ref holder = r.holder();
     double x = holder.num("x");
-    double speed = s.scrollSpeed();
     // 1-2
+    double speed = 0;
     if (s.isScrolling()) {
-        const double d = x - s.lastScrollX();
-        if (d != 0 || s.framesAtZero() > 2) {
-            s.setLastScrollX(x);
-            speed = d;
-            s.setFramesAtZero(0);
-        } else {
-            s.setFramesAtZero(s.framesAtZero() + 1);
-        }
-        s.setScrollSpeed(speed);
-        if (std::fabs(x - s.clickX()) >= s.clickThreshold())
-            s.setDidMoveScroller(true);
+        game::scrollingrow::followDrag(s, x);
+        speed = s.scrollSpeed();
     } else {
-        if (speed != 0) {
-            const double cap = s.maxFreeScrollSpeed();
-            if (std::fabs(speed) > cap)
-                speed = speed > 0 ? cap : -cap;
-            speed *= s.scrollDecay();
-            s.setScrollSpeed(speed);
-            if (std::fabs(speed) <= 1) {
-                speed = 0;
-                s.setScrollSpeed(0);
-                r.call("stoppedScrolling");
-            }
-        }
+        if (game::scrollingrow::coast(s))
+            r.call("stoppedScrolling");
+        speed = s.scrollSpeed();
         x += speed;
         if (x > s.boundsRight() || x < s.boundsLeft()) {
             x = x > s.boundsRight() ? s.boundsRight() : s.boundsLeft();
