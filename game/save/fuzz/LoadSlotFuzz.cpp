@@ -2,7 +2,7 @@
 // the game that reads the slot screen's labels and loads the slot, as the
 // player choosing slot 1 would. A broken file is set aside and the slot
 // reads empty.
-#include "game/save/fuzz/SlotFuzzing.h"
+#include "game/save/tests/SlotFuzzing.h"
 
 #include <cstddef>
 #include <cstdint>

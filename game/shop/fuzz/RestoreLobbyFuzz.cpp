@@ -2,7 +2,7 @@
 // the player choosing slot 1 would, then the lobby editor opened, run for
 // its first frames (which restore the saved lobby) and left, as the
 // between-days panel does. A broken file reads as an empty slot.
-#include "game/save/fuzz/SlotFuzzing.h"
+#include "game/save/tests/SlotFuzzing.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// game/save/fuzz/SlotFuzzing.h: what the fuzz targets over a save slot
+// game/save/tests/SlotFuzzing.h: what the fuzz targets over a save slot
 // share: a data folder of their own with slot 1 made once (so its file's
 // place is known), each input written as that file, and a run of the game to
 // its module in which the target reads it. A script error is the game's own
