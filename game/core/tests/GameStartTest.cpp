@@ -328,13 +328,13 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
             { game::textAtom(t, "nosuch") });
     });
     EXPECT_EQ(unknown.rfind("ReferenceError", 0), 0u) << unknown;
-    // A body not written yet raises an error that names it (the lobby
-    // editor's inventory strip has no body of any form yet).
-    const std::string unwritten = inGame([&](Toplevel* t, Atom module) {
-        game::construct(t, "verodIred.models.FurniScrollingSet", { module, kNullAtom, kNullAtom });
+    // A body not written yet raises an error that names it (the colour
+    // utility's constructor has no body of any form yet).
+    const std::string unwritten = inGame([&](Toplevel* t, Atom) {
+        game::construct(t, "quillane.api.utils.ColorUtility");
     });
     EXPECT_NE(unwritten.find("1001"), std::string::npos) << unwritten;
-    EXPECT_NE(unwritten.find("FurniScrollingSet"), std::string::npos) << unwritten;
+    EXPECT_NE(unwritten.find("ColorUtility"), std::string::npos) << unwritten;
 }
 
 // The class initialisers' tables, as script reads them: start-up needs
