@@ -328,13 +328,18 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
             { game::textAtom(t, "nosuch") });
     });
     EXPECT_EQ(unknown.rfind("ReferenceError", 0), 0u) << unknown;
-    // A body not written yet raises an error that names it (the colour
-    // utility's constructor has no body of any form yet).
-    const std::string unwritten = inGame([&](Toplevel* t, Atom) {
-        game::construct(t, "quillane.api.utils.ColorUtility");
+    // A body not written yet raises an error that names it (a dough bin's
+    // deselection has no body of any form yet).
+    const std::string unwritten = inGame([&](Toplevel* t, Atom module) {
+        const Atom holder = game::construct(t, "vexa.display.MovieClip");
+        const Atom dough = game::get(t, game::definition(t, "verodIred.data.FoodData"), "DOUGH_REGULAR");
+        const Atom zero = game::number(t, 0);
+        const Atom bin = game::construct(
+            t, "verodIred.models.DoughBin", { module, holder, holder, dough, zero, zero, zero, zero });
+        game::call(t, bin, "deselectBin");
     });
     EXPECT_NE(unwritten.find("1001"), std::string::npos) << unwritten;
-    EXPECT_NE(unwritten.find("ColorUtility"), std::string::npos) << unwritten;
+    EXPECT_NE(unwritten.find("deselectBin"), std::string::npos) << unwritten;
 }
 
 // The class initialisers' tables, as script reads them: start-up needs

@@ -2,8 +2,21 @@
 // ease in and out over a duration.
 #include "gen/game/QuadraticEase.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {
+
+void QuadraticEase_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+// Starts slow: c * (t/d)^2 + b.
+double QuadraticEase_easeIn(ClassClosure*, double p_t, double p_b, double p_c, double p_d, MethodEnv*)
+{
+    const double t = p_t / p_d;
+    return p_c * t * t + p_b;
+}
 
 // Slows toward the end: b - c * (t/d) * (t/d - 2).
 double QuadraticEase_easeOut(ClassClosure*, double p_t, double p_b, double p_c, double p_d, MethodEnv*)
