@@ -167,14 +167,12 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
     EXPECT_NE(rgbAt(frameOf(frames, kFrames), 1000, 500), kPanel);
 
     // Painting only what changed shows what painting the whole stage shows,
-    // from the panel's shop exit to the back press. Anti-aliased text that a
-    // repainted region cuts through comes out up to 6 levels apart (the text
-    // path's own fault); a region left unpainted or painted wrong differs by
-    // far more. (The slide out after back leaves a trail of the row's edge
-    // where the clipped panel was, a fault of the display's dirty regions,
-    // and is not compared.)
+    // from the panel's shop exit to the end, the slide out after back
+    // included. Anti-aliased text that a repainted region cuts through
+    // comes out up to 6 levels apart (the text path's own fault); a region
+    // left unpainted or painted wrong differs by far more.
     int inexact = 0;
-    for (int frame = 140; frame < kBackPressed; ++frame) {
+    for (int frame = 140; frame <= kFrames; ++frame) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
@@ -184,7 +182,7 @@ TEST_F(ShopProgramTest, TheShopOpensFromThePanelShowsTheTipsAndTheCentredItem)
         inexact += worst > 0;
         ASSERT_LE(worst, 16) << "frame " << frame;
     }
-    EXPECT_LT(inexact, kBackPressed - 140);
+    EXPECT_LT(inexact, kFrames - 140);
 }
 
 } // namespace
