@@ -151,8 +151,11 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
             // Not drawn: another subtree is the draw root, or the node is
             // fully transparent (marked by the check).
         } else if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached
-                   && cached->drawBitmapNode && characterType() == CharacterDefinition::kBitmapShape
-                   && cached->drawBitmapNode(this, raster, state, state.blend != nullptr)) {
+                   && cached->drawBitmapNode
+                   && characterType() == CharacterDefinition::kBitmapShape
+                   // A straight copy knows no clip, and the flush before it
+                   // would drop the clip's edges from what is drawn after.
+                   && cached->drawBitmapNode(this, raster, state, state.blend != nullptr || clipChain != 0)) {
             addFlags(kDrawn);
         } else {
             buildRenderData(player, state, scale9, false, false);

@@ -256,14 +256,12 @@ TEST_F(ShopProgramTest, TheShopSellsAPieceAndAColouredShirtAndTheSlotKeepsThem)
     EXPECT_NE(rgbAt(frameOf(frames, kFrames), 1000, 500), kPanel);
 
     // Painting only what changed shows what painting the whole stage shows,
-    // from the panel's shop exit to the back press. Anti-aliased text that a
-    // repainted region cuts through comes out up to 6 levels apart (the text
-    // path's own fault); a region left unpainted or painted wrong differs by
-    // far more. (The slide out after back leaves a trail of the row's edge
-    // where the clipped panel was, a fault of the display's dirty regions,
-    // and is not compared.)
+    // from the panel's shop exit to the end, the slide out after back
+    // included. Anti-aliased text that a repainted region cuts through
+    // comes out up to 6 levels apart (the text path's own fault); a region
+    // left unpainted or painted wrong differs by far more.
     int inexact = 0, compared = 0;
-    for (int frame = 140; frame < kBackPressed; frame += kPngEvery, ++compared) {
+    for (int frame = 140; frame <= kFrames; frame += kPngEvery, ++compared) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());

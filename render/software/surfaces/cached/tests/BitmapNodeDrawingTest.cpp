@@ -165,6 +165,27 @@ TEST_F(BitmapCopyTest, AnUnscaledBitmapIsCopiedStraightIntoTheStage)
     EXPECT_EQ(pixel(26, 14), kBlue);
 }
 
+// A copy straight into the stage knows no clip: under a scroll window (or
+// a mask) the bitmap is drawn through the raster, so that it stays inside
+// the window and the clip still holds for what is drawn after it.
+TEST_F(BitmapCopyTest, ABitmapUnderAClipIsDrawnInsideItAndKeepsItForWhatFollows)
+{
+    auto blue = solid(30, 6, 0xFF0000FF, false);
+    s_bitmap = blue.get();
+    // A 20 x 20 window at (10, 10); the bitmap reaches past its right edge.
+    SObject* window = sprite(RenderTarget::kScrollRect);
+    window->matrix.tx = window->matrix.ty = 10 * 20;
+    window->ownTarget()->scrollRect = RenderTarget::ScrollRect { 0, 0, 20 * 20, 20 * 20 };
+    SObject* node = bitmapNode(0, 2, 30, 6, window);
+    box(window, 2, 8, 12, 16, kRed, 2);
+    list->render();
+    EXPECT_EQ(pixel(25, 14), kBlue);
+    EXPECT_EQ(pixel(35, 14), 0xFFFFFFFFu) << "past the window";
+    EXPECT_EQ(pixel(15, 24), kRed) << "drawn after the bitmap, inside the window";
+    // The fill reads the bitmap, which goes first.
+    node->freeEdges();
+}
+
 TEST_F(BitmapCopyTest, OnlyWholePixelCopiesAreDoneHere)
 {
     struct Case {
