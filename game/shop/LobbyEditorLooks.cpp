@@ -221,22 +221,19 @@ void LobbyEditorScreen_updateColorSwatch(ScriptObject* self, bool p_trim, bool p
     const double colour = colourField(self, p_trim ? "lobbyTrim" : "lobbyTop");
     const Atom button = part(self, p_trim ? "trim_color" : "countertop_color");
     tint(self, get(t, button, "colorclip"), colour);
-    // 3-5: a light icon on dark colours, a dark one on light colours; the
-    // lightness is (largest + smallest channel) / 2 on a 0 to 1 scale.
-    const uint32_t c = uint32_t(t->core()->atomToInt32(number(t, colour)));
-    double r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-    const double lightness = (std::max({ r, g, b }) + std::min({ r, g, b })) / 2 / 255;
-    if (lightness <= 0.26) {
-        r = std::min(255.0, r + 128);
-        g = std::min(255.0, g + 128);
-        b = std::min(255.0, b + 128);
-    } else {
-        r *= 0.4;
-        g *= 0.4;
-        b *= 0.4;
+    // 3-5: a light icon on dark colours, a dark one on light colours.
+    const Atom colours = game::definition(t, "quillane.api.utils.ColorUtility");
+    const Atom rgb = call(t, colours, "uintToRGB", { number(t, colour) });
+    const bool dark
+        = t->core()->atomToNumber(call(t, colours, "getLightness", { number(t, colour) })) <= 0.26;
+    double channel[3];
+    for (int i = 0; i < 3; ++i) {
+        const double v = t->core()->atomToNumber(get(t, rgb, std::string(1, "rgb"[i])));
+        channel[i] = dark ? std::min(255.0, v + 128) : v * 0.4;
     }
-    const double icon = double(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
-    tint(self, get(t, button, "icon"), icon);
+    const Atom icon = call(
+        t, colours, "RGBtoHex", { number(t, channel[0]), number(t, channel[1]), number(t, channel[2]) });
+    tint(self, get(t, button, "icon"), t->core()->atomToNumber(icon));
 }
 
 void LobbyEditorScreen_setupSelectedSwatches(ScriptObject* self, MethodEnv*)
