@@ -5,6 +5,7 @@
 // the gallery in, and a tap on Ivy's portrait shows her. The frames equal
 // the run repainted whole, and the GPU mode's agree with software.
 #include "game/core/ScriptCalls.h"
+#include "game/customers/tests/GalleryRuns.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
@@ -36,6 +37,9 @@ namespace tvmplus::gametest::galleryprogramtest {
 namespace {
 
 namespace fs = std::filesystem;
+using galleryruns::frameOf;
+using galleryruns::ParlourRun;
+using galleryruns::stageRgbAt;
 
 constexpr int kAlberto = 8;
 constexpr int kIvy = 10;
@@ -91,37 +95,9 @@ void writeSlot(const std::string& data)
     ASSERT_EQ(error, "");
 }
 
-struct ParlourRun {
-    ProgramRun program;
-    std::string frames;
-};
-
 ParlourRun play(const std::string& dir, const std::string& name, const std::string& extra)
 {
-    fs::copy(dir + "/slot", dir + "/" + name, fs::copy_options::recursive);
-    ParlourRun run;
-    run.frames = dir + "/" + name + "-frames";
-    run.program = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrames) + " --png-every 1 --data " + dir + "/" + name
-            + " --game-log --input " + dir + "/gallery.txt --out " + run.frames + " " + extra);
-    return run;
-}
-
-PngImage frameOf(const ParlourRun& run, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    PngImage image;
-    EXPECT_TRUE(readPng(run.frames + name, image)) << name;
-    return image;
-}
-
-uint32_t rgbAt(const PngImage& image, double x, double y)
-{
-    if (image.pixels.empty())
-        return 0;
-    const size_t at = (size_t(2 * y) * size_t(image.width) + size_t(88 + 2 * x)) * size_t(image.channels);
-    return uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2];
+    return galleryruns::play(dir, name, kFrames, 1, extra);
 }
 
 TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails)
@@ -157,15 +133,15 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
     // of Alberto and Ivy leading the grid (the slots after them unmet).
     const PngImage before = frameOf(run, kIvyFrame - 1);
     const PngImage after = frameOf(run, kFrames);
-    EXPECT_EQ(rgbAt(before, 300, 300 - 60), 0xFFF6ECu) << std::hex << rgbAt(before, 300, 240);
-    const uint32_t disabled = rgbAt(before, -39 + 29 + 2 * 52 + 10, 36 + 5);
-    EXPECT_NE(rgbAt(before, -39 + 29 + 10, 36 + 5), disabled);
-    EXPECT_NE(rgbAt(before, -39 + 29 + 52 + 10, 36 + 5), disabled);
+    EXPECT_EQ(stageRgbAt(before, 300, 300 - 60), 0xFFF6ECu) << std::hex << stageRgbAt(before, 300, 240);
+    const uint32_t disabled = stageRgbAt(before, -39 + 29 + 2 * 52 + 10, 36 + 5);
+    EXPECT_NE(stageRgbAt(before, -39 + 29 + 10, 36 + 5), disabled);
+    EXPECT_NE(stageRgbAt(before, -39 + 29 + 52 + 10, 36 + 5), disabled);
     // Tapping Ivy changes the details side: her figure and name.
     int changed = 0;
     for (double y = 120; y < 300; y += 4)
         for (double x = 350; x < 520; x += 4)
-            changed += rgbAt(before, x, y) != rgbAt(after, x, y);
+            changed += stageRgbAt(before, x, y) != stageRgbAt(after, x, y);
     EXPECT_GT(changed, 0);
 
     // Painting only what changed shows what painting the whole stage

@@ -8,6 +8,7 @@
 // and her gift box the outfit scene, after which she wears her second
 // outfit. The frames equal the run repainted whole.
 #include "game/core/ScriptCalls.h"
+#include "game/customers/tests/GalleryRuns.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
@@ -38,6 +39,10 @@ namespace tvmplus::gametest::galleryscenesprogramtest {
 namespace {
 
 namespace fs = std::filesystem;
+using galleryruns::frameOf;
+using galleryruns::ParlourRun;
+using galleryruns::play;
+using galleryruns::stageRgbAt;
 
 constexpr int kAlberto = 8;
 constexpr int kIvy = 10;
@@ -144,47 +149,13 @@ std::vector<double> readSlot(const std::string& data)
     return out;
 }
 
-struct ParlourRun {
-    ProgramRun program;
-    std::string frames;
-};
-
-ParlourRun play(
-    const std::string& dir, const std::string& name, int frames, int every, const std::string& extra)
-{
-    fs::copy(dir + "/slot", dir + "/" + name, fs::copy_options::recursive);
-    ParlourRun run;
-    run.frames = dir + "/" + name + "-frames";
-    run.program = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(frames) + " --png-every " + std::to_string(every) + " --data " + dir
-            + "/" + name + " --game-log --input " + dir + "/gallery.txt --out " + run.frames + " " + extra);
-    return run;
-}
-
-PngImage frameOf(const ParlourRun& run, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    PngImage image;
-    EXPECT_TRUE(readPng(run.frames + name, image)) << name;
-    return image;
-}
-
-uint32_t rgbAt(const PngImage& image, double x, double y)
-{
-    if (image.pixels.empty())
-        return 0;
-    const size_t at = (size_t(2 * y) * size_t(image.width) + size_t(88 + 2 * x)) * size_t(image.channels);
-    return uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2];
-}
-
 // The pixels of a stage rectangle, every other pixel.
 std::vector<uint32_t> areaOf(const PngImage& image, double x0, double y0, double x1, double y1)
 {
     std::vector<uint32_t> out;
     for (double y = y0; y < y1; y += 1)
         for (double x = x0; x < x1; x += 1)
-            out.push_back(rgbAt(image, x, y));
+            out.push_back(stageRgbAt(image, x, y));
     return out;
 }
 
@@ -247,7 +218,7 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     const PngImage gallery = frameOf(run, kCouponFrame - 5);
     const PngImage back = frameOf(run, kFrames);
     EXPECT_NE(areaOf(scene, 300, 100, 340, 140), areaOf(gallery, 300, 100, 340, 140));
-    EXPECT_EQ(rgbAt(back, 300, 240), rgbAt(gallery, 300, 240));
+    EXPECT_EQ(stageRgbAt(back, 300, 240), stageRgbAt(gallery, 300, 240));
 
     // Painting only what changed shows what painting the whole stage shows,
     // but for the antialiased captions painted twice where dirty rectangles
