@@ -22,6 +22,19 @@
 
 namespace tvmplus::badgeparts {
 
+void constructSection(ScriptObject* self, MovieClipObject* gameObj, MovieClipObject* container, Atom params)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    game::set(t, me, "gameObj", gameObj ? gameObj->toAtom() : kNullAtom);
+    game::set(t, me, "container", container ? container->toAtom() : kNullAtom);
+    game::set(t, me, "params", params);
+    if (present(t, params, "inMenu"))
+        game::set(t, me, "inMenu",
+            t->core()->atomToBoolean(game::get(t, params, "inMenu")) ? kTrueAtom : kFalseAtom);
+    game::call(t, me, "setupScreen");
+}
+
 bool present(Toplevel* t, Atom params, std::string_view key)
 {
     if (atomIsNullOrUndefined(params))

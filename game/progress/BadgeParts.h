@@ -30,6 +30,10 @@ Atom textAt(Toplevel* t, Atom params, std::string_view key);
 bool truthAt(Toplevel* t, Atom params, std::string_view key);
 // A copy of an Array; any other value as it is.
 Atom copied(Toplevel* t, Atom value);
+// What a section screen's constructor keeps (the album, the cookbook, the
+// statistics page): its module, container and parameters, "inMenu" taken
+// from them when given; then it sets itself up.
+void constructSection(ScriptObject* self, MovieClipObject* gameObj, MovieClipObject* container, Atom params);
 
 // object[name] as a Number, a Boolean, and whether it is that text.
 double numberOf(Toplevel* t, Atom object, std::string_view name);

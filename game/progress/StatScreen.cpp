@@ -146,13 +146,7 @@ void StatScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieC
     Atom p_params, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    const StatsPage s(self);
-    s.put("gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    s.put("container", p_container ? p_container->toAtom() : kNullAtom);
-    s.put("params", p_params);
-    if (badgeparts::present(s.t, p_params, "inMenu"))
-        s.putBool("inMenu", album::truth(s.t, game::get(s.t, p_params, "inMenu")));
-    s.call("setupScreen");
+    badgeparts::constructSection(self, p_gameObj, p_container, p_params);
 }
 
 void StatScreen_setupScreen(ScriptObject* self, MethodEnv*)

@@ -170,7 +170,7 @@ std::vector<Sorter> sortedByX(ScriptObject* self)
         shop::setNumber(t, each.record, "y", each.y);
     }
     std::stable_sort(out.begin(), out.end(),
-        [](const Sorter& a, const Sorter& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        [](const Sorter& a, const Sorter& b) { return shop::compareByPlace(a.x, a.y, b.x, b.y) < 0; });
     for (uint32_t i = 0; i < out.size(); ++i)
         setElement(t, list, i, out[i].record);
     return out;
@@ -613,19 +613,12 @@ void FurniScrollingSet_destroy(ScriptObject* self, MethodEnv*)
 
 double FurniScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const double a = shop::numberAt(t, p_a, "idx"), b = shop::numberAt(t, p_b, "idx");
-    return a > b ? 1 : a < b ? -1 : 0;
+    return shop::compareRecordsByIndex(self->toplevel(), p_a, p_b);
 }
 
 double FurniScrollingSet_sortByX(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const double ax = shop::numberAt(t, p_a, "x"), bx = shop::numberAt(t, p_b, "x");
-    if (ax != bx)
-        return ax > bx ? 1 : -1;
-    const double ay = shop::numberAt(t, p_a, "y"), by = shop::numberAt(t, p_b, "y");
-    return ay > by ? 1 : ay < by ? -1 : 0;
+    return shop::compareRecordsByPlace(self->toplevel(), p_a, p_b);
 }
 
 } // namespace tvmplus

@@ -111,4 +111,30 @@ inline Atom newClip(Toplevel* t, std::string_view symbol)
     return game::construct(t, symbol);
 }
 
+// The rows' cell records ({idx, x, y}) in the orders their sorts use: by
+// index, and by place (x, then y); -1, 0 or 1 as Array.sort takes them.
+inline double compareNumbers(double a, double b)
+{
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+inline double compareByPlace(double ax, double ay, double bx, double by)
+{
+    if (ax != bx)
+        return ax > bx ? 1 : -1;
+    if (ay != by)
+        return ay > by ? 1 : -1;
+    return 0;
+}
+
+inline double compareRecordsByIndex(Toplevel* t, Atom a, Atom b)
+{
+    return compareNumbers(numberAt(t, a, "idx"), numberAt(t, b, "idx"));
+}
+
+inline double compareRecordsByPlace(Toplevel* t, Atom a, Atom b)
+{
+    return compareByPlace(numberAt(t, a, "x"), numberAt(t, a, "y"), numberAt(t, b, "x"), numberAt(t, b, "y"));
+}
+
 } // namespace tvmplus::shop

@@ -163,15 +163,6 @@ void writeSorters(ScriptObject* self, const std::vector<Sorter>& sorters)
     for (uint32_t i = 0; i < sorters.size(); ++i)
         setElement(t, list, i, sorters[i].record);
 }
-double compareByX(double ax, double ay, double bx, double by)
-{
-    if (ax != bx)
-        return ax > bx ? 1 : -1;
-    if (ay != by)
-        return ay > by ? 1 : -1;
-    return 0;
-}
-
 // Step 4 of the frame: cells that left one end move to the other, visited
 // from the end they move toward, each at most once.
 void recycle(ScriptObject* self, bool force)
@@ -189,7 +180,7 @@ void recycle(ScriptObject* self, bool force)
         shop::setNumber(t, each.record, "y", each.y);
     }
     std::stable_sort(sorters.begin(), sorters.end(),
-        [](const Sorter& a, const Sorter& b) { return compareByX(a.x, a.y, b.x, b.y) < 0; });
+        [](const Sorter& a, const Sorter& b) { return shop::compareByPlace(a.x, a.y, b.x, b.y) < 0; });
     writeSorters(self, sorters);
     const double speed = row.scrollSpeed();
     if (speed > 0)
@@ -627,16 +618,12 @@ void ShopScrollingSet_destroy(ScriptObject* self, MethodEnv*)
 
 double ShopScrollingSet_sortByIndex(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const double a = shop::numberAt(t, p_a, "idx"), b = shop::numberAt(t, p_b, "idx");
-    return a > b ? 1 : a < b ? -1 : 0;
+    return shop::compareRecordsByIndex(self->toplevel(), p_a, p_b);
 }
 
 double ShopScrollingSet_sortByX(ScriptObject* self, Atom p_a, Atom p_b, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    return shoprow::compareByX(shop::numberAt(t, p_a, "x"), shop::numberAt(t, p_a, "y"),
-        shop::numberAt(t, p_b, "x"), shop::numberAt(t, p_b, "y"));
+    return shop::compareRecordsByPlace(self->toplevel(), p_a, p_b);
 }
 
 } // namespace tvmplus
