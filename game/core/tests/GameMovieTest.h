@@ -37,6 +37,40 @@ inline std::vector<std::string>& tracedLines()
     return lines;
 }
 
+// A run of the game over a data folder of its own (a slot's files), to its
+// module: work(toplevel, module) runs in the movie's code context as an
+// event's listener runs. The error a script raised, the session's error, or
+// "" when none.
+template <class Work> std::string inGameOver(const std::string& data, Work work)
+{
+    HostSession session(data);
+    installCompiledBlockTable(programBlocks());
+    std::string error;
+    if (!session.open(VH_GAME_MOVIE, nullptr)) {
+        error = session.error();
+    } else {
+        for (int i = 0; i < 2; ++i)
+            session.runFrame();
+        SObject* root = session.player()->mainDisplayList()->top()->firstChild();
+        ScriptObject* main = root ? root->scriptObject() : nullptr;
+        if (!main)
+            error = "no root";
+        else
+            enterPlayer(session.player(), [&] {
+                Toplevel* t = main->toplevel();
+                CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
+                try {
+                    work(t, game::get(t, main->toAtom(), "gameModule"));
+                } catch (const ScriptException& e) {
+                    const StringUtf8Copy text(t->core()->atomToString(e.atom()));
+                    error = text.c_str();
+                }
+            });
+    }
+    installCompiledBlockTable(nullptr);
+    return error;
+}
+
 class GameMovieTest : public ::testing::Test {
 protected:
     void SetUp() override

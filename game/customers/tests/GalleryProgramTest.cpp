@@ -5,6 +5,7 @@
 // the gallery in, and a tap on Ivy's portrait shows her. The frames equal
 // the run repainted whole, and the GPU mode's agree with software.
 #include "game/core/ScriptCalls.h"
+#include "game/core/tests/GameMovieTest.h"
 #include "game/customers/tests/GalleryRuns.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -63,36 +64,22 @@ const Tap kTaps[] = {
 // Slot 2 after its first day: Alberto and Ivy served, the next day 2.
 void writeSlot(const std::string& data)
 {
-    HostSession session(data);
-    installCompiledBlockTable(programBlocks());
-    ASSERT_TRUE(session.open(VH_GAME_MOVIE, nullptr)) << session.error();
-    for (int i = 0; i < 2; ++i)
-        session.runFrame();
-    ScriptObject* main = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    ASSERT_NE(main, nullptr);
-    std::string error;
-    enterPlayer(session.player(), [&] {
-        Toplevel* t = main->toplevel();
-        CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-        try {
-            const Atom user = game::get(t, game::get(t, main->toAtom(), "gameModule"), "userData");
-            game::call(t, user, "createNewSlot",
-                { game::number(t, 2), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
-            for (const char* field : { "customerVisits", "customerFirstVisit" }) {
-                const Atom list = game::get(t, user, field);
-                if (!game::objectOf(list))
-                    continue;
-                for (int c : { kAlberto, kIvy })
-                    game::objectOf(list)->setUintProperty(uint32_t(c), game::number(t, 1));
-            }
-            game::set(t, user, "currentDay", game::number(t, 2));
-            game::call(t, user, "saveData", { kTrueAtom });
-        } catch (const ScriptException&) {
-            error = "script error";
-        }
-    });
-    installCompiledBlockTable(nullptr);
-    ASSERT_EQ(error, "");
+    EXPECT_EQ(inGameOver(data,
+                  [](Toplevel* t, Atom module) {
+                      const Atom user = game::get(t, module, "userData");
+                      game::call(t, user, "createNewSlot",
+                          { game::number(t, 2), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
+                      for (const char* field : { "customerVisits", "customerFirstVisit" }) {
+                          const Atom list = game::get(t, user, field);
+                          if (!game::objectOf(list))
+                              continue;
+                          for (int c : { kAlberto, kIvy })
+                              game::objectOf(list)->setUintProperty(uint32_t(c), game::number(t, 1));
+                      }
+                      game::set(t, user, "currentDay", game::number(t, 2));
+                      game::call(t, user, "saveData", { kTrueAtom });
+                  }),
+        "");
 }
 
 ParlourRun play(const std::string& dir, const std::string& name, const std::string& extra)

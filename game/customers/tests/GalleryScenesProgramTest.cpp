@@ -8,6 +8,7 @@
 // and her gift box the outfit scene, after which she wears her second
 // outfit. The frames equal the run repainted whole.
 #include "game/core/ScriptCalls.h"
+#include "game/core/tests/GameMovieTest.h"
 #include "game/customers/tests/GalleryRuns.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
@@ -79,44 +80,29 @@ const Tap kTaps[] = {
 // Slot 2 after its first day, with a coupon and Ivy's stickers earned.
 void writeSlot(const std::string& data)
 {
-    HostSession session(data);
-    installCompiledBlockTable(programBlocks());
-    ASSERT_TRUE(session.open(VH_GAME_MOVIE, nullptr)) << session.error();
-    for (int i = 0; i < 2; ++i)
-        session.runFrame();
-    ScriptObject* main = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    ASSERT_NE(main, nullptr);
-    std::string error;
-    enterPlayer(session.player(), [&] {
-        Toplevel* t = main->toplevel();
-        CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-        try {
-            const Atom module = game::get(t, main->toAtom(), "gameModule");
-            const Atom user = game::get(t, module, "userData");
-            game::call(t, user, "createNewSlot",
-                { game::number(t, 2), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
-            for (const char* field : { "customerVisits", "customerFirstVisit" })
-                for (int c : { kAlberto, kIvy })
-                    game::objectOf(game::get(t, user, field))
-                        ->setUintProperty(uint32_t(c), game::number(t, 1));
-            const Atom tags = game::call(
-                t, game::get(t, module, "customerData"), "getCustomerStickers", { game::number(t, kIvy) });
-            ScriptObject* medals = game::objectOf(game::get(t, user, "medalsEarned"));
-            for (uint32_t i = 0; i < 3; ++i) {
-                const double badge
-                    = t->core()->atomToNumber(game::call(t, game::get(t, module, "challengeManager"),
-                        "getChallengeIndexForSticker", { game::objectOf(tags)->getUintProperty(i) }));
-                medals->setUintProperty(uint32_t(badge), game::number(t, 1));
-            }
-            game::set(t, user, "numCoupons", game::number(t, 1));
-            game::set(t, user, "currentDay", game::number(t, 2));
-            game::call(t, user, "saveData", { kTrueAtom });
-        } catch (const ScriptException&) {
-            error = "script error";
-        }
-    });
-    installCompiledBlockTable(nullptr);
-    ASSERT_EQ(error, "");
+    EXPECT_EQ(inGameOver(data,
+                  [](Toplevel* t, Atom module) {
+                      const Atom user = game::get(t, module, "userData");
+                      game::call(t, user, "createNewSlot",
+                          { game::number(t, 2), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
+                      for (const char* field : { "customerVisits", "customerFirstVisit" })
+                          for (int c : { kAlberto, kIvy })
+                              game::objectOf(game::get(t, user, field))
+                                  ->setUintProperty(uint32_t(c), game::number(t, 1));
+                      const Atom tags = game::call(t, game::get(t, module, "customerData"),
+                          "getCustomerStickers", { game::number(t, kIvy) });
+                      ScriptObject* medals = game::objectOf(game::get(t, user, "medalsEarned"));
+                      for (uint32_t i = 0; i < 3; ++i) {
+                          const double badge = t->core()->atomToNumber(game::call(t,
+                              game::get(t, module, "challengeManager"), "getChallengeIndexForSticker",
+                              { game::objectOf(tags)->getUintProperty(i) }));
+                          medals->setUintProperty(uint32_t(badge), game::number(t, 1));
+                      }
+                      game::set(t, user, "numCoupons", game::number(t, 1));
+                      game::set(t, user, "currentDay", game::number(t, 2));
+                      game::call(t, user, "saveData", { kTrueAtom });
+                  }),
+        "");
 }
 
 // What slot 2 holds in that data folder, as the game loads it: Ivy's
@@ -124,28 +110,18 @@ void writeSlot(const std::string& data)
 std::vector<double> readSlot(const std::string& data)
 {
     std::vector<double> out;
-    HostSession session(data);
-    installCompiledBlockTable(programBlocks());
-    EXPECT_TRUE(session.open(VH_GAME_MOVIE, nullptr)) << session.error();
-    for (int i = 0; i < 2; ++i)
-        session.runFrame();
-    ScriptObject* main = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    enterPlayer(session.player(), [&] {
-        Toplevel* t = main->toplevel();
-        CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-        try {
-            const Atom user = game::get(t, game::get(t, main->toAtom(), "gameModule"), "userData");
-            game::call(t, user, "loadData", { game::number(t, 2) });
-            const Atom ivy = game::number(t, kIvy);
-            for (const Atom value : { game::get(t, user, "couponCustomer"), game::get(t, user, "couponDay"),
-                     game::get(t, user, "numCoupons"), game::call(t, user, "hasAlternateOutfit", { ivy }),
-                     game::call(t, user, "getWearingOutfit", { ivy }) })
-                out.push_back(t->core()->atomToNumber(value));
-        } catch (const ScriptException&) {
-            out.clear();
-        }
+    const std::string error = inGameOver(data, [&](Toplevel* t, Atom module) {
+        const Atom user = game::get(t, module, "userData");
+        game::call(t, user, "loadData", { game::number(t, 2) });
+        const Atom ivy = game::number(t, kIvy);
+        for (const Atom value : { game::get(t, user, "couponCustomer"), game::get(t, user, "couponDay"),
+                 game::get(t, user, "numCoupons"), game::call(t, user, "hasAlternateOutfit", { ivy }),
+                 game::call(t, user, "getWearingOutfit", { ivy }) })
+            out.push_back(t->core()->atomToNumber(value));
     });
-    installCompiledBlockTable(nullptr);
+    EXPECT_EQ(error, "");
+    if (!error.empty())
+        out.clear();
     return out;
 }
 

@@ -6,6 +6,7 @@
 // dresses both avatars and the hat tab's row takes its place. Leaving it
 // saves the record. The frames are those of a whole repaint.
 #include "game/core/ScriptCalls.h"
+#include "game/core/tests/GameMovieTest.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
@@ -46,28 +47,10 @@ struct Tap {
 
 // Runs work in the game's movie over a data folder, as the main program
 // starts it; "" or the script error's text.
+// Runs work with the save record in a run of the game over data.
 template <class Work> std::string inGame(const std::string& data, Work work)
 {
-    HostSession session(data);
-    installCompiledBlockTable(programBlocks());
-    if (!session.open(VH_GAME_MOVIE, nullptr))
-        return session.error();
-    for (int i = 0; i < 2; ++i)
-        session.runFrame();
-    ScriptObject* main = session.player()->mainDisplayList()->top()->firstChild()->scriptObject();
-    std::string error = main ? "" : "no root";
-    if (main)
-        enterPlayer(session.player(), [&] {
-            Toplevel* t = main->toplevel();
-            CodeContextFrameGuard context(t->core(), static_cast<PlayerToplevel*>(t)->codeContext());
-            try {
-                work(t, game::get(t, game::get(t, main->toAtom(), "gameModule"), "userData"));
-            } catch (const ScriptException&) {
-                error = "script error";
-            }
-        });
-    installCompiledBlockTable(nullptr);
-    return error;
+    return inGameOver(data, [&](Toplevel* t, Atom module) { work(t, game::get(t, module, "userData")); });
 }
 
 // Slot 1 after its first day: a custom chef who owns a red tee.
