@@ -114,8 +114,6 @@ void TouchMouseGlue::touchEnded(int64_t id, int32_t x, int32_t y, int32_t tapCou
         return;
     if (ended->transformInput)
         endTransformGesture();
-    else if (m_currentTransformGesture == 8)
-        m_currentTransformGesture = 0;
     liftFinger(id, x, y);
     gesturesAfterEnd();
 }

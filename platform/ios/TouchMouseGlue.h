@@ -183,8 +183,6 @@ private:
     double m_now = 0;
     Candidates m_candidates;
     GestureState m_gestures;
-    // 8 while a swipe is being reported, else 0.
-    int32_t m_currentTransformGesture = 0;
     // Moves of the event under way, and whether one was transform input.
     bool m_movesPending = false;
     bool m_transformInputMoved = false;

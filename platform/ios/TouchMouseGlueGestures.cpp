@@ -66,8 +66,6 @@ void TouchMouseGlue::gesturesAfterMoves(bool transformInputMoved)
         updateTransformGesture();
         return;
     }
-    if (m_currentTransformGesture != 0)
-        return;
     const auto travelled = [&](const Finger& f) {
         return std::hypot(f.current.x - f.initial.x, f.current.y - f.initial.y) / m_scale > 20;
     };
@@ -127,13 +125,11 @@ void TouchMouseGlue::checkForSwipe()
     swipe.velocity = std::fabs(swipe.velocity);
     m_candidates.twoFingerTapBegin = false;
     dropTwoFingerTimer();
-    m_currentTransformGesture = 8;
     swipe.type = "gestureSwipe";
     swipe.phase = 0x8;
     placeReport(swipe, from);
     report(swipe);
     m_candidates.swipe = false;
-    m_currentTransformGesture = 0;
 }
 
 void TouchMouseGlue::updateTransformGesture()
@@ -179,7 +175,6 @@ void TouchMouseGlue::endTransformGesture()
     updateTransformGesture();
     for (Finger& f : m_fingers)
         f.transformInput = false;
-    m_currentTransformGesture = 0;
     m_candidates.twoFingerTapBegin = false;
     m_candidates.twoFingerTapEnd = false;
 }
