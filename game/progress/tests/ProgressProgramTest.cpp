@@ -1,9 +1,12 @@
-// game/progress/tests/ProgressProgramTest.cpp: the cookbook as the main
-// program reaches it. The game writes slot 1 (day 2, three specials owned,
-// none set); then `parlour --data D --game-log --input progress.txt` taps
-// Play, continues slot 1, turns from the statistics page to the cookbook,
-// opens the first recipe, sets it as today's special and turns to the next
-// tab. The log and the slot hold the special; the frames show the
+// game/progress/tests/ProgressProgramTest.cpp: the statistics page and the
+// cookbook as the main program reaches them. The game writes slot 1 (a
+// worker of the player's own, day 2, three specials owned, none set); then
+// `parlour --data D --game-log --input progress.txt` taps Play, continues
+// slot 1, renames the worker on the statistics page (its name box opens the
+// text entry: the old name erased, "Ada" typed, Return), turns to the
+// cookbook, opens the first recipe, sets it as today's special and turns to
+// the next tab. The log and the slot hold the name and the special; the
+// frames show the
 // set-special button before and after and equal those of the same run
 // painted whole each frame.
 #include "game/core/tests/DayEndFixture.h"
@@ -70,12 +73,13 @@ protected:
     }
 };
 
-TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
+TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved)
 {
     double first = -1;
     ASSERT_EQ(inMovie([&] {
-        newSlot();
+        // A worker the player made, whose name the statistics page edits.
         const Atom user = get(module(), "userData");
+        call(user, "createNewSlot", { num(1), text("Tester"), text("custom") });
         put(user, "currentDay", num(2));
         for (int i : { 0, 1, 2 })
             call(user, "earnSpecial", { num(i), num(1) });
@@ -88,6 +92,9 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
     std::ofstream(dir + "/progress.txt")
         << "100 tap 568 440\n" // Play
         << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+        << "136 tap " << screenX(40) << " " << screenY(300) << "\n" // the worker's name
+        << "138 key backspace\n139 key backspace\n140 key backspace\n141 key backspace\n"
+        << "142 key backspace\n143 key backspace\n144 text Ada\n146 key Return\n"
         << kCookbookOpen << " tap " << screenX(192) << " " << screenY(18) << "\n" // cookbook
         << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
         << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
@@ -111,17 +118,21 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
-    for (const std::string& line :
-        { std::string("]   Switched to section: stats\n"), std::string("]   Switched to section: cookbook\n"),
-            "Click link for " + std::to_string(int(first)), std::string("SAVE SPECIAL DATA"),
-            std::string("]   Switched to section: ") }) {
+    for (const std::string& line : { std::string("]   Switched to section: stats\n"),
+             std::string("STAT SCREEN - CHANGED NAME - SAVE CHARACTER CHANGES"),
+             std::string("]   Switched to section: cookbook\n"),
+             "Click link for " + std::to_string(int(first)), std::string("SAVE SPECIAL DATA"),
+             std::string("]   Switched to section: ") }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found + 1;
     }
-    // The slot holds today's special.
+    // The slot holds the worker's new name and today's special.
     const std::string slot = slotBytes(m_root + "/run");
     ASSERT_FALSE(slot.empty());
+    EXPECT_NE(slot.find("\x15playername\x06\x07"
+                        "Ada"),
+        std::string::npos);
     EXPECT_NE(slot.find(std::string("\x1D"
                                     "currentSpecial\x04",
                             16)
