@@ -6,9 +6,8 @@
 // text entry: the old name erased, "Ada" typed, Return), turns to the
 // cookbook, opens the first recipe, sets it as today's special and turns to
 // the next tab. The log and the slot hold the name and the special; the
-// frames show the
-// set-special button before and after and equal those of the same run
-// painted whole each frame.
+// frames show the set-special button before and after and equal those of
+// the same run painted whole each frame.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
