@@ -63,8 +63,8 @@ constexpr int kIvyFrame = 230;
 constexpr int kCouponFrame = 240;
 constexpr int kGiftFrame = 380;
 constexpr int kFrames = 520;
-// The whole repaint is compared up to the delivery's first frames.
-constexpr int kWholeFrames = 250;
+// The whole repaint is compared to the end: the scenes and the gallery after.
+constexpr int kWholeFrames = kFrames;
 const Tap kTaps[] = {
     { 100, 240, 220 }, // Play
     { 115, 208, 156 }, // Select slot 2
