@@ -11,6 +11,7 @@
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
+#include "platform/ios/MainRunLoop.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -63,6 +64,9 @@ constexpr int kMaxContentVersion = 43;
 
 HostSession::HostSession(const std::string& dataFolder)
 {
+    // A session's main run loop starts empty: nothing of an earlier one
+    // fires into it.
+    MainRunLoop::main().reset();
     makeHostRoot(dataFolder);
     makeCollector();
     installHostHooks();
@@ -110,6 +114,12 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    // The display timer stops before the player goes.
+    if (m_stageView) {
+        m_stageView->stopAnimation();
+        m_stageView->setPlayer(nullptr);
+    }
+    MainRunLoop::main().reset();
     std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
     AsyncTaskRunner::install(nullptr);
@@ -236,18 +246,18 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         kDefaultWidth, kDefaultHeight, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
-    m_stageView = std::make_unique<HostStageView>([this](double& width, double& height) {
-        if (m_width > 0) {
-            const SRECT r = m_client->getClientRect();
-            width = r.xmax - r.xmin;
-            height = r.ymax - r.ymin;
-        } else if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
+    // The stage view, its display timer running, is laid out once the
+    // stage's size is known; until then it answers the header's size.
+    m_stageView = std::make_unique<CTStageView>();
+    m_stageView->setHeaderSizeSource([this](double& width, double& height) {
+        if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
             width = movie->stageWidth();
             height = movie->stageHeight();
         }
     });
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
+    m_stageView->setPlayer(m_player);
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -278,6 +288,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
+    layOutStageView();
     m_windowLandscape = m_width >= m_height;
     // The aspect ratio the application asks for in its descriptor.
     const CTAppDescriptor* descriptor = CTAppDescriptor::active();
@@ -325,8 +336,10 @@ void HostSession::runFrame()
     if (m_wholeRepaint)
         if (DisplayList* list = m_player->mainDisplayList())
             list->invalidateAll();
-    // The stage view's display timer: the tick runs while the movie plays.
-    m_player->doPlayFromDisplayLink();
+    // A turn of the main run loop, a screen refresh: what other threads
+    // posted, the delegate's calls and timers, then the stage view's
+    // display timer, whose tick runs while the movie plays.
+    MainRunLoop::main().runTurn(m_clockTime);
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
 }
@@ -626,17 +639,26 @@ PixelSurface* HostSession::surface() const
     return context && entry ? entry->getRootSurface(context) : nullptr;
 }
 
+void HostSession::layOutStageView()
+{
+    const SRECT r = m_client->getClientRect();
+    m_stageView->setFrame(CTStageView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
+    m_stageView->setContentSize(m_width, m_height);
+}
+
 void HostSession::resizeScreen(int32_t width, int32_t height)
 {
     m_width = width;
     m_height = height;
     m_client->setStageSize(width, height);
+    layOutStageView();
     enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)
 {
     m_client->setClientRect(SRECT { 0, width, 0, height });
+    layOutStageView();
     view().setNeedsDisplay(true);
     // A window turned from wider to higher (or back) is the device turned;
     // a square one keeps its orientation. The window has its size whatever

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
-#include "platform/linux/HostStageView.h"
+#include "platform/ios/input/CTStageView.h"
 
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
@@ -92,7 +92,7 @@ public:
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
     PixelSurface* surface() const;
-    const HostStageView* stageView() const { return m_stageView.get(); }
+    CTStageView* stageView() const { return m_stageView.get(); }
     // The stage layer: what the last frame showed.
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
@@ -147,6 +147,8 @@ private:
     void makeHostRoot(const std::string& dataFolder);
     void makeCollector();
     void startTaskRunner();
+    // The stage view takes the client's rectangle and the stage's size.
+    void layOutStageView();
 
     std::string m_hostRoot;
     std::string m_contentUrl;
@@ -159,7 +161,7 @@ private:
     bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
-    std::unique_ptr<HostStageView> m_stageView;
+    std::unique_ptr<CTStageView> m_stageView;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole

@@ -139,14 +139,19 @@ public:
     bool stageViewNotified() const { return m_stageViewNotified; }
     // The pending events of the player's platform sockets.
     void deliverSocketEvents() { }
-    // Asynchronous messages wait: the frames pass them while the movie
-    // plays; otherwise one pass with an hour's budget runs on the main
+    // Asynchronous messages wait: the frames (and the delegate's pump) pass
+    // them while the movie plays; otherwise one pass with an hour's budget runs on the main
     // thread, posted through the poster the shell installs.
     void requestASyncService() override;
     static constexpr int32_t kASyncServiceBudgetMs = 3600000;
     using MainThreadPoster = void (*)(std::function<void()> work);
     static void setMainThreadPoster(MainThreadPoster poster);
     static MainThreadPoster mainThreadPoster();
+    // While the movie plays, the application delegate's message pump is
+    // told instead (its pass runs between frames); without one the frames
+    // alone pass the queue.
+    using PlayingASyncNotifier = void (*)();
+    static void setPlayingASyncNotifier(PlayingASyncNotifier notifier);
 
     // The input entries of the stage view, each inside the player entry.
     // Mouse kinds: 0 down, 1 up, 2 move, in stage pixels; only while

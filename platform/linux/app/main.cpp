@@ -6,6 +6,8 @@
 // one frame per player frame interval.
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
+#include "platform/ios/app/ApplicationMain.h"
+#include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/FramePacer.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +338,68 @@ int runWindow(HostSession& session, const Options& options)
     return 0;
 }
 
+// The application runtime of the main program: the launch makes the
+// session and its player on the movie of the command line, and its loop
+// is the headless run or the window's.
+class ParlourRuntime final : public CTAppRuntime {
+public:
+    explicit ParlourRuntime(const Options& options)
+        : m_options(options)
+    {
+    }
+
+    int launch(const std::string&, const std::string&, bool) override
+    {
+        m_session = std::make_unique<HostSession>(m_options.game.dataDir);
+        HostSession& session = *m_session;
+        session.setWholeRepaint(m_options.wholeRepaint);
+        // The descriptor given, else the one beside the movie when it exists.
+        std::string descriptor = m_options.descriptor;
+        if (descriptor.empty()) {
+            const std::string beside = HostSession::descriptorBeside(m_options.movie);
+            std::error_code failure;
+            if (std::filesystem::exists(beside, failure))
+                descriptor = beside;
+        }
+        if (!descriptor.empty() && !session.readDescriptor(descriptor))
+            return fail(session.error());
+        if (m_options.window && !m_window.open("Ice-cream parlour", 320, 240)) {
+            std::fprintf(stderr, "parlour: no window: %s\n", m_window.error().c_str());
+            return 1;
+        }
+        if (!session.open(m_options.movie, m_options.window ? &m_window : nullptr))
+            return fail(session.error());
+        if (!m_options.wav.empty() && !session.writeWav(m_options.wav))
+            return fail(session.error());
+        if (!m_options.input.empty() && !session.loadInput(m_options.input))
+            return fail(session.error());
+        return 0;
+    }
+
+    CTPlayer* player() override { return m_session ? m_session->player() : nullptr; }
+
+    int run() override
+    {
+        if (m_options.window) {
+            SDL_SetWindowSize(m_window.window(), m_session->stageWidth(), m_session->stageHeight());
+            return runWindow(*m_session, m_options);
+        }
+        return runHeadless(*m_session, m_options);
+    }
+
+private:
+    static int fail(const std::string& error)
+    {
+        std::fprintf(stderr, "parlour: %s\n", error.c_str());
+        return 1;
+    }
+
+    const Options& m_options;
+    // The window outlives the session that shows in it.
+    HostWindow m_window;
+    std::unique_ptr<HostSession> m_session;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -354,40 +419,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "parlour: %s\n", error.c_str());
         return 1;
     }
-    HostWindow window;
-    HostSession session(options.game.dataDir);
-    session.setWholeRepaint(options.wholeRepaint);
-    // The descriptor given, else the one beside the movie when it exists.
-    std::string descriptor = options.descriptor;
-    if (descriptor.empty()) {
-        const std::string beside = HostSession::descriptorBeside(options.movie);
-        std::error_code failure;
-        if (std::filesystem::exists(beside, failure))
-            descriptor = beside;
-    }
-    if (!descriptor.empty() && !session.readDescriptor(descriptor)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (options.window && !window.open("Ice-cream parlour", 320, 240)) {
-        std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    if (!session.open(options.movie, options.window ? &window : nullptr)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (!options.wav.empty() && !session.writeWav(options.wav)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (!options.input.empty() && !session.loadInput(options.input)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (options.window) {
-        SDL_SetWindowSize(window.window(), session.stageWidth(), session.stageHeight());
-        return runWindow(session, options);
-    }
-    return runHeadless(session, options);
+    // The process starts as the device's does: the application and its
+    // delegate, which makes the player through the runtime.
+    ParlourRuntime runtime(options);
+    return applicationMain(argc, argv, runtime);
 }
