@@ -12,6 +12,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTAppController.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -330,6 +331,9 @@ void HostSession::runFrame()
     // The touches of this frame happen at its time.
     m_touches.setTime(m_clockTime / 1000);
     runScriptedInput(m_ticks);
+    // The application ended: nothing of this frame runs on.
+    if (m_ended)
+        return;
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
@@ -441,6 +445,10 @@ void HostSession::runScriptedInput(int64_t frame)
             rotate();
             continue;
         }
+        if (step.action == ScriptedInput::Action::Lifecycle) {
+            changeLifecycle(step.lifecycle);
+            continue;
+        }
         // The fingers' own ids: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
         if (!step.viewPixels)
@@ -485,6 +493,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Controller:
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
+        case ScriptedInput::Action::Lifecycle:
             break;
         }
     }
@@ -705,4 +714,33 @@ void HostSession::setButtonDown(int button, bool down)
 {
     if (m_player && button >= 1 && button <= 2)
         m_player->mouse().buttonDownFlags[button] = down;
+}
+
+void HostSession::changeLifecycle(ScriptedInput::LifecycleChange change)
+{
+    // The system tells the application's delegate; a session run without
+    // one (a test's) has nobody to tell.
+    CTAppController* delegate = CTAppController::shared();
+    if (!delegate)
+        return;
+    switch (change) {
+    case ScriptedInput::LifecycleChange::Activate:
+        delegate->applicationDidBecomeActive();
+        break;
+    case ScriptedInput::LifecycleChange::Deactivate:
+        delegate->applicationWillResignActive();
+        break;
+    case ScriptedInput::LifecycleChange::Background:
+        delegate->applicationDidEnterBackground();
+        break;
+    case ScriptedInput::LifecycleChange::Foreground:
+        delegate->applicationWillEnterForeground();
+        break;
+    case ScriptedInput::LifecycleChange::MemoryWarning:
+        delegate->applicationDidReceiveMemoryWarning();
+        break;
+    case ScriptedInput::LifecycleChange::Terminate:
+        delegate->applicationWillTerminate();
+        break;
+    }
 }

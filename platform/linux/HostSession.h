@@ -121,6 +121,11 @@ public:
     // Scripted input for the frames to come (ScriptedInput.h); false with
     // error() when the file cannot be read or has a bad line.
     bool loadInput(const std::string& path);
+    // A change of the application's life cycle, told to its delegate.
+    void changeLifecycle(ScriptedInput::LifecycleChange change);
+    // The application ended (terminate): the host's loop stops.
+    void end() { m_ended = true; }
+    bool ended() const { return m_ended; }
     // Keys and text for the main view (HostKeys.h): a key down, its press,
     // its up; typed text as one press per UTF-16 unit; pressKey all three.
     void keyDown(const VexaKey& key);
@@ -171,6 +176,7 @@ private:
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
     bool m_wholeRepaint = false;
+    bool m_ended = false;
     bool m_headless = true;
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };

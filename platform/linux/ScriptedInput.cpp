@@ -43,6 +43,28 @@ bool decimalNumber(const std::string& word, double* out)
     return true;
 }
 
+// The application's life-cycle changes by their scripted words.
+struct LifecycleWord {
+    const char* word;
+    ScriptedInput::LifecycleChange change;
+};
+constexpr LifecycleWord kLifecycleChanges[] = {
+    { "activate", ScriptedInput::LifecycleChange::Activate },
+    { "deactivate", ScriptedInput::LifecycleChange::Deactivate },
+    { "background", ScriptedInput::LifecycleChange::Background },
+    { "foreground", ScriptedInput::LifecycleChange::Foreground },
+    { "memory-warning", ScriptedInput::LifecycleChange::MemoryWarning },
+    { "terminate", ScriptedInput::LifecycleChange::Terminate },
+};
+
+const LifecycleWord* lifecycleChange(const std::string& word)
+{
+    for (const LifecycleWord& change : kLifecycleChanges)
+        if (word == change.word)
+            return &change;
+    return nullptr;
+}
+
 // The location service's authorisation statuses.
 constexpr long kMostAuthorization = 4;
 
@@ -115,6 +137,14 @@ bool ScriptedInput::parse(const std::string& text)
                 step.text.erase(0, 1);
             if (step.text.empty())
                 return fail("expected FRAME text TEXT");
+            steps.push_back(step);
+            continue;
+        }
+        if (const auto* change = lifecycleChange(action)) {
+            if (words.size() != 2)
+                return fail("expected FRAME " + action);
+            step.action = Action::Lifecycle;
+            step.lifecycle = change->change;
             steps.push_back(step);
             continue;
         }

@@ -1,16 +1,22 @@
 // platform/ios/app/CTAppController.cpp
 #include "platform/ios/app/CTAppController.h"
 
+#include "media/sound/SilentSoundMix.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/VexaFileString.h"
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
+#include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
+#include "runtime/gc/GCHeap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,4 +230,122 @@ void CTAppController::processASyncMessages()
     });
     if (done)
         m_asyncNotificationPending = false;
+}
+
+bool CTAppController::isAudioAllowedInBackground() const
+{
+    CTPlayer* player = m_runtime.player();
+    if (!player || player->soundActivityCount() <= 0)
+        return false;
+    const std::vector<std::string>& modes = player->backgroundModes();
+    return std::find(modes.begin(), modes.end(), "audio") != modes.end();
+}
+
+void CTAppController::applicationDidBecomeActive()
+{
+    if (!m_inResignation)
+        return;
+    m_inResignation = false;
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        if (isAudioAllowedInBackground())
+            if (auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix()))
+                mix->becomeActive();
+        player->setAppInForeground(true);
+        // Back on screen: the lifecycle listeners' on-screen step.
+        player->handlePlayerEvent(8, nullptr);
+        if (m_backgroundTask) {
+            MainRunLoop::main().invalidate(m_backgroundTask);
+            m_backgroundTask = 0;
+        }
+        if (m_playerWasPaused) {
+            player->resume();
+            m_playerWasPaused = false;
+        }
+        player->setActive(true);
+    });
+    // That device's display needs one whole redraw after activation.
+    if (PlatformCapabilities::device().model.rfind("iPad3", 0) == 0)
+        startRedrawTimer(250);
+}
+
+void CTAppController::applicationWillResignActive()
+{
+    if (m_inResignation)
+        return;
+    m_inResignation = true;
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        // Sound playing on in the background keeps more queued.
+        if (isAudioAllowedInBackground())
+            if (auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix()))
+                mix->resignActive();
+        stopRedrawTimer();
+        player->setActive(false);
+        player->updateDisplay();
+        // Off screen: the lifecycle listeners' off-screen step.
+        player->handlePlayerEvent(7, nullptr);
+        player->setAppInForeground(false);
+    });
+}
+
+void CTAppController::applicationDidEnterBackground()
+{
+    applicationWillResignActive();
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        if (CTAppDescriptor::activeDescriptor().exitsOnSuspend())
+            return;
+        // A playing sound with the "audio" mode keeps the player running.
+        if (isAudioAllowedInBackground())
+            return;
+        if (player->isBackgroundTaskRequested()) {
+            if (!m_backgroundTask)
+                m_backgroundTask = MainRunLoop::main().schedule(m_backgroundTaskTime, [] {
+                    if (CTAppController* delegate = shared())
+                        delegate->endBackgroundTask();
+                });
+            return;
+        }
+        m_playerWasPaused = true;
+        player->pause();
+    });
+}
+
+void CTAppController::endBackgroundTask()
+{
+    if (m_backgroundTask)
+        MainRunLoop::main().invalidate(m_backgroundTask);
+    m_backgroundTask = 0;
+    m_playerWasPaused = true;
+    if (CTPlayer* player = m_runtime.player())
+        player->pause();
+}
+
+void CTAppController::applicationWillTerminate()
+{
+    if (m_autoExited)
+        return;
+    m_autoExited = true;
+    m_inSystemInitiatedExitSequence = true;
+    stopRedrawTimer();
+    if (m_backgroundTask)
+        MainRunLoop::main().invalidate(m_backgroundTask);
+    m_backgroundTask = 0;
+    m_runtime.terminate();
+}
+
+void CTAppController::applicationDidReceiveMemoryWarning()
+{
+    std::fprintf(stderr, "Application received a memory warning from the system.\n");
+    enterPlayer(m_runtime.player(), [] {
+        if (VHgc::GCHeap* heap = VHgc::GCHeap::instance())
+            heap->decommit();
+    });
 }

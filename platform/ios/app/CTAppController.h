@@ -77,6 +77,36 @@ public:
     // A pass's budget: about three frame intervals (interval / 0.33).
     static int32_t asyncBudgetMs(double frameIntervalMs);
 
+    // --- Life cycle ----------------------------------------------------------
+    // Activation resumes what resignation or the background stopped: the
+    // player back on screen and active, resumed when it was paused there,
+    // a running background task ended; on an "iPad3" device the stage is
+    // drawn again whole 250 ms later. Both do nothing a second time.
+    void applicationDidBecomeActive();
+    void applicationWillEnterForeground() { applicationDidBecomeActive(); }
+    void applicationWillResignActive();
+    bool inResignation() const { return m_inResignation; }
+    // Resigns, then (unless the application exits on suspend, or plays
+    // sound with the "audio" background mode) begins a background task
+    // when content asked for one, or pauses the player.
+    void applicationDidEnterBackground();
+    // The task's end (its expiry, or content giving it up): the player
+    // pauses.
+    void endBackgroundTask();
+    bool isBackgroundTaskRunning() const { return m_backgroundTask != 0; }
+    // How long a background task may run before it expires.
+    void setBackgroundTaskTime(double ms) { m_backgroundTaskTime = ms; }
+    bool playerWasPaused() const { return m_playerWasPaused; }
+    // The "audio" background mode is declared and a sound plays.
+    bool isAudioAllowedInBackground() const;
+    // The end of the application, once: the window closes at once, the
+    // timers stop and the runtime's loop ends (the process then exits with
+    // exitCode()).
+    void applicationWillTerminate();
+    bool terminated() const { return m_autoExited; }
+    // The heap gives back what it can.
+    void applicationDidReceiveMemoryWarning();
+
     // --- Exit ----------------------------------------------------------------
     void setExitCode(int32_t code) { m_exitCode = code; }
     int32_t exitCode() const { return m_exitCode; }
@@ -97,6 +127,13 @@ private:
     bool m_debuggerMode = false;
     bool m_inSystemInitiatedExitSequence = false;
     int32_t m_exitCode = 0;
+    bool m_inResignation = false;
+    bool m_playerWasPaused = false;
+    bool m_autoExited = false;
+    // The background task's expiry timer (0: no task runs).
+    MainRunLoop::TimerId m_backgroundTask = 0;
+    double m_backgroundTaskTime = kBackgroundTaskTimeMs;
+    static constexpr double kBackgroundTaskTimeMs = 180000;
     int m_stageLoads = 0;
     std::atomic<bool> m_asyncNotificationPending { false };
 };

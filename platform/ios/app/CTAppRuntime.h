@@ -6,7 +6,8 @@
 // answers 0, or the process status to end with when it cannot; player is
 // the player it made; run is the host's event loop, which turns the main
 // run loop (MainRunLoop.h) until the application ends, and answers the
-// host's own status (0 when it ran to its end).
+// host's own status (0 when it ran to its end); terminate asks that loop
+// to end after the current turn.
 #pragma once
 
 #include <string>
@@ -21,4 +22,5 @@ public:
         = 0;
     virtual CTPlayer* player() = 0;
     virtual int run() = 0;
+    virtual void terminate() = 0;
 };

@@ -57,6 +57,11 @@ public:
     CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
     ~CTPlayer() override;
 
+    // The process's lifecycle listener, which each player made afterwards
+    // registers as it is made and removes as it goes.
+    static void setLifecycleListener(EventListener* listener);
+    static EventListener* lifecycleListener();
+
     // The factory the shell gives the globals.
     static CorePlayer* create(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
     static void installFactory(CTGlobals& globals) { globals.setPlayerFactory(&CTPlayer::create); }
@@ -178,6 +183,9 @@ public:
     // The mask last registered with the device; -1 before any.
     int32_t registeredNotificationMask() const { return m_registeredNotificationMask; }
     void requestBackgroundTask(bool flag) { m_backgroundTaskRequested = flag; }
+    // The application is in the foreground (cleared as it resigns active).
+    bool appInForeground() const { return m_appInForeground; }
+    void setAppInForeground(bool flag) { m_appInForeground = flag; }
     bool isBackgroundTaskRequested() const { return m_backgroundTaskRequested; }
 
     // A context in the main context's sharegroup, current on the calling
@@ -220,5 +228,7 @@ private:
     std::unique_ptr<std::string> m_hostParameters;
     int32_t m_registeredNotificationMask = -1;
     bool m_backgroundTaskRequested = false;
+    bool m_appInForeground = true;
     CTFontCache m_fontCache;
+    EventListener* m_lifecycleListener = nullptr;
 };

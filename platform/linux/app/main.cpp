@@ -7,6 +7,7 @@
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
 #include "platform/ios/app/ApplicationMain.h"
+#include "platform/ios/app/CTAppController.h"
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -24,6 +25,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,7 +131,8 @@ const Option kOptions[] = {
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
-        "FRAME resize WIDTH HEIGHT, FRAME rotate",
+        "FRAME resize WIDTH HEIGHT, FRAME rotate, FRAME activate|\n"
+        "deactivate|background|foreground|memory-warning|terminate",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -238,6 +241,31 @@ int reportStopped(const HostSession& session, const Options& options)
     return 1;
 }
 
+// SIGTERM and SIGINT end the application as the system does: the next
+// frame's turn runs its termination.
+volatile std::sig_atomic_t g_terminateSignal = 0;
+
+void onTerminateSignal(int)
+{
+    g_terminateSignal = 1;
+}
+
+void installTerminateSignals()
+{
+    std::signal(SIGTERM, &onTerminateSignal);
+    std::signal(SIGINT, &onTerminateSignal);
+}
+
+// Between frames: a termination signal reaches the delegate; true once the
+// application has ended.
+bool applicationEnded(HostSession& session)
+{
+    if (g_terminateSignal)
+        if (CTAppController* delegate = CTAppController::shared())
+            delegate->applicationWillTerminate();
+    return session.ended();
+}
+
 int runHeadless(HostSession& session, const Options& options)
 {
     std::error_code failure;
@@ -247,8 +275,12 @@ int runHeadless(HostSession& session, const Options& options)
             stderr, "parlour: cannot make %s: %s\n", options.outDir.c_str(), failure.message().c_str());
         return 1;
     }
-    for (long frame = 1; frame <= options.frames; ++frame) {
+    long ran = 0;
+    for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         session.runFrame();
+        if (session.ended())
+            break;
+        ran = frame;
         if (session.stoppedAtFrame() > 0)
             return reportStopped(session, options);
         if (!framePngDue(options.game, frame))
@@ -271,7 +303,7 @@ int runHeadless(HostSession& session, const Options& options)
             return 1;
         }
     }
-    std::printf("parlour: %ld frames of %dx%d written to %s\n", options.frames, session.stageWidth(),
+    std::printf("parlour: %ld frames of %dx%d written to %s\n", ran, session.stageWidth(),
         session.stageHeight(), options.outDir.c_str());
     return 0;
 }
@@ -281,9 +313,14 @@ bool pollWindow(HostSession& session)
 {
     bool running = true;
     SDL_Event event;
+    CTAppController* delegate = CTAppController::shared();
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        // Closing the window ends the application.
+        if (event.type == SDL_QUIT) {
+            if (delegate)
+                delegate->applicationWillTerminate();
             running = false;
+        }
         if (feedPointerEvent(session, event) || feedKeyEvent(session, event))
             continue;
         if (event.type != SDL_WINDOWEVENT)
@@ -292,12 +329,30 @@ bool pollWindow(HostSession& session)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             session.resizeWindow(event.window.data1, event.window.data2);
             break;
-        case SDL_WINDOWEVENT_HIDDEN:
+        // The window's focus is the application's activation; minimising
+        // and restoring it are the background and the foreground.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (delegate)
+                delegate->applicationDidBecomeActive();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (delegate)
+                delegate->applicationWillResignActive();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
+            if (delegate)
+                delegate->applicationDidEnterBackground();
+            session.client().setVisible(false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (delegate)
+                delegate->applicationWillEnterForeground();
+            session.client().setVisible(true);
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
             session.client().setVisible(false);
             break;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_EXPOSED:
             session.client().setVisible(true);
             break;
@@ -313,7 +368,7 @@ bool pollWindow(HostSession& session)
 int runWindow(HostSession& session, const Options& options)
 {
     FramePacer pacer;
-    for (long frame = 0; pollWindow(session);) {
+    for (long frame = 0; pollWindow(session) && !applicationEnded(session);) {
         if (options.framesGiven && frame >= options.frames)
             break;
         // A frame rate of 0 stops frames: the loop only waits for events.
@@ -377,6 +432,11 @@ public:
     }
 
     CTPlayer* player() override { return m_session ? m_session->player() : nullptr; }
+    void terminate() override
+    {
+        if (m_session)
+            m_session->end();
+    }
 
     int run() override
     {
@@ -421,6 +481,7 @@ int main(int argc, char** argv)
     }
     // The process starts as the device's does: the application and its
     // delegate, which makes the player through the runtime.
+    installTerminateSignals();
     ParlourRuntime runtime(options);
     return applicationMain(argc, argv, runtime);
 }

@@ -5,15 +5,18 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/app/ApplicationMain.h"
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
+#include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,7 @@ public:
         return launchStatus;
     }
     CTPlayer* player() override { return m_player; }
+    void terminate() override { ++terminations; }
     int run() override
     {
         for (int turn = 1; turn <= 3; ++turn) {
@@ -61,6 +65,7 @@ public:
     int launchStatus = 0;
     int runStatus = 0;
     int exitCode = 0;
+    int terminations = 0;
 
 private:
     CTPlayer* m_player;
@@ -211,6 +216,129 @@ TEST_F(CTAppControllerTest, ThePlayingPlayersRequestReachesThePump)
     ASSERT_TRUE(player->isPlaying());
     player->requestASyncService();
     EXPECT_TRUE(delegate.asyncNotificationPending());
+}
+
+} // namespace appcontrollertest
+
+namespace appcontrollertest {
+
+// The delegate's answers to the system's life-cycle calls, on a playing
+// player.
+class CTAppLifecycleTest : public CTAppControllerTest {
+protected:
+    void SetUp() override
+    {
+        CTAppControllerTest::SetUp();
+        startMovie(30);
+        player->addEventListener(&PlayerLifecycleListener::shared());
+        runtime = std::make_unique<TestRuntime>(player);
+        delegate = std::make_unique<CTAppController>(*runtime);
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        runtime.reset();
+        player->removeEventListener(&PlayerLifecycleListener::shared());
+        PlatformCapabilities::setDevice(DeviceDescription());
+        CTAppControllerTest::TearDown();
+    }
+
+    std::unique_ptr<TestRuntime> runtime;
+    std::unique_ptr<CTAppController> delegate;
+};
+
+TEST_F(CTAppLifecycleTest, TheBackgroundPausesUnlessASoundPlaysWithTheAudioModeOrATaskBegins)
+{
+    const struct {
+        bool audioMode;
+        bool soundPlays;
+        bool task;
+        bool paused;
+    } cases[] = {
+        { true, false, false, true },
+        { true, true, false, false },
+        { false, true, false, true },
+        { true, false, true, false },
+    };
+    for (const auto& c : cases) {
+        player->setBackgroundModes(
+            c.audioMode ? std::vector<std::string> { "audio" } : std::vector<std::string> {});
+        if (c.soundPlays)
+            player->setSoundActive(true);
+        player->requestBackgroundTask(c.task);
+        delegate->applicationDidEnterBackground();
+        EXPECT_TRUE(delegate->inResignation());
+        EXPECT_EQ(player->paused(), c.paused) << c.audioMode << c.soundPlays << c.task;
+        EXPECT_EQ(delegate->isBackgroundTaskRunning(), c.task);
+        delegate->applicationWillEnterForeground();
+        EXPECT_FALSE(player->paused());
+        EXPECT_FALSE(delegate->isBackgroundTaskRunning());
+        if (c.soundPlays)
+            player->setSoundActive(false);
+    }
+}
+
+TEST_F(CTAppLifecycleTest, AnExpiredTaskPausesAndTheNextActivationResumes)
+{
+    player->requestBackgroundTask(true);
+    delegate->setBackgroundTaskTime(1000);
+    delegate->applicationDidEnterBackground();
+    MainRunLoop::main().runTurn(999);
+    EXPECT_FALSE(player->paused());
+    MainRunLoop::main().runTurn(1000);
+    EXPECT_TRUE(player->paused());
+    EXPECT_FALSE(delegate->isBackgroundTaskRunning());
+    delegate->applicationDidBecomeActive();
+    EXPECT_FALSE(player->paused());
+    EXPECT_TRUE(player->isActive());
+}
+
+TEST_F(CTAppLifecycleTest, ExitingOnSuspendOnlyResigns)
+{
+    CTAppDescriptor::Value exits;
+    exits.kind = CTAppDescriptor::Value::Kind::Bool;
+    exits.number = 1;
+    exits.text = "true";
+    descriptor.setValue("UIApplicationExitsOnSuspend", exits);
+    delegate->applicationDidEnterBackground();
+    EXPECT_TRUE(delegate->inResignation());
+    EXPECT_FALSE(player->isActive());
+    EXPECT_FALSE(player->paused());
+}
+
+TEST_F(CTAppLifecycleTest, OnlyThatTabletRedrawsAQuarterSecondAfterEachActivation)
+{
+    for (const char* model : { "iPad3,1", "iPad4,1" }) {
+        DeviceDescription device;
+        device.model = model;
+        PlatformCapabilities::setDevice(device);
+        delegate->applicationWillResignActive();
+        delegate->applicationDidBecomeActive();
+        EXPECT_EQ(delegate->redrawTimerRunning(), std::string(model) == "iPad3,1") << model;
+        // Resigning stops it.
+        delegate->applicationWillResignActive();
+        EXPECT_FALSE(delegate->redrawTimerRunning());
+        delegate->applicationDidBecomeActive();
+    }
+}
+
+TEST_F(CTAppLifecycleTest, ResigningThrottlesASilentPlayerAndActivationRestoresIt)
+{
+    delegate->applicationWillResignActive();
+    EXPECT_TRUE(player->throttled());
+    EXPECT_FALSE(player->appInForeground());
+    delegate->applicationWillResignActive();
+    delegate->applicationDidBecomeActive();
+    EXPECT_FALSE(player->throttled());
+    EXPECT_TRUE(player->appInForeground());
+}
+
+TEST_F(CTAppLifecycleTest, ASecondTerminationDoesNothing)
+{
+    delegate->applicationWillTerminate();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(runtime->terminations, 1);
+    EXPECT_TRUE(delegate->inSystemInitiatedExitSequence());
 }
 
 } // namespace appcontrollertest

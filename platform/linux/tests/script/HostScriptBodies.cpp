@@ -948,6 +948,20 @@ void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
     trace(self, { text(self, "HostNameEntry constructed") });
 }
 
+// public function HostLifecycle()
+void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    for (const char* type : { "activate", "deactivate" })
+        listen(self, type, method(self, "onChange"));
+}
+
+// public function onChange(e:Event):void
+void HostLifecycle_onChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { typeOf(p_e) });
+}
+
 // public function onEntry(e:Event):void
 void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
