@@ -22,6 +22,7 @@
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTWindow.h"
 #include "platform/ios/player/ViewPointerSink.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
@@ -121,6 +122,7 @@ HostSession::~HostSession()
         m_stageView->setPlayer(nullptr);
     }
     MainRunLoop::main().reset();
+    m_window.reset();
     std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
     AsyncTaskRunner::install(nullptr);
@@ -231,6 +233,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         root->setSecurityContext(startup.root);
     });
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
+    // The player's window, in the application's content window; its close
+    // ends the application.
+    m_window = std::make_unique<CTWindow>(m_player);
+    if (CTAppController* delegate = CTAppController::shared())
+        m_window->retainHostWindow(&delegate->window());
+    m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
     // The glue measures gestures in the screen's points, and the stage's

@@ -34,6 +34,7 @@ class GCHeap;
 
 class AsyncTaskRunner;
 class CTPlayer;
+class CTWindow;
 class EAGLLayer;
 class GameController;
 class ClockedAudioSink;
@@ -123,6 +124,8 @@ public:
     bool loadInput(const std::string& path);
     // A change of the application's life cycle, told to its delegate.
     void changeLifecycle(ScriptedInput::LifecycleChange change);
+    // The player's window; closing it ends the application.
+    CTWindow* window() const { return m_window.get(); }
     // The application ended (terminate): the host's loop stops.
     void end() { m_ended = true; }
     bool ended() const { return m_ended; }
@@ -167,6 +170,7 @@ private:
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
     std::unique_ptr<CTStageView> m_stageView;
+    std::unique_ptr<CTWindow> m_window;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole

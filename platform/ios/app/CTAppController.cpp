@@ -37,6 +37,13 @@ void notifyShared()
         delegate->notifyASyncMessages();
 }
 
+// The windows' question whether the system is ending the application.
+bool inSystemExit()
+{
+    CTAppController* delegate = CTAppController::shared();
+    return delegate && delegate->inSystemInitiatedExitSequence();
+}
+
 } // namespace ctappcontroller
 
 CTAppController::CTAppController(CTAppRuntime& runtime)
@@ -44,6 +51,7 @@ CTAppController::CTAppController(CTAppRuntime& runtime)
 {
     ctappcontroller::g_shared = this;
     CTPlayer::setPlayingASyncNotifier(&ctappcontroller::notifyShared);
+    CTWindow::setSystemExitQuery(&ctappcontroller::inSystemExit);
 }
 
 CTAppController::~CTAppController()
@@ -52,6 +60,7 @@ CTAppController::~CTAppController()
     if (ctappcontroller::g_shared == this) {
         ctappcontroller::g_shared = nullptr;
         CTPlayer::setPlayingASyncNotifier(nullptr);
+        CTWindow::setSystemExitQuery(nullptr);
     }
 }
 
@@ -113,6 +122,11 @@ int CTAppController::didFinishLaunching()
     m_debuggerMode = descriptor.debugMode();
     const std::string home = homeDirectory();
     m_contentDirectory = contentDirectory(home, descriptor.initialWindowContent());
+    // The window has the device's bounds, and is key before the player is made.
+    const DeviceDescription& device = PlatformCapabilities::device();
+    m_contentWindow.width = device.windowWidth;
+    m_contentWindow.height = device.windowHeight;
+    m_contentWindow.makeKeyAndVisible();
     if (const int status = m_runtime.launch(home, m_contentDirectory, m_debuggerMode))
         return status;
     // Entered on the next turn, outside the launch.
@@ -334,6 +348,9 @@ void CTAppController::applicationWillTerminate()
         return;
     m_autoExited = true;
     m_inSystemInitiatedExitSequence = true;
+    // The window closes at once: the system is ending the application.
+    if (CTWindow* window = m_runtime.playerWindow())
+        window->close();
     stopRedrawTimer();
     if (m_backgroundTask)
         MainRunLoop::main().invalidate(m_backgroundTask);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/player/CTWindow.h"
 
 #include <atomic>
 #include <cstdint>
@@ -114,11 +115,15 @@ public:
     void setInSystemInitiatedExitSequence(bool value) { m_inSystemInitiatedExitSequence = value; }
 
     CTPlayer* player() const;
+    // The application's content window, made with the delegate; the
+    // launch gives it the device's window bounds and makes it key.
+    CTContentWindow& window() { return m_contentWindow; }
 
 private:
     void enterTvmWithArguments(const std::vector<std::string>& arguments);
 
     CTAppRuntime& m_runtime;
+    CTContentWindow m_contentWindow;
     std::vector<std::string> m_openQueue;
     std::string m_contentDirectory;
     std::optional<std::string> m_descriptorXml;

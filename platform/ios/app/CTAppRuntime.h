@@ -7,12 +7,14 @@
 // the player it made; run is the host's event loop, which turns the main
 // run loop (MainRunLoop.h) until the application ends, and answers the
 // host's own status (0 when it ran to its end); terminate asks that loop
-// to end after the current turn.
+// to end after the current turn; playerWindow is the player's window
+// (null while there is none).
 #pragma once
 
 #include <string>
 
 class CTPlayer;
+class CTWindow;
 
 class CTAppRuntime {
 public:
@@ -23,4 +25,5 @@ public:
     virtual CTPlayer* player() = 0;
     virtual int run() = 0;
     virtual void terminate() = 0;
+    virtual CTWindow* playerWindow() { return nullptr; }
 };

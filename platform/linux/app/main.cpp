@@ -432,6 +432,7 @@ public:
     }
 
     CTPlayer* player() override { return m_session ? m_session->player() : nullptr; }
+    CTWindow* playerWindow() override { return m_session ? m_session->window() : nullptr; }
     void terminate() override
     {
         if (m_session)
