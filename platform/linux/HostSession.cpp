@@ -116,6 +116,11 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    // The controller's calls into the session end with it (the delegate,
+    // which owns the controller, may have gone first).
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && &delegate->controller() == m_controller)
+        m_controller->setHost({});
     // The display timer stops before the player goes.
     if (m_stageView) {
         m_stageView->stopAnimation();
@@ -298,6 +303,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_height = height;
     m_client->setStageSize(m_width, m_height);
     layOutStageView();
+    attachController();
     m_windowLandscape = m_width >= m_height;
     // The aspect ratio the application asks for in its descriptor.
     const CTAppDescriptor* descriptor = CTAppDescriptor::active();
@@ -450,7 +456,10 @@ void HostSession::runScriptedInput(int64_t frame)
             continue;
         }
         if (step.action == ScriptedInput::Action::Rotate) {
-            rotate();
+            if (step.x > 0)
+                rotateDevice(step.x);
+            else
+                rotate();
             continue;
         }
         if (step.action == ScriptedInput::Action::Lifecycle) {
@@ -656,6 +665,51 @@ PixelSurface* HostSession::surface() const
     return context && entry ? entry->getRootSurface(context) : nullptr;
 }
 
+void HostSession::attachController()
+{
+    // With the application's delegate, its root view controller holds the
+    // interface's orientation and decides the device's turns.
+    CTAppController* delegate = CTAppController::shared();
+    if (!delegate)
+        return;
+    CTStandaloneViewController& controller = delegate->controller();
+    m_controller = &controller;
+    m_client->setOrientationChain(&controller);
+    const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+    m_client->setAspectRatio(descriptor.wantsPortrait() ? "portrait"
+            : descriptor.wantsLandscape()               ? "landscape"
+                                                        : "any");
+    controller.setAutoOrients(descriptor.autoOrients());
+    CTStandaloneViewController::Host host;
+    host.orientationChanging = [this](const char* before, const char* after) {
+        return view().onOrientationChanging(before, after);
+    };
+    host.orientationChange = [this](const char* before, const char* after) {
+        m_orientation = after;
+        HostStageServices::setDeviceOrientation(after);
+        view().onOrientationChange(before, after);
+    };
+    host.turnWindow = [this](int64_t orientation) {
+        // A quarter turn swaps the screen's sides.
+        const auto landscape = [](int64_t o) { return o == 3 || o == 4; };
+        if (landscape(orientation) != landscape(m_controller->orientation())) {
+            resizeScreen(m_height, m_width);
+            m_windowLandscape = m_width >= m_height;
+        }
+    };
+    host.updateLayout = [this](bool stageLoading) {
+        // The host lays the stage out as it loads; a turn lays it out again.
+        if (!stageLoading)
+            enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
+    };
+    host.stageShown = [] {
+        if (CTAppController* shown = CTAppController::shared())
+            shown->stageLoaded();
+    };
+    controller.setHost(std::move(host));
+    m_stageView->setLoadListener([this] { m_controller->stageLoaded(); });
+}
+
 void HostSession::layOutStageView()
 {
     const SRECT r = m_client->getClientRect();
@@ -703,6 +757,11 @@ bool HostSession::turn(bool swapScreen)
     }
     view().onOrientationChange(before.c_str(), after);
     return true;
+}
+
+bool HostSession::rotateDevice(int64_t orientation)
+{
+    return m_player && m_controller && m_controller->deviceDidRotate(orientation);
 }
 
 bool HostSession::rotate()

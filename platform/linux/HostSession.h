@@ -34,6 +34,7 @@ class GCHeap;
 
 class AsyncTaskRunner;
 class CTPlayer;
+class CTStandaloneViewController;
 class CTWindow;
 class EAGLLayer;
 class GameController;
@@ -117,6 +118,11 @@ public:
     // may prevent it; otherwise the screen's sides swap, the orientation
     // changes and "orientationChange" follows. True when it turned.
     bool rotate();
+    // The device turns to orientation (1 portrait, 2 upside down, 3 and 4
+    // the landscapes) and the interface follows as the application's root
+    // view controller allows; nothing without the application's delegate.
+    // True when the interface turned.
+    bool rotateDevice(int64_t orientation);
     // The device's orientation: "default", or "rotatedRight" once turned.
     const std::string& orientation() const { return m_orientation; }
     // Scripted input for the frames to come (ScriptedInput.h); false with
@@ -157,6 +163,9 @@ private:
     void startTaskRunner();
     // The stage view takes the client's rectangle and the stage's size.
     void layOutStageView();
+    // The application's root view controller takes the interface's turns.
+    void attachController();
+    CTStandaloneViewController* m_controller = nullptr;
 
     std::string m_hostRoot;
     std::string m_contentUrl;

@@ -149,9 +149,11 @@ bool ScriptedInput::parse(const std::string& text)
             continue;
         }
         if (action == "rotate") {
-            if (words.size() != 2)
-                return fail("expected FRAME rotate");
+            long orientation = 0;
+            if (words.size() > 3 || (words.size() == 3 && !wholeNumber(words[2], 1, 4, &orientation)))
+                return fail("expected FRAME rotate [N] with N from 1 to 4");
             step.action = Action::Rotate;
+            step.x = int32_t(orientation);
             steps.push_back(step);
             continue;
         }

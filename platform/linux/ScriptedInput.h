@@ -12,7 +12,7 @@
 //     FRAME controller NAME press CONTROL VALUE
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
 //     FRAME resize WIDTH HEIGHT
-//     FRAME rotate
+//     FRAME rotate [N]
 //     FRAME activate|deactivate|background|foreground|memory-warning|terminate
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
@@ -34,7 +34,9 @@
 // device's screen a new size in pixels (1 to 8192 each), as a rotation or
 // a window's resize does: the stage takes it and tells content. rotate
 // turns the device a quarter (content may prevent it): the screen's sides
-// swap and the orientation changes. The last words are the application's
+// swap and the orientation changes; rotate N turns the device to
+// orientation N (1 portrait, 2 upside down, 3 and 4 the landscapes), which
+// the interface follows as the application allows. The last words are the application's
 // life cycle as the system tells it: it becomes active, resigns, enters the
 // background or comes back to the foreground, gets a memory warning or is
 // ended. Blank

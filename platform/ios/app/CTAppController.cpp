@@ -127,8 +127,12 @@ int CTAppController::didFinishLaunching()
     m_contentWindow.width = device.windowWidth;
     m_contentWindow.height = device.windowHeight;
     m_contentWindow.makeKeyAndVisible();
+    m_controller.setPad(CTAppDescriptor::isPadDevice());
+    m_controller.setHasDefaultOrientation(descriptor.hasDefaultOrientation());
     if (const int status = m_runtime.launch(home, m_contentDirectory, m_debuggerMode))
         return status;
+    if (CTPlayer* player = m_runtime.player())
+        m_controller.setApiLevel(player->apiLevel());
     // Entered on the next turn, outside the launch.
     MainRunLoop::main().schedule(0, [] {
         if (CTAppController* delegate = shared())

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/player/CTWindow.h"
 
 #include <atomic>
@@ -118,12 +119,15 @@ public:
     // The application's content window, made with the delegate; the
     // launch gives it the device's window bounds and makes it key.
     CTContentWindow& window() { return m_contentWindow; }
+    // The root view controller, made with the delegate.
+    CTStandaloneViewController& controller() { return m_controller; }
 
 private:
     void enterTvmWithArguments(const std::vector<std::string>& arguments);
 
     CTAppRuntime& m_runtime;
     CTContentWindow m_contentWindow;
+    CTStandaloneViewController m_controller;
     std::vector<std::string> m_openQueue;
     std::string m_contentDirectory;
     std::optional<std::string> m_descriptorXml;

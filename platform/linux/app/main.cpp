@@ -131,7 +131,7 @@ const Option kOptions[] = {
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
-        "FRAME resize WIDTH HEIGHT, FRAME rotate, FRAME activate|\n"
+        "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
         "deactivate|background|foreground|memory-warning|terminate",
         [](Options& o, const char* v, std::string&) {
             o.input = v;

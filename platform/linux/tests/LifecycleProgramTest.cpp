@@ -2,17 +2,19 @@
 // cycle in the main program, as scripted input tells it: resigning and
 // becoming active again, the background and the foreground, a memory
 // warning and the end of the application.
+#include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace lifecycleprogramtest {
 
 class LifecycleProgramTest : public ::testing::Test {
 protected:
@@ -23,13 +25,16 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    ProgramRun run(const std::string& input, int frames)
+    // options: more of the command line (no PNGs unless it asks for them).
+    ProgramRun run(const std::string& input, int frames, std::string options = "")
     {
+        if (options.empty())
+            options = "--png-every 0 --out " + m_dir + "/frames";
         const std::string path = m_dir + "/input.txt";
         std::ofstream(path) << input;
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every 0 --out " + m_dir + "/frames --input " + path
-                + " " + VH_LIFECYCLE_MOVIE);
+            "--frames " + std::to_string(frames) + " " + options + " --input " + path + " "
+                + VH_LIFECYCLE_MOVIE);
     }
 
     // The lines of text that are among wanted, in their order.
@@ -92,4 +97,40 @@ TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarnin
     EXPECT_EQ(program.output.find("deactivate"), std::string::npos) << "nothing runs after the end";
 }
 
-} // namespace
+// An auto-orienting application without an aspect ratio follows the
+// device's turn: content hears it coming and done, and the frames after it
+// have the turned size and are what a whole repaint gives.
+TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLifeCycle)
+{
+    const std::string descriptor = m_dir + "/application.xml";
+    std::ofstream(descriptor) << "<application><id>test.lifecycle</id><initialWindow>"
+                                 "<content>lifecycle.qmv</content><autoOrients>true</autoOrients>"
+                                 "</initialWindow></application>";
+    const std::string input = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n";
+    constexpr int kFrames = 9;
+    const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
+    const ProgramRun dirty = run(input, kFrames, options + "/dirty");
+    ASSERT_EQ(dirty.status, 0) << dirty.output;
+    const ProgramRun whole = run(input, kFrames, options + "/whole --repaint-whole");
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    const std::vector<std::string> wanted
+        = { "activate", "deactivate", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]",
+              "orientationChanging default rotatedRight", "orientationChange default rotatedRight" };
+    EXPECT_EQ(linesAmong(dirty.output, wanted),
+        (std::vector<std::string> { "activate", "deactivate", "activate", "deactivate",
+            "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
+            "orientationChanging default rotatedRight", "orientationChange default rotatedRight" }))
+        << dirty.output;
+    for (int frame = 6; frame <= kFrames; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+        PngImage painted, repainted;
+        ASSERT_TRUE(readPng(m_dir + "/dirty" + name, painted)) << name;
+        ASSERT_TRUE(readPng(m_dir + "/whole" + name, repainted)) << name;
+        EXPECT_EQ(painted.width, frame < 7 ? 200 : 150) << name;
+        EXPECT_EQ(painted.height, frame < 7 ? 150 : 200) << name;
+        EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
+    }
+}
+
+} // namespace lifecycleprogramtest
