@@ -268,16 +268,12 @@ void CTAppController::applicationDidBecomeActive()
     if (!player)
         return;
     enterPlayer(player, [&] {
-        if (isAudioAllowedInBackground())
-            if (auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix()))
-                mix->becomeActive();
+        if (SoundMixIOS* mix = backgroundAudioMix())
+            mix->becomeActive();
         player->setAppInForeground(true);
         // Back on screen: the lifecycle listeners' on-screen step.
         player->handlePlayerEvent(8, nullptr);
-        if (m_backgroundTask) {
-            MainRunLoop::main().invalidate(m_backgroundTask);
-            m_backgroundTask = 0;
-        }
+        cancelBackgroundTask();
         if (m_playerWasPaused) {
             player->resume();
             m_playerWasPaused = false;
@@ -299,9 +295,8 @@ void CTAppController::applicationWillResignActive()
         return;
     enterPlayer(player, [&] {
         // Sound playing on in the background keeps more queued.
-        if (isAudioAllowedInBackground())
-            if (auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix()))
-                mix->resignActive();
+        if (SoundMixIOS* mix = backgroundAudioMix())
+            mix->resignActive();
         stopRedrawTimer();
         player->setActive(false);
         player->updateDisplay();
@@ -336,11 +331,21 @@ void CTAppController::applicationDidEnterBackground()
     });
 }
 
-void CTAppController::endBackgroundTask()
+void CTAppController::cancelBackgroundTask()
 {
     if (m_backgroundTask)
         MainRunLoop::main().invalidate(m_backgroundTask);
     m_backgroundTask = 0;
+}
+
+SoundMixIOS* CTAppController::backgroundAudioMix() const
+{
+    return isAudioAllowedInBackground() ? dynamic_cast<SoundMixIOS*>(&processSoundMix()) : nullptr;
+}
+
+void CTAppController::endBackgroundTask()
+{
+    cancelBackgroundTask();
     m_playerWasPaused = true;
     if (CTPlayer* player = m_runtime.player())
         player->pause();
@@ -356,9 +361,7 @@ void CTAppController::applicationWillTerminate()
     if (CTWindow* window = m_runtime.playerWindow())
         window->close();
     stopRedrawTimer();
-    if (m_backgroundTask)
-        MainRunLoop::main().invalidate(m_backgroundTask);
-    m_backgroundTask = 0;
+    cancelBackgroundTask();
     m_runtime.terminate();
 }
 

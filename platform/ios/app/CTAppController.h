@@ -25,6 +25,7 @@
 #include <vector>
 
 class CTAppRuntime;
+class SoundMixIOS;
 class CTPlayer;
 
 class CTAppController {
@@ -124,6 +125,9 @@ public:
 
 private:
     void enterTvmWithArguments(const std::vector<std::string>& arguments);
+    void cancelBackgroundTask();
+    // The device's mixer while a sound plays on in the background.
+    SoundMixIOS* backgroundAudioMix() const;
 
     CTAppRuntime& m_runtime;
     CTContentWindow m_contentWindow;
