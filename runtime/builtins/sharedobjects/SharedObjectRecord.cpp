@@ -238,9 +238,23 @@ SharedObjectList::~SharedObjectList()
 SharedObject* SharedObjectList::find(const std::string& objectKey, bool secure) const
 {
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
-        if ((*it)->isSecure() == secure
+        if (!(*it)->isRemote() && (*it)->isSecure() == secure
             && SharedObjectFile::sameNameIgnoringCase((*it)->paths().objectKey, objectKey))
             return *it;
+    return nullptr;
+}
+
+SharedObject* SharedObjectList::findRemote(
+    const std::string& objectKey, const std::string& remoteUri, bool serverPersistent, bool secure) const
+{
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+        const SharedObject& record = **it;
+        if (record.isRemote() && record.isSecure() == secure
+            && bool(record.flags() & SharedObject::kServerPersistent) == serverPersistent
+            && SharedObjectFile::sameNameIgnoringCase(record.remoteUri(), remoteUri)
+            && SharedObjectFile::sameNameIgnoringCase(record.paths().objectKey, objectKey))
+            return *it;
+    }
     return nullptr;
 }
 

@@ -110,6 +110,8 @@ public:
     // and its arguments, each a ZMF0 value. Nothing unless connected and no
     // close waits for the handler running now.
     void sendHandlerCall(const uint8_t* arguments, size_t length);
+    // A status of the object's own, as one the server sent.
+    void reportStatus(const std::string& code, const std::string& level) { onStatus(code, level); }
     // A handler that a send-message event called is running.
     bool inHandler() const { return m_inHandler; }
 
@@ -188,8 +190,16 @@ public:
     SharedObjectRoots& roots() { return m_roots; }
 
     // The open record of key (ASCII case ignored) with no remote URI and
-    // the given secure flag, or null.
+    // the given secure flag, or null. A remote object's key may equal a
+    // local one's ("a" at "/app" and "a" of "rtmp://h/app"): it is never
+    // the local object.
     SharedObject* find(const std::string& objectKey, bool secure) const;
+    // The open remote record of key and URI (ASCII case ignored) kept on
+    // the server or not as asked (flag kServerPersistent) and with the
+    // given secure flag, or null. Whether it keeps a copy on this device is
+    // for the caller to compare.
+    SharedObject* findRemote(
+        const std::string& objectKey, const std::string& remoteUri, bool serverPersistent, bool secure) const;
     void add(SharedObject* record);
     void remove(SharedObject* record);
     // Every open record stored in the second-root domain folder (ASCII case

@@ -166,7 +166,7 @@ SharedObjectObject* SharedObjectClass::getRemote(
     SharedObjectRequest request;
     request.name = utf8Text(name);
     request.remote = true;
-    request.remoteUri = utf8Text(remotePath);
+    request.remoteUri = SharedObjectStore::extractRemoteUri(utf8Text(remotePath));
     // A text names the local path of the object's copy on this device.
     request.hasLocalPath = persistsHere;
     request.localPath = persistsHere ? utf8Text(atomPointer<String>(persistence)) : std::string();
@@ -201,9 +201,18 @@ SharedObjectObject* SharedObjectClass::open(
     // The one live object of this key.
     request.create = false;
     SharedObjectPaths lookup;
-    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
-        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, request.secure)))
+    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup)) {
+        SharedObject* found = request.remote ? list.findRemote(lookup.objectKey, request.remoteUri,
+                                  flags & SharedObject::kServerPersistent, request.secure)
+                                             : list.find(lookup.objectKey, request.secure);
+        if (auto* open = dynamic_cast<BoundSharedObject*>(found)) {
+            // The open object keeps its copy on this device, or none, as
+            // it was made.
+            if ((found->flags() ^ flags) & SharedObject::kPersistent)
+                found->reportStatus("SharedObject.BadPersistence", "error");
             return open->scriptObject();
+        }
+    }
 
     Atom argv[1] = { toAtom() };
     auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
