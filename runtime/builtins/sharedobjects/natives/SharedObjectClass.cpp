@@ -8,6 +8,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -186,6 +187,8 @@ SharedObjectObject* SharedObjectClass::open(
     toplevel->checkNull(name, "name");
     SecurityContext* context = toplevel->currentSecurityContext();
     CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    // The player asks about the caller's content.
+    SecurityContextScope callers(player, context);
     if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
         toplevel->throwSandboxViolation(kSandboxNetworking, api, context->getUrl(), nullptr);
 
@@ -195,13 +198,16 @@ SharedObjectObject* SharedObjectClass::open(
     request.exactDomain = context->usesExactDomain();
     request.trusted = context->isTrusted();
     request.makerHost = makerHostOf(player);
-    // A secure object belongs to content that came over "https:" only.
+    // A secure object belongs to content that came over "https:" only; one
+    // kept on this device, to content the player lets keep shared objects.
     const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
+    const bool storageAllowed
+        = !(flags & SharedObject::kPersistent) || player->allowsCrossDomainLocalStorage();
 
     // The one live object of this key.
     request.create = false;
     SharedObjectPaths lookup;
-    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup)) {
+    if (secureAllowed && storageAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup)) {
         SharedObject* found = request.remote ? list.findRemote(lookup.objectKey, request.remoteUri,
                                   flags & SharedObject::kServerPersistent, request.secure)
                                              : list.find(lookup.objectKey, request.secure);
@@ -218,7 +224,7 @@ SharedObjectObject* SharedObjectClass::open(
     auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
     request.create = true;
     SharedObjectPaths paths;
-    if (!secureAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
+    if (!secureAllowed || !storageAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
         reportSharedObjectFailed(player);
         toplevel->throwError(kCannotCreate);
     }
