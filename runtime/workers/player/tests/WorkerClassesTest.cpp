@@ -22,7 +22,7 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -237,12 +237,7 @@ TEST_F(WorkerClasses, AChannelToItselfCarriesValuesAndCloses)
 // nothing.
 TEST_F(WorkerClasses, ChannelCallsReportTheirSpansAndADyingVmHearsNoClosedError)
 {
-    struct Recording final : VHgc::TelemetrySession {
-        bool isRecording() const override { return true; }
-        uint64_t spanStartValue() override { return 0; }
-        void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
-        std::vector<std::string> names;
-    } session;
+    VHgc::SpanNames session;
     EXPECT_EQ(inMain([&] {
         MessageChannelObject* channel = current()->createMessageChannel(current());
         keep(channel);
