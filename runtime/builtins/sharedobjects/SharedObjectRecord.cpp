@@ -128,6 +128,7 @@ bool SharedObject::clear()
     resetData();
     m_dirtyImage.clear();
     m_hasImage = false;
+    m_version = 0;
     m_dirty = true;
     return flush(true, 0) == 1;
 }

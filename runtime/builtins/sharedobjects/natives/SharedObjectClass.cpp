@@ -35,44 +35,6 @@ std::atomic<BackupExclusionSetter> g_setter { nullptr };
 constexpr SharedObjectFolder kFolders[]
     = { SharedObjectFolder::Application, SharedObjectFolder::SecondStore };
 
-// The runtime maker's web host: the settings server's.
-std::string makerHostOf(CorePlayer* player)
-{
-    CTGlobals* globals = player ? player->globals() : nullptr;
-    return globals ? globals->settingsHost() : std::string();
-}
-
-bool startsWithHttps(const char* url)
-{
-    while (*url == ' ' || *url == '\t')
-        ++url;
-    static const char kHttps[] = "https:";
-    for (size_t i = 0; i + 1 < sizeof kHttps; ++i) {
-        char c = url[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != kHttps[i])
-            return false;
-    }
-    return true;
-}
-
-// The legacy System object's "onStatus" hears of every object that could
-// not be made.
-void reportSharedObjectFailed(CorePlayer* player)
-{
-    LegacyScriptObject* global = player->getGlobalObject(true);
-    LegacyMemberRecord* system = global ? global->findMemberByName("System") : nullptr;
-    if (!system || !system->value.resolved().isObject())
-        return;
-    LegacyScriptObject* info = player->newLegacyObject(4);
-    info->setStringByName("code", "SharedObject.Failed");
-    info->setStringByName("level", "error");
-    info->setStringByName("description", "Could not create shared object.");
-    const ScriptAtom argument = ScriptAtom::object(info);
-    callLegacyMember(player, system->value.resolved().objectValue(), nullptr, "onStatus", &argument, 1);
-}
-
 } // namespace
 
 void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSetter setter)
@@ -129,18 +91,9 @@ int32_t SharedObjectClass::usageOperation(String* url, bool deleting)
     SecurityContext* context = toplevel->currentSecurityContext();
     if (!context || !context->isTrusted())
         toplevel->throwIllegalOperationError(kNotAvailable);
-    std::string text = utf8Text(url);
-    // The settings pages name a domain as "http://a.<domain>".
-    if (text.starts_with("http://a."))
-        text = "http://" + text.substr(9);
     CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
-    SharedObjectList& list = sharedObjectListOf(player);
-    CTGlobals* globals = player->globals();
-    const SharedObjectStore::ProtectedFolders folders = SharedObjectStore::protectedFoldersFor(
-        list.roots(), globals ? globals->settingsUrl() : std::string(), makerHostOf(player));
-    if (deleting)
-        SharedObjectStore::deleteAllForUrl(list, text, folders);
-    return SharedObjectStore::diskUsageForUrl(list, text, folders);
+    sharedObjectListOf(player);
+    return SharedObject::usageForUrl(player, utf8Text(url), deleting);
 }
 
 SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
@@ -193,14 +146,10 @@ SharedObjectObject* SharedObjectClass::open(
         toplevel->throwSandboxViolation(kSandboxNetworking, api, context->getUrl(), nullptr);
 
     SharedObjectList& list = sharedObjectListOf(player);
-    request.movieUrl = context->getUrl();
-    request.sandboxType = context->sandboxType();
-    request.exactDomain = context->usesExactDomain();
-    request.trusted = context->isTrusted();
-    request.makerHost = makerHostOf(player);
+    SharedObject::describeCaller(request, player, context);
     // A secure object belongs to content that came over "https:" only; one
     // kept on this device, to content the player lets keep shared objects.
-    const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
+    const bool secureAllowed = !request.secure || SharedObject::isHttpsUrl(context->getUrl());
     const bool storageAllowed
         = !(flags & SharedObject::kPersistent) || player->allowsCrossDomainLocalStorage();
 
@@ -225,7 +174,7 @@ SharedObjectObject* SharedObjectClass::open(
     request.create = true;
     SharedObjectPaths paths;
     if (!secureAllowed || !storageAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
-        reportSharedObjectFailed(player);
+        SharedObject::reportFailed(player);
         toplevel->throwError(kCannotCreate);
     }
     auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);
