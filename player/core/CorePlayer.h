@@ -497,8 +497,13 @@ public:
     // Object.registerClass: classObject for symbol name, or with null the
     // registration is dropped; false when the name cannot be kept.
     bool registerClass(const char* name, LegacyScriptObject* classObject);
-    // The current context's registry, or null before the first registration.
-    RegisteredClassTable* getClassRegistry() { return m_classRegistry.get(); }
+    // The current context's registry, made when create and missing.
+    RegisteredClassTable* classRegistry(bool create);
+    // The current context's registry, or null before its first
+    // registration. Each security domain has its own: one domain's
+    // registerClass changes nothing another constructs. Code without a
+    // context (or whose context has no domain record) shares the player's.
+    RegisteredClassTable* getClassRegistry() { return classRegistry(false); }
     // Runs the constructor a newly placed node's object gets: the class
     // registered for its symbol, or the global Button, TextField or Video;
     // a clip without a registered class only takes MovieClip's prototype.
@@ -1619,6 +1624,11 @@ public:
     const char* scriptAccessModeName() const;
     const char* networkingModeName() const;
     bool isPrivilegedContext(SecurityContext* context) const;
+    // Whether the current content may keep shared objects: always for
+    // application content, file URLs and trusted or local-trusted domains;
+    // else as the administrator's "ThirdPartyStorage" setting says, and
+    // without one as the user's "allowThirdPartyLSOAccess" setting.
+    bool allowsCrossDomainLocalStorage();
     // purpose 0: may the content use a script URL; 1: may it replace the
     // host page.
     bool canScriptHost(SecurityContext* context, int purpose);
@@ -2130,6 +2140,10 @@ private:
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;
     std::unique_ptr<RegisteredClassTable> m_classRegistry;
+    // The domains' registries, each reached through its domain record
+    // (which does not own it); kept until the player goes, so that a record
+    // never points at a freed table.
+    std::vector<std::unique_ptr<RegisteredClassTable>> m_domainClassRegistries;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;
     uint16_t m_contextSwitches = 0;

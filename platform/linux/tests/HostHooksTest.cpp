@@ -95,6 +95,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
     { "TVM1MovieObject::installHooks", "installPlatformLibraries" },
+    { "SharedObject::installLegacyNative", "installPlatformLibraries" },
     { "installPlatformLibraries", "installScriptSupport" },
     { "installShaderFilterInterpreter", "installFilterObjects" },
     { "installContentDecodeHooks", "installBitmapDefinitions" },
