@@ -112,6 +112,8 @@ public:
     // --- Levels ------------------------------------------------------------------------
     // The reserved level whose name is "_global".
     static constexpr int32_t kGlobalLevel = 15999;
+    // The first of the three levels the player keeps for itself.
+    static constexpr int32_t kFirstInternalLevel = 2130706429;
     int32_t levelNumber() const { return m_levelNumber; }
     void setLevelNumber(int32_t level) { m_levelNumber = level; }
     ScriptPlayer* nextLevel() const { return m_nextLevel.get(); }

@@ -262,6 +262,6 @@ void ThreadTagHandlers::bytecode(ScriptThread& thread, uint16_t)
 {
     // Decoded at the next ShowFrame (ScriptThreadBytecode.cpp); the first
     // pending tag is remembered.
-    if (thread.m_pendingCodePosition == -1)
+    if (thread.m_pendingCodePosition == -1 && !thread.forcesLegacyMode())
         thread.m_pendingCodePosition = thread.reader().tagStart();
 }
