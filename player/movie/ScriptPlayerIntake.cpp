@@ -6,6 +6,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/VariableReceiver.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StreamSoundState.h"
@@ -242,9 +243,55 @@ bool ScriptPlayer::processHeader()
         return false;
     }
     m_headerProcessed = true;
+    parseQueryString();
     m_fileAttributes |= kAttributeProcessed;
     parseHeader();
     return true;
+}
+
+namespace scriptplayerintake {
+
+// Keeps the variables of a query string in order; a name met again takes
+// the later value.
+class ParameterReceiver final : public VariableReceiver {
+public:
+    explicit ParameterReceiver(ScriptPlayer::Parameters& into)
+        : m_into(into)
+    {
+    }
+    void setVariable(const char* name, const char* value) override
+    {
+        for (auto& entry : m_into)
+            if (entry.first == name) {
+                entry.second = value;
+                return;
+            }
+        m_into.emplace_back(name, value);
+    }
+
+private:
+    ScriptPlayer::Parameters& m_into;
+};
+
+} // namespace scriptplayerintake
+
+void ScriptPlayer::parseQueryString()
+{
+    // A variables load has no movie to describe.
+    CorePlayer* owner = player();
+    if (!owner || m_loadTarget.object || m_url.empty())
+        return;
+    const size_t question = m_url.find('?');
+    if (question == std::string::npos)
+        return;
+    // Up to the fragment: the parser stops at '#'.
+    scriptplayerintake::ParameterReceiver receiver(m_parameters);
+    owner->decodeVariables(
+        nullptr, m_url.c_str() + question + 1, owner->useCodePage(), m_version, true, false, &receiver, true);
+    // The names of resource modules are the player's, never the movie's
+    // (version 8 content kept them).
+    if (m_version != 8)
+        std::erase_if(m_parameters, [](const auto& entry) { return entry.first == "resourceModuleURLs"; });
 }
 
 void ScriptPlayer::parseHeader()

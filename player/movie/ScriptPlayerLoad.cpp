@@ -134,10 +134,23 @@ void ScriptPlayer::streamBytesTotal(int32_t count)
         m_loader->bytesTotal(count);
 }
 
+namespace scriptplayerload {
+
+const ScriptPlayer::OwnInfoEvents* g_ownInfoEvents = nullptr;
+
+} // namespace scriptplayerload
+
+void ScriptPlayer::setOwnInfoEvents(const OwnInfoEvents* events)
+{
+    scriptplayerload::g_ownInfoEvents = events;
+}
+
 void ScriptPlayer::reportProgress(int32_t count)
 {
     if (m_loader)
         m_loader->progress(count);
+    else if (m_loadTarget.loaderInfo && scriptplayerload::g_ownInfoEvents)
+        scriptplayerload::g_ownInfoEvents->progress(m_loadTarget.loaderInfo);
 }
 
 void ScriptPlayer::markCutShort()
@@ -314,6 +327,10 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
             m_loader->loadFailed(2036, "Load Never Completed.");
         else
             m_loader->loadFailed(2035, "URL Not Found.");
+    } else if (!success && !m_loader && !playerAborting() && player() && player()->rootMovie() == this
+        && m_loadTarget.loaderInfo && scriptplayerload::g_ownInfoEvents) {
+        // The root's own LoaderInfo hears that its stream failed.
+        scriptplayerload::g_ownInfoEvents->ioError(m_loadTarget.loaderInfo, 2036);
     }
     m_closed = true;
 }
