@@ -236,6 +236,8 @@ private:
     int waitForData();
     void showFrame();
     bool runsTX3() const;
+    // The thread plays a TX3 movie made of an image's content.
+    bool playsNonMovieContent() const;
     // --- Bytecode tags (ScriptThreadBytecode.cpp) --------------------------------------
     // The frame's bytecode blocks and symbol classes from the first pending
     // code tag up to the ShowFrame, through the player's VM binding.

@@ -236,6 +236,10 @@ void ScriptThread::advanceFrame(int32_t step)
             return;
         }
         setFlag(kPlaying, false);
+        // An image's timeline has nothing more to show: the frame driver
+        // no longer visits it.
+        if (m_player && playsNonMovieContent())
+            m_player->unregisterThread(this);
     }
 }
 
