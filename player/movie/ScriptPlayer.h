@@ -275,6 +275,9 @@ public:
     void streamSecurityReady() override;
     bool deliversToTargetMovie() override { return false; }
     void streamBytesTotal(int32_t count) override;
+    // A variables load's legacy object shows the bytes it will receive as
+    // "_bytesTotal" (and those it has as "_bytesLoaded").
+    void setLegacyBytesTotal(int32_t count);
     bool streamData(const uint8_t* bytes, int32_t count) override;
     void streamComplete(bool success, int32_t version) override;
 

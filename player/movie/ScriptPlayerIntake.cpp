@@ -1,6 +1,7 @@
 // player/movie/ScriptPlayerIntake.cpp: the movie data handler: the 8-byte
 // container header, the one buffer of the uncompressed movie, zlib and LZMA
 // bodies, the text check, header processing and frame counting.
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/SilentSoundMix.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
@@ -63,6 +64,8 @@ bool ScriptPlayer::streamData(const uint8_t* bytes, int32_t count)
     // completion).
     if (m_loadTarget.object) {
         m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
+        static_cast<LegacyScriptObject*>(m_loadTarget.object)
+            ->setNumberByName("_bytesLoaded", double(m_rawBuffer.size()));
         return false;
     }
     if (m_declaredLength < 0) {

@@ -13,6 +13,7 @@
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/workers/VMSafepointScope.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -132,6 +133,13 @@ void ScriptPlayer::streamBytesTotal(int32_t count)
     m_bytesTotal = count;
     if (m_loader)
         m_loader->bytesTotal(count);
+    setLegacyBytesTotal(count);
+}
+
+void ScriptPlayer::setLegacyBytesTotal(int32_t count)
+{
+    if (auto* target = static_cast<LegacyScriptObject*>(m_loadTarget.object))
+        target->setNumberByName("_bytesTotal", double(std::max(count, 0)));
 }
 
 namespace scriptplayerload {
