@@ -13,6 +13,7 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/tests/TimelineSupport.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/Tags.h"
@@ -45,15 +46,6 @@ std::vector<uint8_t> writeTimeline(bool withScenes, uint32_t version)
     return qmvwriter::writeMovie(header, tags.bytes());
 }
 
-// The Loader the timelines stand as loaded by (content no Loader brought
-// in ignores its TX3 declaration); it hears nothing.
-class QuietLoader : public ScriptPlayer::LoaderHook {
-public:
-    void loadCompleted() override { }
-    void loadFailed(int32_t, const char*) override { }
-    void loadClosed() override { }
-};
-
 class MovieClipTest : public EventsFixture {
 protected:
     MovieClipTest()
@@ -61,7 +53,8 @@ protected:
     {
         core()->setMovieToplevel(&plain, toplevel);
         for (auto [target, scenes, version] : { std::tuple { &movie, true, 10u }, { &plain, false, 9u } }) {
-            target->setLoader(&m_loader);
+            // A Loader's content: a movie none loaded ignores its TX3 declaration.
+            target->setLoader(&timelinetest::quietLoader());
             const std::vector<uint8_t> bytes = writeTimeline(scenes, version);
             target->streamReceived(bytes.data(), int32_t(bytes.size()), false);
             target->stop();
@@ -117,8 +110,6 @@ protected:
         clip->addFrameScript(args, 2);
     }
 
-    // Outlives every movie of the fixture, the base's among them.
-    static inline QuietLoader m_loader;
     ScriptPlayer plain;
     std::vector<SObject*> m_clips;
     std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
@@ -164,7 +155,7 @@ TEST_F(MovieClipTest, AMoviesOwnTimelineCountsTheFramesThatArrived)
     // ShowFrame tags are in.
     ScriptPlayer partial(player());
     core()->setMovieToplevel(&partial, toplevel);
-    partial.setLoader(&m_loader);
+    partial.setLoader(&timelinetest::quietLoader());
     const std::vector<uint8_t> bytes = writeTimeline(false, 10);
     partial.streamReceived(bytes.data(), int32_t(bytes.size() / 2), false);
     ASSERT_TRUE(partial.headerParsed());
