@@ -1712,8 +1712,8 @@ public:
     void clearLoadTarget(LegacyScriptObject* clip);
 
     // URL-encoded variables (net/CorePlayerVariables.cpp): every name=value
-    // pair of text becomes a string member of target and, with a receiver,
-    // a property of its script object.
+    // pair of text becomes a string member of target (when given) and, with
+    // a receiver, a property of its script object or of the receiver's own.
     void decodeVariables(LegacyScriptObject* target, const char* text, bool useCodePage, int version,
         bool honourOption, bool codePageRuns, VariableReceiver* receiver, bool stopAtHash);
     void notifyClickTagListeners(const char* text);
