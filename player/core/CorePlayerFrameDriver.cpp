@@ -302,7 +302,8 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::PolicyFiles:
         // The policy files are served by their manager's per-frame
-        // operation.
+        // operation. Variables script changed reach their text fields.
+        updateTextFieldVariables();
         break;
     case FrameStep::Buttons:
         // Buttons and roll targets follow content that moves under a still

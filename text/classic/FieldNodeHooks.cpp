@@ -3,6 +3,8 @@
 // inline images under a point, focus, hover and edit bounds.
 #include "text/classic/FieldNodeHooks.h"
 
+#include "text/classic/FieldDrawing.h"
+
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "text/classic/RichEdit.h"
@@ -146,6 +148,37 @@ void setFieldSize(SObject* node, bool vertical, int32_t twips)
     field->boundsChanged = true;
 }
 
+void invalidated(SObject* node, uint32_t reason, bool* scrollChanged)
+{
+    if (RichEdit* field = fieldOf(node))
+        field->notifyScroll(reason, scrollChanged);
+}
+
+void refreshSelection(SObject* node)
+{
+    // A new text may be shorter: the range is clamped and shown again.
+    if (RichEdit* field = fieldOf(node))
+        field->setSelection(field->selectionBegin, field->selectionEnd, true, false, false, true);
+}
+
+bool snapshot(SObject* node, TextFocusSnapshot* out)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    out->variablePath = field->variablePath;
+    out->selectionBegin = field->selectionBegin;
+    out->selectionEnd = field->selectionEnd;
+    out->scrollH = field->scrollH;
+    out->scrollV = field->scrollV;
+    return true;
+}
+
+void placed(SObject* node, CorePlayer* player)
+{
+    fieldOfNode(node, player);
+}
+
 } // namespace
 
 void installFieldNodeHooks()
@@ -164,5 +197,9 @@ void installFieldNodeHooks()
     hooks.reportEditBounds = &reportEditBounds;
     hooks.fieldBounds = &fieldBounds;
     hooks.setFieldSize = &setFieldSize;
+    hooks.invalidated = &invalidated;
+    hooks.refreshSelection = &refreshSelection;
+    hooks.placed = &placed;
+    hooks.snapshot = &snapshot;
     setTextFieldNodeHooks(hooks);
 }

@@ -9,6 +9,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/input/View.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
@@ -50,23 +51,12 @@ protected:
         }
         return lines;
     }
-    // The dark pixels of a frame's PNG inside the field (20, 20, 150 x 20).
+    // The dark pixels of a frame inside the field (20, 20, 150 x 20).
     int darkPixelsInField(int frame)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-        PngImage image;
-        if (!readPng(m_dir + "/frames" + name, image)) {
+        const int dark = darkPixelsIn(m_dir + "/frames", frame, 20, 20, 150, 20);
+        if (dark < 0)
             ADD_FAILURE() << "no frame " << frame;
-            return 0;
-        }
-        int dark = 0;
-        for (int32_t y = 20; y < 40 && y < image.height; ++y)
-            for (int32_t x = 20; x < 170 && x < image.width; ++x) {
-                const uint8_t* p
-                    = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-                dark += p[0] < 128 && p[1] < 128 && p[2] < 128;
-            }
         return dark;
     }
 
