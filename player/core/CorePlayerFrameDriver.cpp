@@ -314,6 +314,10 @@ void CorePlayer::runFrameStep(FrameStep step)
             for (DisplayListIterator it(*m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
                     list->view().updatePointer();
+                    // A field selecting under a held pointer scrolls
+                    // toward it.
+                    if (m_mouse->buttonDown)
+                        list->autoScrollTextFocus();
                     break;
                 }
         break;

@@ -249,6 +249,9 @@ public:
     // platform's text input keeps visible (the field's node bounds in
     // raster units); false when no field has the focus.
     bool isTextFocusEditing();
+    // Once a frame while the pointer is held: the focused field, when it is
+    // selecting with the pointer beyond its box, scrolls toward it.
+    void autoScrollTextFocus();
     bool reportTextFocusRect(SRECT* out);
     // Tells every visible text field the pointer's position (view pixels),
     // for the hover styles of its links.

@@ -75,6 +75,14 @@ void DisplayList::reportTextFieldEditBounds()
         forEachTextField(top(), false, hooks.reportEditBounds);
 }
 
+void DisplayList::autoScrollTextFocus()
+{
+    SObject* node = textFocus();
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (node && hooks.selecting && hooks.dragAutoScroll && hooks.selecting(node))
+        hooks.dragAutoScroll(node);
+}
+
 bool DisplayList::isTextFocusEditing()
 {
     SObject* node = textFocus();

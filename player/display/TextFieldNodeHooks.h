@@ -72,6 +72,9 @@ struct TextFieldNodeHooks {
     // its scroll position moved (telling its listeners) and sets
     // *scrollChanged, when given, if it did.
     void (*invalidated)(SObject* node, uint32_t reason, bool* scrollChanged) = nullptr;
+    // The pointer is held: a selecting field whose pointer lies beyond its
+    // box scrolls toward it (a line at most every 100 ms).
+    void (*dragAutoScroll)(SObject* node) = nullptr;
     // Makes the field of a placed edit-text node from its definition.
     void (*placed)(SObject* node, CorePlayer* player) = nullptr;
     // Fills out from the node's field; false for a node without one.

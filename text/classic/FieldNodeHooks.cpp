@@ -161,6 +161,19 @@ void refreshSelection(SObject* node)
         field->setSelection(field->selectionBegin, field->selectionEnd, true, false, false, true);
 }
 
+void dragAutoScroll(SObject* node)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return;
+    const int32_t v = field->scrollV;
+    const int32_t h = field->scrollH;
+    field->dragAutoScroll();
+    // A scroll is drawn, and heard, as any change of the field.
+    if (field->scrollV != v || field->scrollH != h)
+        node->invalidate(SObject::kContentChanged);
+}
+
 bool snapshot(SObject* node, TextFocusSnapshot* out)
 {
     RichEdit* field = fieldOf(node);
@@ -201,5 +214,6 @@ void installFieldNodeHooks()
     hooks.refreshSelection = &refreshSelection;
     hooks.placed = &placed;
     hooks.snapshot = &snapshot;
+    hooks.dragAutoScroll = &dragAutoScroll;
     setTextFieldNodeHooks(hooks);
 }

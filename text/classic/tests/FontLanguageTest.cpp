@@ -7,6 +7,7 @@
 #include "player/movie/tests/TimelineSupport.h"
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/tests/FieldTestSupport.h"
 #include "tools/movie/Tags.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ constexpr uint16_t kFieldId = 2;
 
 class FontLanguageTest : public FrameFixture {
 protected:
-    void SetUp() override
-    {
-        FrameFixture::SetUp();
-        if (!SObjectAuxiliaryData::deleteEditText)
-            SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
-    }
     void TearDown() override
     {
         if (m_node)
@@ -60,6 +55,8 @@ protected:
         return made;
     }
 
+    // The fields made here belong to their nodes.
+    fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
     std::unique_ptr<ScriptPlayer> m_movie;
     SObject* m_node = nullptr;
 };

@@ -313,11 +313,10 @@ TEST_F(ScrollNotifyTest, InvalidatingTheNodeNotifiesItsField)
     CharacterDefinition definition;
     definition.kind = CharacterDefinition::kEditText;
     SObject* shown = SObject::create(host.gc(), &definition);
-    if (!SObjectAuxiliaryData::deleteEditText)
-        SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    EditTextDeleterScope owned(nullptr);
     Field field(10, kScrollFields, SRECT { 0, 2000, 0, 700 }, {}, shown);
     field.set(u"1\r2\r3\r4\r5\r6\r7\r8");
-    RichEdit* edit = field.edit.release();
+    RichEdit* edit = field.edit.get();
     shown->setEditText(edit);
 
     bool changed = false;
