@@ -347,6 +347,7 @@ public:
     // The player's side of the binding.
     void markVariableChanged() override { variableChanged = true; }
     void updateFromBoundVariable() override { updateFromVariable(); }
+    void variableDeleted() override { replaceTextShown(""); }
     std::string boundText() override { return getHtmlText(); }
     void forgetBinding() override
     {

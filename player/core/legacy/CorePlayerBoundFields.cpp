@@ -80,8 +80,10 @@ bool CorePlayer::markBoundTextFields(const std::string& path)
 
 void CorePlayer::clearBoundTextFields(const std::string& path)
 {
-    // A deleted variable: its fields look again and find no value.
-    markBoundTextFields(path);
+    if (editTextTableEmpty())
+        return;
+    for (BoundVariableLink* field : boundfields::chainOf(*m_editTextTable, path))
+        field->variableDeleted();
 }
 
 const char* CorePlayer::boundFieldText(const std::string& path)

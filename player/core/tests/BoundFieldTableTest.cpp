@@ -14,10 +14,12 @@ namespace {
 struct RecordingField : BoundVariableLink {
     int marks = 0;
     int updates = 0;
+    int deletions = 0;
     bool forgotten = false;
     std::string text = "shown";
     void markVariableChanged() override { ++marks; }
     void updateFromBoundVariable() override { ++updates; }
+    void variableDeleted() override { ++deletions; }
     std::string boundText() override { return text; }
     void forgetBinding() override { forgotten = true; }
 };
@@ -80,6 +82,15 @@ TEST_F(BoundFieldTableTest, AFlushedChangeIsNotAppliedAgain)
     EXPECT_EQ(other.updates, 1);
     player()->flushVariableBinding("_level0:v");
     EXPECT_EQ(first.updates, 0) << "no change pending for v";
+}
+
+TEST_F(BoundFieldTableTest, ADeletedVariableEmptiesItsFields)
+{
+    player()->clearBoundTextFields("_level0:v");
+    EXPECT_EQ(first.deletions, 1);
+    EXPECT_EQ(second.deletions, 1);
+    EXPECT_EQ(other.deletions, 0);
+    EXPECT_EQ(first.marks, 0) << "nothing to read back";
 }
 
 TEST_F(BoundFieldTableTest, ReadsGetTheFirstFieldsTextAndReleaseEmptiesTheTable)

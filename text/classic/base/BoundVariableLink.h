@@ -14,9 +14,10 @@ class BoundVariableLink {
 public:
     BoundVariableLink* nextBound = nullptr;
 
-    // Script assigned (or deleted) the bound variable: the next update
-    // reads it.
+    // Script assigned the bound variable: the next update reads it.
     virtual void markVariableChanged() { }
+    // Script deleted the bound variable: the field shows an empty text.
+    virtual void variableDeleted() { }
     // Brings the field up to date with its variable.
     virtual void updateFromBoundVariable() { }
     // The field's text, as its variable receives it.

@@ -230,6 +230,34 @@ TEST_F(PointerInputTest, TheHeldPointerScrollsTheFocusedSelectingField)
     node->setEditText(nullptr);
 }
 
+// The display list answers for its focused field: whether it takes typed
+// text, and the box the platform's text input keeps in view.
+TEST_F(PointerInputTest, TheFocusedFieldAnswersWhetherItEdits)
+{
+    EditTextDeleterScope owned(nullptr);
+    SObject* top = SObject::create(players.host.gc(), nullptr);
+    top->appendChild(node);
+    DisplayList list(players.player.get(), top);
+    SRECT box;
+    EXPECT_FALSE(list.isTextFocusEditing()) << "no focus";
+    EXPECT_FALSE(list.reportTextFocusRect(&box));
+    list.setTextFocus(node);
+    EXPECT_FALSE(list.isTextFocusEditing()) << "a node without a field";
+    struct Case {
+        uint16_t flags;
+        bool editing;
+    };
+    for (const Case& c : { Case { RichEdit::kMultiline, true }, Case { RichEdit::kReadOnly, false } }) {
+        Field field(10, c.flags, kPointerWide, {}, node, players.player.get());
+        node->setEditText(field.edit.get());
+        node->deviceBounds = SRECT { 10, 90, 20, 40 };
+        EXPECT_EQ(list.isTextFocusEditing(), c.editing) << c.flags;
+        ASSERT_TRUE(list.reportTextFocusRect(&box));
+        EXPECT_EQ(box, node->deviceBounds);
+        node->setEditText(nullptr);
+    }
+}
+
 TEST_F(PointerInputTest, ClicksSelectCharactersWordsAndParagraphs)
 {
     EditingHooksScope hooks(&script);
