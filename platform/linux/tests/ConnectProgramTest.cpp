@@ -35,22 +35,6 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    // The lines of text that start with prefix, in order.
-    static std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0)
-                lines.push_back(line);
-            at = end + 1;
-        }
-        return lines;
-    }
     // The dark pixels of a frame inside the field (20, 20, 150 x 20).
     int darkPixelsInField(int frame)
     {

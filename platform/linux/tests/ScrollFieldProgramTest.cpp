@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,16 +33,6 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    // The field's lines as the script traced them: "scroll N" in order.
-    static std::vector<std::string> scrollLines(const std::string& output)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(output);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("scroll ", 0) == 0)
-                lines.push_back(line);
-        return lines;
-    }
     // The field's pixels of a frame, as 0xRRGGBB, row by row.
     std::vector<uint32_t> fieldPixels(int frame)
     {
@@ -75,7 +64,8 @@ TEST_F(ScrollFieldProgramTest, KeysThatMoveTheFieldTellItsListenerOnceALine)
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames 12 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_SCROLL_FIELD_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(scrollLines(run.output), (std::vector<std::string> { "scroll 2", "scroll 3" })) << run.output;
+    EXPECT_EQ(linesStarting(run.output, "scroll "), (std::vector<std::string> { "scroll 2", "scroll 3" }))
+        << run.output;
 
     // The frames show the field two lines on: its first line now is what
     // was its third, and it stays there.
