@@ -282,6 +282,22 @@ public:
     // new binding heads its chain; removing the only field removes the path.
     static void bindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
     static void unbindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
+    // The player's table of bound text fields and the paths script changed
+    // since they were last brought up to date (legacy/CorePlayerBoundFields.cpp).
+    StringHashTable& editTextTable();
+    // Once a frame: every pending change reaches its fields.
+    void updateTextFieldVariables();
+    // Brings every field bound to path up to date with its variable.
+    void updateTextFieldsForVariable(const std::string& path);
+    // A pending change of path reaches its fields now; nothing otherwise.
+    void flushVariableBinding(const std::string& path);
+    // Empties the table and the pending changes; the fields forget their paths.
+    void releaseBoundTextFields();
+    // While a seek runs its tags, the display list remembers its focused
+    // text field; the record is emptied when the run ends
+    // (player/display/DisplayListTextFields.cpp).
+    void snapshotFocusedText(DisplayList* list);
+    void forgetFocusedText(DisplayList* list);
     bool namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const;
     uint32_t internedStringCount() const { return m_stringCount; }
     uint32_t deletedStringSlots() const { return m_deletedStrings; }
@@ -456,12 +472,12 @@ public:
     virtual bool hasRootTimeline() { return true; }
     virtual LegacyScriptObject* resolveTargetPath(const std::string& path);
     // The full path text of a member of a clip.
-    virtual std::string memberPathText(ScriptThread*, ScriptAtom /*name*/) { return std::string(); }
+    virtual std::string memberPathText(ScriptThread* thread, ScriptAtom name);
     // Text fields bound to variables (EditTextTable).
-    virtual bool editTextTableEmpty() { return true; }
+    virtual bool editTextTableEmpty();
     // Marks the text fields bound to path for update; false when none is.
-    virtual bool markBoundTextFields(const std::string& /*path*/) { return false; }
-    virtual void clearBoundTextFields(const std::string& /*path*/) { }
+    virtual bool markBoundTextFields(const std::string& path);
+    virtual void clearBoundTextFields(const std::string& path);
     // The change recording of shared-object data (SharedObject::markChanged).
     virtual void recordSharedObjectChange(LegacyScriptObject*, ScriptAtom /*name*/, bool /*deleting*/) { }
     // The class function registered for a legacy class alias (the class
@@ -662,7 +678,7 @@ public:
     void refreshBoundVariable(LegacyScriptObject* object, LegacyMemberRecord* member, ScriptAtom name);
     // The text of the field bound to a variable path, null when none; the
     // text-field engine supplies it.
-    virtual const char* boundFieldText(const std::string& /*path*/) { return nullptr; }
+    virtual const char* boundFieldText(const std::string& path);
 
     // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
     // Stage point (twips) into node space, and back; viaStage adds the
@@ -2054,6 +2070,12 @@ private:
     SecurityContext* m_privilegedContext = nullptr;
     std::unique_ptr<PlayerSecurityHost> m_securityHost;
     std::unique_ptr<SecurityContextTable> m_securityTable;
+
+    // Bound text fields (legacy/CorePlayerBoundFields.cpp).
+    std::unique_ptr<StringHashTable> m_editTextTable;
+    std::vector<std::string> m_pendingVariableChanges;
+    int32_t m_textVariableUpdates = 0;
+    std::string m_boundFieldText;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;

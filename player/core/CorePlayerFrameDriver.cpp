@@ -312,7 +312,8 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::PolicyFiles:
         // The policy files are served by their manager's per-frame
-        // operation.
+        // operation. Variables script changed reach their text fields.
+        updateTextFieldVariables();
         break;
     case FrameStep::Buttons:
         // Buttons and roll targets follow content that moves under a still
@@ -323,6 +324,10 @@ void CorePlayer::runFrameStep(FrameStep step)
             for (DisplayListIterator it(*m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
                     list->view().updatePointer();
+                    // A field selecting under a held pointer scrolls
+                    // toward it.
+                    if (m_mouse->buttonDown)
+                        list->autoScrollTextFocus();
                     break;
                 }
         break;

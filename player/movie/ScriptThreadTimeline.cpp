@@ -166,6 +166,15 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
             node->autoNamed = true;
         node->setThread(this);
     }
+    // 4. While the tags run, a focused text field they make again gets
+    // its selection and scroll back.
+    DisplayList* list = m_displayList ? m_displayList : m_player->mainDisplayList();
+    m_player->snapshotFocusedText(list);
+    struct Forget {
+        CorePlayer* player;
+        DisplayList* list;
+        ~Forget() { player->forgetFocusedText(list); }
+    } forget { m_player, list };
     // 5.
     if (!rebuild)
         return runTagsToFrame(frame);

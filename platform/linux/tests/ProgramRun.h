@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
+#include <vector>
 
 struct ProgramRun {
     int status = -1;
@@ -46,4 +47,21 @@ inline ProgramRun runProgramAt(
         std::filesystem::remove_all(home, ignored);
     }
     return run;
+}
+
+// The lines of a run's output that start with prefix, in order.
+inline std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }

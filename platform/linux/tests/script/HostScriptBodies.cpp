@@ -17,6 +17,7 @@
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
 #include "gen/hostscript/HostSave.h"
+#include "gen/hostscript/HostScrollField.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
@@ -345,6 +346,37 @@ void HostConnect_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         callByDispatchId(
             self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::invalidate);
     }
+}
+
+// public function HostScrollField()
+void HostScrollField_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostScrollField_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostScrollFieldSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    if (frame == 1)
+        if (ScriptObject* field = hostconnect::fieldOf(self)) {
+            listen(field, "scroll", method(self, "onScroll"));
+            callByDispatchId(self->toplevel(), hostconnect::stageOf(self),
+                platformlib::StageDispatch::focus_set, field->toAtom());
+        }
+}
+
+// public function onScroll(e:Event):void
+void HostScrollField_onScroll(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    ScriptObject* field = hostconnect::fieldOf(self);
+    const Atom line = field
+        ? callByDispatchId(self->toplevel(), field, platformlib::TextFieldDispatch::scrollV_get)
+        : intToAtom(0);
+    trace(self, { text(self, "scroll"), line });
 }
 
 // public function onRender(e:Event):void
