@@ -110,6 +110,7 @@ bool DisplayObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_node);
     gc->traceObjectPointer(m_securityContext);
     gc->traceObjectPointer(m_metaData);
+    gc->traceObjectPointer(m_accessibilityProperties);
     return false;
 }
 
@@ -456,6 +457,12 @@ void DisplayObjectObject::setMetaData(Atom value)
     if (!atomIsObject(value))
         playerToplevel()->raiseBuiltinError(kClassTypeError, kMetaDataNotAnObject);
     gc()->writeBarrier(this, &m_metaData, atomPointer<ScriptObject>(value));
+}
+
+void DisplayObjectObject::setAccessibilityProperties(Atom value)
+{
+    gc()->writeBarrier(
+        this, &m_accessibilityProperties, atomIsObject(value) ? atomPointer<ScriptObject>(value) : nullptr);
 }
 
 ScriptObject* DisplayObjectObject::convertPoint(ScriptObject* point, bool toGlobal)
