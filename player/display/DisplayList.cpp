@@ -109,6 +109,7 @@ void DisplayList::reset()
     setWeak(m_lastFocus, nullptr);
     setWeak(m_savedTabFocus, nullptr);
     focusRect = SRECT();
+    m_drawnFocusRect = SRECT();
     focusBounds = SRECT();
     focusRectBounds = SRECT();
     savedFocusBounds = SRECT();
