@@ -120,8 +120,9 @@ public:
     // The display list's focus-rectangle setting.
     bool focusRectSetting = true;
     // The focus rectangle a frame frames now, in raster units: the focus
-    // node's rectangle while the node is in the tree, visible and its
-    // rectangle shown; empty otherwise.
+    // node's rectangle, else the keyboard highlight's (focusRectBounds),
+    // while its node is in the tree, visible and its rectangle shown;
+    // empty otherwise.
     SRECT shownFocusRect() const;
     // The rectangle the last frame framed (empty: none).
     const SRECT& drawnFocusRect() const { return m_drawnFocusRect; }

@@ -110,6 +110,25 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
     return entry->getGPURenderer(context);
 }
 
+// rect (stage twips) in raster units while node is in list's tree, drawn
+// into its root target, visible and shows its focus rectangle; else empty.
+SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
+{
+    if (!node || rect.isEmpty() || !list.top() || node->top() != list.top()
+        || node->renderTarget() != list.rootTarget())
+        return SRECT();
+    const int8_t own = node->ownFocusRect();
+    if (!(own >= 0 ? own != 0 : list.focusRectSetting))
+        return SRECT();
+    for (const SObject* at = node; at && at != list.top(); at = at->parent())
+        if (!at->hasFlag(SObject::kVisible))
+            return SRECT();
+    MATRIX stage = list.getStageMatrix();
+    SRECT out;
+    stage.transformRect(rect, &out);
+    return out;
+}
+
 } // namespace
 
 int32_t DisplayList::collectDirtyRects(SRECT rects[4])
@@ -137,6 +156,16 @@ void DisplayList::calculate()
         m_top->calcTree(stage, 0);
     }
     needsCalc = false;
+    // The focus rectangle is drawn over the tree, outside any node's area:
+    // where it was and where it goes are painted again when it moves,
+    // hides or goes.
+    if (const SRECT shown = shownFocusRect(); !(shown == m_drawnFocusRect)) {
+        if (!m_drawnFocusRect.isEmpty())
+            m_rootTarget->invalidateRect(m_drawnFocusRect, true);
+        if (!shown.isEmpty())
+            m_rootTarget->invalidateRect(shown, true);
+        m_drawnFocusRect = shown;
+    }
     // 5.
     collectCoveredRects();
 }
@@ -150,16 +179,6 @@ void DisplayList::render()
     // 2. Surfaces waiting for a new cacheAsBitmapMatrix are painted
     // through it once the tree is calculated.
     calculate();
-    // The focus rectangle is drawn over the tree, outside any node's area:
-    // where it was and where it goes are painted again when it moves,
-    // hides or goes.
-    if (const SRECT shown = shownFocusRect(); !(shown == m_drawnFocusRect)) {
-        if (!m_drawnFocusRect.isEmpty())
-            target.invalidateRect(m_drawnFocusRect, true);
-        if (!shown.isEmpty())
-            target.invalidateRect(shown, true);
-        m_drawnFocusRect = shown;
-    }
     refreshCacheMatrixSurfaces();
     // The platform's text input follows where the edited field now lies.
     reportTextFieldEditBounds();
@@ -332,21 +351,10 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
 
 SRECT DisplayList::shownFocusRect() const
 {
-    SObject* node = focusNode();
-    if (!node || focusRect.isEmpty() || !m_top || node->top() != m_top
-        || node->renderTarget() != m_rootTarget)
-        return SRECT();
-    const int8_t own = node->ownFocusRect();
-    if (!(own >= 0 ? own != 0 : focusRectSetting))
-        return SRECT();
-    for (const SObject* at = node; at && at != m_top; at = at->parent())
-        if (!at->hasFlag(SObject::kVisible))
-            return SRECT();
-    // The rectangle is kept in stage twips, as the focus moves measure it.
-    MATRIX stage = m_stageMatrix;
-    SRECT out;
-    stage.transformRect(focusRect, &out);
-    return out;
+    // The focused node's rectangle, else the keyboard's highlight of a
+    // button or clip.
+    const SRECT focused = framedRect(*this, focusNode(), focusRect);
+    return focused.isEmpty() ? framedRect(*this, buttonFocus(), focusRectBounds) : focused;
 }
 
 REdge* DisplayList::drawFocusRect(ScanlineRasterizer* raster, RColor** fill)
