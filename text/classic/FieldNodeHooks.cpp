@@ -78,11 +78,7 @@ bool doubleClick(SObject* node, SPOINT local, int32_t clickCount)
 
 bool linkAt(SObject* node, SPOINT local)
 {
-    RichEdit* field = fieldOf(node);
-    if (!field)
-        return false;
-    const SPOINT p = fieldPoint(*field, local);
-    return !field->linkAt(p.x, p.y, nullptr, true).empty();
+    return !fieldLinkAt(node, local).empty();
 }
 
 bool imageAt(SObject* node, SPOINT local)
@@ -147,6 +143,15 @@ void setFieldSize(SObject* node, bool vertical, int32_t twips)
 }
 
 } // namespace
+
+std::string fieldLinkAt(SObject* node, SPOINT local)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return std::string();
+    const SPOINT p = fieldPoint(*field, local);
+    return field->linkAt(p.x, p.y, nullptr, true);
+}
 
 void installFieldNodeHooks()
 {
