@@ -86,6 +86,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installFieldNodeHooks", "RichEdit's constructor" },
     { "installSoundMixHooks", "CorePlayer's constructor" },
     { "installFieldImageHost", "installPlatformLibraries" },
+    { "installInteractiveTextHooks", "installPlatformLibraries" },
     { "editcommands::install", "installPlatformLibraries" },
     { "installStageVideoObjects", "installPlatformLibraries" },
     { "installFilterObjects", "installPlatformLibraries" },
