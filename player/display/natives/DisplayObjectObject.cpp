@@ -15,11 +15,13 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
+#include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/StageObject.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -197,6 +199,12 @@ void DisplayObjectObject::setTranslation(bool yAxis, double value)
         m_node->invalidate(SObject::kPositionChanged);
     }
     m_node->addFlags(SObject::kScriptTransform);
+    // A focused node inside takes its focus rectangle along.
+    if (DisplayList* list = displayListOf()) {
+        SObject* focused = list->focusNode();
+        if (focused && m_node->contains(focused))
+            View::redrawFocusRect(*list);
+    }
 }
 
 void DisplayObjectObject::setX(double value)

@@ -329,6 +329,28 @@ TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitAreaResetThePointersTargets)
     object->node()->setRenderTarget(nullptr);
 }
 
+// Moving a sprite takes the focus rectangle of the focused node inside it
+// along; a rectangle not shown stays empty.
+TEST_F(SpriteShapeBitmapTest, MovingASpriteMovesTheFocusRectangleInside)
+{
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    SObject* node = object->node();
+    node->bounds = SRECT { 0, 200, 0, 200 };
+    DisplayList* list = player()->mainDisplayList();
+    node->setRenderTarget(list->rootTarget());
+    list->setFocus(node, false);
+    object->setX(5);
+    EXPECT_TRUE(list->focusRect.isEmpty()) << "no rectangle shown, none made";
+    list->focusRect = list->surfaceBounds(node);
+    object->setX(10);
+    object->setY(20);
+    EXPECT_EQ(list->focusRect, list->surfaceBounds(node));
+    EXPECT_EQ(list->focusRect.xmin, 200);
+    EXPECT_EQ(list->focusRect.ymin, 400);
+    list->setFocus(nullptr, false);
+    node->setRenderTarget(nullptr);
+}
+
 // useHandCursor is the node's legacy property, shared with the older
 // script generation; writing it makes the pointer ask again.
 TEST_F(SpriteShapeBitmapTest, UseHandCursorIsTheLegacyProperty)
