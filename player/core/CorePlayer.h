@@ -1294,6 +1294,10 @@ public:
     // the lock began or ended.
     virtual bool mouseLockAllowed() { return true; }
     virtual void mouseLockChanged(bool /*locked*/) { }
+    // Content asks the platform to give list's window a stage of width by
+    // height stage pixels (axis 0: the width was set, 1: the height). A
+    // platform whose window keeps its size does nothing.
+    virtual void setStageSize(DisplayList* /*list*/, int32_t /*width*/, int32_t /*height*/, int /*axis*/) { }
     // The platform moves the stage so that visible, a part of an object
     // whose bounds on the stage are bounds, shows above the soft keyboard
     // (View::scrollFocusIntoView and the soft-keyboard step of a tap).

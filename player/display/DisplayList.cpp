@@ -9,6 +9,7 @@
 #include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -109,6 +110,7 @@ void DisplayList::reset()
     setWeak(m_lastFocus, nullptr);
     setWeak(m_savedTabFocus, nullptr);
     focusRect = SRECT();
+    m_drawnFocusRect = SRECT();
     focusBounds = SRECT();
     focusRectBounds = SRECT();
     savedFocusBounds = SRECT();
@@ -168,6 +170,15 @@ SRECT DisplayList::surfaceBounds(SObject* node) const
     for (SObject* parent = node->parent(); parent; parent = parent->parent()) {
         MATRIX outer = parent->matrix; // concat may change its operands' form
         MATRIX::concat(composed, outer, &composed);
+    }
+    // Buttons, sprites and fields by what the pointer finds of them; other
+    // nodes by their own bounds.
+    const int32_t type = node->characterType();
+    if (type == CharacterDefinition::kButton || type == CharacterDefinition::kSprite
+        || type == CharacterDefinition::kLoadedMovieRoot || type == CharacterDefinition::kEditText) {
+        const SRECT found = node->getSurfaceBoundsUnder(composed, false);
+        if (!found.isEmpty())
+            return found;
     }
     SRECT out;
     composed.transformRect(node->bounds, &out);

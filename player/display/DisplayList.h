@@ -37,6 +37,9 @@ class PixelSurface;
 class IGPUCompositing;
 class PlatformView;
 class RenderTarget;
+class RColor;
+struct REdge;
+class ScanlineRasterizer;
 class ScriptPlayer;
 class SObject;
 class View;
@@ -117,6 +120,13 @@ public:
     SRECT focusRect;
     // The display list's focus-rectangle setting.
     bool focusRectSetting = true;
+    // The focus rectangle a frame frames now, in raster units: the focus
+    // node's rectangle, else the keyboard highlight's (focusRectBounds),
+    // while its node is in the tree, visible and its rectangle shown;
+    // empty otherwise.
+    SRECT shownFocusRect() const;
+    // The rectangle the last frame framed (empty: none).
+    const SRECT& drawnFocusRect() const { return m_drawnFocusRect; }
     // The Stage's showDefaultContextMenu.
     bool showDefaultContextMenu = true;
     // Moves the keyboard focus; with eventFlag the focus events run. True
@@ -319,6 +329,9 @@ public:
     void updateAndPaint(const SRECT* rects, int32_t count);
     // The update through the GPU renderer: all rectangles in one frame.
     void paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count);
+    // Adds the four bars of the focus rectangle the frame frames to raster
+    // (none: null); the edges and *fill are freed after the paint.
+    REdge* drawFocusRect(ScanlineRasterizer* raster, RColor** fill);
     // Records one painted rectangle (pixels) for presentation.
     void addPresentRect(const SRECT& rect);
     // The calc pass, then the dirty list as presentation rectangles, at
@@ -472,6 +485,7 @@ private:
     DisplayContext* m_displayContext = nullptr;
     ViewClient* m_viewClient = nullptr;
     MATRIX m_stageMatrix;
+    SRECT m_drawnFocusRect;
     int32_t m_backgroundColor = -1;
     int32_t m_backgroundLevel = 0;
     int32_t m_backgroundColorCopy = -1;

@@ -29,6 +29,9 @@ namespace {
 
 // DisplayGPULock use while a frame is painted.
 constexpr int32_t kPaintFrame = 1;
+// The focus rectangle: opaque yellow bars 3 pixels wide inside it.
+constexpr uint32_t kFocusRectColor = 0xFFFFFF00;
+constexpr int32_t kFocusRectWidth = 3;
 
 // The frame's dirty rectangles in pixels: normalised so that none overlaps,
 // converted, and kept only when they still cover a pixel.
@@ -58,9 +61,11 @@ int32_t keptDirtyRects(const RenderTarget& target, SRECT out[RenderTarget::kMaxD
     return kept;
 }
 
-// Four bars one pixel wide along the inside of clip (raster units), filled
-// with argb; the edges and the fill are the caller's to free.
-REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** fill)
+// Four bars width raster units wide along the inside of clip (raster
+// units), filled with argb; the edges and the fill are the caller's to
+// free. The side bars run between the top and bottom ones: the raster
+// fills by parity, so bars crossing at the corners would leave them empty.
+REdge* addRectOutline(const SRECT& clip, int32_t width, uint32_t argb, RColor** fill)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     *fill = hooks->newColor(nullptr, nullptr);
@@ -72,13 +77,15 @@ REdge* addRectOutline(const SRECT& clip, int32_t scale, uint32_t argb, RColor** 
     hooks->setSolid(*fill, nullptr, channels);
     hooks->setLayerOrder(*fill, 0xFFFF);
     const SRECT bars[4] = {
-        { clip.xmin, clip.xmax, clip.ymin, clip.ymin + scale },
-        { clip.xmin, clip.xmax, clip.ymax - scale, clip.ymax },
-        { clip.xmin, clip.xmin + scale, clip.ymin, clip.ymax },
-        { clip.xmax - scale, clip.xmax, clip.ymin, clip.ymax },
+        { clip.xmin, clip.xmax, clip.ymin, clip.ymin + width },
+        { clip.xmin, clip.xmax, clip.ymax - width, clip.ymax },
+        { clip.xmin, clip.xmin + width, clip.ymin + width, clip.ymax - width },
+        { clip.xmax - width, clip.xmax, clip.ymin + width, clip.ymax - width },
     };
     REdge* edges = nullptr;
     for (const SRECT& bar : bars) {
+        if (bar.xmin >= bar.xmax || bar.ymin >= bar.ymax)
+            continue;
         for (int32_t x : { bar.xmin, bar.xmax }) {
             EdgeFields f;
             f.fill0 = *fill;
@@ -101,6 +108,25 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
     if (!entry || !context || !gpuNodeHooks() || !entry->getGPURenderer)
         return nullptr;
     return entry->getGPURenderer(context);
+}
+
+// rect (stage twips) in raster units while node is in list's tree, drawn
+// into its root target, visible and shows its focus rectangle; else empty.
+SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
+{
+    if (!node || rect.isEmpty() || !list.top() || node->top() != list.top()
+        || node->renderTarget() != list.rootTarget())
+        return SRECT();
+    const int8_t own = node->ownFocusRect();
+    if (!(own >= 0 ? own != 0 : list.focusRectSetting))
+        return SRECT();
+    for (const SObject* at = node; at && at != list.top(); at = at->parent())
+        if (!at->hasFlag(SObject::kVisible))
+            return SRECT();
+    MATRIX stage = list.getStageMatrix();
+    SRECT out;
+    stage.transformRect(rect, &out);
+    return out;
 }
 
 } // namespace
@@ -130,6 +156,16 @@ void DisplayList::calculate()
         m_top->calcTree(stage, 0);
     }
     needsCalc = false;
+    // The focus rectangle is drawn over the tree, outside any node's area:
+    // where it was and where it goes are painted again when it moves,
+    // hides or goes.
+    if (const SRECT shown = shownFocusRect(); !(shown == m_drawnFocusRect)) {
+        if (!m_drawnFocusRect.isEmpty())
+            m_rootTarget->invalidateRect(m_drawnFocusRect, true);
+        if (!shown.isEmpty())
+            m_rootTarget->invalidateRect(shown, true);
+        m_drawnFocusRect = shown;
+    }
     // 5.
     collectCoveredRects();
 }
@@ -242,18 +278,28 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
             // 12. An abort during the tree pass paints nothing of it.
             if (m_player && m_player->abortFlag()) {
                 frame->reset(raster);
-            } else if (m_player && m_player->redrawRegionsShown() && rasterRecordHooks()) {
-                // 14. The painted region outlined, then freed with the paint.
-                SRECT clip;
-                frame->clip(raster, &clip);
-                RColor* fill = nullptr;
-                REdge* outline = addRectOutline(clip, scale, redrawRegionColor, &fill);
-                frame->addShape(raster, outline, fill, 0);
-                frame->paint(raster);
-                rasterRecordHooks()->freeEdges(outline);
-                rasterRecordHooks()->freeColors(fill);
             } else {
-                frame->paint(raster);
+                // 13.
+                RColor* focusFill = nullptr;
+                REdge* focusBars = drawFocusRect(raster, &focusFill);
+                if (m_player && m_player->redrawRegionsShown() && rasterRecordHooks()) {
+                    // 14. The painted region outlined, then freed with the paint.
+                    SRECT clip;
+                    frame->clip(raster, &clip);
+                    RColor* fill = nullptr;
+                    REdge* outline = addRectOutline(clip, scale, redrawRegionColor, &fill);
+                    frame->addShape(raster, outline, fill, 0);
+                    frame->paint(raster);
+                    rasterRecordHooks()->freeEdges(outline);
+                    rasterRecordHooks()->freeColors(fill);
+                } else {
+                    frame->paint(raster);
+                }
+                // 15.
+                if (focusBars) {
+                    rasterRecordHooks()->freeEdges(focusBars);
+                    rasterRecordHooks()->freeColors(focusFill);
+                }
             }
             if (background)
                 frame->releaseBackground(raster);
@@ -290,6 +336,10 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
         stage.colorTransform = rootColorTransform;
         m_top->renderTreeGPU(renderer, stage, scale);
     }
+    if (g && !m_drawnFocusRect.isEmpty() && m_player && !m_player->abortFlag()) {
+        const SRECT r = scale != 1 ? rectDivideByScale(m_drawnFocusRect, scale) : m_drawnFocusRect;
+        g->drawRectOutline(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax }, kFocusRectColor, kFocusRectWidth);
+    }
     // The painted area outlined a pixel wide inside its edges, as the
     // software frame outlines its raster's clip.
     if (g && count > 0 && !update.isEmpty() && m_player && m_player->redrawRegionsShown()
@@ -297,6 +347,25 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
         g->drawRectOutline(
             SurfaceRect { update.xmin, update.xmax, update.ymin, update.ymax }, redrawRegionColor, 1);
     hooks->endFrame(renderer, surface);
+}
+
+SRECT DisplayList::shownFocusRect() const
+{
+    // The focused node's rectangle, else the keyboard's highlight of a
+    // button or clip.
+    const SRECT focused = framedRect(*this, focusNode(), focusRect);
+    return focused.isEmpty() ? framedRect(*this, buttonFocus(), focusRectBounds) : focused;
+}
+
+REdge* DisplayList::drawFocusRect(ScanlineRasterizer* raster, RColor** fill)
+{
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    if (m_drawnFocusRect.isEmpty() || !frame || !rasterRecordHooks())
+        return nullptr;
+    const int32_t scale = m_rootTarget->rasterScale() > 0 ? m_rootTarget->rasterScale() : 1;
+    REdge* bars = addRectOutline(m_drawnFocusRect, kFocusRectWidth * scale, kFocusRectColor, fill);
+    frame->addShape(raster, bars, *fill, 0);
+    return bars;
 }
 
 void DisplayList::addPresentRect(const SRECT& rect)

@@ -648,6 +648,12 @@ public:
     // button mode; without one, for content older than TX3, when its legacy
     // object has press, release, roll or drag clip events.
     bool actsAsButton(CorePlayer* player) const;
+    // The bounds the pointer and the focus see (SObjectSurfaceBounds.cpp):
+    // a button's hit-test state (local: the states it shows), a sprite's
+    // subtree, an edit text's field; empty for other nodes. Under m (the
+    // node's space to the measuring one), or in the render target's space.
+    SRECT getSurfaceBoundsUnder(const MATRIX& m, bool local) const;
+    SRECT getSurfaceBounds(bool local) const;
     // The content bounds a scale-9 grid is laid over, in the node's space:
     // its own content and that of each direct child, the child's matrix
     // applied from version 12 content on.

@@ -36,6 +36,11 @@ public:
         // (pixels of the object's space), when set.
         bool hasAreaOfInterest = false;
         SRECT areaOfInterest { 0, 0, 0, 0 };
+        // Where the pointer finds the object instead of its own drawing: a
+        // Sprite's hitArea and a SimpleButton's hitTestState, as their
+        // nodes (null when unset).
+        SObject* hitArea = nullptr;
+        SObject* hitTestState = nullptr;
     };
 
     virtual ~InputScriptHooks() = default;

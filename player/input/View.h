@@ -298,6 +298,10 @@ public:
     // player is not suspended.
     bool isMouseLocked();
     void setMouseLock(bool on);
+    // Whether frames wait for the display's refresh; content changes it only
+    // where the display context reports vsync control.
+    bool vsyncEnabled() const { return m_vsyncEnabled; }
+    void setVsyncEnabled(bool on) { m_vsyncEnabled = on; }
 
     // --- The display surface (ViewDisplay.cpp) ---------------------------------------
     DisplayContext* displayContext() const { return m_context; }
@@ -390,6 +394,7 @@ private:
     int32_t m_cursor = 1;
     int32_t m_textCursorKind = 0;
     bool m_mouseLocked = false;
+    bool m_vsyncEnabled = true;
     bool m_fullScreenChanging = false;
     SRECT m_viewClip;
     // Key input.

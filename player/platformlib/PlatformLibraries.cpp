@@ -24,6 +24,7 @@
 #include "runtime/vm/exec/NativeClassEntry.h"
 #include "runtime/vm/exec/NativeMethodEntry.h"
 #include "text/classic/natives/FieldImageHost.h"
+#include "text/classic/natives/InteractiveTextFields.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
 namespace tvmplus {
@@ -51,6 +52,7 @@ void installPlatformLibraries()
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
     installFieldImageHost();
+    tvmplus::installInteractiveTextHooks();
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
     SharedObject::installLegacyNative();
 }

@@ -80,11 +80,7 @@ bool doubleClick(SObject* node, SPOINT local, int32_t clickCount)
 
 bool linkAt(SObject* node, SPOINT local)
 {
-    RichEdit* field = fieldOf(node);
-    if (!field)
-        return false;
-    const SPOINT p = fieldPoint(*field, local);
-    return !field->linkAt(p.x, p.y, nullptr, true).empty();
+    return !fieldLinkAt(node, local).empty();
 }
 
 bool imageAt(SObject* node, SPOINT local)
@@ -193,6 +189,15 @@ void placed(SObject* node, CorePlayer* player)
 }
 
 } // namespace
+
+std::string fieldLinkAt(SObject* node, SPOINT local)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return std::string();
+    const SPOINT p = fieldPoint(*field, local);
+    return field->linkAt(p.x, p.y, nullptr, true);
+}
 
 void installFieldNodeHooks()
 {

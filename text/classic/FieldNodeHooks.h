@@ -5,4 +5,13 @@
 // installing again does nothing.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
+#include <string>
+
+class SObject;
+
 void installFieldNodeHooks();
+// The URL of the link under a point of node's space (twips) in the field it
+// shows; empty for none.
+std::string fieldLinkAt(SObject* node, SPOINT local);

@@ -507,6 +507,9 @@ public:
 
     // Selection and editing state.
     int32_t selectionMode = 0; // 0 characters, 1 words, 2 paragraphs
+    // The soft keyboard the field asks for (InteractiveObject.softKeyboard:
+    // 0 default, 1..7 the other types).
+    int32_t softKeyboardCode = 0;
     bool selecting = false;
     int32_t interactionMode = 0; // 0 normal, 1 selection
     int64_t compositionBegin = 0;

@@ -88,6 +88,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installPlayerVariableBindings", "installFieldDrawing" },
     { "installSoundMixHooks", "CorePlayer's constructor" },
     { "installFieldImageHost", "installPlatformLibraries" },
+    { "installInteractiveTextHooks", "installPlatformLibraries" },
     { "editcommands::install", "installPlatformLibraries" },
     { "installStageVideoObjects", "installPlatformLibraries" },
     { "installFilterObjects", "installPlatformLibraries" },

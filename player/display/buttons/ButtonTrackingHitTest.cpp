@@ -10,6 +10,7 @@
 // pointer events and button characters.
 //
 // Points are in raster units of the display list's root target.
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
@@ -17,8 +18,11 @@
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/display/TouchSearch.h"
+#include "player/display/buttons/ButtonRecords.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "runtime/gc/GCWeakRef.h"
 
 #include <cmath>
@@ -71,6 +75,116 @@ bool shapeHits(const Search& s, SObject* node, const TransformState& parent, SPO
     SObject* hit = nullptr;
     node->hitTestShape(&hit, parent, point, nearest, false, clipShape, nullptr, &s.stagePoint);
     return hit != nullptr;
+}
+
+// A subtree that stands for another node's hit area without being drawn
+// (a hit-test state not shown, a button record's temporary node) draws
+// into the target of the node it stands for; its render data is made for
+// the one test and dropped, since no calc pass frees it when the node it
+// stands for moves.
+class StandIn {
+public:
+    StandIn(SObject* subtree, RenderTarget* target)
+        : m_subtree(subtree)
+        , m_detached(!subtree->parent())
+    {
+        if (m_detached && target)
+            lend(subtree, target);
+    }
+    ~StandIn()
+    {
+        if (m_detached)
+            m_subtree->freeSubtreeEdges();
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+private:
+    static void lend(SObject* node, RenderTarget* target)
+    {
+        if (!node->renderTarget())
+            node->setRenderTarget(target);
+        for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+            lend(child, target);
+    }
+    SObject* m_subtree;
+    bool m_detached;
+};
+
+// Whether a sprite's hit area covers the stage point: the area is tested
+// where it stands on the stage, whoever its parent is.
+bool hitAreaHits(const Search& s, SObject* area, SObject* owner, bool clipShape)
+{
+    if (area->isReleased())
+        return false;
+    StandIn standIn(area, owner->renderTarget());
+    SObject* hit = nullptr;
+    area->hitTestShape(&hit, stateUpToStage(MATRIX(), area), s.stagePoint, nullptr, false, clipShape, nullptr,
+        &s.stagePoint);
+    return hit != nullptr;
+}
+
+// The clip an older clip's legacy "hitArea" property names, or null.
+SObject* legacyHitArea(SObject* node)
+{
+    CorePlayer* player = nodePlayer(node);
+    LegacyScriptObject* object
+        = player && node->thread() ? player->clipScriptObject(node->thread()) : nullptr;
+    ScriptAtom value = ScriptAtom::undefined();
+    if (!object || !player->getPropertyByName(object, "hitArea", &value))
+        return nullptr;
+    const ScriptAtom resolved = value.resolved();
+    LegacyScriptObject* clip = resolved.isObject() ? resolved.objectValue() : nullptr;
+    ScriptThread* thread = clip ? clip->getScriptThread() : nullptr;
+    SObject* area = thread ? thread->rootObject() : nullptr;
+    return area && area->displayList() == node->displayList() ? area : nullptr;
+}
+
+bool hasButtonRecords(const CharacterDefinition* button)
+{
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    return button && button->movie && buttonrecords::definitionBytes(button, &data, &length);
+}
+
+// Whether a button of older content is hit: each record with the hit-test
+// flag whose character exists is shape-tested as a temporary node in the
+// button's state; the first hit decides.
+bool legacyButtonHits(const Search& s, SObject* button, const TransformState& state, SPOINT point,
+    TouchSearch* nearest, bool clipShape)
+{
+    CharacterDefinition* character = button->character();
+    ScriptPlayer* movie = character ? character->movie : nullptr;
+    CorePlayer* player = nodePlayer(button);
+    if (!movie || !player)
+        return false;
+    ButtonRecordReader records(character, buttonContentVersion(character));
+    ButtonRecord record;
+    while (records.next(&record)) {
+        if (!(record.flags & buttonflags::kHitTest))
+            continue;
+        CharacterDefinition* shown = movie->findCharacter(record.characterId);
+        if (!shown || shown == character)
+            continue;
+        SObject* temporary = SObject::create(player->gc(), shown);
+        temporary->addFlags(SObject::kDetached);
+        temporary->setFlag(SObject::kVisible, true);
+        temporary->depth = button->depth + record.depth;
+        temporary->matrix = record.matrix;
+        temporary->setColorTransform(record.colorTransform);
+        temporary->bounds = shown->bounds;
+        temporary->edgeBounds = shown->edgeBounds;
+        temporary->setThread(button->thread());
+        bool hit = false;
+        {
+            StandIn standIn(temporary, button->renderTarget());
+            hit = shapeHits(s, temporary, state, point, nearest, clipShape);
+        }
+        temporary->release();
+        if (hit)
+            return true;
+    }
+    return false;
 }
 
 void search(const Search& s, SObject* node, SObject** result, const TransformState& parent, SPOINT point,
@@ -197,23 +311,53 @@ void searchNode(const Search& s, SObject* node, SObject** result, const Transfor
                 return;
             if (type == CharacterDefinition::kLoadedMovieRoot && node->scriptObject())
                 return;
-            if (shapeHits(s, node, parent, outer, nearest, clipShape))
+            // A hit area stands for the sprite's own drawing.
+            const bool hit = own.hitArea && own.hitArea != node
+                ? hitAreaHits(s, own.hitArea, node, clipShape)
+                : shapeHits(s, node, parent, outer, nearest, clipShape);
+            if (hit)
                 *result = node;
             return;
         }
     } else if (isSprite(type) && s.actsAsButton(node)) {
         // 9. An older clip that handles the pointer takes what its shape
-        // covers, children included.
-        if (shapeHits(s, node, parent, outer, nearest, clipShape))
+        // covers, children included, or what the clip its "hitArea" names
+        // covers.
+        SObject* area = legacyHitArea(node);
+        const bool hit = area && area != node ? hitAreaHits(s, area, node, clipShape)
+                                              : shapeHits(s, node, parent, outer, nearest, clipShape);
+        if (hit)
             *result = node;
         return;
     }
-    // 6. A button is hit where its shown state is drawn.
+    // 6. A button is hit where its hit-test state lies, not where its shown
+    // state draws; one of the current script generation without a
+    // hit-test state is hit nowhere.
     if (type == CharacterDefinition::kButton) {
-        const bool refused
-            = scripted(node) && (!s.interactiveOf(node).mouseEnabled || !s.childrenReachable(node));
-        if (!refused && shapeHits(s, node, parent, outer, nearest, clipShape))
+        const CharacterDefinition* character = node->character();
+        const bool tx3 = scripted(node) || (character && character->movie && character->movie->isTX3());
+        if (tx3) {
+            const Interactive own = s.interactiveOf(node);
+            if (!own.mouseEnabled || !s.childrenReachable(node) || !own.hitTestState)
+                return;
+            SObject* hitState = own.hitTestState;
+            if (hitState->isReleased())
+                return;
+            bool hit = false;
+            {
+                StandIn standIn(hitState, node->renderTarget());
+                hit = shapeHits(s, hitState, state, point, inner, clipShape);
+            }
+            if (hit)
+                *result = node;
+        } else if (!hasButtonRecords(character)) {
+            // A button node made without a definition has nothing but what
+            // it shows.
+            if (shapeHits(s, node, parent, outer, nearest, clipShape))
+                *result = node;
+        } else if (legacyButtonHits(s, node, state, point, inner, clipShape)) {
             *result = node;
+        }
         return;
     }
     // 7.

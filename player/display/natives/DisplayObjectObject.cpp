@@ -15,11 +15,13 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
+#include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/StageObject.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
@@ -110,6 +112,7 @@ bool DisplayObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_node);
     gc->traceObjectPointer(m_securityContext);
     gc->traceObjectPointer(m_metaData);
+    gc->traceObjectPointer(m_accessibilityProperties);
     return false;
 }
 
@@ -196,6 +199,12 @@ void DisplayObjectObject::setTranslation(bool yAxis, double value)
         m_node->invalidate(SObject::kPositionChanged);
     }
     m_node->addFlags(SObject::kScriptTransform);
+    // A focused node inside takes its focus rectangle along.
+    if (DisplayList* list = displayListOf()) {
+        SObject* focused = list->focusNode();
+        if (focused && m_node->contains(focused))
+            View::redrawFocusRect(*list);
+    }
 }
 
 void DisplayObjectObject::setX(double value)
@@ -456,6 +465,12 @@ void DisplayObjectObject::setMetaData(Atom value)
     if (!atomIsObject(value))
         playerToplevel()->raiseBuiltinError(kClassTypeError, kMetaDataNotAnObject);
     gc()->writeBarrier(this, &m_metaData, atomPointer<ScriptObject>(value));
+}
+
+void DisplayObjectObject::setAccessibilityProperties(Atom value)
+{
+    gc()->writeBarrier(
+        this, &m_accessibilityProperties, atomIsObject(value) ? atomPointer<ScriptObject>(value) : nullptr);
 }
 
 ScriptObject* DisplayObjectObject::convertPoint(ScriptObject* point, bool toGlobal)

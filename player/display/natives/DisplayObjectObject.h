@@ -88,6 +88,11 @@ public:
     void setCacheAsBitmapMatrix(ScriptObject* value);
     Atom getMetaData() const { return m_metaData ? m_metaData->toAtom() : kNullObjectAtom; }
     void setMetaData(Atom value);
+    Atom getAccessibilityProperties() const
+    {
+        return m_accessibilityProperties ? m_accessibilityProperties->toAtom() : kNullObjectAtom;
+    }
+    void setAccessibilityProperties(Atom value);
     ScriptObject* localToGlobal(ScriptObject* point);
     ScriptObject* globalToLocal(ScriptObject* point);
     ScriptObject* getBounds(DisplayObjectObject* target);
@@ -162,6 +167,8 @@ private:
     SObject* m_node = nullptr;
     SecurityContext* m_securityContext = nullptr;
     ScriptObject* m_metaData = nullptr;
+    // Kept for the accessibility layer, which reads it as given.
+    ScriptObject* m_accessibilityProperties = nullptr;
 };
 
 } // namespace tvmplus

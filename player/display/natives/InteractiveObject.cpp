@@ -164,8 +164,12 @@ bool InteractiveObject::getTabEnabled()
     }
     // Text fields keep their own rule with the text field record; without
     // one they read like any other object.
-    return readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled)
-        == LegacyBoolean::True;
+    const LegacyBoolean value
+        = readLegacyDisplayBoolean(corePlayer(), node, LegacyDisplayProperty::TabEnabled);
+    if (value == LegacyBoolean::Undefined && isInstanceOf(classes::TextField) && hasTextRecord(node)
+        && g_textHooks.tabEnabledByDefault)
+        return g_textHooks.tabEnabledByDefault(node);
+    return value == LegacyBoolean::True;
 }
 
 void InteractiveObject::setTabEnabled(bool enabled)

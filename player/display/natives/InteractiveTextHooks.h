@@ -37,6 +37,9 @@ struct InteractiveTextHooks {
     // The hyperlink target under a local point (pixels) of the text target;
     // an empty result is no link. Writes at most capacity bytes.
     bool (*linkAt)(DisplayList* list, double localX, double localY, char* out, int32_t capacity) = nullptr;
+    // A TextField's tabEnabled while its legacy property is unset: an
+    // input field is tabbable, a dynamic one is not.
+    bool (*tabEnabledByDefault)(SObject* node) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

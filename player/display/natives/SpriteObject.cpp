@@ -14,7 +14,9 @@
 #include "player/display/SObject.h"
 #include "player/display/SObjectScriptQueries.h"
 #include "player/display/natives/GraphicsObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/SpriteDrag.h"
+#include "player/input/MouseState.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StreamSoundState.h"
 #include "runtime/gc/GC.h"
@@ -82,17 +84,31 @@ void SpriteObject::setButtonMode(bool value)
 {
     if (getButtonMode() == value)
         return;
-    m_spriteFlags = value ? (m_spriteFlags | kButtonMode) : (m_spriteFlags & ~kButtonMode);
+    setFlag(kButtonMode, value);
+    // The cached target under the pointer and the tracked button were
+    // found under the old mode.
+    resetMouseTracking();
+}
+
+bool SpriteObject::getUseHandCursor()
+{
+    return readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::UseHandCursor)
+        != LegacyBoolean::False;
 }
 
 void SpriteObject::setUseHandCursor(bool value)
 {
-    m_useHandCursor = value;
+    // The pointer asks once whether the hand shows; a new answer must be
+    // asked for again.
+    if (CorePlayer* player = corePlayer())
+        player->mouse().handCursorNode = nullptr;
+    writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::UseHandCursor, value);
 }
 
 void SpriteObject::setHitArea(SpriteObject* value)
 {
     gc()->writeBarrier(this, &m_hitArea, value);
+    resetMouseTracking();
 }
 
 void SpriteObject::startDrag(bool lockCenter, ScriptObject* bounds)
@@ -163,7 +179,7 @@ void SpriteObject::constructChildren()
             toplevel()->setPublicProperty(toAtom(), name, made->toAtom());
         }
     }
-    m_spriteFlags |= kChildrenConstructed;
+    m_flags |= kChildrenConstructed;
 }
 
 const SObjectScriptQueries* SpriteObject::scriptQueries()

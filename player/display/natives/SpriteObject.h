@@ -1,9 +1,10 @@
 // player/display/natives/SpriteObject.h
 //
 // SpriteObject: the native half of vexa.display.Sprite, a container whose
-// node usually has a timeline of its own. It keeps the sprite's own flags
-// (button mode, children constructed), its hit area and the hand-cursor
-// setting, and hands drags to the installed SpriteDragDriver.
+// node usually has a timeline of its own. Its own flags (button mode,
+// children constructed) share InteractiveObject's word; it keeps its hit
+// area, reads and writes useHandCursor as the node's legacy property, and
+// hands drags to the installed SpriteDragDriver.
 //
 // Invariants:
 //  1. kChildrenConstructed is set once constructChildren has run; it never
@@ -38,9 +39,9 @@ public:
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     // --- Natives (declaration order) ----------------------------------------------
-    bool getButtonMode() const { return (m_spriteFlags & kButtonMode) != 0; }
+    bool getButtonMode() const { return (m_flags & kButtonMode) != 0; }
     void setButtonMode(bool value);
-    bool getUseHandCursor() const { return m_useHandCursor; }
+    bool getUseHandCursor();
     void setUseHandCursor(bool value);
     SpriteObject* getHitArea() const { return m_hitArea; }
     void setHitArea(SpriteObject* value);
@@ -59,7 +60,7 @@ public:
     SoundTransformObject* getSoundTransform();
     void setSoundTransform(SoundTransformObject* value);
 
-    bool childrenConstructed() const { return (m_spriteFlags & kChildrenConstructed) != 0; }
+    bool childrenConstructed() const { return (m_flags & kChildrenConstructed) != 0; }
     // The tab-enabled answer InteractiveObject gives for a sprite without
     // an explicit setting: the button mode.
     bool defaultTabEnabled() const { return getButtonMode(); }
@@ -69,11 +70,6 @@ public:
     static const SObjectScriptQueries* scriptQueries();
 
 private:
-    static constexpr uint32_t kButtonMode = 0x4;
-    static constexpr uint32_t kChildrenConstructed = 0x8;
-
-    uint32_t m_spriteFlags = 0;
-    bool m_useHandCursor = true;
     SpriteObject* m_hitArea = nullptr;
     GraphicsObject* m_graphics = nullptr;
 };

@@ -238,8 +238,10 @@ void StageObject::setStageWidth(int32_t value)
     if (value <= 0 || !m_list || m_list->view().isFullScreen())
         return;
     requireOwnerPermissions();
-    // The window keeps its size: resizing it is the host window's, which
-    // refuses; the stored size follows the view again.
+    // The platform resizes the window, or keeps it; either way the stored
+    // size follows the view again.
+    if (CorePlayer* player = corePlayer())
+        player->setStageSize(m_list, value, getStageHeight(), 0);
     View::updateStageSize(*m_list);
 }
 
@@ -248,6 +250,8 @@ void StageObject::setStageHeight(int32_t value)
     if (value <= 0 || !m_list || m_list->view().isFullScreen())
         return;
     requireOwnerPermissions();
+    if (CorePlayer* player = corePlayer())
+        player->setStageSize(m_list, getStageWidth(), value, 1);
     View::updateStageSize(*m_list);
 }
 
@@ -642,8 +646,7 @@ void StageObject::setSoftKeyboardRect(double x, double y, double width, double h
 bool StageObject::getMouseLock()
 {
     requireOwnerPermissions();
-    // The host never locks the pointer.
-    return false;
+    return m_list && m_list->view().isMouseLocked();
 }
 
 void StageObject::setMouseLock(bool)
@@ -655,13 +658,15 @@ void StageObject::setMouseLock(bool)
 bool StageObject::getVsyncEnabled()
 {
     requireOwnerPermissions();
-    return false;
+    return m_list && m_list->view().vsyncEnabled();
 }
 
-void StageObject::setVsyncEnabled(bool)
+void StageObject::setVsyncEnabled(bool value)
 {
     requireOwnerPermissions();
-    // The host's views report no vsync control, so there is nothing to set.
+    DisplayContext* context = m_list ? m_list->view().displayContext() : nullptr;
+    if (context && context->getVSyncAvailability() > 0)
+        m_list->view().setVsyncEnabled(value);
 }
 
 String* StageObject::getDisplayContextInfo()

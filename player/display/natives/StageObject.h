@@ -136,6 +136,13 @@ public:
     void setRotationY(double) { refuse(); }
     void setRotationZ(double) { refuse(); }
     void setTransform(TransformObject*) { refuse(); }
+    void setMask(DisplayObjectObject*) { refuse(); }
+    void setCacheAsBitmap(bool) { refuse(); }
+    void setOpaqueBackground(Atom) { refuse(); }
+    void setFilters(ArrayObject*) { refuse(); }
+    void setBlendMode(String*) { refuse(); }
+    void setAccessibilityProperties(Atom) { refuse(); }
+    void setScale9Grid(ScriptObject*) { refuse(); }
     TextSnapshotObject* getTextSnapshot() { refuse(); }
 
     // Inherited members behind the owner check.

@@ -59,12 +59,16 @@ InputScriptHooks::Interactive MouseEventDelivery::interactiveOf(SObject* node)
     if (auto* sprite = dynamic_cast<SpriteObject*>(object)) {
         settings.buttonMode = sprite->getButtonMode();
         settings.useHandCursor = sprite->getUseHandCursor();
+        if (SpriteObject* area = sprite->getHitArea())
+            settings.hitArea = area->node();
     }
     if (auto* clip = dynamic_cast<MovieClipObject*>(object))
         settings.enabled = clip->getEnabled();
     if (auto* button = dynamic_cast<SimpleButtonObject*>(object)) {
         settings.useHandCursor = button->getUseHandCursor();
         settings.enabled = button->getEnabled();
+        if (DisplayObjectObject* state = button->getHitTestState())
+            settings.hitTestState = state->node();
     }
     return settings;
 }

@@ -30,6 +30,9 @@ TEST_F(MouseDispatchTest, ATouchPressRunsLegacyListenersTrackingAndEventsInOrder
 {
     SObject* b = button("b", 10, 10, 20);
     b->addFlags(SObject::kTX3Thread);
+    // A button of script content is hit where its hit-test state lies:
+    // here the square it shows.
+    hooks.settings[b].hitTestState = b->firstChild();
     draw();
     static std::vector<std::string>* seen = nullptr;
     static DisplayList* tracked = nullptr;

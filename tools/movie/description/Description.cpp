@@ -543,6 +543,12 @@ struct SpriteBlock {
     TagStream timeline;
 };
 
+struct ButtonBlock {
+    uint16_t id = 0;
+    bool trackAsMenu = false;
+    std::vector<ButtonRecord> records;
+};
+
 struct TextBlock {
     TextDefinition def;
     std::optional<uint16_t> fontId;
@@ -564,6 +570,7 @@ struct Block {
     std::unique_ptr<MorphBlock> morph;
     std::unique_ptr<BitmapBlock> bitmap;
     std::unique_ptr<SpriteBlock> sprite;
+    std::unique_ptr<ButtonBlock> button;
     std::unique_ptr<TextBlock> text;
     std::unique_ptr<ScenesBlock> scenes;
     std::unique_ptr<SymbolsBlock> symbols;
@@ -638,6 +645,9 @@ private:
     void font(Args& a);
     void block(Args& a, bool named);
     void define(const Args& a, uint16_t id);
+    // One button record: the states it shows in, then its character,
+    // depth, matrix and colour transform.
+    void buttonRecord(Args& a);
 
     const DescriptionOptions& m_options;
     std::optional<MovieHeader> m_header;
@@ -1048,7 +1058,7 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
     } else if (keyword == "block" || keyword == "rawblock") {
         block(a, keyword == "block");
     } else if (keyword == "shape" || keyword == "morph" || keyword == "bitmap" || keyword == "sprite"
-        || keyword == "text") {
+        || keyword == "button" || keyword == "text") {
         Block b;
         b.keyword = keyword;
         b.line = a.line();
@@ -1089,6 +1099,10 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         } else if (keyword == "sprite") {
             b.sprite = std::make_unique<SpriteBlock>();
             b.sprite->id = id;
+        } else if (keyword == "button") {
+            b.button = std::make_unique<ButtonBlock>();
+            b.button->id = id;
+            b.button->trackAsMenu = a.flag("trackasmenu");
         } else {
             b.text = std::make_unique<TextBlock>();
             TextDefinition& d = b.text->def;
@@ -1179,6 +1193,21 @@ void Compiler::block(Args& a, bool named)
         appendBytecodeBlock(m_tags, stub);
 }
 
+void Compiler::buttonRecord(Args& a)
+{
+    ButtonRecord r;
+    r.states = 0;
+    for (const std::string& state : splitList(a.need("the states a record shows in").value, ','))
+        r.states |= uint8_t(parseName<int>(
+            a, state, { { "up", 0x01 }, { "over", 0x02 }, { "down", 0x04 }, { "hit", 0x08 } }, "a state"));
+    r.characterId = parseId(a, a.needOption("id").value);
+    r.depth = parseU16(a, a.needOption("depth").value, "a depth");
+    r.matrix = parseMatrix(a).value_or(Matrix {});
+    r.colorTransform = parseColorTransform(a).value_or(ColorTransform {});
+    a.finish();
+    m_block->button->records.push_back(r);
+}
+
 void Compiler::inBlock(const std::string& keyword, Args& a)
 {
     Block& b = *m_block;
@@ -1198,6 +1227,10 @@ void Compiler::inBlock(const std::string& keyword, Args& a)
     } else if (b.sprite) {
         if (!control(keyword, a, b.sprite->timeline))
             a.fail("a sprite holds place, placebitmap, remove, label and frame lines");
+    } else if (b.button) {
+        if (keyword != "record")
+            a.fail("a button holds record lines");
+        buttonRecord(a);
     } else if (b.text) {
         if (keyword != "run")
             a.fail("a text holds run lines");
@@ -1441,6 +1474,10 @@ void Compiler::endBlock(Args& a)
             appendDefineBitsLossless(m_tags, bm);
         } else if (b.sprite) {
             appendDefineSprite(m_tags, b.sprite->id, b.sprite->timeline);
+        } else if (b.button) {
+            if (b.button->records.empty())
+                a.fail("a button needs a record line");
+            appendDefineButton2(m_tags, b.button->id, b.button->trackAsMenu, b.button->records, {});
         } else if (b.text) {
             appendDefineText(m_tags, b.text->def);
         } else if (b.scenes) {

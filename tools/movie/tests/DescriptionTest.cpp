@@ -173,6 +173,12 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
         { "missing font file", "movie version=10 size=1,1\nfont 1 \"F\" face=NoSuchFace chars=\"a\"\n", 2,
             "could not read" },
         { "pixels not whole twips", "movie version=10 size=1.01px,1\n", 1, "whole number of twips" },
+        { "button without records", "movie version=10 size=1,1\nbutton 1\nend\n", 3, "a record line" },
+        { "unknown button state",
+            "movie version=10 size=1,1\nbutton 1\nrecord up,pressed id=2 depth=1\nend\n", 3,
+            "a state is one of" },
+        { "place in a button", "movie version=10 size=1,1\nbutton 1\nplace 1 id=2\nend\n", 3,
+            "a button holds record lines" },
         { "Japanese font without the character",
             "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xC3\xA5\" shiftjis\n", 2,
             "no code in code page 932" },
@@ -213,6 +219,35 @@ TEST(DescriptionTest, TimelineBitmapPlacements)
     EXPECT_EQ(tags[1].body[1], 0x10); // image
     EXPECT_EQ(tags[2].code, 70);
     EXPECT_EQ(tags[2].body[1], 0x18); // image, class name
+}
+
+// A button block is DefineButton2 of its records in order: the states as
+// flag bits (hit 0x08), character, depth, matrix and colour transform,
+// the record end byte, and no condition actions.
+TEST(DescriptionTest, ButtonRecords)
+{
+    const Bytes movie = compileDescription("movie version=10 size=20,20\n"
+                                           "button 5 trackasmenu\n"
+                                           "record up,over,down id=1 depth=1\n"
+                                           "record hit id=2 depth=2 at=1px,2px\n"
+                                           "end\n"
+                                           "frame\n",
+        {});
+    const std::vector<ReadTag> tags = movieTags(movie);
+    ASSERT_GE(tags.size(), 1u);
+    EXPECT_EQ(tags[0].code, 34);
+    std::vector<ButtonRecord> records(2);
+    records[0].states = 0x07;
+    records[0].characterId = 1;
+    records[1].states = 0x08;
+    records[1].characterId = 2;
+    records[1].depth = 2;
+    records[1].matrix = Matrix { 0x10000, 0, 0, 0x10000, 20, 40 };
+    TagStream expected;
+    appendDefineButton2(expected, 5, true, records, {});
+    const std::vector<ReadTag> written = readTags(expected.bytes(), 0);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(tags[0].body, written[0].body);
 }
 
 TEST(DescriptionTest, SoundsStartSoundsAndToneStreams)

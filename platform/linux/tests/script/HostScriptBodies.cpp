@@ -10,6 +10,7 @@
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostGestures.h"
+#include "gen/hostscript/HostHitAreas.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
@@ -39,6 +40,7 @@
 #include "gen/platform/GameInputDevice.h"
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
+#include "gen/platform/InteractiveObject.h"
 #include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderContext.h"
@@ -1261,6 +1263,53 @@ void HostGestures_onGesture(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e), field("phase"), field("stageX"), field("stageY"), text(self, "scale"), field("scaleX"),
             text(self, "offset"), field("offsetX"), field("offsetY") });
+}
+
+// --- The hit-area movie ----------------------------------------------------------------------
+
+// public function HostHitAreas()
+void HostHitAreas_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    listen(stage, "mouseDown", method(self, "onDown"));
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0), method(self, "firstFrame"));
+}
+
+// public function firstFrame():void
+void HostHitAreas_firstFrame(MovieClipObject* self, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const auto child = [&](const char* name) {
+        return callByDispatchId(
+            toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, name));
+    };
+    const Atom target = child("target");
+    const Atom area = child("area");
+    if (!atomIsObject(target) || !atomIsObject(area))
+        return;
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(area),
+        platformlib::InteractiveObjectDispatch::mouseEnabled_set, kFalseAtom);
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(target), platformlib::SpriteDispatch::hitArea_set, area);
+    callByDispatchId(toplevel, self, MovieClipDispatch::stop);
+}
+
+// public function onDown(e:MouseEvent):void
+void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* target = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    const Atom stage = callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get);
+    const Atom name = target && target->toAtom() != stage
+        ? callByDispatchId(toplevel, target, DisplayObjectDispatch::name_get)
+        : text(self, "stage");
+    trace(self,
+        { text(self, "down"), name, callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
+            callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
 }
 
 } // namespace tvmplus

@@ -1,6 +1,7 @@
 // player/display/natives/tests/SpriteShapeBitmapTest.cpp: the natives of
 // Bitmap, Shape and Sprite, and the classes a timeline's bitmaps and morph
 // shapes become.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "media/sound/natives/SoundTransformObject.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/BitmapNodeHooks.h"
+#include "player/display/DisplayList.h"
 #include "player/display/natives/BitmapObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/ShapeObject.h"
 #include "player/display/natives/SpriteDrag.h"
@@ -286,6 +289,83 @@ TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitArea)
     EXPECT_EQ(object->getHitArea(), area);
     object->setHitArea(nullptr);
     EXPECT_EQ(object->getHitArea(), nullptr);
+}
+
+// Without a tabEnabled of its own a sprite is tabbable exactly in button
+// mode; changing the mode or the hit area makes the pointer find its
+// targets afresh (the cached hit and the tracked button are forgotten),
+// an unchanged mode keeps them.
+TEST_F(SpriteShapeBitmapTest, ButtonModeAndHitAreaResetThePointersTargets)
+{
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    EXPECT_FALSE(object->getTabEnabled());
+    object->setButtonMode(true);
+    EXPECT_TRUE(object->getTabEnabled());
+    object->setTabEnabled(false);
+    EXPECT_FALSE(object->getTabEnabled()) << "its own setting wins";
+
+    DisplayList* list = player()->mainDisplayList();
+    object->node()->setRenderTarget(list->rootTarget());
+    const auto tracked = [&] {
+        list->setTrackedButtonState(object->node(), 0, false);
+        return list->trackedButton(0) == object->node();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool resets;
+    } changes[] = {
+        { "the same mode", [&] { object->setButtonMode(true); }, false },
+        { "another mode", [&] { object->setButtonMode(false); }, true },
+        { "a hit area", [&] { object->setHitArea(make<SpriteObject>(classes::Sprite)); }, true },
+        { "no hit area", [&] { object->setHitArea(nullptr); }, true },
+    };
+    for (const auto& c : changes) {
+        ASSERT_TRUE(tracked()) << c.what;
+        c.change();
+        EXPECT_EQ(list->trackedButton(0) == nullptr, c.resets) << c.what;
+    }
+    list->resetMouseTracking();
+    object->node()->setRenderTarget(nullptr);
+}
+
+// Moving a sprite takes the focus rectangle of the focused node inside it
+// along; a rectangle not shown stays empty.
+TEST_F(SpriteShapeBitmapTest, MovingASpriteMovesTheFocusRectangleInside)
+{
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    SObject* node = object->node();
+    node->bounds = SRECT { 0, 200, 0, 200 };
+    DisplayList* list = player()->mainDisplayList();
+    node->setRenderTarget(list->rootTarget());
+    list->setFocus(node, false);
+    object->setX(5);
+    EXPECT_TRUE(list->focusRect.isEmpty()) << "no rectangle shown, none made";
+    list->focusRect = list->surfaceBounds(node);
+    object->setX(10);
+    object->setY(20);
+    EXPECT_EQ(list->focusRect, list->surfaceBounds(node));
+    EXPECT_EQ(list->focusRect.xmin, 200);
+    EXPECT_EQ(list->focusRect.ymin, 400);
+    list->setFocus(nullptr, false);
+    node->setRenderTarget(nullptr);
+}
+
+// useHandCursor is the node's legacy property, shared with the older
+// script generation; writing it makes the pointer ask again.
+TEST_F(SpriteShapeBitmapTest, UseHandCursorIsTheLegacyProperty)
+{
+    SpriteObject* object = make<SpriteObject>(classes::Sprite);
+    EXPECT_TRUE(object->getUseHandCursor());
+    MouseState& mouse = player()->mouse();
+    mouse.handCursorNode = object->node();
+    object->setUseHandCursor(false);
+    EXPECT_EQ(mouse.handCursorNode, nullptr);
+    EXPECT_FALSE(object->getUseHandCursor());
+    EXPECT_EQ(readLegacyDisplayBoolean(player(), object->node(), LegacyDisplayProperty::UseHandCursor),
+        LegacyBoolean::False);
+    object->setUseHandCursor(true);
+    EXPECT_TRUE(object->getUseHandCursor());
 }
 
 // A sprite's soundTransform is its timeline's stream transform, each

@@ -351,6 +351,31 @@ TEST_F(StageTest, TheStageRefusesWhatAStageCannotHave)
     EXPECT_EQ(
         raised([&] { toplevel->setPublicProperty(stage->toAtom(), str("x"), core()->intToAtom(0)); }), 2071);
     EXPECT_EQ(raised([&] { stage->getWidth(); }), 0);
+    // The members a stage inherits but cannot have, through the script
+    // property, change nothing.
+    const struct {
+        const char* name;
+        Atom value;
+    } inherited[] = {
+        { "mask", sprite()->toAtom() },
+        { "cacheAsBitmap", kTrueAtom },
+        { "opaqueBackground", core()->intToAtom(0xFF0000) },
+        { "filters", kNullObjectAtom },
+        { "blendMode", str("multiply")->toAtom() },
+        { "accessibilityProperties", sprite()->toAtom() },
+        { "scale9Grid", toplevel->newRectangleFromBounds({ 1, 1, 5, 5 }) },
+    };
+    for (const auto& c : inherited) {
+        EXPECT_EQ(raised([&] { toplevel->setPublicProperty(stage->toAtom(), str(c.name), c.value); }), 2071)
+            << c.name;
+        EXPECT_EQ(lastMessage, "The Stage class does not implement this property or method.");
+    }
+    EXPECT_EQ(stage->getMask(), nullptr);
+    EXPECT_FALSE(stage->getCacheAsBitmap());
+    EXPECT_EQ(stage->getOpaqueBackground(), kNullObjectAtom);
+    EXPECT_EQ(textOf(stage->getBlendMode()), "normal");
+    EXPECT_EQ(stage->getScale9Grid(), nullptr);
+    EXPECT_EQ(stage->getAccessibilityProperties(), kNullObjectAtom);
     EXPECT_EQ(
         raised([&] { toplevel->setPublicProperty(stage->toAtom(), str("width"), core()->intToAtom(5)); }),
         2071);

@@ -99,6 +99,12 @@ protected:
         node->invalidate();
         return node;
     }
+    // The fixture's record source knows only the shapes it placed: a
+    // movie's shape character draws body (a DefineShape3 unless code says).
+    void drawCharacterAs(const CharacterDefinition* character, std::vector<uint8_t> body, int32_t code = 32)
+    {
+        s_records[character] = Record { code, block(std::move(body)) };
+    }
     // A solid rectangle in twips.
     static std::vector<uint8_t> rectangle(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t argb)
     {

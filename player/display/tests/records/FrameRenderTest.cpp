@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -310,6 +313,78 @@ TEST_F(FramePassTest, RefusedFrameRedrawsTheWholeStageNextTime)
     list->render();
     EXPECT_EQ(pixel(0, 0), kWhite);
     EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), kWhite);
+}
+
+// A focused node with its rectangle shown is framed by opaque yellow bars
+// 3 pixels wide inside the rectangle; moving, hiding or removing it paints
+// the old place again. Each frame equals the same frame repainted whole.
+TEST_F(FramePassTest, TheFocusRectangleFramesTheFocusedNode)
+{
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    SObject* node = place(rectangle(200, 600, 200, 600, kBlue), 1, SRECT { 200, 600, 200, 600 });
+    list->render();
+    const auto sameAsWhole = [&] {
+        const std::vector<uint8_t> drawn = bytes();
+        list->invalidateAll();
+        list->render();
+        return drawn == bytes();
+    };
+    const auto focus = [&] {
+        list->setFocus(node, false);
+        list->focusRect = list->surfaceBounds(node);
+    };
+    focus();
+    list->render();
+    const struct {
+        int32_t x, y;
+        uint32_t color;
+    } framed[] = { { 10, 10, kYellow }, { 12, 20, kYellow }, { 13, 20, kBlue }, { 29, 29, kYellow },
+        { 26, 20, kBlue }, { 27, 20, kYellow }, { 20, 27, kYellow }, { 20, 26, kBlue }, { 9, 9, kWhite },
+        { 30, 20, kWhite } };
+    for (const auto& p : framed)
+        EXPECT_EQ(pixel(p.x, p.y), p.color) << p.x << "," << p.y;
+    EXPECT_TRUE(sameAsWhole());
+
+    // Moved: the rectangle follows, nothing yellow stays behind.
+    node->matrix.tx = 40 * 20;
+    node->invalidate();
+    focus();
+    list->render();
+    EXPECT_EQ(pixel(10, 10), kWhite);
+    EXPECT_EQ(pixel(50, 10), kYellow);
+    EXPECT_TRUE(sameAsWhole());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } gone[] = {
+        { "stage setting off", [&] { list->focusRectSetting = false; } },
+        { "hidden", [&] { node->setFlag(SObject::kVisible, false); } },
+        { "removed",
+            [&] {
+                top->removeChild(node);
+                list->forgetNodesInside(node);
+            } },
+    };
+    for (const auto& c : gone) {
+        SCOPED_TRACE(c.what);
+        list->focusRectSetting = true;
+        node->setFlag(SObject::kVisible, true);
+        if (!node->parent())
+            top->appendChild(node);
+        node->invalidate();
+        focus();
+        list->render();
+        ASSERT_EQ(pixel(50, 10), kYellow);
+        c.change();
+        list->render();
+        // The node where it still draws, without its frame.
+        const uint32_t under = node->parent() && node->hasFlag(SObject::kVisible) ? kBlue : kWhite;
+        EXPECT_EQ(pixel(50, 10), under);
+        EXPECT_EQ(pixel(51, 20), under);
+        EXPECT_TRUE(sameAsWhole());
+    }
+    list->setFocus(nullptr, false);
 }
 
 TEST_F(FramePassTest, RedrawRegionsAreOutlinedInRed)

@@ -49,6 +49,23 @@ TEST_F(TextFieldClassTest, AScriptFieldIsADynamicFieldOfAHundredPixels)
     EXPECT_EQ(get(field, "mouseWheelEnabled"), kFalseAtom);
 }
 
+// The field's record answers InteractiveObject: unless told otherwise an
+// input field is in the tab order and a dynamic one is not; a field that
+// can be selected is a rich text editor.
+TEST_F(TextFieldClassTest, TheFieldsRecordAnswersTabEnabledAndTheEditorQuery)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    const Atom field = newField();
+    auto* object = atomPointer<TextFieldObject>(field);
+    EXPECT_EQ(get(field, "tabEnabled"), kFalseAtom);
+    set(field, "type", string("input"));
+    EXPECT_EQ(get(field, "tabEnabled"), kTrueAtom);
+    EXPECT_TRUE(object->_isRichTextEditor());
+    set(field, "selectable", kFalseAtom);
+    EXPECT_FALSE(object->_isRichTextEditor());
+}
+
 // A field script makes shows its movie's edit-text character 65529, made
 // on first use and shared by the next field, so it is measured, focused
 // and drawn as a text field.

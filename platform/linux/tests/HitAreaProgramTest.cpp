@@ -1,0 +1,68 @@
+// Hit areas end to end: the hit-area movie (HostHitAreas, tests/script/
+// HostScript.decl) played by the main program with scripted taps and a Tab
+// key. The Tab key highlights the button with the yellow focus rectangle.
+// A tap on the button's shown square outside its hit-test record, or on
+// the sprite's own drawing, reaches the stage; a tap inside the button's
+// hit record reaches the button, one on the sprite's hitArea the sprite.
+// Every frame equals the same run repainted whole.
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace linuxhost::hitareaprogram {
+namespace {
+
+constexpr int kFrames = 8;
+
+TEST(HitAreaProgramTest, TapsFindHitAreasAndTabShowsTheFocusRectangle)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-hit-areas-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/input.txt") << "2 key tab\n"
+                                         "4 tap 25 25\n" // the button's shown square only
+                                         "5 tap 40 40\n" // its hit-test record
+                                         "6 tap 110 30\n" // the sprite's own drawing
+                                         "7 tap 105 105\n"; // the sprite's hit area
+    const auto play = [&](const std::string& out, bool whole) {
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + (whole ? " --repaint-whole" : "") + " --input " + dir
+                + "/input.txt --out " + dir + "/" + out + " " + VH_HIT_AREAS_MOVIE);
+    };
+    const ProgramRun run = play("dirty", false);
+    const ProgramRun whole = play("whole", true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_NE(run.output.find("down stage 25 25\n"
+                              "down button 40 40\n"
+                              "down stage 110 30\n"
+                              "down target 105 105\n"),
+        std::string::npos)
+        << run.output;
+
+    // The button measured by its hit area (35..45 pixels) and framed there
+    // by yellow bars 3 pixels wide, over its orange square.
+    const std::string frames = dir + "/dirty";
+    constexpr uint32_t kYellow = 0xFFFF00, kOrange = 0xFF8800;
+    EXPECT_EQ(rgbAt(frames, 1, 36, 40), kOrange) << "no frame before the Tab key";
+    const struct {
+        int32_t x, y;
+        uint32_t rgb;
+    } framed[] = { { 35, 40, kYellow }, { 37, 40, kYellow }, { 38, 40, kOrange }, { 34, 40, kOrange },
+        { 40, 44, kYellow }, { 44, 35, kYellow }, { 40, 41, kOrange } };
+    for (const auto& p : framed)
+        EXPECT_EQ(rgbAt(frames, 3, p.x, p.y), p.rgb) << p.x << "," << p.y;
+    for (int frame = 1; frame <= kFrames; ++frame)
+        EXPECT_EQ(readAll(framePath(frames, frame)), readAll(framePath(dir + "/whole", frame))) << frame;
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::hitareaprogram
