@@ -4,6 +4,7 @@
 // virtual clock either headless, a fixed number of frames each written as a
 // PNG of what the stage layer presented, or in a window until it is closed,
 // one frame per player frame interval.
+#include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -373,6 +374,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());
         return 1;
     }
+    // Content that keeps the device awake holds the screen saver off.
+    if (options.window)
+        ApplicationIdleTimer::setObserver(
+            [](bool disabled) { disabled ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); });
     if (!session.open(options.movie, options.window ? &window : nullptr)) {
         std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
         return 1;
