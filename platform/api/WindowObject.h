@@ -2,13 +2,21 @@
 //
 // WindowObject: the native half of vexa.display.NativeWindow, and
 // WindowInitOptionsObject that of vexa.display.NativeWindowInitOptions. The
-// device has one window, the initial one; script cannot open another, and
-// NativeWindow's script members answer as on a platform without windows.
+// device has one window, the initial one, which the shell makes; script
+// cannot open another, and NativeWindow's script members answer as on a
+// platform without windows. What stays live is the window's closing: the
+// platform window asks dispatchClosing before it closes (a listener may
+// keep it open) and tells dispatchClose after.
 #pragma once
 
 #include "player/events/natives/EventDispatcherObject.h"
 
+#include <cstdint>
+
 namespace tvmplus {
+
+class ScriptObject;
+class StageObject;
 
 class WindowObject : public EventDispatcherObject {
 public:
@@ -16,12 +24,66 @@ public:
         : EventDispatcherObject(vtable, delegate)
     {
     }
+
+    // --- Natives (declaration order) ----------------------------------------------
+    StageObject* getStage() { return nullptr; }
+    ScriptObject* getBounds() { return nullptr; }
+    void setBounds(ScriptObject*) { }
+    String* getTitle() { return nullptr; }
+    void setTitle(String*) { }
+    bool getClosed() { return false; }
+    bool getVisible() { return false; }
+    void setVisible(bool) { }
+    bool getActive() { return false; }
+    double getX() { return 0; }
+    void setX(double) { }
+    double getY() { return 0; }
+    void setY(double) { }
+    double getWidth() { return 0; }
+    void setWidth(double) { }
+    double getHeight() { return 0; }
+    void setHeight(double) { }
+    String* getDisplayState() { return nullptr; }
+    String* getSystemChrome() { return nullptr; }
+    String* getType() { return nullptr; }
+    void close() { }
+    void activate() { }
+
+    // --- Entries of the platform window ---------------------------------------------
+    // "closing" (not bubbling, cancelable) when a listener wants it; whether a
+    // listener prevented the close. A listener's error is reported as
+    // uncaught and does not prevent it.
+    bool dispatchClosing();
+    // "close" (not bubbling, not cancelable) when a listener wants it.
+    void dispatchClose();
+
+private:
+    bool dispatchWindowEvent(const char* type, bool cancelable);
 };
 
 class WindowClass final : public ClassClosure {
 public:
     explicit WindowClass(VTable* cvtable);
     using InstanceType = WindowObject;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    bool getIsSupported() { return false; }
+    bool getSupportsMenu() { return false; }
+    bool getSupportsNotification() { return false; }
+    bool getSupportsTransparency() { return false; }
+    ScriptObject* getSystemMinSize() { return nullptr; }
+    ScriptObject* getSystemMaxSize() { return nullptr; }
+};
+
+// The options record a platform window is made from.
+struct WindowInitOptionsData {
+    int32_t type = 0; // 0 normal, 1 lightweight, 2 utility, 3 modal
+    int32_t systemChrome = 0; // 0 standard, 1 alternate, 2 utility, 3 none
+    int32_t renderMode = 0; // 0 auto, 1 cpu, 2 gpu, 3 direct
+    bool transparent = false;
+    bool minimizable = true;
+    bool maximizable = true;
+    bool resizable = true;
 };
 
 class WindowInitOptionsObject : public ScriptObject {
@@ -30,6 +92,45 @@ public:
         : ScriptObject(vtable, delegate)
     {
     }
+    ~WindowInitOptionsObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    const WindowInitOptionsData& data() const { return m_data; }
+    WindowInitOptionsData& data() { return m_data; }
+
+    // --- Natives (declaration order) ----------------------------------------------
+    // Each name set is one of the accepted values (ArgumentError 2004 for
+    // any other, null included, leaving the option as it was).
+    String* getSystemChrome();
+    void setSystemChrome(String* value);
+    // A modal window reads back "lightweight".
+    String* getType();
+    void setType(String* value);
+    String* getRenderMode();
+    void setRenderMode(String* value);
+    bool getTransparent() { return m_data.transparent; }
+    void setTransparent(bool value) { m_data.transparent = value; }
+    bool getMinimizable() { return m_data.minimizable; }
+    void setMinimizable(bool value) { m_data.minimizable = value; }
+    bool getMaximizable() { return m_data.maximizable; }
+    void setMaximizable(bool value) { m_data.maximizable = value; }
+    bool getResizable() { return m_data.resizable; }
+    void setResizable(bool value) { m_data.resizable = value; }
+    WindowObject* getOwner() { return m_owner; }
+    void setOwner(WindowObject* value);
+
+private:
+    WindowInitOptionsData m_data;
+    WindowObject* m_owner = nullptr; // counted
+};
+
+class WindowInitOptionsClass final : public ClassClosure {
+public:
+    explicit WindowInitOptionsClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    using InstanceType = WindowInitOptionsObject;
 };
 
 } // namespace tvmplus

@@ -2,8 +2,9 @@
 // (HostApplication, tests/script/HostScript.decl) copied beside an
 // Info.plist that asks for the screen's high resolution and played by the
 // main program on a 320 x 480 point device at scale 2. Its script traces
-// the main screen in pixels, the idle mode it set, the windows it may list,
-// and no "userIdle" over 600 frames (50 s) with a 5 s threshold.
+// the main screen in pixels, the idle mode it set, the windows it may list
+// (none; one it makes has no stage), that neither windows nor menus are
+// supported, and no "userIdle" over 600 frames (50 s) with a 5 s threshold.
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ TEST(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
     std::filesystem::remove_all(dir);
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* line : { "screen 640 960 32\n", "systemIdleMode keepAwake\n", "openedWindows 0\n",
-             "NativeWindow.isSupported false\n" })
+             "NativeWindow.isSupported false\n", "NativeMenu.isSupported false\n",
+             "script window stage null\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("userIdle"), std::string::npos) << run.output;
 }

@@ -46,6 +46,7 @@
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/NativeApplication.h"
+#include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/PermissionEvent.h"
@@ -187,6 +188,17 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
         { text(self, "NativeWindow.isSupported"),
             callByDispatchId(
                 toplevel, windowClass, platformlib::NativeWindowDispatch::class_isSupported_get) });
+    ScriptObject* menuClass = platformlib::NativeMenu_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "NativeMenu.isSupported"),
+            callByDispatchId(toplevel, menuClass, platformlib::NativeMenuDispatch::class_isSupported_get) });
+    Atom none[1] = { kNullObjectAtom };
+    const Atom options = platformlib::NativeWindowInitOptions_new(toplevel, 0, none);
+    Atom withOptions[2] = { kNullObjectAtom, options };
+    auto* window = atomPointer<ScriptObject>(platformlib::NativeWindow_new(toplevel, 1, withOptions));
+    trace(self,
+        { text(self, "script window stage"),
+            callByDispatchId(toplevel, window, platformlib::NativeWindowDispatch::stage_get) });
 }
 
 // public function onIdle(e:Event):void
