@@ -2,12 +2,17 @@
 // windows, processes or updates answers: the window a script makes and its
 // options, the window's closing events, starting a process, updating, and
 // the product manager's checked arguments.
+#include "gen/platform/DockIcon.h"
+#include "gen/platform/Icon.h"
+#include "gen/platform/InteractiveIcon.h"
 #include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeProcess.h"
 #include "gen/platform/NativeProcessExitEvent.h"
 #include "gen/platform/NativeWindow.h"
+#include "gen/platform/NativeWindowIcon.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/ProductManager.h"
+#include "gen/platform/SystemTrayIcon.h"
 #include "gen/platform/Updater.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/WindowObject.h"
@@ -225,6 +230,46 @@ TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
             EXPECT_EQ(thrown, kUndefinedAtom);
             EXPECT_EQ(answer, kFalseAtom);
         }
+    }
+}
+
+TEST_F(DesktopTest, OnlyAWindowIconIsScriptsAndItKeepsItsBitmaps)
+{
+    using namespace platformlib;
+    const struct {
+        int32_t number;
+        const char* message;
+    } refused[] = { { classes::DockIcon, "DockIcon class cannot be instantiated." },
+        { classes::SystemTrayIcon, "SystemTrayIcon class cannot be instantiated." },
+        { classes::InteractiveIcon, "InteractiveIcon class cannot be instantiated." } };
+    for (const auto& r : refused) {
+        std::string message;
+        EXPECT_EQ(raised([&] { make(r.number); }, &message), 2012) << r.message;
+        EXPECT_NE(message.find(r.message), std::string::npos) << message;
+    }
+
+    ScriptObject* icon = make(classes::Icon);
+    EXPECT_EQ(read(icon, "bitmaps"), kNullObjectAtom);
+    const Atom numbers[2] = { intToAtom(1), intToAtom(2) };
+    const Atom list = arrayClassOf(toplevel)->newArrayFromValues(numbers, 2)->toAtom();
+    write(icon, "bitmaps", list);
+    EXPECT_EQ(read(icon, "bitmaps"), list);
+
+    // No platform icon: the numbers are not converted, only kept.
+    ScriptObject* windowIcon = make(classes::NativeWindowIcon);
+    write(windowIcon, "bitmaps", list);
+    EXPECT_EQ(read(windowIcon, "bitmaps"), list);
+    EXPECT_EQ(read(windowIcon, "width"), intToAtom(0));
+    EXPECT_EQ(read(windowIcon, "height"), intToAtom(0));
+
+    // InteractiveIcon's own members, on a class that does not replace them.
+    VTable* interactive = platformClass(classes::InteractiveIcon)->ivtable();
+    for (uint32_t id : { InteractiveIconDispatch::bitmaps_get, InteractiveIconDispatch::width_get,
+             InteractiveIconDispatch::height_get }) {
+        std::string message;
+        EXPECT_EQ(raised([&] { callByDispatchId(interactive, id, windowIcon->toAtom()); }, &message), 2071)
+            << id;
+        EXPECT_NE(message.find("does not implement this property or method."), std::string::npos) << message;
     }
 }
 
