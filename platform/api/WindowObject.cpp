@@ -83,6 +83,25 @@ bool WindowObject::dispatchWindowEvent(const char* type, bool cancelable)
     return !dispatchEventFunction(event);
 }
 
+void WindowObject::onMoveListenerChange(String* type)
+{
+    if (!m_platformWindow || !type || !(type->equalsLatin1("move") || type->equalsLatin1("moving")))
+        return;
+    m_platformWindow->setMoveEventsWanted(
+        willTrigger(core()->internStringLatin1("move")) || willTrigger(core()->internStringLatin1("moving")));
+}
+
+void WindowObject::setPlatformTitle(String* title)
+{
+    if (!m_platformWindow)
+        return;
+    std::u16string text;
+    if (title)
+        for (int32_t i = 0; i < title->length(); ++i)
+            text.push_back(char16_t(title->charCodeAt(i)));
+    m_platformWindow->setTitle(text);
+}
+
 bool WindowObject::dispatchClosing()
 {
     return dispatchWindowEvent("closing", true);

@@ -12,11 +12,25 @@
 #include "player/events/natives/EventDispatcherObject.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tvmplus {
 
 class ScriptObject;
 class StageObject;
+
+// What a window needs of the platform's window (the shell's, for the
+// initial window): it lives as long as the window it was made for.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual void activate() = 0;
+    virtual bool isActive() = 0;
+    virtual void setTitle(const std::u16string& title) = 0;
+    virtual bool isClosed() = 0;
+    // Whether "move" or "moving" listeners exist.
+    virtual void setMoveEventsWanted(bool wanted) = 0;
+};
 
 class WindowObject : public EventDispatcherObject {
 public:
@@ -24,6 +38,20 @@ public:
         : EventDispatcherObject(vtable, delegate)
     {
     }
+
+    // The platform window; none for a window a script made.
+    Window* platformWindow() const { return m_platformWindow; }
+    void setPlatformWindow(Window* window) { m_platformWindow = window; }
+    // Asks the platform window; a window without one is closed.
+    bool isClosed() { return !m_platformWindow || m_platformWindow->isClosed(); }
+    bool isActive() { return m_platformWindow && m_platformWindow->isActive(); }
+    void activatePlatformWindow()
+    {
+        if (m_platformWindow)
+            m_platformWindow->activate();
+    }
+    // The title handed to the platform window (null: the empty text).
+    void setPlatformTitle(String* title);
 
     // --- Natives (declaration order) ----------------------------------------------
     StageObject* getStage() { return nullptr; }
@@ -57,8 +85,17 @@ public:
     // "close" (not bubbling, not cancelable) when a listener wants it.
     void dispatchClose();
 
+protected:
+    // A "move" or "moving" listener added or removed tells the platform
+    // window whether any is left.
+    void listenerAdded(String* type) override { onMoveListenerChange(type); }
+    void listenerRemoved(String* type) override { onMoveListenerChange(type); }
+
 private:
     bool dispatchWindowEvent(const char* type, bool cancelable);
+    void onMoveListenerChange(String* type);
+
+    Window* m_platformWindow = nullptr; // not owned
 };
 
 class WindowClass final : public ClassClosure {

@@ -129,6 +129,58 @@ TEST_F(DesktopTest, AClosingListenerMayKeepTheWindowOpen)
     EXPECT_NE(console.text.find("2004"), std::string::npos) << "reported: " << console.text;
 }
 
+// The platform window a window is bound to, recording what it is told.
+class RecordingWindow final : public Window {
+public:
+    void activate() override { log += "activate;"; }
+    bool isActive() override { return false; }
+    void setTitle(const std::u16string& title) override
+    {
+        log += "title " + std::string(title.begin(), title.end()) + ";";
+    }
+    bool isClosed() override { return closed; }
+    void setMoveEventsWanted(bool wanted) override { log += wanted ? "wanted;" : "unwanted;"; }
+    std::string log;
+    bool closed = false;
+};
+
+TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
+{
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
+    EXPECT_TRUE(window->isClosed()) << "a script's window has no platform window";
+    RecordingWindow platform;
+    window->setPlatformWindow(&platform);
+    EXPECT_FALSE(window->isClosed());
+    TestListener* onResize = logging("resize");
+    TestListener* onMove = logging("move");
+    TestListener* onMoving = logging("moving");
+    const struct {
+        bool add;
+        const char* type;
+        TestListener* listener;
+        const char* told;
+    } steps[] = { { true, "resize", onResize, "" }, { true, "moving", onMoving, "wanted;" },
+        { true, "move", onMove, "wanted;" }, { false, "moving", onMoving, "wanted;" },
+        { false, "resize", onResize, "" }, { false, "move", onMove, "unwanted;" } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.add ? "add " : "remove ") + step.type);
+        platform.log.clear();
+        if (step.add)
+            window->addEventListener(str(step.type), step.listener, false, 0, false);
+        else
+            window->removeEventListener(str(step.type), step.listener, false);
+        EXPECT_EQ(platform.log, step.told);
+    }
+    platform.log.clear();
+    window->setPlatformTitle(nullptr);
+    window->setPlatformTitle(str("Parlour"));
+    window->activatePlatformWindow();
+    EXPECT_EQ(platform.log, "title ;title Parlour;activate;");
+    platform.closed = true;
+    EXPECT_TRUE(window->isClosed());
+    window->setPlatformWindow(nullptr);
+}
+
 TEST_F(DesktopTest, ProcessesAndUpdatesAreRefused)
 {
     using namespace platformlib;
