@@ -1,7 +1,8 @@
 // platform/api/ApplicationEventBodies.cpp: the script halves of the
-// application's event classes (how it was invoked, the pointer outside the
-// stage). Values a subclass may override are read through their
+// application's event classes (how it was invoked, a context menu's
+// selection, the pointer outside the stage). Values a subclass may override are read through their
 // properties, as script code reads them.
+#include "gen/platform/ContextMenuEvent.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
@@ -19,6 +20,33 @@ namespace tvmplus {
 using eventbodies::cloneAs;
 using eventbodies::constructEventBase;
 using eventbodies::formatEvent;
+
+// --- ContextMenuEvent ---------------------------------------------------------------------
+
+void ContextMenuEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    InteractiveObject* p_mouseTarget, InteractiveObject* p_contextMenuOwner, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::ContextMenuEventSlotsAccess<> fields(self);
+    fields.setM_mouseTarget(p_mouseTarget);
+    fields.setM_contextMenuOwner(p_contextMenuOwner);
+}
+
+// isMouseTargetInaccessible is not copied.
+EventObject* ContextMenuEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(
+        s, platformlib::ContextMenuEvent_class(s.toplevel()), self, { "mouseTarget", "contextMenuOwner" });
+}
+
+String* ContextMenuEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "ContextMenuEvent",
+        { "type", "bubbles", "cancelable", "eventPhase", "mouseTarget", "contextMenuOwner" });
+}
 
 // --- InvokeEvent ------------------------------------------------------------------------
 

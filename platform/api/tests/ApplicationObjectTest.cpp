@@ -3,6 +3,7 @@
 // fixed answers, the shared-object domain name), the screens, the invoke and
 // screen-mouse events and the window a script cannot open.
 #include "platform/api/ApplicationObject.h"
+#include "gen/platform/ContextMenuEvent.h"
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/NativeApplication.h"
@@ -344,6 +345,21 @@ TEST_F(ApplicationObjectTest, TheInvokeAndScreenMouseEventsDefaults)
         EXPECT_TRUE(std::isnan(core()->atomToNumber(toplevel->getPublicProperty(mouse, str(name))))) << name;
     for (const char* name : { "localX", "localY" })
         EXPECT_EQ(core()->atomToNumber(toplevel->getPublicProperty(mouse, str(name))), 0) << name;
+}
+
+TEST_F(ApplicationObjectTest, AContextMenuEventsCloneLeavesTheTargetsReachOut)
+{
+    ClassClosure* type = platformClass(platformlib::classes::ContextMenuEvent);
+    ScriptObject* owner = newDispatcher(platformlib::classes::Sprite);
+    Atom argv[6] = { type->toAtom(), str("menuSelect")->toAtom(), kFalseAtom, kFalseAtom, owner->toAtom(),
+        owner->toAtom() };
+    const Atom event = type->construct(5, argv);
+    toplevel->setPublicProperty(event, str("isMouseTargetInaccessible"), kTrueAtom);
+    const Atom copy = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(event), platformlib::ContextMenuEventDispatch::clone);
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("isMouseTargetInaccessible")), kFalseAtom);
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("mouseTarget")), owner->toAtom());
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("contextMenuOwner")), owner->toAtom());
 }
 
 TEST_F(ApplicationObjectTest, AWorkersPlayerMakesNoWindow)
