@@ -103,8 +103,6 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     call(t, stage, "addEventListener", { textAtom(t, "resize"), method(t, me, "handleResize") });
     call(t, me, "handleResize", { kNullAtom, intToAtom(-1), intToAtom(-1) });
     // 8: activation, held weakly.
-    // The application object is not declared yet (docs/waits.md): until it
-    // is, the game hears no activation.
     const Atom application = platformConstant(t, "vexa.desktop.NativeApplication", "nativeApplication");
     if (!atomIsNullOrUndefined(application)) {
         call(t, application, "addEventListener",

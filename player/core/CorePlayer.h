@@ -773,6 +773,11 @@ public:
     // whether it may run in the background.
     virtual bool keepsRunningWhileInactive() { return true; }
     virtual bool allowsBackgroundExecution() { return true; }
+    // The system idle mode content set (0 normal, 1 keep awake), and the
+    // platform's taking it up: a device keeps its screen on in mode 1.
+    uint32_t systemIdleMode() const { return m_systemIdleMode; }
+    void setSystemIdleMode(uint32_t mode) { m_systemIdleMode = mode; }
+    virtual void applySystemIdleMode() { }
     // The shortest poll interval a sensor object may request, in ms.
     virtual uint32_t minimumSensorInterval() { return 0; }
     // The application descriptor, null when there is none.
@@ -2012,6 +2017,7 @@ private:
     int32_t m_timerInterval = 0;
     int32_t m_timerCount = 0;
     bool m_throttled = false;
+    uint32_t m_systemIdleMode = 0;
     bool m_idleAudioThrottled = false;
     bool m_inBackground = false;
     uint32_t m_activityFlags = 0;

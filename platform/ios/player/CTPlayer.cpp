@@ -1,5 +1,7 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
+
+#include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/CTLocalizedTexts.h"
 
 #include "player/core/net/URLRequest.h"
@@ -126,6 +128,13 @@ CorePlayer* CTPlayer::create(CTGlobals* globals, VHgc::GC* gc, void* startArgume
 int32_t CTPlayer::clock()
 {
     return m_testClock ? m_testClock->now() : getElapsedMillis();
+}
+
+void CTPlayer::applySystemIdleMode()
+{
+    ApplicationIdleTimer::setDisabled(false);
+    if (systemIdleMode() == 1)
+        ApplicationIdleTimer::setDisabled(true);
 }
 
 bool CTPlayer::allowsBackgroundExecution()

@@ -76,6 +76,8 @@ public:
     uint32_t minimumSensorInterval() override { return 15; }
     void setKeepRunningWhileInactive(bool flag) { m_keepRunning = flag; }
     bool allowsBackgroundExecution() override;
+    // The application's idle timer is switched off in mode 1 (keep awake).
+    void applySystemIdleMode() override;
     // The application's "UIBackgroundModes".
     void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
     const std::vector<std::string>& backgroundModes() const { return m_backgroundModes; }

@@ -4,6 +4,7 @@
 // virtual clock either headless, a fixed number of frames each written as a
 // PNG of what the stage layer presented, or in a window until it is closed,
 // one frame per player frame interval.
+#include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
 #include "platform/ios/app/ApplicationMain.h"
@@ -422,6 +423,10 @@ public:
             std::fprintf(stderr, "parlour: no window: %s\n", m_window.error().c_str());
             return 1;
         }
+        // Content that keeps the device awake holds the screen saver off.
+        if (m_options.window)
+            ApplicationIdleTimer::setObserver(
+                [](bool disabled) { disabled ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); });
         if (!session.open(m_options.movie, m_options.window ? &m_window : nullptr))
             return fail(session.error());
         if (!m_options.wav.empty() && !session.writeWav(m_options.wav))

@@ -3,7 +3,6 @@
 // NativeApplication object, the application plain object) and the count of
 // uncaught-error listeners; the runtime services the core forwards to and
 // the player operations System calls.
-#include "gen/platform/NativeApplication.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -56,10 +55,16 @@ void PlayerTvmCore::setApplicationObjects(
     Atom argv[1] = { kUndefinedAtom };
     auto* application
         = atomPointer<ScriptObject>(toplevel->platformClass(kNativeApplicationClass)->construct(0, argv));
-    platformlib::NativeApplicationSlotsAccess<> fields(application);
-    fields.setRuntimeVersion(runtimeVersion);
-    fields.setRuntimePatchLevel(uint32_t(patchLevel)); // a patch level is never negative
-    fields.setKeepRunningAfterVerifyError(keepRunning);
+    // The object's native half lives above the binding: its public fields
+    // are set by name.
+    const struct {
+        const char* name;
+        Atom value;
+    } fields[] = { { "runtimeVersion", runtimeVersion ? runtimeVersion->toAtom() : kNullStringAtom },
+        { "runtimePatchLevel", intToAtom(patchLevel) }, // a patch level is never negative
+        { "keepRunningAfterVerifyError", booleanToAtom(keepRunning) } };
+    for (const auto& field : fields)
+        toplevel->setPublicProperty(application->toAtom(), internStringLatin1(field.name), field.value);
     replaceCounted(m_applicationObject, application);
 }
 

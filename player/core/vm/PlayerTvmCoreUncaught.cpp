@@ -2,7 +2,6 @@
 // that escaped work the player started on its own.
 #include "player/core/vm/PlayerTvmCore.h"
 
-#include "gen/platform/NativeApplication.h"
 #include "gen/platform/PlatformBlock.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
@@ -95,7 +94,9 @@ void PlayerTvmCore::reportUncaughtErrorForMovie(
     if (toplevel && isInstanceOf(toplevel->builtinClass(kClassVerifyError), thrown)) {
         m_verifyFailed = true;
         const bool keepRunning = m_applicationObject
-            && platformlib::NativeApplicationSlotsAccess<>(m_applicationObject).keepRunningAfterVerifyError();
+            && toplevel->getPublicProperty(
+                   m_applicationObject->toAtom(), internStringLatin1("keepRunningAfterVerifyError"))
+                == kTrueAtom;
         if (!keepRunning)
             m_player->setAbortFlag(true);
     }

@@ -36,6 +36,7 @@
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VsyncStateChangeAvailabilityEvent.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/events/natives/EventBodySupport.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
@@ -49,54 +50,14 @@
 
 namespace tvmplus {
 
+using eventbodies::cloneAs;
+using eventbodies::constructEventBase;
+using eventbodies::formatEvent;
 using platformlib::EventDispatch;
 
 namespace {
 
 constexpr double kNumberNaN = std::numeric_limits<double>::quiet_NaN();
-// Enough for the longest constructor (TouchEvent's 20 arguments) and the
-// longest text (TouchEvent's 22 names), with the receiver. On the stack,
-// which the collector scans, so the values stay alive between the reads.
-constexpr size_t kMaxArguments = 24;
-
-void constructEventBase(MethodEnv* env, ScriptObject* self, std::initializer_list<Atom> args)
-{
-    Atom argv[kMaxArguments] = { self->toAtom() };
-    int32_t argc = 0;
-    for (Atom a : args)
-        argv[++argc] = a;
-    callSuperConstructor(env, self->toAtom(), argc, argv);
-}
-
-// A new instance of type (the class's own, resolved by name, so a subclass
-// without its own clone gets this class) with self's type, bubbles and
-// cancelable and the named properties of self, each read through its
-// getter.
-EventObject* cloneAs(
-    BodyScope& s, ClassClosure* type, EventObject* self, std::initializer_list<const char*> names)
-{
-    Toplevel* toplevel = s.toplevel();
-    Atom argv[kMaxArguments] = { type->toAtom(), callByDispatchId(toplevel, self, EventDispatch::type_get),
-        callByDispatchId(toplevel, self, EventDispatch::bubbles_get),
-        callByDispatchId(toplevel, self, EventDispatch::cancelable_get) };
-    int32_t argc = 3;
-    for (const char* name : names)
-        argv[++argc] = s.get(self->toAtom(), name);
-    return static_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(argc, argv)));
-}
-
-// formatToString(className, names...).
-String* formatEvent(
-    BodyScope& s, EventObject* self, const char* className, std::initializer_list<const char*> names)
-{
-    Atom argv[kMaxArguments] = { self->toAtom(), s.atom(className) };
-    int32_t argc = 1;
-    for (const char* name : names)
-        argv[++argc] = s.atom(name);
-    const Atom result = callDispatchedMethod(self->vtable(), EventDispatch::formatToString, argc, argv);
-    return atomIsString(result) ? atomPointer<String>(result) : nullptr;
-}
-
 // The stage coordinate of a pointer event: NaN unless both local
 // coordinates, read through their getters, are numbers.
 template <class Native>
@@ -442,9 +403,10 @@ EventObject* TouchEvent_clone(TouchEventObject* self, MethodEnv* env)
         = static_cast<ByteArrayObject*>(atomPointer<ScriptObject>(byteArrayClass->construct(0, none)));
     self->privateGetSamples(bytes);
     ClassClosure* type = platformlib::TouchEvent_class(toplevel);
-    Atom argv[kMaxArguments] = { type->toAtom(), callByDispatchId(toplevel, self, EventDispatch::type_get),
-        callByDispatchId(toplevel, self, EventDispatch::bubbles_get),
-        callByDispatchId(toplevel, self, EventDispatch::cancelable_get) };
+    Atom argv[eventbodies::kMaxArguments]
+        = { type->toAtom(), callByDispatchId(toplevel, self, EventDispatch::type_get),
+              callByDispatchId(toplevel, self, EventDispatch::bubbles_get),
+              callByDispatchId(toplevel, self, EventDispatch::cancelable_get) };
     int32_t argc = 3;
     for (const char* name : { "touchPointID", "isPrimaryTouchPoint", "localX", "localY", "sizeX", "sizeY",
              "pressure", "relatedObject", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey",

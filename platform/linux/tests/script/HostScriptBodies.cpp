@@ -3,6 +3,7 @@
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
+#include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDeviceFields.h"
@@ -48,9 +49,14 @@
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
+#include "gen/platform/NativeApplication.h"
+#include "gen/platform/NativeMenu.h"
+#include "gen/platform/NativeWindow.h"
+#include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/SampleDataEvent.h"
+#include "gen/platform/Screen.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/SharedObject.h"
 #include "gen/platform/SoftKeyboardEvent.h"
@@ -73,6 +79,9 @@
 #include "gen/platform/WorkerDomain.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "platform/api/ApplicationObject.h"
+#include "platform/api/ScreenObject.h"
+#include "platform/api/WindowObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -148,6 +157,62 @@ Atom typeOf(ScriptObject* event)
 }
 
 } // namespace
+
+// public function HostApplication()
+void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
+{
+    using platformlib::NativeApplicationDispatch;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* screenClass = platformlib::Screen_class<ClassClosure>(toplevel);
+    auto* screen = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, screenClass, platformlib::ScreenDispatch::class_mainScreen_get));
+    const Atom bounds = callByDispatchId(toplevel, screen, platformlib::ScreenDispatch::bounds_get);
+    trace(self,
+        { text(self, "screen"),
+            toplevel->getPublicProperty(bounds, self->core()->internStringLatin1("width")),
+            toplevel->getPublicProperty(bounds, self->core()->internStringLatin1("height")),
+            callByDispatchId(toplevel, screen, platformlib::ScreenDispatch::colorDepth_get) });
+
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_nativeApplication_get));
+    callByDispatchId(
+        toplevel, application, NativeApplicationDispatch::systemIdleMode_set, text(self, "keepAwake"));
+    trace(self,
+        { text(self, "systemIdleMode"),
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::systemIdleMode_get) });
+    callByDispatchId(toplevel, application, NativeApplicationDispatch::idleThreshold_set, intToAtom(5));
+    callByDispatchId(toplevel, application, EventDispatcherDispatch::addEventListener, text(self, "userIdle"),
+        method(self, "onIdle"));
+    const Atom windows
+        = callByDispatchId(toplevel, application, NativeApplicationDispatch::openedWindows_get);
+    trace(self,
+        { text(self, "openedWindows"),
+            toplevel->getPublicProperty(windows, self->core()->internStringLatin1("length")) });
+    ScriptObject* windowClass = platformlib::NativeWindow_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "NativeWindow.isSupported"),
+            callByDispatchId(
+                toplevel, windowClass, platformlib::NativeWindowDispatch::class_isSupported_get) });
+    ScriptObject* menuClass = platformlib::NativeMenu_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "NativeMenu.isSupported"),
+            callByDispatchId(toplevel, menuClass, platformlib::NativeMenuDispatch::class_isSupported_get) });
+    Atom none[1] = { kNullObjectAtom };
+    const Atom options = platformlib::NativeWindowInitOptions_new(toplevel, 0, none);
+    Atom withOptions[2] = { kNullObjectAtom, options };
+    auto* window = atomPointer<ScriptObject>(platformlib::NativeWindow_new(toplevel, 1, withOptions));
+    trace(self,
+        { text(self, "script window stage"),
+            callByDispatchId(toplevel, window, platformlib::NativeWindowDispatch::stage_get) });
+}
+
+// public function onIdle(e:Event):void
+void HostApplication_onIdle(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "userIdle") });
+}
 
 // public function HostRewind()
 void HostRewind_construct(MovieClipObject* self, MethodEnv* env)

@@ -3,6 +3,7 @@
 // manifest numbers, toplevels and the Stage.
 #include "gen/platform/NativeApplication.h"
 #include "gen/platform/PlatformBlock.h"
+#include "platform/api/ApplicationObject.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/NativeResultConversion.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -117,7 +118,7 @@ TEST_F(PlayerTvmCoreTest, TheApplicationObjectsExistOnceTheRuntimeHandsThemOver)
     ScriptObject* application = core()->getApplicationRootObject();
     ASSERT_NE(application, nullptr);
     EXPECT_EQ(textOf(application->traits()->name()), "NativeApplication");
-    platformlib::NativeApplicationSlotsAccess<> fields(application);
+    platformlib::NativeApplicationSlotsAccess<> fields(static_cast<ApplicationObject*>(application));
     EXPECT_EQ(textOf(fields.runtimeVersion()), "32.0.0.89");
     EXPECT_EQ(fields.runtimePatchLevel(), 89u);
     EXPECT_TRUE(fields.keepRunningAfterVerifyError());

@@ -1,0 +1,310 @@
+// platform/api/ApplicationObject.cpp
+#include "platform/api/ApplicationObject.h"
+
+#include "gen/platform/Event.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/NativeApplication.h"
+#include "gen/platform/Security.h"
+#include "gen/platform/Timer.h"
+#include "net/access/SecurityContext.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCompatibilityFlags.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/CodeContext.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/workers/Aggregate.h"
+#include "runtime/workers/WorkerIsolate.h"
+
+namespace tvmplus {
+
+namespace applicationobject {
+
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kNullParameter = 2007;
+constexpr int32_t kNotAcceptedValue = 2008;
+constexpr int32_t kApplicationSandboxOnly = 3205;
+constexpr uint32_t kErrorClass = 17; // builtin Error
+constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
+constexpr int32_t kIdleThresholdDefault = 300;
+constexpr int32_t kIdleThresholdMin = 5;
+constexpr int32_t kIdleThresholdMax = 86400;
+// While the user is reported idle the presence check runs this often.
+constexpr int32_t kIdlePollMs = 500;
+// The player bit of content that names its shared objects under its
+// application id (levels 17 and later).
+constexpr int32_t kApplicationQualifiedNamesBit = 44;
+constexpr const char* kRuntimeVersion = "32.0.0.89";
+constexpr int32_t kRuntimePatchLevel = 89;
+
+bool isType(String* type, const char* name)
+{
+    return type && type->equalsLatin1(name);
+}
+
+void requireApplicationSandbox(ScriptObject* object)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(object->toplevel());
+    SecurityContext* context = toplevel->currentSecurityContext();
+    if (!context || !context->isApplicationSandbox())
+        toplevel->raiseBuiltinError(kSecurityErrorClass, kApplicationSandboxOnly);
+}
+
+void dispatchPlainEvent(ScriptObject* target, const char* type)
+{
+    Toplevel* toplevel = target->toplevel();
+    Atom argv[2] = { kNullObjectAtom, target->core()->internStringLatin1(type)->toAtom() };
+    const Atom event = platformlib::Event_new(toplevel, 1, argv);
+    callByDispatchId(toplevel, target, platformlib::EventDispatcherDispatch::dispatchEvent, event);
+}
+
+} // namespace applicationobject
+
+ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+{
+}
+
+ApplicationObject::~ApplicationObject()
+{
+    releaseFieldOfDying(this, &m_sharedObjectDomainName);
+    releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
+    releaseFieldOfDying(this, &m_slots.m_presenceChangeTimer);
+}
+
+bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_sharedObjectDomainName);
+    gc->traceObjectPointer(m_slots.m_runtimeVersion);
+    gc->traceObjectPointer(m_slots.m_presenceChangeTimer);
+    return false;
+}
+
+bool ApplicationObject::isRootPlayer()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core && core->isMainPlayer();
+}
+
+String* ApplicationObject::getSystemIdleMode()
+{
+    applicationobject::requireApplicationSandbox(this);
+    CorePlayer* player = PlayerTvmCore::of(core())->player();
+    return core()->internStringLatin1(player && player->systemIdleMode() == 1 ? "keepAwake" : "normal");
+}
+
+void ApplicationObject::setSystemIdleMode(String* value)
+{
+    if (!isRootPlayer())
+        return;
+    applicationobject::requireApplicationSandbox(this);
+    if (!value)
+        toplevel()->throwTypeError(applicationobject::kNullParameter, "idleMode");
+    uint32_t mode = 0;
+    if (value->equalsLatin1("keepAwake"))
+        mode = 1;
+    else if (!value->equalsLatin1("normal"))
+        toplevel()->throwArgumentErrorName(applicationobject::kNotAcceptedValue, "systemIdleMode");
+    if (CorePlayer* player = PlayerTvmCore::of(core())->player()) {
+        player->setSystemIdleMode(mode);
+        player->applySystemIdleMode();
+    }
+}
+
+int32_t ApplicationObject::getIdleThreshold()
+{
+    return platformlib::NativeApplicationSlotsAccess<>(this).nPresenceIdleThreshold();
+}
+
+void ApplicationObject::setIdleThreshold(int32_t value)
+{
+    if (!isRootPlayer())
+        return;
+    if (value < applicationobject::kIdleThresholdMin || value > applicationobject::kIdleThresholdMax)
+        toplevel()->throwArgumentError(applicationobject::kInvalidParameter);
+    platformlib::NativeApplicationSlotsAccess<>(this).setNPresenceIdleThreshold(value);
+}
+
+ArrayObject* ApplicationObject::getOpenedWindows()
+{
+    return arrayClassOf(toplevel())->newArray();
+}
+
+void ApplicationObject::exit(int32_t)
+{
+    // The root player has no window-side delegate to hand the code to.
+    if (isRootPlayer())
+        return;
+    if (WorkerIsolate* isolate = WorkerIsolate::of(core()))
+        isolate->aggregate()->requestIsolateExit(isolate->id(), toplevel());
+}
+
+void ApplicationObject::addEventListener(
+    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+{
+    EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
+    if (!applicationobject::isType(type, "userIdle"))
+        return;
+    platformlib::NativeApplicationSlotsAccess<> fields(this);
+    if (fields.nPresenceListeners() == 0)
+        startPresenceTimer();
+    fields.setNPresenceListeners(fields.nPresenceListeners() + 1);
+}
+
+void ApplicationObject::removeEventListener(String* type, FunctionObject* listener, bool useCapture)
+{
+    EventDispatcherObject::removeEventListener(type, listener, useCapture);
+    if (!applicationobject::isType(type, "userIdle"))
+        return;
+    platformlib::NativeApplicationSlotsAccess<> fields(this);
+    const int32_t count = fields.nPresenceListeners() - 1;
+    fields.setNPresenceListeners(count < 0 ? 0 : count);
+    if (count <= 0)
+        stopPresenceTimer();
+}
+
+void ApplicationObject::startPresenceTimer()
+{
+    Toplevel* toplevel = this->toplevel();
+    Atom argv[3] = { kNullObjectAtom, core()->doubleToAtom(double(getIdleThreshold()) * 1000), intToAtom(0) };
+    auto* timer = atomPointer<TimerObject>(platformlib::Timer_new(toplevel, 2, argv));
+    platformlib::NativeApplicationSlotsAccess<>(this).setPresenceChangeTimer(timer);
+    const Atom check = methodClosureOf(
+        vtable()->methodEnv(platformlib::NativeApplicationDispatch::onCheckForPresenceChange), toAtom());
+    callByDispatchId(toplevel, timer, platformlib::EventDispatcherDispatch::addEventListener,
+        core()->internStringLatin1("timer")->toAtom(), check);
+    callByDispatchId(toplevel, timer, platformlib::TimerDispatch::start);
+}
+
+void ApplicationObject::stopPresenceTimer()
+{
+    platformlib::NativeApplicationSlotsAccess<> fields(this);
+    if (TimerObject* timer = fields.presenceChangeTimer())
+        callByDispatchId(toplevel(), timer, platformlib::TimerDispatch::stop);
+    fields.setPresenceChangeTimer(nullptr);
+}
+
+String* ApplicationObject::sharedObjectDomainName()
+{
+    if (m_sharedObjectDomainName)
+        return m_sharedObjectDomainName;
+    storeCountedField(gc(), this, &m_sharedObjectDomainName, core()->newStringLatin1("#appid/"));
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CodeContext* context = core->currentCodeContext();
+    auto* flags = context ? static_cast<PlayerCompatibilityFlags*>(context->compatibilityFlags()) : nullptr;
+    if (flags && flags->hasPlayerBit(applicationobject::kApplicationQualifiedNamesBit)) {
+        String* id = core->getApplicationId();
+        String* qualified = id ? core->concatStrings(m_sharedObjectDomainName, id) : m_sharedObjectDomainName;
+        storeCountedField(gc(), this, &m_sharedObjectDomainName, qualified);
+    }
+    return m_sharedObjectDomainName;
+}
+
+void ApplicationClass::_createSingleton()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    // A launch that did not hand the binding its application object yet
+    // gets it now, as the runtime would make it.
+    if (!core->getApplicationRootObject())
+        core->setApplicationObjects(static_cast<PlayerToplevel*>(toplevel()),
+            core->newStringLatin1(applicationobject::kRuntimeVersion), applicationobject::kRuntimePatchLevel,
+            false);
+    auto* application = static_cast<ApplicationObject*>(core->getApplicationRootObject());
+    platformlib::NativeApplicationClassSlotsAccess<>(this).setInstance_(application);
+}
+
+// --- The script half ----------------------------------------------------------
+
+// public function NativeApplication()
+void NativeApplication_construct(ApplicationObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    platformlib::NativeApplicationSlotsAccess<>(self).setNPresenceIdleThreshold(
+        applicationobject::kIdleThresholdDefault);
+    // Key equivalents are offered before and after every other listener.
+    Toplevel* toplevel = self->toplevel();
+    const Atom keyDown = self->core()->internStringLatin1("keyDown")->toAtom();
+    const struct {
+        uint32_t dispatchId;
+        bool capture;
+    } handlers[] = { { platformlib::NativeApplicationDispatch::onKeyDownCapture_, true },
+        { platformlib::NativeApplicationDispatch::onKeyDownBubble_, false } };
+    for (const auto& handler : handlers)
+        callByDispatchId(toplevel, self, platformlib::EventDispatcherDispatch::addEventListener, keyDown,
+            methodClosureOf(self->vtable()->methodEnv(handler.dispatchId), self->toAtom()),
+            booleanToAtom(handler.capture), intToAtom(INT32_MIN), kFalseAtom);
+}
+
+// public static function get nativeApplication():NativeApplication
+ApplicationObject* NativeApplication_get_nativeApplication(ApplicationClass* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    const Atom sandbox = callByDispatchId(toplevel, platformlib::Security_class<ClassClosure>(toplevel),
+        platformlib::SecurityDispatch::class_sandboxType_get);
+    String* type = atomIsString(sandbox) ? atomPointer<String>(sandbox) : nullptr;
+    if (!applicationobject::isType(type, "application") && !applicationobject::isType(type, "runtime")) {
+        ClassClosure* error = toplevel->builtinClass(applicationobject::kErrorClass);
+        Atom argv[3] = { error->toAtom(),
+            s.atom("Only Application content can access the NativeApplication object."), intToAtom(0) };
+        s.core()->throwAtom(error->construct(2, argv));
+    }
+    platformlib::NativeApplicationClassSlotsAccess<> statics(self);
+    if (!statics.instance_())
+        self->_createSingleton();
+    return statics.instance_();
+}
+
+// private function _onKeyDownCapture(event:KeyboardEvent):void
+void NativeApplication_onKeyDownCapture_(ApplicationObject*, KeyboardEventObject*, MethodEnv*)
+{
+    // Neither the application nor its windows have a menu here, so there is
+    // no menu to offer the key to.
+}
+
+// private function _onKeyDownBubble(event:KeyboardEvent):void
+void NativeApplication_onKeyDownBubble_(ApplicationObject* self, KeyboardEventObject* event, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (event
+        && callByDispatchId(s.toplevel(), event, platformlib::EventDispatch::isDefaultPrevented) != kTrueAtom)
+        self->performKeyEquivalent(event);
+}
+
+// private function onCheckForPresenceChange(event:TimerEvent):void
+void NativeApplication_onCheckForPresenceChange(ApplicationObject* self, TimerEventObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::NativeApplicationSlotsAccess<> fields(self);
+    const int32_t threshold = self->getIdleThreshold();
+    const int32_t idleFor = self->getTimeSinceLastUserInput();
+    int32_t next = int32_t((double(threshold) - double(idleFor)) * 1000);
+    if (fields.bPresenceUserIsIdle()) {
+        if (idleFor < threshold) {
+            fields.setBPresenceUserIsIdle(false);
+            applicationobject::dispatchPlainEvent(self, "userPresent");
+        } else {
+            next = applicationobject::kIdlePollMs;
+        }
+    } else if (idleFor >= threshold) {
+        fields.setBPresenceUserIsIdle(true);
+        applicationobject::dispatchPlainEvent(self, "userIdle");
+        next = applicationobject::kIdlePollMs;
+    }
+    if (next < 0)
+        next = threshold * 1000;
+    if (TimerObject* timer = fields.presenceChangeTimer())
+        callByDispatchId(s.toplevel(), timer, platformlib::TimerDispatch::delay_set, intToAtom(next));
+}
+
+} // namespace tvmplus

@@ -1,0 +1,173 @@
+// platform/api/WindowObject.h
+//
+// WindowObject: the native half of vexa.display.NativeWindow, and
+// WindowInitOptionsObject that of vexa.display.NativeWindowInitOptions. The
+// device has one window, the initial one, which the shell makes; script
+// cannot open another, and NativeWindow's script members answer as on a
+// platform without windows. What stays live is the window's closing: the
+// platform window asks dispatchClosing before it closes (a listener may
+// keep it open) and tells dispatchClose after.
+#pragma once
+
+#include "player/events/natives/EventDispatcherObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tvmplus {
+
+class ScriptObject;
+class StageObject;
+
+// What a window needs of the platform's window (the shell's, for the
+// initial window): it lives as long as the window it was made for.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual void activate() = 0;
+    virtual bool isActive() = 0;
+    virtual void setTitle(const std::u16string& title) = 0;
+    virtual bool isClosed() = 0;
+    // Whether "move" or "moving" listeners exist.
+    virtual void setMoveEventsWanted(bool wanted) = 0;
+};
+
+class WindowObject : public EventDispatcherObject {
+public:
+    WindowObject(VTable* vtable, ScriptObject* delegate)
+        : EventDispatcherObject(vtable, delegate)
+    {
+    }
+
+    // The platform window; none for a window a script made.
+    Window* platformWindow() const { return m_platformWindow; }
+    void setPlatformWindow(Window* window) { m_platformWindow = window; }
+    // Asks the platform window; a window without one is closed.
+    bool isClosed() { return !m_platformWindow || m_platformWindow->isClosed(); }
+    bool isActive() { return m_platformWindow && m_platformWindow->isActive(); }
+    void activatePlatformWindow()
+    {
+        if (m_platformWindow)
+            m_platformWindow->activate();
+    }
+    // The title handed to the platform window (null: the empty text).
+    void setPlatformTitle(String* title);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    StageObject* getStage() { return nullptr; }
+    ScriptObject* getBounds() { return nullptr; }
+    void setBounds(ScriptObject*) { }
+    String* getTitle() { return nullptr; }
+    void setTitle(String*) { }
+    bool getClosed() { return false; }
+    bool getVisible() { return false; }
+    void setVisible(bool) { }
+    bool getActive() { return false; }
+    double getX() { return 0; }
+    void setX(double) { }
+    double getY() { return 0; }
+    void setY(double) { }
+    double getWidth() { return 0; }
+    void setWidth(double) { }
+    double getHeight() { return 0; }
+    void setHeight(double) { }
+    String* getDisplayState() { return nullptr; }
+    String* getSystemChrome() { return nullptr; }
+    String* getType() { return nullptr; }
+    void close() { }
+    void activate() { }
+
+    // --- Entries of the platform window ---------------------------------------------
+    // "closing" (not bubbling, cancelable) when a listener wants it; whether a
+    // listener prevented the close. A listener's error is reported as
+    // uncaught and does not prevent it.
+    bool dispatchClosing();
+    // "close" (not bubbling, not cancelable) when a listener wants it.
+    void dispatchClose();
+
+protected:
+    // A "move" or "moving" listener added or removed tells the platform
+    // window whether any is left.
+    void listenerAdded(String* type) override { onMoveListenerChange(type); }
+    void listenerRemoved(String* type) override { onMoveListenerChange(type); }
+
+private:
+    bool dispatchWindowEvent(const char* type, bool cancelable);
+    void onMoveListenerChange(String* type);
+
+    Window* m_platformWindow = nullptr; // not owned
+};
+
+class WindowClass final : public ClassClosure {
+public:
+    explicit WindowClass(VTable* cvtable);
+    using InstanceType = WindowObject;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    bool getIsSupported() { return false; }
+    bool getSupportsMenu() { return false; }
+    bool getSupportsNotification() { return false; }
+    bool getSupportsTransparency() { return false; }
+    ScriptObject* getSystemMinSize() { return nullptr; }
+    ScriptObject* getSystemMaxSize() { return nullptr; }
+};
+
+// The options record a platform window is made from.
+struct WindowInitOptionsData {
+    int32_t type = 0; // 0 normal, 1 lightweight, 2 utility, 3 modal
+    int32_t systemChrome = 0; // 0 standard, 1 alternate, 2 utility, 3 none
+    int32_t renderMode = 0; // 0 auto, 1 cpu, 2 gpu, 3 direct
+    bool transparent = false;
+    bool minimizable = true;
+    bool maximizable = true;
+    bool resizable = true;
+};
+
+class WindowInitOptionsObject : public ScriptObject {
+public:
+    WindowInitOptionsObject(VTable* vtable, ScriptObject* delegate)
+        : ScriptObject(vtable, delegate)
+    {
+    }
+    ~WindowInitOptionsObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    const WindowInitOptionsData& data() const { return m_data; }
+    WindowInitOptionsData& data() { return m_data; }
+
+    // --- Natives (declaration order) ----------------------------------------------
+    // Each name set is one of the accepted values (ArgumentError 2004 for
+    // any other, null included, leaving the option as it was).
+    String* getSystemChrome();
+    void setSystemChrome(String* value);
+    // A modal window reads back "lightweight".
+    String* getType();
+    void setType(String* value);
+    String* getRenderMode();
+    void setRenderMode(String* value);
+    bool getTransparent() { return m_data.transparent; }
+    void setTransparent(bool value) { m_data.transparent = value; }
+    bool getMinimizable() { return m_data.minimizable; }
+    void setMinimizable(bool value) { m_data.minimizable = value; }
+    bool getMaximizable() { return m_data.maximizable; }
+    void setMaximizable(bool value) { m_data.maximizable = value; }
+    bool getResizable() { return m_data.resizable; }
+    void setResizable(bool value) { m_data.resizable = value; }
+    WindowObject* getOwner() { return m_owner; }
+    void setOwner(WindowObject* value);
+
+private:
+    WindowInitOptionsData m_data;
+    WindowObject* m_owner = nullptr; // counted
+};
+
+class WindowInitOptionsClass final : public ClassClosure {
+public:
+    explicit WindowInitOptionsClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    using InstanceType = WindowInitOptionsObject;
+};
+
+} // namespace tvmplus

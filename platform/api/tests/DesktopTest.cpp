@@ -1,0 +1,329 @@
+// platform/api/tests/DesktopTest.cpp: the desktop classes a device without
+// windows, processes or updates answers: the window a script makes and its
+// options, the window's closing events, starting a process, updating, and
+// the product manager's checked arguments.
+#include "gen/platform/DockIcon.h"
+#include "gen/platform/Icon.h"
+#include "gen/platform/InteractiveIcon.h"
+#include "gen/platform/NativeMenu.h"
+#include "gen/platform/NativeProcess.h"
+#include "gen/platform/NativeProcessExitEvent.h"
+#include "gen/platform/NativeWindow.h"
+#include "gen/platform/NativeWindowIcon.h"
+#include "gen/platform/NativeWindowInitOptions.h"
+#include "gen/platform/ProductManager.h"
+#include "gen/platform/SystemTrayIcon.h"
+#include "gen/platform/Updater.h"
+#include "platform/api/ApplicationObject.h"
+#include "platform/api/WindowObject.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/ProductManagerObject.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <cmath>
+#include <string>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+class DesktopTest : public RaisingFixture {
+protected:
+    DesktopTest()
+        : frame(core(), toplevel->codeContext())
+    {
+    }
+    ScriptObject* make(int32_t classNumber, std::initializer_list<Atom> args = {})
+    {
+        ClassClosure* type = platformClass(classNumber);
+        Atom argv[8] = { type->toAtom() };
+        int32_t argc = 0;
+        for (Atom a : args)
+            argv[++argc] = a;
+        return hold(atomPointer<ScriptObject>(type->construct(argc, argv)));
+    }
+    Atom read(ScriptObject* object, const char* name)
+    {
+        return toplevel->getPublicProperty(object->toAtom(), str(name));
+    }
+    void write(ScriptObject* object, const char* name, Atom value)
+    {
+        toplevel->setPublicProperty(object->toAtom(), str(name), value);
+    }
+    std::string text(Atom value) { return atomIsString(value) ? textOf(atomPointer<String>(value)) : "null"; }
+
+    CodeContextFrameGuard frame;
+};
+
+TEST_F(DesktopTest, AScriptsWindowIsUnboundAndItsOptionsReadBack)
+{
+    using namespace platformlib;
+    ScriptObject* options = make(classes::NativeWindowInitOptions);
+    const struct {
+        const char* name;
+        Atom value;
+    } fresh[] = { { "type", str("normal")->toAtom() }, { "systemChrome", str("standard")->toAtom() },
+        { "renderMode", str("auto")->toAtom() }, { "transparent", kFalseAtom }, { "minimizable", kTrueAtom },
+        { "maximizable", kTrueAtom }, { "resizable", kTrueAtom }, { "owner", kNullObjectAtom } };
+    for (const auto& f : fresh) {
+        const Atom value = read(options, f.name);
+        EXPECT_EQ(atomIsString(value) ? str(text(value).c_str())->toAtom() : value, f.value) << f.name;
+    }
+
+    ScriptObject* window = make(classes::NativeWindow, { options->toAtom() });
+    for (const char* name : { "x", "width" })
+        EXPECT_EQ(core()->atomToNumber(read(window, name)), 0) << name;
+    for (const char* name : { "title", "stage" })
+        EXPECT_TRUE(atomIsNullOrUndefined(read(window, name)) || read(window, name) == kNullStringAtom)
+            << name;
+    Atom none[1] = { kNullObjectAtom };
+    auto* application = hold(static_cast<ApplicationObject*>(
+        atomPointer<ScriptObject>(platformClass(classes::NativeApplication)->construct(0, none))));
+    EXPECT_EQ(application->getOpenedWindows()->getLength(), 0u) << "never listed";
+
+    // Each name is one of the accepted values; a refused one leaves the
+    // option as it was.
+    const struct {
+        const char* property;
+        const char* value;
+        int32_t error;
+        const char* readBack;
+    } cases[] = { { "type", "modal", 0, "lightweight" }, { "type", "utility", 0, "utility" },
+        { "systemChrome", "utility", 0, "utility" }, { "systemChrome", "transparent", 2004, "utility" },
+        { "systemChrome", nullptr, 2004, "utility" }, { "renderMode", "direct", 0, "direct" },
+        { "renderMode", "Direct", 2004, "direct" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + (c.value ? c.value : "null"));
+        EXPECT_EQ(
+            raised([&] { write(options, c.property, c.value ? str(c.value)->toAtom() : kNullStringAtom); }),
+            c.error);
+        EXPECT_EQ(text(read(options, c.property)), c.readBack);
+    }
+    write(options, "owner", window->toAtom());
+    EXPECT_EQ(read(options, "owner"), window->toAtom());
+}
+
+// What the platform window asks before it closes and tells after.
+TEST_F(DesktopTest, AClosingListenerMayKeepTheWindowOpen)
+{
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
+    EXPECT_FALSE(window->dispatchClosing()) << "nobody listens";
+    TestListener* keep = hold(listener([this](EventObject* e) {
+        log += "closing;";
+        callByDispatchId(toplevel, e, platformlib::EventDispatch::preventDefault);
+    }));
+    window->addEventListener(str("closing"), keep, false, 0, false);
+    EXPECT_TRUE(window->dispatchClosing());
+    window->removeEventListener(str("closing"), keep, false);
+
+    TestListener* throwing = hold(listener([this](EventObject*) {
+        log += "throwing;";
+        toplevel->throwArgumentError(2004);
+    }));
+    window->addEventListener(str("closing"), throwing, false, 0, false);
+    EXPECT_FALSE(window->dispatchClosing()) << "an error does not keep the window";
+    window->addEventListener(str("close"), logging("close"), false, 0, false);
+    window->dispatchClose();
+    EXPECT_EQ(log, "closing;throwing;close;");
+    EXPECT_NE(console.text.find("2004"), std::string::npos) << "reported: " << console.text;
+}
+
+// The platform window a window is bound to, recording what it is told.
+class RecordingWindow final : public Window {
+public:
+    void activate() override { log += "activate;"; }
+    bool isActive() override { return false; }
+    void setTitle(const std::u16string& title) override
+    {
+        log += "title " + std::string(title.begin(), title.end()) + ";";
+    }
+    bool isClosed() override { return closed; }
+    void setMoveEventsWanted(bool wanted) override { log += wanted ? "wanted;" : "unwanted;"; }
+    std::string log;
+    bool closed = false;
+};
+
+TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
+{
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
+    EXPECT_TRUE(window->isClosed()) << "a script's window has no platform window";
+    RecordingWindow platform;
+    window->setPlatformWindow(&platform);
+    EXPECT_FALSE(window->isClosed());
+    TestListener* onResize = logging("resize");
+    TestListener* onMove = logging("move");
+    TestListener* onMoving = logging("moving");
+    const struct {
+        bool add;
+        const char* type;
+        TestListener* listener;
+        const char* told;
+    } steps[] = { { true, "resize", onResize, "" }, { true, "moving", onMoving, "wanted;" },
+        { true, "move", onMove, "wanted;" }, { false, "moving", onMoving, "wanted;" },
+        { false, "resize", onResize, "" }, { false, "move", onMove, "unwanted;" } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.add ? "add " : "remove ") + step.type);
+        platform.log.clear();
+        if (step.add)
+            window->addEventListener(str(step.type), step.listener, false, 0, false);
+        else
+            window->removeEventListener(str(step.type), step.listener, false);
+        EXPECT_EQ(platform.log, step.told);
+    }
+    platform.log.clear();
+    window->setPlatformTitle(nullptr);
+    window->setPlatformTitle(str("Parlour"));
+    window->activatePlatformWindow();
+    EXPECT_EQ(platform.log, "title ;title Parlour;activate;");
+    platform.closed = true;
+    EXPECT_TRUE(window->isClosed());
+    window->setPlatformWindow(nullptr);
+}
+
+TEST_F(DesktopTest, ProcessesAndUpdatesAreRefused)
+{
+    using namespace platformlib;
+    for (int32_t number :
+        { classes::NativeWindow, classes::NativeMenu, classes::NativeProcess, classes::Updater })
+        EXPECT_EQ(read(platformClass(number), "isSupported"), kFalseAtom) << number;
+
+    ScriptObject* process = make(classes::NativeProcess);
+    EXPECT_EQ(
+        raised([&] { callByDispatchId(toplevel, process, NativeProcessDispatch::start, kNullObjectAtom); }),
+        3219)
+        << "not a null-argument error";
+    EXPECT_EQ(read(process, "running"), kFalseAtom);
+
+    ScriptObject* updater = make(classes::Updater);
+    std::string message;
+    EXPECT_EQ(raised(
+                  [&] {
+                      callByDispatchId(
+                          toplevel, updater, UpdaterDispatch::update, kNullObjectAtom, str("2.0")->toAtom());
+                  },
+                  &message),
+        0);
+    EXPECT_NE(message.find("This method is not supported in this profile."), std::string::npos) << message;
+
+    ScriptObject* exit = make(classes::NativeProcessExitEvent, { str("exit")->toAtom() });
+    EXPECT_TRUE(std::isnan(core()->atomToNumber(read(exit, "exitCode"))));
+    write(exit, "exitCode", intToAtom(3));
+    const Atom copy = callByDispatchId(toplevel, exit, NativeProcessExitEventDispatch::clone);
+    EXPECT_EQ(core()->atomToNumber(toplevel->getPublicProperty(copy, str("exitCode"))), 3);
+}
+
+// What work threw: nothing (kUndefinedAtom) or the thrown value.
+template <class Work> Atom thrownBy(Work&& work)
+{
+    try {
+        work();
+    } catch (const ScriptException& e) {
+        return e.atom();
+    }
+    return kUndefinedAtom;
+}
+
+TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
+{
+    using platformlib::ProductManagerDispatch;
+    ScriptObject* manager = make(platformlib::classes::ProductManager);
+    const Atom argumentError = toplevel->builtinClass(28)->toAtom();
+    // An ArgumentError of id 0 and no message.
+    auto isBareArgumentError = [&](Atom thrown) {
+        return atomIsObject(thrown) && toplevel->instanceOf(thrown, argumentError) == kTrueAtom
+            && text(toplevel->getPublicProperty(thrown, str("message"))).empty()
+            && core()->atomToNumber(toplevel->getPublicProperty(thrown, str("errorID"))) == 0;
+    };
+    const struct {
+        const char* text;
+        bool valid;
+    } names[] = { { "Ab-9_z", true }, { "", true }, { "a.b", false }, { "a b", false } };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.text);
+        Atom result = kUndefinedAtom;
+        const Atom thrown = thrownBy([&] {
+            result = callByDispatchId(
+                toplevel, manager, ProductManagerDispatch::validate, str(n.text)->toAtom());
+        });
+        if (n.valid) {
+            EXPECT_EQ(thrown, kUndefinedAtom);
+            EXPECT_EQ(text(result), n.text);
+        } else {
+            EXPECT_TRUE(isBareArgumentError(thrown));
+        }
+    }
+    EXPECT_EQ(raised([&] {
+        callByDispatchId(toplevel, manager, ProductManagerDispatch::validate, kNullStringAtom);
+    }),
+        1009);
+
+    ArrayClass* arrays = arrayClassOf(toplevel);
+    const Atom good[2] = { str("D1")->toAtom(), str("D2")->toAtom() };
+    const Atom bad[1] = { str("a b")->toAtom() };
+    const struct {
+        Atom fileName;
+        Atom elements;
+        bool refused;
+    } downloads[] = { { str("F")->toAtom(), arrays->newArrayFromValues(good, 2)->toAtom(), false },
+        { str("F")->toAtom(), arrays->newArrayFromValues(bad, 1)->toAtom(), true },
+        { str("F.txt")->toAtom(), kNullObjectAtom, true },
+        // Without a file name nothing is validated, not even an element.
+        { kNullStringAtom, arrays->newArrayFromValues(bad, 1)->toAtom(), false } };
+    for (const auto& d : downloads) {
+        Atom answer = kUndefinedAtom;
+        const Atom thrown = thrownBy([&] {
+            answer = callByDispatchId(toplevel, manager, ProductManagerDispatch::download, str("c")->toAtom(),
+                d.fileName, d.elements);
+        });
+        if (d.refused) {
+            EXPECT_TRUE(isBareArgumentError(thrown));
+        } else {
+            EXPECT_EQ(thrown, kUndefinedAtom);
+            EXPECT_EQ(answer, kFalseAtom);
+        }
+    }
+}
+
+TEST_F(DesktopTest, OnlyAWindowIconIsScriptsAndItKeepsItsBitmaps)
+{
+    using namespace platformlib;
+    const struct {
+        int32_t number;
+        const char* message;
+    } refused[] = { { classes::DockIcon, "DockIcon class cannot be instantiated." },
+        { classes::SystemTrayIcon, "SystemTrayIcon class cannot be instantiated." },
+        { classes::InteractiveIcon, "InteractiveIcon class cannot be instantiated." } };
+    for (const auto& r : refused) {
+        std::string message;
+        EXPECT_EQ(raised([&] { make(r.number); }, &message), 2012) << r.message;
+        EXPECT_NE(message.find(r.message), std::string::npos) << message;
+    }
+
+    ScriptObject* icon = make(classes::Icon);
+    EXPECT_EQ(read(icon, "bitmaps"), kNullObjectAtom);
+    const Atom numbers[2] = { intToAtom(1), intToAtom(2) };
+    const Atom list = arrayClassOf(toplevel)->newArrayFromValues(numbers, 2)->toAtom();
+    write(icon, "bitmaps", list);
+    EXPECT_EQ(read(icon, "bitmaps"), list);
+
+    // No platform icon: the numbers are not converted, only kept.
+    ScriptObject* windowIcon = make(classes::NativeWindowIcon);
+    write(windowIcon, "bitmaps", list);
+    EXPECT_EQ(read(windowIcon, "bitmaps"), list);
+    EXPECT_EQ(read(windowIcon, "width"), intToAtom(0));
+    EXPECT_EQ(read(windowIcon, "height"), intToAtom(0));
+
+    // InteractiveIcon's own members, on a class that does not replace them.
+    VTable* interactive = platformClass(classes::InteractiveIcon)->ivtable();
+    for (uint32_t id : { InteractiveIconDispatch::bitmaps_get, InteractiveIconDispatch::width_get,
+             InteractiveIconDispatch::height_get }) {
+        std::string message;
+        EXPECT_EQ(raised([&] { callByDispatchId(interactive, id, windowIcon->toAtom()); }, &message), 2071)
+            << id;
+        EXPECT_NE(message.find("does not implement this property or method."), std::string::npos) << message;
+    }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
