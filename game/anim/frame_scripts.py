@@ -251,6 +251,11 @@ def kind_of(row):
     return "handFlagPoseScript" if flag else "poseScript"
 
 
+def passes_table(row):
+    """Whether the row's routine is given the class's table of holders or numbers."""
+    return kind_of(row) not in ("loopJump", "stopScript", "emptyScript")
+
+
 def declaration(body):
     cls = body["class"]
     out = [
@@ -288,14 +293,17 @@ def bodies(body):
         "namespace {",
         "",
     ]
-    if body["numbers"]:
+    # A table no frame reads is left out (an unused constant fails the
+    # clang build under -Werror).
+    read = any(row["then"] != "later" and passes_table(row) for row in body["rows"])
+    if read and body["numbers"]:
         out += [
             "// The numbers the scripts set, in the table's column order.",
             "const char* const kNames[] = { " + ", ".join(cpp_string(name) for name in order) + " };",
             "const NumberSet kSet { kNames };",
             "",
         ]
-    else:
+    elif read:
         out += [
             f"using Slots = gamelib::{cls}SlotsAccess<>;",
             "",
@@ -331,10 +339,10 @@ def bodies(body):
         cells = ", ".join("kHandFlag" if p == "flag" else "kUntouched" if p is None else str(p)
                           for p in row["poses"])
         args = ["self"]
-        if "numbers" in row and kind not in ("loopJump", "stopScript"):
+        if passes_table(row) and "numbers" in row:
             values = ", ".join("kUnset" if v is None else str(v) for v in row["numbers"])
             args += ["kSet", f"Numbers {{ {{ {values} }} }}"]
-        elif kind not in ("loopJump", "stopScript", "emptyScript"):
+        elif passes_table(row):
             steps = ""
             if row["steps"] is not None:
                 steps = ", { " + ", ".join(str(i + 1) for i in row["steps"]) + " }"

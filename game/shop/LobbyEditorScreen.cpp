@@ -11,6 +11,7 @@
 // the palette) and lands within a pixel.
 #include "game/core/ScriptGuards.h"
 #include "game/shop/LobbyEditorParts.h"
+#include "player/display/natives/BitmapObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"

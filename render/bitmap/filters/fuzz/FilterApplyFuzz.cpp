@@ -20,6 +20,7 @@ constexpr uint32_t kKinds[] = { kDropShadowFilter, kBlurFilter, kGlowFilter, kBe
     kGradientGlowFilter, kGradientBevelFilter, kConvolutionFilter, kColorMatrixFilter };
 constexpr size_t kHeader = 10;
 constexpr int32_t kLargestSide = 160;
+constexpr int64_t kLargestArea = 256 * 256;
 
 } // namespace
 
@@ -73,6 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || !filter->generateRect(bounds, { 0, 100, 0, 100 }, &probe, 1, scale))
         return 0;
     const int64_t outW = int64_t(out.xmax) - out.xmin, outH = int64_t(out.ymax) - out.ymin;
+    // A blur's work grows with the area it spreads the source over (up to
+    // some 2,000 pixels a side from 255-pixel blurs at scale 4), each value
+    // made as in a small one: an area of 256 x 256 still overhangs the
+    // largest destination, so clipping is met as before.
+    if (outW * outH > kLargestArea)
+        return 0;
     if (ontoItself) {
         filter->apply(src.get(), bounds, src.get(),
             { clipX, clipX + int32_t(std::min<int64_t>(outW, 1 << 20)), clipY,

@@ -55,16 +55,19 @@ public:
             v |= uint32_t(byte()) << (8 * i);
         return int32_t(v);
     }
-    // Small values mostly, sometimes extremes and NaN.
+    // Small values mostly, sometimes NaN, and one extreme at most: every
+    // curve through a coordinate saturated at the edge of the range is
+    // halved some 65,000 times in each walk, so a second extreme checks
+    // nothing the first did not, and costs as much again.
     double number()
     {
         const uint8_t kind = byte();
         if (kind == 0xFF)
             return NAN;
-        if (kind == 0xFE)
-            return 1e300;
-        if (kind == 0xFD)
-            return -1e12;
+        if ((kind == 0xFE || kind == 0xFD) && !m_extreme) {
+            m_extreme = true;
+            return kind == 0xFE ? 1e300 : -1e12;
+        }
         return double(int8_t(byte())) * 3.25 + kind;
     }
     const char* word(const char* const* words, size_t count)
@@ -77,6 +80,7 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
+    bool m_extreme = false;
 };
 
 const char* const kWindings[] = { "evenOdd", "nonZero", "other" };
