@@ -16,6 +16,7 @@
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/descriptor/BundleInfo.h"
 #include "platform/ios/descriptor/CTAppDescriptorReader.h"
+#include "platform/ios/descriptor/UITextTable.h"
 #include "platform/ios/gameinput/CTGameInput.h"
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -139,6 +140,8 @@ HostSession::~HostSession()
     }
     m_heap->removeClient();
     VHgc::GCHeap::destroy();
+    // The interface texts were the bundle's: the next session reads its own.
+    releaseUITextTable();
     CTFileManager::setBundlePath(nullptr);
     if (!m_hostRoot.empty()) {
         CTFileManager::setHostRoot(nullptr);
