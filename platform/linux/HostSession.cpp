@@ -120,6 +120,13 @@ HostSession::~HostSession()
     m_tasks.reset();
     if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
         CTAppDescriptor::setActive(nullptr);
+    // The process's descriptor forgets how this run was opened.
+    if (m_launchDescriptor && m_launchDescriptor != &m_descriptor) {
+        m_launchDescriptor->setArgs(std::nullopt);
+        m_launchDescriptor->setUrlToOpen(std::nullopt);
+        m_launchDescriptor->setSourceApp(std::nullopt);
+        m_launchDescriptor->setAnnotation(std::nullopt);
+    }
     // The player's native text views go with it: typing finds none.
     NativeTextView::abandonFirstResponder();
     if (m_player) {
@@ -190,6 +197,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The movie's folder is the application's bundle: the player's
     // configuration files are read from it.
     CTFileManager::setBundlePath(absolute.parent_path().c_str());
+    // How the application was opened, before the VM is entered: the
+    // launch's invoke event carries it.
+    m_launchDescriptor = &CTAppDescriptor::activeDescriptor();
+    if (m_launchArguments)
+        m_launchDescriptor->setArgs(m_launchArguments);
+    if (m_launchUrl)
+        m_application.openURL(*m_launchUrl, m_launchSourceApp, std::nullopt);
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
     if (!m_player) {
         m_error = "the player could not be made";
@@ -251,6 +265,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     });
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
+    // The root content starts with the extensions its descriptor lists.
+    hostlaunch::registerBundleExtensions(*m_launchDescriptor, absolute.parent_path().string());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -332,6 +348,24 @@ void HostSession::runFrame()
     m_player->doPlayFromDisplayLink();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
+    // The root's first frame is placed: the launch is complete.
+    if (m_ticks == 1)
+        launchComplete();
+}
+
+void HostSession::launchComplete()
+{
+    ScriptPlayer* movie = m_player->rootMovie();
+    const int version = contentApiVersion(movie ? movie->version() : 0);
+    m_application.setSink(&m_launchTrace, version);
+    m_application.setHaveEnteredTvm(true);
+    // The events go to standard output until the application object
+    // dispatches them; a plain launch (no URL, payload or arguments) stays
+    // quiet there.
+    const InvokeRequest invoke = launchInvoke(*m_launchDescriptor, version);
+    if (invoke.arguments.empty() && !invoke.notification && invoke.reason == "standard")
+        return;
+    enterPlayer(m_player, [&] { dispatchLaunchEvents(*m_launchDescriptor, version, m_launchTrace); });
 }
 
 void HostSession::playAudio()
@@ -409,6 +443,10 @@ void HostSession::runScriptedInput(int64_t frame)
             typeText(step.text);
             continue;
         }
+        if (step.action == ScriptedInput::Action::OpenUrl) {
+            enterPlayer(m_player, [&] { m_application.openURL(step.text, std::nullopt, std::nullopt); });
+            continue;
+        }
         if (step.action == ScriptedInput::Action::Accelerometer) {
             // Stamped with the virtual clock, in seconds of uptime.
             MotionManager::deliverAccelerometerSample(
@@ -475,6 +513,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Controller:
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
+        case ScriptedInput::Action::OpenUrl:
             break;
         }
     }

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/app/CTLaunchEvents.h"
+#include "platform/linux/HostLaunch.h"
 #include "platform/linux/HostStageView.h"
 
 #include "platform/ios/TouchMouseGlue.h"
@@ -25,7 +27,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace VHgc {
 class GC;
@@ -62,6 +66,18 @@ public:
     bool readDescriptor(const std::string& path);
     // The descriptor that goes with a movie: "application.xml" in its folder.
     static std::string descriptorBeside(const std::string& moviePath);
+
+    // How the application is opened, told before open: the process's
+    // arguments (the launch's invoke carries those after "--"), and a URL
+    // with the id of the application that opened it.
+    void setLaunchArguments(std::vector<std::string> arguments) { m_launchArguments = std::move(arguments); }
+    void openWithURL(std::string url, std::optional<std::string> sourceApp)
+    {
+        m_launchUrl = std::move(url);
+        m_launchSourceApp = std::move(sourceApp);
+    }
+    // The application delegate: URLs the system opens the application with.
+    CTAppController& application() { return m_application; }
 
     // Loads the movie at path and shows it in a view of the movie's stage
     // size, in window when given (else headless). False with a one-line
@@ -198,5 +214,14 @@ private:
     // The device's quarter turn (with swapScreen, the screen's sides swap
     // too): false when content prevented it.
     bool turn(bool swapScreen);
+    // The launch: what it was opened with, the descriptor that carries it,
+    // and where its events go.
+    std::optional<std::vector<std::string>> m_launchArguments;
+    std::optional<std::string> m_launchUrl;
+    std::optional<std::string> m_launchSourceApp;
+    CTAppDescriptor* m_launchDescriptor = nullptr;
+    CTAppController m_application;
+    hostlaunch::LaunchTrace m_launchTrace;
+    void launchComplete();
     std::string m_error;
 };

@@ -13,6 +13,7 @@
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
 //     FRAME resize WIDTH HEIGHT
 //     FRAME rotate
+//     FRAME open-url URL
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -33,7 +34,9 @@
 // device's screen a new size in pixels (1 to 8192 each), as a rotation or
 // a window's resize does: the stage takes it and tells content. rotate
 // turns the device a quarter (content may prevent it): the screen's sides
-// swap and the orientation changes. Blank
+// swap and the orientation changes. open-url has the system open the
+// running application with URL (one word), as another application would.
+// Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -59,6 +62,7 @@ public:
         Resize,
         Hover,
         Rotate,
+        OpenUrl,
     };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
@@ -68,7 +72,7 @@ public:
         int32_t y = 0;
         bool viewPixels = false;
         int32_t finger = 0;
-        // The key's name (Key) or the text (Text).
+        // The key's name (Key), the text (Text) or the URL (OpenUrl).
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization).
         double acceleration[3] = { 0, 0, 0 };

@@ -50,6 +50,13 @@ std::optional<std::string> annotationText(const URLAnnotation& annotation)
     return text + "</dict>\n</plist>\n";
 }
 
+int contentApiVersion(int movieVersion)
+{
+    if (movieVersion <= 9)
+        return 1;
+    return movieVersion <= 42 ? 2 * movieVersion - 11 : 75;
+}
+
 InvokeRequest launchInvoke(const CTAppDescriptor& descriptor, int apiVersion)
 {
     InvokeRequest request;

@@ -56,6 +56,10 @@ struct URLAnnotation {
 // The annotation as XML property-list text; none when it is no property list.
 std::optional<std::string> annotationText(const URLAnnotation& annotation);
 
+// The API version content of a movie version runs at: 1 up to version 9,
+// 2 * version - 11 from 10 to 42, 75 from 43.
+int contentApiVersion(int movieVersion);
+
 // The launch's invoke event for the descriptor at the player's API version.
 InvokeRequest launchInvoke(const CTAppDescriptor& descriptor, int apiVersion);
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ struct Options {
     std::string input;
     std::string descriptor;
     std::string wav;
+    // The system opens the application with this URL, for this application.
+    std::string openUrl;
+    std::optional<std::string> sourceApp;
     GameOptions game;
     // The device options as given, applied over the device once the user
     // defaults (its languages) are read; each checked as it is parsed.
@@ -126,7 +130,7 @@ const Option kOptions[] = {
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
-        "FRAME resize WIDTH HEIGHT, FRAME rotate",
+        "FRAME resize WIDTH HEIGHT, FRAME rotate, FRAME open-url URL",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -134,6 +138,16 @@ const Option kOptions[] = {
     { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
         [](Options& o, const char* v, std::string&) {
             o.wav = v;
+            return true;
+        } },
+    { "--open-url", "URL", "the application is opened with URL (its launch's invoke event)",
+        [](Options& o, const char* v, std::string&) {
+            o.openUrl = v;
+            return true;
+        } },
+    { "--source-app", "ID", "with --open-url: the id of the application that opened it",
+        [](Options& o, const char* v, std::string&) {
+            o.sourceApp = v;
             return true;
         } },
     { "--repaint-whole", nullptr, "paint the whole stage every frame, not only what changed",
@@ -173,9 +187,10 @@ const Option kOptions[] = {
 
 std::string usage()
 {
-    std::string text = "usage: parlour [OPTION]... [MOVIE]\n"
+    std::string text = "usage: parlour [OPTION]... [MOVIE] [-- ARGUMENT...]\n"
                        "  Plays MOVIE (default: the game's movie the build makes) with the\n"
-                       "  application descriptor application.xml beside it, when there is one.\n";
+                       "  application descriptor application.xml beside it, when there is one.\n"
+                       "  The arguments after -- are the application's (its launch's invoke event).\n";
     constexpr size_t kColumn = 23;
     for (const Option& option : kOptions) {
         std::string head
@@ -206,6 +221,9 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // The rest is the application's.
+        if (arg == "--")
+            break;
         if (const Option* option = findOption(arg)) {
             if (option->value && i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -365,6 +383,13 @@ int main(int argc, char** argv)
         if (std::filesystem::exists(beside, failure))
             descriptor = beside;
     }
+    if (!options.openUrl.empty())
+        session.openWithURL(options.openUrl, options.sourceApp);
+    else if (options.sourceApp) {
+        std::fprintf(stderr, "parlour: --source-app comes with --open-url\n%s", usage().c_str());
+        return 2;
+    }
+    session.setLaunchArguments(std::vector<std::string>(argv, argv + argc));
     if (!descriptor.empty() && !session.readDescriptor(descriptor)) {
         std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
         return 1;

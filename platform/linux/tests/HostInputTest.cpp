@@ -64,6 +64,8 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "x tap 1 2", "1: the frame must be a whole number from 1, not x" },
         { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, doubletap, down, move, up or hover)" },
         { "1 rotate left", "1: expected FRAME rotate" },
+        { "1 open-url", "1: expected FRAME open-url URL" },
+        { "1 open-url parlour://a b", "1: expected FRAME open-url URL" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },

@@ -83,6 +83,14 @@ TEST(CTLaunchEvents, TheLaunchInvokeByHowTheApplicationWasOpened)
     }
 }
 
+TEST(CTLaunchEvents, TheContentApiVersionOfAMovieVersion)
+{
+    const int cases[][2]
+        = { { 0, 1 }, { 9, 1 }, { 10, 9 }, { 17, 23 }, { 18, 25 }, { 42, 73 }, { 43, 75 }, { 99, 75 } };
+    for (const auto& [movie, api] : cases)
+        EXPECT_EQ(contentApiVersion(movie), api) << movie;
+}
+
 class CTAppControllerTest : public testing::Test {
 protected:
     void SetUp() override { CTAppDescriptor::setActive(&m_descriptor); }
