@@ -9,11 +9,17 @@
 // arguments as script literals and "-" for the default reason).
 #pragma once
 
+#include "platform/ios/app/CTDefaultImageViewController.h"
 #include "platform/ios/app/CTLaunchEvents.h"
+#include "platform/ios/app/CTLaunchImage.h"
+#include "platform/linux/ScreenCompositor.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CTAppDescriptor;
+class CorePlayer;
 
 namespace hostlaunch {
 
@@ -29,6 +35,37 @@ class LaunchTrace : public LaunchEventSink {
 public:
     void status(const std::string& code, const std::string& level) override;
     bool invoke(const InvokeRequest& request) override;
+};
+
+// The launch picture: chosen for the process's device and the descriptor
+// among the bundle's PNGs, shown by its controller from the launch until
+// the stage has loaded, and decoded through the image codecs.
+class LaunchScreen : public LaunchOrientationSink {
+public:
+    LaunchScreen(CTAppDescriptor& descriptor, const std::string& bundle);
+
+    CTDefaultImageViewController& controller() { return m_controller; }
+    // Decodes the picture the controller shows (player: the codecs' rules);
+    // a file that is no PNG shows nothing.
+    void decode(CorePlayer* player);
+    // The picture while it shows, and its image orientation; null otherwise.
+    const ScreenCompositor::Picture* picture() const;
+    int32_t orientation() const;
+    // The orientation the launch settled on (1 until a usable report).
+    int32_t launchOrientation() const { return m_launchOrientation; }
+
+    void setStatusBarOrientation(int32_t orientation) override;
+    void storeLaunchOrientation(int32_t orientation) override { m_launchOrientation = orientation; }
+
+private:
+    std::string m_bundle;
+    CTLaunchImage m_selection;
+    CTDefaultImageViewController m_controller;
+    // The decoded picture and the file it is of.
+    std::string m_decodedName;
+    std::vector<uint32_t> m_pixels;
+    ScreenCompositor::Picture m_picture;
+    int32_t m_launchOrientation = 1;
 };
 
 } // namespace hostlaunch

@@ -30,6 +30,8 @@
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
@@ -210,6 +212,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     m_player->setTestClock(&m_clock);
+    // The window shows the launch picture until the stage has loaded.
+    m_launchScreen
+        = std::make_unique<hostlaunch::LaunchScreen>(*m_launchDescriptor, absolute.parent_path().string());
+    m_launchScreen->controller().loadView(
+        m_launchDescriptor->hasDefaultOrientation(), m_launchDescriptor->wantsLandscape());
+    m_launchScreen->decode(m_player);
     if (window) {
         m_audioDevice = std::make_unique<HostAudioDevice>();
         setAudioOutputSink(m_audioDevice.get());
@@ -348,9 +356,28 @@ void HostSession::runFrame()
     m_player->doPlayFromDisplayLink();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
-    // The root's first frame is placed: the launch is complete.
-    if (m_ticks == 1)
+    // The first tick with the stage view: the stage has loaded and the
+    // launch picture goes; the root's first frame is placed, so the launch
+    // is complete.
+    if (m_ticks == 1) {
+        m_launchScreen->controller().stageLoaded();
         launchComplete();
+    }
+}
+
+bool HostSession::writeScreenPng(const std::string& path) const
+{
+    const EAGLLayer& shown = layer();
+    const int32_t width = shown.presentedWidth() > 0 ? shown.presentedWidth() : m_width;
+    const int32_t height = shown.presentedHeight() > 0 ? shown.presentedHeight() : m_height;
+    // The window's background is black.
+    ScreenCompositor screen(width, height, 0xFF000000u);
+    const std::vector<uint32_t>& stage = shown.presentedImage();
+    if (!stage.empty())
+        screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, 1, 0, 0);
+    if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
+        screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
+    return writeImagePng(screen.pixels(), width, height, path);
 }
 
 void HostSession::launchComplete()

@@ -154,6 +154,13 @@ public:
     bool composing() const;
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
+    // Headless: the screen as the window shows it (ScreenCompositor.h), as
+    // a PNG at path: the launch picture from the launch until the stage has
+    // loaded (the first frame), then the stage. False when it cannot be
+    // written.
+    bool writeScreenPng(const std::string& path) const;
+    // The launch picture (its controller and what it shows); null before open.
+    hostlaunch::LaunchScreen* launchScreen() const { return m_launchScreen.get(); }
     // Headless: everything the mixer plays from its first open goes to a
     // WAV file at path (44.1 kHz 16-bit stereo). False with error() when
     // it cannot be made, or in a window, where sound plays aloud.
@@ -222,6 +229,7 @@ private:
     CTAppDescriptor* m_launchDescriptor = nullptr;
     CTAppController m_application;
     hostlaunch::LaunchTrace m_launchTrace;
+    std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
     void launchComplete();
     std::string m_error;
 };

@@ -36,6 +36,8 @@ namespace {
 struct Options {
     std::string movie = VH_DEMO_MOVIE;
     std::string outDir = "frames";
+    // Headless: where the screen PNGs go (none when empty).
+    std::string screenDir;
     long frames = 24;
     bool framesGiven = false;
     bool window = false;
@@ -113,6 +115,14 @@ const Option kOptions[] = {
     { "--out", "DIR", "headless: write frame-0001.png... into DIR (default frames)",
         [](Options& o, const char* v, std::string&) {
             o.outDir = v;
+            return true;
+        } },
+    { "--screen-png", "DIR",
+        "headless: also write the screen as the window shows it (the\n"
+        "launch picture, then the stage) as screen-0000.png (at the\n"
+        "launch), screen-0001.png... into DIR",
+        [](Options& o, const char* v, std::string&) {
+            o.screenDir = v;
             return true;
         } },
     { "--descriptor", "FILE",
@@ -262,6 +272,13 @@ int runHeadless(HostSession& session, const Options& options)
             stderr, "parlour: cannot make %s: %s\n", options.outDir.c_str(), failure.message().c_str());
         return 1;
     }
+    if (!options.screenDir.empty()) {
+        std::filesystem::create_directories(options.screenDir, failure);
+        if (failure || !session.writeScreenPng(options.screenDir + "/screen-0000.png")) {
+            std::fprintf(stderr, "parlour: cannot write the screen into %s\n", options.screenDir.c_str());
+            return 1;
+        }
+    }
     for (long frame = 1; frame <= options.frames; ++frame) {
         session.runFrame();
         if (session.stoppedAtFrame() > 0)
@@ -283,6 +300,11 @@ int runHeadless(HostSession& session, const Options& options)
         const std::vector<uint32_t>& image = shown.empty() ? layer.presentedImage() : shown;
         if (!writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path)) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        const std::string screen = options.screenDir + "/screen-" + (name + 6);
+        if (!options.screenDir.empty() && !session.writeScreenPng(screen)) {
+            std::fprintf(stderr, "parlour: cannot write %s\n", screen.c_str());
             return 1;
         }
     }

@@ -5,6 +5,7 @@
 // a URL the system opens the running application with later is an invoke
 // of its own. The extensions the descriptor lists are located in the bundle
 // as the root content starts.
+#include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace linuxhost::launchprogram {
 namespace {
@@ -116,6 +118,36 @@ TEST_F(LaunchProgramTest, TheDescriptorsExtensionsFoundInTheBundle)
     const std::string lines = "parlour: extension parlour.other default " + root + "/parlour.other\n"
         + "parlour: extension parlour.bars iPhone-ARM " + root + "/parlour.bars\n";
     EXPECT_NE(run.output.find(lines), std::string::npos) << run.output;
+}
+
+// The screen shows the bundle's launch picture (here the tablet's default,
+// "Default.png") from the launch until the stage has loaded, then the
+// stage as its frames show it.
+TEST_F(LaunchProgramTest, TheScreenShowsTheLaunchPictureUntilTheStageHasLoaded)
+{
+    const uint32_t red = 0xFFC81E28;
+    ASSERT_TRUE(writeImagePng(std::vector<uint32_t>(8 * 6, red), 8, 6, m_dir + "/Default.png"));
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 2 --out " + m_dir + "/frames --screen-png " + m_dir
+            + "/screens --open-url 'parlour://day?1' " + m_dir + "/shell.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(
+        launchLines(run.output), "status primary status\ninvoke openUrl [\"parlour://day?1\", null, null]\n");
+    PngImage launch, stage, frame;
+    ASSERT_TRUE(readPng(m_dir + "/screens/screen-0000.png", launch));
+    ASSERT_TRUE(readPng(m_dir + "/frames/frame-0001.png", frame));
+    EXPECT_EQ(launch.width, frame.width);
+    EXPECT_EQ(launch.height, frame.height);
+    for (size_t i = 0; i < launch.pixels.size(); i += size_t(launch.channels))
+        ASSERT_EQ(
+            (std::vector<uint8_t>(launch.pixels.begin() + long(i), launch.pixels.begin() + long(i) + 3)),
+            (std::vector<uint8_t> { 0xC8, 0x1E, 0x28 }))
+            << i;
+    for (const char* name : { "0001", "0002" }) {
+        ASSERT_TRUE(readPng(m_dir + "/screens/screen-" + name + ".png", stage));
+        ASSERT_TRUE(readPng(m_dir + "/frames/frame-" + name + ".png", frame));
+        EXPECT_EQ(stage.pixels, frame.pixels) << name;
+    }
 }
 
 } // namespace
