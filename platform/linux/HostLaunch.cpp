@@ -58,9 +58,10 @@ LaunchImageDevice launchDevice()
 
 } // namespace
 
-LaunchScreen::LaunchScreen(CTAppDescriptor& descriptor, const std::string& bundle)
+LaunchScreen::LaunchScreen(const CTAppDescriptor& descriptor, const std::string& bundle)
     : m_bundle(bundle)
-    , m_selection(descriptor, launchDevice(),
+    , m_descriptor(descriptor)
+    , m_selection(m_descriptor, launchDevice(),
           [bundle](const std::string& name) {
               std::error_code failure;
               return std::filesystem::is_regular_file(bundle + "/" + name, failure);

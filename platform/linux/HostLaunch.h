@@ -9,6 +9,7 @@
 // arguments as script literals and "-" for the default reason).
 #pragma once
 
+#include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/app/CTDefaultImageViewController.h"
 #include "platform/ios/app/CTLaunchEvents.h"
 #include "platform/ios/app/CTLaunchImage.h"
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-class CTAppDescriptor;
 class CorePlayer;
 
 namespace hostlaunch {
@@ -42,7 +42,8 @@ public:
 // the stage has loaded, and decoded through the image codecs.
 class LaunchScreen : public LaunchOrientationSink {
 public:
-    LaunchScreen(CTAppDescriptor& descriptor, const std::string& bundle);
+    // Keeps a copy of descriptor: the active one may go before the picture.
+    LaunchScreen(const CTAppDescriptor& descriptor, const std::string& bundle);
 
     CTDefaultImageViewController& controller() { return m_controller; }
     // Decodes the picture the controller shows (player: the codecs' rules);
@@ -59,6 +60,7 @@ public:
 
 private:
     std::string m_bundle;
+    CTAppDescriptor m_descriptor;
     CTLaunchImage m_selection;
     CTDefaultImageViewController m_controller;
     // The decoded picture and the file it is of.

@@ -122,12 +122,14 @@ HostSession::~HostSession()
     m_tasks.reset();
     if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
         CTAppDescriptor::setActive(nullptr);
-    // The process's descriptor forgets how this run was opened.
-    if (m_launchDescriptor && m_launchDescriptor != &m_descriptor) {
-        m_launchDescriptor->setArgs(std::nullopt);
-        m_launchDescriptor->setUrlToOpen(std::nullopt);
-        m_launchDescriptor->setSourceApp(std::nullopt);
-        m_launchDescriptor->setAnnotation(std::nullopt);
+    // The process's own descriptor forgets how this run was opened; one a
+    // caller made active is the caller's.
+    if (m_launchWritten && !CTAppDescriptor::active()) {
+        CTAppDescriptor& process = CTAppDescriptor::activeDescriptor();
+        process.setArgs(std::nullopt);
+        process.setUrlToOpen(std::nullopt);
+        process.setSourceApp(std::nullopt);
+        process.setAnnotation(std::nullopt);
     }
     // The player's native text views go with it: typing finds none.
     NativeTextView::abandonFirstResponder();
@@ -201,9 +203,9 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     CTFileManager::setBundlePath(absolute.parent_path().c_str());
     // How the application was opened, before the VM is entered: the
     // launch's invoke event carries it.
-    m_launchDescriptor = &CTAppDescriptor::activeDescriptor();
+    m_launchWritten = m_launchArguments || m_launchUrl;
     if (m_launchArguments)
-        m_launchDescriptor->setArgs(m_launchArguments);
+        CTAppDescriptor::activeDescriptor().setArgs(m_launchArguments);
     if (m_launchUrl)
         m_application.openURL(*m_launchUrl, m_launchSourceApp, std::nullopt);
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
@@ -213,10 +215,9 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     }
     m_player->setTestClock(&m_clock);
     // The window shows the launch picture until the stage has loaded.
-    m_launchScreen
-        = std::make_unique<hostlaunch::LaunchScreen>(*m_launchDescriptor, absolute.parent_path().string());
-    m_launchScreen->controller().loadView(
-        m_launchDescriptor->hasDefaultOrientation(), m_launchDescriptor->wantsLandscape());
+    const CTAppDescriptor& launching = CTAppDescriptor::activeDescriptor();
+    m_launchScreen = std::make_unique<hostlaunch::LaunchScreen>(launching, absolute.parent_path().string());
+    m_launchScreen->controller().loadView(launching.hasDefaultOrientation(), launching.wantsLandscape());
     m_launchScreen->decode(m_player);
     if (window) {
         m_audioDevice = std::make_unique<HostAudioDevice>();
@@ -274,7 +275,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
     // The root content starts with the extensions its descriptor lists.
-    hostlaunch::registerBundleExtensions(*m_launchDescriptor, absolute.parent_path().string());
+    hostlaunch::registerBundleExtensions(
+        CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -389,10 +391,13 @@ void HostSession::launchComplete()
     // The events go to standard output until the application object
     // dispatches them; a plain launch (no URL, payload or arguments) stays
     // quiet there.
-    const InvokeRequest invoke = launchInvoke(*m_launchDescriptor, version);
+    // The descriptor active now: one made active only to open the movie has
+    // gone, and what it carried with it.
+    const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+    const InvokeRequest invoke = launchInvoke(descriptor, version);
     if (invoke.arguments.empty() && !invoke.notification && invoke.reason == "standard")
         return;
-    enterPlayer(m_player, [&] { dispatchLaunchEvents(*m_launchDescriptor, version, m_launchTrace); });
+    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, m_launchTrace); });
 }
 
 void HostSession::playAudio()

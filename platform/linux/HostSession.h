@@ -221,12 +221,12 @@ private:
     // The device's quarter turn (with swapScreen, the screen's sides swap
     // too): false when content prevented it.
     bool turn(bool swapScreen);
-    // The launch: what it was opened with, the descriptor that carries it,
-    // and where its events go.
+    // The launch: what it was opened with (written into the active
+    // descriptor at open), and where its events go.
     std::optional<std::vector<std::string>> m_launchArguments;
     std::optional<std::string> m_launchUrl;
     std::optional<std::string> m_launchSourceApp;
-    CTAppDescriptor* m_launchDescriptor = nullptr;
+    bool m_launchWritten = false;
     CTAppController m_application;
     hostlaunch::LaunchTrace m_launchTrace;
     std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
