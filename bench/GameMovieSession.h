@@ -17,6 +17,7 @@
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace tvmplus::bench {
@@ -33,6 +34,16 @@ public:
     ~GameMovieSession() { installCompiledBlockTable(nullptr); }
     GameMovieSession(const GameMovieSession&) = delete;
     GameMovieSession& operator=(const GameMovieSession&) = delete;
+
+    // The one session of a benchmark program, made on first use; a movie
+    // that does not open ends the program (nothing could be timed).
+    template <class Session> static Session& shared()
+    {
+        static Session session;
+        if (!session.ready())
+            std::abort();
+        return session;
+    }
 
     bool ready() const { return m_main != nullptr; }
     ScriptObject* root() const { return m_main; }

@@ -46,13 +46,7 @@ const char* const kPartArt[] = { "customer_Ivy_mouth", "customer_Ivy_eyes", "cus
 // One session of the game's movie for every benchmark of the program.
 class Game : public bench::GameMovieSession {
 public:
-    static Game& get()
-    {
-        static Game game;
-        if (!game.ready())
-            std::abort();
-        return game;
-    }
+    static Game& get() { return shared<Game>(); }
 
     template <class Work> void inGame(Work work) { run(work); }
     // A body with its part art, on the stage (which keeps it alive).

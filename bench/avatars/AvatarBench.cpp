@@ -59,13 +59,7 @@ using namespace tvmplus;
 
 class Game : public bench::GameMovieSession {
 public:
-    static Game& get()
-    {
-        static Game game;
-        if (!game.ready())
-            std::abort();
-        return game;
-    }
+    static Game& get() { return shared<Game>(); }
 
     // The premade female in a holder on the stage, as a screen shows her.
     Atom makeWorker(Toplevel* t)

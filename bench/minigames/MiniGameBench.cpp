@@ -49,13 +49,7 @@ using namespace tvmplus;
 
 class Game : public bench::GameMovieSession {
 public:
-    static Game& get()
-    {
-        static Game game;
-        if (!game.ready())
-            std::abort();
-        return game;
-    }
+    static Game& get() { return shared<Game>(); }
 
     // A game made in the host's holder for a player with the given prizes
     // won, the host's clip on the stage at "showgame", as it stands while a

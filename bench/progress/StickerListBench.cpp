@@ -47,13 +47,7 @@ using namespace tvmplus;
 
 class Game : public bench::GameMovieSession {
 public:
-    static Game& get()
-    {
-        static Game game;
-        if (!game.ready())
-            std::abort();
-        return game;
-    }
+    static Game& get() { return shared<Game>(); }
     // The list of every badge on the stage, as the album shows it.
     Atom makeList(Toplevel* t)
     {

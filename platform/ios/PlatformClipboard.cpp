@@ -31,3 +31,10 @@ std::string PlatformClipboard::text()
     std::lock_guard<std::mutex> guard(board.lock);
     return board.text;
 }
+
+std::vector<std::string> PlatformClipboard::formats()
+{
+    if (text().empty())
+        return {};
+    return { "zarn:text" };
+}

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PlatformClipboard {
 public:
     static void setText(const char* utf8);
     static std::string text();
+    // The formats it offers: "zarn:text" while it holds a string.
+    static std::vector<std::string> formats();
 };

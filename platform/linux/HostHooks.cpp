@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/audio/AudioQueue.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -89,6 +90,8 @@ const HostHook kHooks[] = {
     { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
+    // Each player hears the application's lifecycle through the listener.
+    { "PlayerLifecycleListener::install", "platform/ios/app", &PlayerLifecycleListener::install },
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
+#include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTAppController.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -21,6 +23,7 @@
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTWindow.h"
 #include "platform/ios/player/ViewPointerSink.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
@@ -66,6 +69,9 @@ constexpr int kMaxContentVersion = 43;
 
 HostSession::HostSession(const std::string& dataFolder)
 {
+    // A session's main run loop starts empty: nothing of an earlier one
+    // fires into it.
+    MainRunLoop::main().reset();
     makeHostRoot(dataFolder);
     makeCollector();
     installHostHooks();
@@ -113,6 +119,22 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    // The delegate's later opens no longer reach this session's trace.
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && delegate->launchEventSink() == &m_launchTrace)
+        delegate->setLaunchEventSink(nullptr, 0);
+    // The controller's calls into the session end with it (the delegate,
+    // which owns the controller, may have gone first).
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && &delegate->controller() == m_controller)
+        m_controller->setHost({});
+    // The display timer stops before the player goes.
+    if (m_stageView) {
+        m_stageView->stopAnimation();
+        m_stageView->setPlayer(nullptr);
+    }
+    MainRunLoop::main().reset();
+    m_window.reset();
     std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
     AsyncTaskRunner::install(nullptr);
@@ -206,8 +228,14 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_launchWritten = m_launchArguments || m_launchUrl;
     if (m_launchArguments)
         CTAppDescriptor::activeDescriptor().setArgs(m_launchArguments);
-    if (m_launchUrl)
-        m_application.openURL(*m_launchUrl, m_launchSourceApp, std::nullopt);
+    // The system hands the URL to the application's delegate; a session
+    // run without one (a test's) keeps it for the launch itself.
+    if (m_launchUrl) {
+        if (CTAppController* delegate = CTAppController::shared())
+            delegate->openURL(*m_launchUrl, m_launchSourceApp, std::nullopt);
+        else
+            keepLaunchURL(CTAppDescriptor::activeDescriptor(), *m_launchUrl, m_launchSourceApp, std::nullopt);
+    }
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
     if (!m_player) {
         m_error = "the player could not be made";
@@ -246,6 +274,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         root->setSecurityContext(startup.root);
     });
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
+    // The player's window, in the application's content window; its close
+    // ends the application.
+    m_window = std::make_unique<CTWindow>(m_player);
+    if (CTAppController* delegate = CTAppController::shared())
+        m_window->retainHostWindow(&delegate->window());
+    m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
     m_sink = std::make_unique<ViewPointerSink>(m_player);
     m_touches.setSink(m_sink.get());
     // The glue measures gestures in the screen's points, and the stage's
@@ -262,18 +296,18 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         kDefaultWidth, kDefaultHeight, m_player, window ? window->x11Window() : 0);
     m_client = client.get();
     view().setClient(std::move(client));
-    m_stageView = std::make_unique<HostStageView>([this](double& width, double& height) {
-        if (m_width > 0) {
-            const SRECT r = m_client->getClientRect();
-            width = r.xmax - r.xmin;
-            height = r.ymax - r.ymin;
-        } else if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
+    // The stage view, its display timer running, is laid out once the
+    // stage's size is known; until then it answers the header's size.
+    m_stageView = std::make_unique<CTStageView>();
+    m_stageView->setHeaderSizeSource([this](double& width, double& height) {
+        if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
             width = movie->stageWidth();
             height = movie->stageHeight();
         }
     });
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
+    m_stageView->setPlayer(m_player);
     // The root content starts with the extensions its descriptor lists.
     hostlaunch::registerBundleExtensions(
         CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
@@ -307,6 +341,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
+    layOutStageView();
+    attachController();
     m_windowLandscape = m_width >= m_height;
     // The aspect ratio the application asks for in its descriptor.
     const CTAppDescriptor* descriptor = CTAppDescriptor::active();
@@ -348,14 +384,19 @@ void HostSession::runFrame()
     // The touches of this frame happen at its time.
     m_touches.setTime(m_clockTime / 1000);
     runScriptedInput(m_ticks);
+    // The application ended: nothing of this frame runs on.
+    if (m_ended)
+        return;
     // The services' callbacks, posted since the last frame.
     MainQueue::shared().drain();
     followActivity();
     if (m_wholeRepaint)
         if (DisplayList* list = m_player->mainDisplayList())
             list->invalidateAll();
-    // The stage view's display timer: the tick runs while the movie plays.
-    m_player->doPlayFromDisplayLink();
+    // A turn of the main run loop, a screen refresh: what other threads
+    // posted, the delegate's calls and timers, then the stage view's
+    // display timer, whose tick runs while the movie plays.
+    MainRunLoop::main().runTurn(m_clockTime);
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
     // The first tick with the stage view: the stage has loaded and the
@@ -386,8 +427,10 @@ void HostSession::launchComplete()
 {
     ScriptPlayer* movie = m_player->rootMovie();
     const int version = contentApiVersion(movie ? movie->version() : 0);
-    m_application.setSink(&m_launchTrace, version);
-    m_application.setHaveEnteredTvm(true);
+    // The delegate has entered the VM in this frame's turn: later opens
+    // are invoke events of their own.
+    if (CTAppController* delegate = CTAppController::shared())
+        delegate->setLaunchEventSink(&m_launchTrace, version);
     // The events go to standard output until the application object
     // dispatches them; a plain launch (no URL, payload or arguments) stays
     // quiet there.
@@ -476,7 +519,10 @@ void HostSession::runScriptedInput(int64_t frame)
             continue;
         }
         if (step.action == ScriptedInput::Action::OpenUrl) {
-            enterPlayer(m_player, [&] { m_application.openURL(step.text, std::nullopt, std::nullopt); });
+            // The system tells the application's delegate; a session run
+            // without one has nobody to tell.
+            if (CTAppController* delegate = CTAppController::shared())
+                enterPlayer(m_player, [&] { delegate->openURL(step.text, std::nullopt, std::nullopt); });
             continue;
         }
         if (step.action == ScriptedInput::Action::Accelerometer) {
@@ -498,7 +544,14 @@ void HostSession::runScriptedInput(int64_t frame)
             continue;
         }
         if (step.action == ScriptedInput::Action::Rotate) {
-            rotate();
+            if (step.x > 0)
+                rotateDevice(step.x);
+            else
+                rotate();
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::Lifecycle) {
+            changeLifecycle(step.lifecycle);
             continue;
         }
         // The fingers' own ids: finger N is touch N + 1.
@@ -546,6 +599,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
         case ScriptedInput::Action::OpenUrl:
+        case ScriptedInput::Action::Lifecycle:
             break;
         }
     }
@@ -700,17 +754,71 @@ PixelSurface* HostSession::surface() const
     return context && entry ? entry->getRootSurface(context) : nullptr;
 }
 
+void HostSession::attachController()
+{
+    // With the application's delegate, its root view controller holds the
+    // interface's orientation and decides the device's turns.
+    CTAppController* delegate = CTAppController::shared();
+    if (!delegate)
+        return;
+    CTStandaloneViewController& controller = delegate->controller();
+    m_controller = &controller;
+    m_client->setOrientationChain(&controller);
+    const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+    m_client->setAspectRatio(descriptor.wantsPortrait() ? "portrait"
+            : descriptor.wantsLandscape()               ? "landscape"
+                                                        : "any");
+    controller.setAutoOrients(descriptor.autoOrients());
+    CTStandaloneViewController::Host host;
+    host.orientationChanging = [this](const char* before, const char* after) {
+        return view().onOrientationChanging(before, after);
+    };
+    host.orientationChange = [this](const char* before, const char* after) {
+        m_orientation = after;
+        HostStageServices::setDeviceOrientation(after);
+        view().onOrientationChange(before, after);
+    };
+    host.turnWindow = [this](int64_t orientation) {
+        // A quarter turn swaps the screen's sides.
+        const auto landscape = [](int64_t o) { return o == 3 || o == 4; };
+        if (landscape(orientation) != landscape(m_controller->orientation())) {
+            resizeScreen(m_height, m_width);
+            m_windowLandscape = m_width >= m_height;
+        }
+    };
+    host.updateLayout = [this](bool stageLoading) {
+        // The host lays the stage out as it loads; a turn lays it out again.
+        if (!stageLoading)
+            enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
+    };
+    host.stageShown = [] {
+        if (CTAppController* shown = CTAppController::shared())
+            shown->stageLoaded();
+    };
+    controller.setHost(std::move(host));
+    m_stageView->setLoadListener([this] { m_controller->stageLoaded(); });
+}
+
+void HostSession::layOutStageView()
+{
+    const SRECT r = m_client->getClientRect();
+    m_stageView->setFrame(CTStageView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
+    m_stageView->setContentSize(m_width, m_height);
+}
+
 void HostSession::resizeScreen(int32_t width, int32_t height)
 {
     m_width = width;
     m_height = height;
     m_client->setStageSize(width, height);
+    layOutStageView();
     enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)
 {
     m_client->setClientRect(SRECT { 0, width, 0, height });
+    layOutStageView();
     view().setNeedsDisplay(true);
     // A window turned from wider to higher (or back) is the device turned;
     // a square one keeps its orientation. The window has its size whatever
@@ -740,6 +848,11 @@ bool HostSession::turn(bool swapScreen)
     return true;
 }
 
+bool HostSession::rotateDevice(int64_t orientation)
+{
+    return m_player && m_controller && m_controller->deviceDidRotate(orientation);
+}
+
 bool HostSession::rotate()
 {
     return m_player && turn(true);
@@ -757,4 +870,33 @@ void HostSession::setButtonDown(int button, bool down)
 {
     if (m_player && button >= 1 && button <= 2)
         m_player->mouse().buttonDownFlags[button] = down;
+}
+
+void HostSession::changeLifecycle(ScriptedInput::LifecycleChange change)
+{
+    // The system tells the application's delegate; a session run without
+    // one (a test's) has nobody to tell.
+    CTAppController* delegate = CTAppController::shared();
+    if (!delegate)
+        return;
+    switch (change) {
+    case ScriptedInput::LifecycleChange::Activate:
+        delegate->applicationDidBecomeActive();
+        break;
+    case ScriptedInput::LifecycleChange::Deactivate:
+        delegate->applicationWillResignActive();
+        break;
+    case ScriptedInput::LifecycleChange::Background:
+        delegate->applicationDidEnterBackground();
+        break;
+    case ScriptedInput::LifecycleChange::Foreground:
+        delegate->applicationWillEnterForeground();
+        break;
+    case ScriptedInput::LifecycleChange::MemoryWarning:
+        delegate->applicationDidReceiveMemoryWarning();
+        break;
+    case ScriptedInput::LifecycleChange::Terminate:
+        delegate->applicationWillTerminate();
+        break;
+    }
 }

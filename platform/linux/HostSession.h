@@ -16,9 +16,8 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
-#include "platform/ios/app/CTLaunchEvents.h"
+#include "platform/ios/input/CTStageView.h"
 #include "platform/linux/HostLaunch.h"
-#include "platform/linux/HostStageView.h"
 
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
@@ -38,6 +37,8 @@ class GCHeap;
 
 class AsyncTaskRunner;
 class CTPlayer;
+class CTStandaloneViewController;
+class CTWindow;
 class EAGLLayer;
 class GameController;
 class ClockedAudioSink;
@@ -76,8 +77,6 @@ public:
         m_launchUrl = std::move(url);
         m_launchSourceApp = std::move(sourceApp);
     }
-    // The application delegate: URLs the system opens the application with.
-    CTAppController& application() { return m_application; }
 
     // Loads the movie at path and shows it in a view of the movie's stage
     // size, in window when given (else headless). False with a one-line
@@ -108,7 +107,7 @@ public:
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
     PixelSurface* surface() const;
-    const HostStageView* stageView() const { return m_stageView.get(); }
+    CTStageView* stageView() const { return m_stageView.get(); }
     // The stage layer: what the last frame showed.
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
@@ -132,11 +131,23 @@ public:
     // may prevent it; otherwise the screen's sides swap, the orientation
     // changes and "orientationChange" follows. True when it turned.
     bool rotate();
+    // The device turns to orientation (1 portrait, 2 upside down, 3 and 4
+    // the landscapes) and the interface follows as the application's root
+    // view controller allows; nothing without the application's delegate.
+    // True when the interface turned.
+    bool rotateDevice(int64_t orientation);
     // The device's orientation: "default", or "rotatedRight" once turned.
     const std::string& orientation() const { return m_orientation; }
     // Scripted input for the frames to come (ScriptedInput.h); false with
     // error() when the file cannot be read or has a bad line.
     bool loadInput(const std::string& path);
+    // A change of the application's life cycle, told to its delegate.
+    void changeLifecycle(ScriptedInput::LifecycleChange change);
+    // The player's window; closing it ends the application.
+    CTWindow* window() const { return m_window.get(); }
+    // The application ended (terminate): the host's loop stops.
+    void end() { m_ended = true; }
+    bool ended() const { return m_ended; }
     // Keys and text for the main view (HostKeys.h): a key down, its press,
     // its up; typed text as one press per UTF-16 unit; pressKey all three.
     void keyDown(const VexaKey& key);
@@ -170,6 +181,11 @@ private:
     void makeHostRoot(const std::string& dataFolder);
     void makeCollector();
     void startTaskRunner();
+    // The stage view takes the client's rectangle and the stage's size.
+    void layOutStageView();
+    // The application's root view controller takes the interface's turns.
+    void attachController();
+    CTStandaloneViewController* m_controller = nullptr;
 
     std::string m_hostRoot;
     std::string m_contentUrl;
@@ -182,7 +198,8 @@ private:
     bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
-    std::unique_ptr<HostStageView> m_stageView;
+    std::unique_ptr<CTStageView> m_stageView;
+    std::unique_ptr<CTWindow> m_window;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole
@@ -192,6 +209,7 @@ private:
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
     bool m_wholeRepaint = false;
+    bool m_ended = false;
     bool m_headless = true;
     std::unique_ptr<ViewPointerSink> m_sink;
     TouchMouseGlue m_touches { nullptr };
@@ -227,7 +245,6 @@ private:
     std::optional<std::string> m_launchUrl;
     std::optional<std::string> m_launchSourceApp;
     bool m_launchWritten = false;
-    CTAppController m_application;
     hostlaunch::LaunchTrace m_launchTrace;
     std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
     void launchComplete();

@@ -9,8 +9,7 @@
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
 HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window)
-    : ViewClient(width, height)
-    , m_player(player)
+    : CTViewClient(width, height, player)
     , m_layer(width, height)
 {
     m_layer.setNativeWindow(window);
@@ -31,7 +30,7 @@ HostViewClient::~HostViewClient()
 
 std::shared_ptr<EAGLContext> HostViewClient::softwareContext()
 {
-    std::shared_ptr<EAGLContext> main = m_player ? m_player->mainContext() : nullptr;
+    std::shared_ptr<EAGLContext> main = player() ? player()->mainContext() : nullptr;
     if (main && main->api() == EAGLContext::kAPI1)
         return main;
     // A player at a GPU level has no API 1 context: when its GPU display
@@ -41,15 +40,19 @@ std::shared_ptr<EAGLContext> HostViewClient::softwareContext()
     return m_ownContext;
 }
 
-DisplayContext* HostViewClient::createDisplayContext(
-    View& view, bool useGPU, int32_t, const int32_t size[2], const int32_t[2])
+DisplayContext* HostViewClient::makeContext(ContextKind kind, View& view, bool useGPU, const int32_t size[2])
 {
     m_layer.setPixelSize(size[0], size[1]);
+    CTPlayer* shown = player();
+    // Asked for no GPU (the view falls back after a refusal): software.
     if (useGPU) {
-        // The player's main context is a GPU one exactly when its engine is.
-        const int32_t engine = m_player ? m_player->renderingLevel() : CTPlayerConfiguration::kEngineSoftware;
+        // The surface contexts of the engines whose main context is a GPU
+        // one; the layer's is the direct-mode context.
+        const int32_t engine = kind == ContextKind::ES3Surface ? CTPlayerConfiguration::kEngineDirect
+            : kind == ContextKind::ES2Surface                  ? CTPlayerConfiguration::kEngineGPU
+                                                               : CTPlayerConfiguration::kEngineSoftware;
         return createGLDisplayContext(
-            view, engine, size, m_player, m_player ? m_player->mainContext() : nullptr, &m_layer);
+            view, engine, size, shown, shown ? shown->mainContext() : nullptr, &m_layer);
     }
     auto context = std::make_unique<SoftwareDisplayContext>(
         &view, size[0], size[1], CTPlayerConfiguration::pixelFormat(), softwareContext(), &m_layer);

@@ -1,32 +1,32 @@
 // platform/linux/HostViewClient.h
 //
-// HostViewClient: the Linux host's side of a view. Its window and screen
-// stand in for the device's (design: the host layer answers what the
-// device would): the client rectangle is the window's, the fit rectangle
-// the screen's. It owns the stage layer, which shows in the host's window
-// when there is one and otherwise keeps each presented frame, and makes
-// software display contexts on the player's GL ES 1 context. Asked for the
-// GPU, it makes the GL display context of the player's render engine
-// (GPU or direct mode); a refusal makes the view fall back to software.
+// HostViewClient: the stage layer's part of the device's view client
+// (CTViewClient answers the rest). Its window and screen stand in for the
+// device's: the client rectangle is the window's, the fit rectangle the
+// screen's. It owns the stage layer, which shows in the host's window when
+// there is one and otherwise keeps each presented frame. The contexts the
+// device client chooses are made here: the GL ES 3 and ES 2 surface
+// contexts of the player's render engine, and the layer's own, which is
+// the software display context on the player's GL ES 1 context, or, asked
+// for the GPU, the direct-mode GL one; a refusal makes the view fall back
+// to software.
 #pragma once
 
 #include "platform/ios/gl/EAGLLayer.h"
-#include "player/input/ViewClient.h"
+#include "platform/ios/player/CTViewClient.h"
 
 #include <memory>
 
 class CTPlayer;
 class EAGLContext;
 
-class HostViewClient final : public ViewClient {
+class HostViewClient final : public CTViewClient {
 public:
     // A window of width x height on a screen of the same size; window is
     // the native window the layer shows in (0: headless).
     HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window);
     ~HostViewClient() override;
 
-    DisplayContext* createDisplayContext(View& view, bool useGPU, int32_t modeIndex, const int32_t size[2],
-        const int32_t pixelSize[2]) override;
     // Memory surfaces for what asks before the first display context
     // exists (a BitmapData made by a document class's constructor).
     PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
@@ -44,12 +44,14 @@ public:
     bool imeHandles(uint32_t) override { return false; }
     bool imeAccepts(uint32_t) override { return false; }
 
+protected:
+    DisplayContext* makeContext(ContextKind kind, View& view, bool useGPU, const int32_t size[2]) override;
+
 private:
     // The GL ES 1 context software contexts present with: the player's
     // main context when it is one, else one of the client's own.
     std::shared_ptr<EAGLContext> softwareContext();
 
-    CTPlayer* m_player;
     EAGLLayer m_layer;
     std::shared_ptr<EAGLContext> m_ownContext;
     bool m_visible = true;

@@ -43,6 +43,28 @@ bool decimalNumber(const std::string& word, double* out)
     return true;
 }
 
+// The application's life-cycle changes by their scripted words.
+struct LifecycleWord {
+    const char* word;
+    ScriptedInput::LifecycleChange change;
+};
+constexpr LifecycleWord kLifecycleChanges[] = {
+    { "activate", ScriptedInput::LifecycleChange::Activate },
+    { "deactivate", ScriptedInput::LifecycleChange::Deactivate },
+    { "background", ScriptedInput::LifecycleChange::Background },
+    { "foreground", ScriptedInput::LifecycleChange::Foreground },
+    { "memory-warning", ScriptedInput::LifecycleChange::MemoryWarning },
+    { "terminate", ScriptedInput::LifecycleChange::Terminate },
+};
+
+const LifecycleWord* lifecycleChange(const std::string& word)
+{
+    for (const LifecycleWord& change : kLifecycleChanges)
+        if (word == change.word)
+            return &change;
+    return nullptr;
+}
+
 // The location service's authorisation statuses.
 constexpr long kMostAuthorization = 4;
 
@@ -126,10 +148,20 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
-        if (action == "rotate") {
+        if (const auto* change = lifecycleChange(action)) {
             if (words.size() != 2)
-                return fail("expected FRAME rotate");
+                return fail("expected FRAME " + action);
+            step.action = Action::Lifecycle;
+            step.lifecycle = change->change;
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "rotate") {
+            long orientation = 0;
+            if (words.size() > 3 || (words.size() == 3 && !wholeNumber(words[2], 1, 4, &orientation)))
+                return fail("expected FRAME rotate [N] with N from 1 to 4");
             step.action = Action::Rotate;
+            step.x = int32_t(orientation);
             steps.push_back(step);
             continue;
         }

@@ -12,7 +12,8 @@
 //     FRAME controller NAME press CONTROL VALUE
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
 //     FRAME resize WIDTH HEIGHT
-//     FRAME rotate
+//     FRAME rotate [N]
+//     FRAME activate|deactivate|background|foreground|memory-warning|terminate
 //     FRAME open-url URL
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
@@ -34,9 +35,13 @@
 // device's screen a new size in pixels (1 to 8192 each), as a rotation or
 // a window's resize does: the stage takes it and tells content. rotate
 // turns the device a quarter (content may prevent it): the screen's sides
-// swap and the orientation changes. open-url has the system open the
-// running application with URL (one word), as another application would.
-// Blank
+// swap and the orientation changes; rotate N turns the device to
+// orientation N (1 portrait, 2 upside down, 3 and 4 the landscapes), which
+// the interface follows as the application allows. The last words are the application's
+// life cycle as the system tells it: it becomes active, resigns, enters the
+// background or comes back to the foreground, gets a memory warning or is
+// ended. open-url has the system open the running application with URL
+// (one word), as another application would. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -62,8 +67,10 @@ public:
         Resize,
         Hover,
         Rotate,
+        Lifecycle,
         OpenUrl,
     };
+    enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
     struct Step {
         int64_t frame = 0;
@@ -79,6 +86,7 @@ public:
         // Controller: the controller's name is text; a press reports value
         // for control.
         ControllerChange controllerChange = ControllerChange::Connect;
+        LifecycleChange lifecycle = LifecycleChange::Activate;
         int32_t control = 0;
         double value = 0;
         // Gesture: its event type (a static name), phase bits, scale,

@@ -6,7 +6,8 @@
 // gift box. Alberto's details show the coupon bubble; his ticket zooms, a
 // sticker's panel fades in; Ivy's coupon plays the delivery before her home,
 // and her gift box the outfit scene, after which she wears her second
-// outfit. The frames equal the run repainted whole.
+// outfit. The frames equal the run repainted whole. A next run continues
+// the slot and starts the day: the booked visit puts Ivy into its lineup.
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/GameMovieTest.h"
 #include "game/customers/tests/GalleryRuns.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,8 +63,8 @@ constexpr int kIvyFrame = 230;
 constexpr int kCouponFrame = 240;
 constexpr int kGiftFrame = 380;
 constexpr int kFrames = 520;
-// The whole repaint is compared up to the delivery's first frames.
-constexpr int kWholeFrames = 250;
+// The whole repaint is compared to the end: the scenes and the gallery after.
+constexpr int kWholeFrames = kFrames;
 const Tap kTaps[] = {
     { 100, 240, 220 }, // Play
     { 115, 208, 156 }, // Select slot 2
@@ -208,6 +210,21 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
             off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
         EXPECT_LT(off, a.pixels.size() / 400) << "frame " << frame;
     }
+
+    // The booked visit: continuing the slot and starting the day puts Ivy
+    // into that day's lineup. (Start lies right of the screen's edge in the
+    // stand-in panel; the host maps a tap there onto the stage all the same.)
+    fs::copy(dir + "/run", dir + "/next", fs::copy_options::recursive);
+    std::ofstream(dir + "/next.txt") << "100 tap 568 440\n115 tap " << int(88 + 2 * 208) << " 312\n170 tap "
+                                     << int(88 + 2 * 576) << " 600\n";
+    const ProgramRun next = runProgramAt(VH_PARLOUR,
+        "--frames 240 --png-every 0 --data " + dir + "/next --game-log --input " + dir + "/next.txt");
+    ASSERT_EQ(next.status, 0) << next.output;
+    const size_t lineup = next.output.find("--- Lineup Before Specials: ");
+    ASSERT_NE(lineup, std::string::npos) << next.output;
+    const size_t placed = std::min(next.output.find(" -- Add Coupon Customer", lineup),
+        next.output.find(" -- Coupon Customer is already in this lineup!", lineup));
+    EXPECT_NE(placed, std::string::npos) << next.output.substr(lineup);
     if (!::testing::Test::HasFailure())
         fs::remove_all(dir);
 }

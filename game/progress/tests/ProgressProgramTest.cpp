@@ -1,11 +1,13 @@
-// game/progress/tests/ProgressProgramTest.cpp: the cookbook as the main
-// program reaches it. The game writes slot 1 (day 2, three specials owned,
-// none set); then `parlour --data D --game-log --input progress.txt` taps
-// Play, continues slot 1, turns from the statistics page to the cookbook,
-// opens the first recipe, sets it as today's special and turns to the next
-// tab. The log and the slot hold the special; the frames show the
-// set-special button before and after and equal those of the same run
-// painted whole each frame.
+// game/progress/tests/ProgressProgramTest.cpp: the statistics page and the
+// cookbook as the main program reaches them. The game writes slot 1 (a
+// worker of the player's own, day 2, three specials owned, none set); then
+// `parlour --data D --game-log --input progress.txt` taps Play, continues
+// slot 1, renames the worker on the statistics page (its name box opens the
+// text entry: the old name erased, "Ada" typed, Return), turns to the
+// cookbook, opens the first recipe, sets it as today's special and turns to
+// the next tab. The log and the slot hold the name and the special; the
+// frames show the set-special button before and after and equal those of
+// the same run painted whole each frame.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,12 +73,13 @@ protected:
     }
 };
 
-TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
+TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved)
 {
     double first = -1;
     ASSERT_EQ(inMovie([&] {
-        newSlot();
+        // A worker the player made, whose name the statistics page edits.
         const Atom user = get(module(), "userData");
+        call(user, "createNewSlot", { num(1), text("Tester"), text("custom") });
         put(user, "currentDay", num(2));
         for (int i : { 0, 1, 2 })
             call(user, "earnSpecial", { num(i), num(1) });
@@ -88,6 +92,9 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
     std::ofstream(dir + "/progress.txt")
         << "100 tap 568 440\n" // Play
         << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+        << "136 tap " << screenX(40) << " " << screenY(300) << "\n" // the worker's name
+        << "138 key backspace\n139 key backspace\n140 key backspace\n141 key backspace\n"
+        << "142 key backspace\n143 key backspace\n144 text Ada\n146 key Return\n"
         << kCookbookOpen << " tap " << screenX(192) << " " << screenY(18) << "\n" // cookbook
         << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
         << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
@@ -111,17 +118,21 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
-    for (const std::string& line :
-        { std::string("]   Switched to section: stats\n"), std::string("]   Switched to section: cookbook\n"),
-            "Click link for " + std::to_string(int(first)), std::string("SAVE SPECIAL DATA"),
-            std::string("]   Switched to section: ") }) {
+    for (const std::string& line : { std::string("]   Switched to section: stats\n"),
+             std::string("STAT SCREEN - CHANGED NAME - SAVE CHARACTER CHANGES"),
+             std::string("]   Switched to section: cookbook\n"),
+             "Click link for " + std::to_string(int(first)), std::string("SAVE SPECIAL DATA"),
+             std::string("]   Switched to section: ") }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found + 1;
     }
-    // The slot holds today's special.
+    // The slot holds the worker's new name and today's special.
     const std::string slot = slotBytes(m_root + "/run");
     ASSERT_FALSE(slot.empty());
+    EXPECT_NE(slot.find("\x15playername\x06\x07"
+                        "Ada"),
+        std::string::npos);
     EXPECT_NE(slot.find(std::string("\x1D"
                                     "currentSpecial\x04",
                             16)
@@ -146,6 +157,85 @@ TEST_F(ProgressProgramTest, TheCookbookSetsTodaysSpecialAndSavesIt)
             off += d > 16;
         }
         EXPECT_LE(worst, 48) << "frame " << frame;
+        EXPECT_LT(off, 200) << "frame " << frame;
+    }
+}
+
+// Day 2 of a slot whose special is set: Start on the between-days panel
+// leads through the day's street to the counter, where the heads-up
+// display's special button drops the special's tray over a dimmed stage
+// and a tap anywhere sends it out again.
+TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSendsItOut)
+{
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        const Atom user = get(module(), "userData");
+        put(user, "currentDay", num(2));
+        for (int i : { 0, 1, 2 })
+            call(user, "earnSpecial", { num(i), num(1) });
+        const Atom special = get(call(get(module(), "gameData"), "getSpecials", { text("abc") }), "0");
+        put(user, "currentSpecial", get(special, "index"));
+        call(user, "saveData", { kFalseAtom });
+    }),
+        "");
+    constexpr int kFrames = 590, kButton = 530, kDismiss = 560;
+    const std::string dir = m_root + "/program";
+    fs::create_directories(dir);
+    // Start lies right of the screen's edge in the stand-in panel; the host
+    // maps a tap there onto the stage all the same.
+    std::ofstream(dir + "/tray.txt") << "100 tap 568 440\n" // Play
+                                     << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+                                     << "170 tap " << screenX(576) << " " << screenY(300) << "\n" // Start
+                                     << kButton << " tap " << screenX(414) << " " << screenY(18) << "\n"
+                                     << kDismiss << " tap " << screenX(240) << " " << screenY(160) << "\n";
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(m_root))
+        if (entry.path().filename() != "program")
+            saved.push_back(entry.path());
+    const auto play = [&](const char* name, const char* extra) {
+        fs::create_directories(m_root + "/" + name);
+        for (const fs::path& each : saved)
+            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(kFrames) + " --png-every 2 --data " + m_root + "/" + name
+                + " --game-log --input " + dir + "/tray.txt --out " + dir + "/" + name + "-frames" + extra);
+    };
+    // The whole repaint runs beside the checked run: each has its own copy.
+    std::future<ProgramRun> repainted
+        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
+    const ProgramRun run = play("run", "");
+    const ProgramRun whole = repainted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* fault : { "Error #", "not written" })
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
+    size_t at = 0;
+    for (const char* line : { "START OF DAY 2", "CLICK SPECIAL", "REMOVE SPECIAL POPUP" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found + 1;
+    }
+    // The tray's cream face where nothing cream lay before, the stage
+    // around it dimmed by half, and both gone once the tray has left.
+    const std::string frames = dir + "/run-frames";
+    const PngImage before = frameOf(frames, kButton - 2), shown = frameOf(frames, kDismiss - 2),
+                   after = frameOf(frames, kFrames);
+    const int trayX = screenX(396), trayY = screenY(280), outX = 40, outY = screenY(50);
+    EXPECT_NE(rgbAt(before, trayX, trayY), 0xFFF8E8u);
+    EXPECT_EQ(rgbAt(shown, trayX, trayY), 0xFFF8E8u);
+    const auto halved = [](uint32_t c) { return (c >> 1 & 0x7F7F7F); };
+    const uint32_t dimmed = rgbAt(shown, outX, outY), lit = rgbAt(before, outX, outY);
+    for (int shift : { 0, 8, 16 })
+        EXPECT_NEAR(int(dimmed >> shift & 0xFF), int(halved(lit) >> shift & 0xFF), 2) << shift;
+    EXPECT_EQ(rgbAt(after, outX, outY), lit);
+    EXPECT_EQ(rgbAt(after, trayX, trayY), rgbAt(before, trayX, trayY));
+    // The tray's frames as a whole repaint paints them.
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    for (int frame = kButton - 2; frame <= kFrames; frame += 4) {
+        const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int off = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
         EXPECT_LT(off, 200) << "frame " << frame;
     }
 }

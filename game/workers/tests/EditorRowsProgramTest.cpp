@@ -3,8 +3,10 @@
 // custom male chef owning a red tee beside his starting clothes);
 // `parlour --data D --input` continues it, the statistics page's clothes
 // button slides the editor in, a tap on the red tee in the shirt row
-// dresses both avatars and the hat tab's row takes its place. Leaving it
-// saves the record. The frames are those of a whole repaint.
+// dresses both avatars and the hat tab's row takes its place; the mode
+// strip turns to the body's tabs, whose hair tab offers the hairstyles, and
+// one is chosen. Leaving it saves the record. The frames are those of a
+// whole repaint.
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/GameMovieTest.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -58,9 +60,10 @@ void writeSlot(const std::string& data)
 {
     ASSERT_EQ(inGame(data,
                   [](Toplevel* t, Atom user) {
+                      // The kind of worker is written with the slot's character,
+                      // not by the full save below.
                       game::call(t, user, "createNewSlot",
-                          { game::number(t, 1), game::textAtom(t, "Tester"), game::textAtom(t, "zorev") });
-                      game::set(t, user, "whichCharacter", game::textAtom(t, "custom"));
+                          { game::number(t, 1), game::textAtom(t, "Tester"), game::textAtom(t, "custom") });
                       game::call(t, game::get(t, user, "clothingInventory"), "push",
                           { game::textAtom(t, "tint_tshirt_solid:R") });
                       game::set(t, user, "currentDay", game::number(t, 2));
@@ -153,16 +156,22 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
         { 100, 240, 220 }, // Play
         { 115, 32, 156 }, // Select slot 1
         { 200, 10, 266 }, // the statistics page's clothes button, bottom left
-        { 220, 230, 97 }, // the red tee, third of the shirt row
+        { 220, 160, 167 }, // the red tee, below his own shirt in the row's first column
         { 240, 275, 45 }, // the hat tab
-        { 270, 128, 18 }, // the lobby tab: the editor leaves
+        { 252, 165, 273 }, // the mode strip: the body's tabs
+        { 264, 183, 53 }, // the hair tab
+        { 278, 230, 97 }, // a hairstyle, second of the hair row
+        { 300, 128, 18 }, // the lobby tab: the editor leaves
     };
-    const ProgramRun run = play("run", taps, 300, "");
+    const ProgramRun run = play("run", taps, 330, "");
     const std::string& log = run.output;
     const size_t opened = log.find("CLICKED: shirt");
     ASSERT_NE(opened, std::string::npos) << log;
     EXPECT_NE(log.find("CLICKED tint_tshirt_solid:R", opened), std::string::npos) << log;
     EXPECT_NE(log.find("CLICKED: hat", opened), std::string::npos) << log;
+    const size_t hair = log.find("CLICKED: hair", opened);
+    ASSERT_NE(hair, std::string::npos) << log;
+    EXPECT_NE(log.find("Selected Body Item: hair, hair_messyleft", hair), std::string::npos) << log;
     EXPECT_NE(log.find("SAVE CHARACTER CHANGES", opened), std::string::npos) << log;
     for (const char* fault : { "Error", "not written" })
         EXPECT_EQ(log.find(fault, opened), std::string::npos) << fault << log;
@@ -176,13 +185,13 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     EXPECT_GT(changed(frame("run", 230), frame("run", 260), 128, 65, 400, 206), 0);
     // The saved chef wears the red tee.
     EXPECT_EQ(savedChef(m_dir + "/run", "shirt"), "tint_tshirt_solid:R");
+    EXPECT_EQ(savedChef(m_dir + "/run", "hair"), "hair_messyleft");
 
     // The frames as a whole repaint paints them, but for antialiased
-    // captions over other captions (docs/waits.md, render/software), while
-    // the shirt row shows; the hat row's frames wait on the cells' frame
-    // colours being painted (docs/waits.md).
-    const ProgramRun whole = play("whole", taps, 300, "--repaint-whole");
-    for (int number = 200; number <= 240; number += 20) {
+    // captions over other captions (docs/waits.md, render/software), the
+    // rows' cells in the frames their choices put them on.
+    const ProgramRun whole = play("whole", taps, 330, "--repaint-whole");
+    for (int number = 200; number <= 330; number += 10) {
         const PngImage a = frame("run", number), b = frame("whole", number);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;

@@ -90,16 +90,21 @@ void dispatchLaunchEvents(const CTAppDescriptor& descriptor, int apiVersion, Lau
     sink.invoke(launchInvoke(descriptor, apiVersion));
 }
 
-bool CTAppController::openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
-    const std::optional<URLAnnotation>& annotation)
+void keepLaunchURL(CTAppDescriptor& descriptor, const std::string& url,
+    const std::optional<std::string>& sourceApplication, const std::optional<std::string>& annotation)
+{
+    descriptor.setUrlToOpen(url);
+    descriptor.setSourceApp(sourceApplication);
+    descriptor.setAnnotation(annotation);
+}
+
+bool LaunchURLOpener::openURL(bool enteredTvm, const std::string& url,
+    const std::optional<std::string>& sourceApplication, const std::optional<URLAnnotation>& annotation)
 {
     const std::optional<std::string> annotationXml = annotation ? annotationText(*annotation) : std::nullopt;
-    if (!m_haveEnteredTvm) {
+    if (!enteredTvm) {
         // The launch's invoke event carries it.
-        CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
-        descriptor.setUrlToOpen(url);
-        descriptor.setSourceApp(sourceApplication);
-        descriptor.setAnnotation(annotationXml);
+        keepLaunchURL(CTAppDescriptor::activeDescriptor(), url, sourceApplication, annotationXml);
         return true;
     }
     if (!m_sink)
@@ -115,15 +120,13 @@ bool CTAppController::openURL(const std::string& url, const std::optional<std::s
     return true;
 }
 
-bool CTAppController::continueUserActivity(const std::string& activityType, const std::string& webpageURL)
+bool LaunchURLOpener::continueUserActivity(
+    bool enteredTvm, const std::string& activityType, const std::string& webpageURL)
 {
     if (activityType != "NSUserActivityTypeBrowsingWeb")
         return true;
-    if (!m_haveEnteredTvm) {
-        CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
-        descriptor.setUrlToOpen(webpageURL);
-        descriptor.setSourceApp(std::nullopt);
-        descriptor.setAnnotation(std::nullopt);
+    if (!enteredTvm) {
+        keepLaunchURL(CTAppDescriptor::activeDescriptor(), webpageURL, std::nullopt, std::nullopt);
         return true;
     }
     if (!m_sink)

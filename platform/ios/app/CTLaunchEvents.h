@@ -67,30 +67,33 @@ InvokeRequest launchInvoke(const CTAppDescriptor& descriptor, int apiVersion);
 // launch's invoke.
 void dispatchLaunchEvents(const CTAppDescriptor& descriptor, int apiVersion, LaunchEventSink& sink);
 
-// The application delegate's part in opening: URLs and user activities,
-// recorded in the active descriptor until the VM is entered, dispatched
-// after. Every request is accepted (true).
-class CTAppController {
+// A URL kept in the descriptor for the launch's invoke event, with the
+// opening application's id and the annotation's text.
+void keepLaunchURL(CTAppDescriptor& descriptor, const std::string& url,
+    const std::optional<std::string>& sourceApplication, const std::optional<std::string>& annotation);
+
+// The application delegate's part in opening (CTAppController owns one):
+// URLs and user activities, recorded in the active descriptor until the VM
+// is entered, dispatched after. Every request is accepted (true).
+class LaunchURLOpener {
 public:
-    // Whether the VM has been entered; the launch events follow.
-    bool haveEnteredTvm() const { return m_haveEnteredTvm; }
-    void setHaveEnteredTvm(bool entered) { m_haveEnteredTvm = entered; }
     // The application object's dispatch, and the player's API version.
     void setSink(LaunchEventSink* sink, int apiVersion)
     {
         m_sink = sink;
         m_apiVersion = apiVersion;
     }
+    LaunchEventSink* sink() const { return m_sink; }
 
-    bool openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+    // enteredTvm: whether the VM has been entered; the launch events follow.
+    bool openURL(bool enteredTvm, const std::string& url, const std::optional<std::string>& sourceApplication,
         const std::optional<URLAnnotation>& annotation);
-    bool handleOpenURL(const std::string& url) { return openURL(url, std::nullopt, std::nullopt); }
     // Only a web-browsing activity ("NSUserActivityTypeBrowsingWeb") opens
     // its URL; others are accepted and ignored.
-    bool continueUserActivity(const std::string& activityType, const std::string& webpageURL);
+    bool continueUserActivity(
+        bool enteredTvm, const std::string& activityType, const std::string& webpageURL);
 
 private:
-    bool m_haveEnteredTvm = false;
     LaunchEventSink* m_sink = nullptr;
     int m_apiVersion = 0;
 };

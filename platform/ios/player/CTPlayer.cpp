@@ -16,6 +16,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+
+namespace ctplayer {
+std::atomic<CorePlayer::EventListener*> g_lifecycleListener { nullptr };
+} // namespace ctplayer
 
 CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     : CorePlayer(globals, gc)
@@ -31,6 +36,20 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     // Content starts with gesture events and the mouse emulation of the
     // primary touch; touch events only once it selects touchPoint.
     setInputMode(TouchState::kGesture);
+    // The process's lifecycle listener hears this player's lifecycle events.
+    m_lifecycleListener = ctplayer::g_lifecycleListener;
+    if (m_lifecycleListener)
+        addEventListener(m_lifecycleListener);
+}
+
+void CTPlayer::setLifecycleListener(EventListener* listener)
+{
+    ctplayer::g_lifecycleListener = listener;
+}
+
+CorePlayer::EventListener* CTPlayer::lifecycleListener()
+{
+    return ctplayer::g_lifecycleListener;
 }
 
 void CTPlayer::createMainContext(int32_t engineType)
@@ -92,6 +111,8 @@ CTPlayer::~CTPlayer()
 {
     // Teardown runs while the platform player's answers still hold.
     m_timerGlue->killTimers();
+    if (m_lifecycleListener)
+        removeEventListener(m_lifecycleListener);
     cleanup();
     if (m_mainContext && EAGLContext::currentContext() == m_mainContext.get())
         EAGLContext::setCurrentContext(nullptr);

@@ -57,6 +57,11 @@ public:
     CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
     ~CTPlayer() override;
 
+    // The process's lifecycle listener, which each player made afterwards
+    // registers as it is made and removes as it goes.
+    static void setLifecycleListener(EventListener* listener);
+    static EventListener* lifecycleListener();
+
     // The factory the shell gives the globals.
     static CorePlayer* create(CTGlobals* globals, VHgc::GC* gc, void* startArgument);
     static void installFactory(CTGlobals& globals) { globals.setPlayerFactory(&CTPlayer::create); }
@@ -139,14 +144,19 @@ public:
     bool stageViewNotified() const { return m_stageViewNotified; }
     // The pending events of the player's platform sockets.
     void deliverSocketEvents() { }
-    // Asynchronous messages wait: the frames pass them while the movie
-    // plays; otherwise one pass with an hour's budget runs on the main
+    // Asynchronous messages wait: the frames (and the delegate's pump) pass
+    // them while the movie plays; otherwise one pass with an hour's budget runs on the main
     // thread, posted through the poster the shell installs.
     void requestASyncService() override;
     static constexpr int32_t kASyncServiceBudgetMs = 3600000;
     using MainThreadPoster = void (*)(std::function<void()> work);
     static void setMainThreadPoster(MainThreadPoster poster);
     static MainThreadPoster mainThreadPoster();
+    // While the movie plays, the application delegate's message pump is
+    // told instead (its pass runs between frames); without one the frames
+    // alone pass the queue.
+    using PlayingASyncNotifier = void (*)();
+    static void setPlayingASyncNotifier(PlayingASyncNotifier notifier);
 
     // The input entries of the stage view, each inside the player entry.
     // Mouse kinds: 0 down, 1 up, 2 move, in stage pixels; only while
@@ -173,6 +183,9 @@ public:
     // The mask last registered with the device; -1 before any.
     int32_t registeredNotificationMask() const { return m_registeredNotificationMask; }
     void requestBackgroundTask(bool flag) { m_backgroundTaskRequested = flag; }
+    // The application is in the foreground (cleared as it resigns active).
+    bool appInForeground() const { return m_appInForeground; }
+    void setAppInForeground(bool flag) { m_appInForeground = flag; }
     bool isBackgroundTaskRequested() const { return m_backgroundTaskRequested; }
 
     // A context in the main context's sharegroup, current on the calling
@@ -215,5 +228,7 @@ private:
     std::unique_ptr<std::string> m_hostParameters;
     int32_t m_registeredNotificationMask = -1;
     bool m_backgroundTaskRequested = false;
+    bool m_appInForeground = true;
     CTFontCache m_fontCache;
+    EventListener* m_lifecycleListener = nullptr;
 };

@@ -20,6 +20,7 @@
 namespace {
 
 std::atomic<CTPlayer::MainThreadPoster> g_mainThreadPoster { nullptr };
+std::atomic<CTPlayer::PlayingASyncNotifier> g_playingNotifier { nullptr };
 
 constexpr int32_t kSharedTargetSize = 200;
 
@@ -44,6 +45,11 @@ void CTPlayer::setMainThreadPoster(MainThreadPoster poster)
     g_mainThreadPoster = poster;
 }
 
+void CTPlayer::setPlayingASyncNotifier(PlayingASyncNotifier notifier)
+{
+    g_playingNotifier = notifier;
+}
+
 CTPlayer::MainThreadPoster CTPlayer::mainThreadPoster()
 {
     return g_mainThreadPoster;
@@ -51,9 +57,13 @@ CTPlayer::MainThreadPoster CTPlayer::mainThreadPoster()
 
 void CTPlayer::requestASyncService()
 {
-    // While the movie plays, its frames pass the queue.
-    if (isPlaying())
+    // While the movie plays, its frames pass the queue, and the delegate's
+    // pump between them.
+    if (isPlaying()) {
+        if (PlayingASyncNotifier notify = g_playingNotifier)
+            notify();
         return;
+    }
     MainThreadPoster post = g_mainThreadPoster;
     if (!post)
         return;

@@ -6,6 +6,10 @@
 // one frame per player frame interval.
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
+#include "platform/ios/app/ApplicationMain.h"
+#include "platform/ios/app/CTAppController.h"
+#include "platform/ios/app/CTAppRuntime.h"
+#include "platform/ios/app/CTApplication.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/FramePacer.h"
@@ -22,10 +26,12 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -140,7 +146,9 @@ const Option kOptions[] = {
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
-        "FRAME resize WIDTH HEIGHT, FRAME rotate, FRAME open-url URL",
+        "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
+        "deactivate|background|foreground|memory-warning|terminate,\n"
+        "FRAME open-url URL",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -263,6 +271,31 @@ int reportStopped(const HostSession& session, const Options& options)
     return 1;
 }
 
+// SIGTERM and SIGINT end the application as the system does: the next
+// frame's turn runs its termination.
+volatile std::sig_atomic_t g_terminateSignal = 0;
+
+void onTerminateSignal(int)
+{
+    g_terminateSignal = 1;
+}
+
+void installTerminateSignals()
+{
+    std::signal(SIGTERM, &onTerminateSignal);
+    std::signal(SIGINT, &onTerminateSignal);
+}
+
+// Between frames: a termination signal reaches the delegate; true once the
+// application has ended.
+bool applicationEnded(HostSession& session)
+{
+    if (g_terminateSignal)
+        if (CTAppController* delegate = CTAppController::shared())
+            delegate->applicationWillTerminate();
+    return session.ended();
+}
+
 int runHeadless(HostSession& session, const Options& options)
 {
     std::error_code failure;
@@ -279,8 +312,12 @@ int runHeadless(HostSession& session, const Options& options)
             return 1;
         }
     }
-    for (long frame = 1; frame <= options.frames; ++frame) {
+    long ran = 0;
+    for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         session.runFrame();
+        if (session.ended())
+            break;
+        ran = frame;
         if (session.stoppedAtFrame() > 0)
             return reportStopped(session, options);
         if (!framePngDue(options.game, frame))
@@ -308,7 +345,7 @@ int runHeadless(HostSession& session, const Options& options)
             return 1;
         }
     }
-    std::printf("parlour: %ld frames of %dx%d written to %s\n", options.frames, session.stageWidth(),
+    std::printf("parlour: %ld frames of %dx%d written to %s\n", ran, session.stageWidth(),
         session.stageHeight(), options.outDir.c_str());
     return 0;
 }
@@ -318,9 +355,14 @@ bool pollWindow(HostSession& session)
 {
     bool running = true;
     SDL_Event event;
+    CTAppController* delegate = CTAppController::shared();
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        // Closing the window ends the application.
+        if (event.type == SDL_QUIT) {
+            if (delegate)
+                delegate->applicationWillTerminate();
             running = false;
+        }
         if (feedPointerEvent(session, event) || feedKeyEvent(session, event))
             continue;
         if (event.type != SDL_WINDOWEVENT)
@@ -329,12 +371,30 @@ bool pollWindow(HostSession& session)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             session.resizeWindow(event.window.data1, event.window.data2);
             break;
-        case SDL_WINDOWEVENT_HIDDEN:
+        // The window's focus is the application's activation; minimising
+        // and restoring it are the background and the foreground.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (delegate)
+                delegate->applicationDidBecomeActive();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (delegate)
+                delegate->applicationWillResignActive();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
+            if (delegate)
+                delegate->applicationDidEnterBackground();
+            session.client().setVisible(false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (delegate)
+                delegate->applicationWillEnterForeground();
+            session.client().setVisible(true);
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
             session.client().setVisible(false);
             break;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_EXPOSED:
             session.client().setVisible(true);
             break;
@@ -350,7 +410,7 @@ bool pollWindow(HostSession& session)
 int runWindow(HostSession& session, const Options& options)
 {
     FramePacer pacer;
-    for (long frame = 0; pollWindow(session);) {
+    for (long frame = 0; pollWindow(session) && !applicationEnded(session);) {
         if (options.framesGiven && frame >= options.frames)
             break;
         // A frame rate of 0 stops frames: the loop only waits for events.
@@ -375,6 +435,80 @@ int runWindow(HostSession& session, const Options& options)
     return 0;
 }
 
+// The application runtime of the main program: the launch makes the
+// session and its player on the movie of the command line, and its loop
+// is the headless run or the window's.
+class ParlourRuntime final : public CTAppRuntime {
+public:
+    explicit ParlourRuntime(const Options& options)
+        : m_options(options)
+    {
+    }
+
+    int launch(const std::string&, const std::string&, bool) override
+    {
+        m_session = std::make_unique<HostSession>(m_options.game.dataDir);
+        HostSession& session = *m_session;
+        session.setWholeRepaint(m_options.wholeRepaint);
+        // The descriptor given, else the one beside the movie when it exists.
+        std::string descriptor = m_options.descriptor;
+        if (descriptor.empty()) {
+            const std::string beside = HostSession::descriptorBeside(m_options.movie);
+            std::error_code failure;
+            if (std::filesystem::exists(beside, failure))
+                descriptor = beside;
+        }
+        // How the system opens the application: a URL, and the process's
+        // arguments (the launch's invoke carries those after "--").
+        if (!m_options.openUrl.empty())
+            session.openWithURL(m_options.openUrl, m_options.sourceApp);
+        if (const CTApplication* application = CTApplication::shared())
+            session.setLaunchArguments(application->arguments());
+        if (!descriptor.empty() && !session.readDescriptor(descriptor))
+            return fail(session.error());
+        if (m_options.window && !m_window.open("Ice-cream parlour", 320, 240)) {
+            std::fprintf(stderr, "parlour: no window: %s\n", m_window.error().c_str());
+            return 1;
+        }
+        if (!session.open(m_options.movie, m_options.window ? &m_window : nullptr))
+            return fail(session.error());
+        if (!m_options.wav.empty() && !session.writeWav(m_options.wav))
+            return fail(session.error());
+        if (!m_options.input.empty() && !session.loadInput(m_options.input))
+            return fail(session.error());
+        return 0;
+    }
+
+    CTPlayer* player() override { return m_session ? m_session->player() : nullptr; }
+    CTWindow* playerWindow() override { return m_session ? m_session->window() : nullptr; }
+    void terminate() override
+    {
+        if (m_session)
+            m_session->end();
+    }
+
+    int run() override
+    {
+        if (m_options.window) {
+            SDL_SetWindowSize(m_window.window(), m_session->stageWidth(), m_session->stageHeight());
+            return runWindow(*m_session, m_options);
+        }
+        return runHeadless(*m_session, m_options);
+    }
+
+private:
+    static int fail(const std::string& error)
+    {
+        std::fprintf(stderr, "parlour: %s\n", error.c_str());
+        return 1;
+    }
+
+    const Options& m_options;
+    // The window outlives the session that shows in it.
+    HostWindow m_window;
+    std::unique_ptr<HostSession> m_session;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -394,47 +528,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "parlour: %s\n", error.c_str());
         return 1;
     }
-    HostWindow window;
-    HostSession session(options.game.dataDir);
-    session.setWholeRepaint(options.wholeRepaint);
-    // The descriptor given, else the one beside the movie when it exists.
-    std::string descriptor = options.descriptor;
-    if (descriptor.empty()) {
-        const std::string beside = HostSession::descriptorBeside(options.movie);
-        std::error_code failure;
-        if (std::filesystem::exists(beside, failure))
-            descriptor = beside;
-    }
-    if (!options.openUrl.empty())
-        session.openWithURL(options.openUrl, options.sourceApp);
-    else if (options.sourceApp) {
+    if (options.sourceApp && options.openUrl.empty()) {
         std::fprintf(stderr, "parlour: --source-app comes with --open-url\n%s", usage().c_str());
         return 2;
     }
-    session.setLaunchArguments(std::vector<std::string>(argv, argv + argc));
-    if (!descriptor.empty() && !session.readDescriptor(descriptor)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (options.window && !window.open("Ice-cream parlour", 320, 240)) {
-        std::fprintf(stderr, "parlour: no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    if (!session.open(options.movie, options.window ? &window : nullptr)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (!options.wav.empty() && !session.writeWav(options.wav)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (!options.input.empty() && !session.loadInput(options.input)) {
-        std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
-        return 1;
-    }
-    if (options.window) {
-        SDL_SetWindowSize(window.window(), session.stageWidth(), session.stageHeight());
-        return runWindow(session, options);
-    }
-    return runHeadless(session, options);
+    // The process starts as the device's does: the application and its
+    // delegate, which makes the player through the runtime.
+    installTerminateSignals();
+    ParlourRuntime runtime(options);
+    return applicationMain(argc, argv, runtime);
 }

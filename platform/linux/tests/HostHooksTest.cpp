@@ -77,6 +77,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installWorkerPlayer", [] { return tvmplus::PlayerWorkerIsolate::workerBody() != nullptr; } },
     { "CTPlayerTimerGlue::setSoundClockStep", [] { return CTPlayerTimerGlue::soundClockStep() != nullptr; } },
     { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
+    { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
 };
 
 // Install functions that run from within another (or from the object that

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,7 +64,9 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "0 tap 1 2", "1: the frame must be a whole number from 1, not 0" },
         { "x tap 1 2", "1: the frame must be a whole number from 1, not x" },
         { "1 tap 1 2\n# ok\n2 poke 1 2", "3: unknown action poke (tap, doubletap, down, move, up or hover)" },
-        { "1 rotate left", "1: expected FRAME rotate" },
+        { "1 rotate left", "1: expected FRAME rotate [N] with N from 1 to 4" },
+        { "1 rotate 5", "1: expected FRAME rotate [N] with N from 1 to 4" },
+        { "1 terminate now", "1: expected FRAME terminate" },
         { "1 open-url", "1: expected FRAME open-url URL" },
         { "1 open-url parlour://a b", "1: expected FRAME open-url URL" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
@@ -132,6 +135,23 @@ TEST(ScriptedInputTest, HoversAndTurns)
     EXPECT_TRUE(steps[1].viewPixels);
     EXPECT_EQ(steps[2].action, ScriptedInput::Action::Rotate);
     EXPECT_EQ(steps[2].frame, 3);
+}
+
+TEST(ScriptedInputTest, LifecycleLines)
+{
+    using Change = ScriptedInput::LifecycleChange;
+    ScriptedInput input;
+    ASSERT_TRUE(
+        input.parse("1 deactivate\n1 activate\n2 background\n2 foreground\n3 memory-warning\n4 terminate\n"))
+        << input.error();
+    std::vector<Change> changes;
+    for (const ScriptedInput::Step& step : input.steps()) {
+        EXPECT_EQ(step.action, ScriptedInput::Action::Lifecycle);
+        changes.push_back(step.lifecycle);
+    }
+    EXPECT_EQ(changes,
+        (std::vector<Change> { Change::Deactivate, Change::Activate, Change::Background, Change::Foreground,
+            Change::MemoryWarning, Change::Terminate }));
 }
 
 TEST(ScriptedInputTest, FingersKeysAndText)

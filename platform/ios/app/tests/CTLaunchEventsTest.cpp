@@ -91,22 +91,22 @@ TEST(CTLaunchEvents, TheContentApiVersionOfAMovieVersion)
         EXPECT_EQ(contentApiVersion(movie), api) << movie;
 }
 
-class CTAppControllerTest : public testing::Test {
+class LaunchURLOpenerTest : public testing::Test {
 protected:
     void SetUp() override { CTAppDescriptor::setActive(&m_descriptor); }
     void TearDown() override { CTAppDescriptor::setActive(nullptr); }
 
     CTAppDescriptor m_descriptor;
-    CTAppController m_controller;
+    LaunchURLOpener m_opener;
     RecordingSink m_sink;
 };
 
 // During launch a URL or a web activity is kept for the launch's invoke.
-TEST_F(CTAppControllerTest, DuringLaunchTheURLGoesIntoTheLaunchInvoke)
+TEST_F(LaunchURLOpenerTest, DuringLaunchTheURLGoesIntoTheLaunchInvoke)
 {
-    m_controller.setSink(&m_sink, 25);
+    m_opener.setSink(&m_sink, 25);
     EXPECT_TRUE(
-        m_controller.openURL("parlour://day?1", std::string("com.x"), URLAnnotation { { { "k", "v" } } }));
+        m_opener.openURL(false, "parlour://day?1", std::string("com.x"), URLAnnotation { { { "k", "v" } } }));
     EXPECT_TRUE(m_sink.lines.empty());
     const InvokeRequest launch = launchInvoke(m_descriptor, 25);
     ASSERT_EQ(launch.arguments.size(), 3u);
@@ -114,15 +114,15 @@ TEST_F(CTAppControllerTest, DuringLaunchTheURLGoesIntoTheLaunchInvoke)
     EXPECT_EQ(launch.arguments[1], "com.x");
     EXPECT_NE(launch.arguments[2].value_or("").find("<key>k</key>"), std::string::npos);
 
-    EXPECT_TRUE(m_controller.continueUserActivity("NSUserActivityTypeBrowsingWeb", "https://parlour.test/a"));
+    EXPECT_TRUE(
+        m_opener.continueUserActivity(false, "NSUserActivityTypeBrowsingWeb", "https://parlour.test/a"));
     EXPECT_EQ(RecordingSink::describe(launchInvoke(m_descriptor, 25)),
         "invoke openUrl [\"https://parlour.test/a\", null, null]");
     EXPECT_TRUE(m_sink.lines.empty());
 }
 
-TEST_F(CTAppControllerTest, LaterOpensAreTheirOwnInvokes)
+TEST_F(LaunchURLOpenerTest, LaterOpensAreTheirOwnInvokes)
 {
-    m_controller.setHaveEnteredTvm(true);
     URLAnnotation unwritable;
     unwritable.isPropertyList = false;
     const struct {
@@ -142,21 +142,20 @@ TEST_F(CTAppControllerTest, LaterOpensAreTheirOwnInvokes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.api);
         m_sink.lines.clear();
-        m_controller.setSink(&m_sink, c.api);
-        EXPECT_TRUE(m_controller.openURL("parlour://a", c.source, c.annotation));
+        m_opener.setSink(&m_sink, c.api);
+        EXPECT_TRUE(m_opener.openURL(true, "parlour://a", c.source, c.annotation));
         EXPECT_EQ(m_sink.lines, std::vector<std::string> { c.line });
     }
     EXPECT_EQ(m_descriptor.urlToOpen(), std::nullopt);
 }
 
-TEST_F(CTAppControllerTest, OnlyWebBrowsingActivitiesOpen)
+TEST_F(LaunchURLOpenerTest, OnlyWebBrowsingActivitiesOpen)
 {
-    m_controller.setHaveEnteredTvm(true);
     for (const int api : { 24, 25 }) {
-        m_controller.setSink(&m_sink, api);
-        EXPECT_TRUE(m_controller.continueUserActivity("parlour.handoff", "https://parlour.test/a"));
+        m_opener.setSink(&m_sink, api);
+        EXPECT_TRUE(m_opener.continueUserActivity(true, "parlour.handoff", "https://parlour.test/a"));
         EXPECT_TRUE(
-            m_controller.continueUserActivity("NSUserActivityTypeBrowsingWeb", "https://parlour.test/b"));
+            m_opener.continueUserActivity(true, "NSUserActivityTypeBrowsingWeb", "https://parlour.test/b"));
     }
     EXPECT_EQ(m_sink.lines,
         (std::vector<std::string> {

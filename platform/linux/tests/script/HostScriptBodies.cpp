@@ -948,6 +948,33 @@ void HostNameEntry_construct(MovieClipObject* self, MethodEnv* env)
     trace(self, { text(self, "HostNameEntry constructed") });
 }
 
+// public function HostLifecycle()
+void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    for (const char* type : { "activate", "deactivate" })
+        listen(self, type, method(self, "onChange"));
+    ScriptObject* stage = hostconnect::stageOf(self);
+    for (const char* type : { "orientationChanging", "orientationChange" })
+        listen(stage, type, method(self, "onOrientation"));
+}
+
+// public function onChange(e:Event):void
+void HostLifecycle_onChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { typeOf(p_e) });
+}
+
+// public function onOrientation(e:StageOrientationEvent):void
+void HostLifecycle_onOrientation(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    using platformlib::StageOrientationEventDispatch;
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { typeOf(p_e), callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::beforeOrientation_get),
+            callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::afterOrientation_get) });
+}
+
 // public function onEntry(e:Event):void
 void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {

@@ -1,0 +1,375 @@
+// platform/ios/app/CTAppController.cpp
+#include "platform/ios/app/CTAppController.h"
+
+#include "media/sound/SilentSoundMix.h"
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/CTFileManager.h"
+#include "platform/ios/PlatformCapabilities.h"
+#include "platform/ios/VexaFileString.h"
+#include "platform/ios/app/CTAppRuntime.h"
+#include "platform/ios/app/CTApplication.h"
+#include "platform/ios/audio/SoundMixIOS.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "player/core/PlayerEntry.h"
+#include "player/display/DisplayList.h"
+#include "runtime/gc/GCHeap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace ctappcontroller {
+
+CTAppController* g_shared = nullptr;
+
+constexpr char kSystemEventsArgument[] = "-RegisterForSystemEvents";
+constexpr char kUrlContentFolder[] = "ZARN.app/TestApps/URL/application.xml";
+
+// The player's request for a pass while its movie plays.
+void notifyShared()
+{
+    if (CTAppController* delegate = CTAppController::shared())
+        delegate->notifyASyncMessages();
+}
+
+// The windows' question whether the system is ending the application.
+bool inSystemExit()
+{
+    CTAppController* delegate = CTAppController::shared();
+    return delegate && delegate->inSystemInitiatedExitSequence();
+}
+
+} // namespace ctappcontroller
+
+CTAppController::CTAppController(CTAppRuntime& runtime)
+    : m_runtime(runtime)
+{
+    ctappcontroller::g_shared = this;
+    CTPlayer::setPlayingASyncNotifier(&ctappcontroller::notifyShared);
+    CTWindow::setSystemExitQuery(&ctappcontroller::inSystemExit);
+}
+
+CTAppController::~CTAppController()
+{
+    stopRedrawTimer();
+    if (ctappcontroller::g_shared == this) {
+        ctappcontroller::g_shared = nullptr;
+        CTPlayer::setPlayingASyncNotifier(nullptr);
+        CTWindow::setSystemExitQuery(nullptr);
+    }
+}
+
+CTAppController* CTAppController::shared()
+{
+    return ctappcontroller::g_shared;
+}
+
+CTPlayer* CTAppController::player() const
+{
+    return m_runtime.player();
+}
+
+std::vector<std::string> CTAppController::launchArguments(
+    const std::vector<std::string>& process, const std::vector<std::string>& openQueue)
+{
+    std::vector<std::string> arguments;
+    if (!openQueue.empty()) {
+        if (!process.empty())
+            arguments.push_back(process.front());
+        arguments.insert(arguments.end(), openQueue.begin(), openQueue.end());
+    } else {
+        arguments = process;
+    }
+    if (arguments.size() > 1 && arguments[1] == ctappcontroller::kSystemEventsArgument)
+        arguments.erase(arguments.begin() + 1);
+    return arguments;
+}
+
+std::string CTAppController::contentDirectory(
+    const std::string& home, const std::string& initialWindowContent)
+{
+    const std::string content = initialWindowContent.rfind("http://", 0) == 0
+        ? std::string(ctappcontroller::kUrlContentFolder)
+        : initialWindowContent;
+    std::filesystem::path path = std::filesystem::path(home) / content;
+    return path.parent_path().string();
+}
+
+std::string CTAppController::homeDirectory()
+{
+    std::error_code failure;
+    const std::filesystem::path current = std::filesystem::current_path(failure);
+    if (!failure && current != current.root_path())
+        return current.string();
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+void CTAppController::queueOpenFile(const std::string& path)
+{
+    if (!m_haveEnteredTvm)
+        m_openQueue.push_back(path);
+}
+
+int CTAppController::didFinishLaunching()
+{
+    const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+    m_debuggerMode = descriptor.debugMode();
+    const std::string home = homeDirectory();
+    m_contentDirectory = contentDirectory(home, descriptor.initialWindowContent());
+    // The window has the device's bounds, and is key before the player is made.
+    const DeviceDescription& device = PlatformCapabilities::device();
+    m_contentWindow.width = device.windowWidth;
+    m_contentWindow.height = device.windowHeight;
+    m_contentWindow.makeKeyAndVisible();
+    m_controller.setPad(CTAppDescriptor::isPadDevice());
+    m_controller.setHasDefaultOrientation(descriptor.hasDefaultOrientation());
+    if (const int status = m_runtime.launch(home, m_contentDirectory, m_debuggerMode))
+        return status;
+    if (CTPlayer* player = m_runtime.player())
+        m_controller.setApiLevel(player->apiLevel());
+    // Entered on the next turn, outside the launch.
+    MainRunLoop::main().schedule(0, [] {
+        if (CTAppController* delegate = shared())
+            delegate->enterTVM();
+    });
+    return 0;
+}
+
+void CTAppController::enterTVM()
+{
+    if (m_haveEnteredTvm)
+        return;
+    CTPlayer* player = m_runtime.player();
+    if (CTApplication* application = CTApplication::shared())
+        application->setPlatformPlayer(player);
+    const std::vector<std::string> process
+        = CTApplication::shared() ? CTApplication::shared()->arguments() : std::vector<std::string> {};
+    const std::vector<std::string> arguments = launchArguments(process, m_openQueue);
+    m_haveEnteredTvm = true;
+    enterTvmWithArguments(arguments);
+    m_openQueue.clear();
+    if (player)
+        player->setActive(true);
+}
+
+void CTAppController::enterTvmWithArguments(const std::vector<std::string>& arguments)
+{
+    enterPlayer(m_runtime.player(), [&] {
+        // The bundle's own descriptor, as the script world reads it.
+        VexaFileString bundle;
+        CTFileManager files(2);
+        if (files.getBundleDirectory(bundle)) {
+            const std::filesystem::path path
+                = std::filesystem::path(bundle.utf8()) / "META-INF" / "ZARN" / "application.xml";
+            std::ifstream in(path, std::ios::binary);
+            if (in) {
+                std::ostringstream text;
+                text << in.rdbuf();
+                if (in.good() || in.eof())
+                    m_descriptorXml = text.str();
+            }
+        }
+        CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+        descriptor.setArgs(arguments);
+    });
+}
+
+void CTAppController::stageLoaded()
+{
+    ++m_stageLoads;
+}
+
+void CTAppController::startRedrawTimer(uint32_t ms)
+{
+    // A second start loses track of the first, which still fires once.
+    m_redrawTimer = MainRunLoop::main().schedule(double(ms), [] {
+        if (CTAppController* delegate = shared()) {
+            delegate->m_redrawTimer = 0;
+            delegate->redrawTimerAction();
+        }
+    });
+}
+
+void CTAppController::stopRedrawTimer()
+{
+    if (m_redrawTimer)
+        MainRunLoop::main().invalidate(m_redrawTimer);
+    m_redrawTimer = 0;
+}
+
+bool CTAppController::redrawTimerRunning() const
+{
+    return m_redrawTimer && MainRunLoop::main().isValid(m_redrawTimer);
+}
+
+void CTAppController::redrawTimerAction()
+{
+    if (CTPlayer* player = m_runtime.player())
+        if (DisplayList* list = player->mainDisplayList())
+            list->invalidateAll();
+}
+
+int32_t CTAppController::asyncBudgetMs(double frameIntervalMs)
+{
+    const double budget = frameIntervalMs / 0.33;
+    return budget > 0 && budget < 2147483647.0 ? int32_t(budget) : 0;
+}
+
+void CTAppController::notifyASyncMessages()
+{
+    bool expected = false;
+    if (!m_asyncNotificationPending.compare_exchange_strong(expected, true))
+        return;
+    MainRunLoop::main().post([] {
+        if (CTAppController* delegate = shared())
+            delegate->processASyncMessages();
+    });
+}
+
+void CTAppController::processASyncMessages()
+{
+    CTPlayer* player = m_runtime.player();
+    if (!player) {
+        m_asyncNotificationPending = false;
+        return;
+    }
+    const int32_t budget = asyncBudgetMs(player->frameInterval());
+    // A refused entry leaves the pass pending, as an abort inside it does.
+    bool done = false;
+    enterPlayer(player, [&] {
+        player->processMessageQueueOutsidePlay(budget);
+        done = true;
+    });
+    if (done)
+        m_asyncNotificationPending = false;
+}
+
+bool CTAppController::isAudioAllowedInBackground() const
+{
+    CTPlayer* player = m_runtime.player();
+    if (!player || player->soundActivityCount() <= 0)
+        return false;
+    const std::vector<std::string>& modes = player->backgroundModes();
+    return std::find(modes.begin(), modes.end(), "audio") != modes.end();
+}
+
+void CTAppController::applicationDidBecomeActive()
+{
+    if (!m_inResignation)
+        return;
+    m_inResignation = false;
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        if (SoundMixIOS* mix = backgroundAudioMix())
+            mix->becomeActive();
+        player->setAppInForeground(true);
+        // Back on screen: the lifecycle listeners' on-screen step.
+        player->handlePlayerEvent(8, nullptr);
+        cancelBackgroundTask();
+        if (m_playerWasPaused) {
+            player->resume();
+            m_playerWasPaused = false;
+        }
+        player->setActive(true);
+    });
+    // That device's display needs one whole redraw after activation.
+    if (PlatformCapabilities::device().model.rfind("iPad3", 0) == 0)
+        startRedrawTimer(250);
+}
+
+void CTAppController::applicationWillResignActive()
+{
+    if (m_inResignation)
+        return;
+    m_inResignation = true;
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        // Sound playing on in the background keeps more queued.
+        if (SoundMixIOS* mix = backgroundAudioMix())
+            mix->resignActive();
+        stopRedrawTimer();
+        player->setActive(false);
+        player->updateDisplay();
+        // Off screen: the lifecycle listeners' off-screen step.
+        player->handlePlayerEvent(7, nullptr);
+        player->setAppInForeground(false);
+    });
+}
+
+void CTAppController::applicationDidEnterBackground()
+{
+    applicationWillResignActive();
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    enterPlayer(player, [&] {
+        if (CTAppDescriptor::activeDescriptor().exitsOnSuspend())
+            return;
+        // A playing sound with the "audio" mode keeps the player running.
+        if (isAudioAllowedInBackground())
+            return;
+        if (player->isBackgroundTaskRequested()) {
+            if (!m_backgroundTask)
+                m_backgroundTask = MainRunLoop::main().schedule(m_backgroundTaskTime, [] {
+                    if (CTAppController* delegate = shared())
+                        delegate->endBackgroundTask();
+                });
+            return;
+        }
+        m_playerWasPaused = true;
+        player->pause();
+    });
+}
+
+void CTAppController::cancelBackgroundTask()
+{
+    if (m_backgroundTask)
+        MainRunLoop::main().invalidate(m_backgroundTask);
+    m_backgroundTask = 0;
+}
+
+SoundMixIOS* CTAppController::backgroundAudioMix() const
+{
+    return isAudioAllowedInBackground() ? dynamic_cast<SoundMixIOS*>(&processSoundMix()) : nullptr;
+}
+
+void CTAppController::endBackgroundTask()
+{
+    cancelBackgroundTask();
+    m_playerWasPaused = true;
+    if (CTPlayer* player = m_runtime.player())
+        player->pause();
+}
+
+void CTAppController::applicationWillTerminate()
+{
+    if (m_autoExited)
+        return;
+    m_autoExited = true;
+    m_inSystemInitiatedExitSequence = true;
+    // The window closes at once: the system is ending the application.
+    if (CTWindow* window = m_runtime.playerWindow())
+        window->close();
+    stopRedrawTimer();
+    cancelBackgroundTask();
+    m_runtime.terminate();
+}
+
+void CTAppController::applicationDidReceiveMemoryWarning()
+{
+    std::fprintf(stderr, "Application received a memory warning from the system.\n");
+    enterPlayer(m_runtime.player(), [] {
+        if (VHgc::GCHeap* heap = VHgc::GCHeap::instance())
+            heap->decommit();
+    });
+}

@@ -1,0 +1,141 @@
+// platform/ios/input/CTStageView.cpp
+#include "platform/ios/input/CTStageView.h"
+
+#include "platform/ios/player/CTPlayer.h"
+
+#include <cmath>
+
+namespace ctstageview {
+
+// The fallback timer ticks four times a second while the application is
+// inactive.
+constexpr double kInactiveIntervalMs = 250;
+
+} // namespace ctstageview
+
+CTStageView::CTStageView()
+    : CTStageView(Rect())
+{
+}
+
+CTStageView::CTStageView(Rect frame)
+{
+    setFrame(frame);
+    startAnimation(0);
+}
+
+CTStageView::~CTStageView()
+{
+    stopAnimation();
+}
+
+PlatformView::Bounds CTStageView::bounds() const
+{
+    Bounds b;
+    if (m_frame.width > 0 && m_frame.height > 0) {
+        b.width = m_frame.width;
+        b.height = m_frame.height;
+    } else if (m_headerSize) {
+        m_headerSize(b.width, b.height);
+    }
+    return b;
+}
+
+void CTStageView::didLoad()
+{
+    ++m_loads;
+    if (m_loadListener)
+        m_loadListener();
+}
+
+void CTStageView::startAnimation(int inactive)
+{
+    if (m_displayLink || m_animationTimer)
+        return;
+    MainRunLoop& loop = MainRunLoop::main();
+    if (inactive == 0) {
+        m_displayLink = loop.addDisplayLink([this] { displayTimerDraw(); });
+        return;
+    }
+    m_animationTimerInterval = ctstageview::kInactiveIntervalMs;
+    m_animationTimer = loop.schedule(
+        m_animationTimerInterval, [this] { displayTimerDraw(); }, m_animationTimerInterval);
+}
+
+void CTStageView::stopAnimation()
+{
+    MainRunLoop& loop = MainRunLoop::main();
+    if (m_displayLink)
+        loop.invalidate(m_displayLink);
+    if (m_animationTimer)
+        loop.invalidate(m_animationTimer);
+    m_displayLink = 0;
+    m_animationTimer = 0;
+}
+
+void CTStageView::restartAnimation(int inactive)
+{
+    stopAnimation();
+    startAnimation(inactive);
+}
+
+void CTStageView::displayTimerDraw()
+{
+    if (m_player)
+        m_player->doPlayFromDisplayLink();
+}
+
+void CTStageView::setFrame(const Rect& frame)
+{
+    m_frame = frame;
+    sizeLayerToFit();
+}
+
+void CTStageView::setContentSize(double width, double height)
+{
+    m_contentWidth = width;
+    m_contentHeight = height;
+    sizeLayerToFit();
+}
+
+void CTStageView::sizeLayerToFit()
+{
+    // Views take their new geometry at once: nothing animates.
+    m_layer.bounds = Rect { 0, 0, m_contentWidth, m_contentHeight };
+    m_layer.positionX = m_frame.width / 2;
+    m_layer.positionY = m_frame.height / 2;
+    if (m_autoScalesContent && m_contentWidth > 0 && m_contentHeight > 0) {
+        m_layer.scaleX = m_frame.width / m_contentWidth;
+        m_layer.scaleY = m_frame.height / m_contentHeight;
+    }
+}
+
+CTStageView::Rect CTStageView::fullScreenFrame(
+    const Rect& r, double windowWidth, double windowHeight, const SRECT& source, bool landscapeBelow8)
+{
+    if (source.isEmpty())
+        return r;
+    const double ox = landscapeBelow8 ? r.y : r.x;
+    const double oy = landscapeBelow8 ? r.x : r.y;
+    const float sw = float(source.xmax - source.xmin);
+    const float sh = float(source.ymax - source.ymin);
+    if (sw <= 0 || sh <= 0)
+        return r;
+    const float sx = float(windowWidth) / sw;
+    const float sy = float(windowHeight) / sh;
+    Rect frame;
+    if (sx >= sy) {
+        frame.width = std::nearbyint(double(sw * sy));
+        frame.height = landscapeBelow8 ? r.width : r.height;
+        frame.x = (windowWidth - frame.width) * 0.5 + ox;
+        frame.y = oy;
+    } else {
+        frame.width = landscapeBelow8 ? r.height : r.width;
+        frame.height = std::nearbyint(double(sh * sx));
+        frame.x = ox;
+        frame.y = (windowHeight - frame.height) * 0.5 + oy;
+    }
+    if (landscapeBelow8)
+        return Rect { frame.y, frame.x, frame.height, frame.width };
+    return frame;
+}

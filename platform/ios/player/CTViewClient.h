@@ -1,0 +1,58 @@
+// platform/ios/player/CTViewClient.h
+//
+// CTViewClient: the device's side of the stage's view. It names the
+// stage's orientations as script sees them, applies the aspect ratio
+// content asks for through the orientation chain (the root view
+// controller), masks password characters, and chooses the display context
+// by the player's rendering level: 4 the GL ES 3 surface context, 3 the
+// GL ES 2 one, any other level the context that draws into the stage
+// layer. The host makes the contexts it chose (makeContext).
+#pragma once
+
+#include "player/input/ViewClient.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CTOrientationChain;
+class CTPlayer;
+
+class CTViewClient : public ViewClient {
+public:
+    enum class ContextKind { ES3Surface, ES2Surface, LayerDrawable };
+
+    CTViewClient(int32_t width, int32_t height, CTPlayer* player);
+
+    // The orientation chain the stage view reads (null: its defaults).
+    void setOrientationChain(CTOrientationChain* chain) { m_chain = chain; }
+    CTOrientationChain* orientationChain() const { return m_chain; }
+
+    static ContextKind contextKind(int32_t renderingLevel);
+    DisplayContext* createDisplayContext(
+        View& view, bool useGPU, int32_t modeIndex, const int32_t size[2], const int32_t pixelSize[2]) final;
+
+    // Each of count characters becomes U+25CF (a black circle).
+    static void maskPasswordCharacters(char16_t* characters, size_t count);
+
+    // The stage's orientation names of the chain's indices, and back; the
+    // device's own indices name the landscapes the other way round.
+    static const char* orientationName(int64_t index);
+    static int64_t orientationIndex(const char* name);
+    static const char* deviceOrientationName(int64_t index);
+    const char* orientation() const;
+    void setOrientation(const char* name);
+    const char* deviceOrientation() const;
+    // "portrait", "landscape" or anything else (any); content of a newer
+    // version turns the interface only when it is not already that way.
+    void setAspectRatio(const char* name);
+
+protected:
+    // Makes the context chosen; null when it cannot (the view then keeps
+    // the one it had).
+    virtual DisplayContext* makeContext(ContextKind kind, View& view, bool useGPU, const int32_t size[2]) = 0;
+    CTPlayer* player() const { return m_player; }
+
+private:
+    CTPlayer* m_player;
+    CTOrientationChain* m_chain = nullptr;
+};

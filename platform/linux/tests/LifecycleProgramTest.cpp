@@ -1,0 +1,136 @@
+// platform/linux/tests/LifecycleProgramTest.cpp: the application's life
+// cycle in the main program, as scripted input tells it: resigning and
+// becoming active again, the background and the foreground, a memory
+// warning and the end of the application.
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace lifecycleprogramtest {
+
+class LifecycleProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = "/tmp/vh-lifecycle-test-" + std::to_string(getpid());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    // options: more of the command line (no PNGs unless it asks for them).
+    ProgramRun run(const std::string& input, int frames, std::string options = "")
+    {
+        if (options.empty())
+            options = "--png-every 0 --out " + m_dir + "/frames";
+        const std::string path = m_dir + "/input.txt";
+        std::ofstream(path) << input;
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(frames) + " " + options + " --input " + path + " "
+                + VH_LIFECYCLE_MOVIE);
+    }
+
+    // The lines of text that are among wanted, in their order.
+    static std::vector<std::string> linesAmong(
+        const std::string& text, const std::vector<std::string>& wanted)
+    {
+        std::vector<std::string> found;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            for (const std::string& w : wanted)
+                if (line == w)
+                    found.push_back(line);
+            start = end + 1;
+        }
+        return found;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(LifecycleProgramTest, ResigningTheBackgroundAndTheForegroundReachThePlayerAndContent)
+{
+    const ProgramRun program = run("3 deactivate\n4 activate\n4 activate\n5 background\n6 foreground\n", 8);
+    ASSERT_EQ(program.status, 0) << program.output;
+    const std::vector<std::string> wanted = { "activate", "deactivate", "Player offscreen [lifecycle.qmv]",
+        "Player back onscreen [lifecycle.qmv]", "Player paused [lifecycle.qmv]",
+        "Player resumed [lifecycle.qmv]" };
+    const std::vector<std::string> expected = {
+        // Entering the VM activates the player.
+        "activate",
+        "deactivate",
+        "Player offscreen [lifecycle.qmv]",
+        // A second activation does nothing.
+        "Player back onscreen [lifecycle.qmv]",
+        "activate",
+        // The background resigns first, then pauses.
+        "deactivate",
+        "Player offscreen [lifecycle.qmv]",
+        "Player paused [lifecycle.qmv]",
+        "Player back onscreen [lifecycle.qmv]",
+        "Player resumed [lifecycle.qmv]",
+        "activate",
+    };
+    EXPECT_EQ(linesAmong(program.output, wanted), expected) << program.output;
+}
+
+TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarningIsLogged)
+{
+    const ProgramRun program = run("2 memory-warning\n4 terminate\n5 deactivate\n", 20);
+    ASSERT_EQ(program.status, 0) << program.output;
+    EXPECT_NE(
+        program.output.find("Application received a memory warning from the system."), std::string::npos);
+    EXPECT_NE(program.output.find("parlour: 3 frames of 200x150"), std::string::npos) << program.output;
+    EXPECT_EQ(program.output.find("deactivate"), std::string::npos) << "nothing runs after the end";
+}
+
+// An auto-orienting application without an aspect ratio follows the
+// device's turn: content hears it coming and done, and the frames after it
+// have the turned size and are what a whole repaint gives.
+TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLifeCycle)
+{
+    const std::string descriptor = m_dir + "/application.xml";
+    std::ofstream(descriptor) << "<application><id>test.lifecycle</id><initialWindow>"
+                                 "<content>lifecycle.qmv</content><autoOrients>true</autoOrients>"
+                                 "</initialWindow></application>";
+    const std::string input = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n";
+    constexpr int kFrames = 9;
+    const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
+    const ProgramRun dirty = run(input, kFrames, options + "/dirty");
+    ASSERT_EQ(dirty.status, 0) << dirty.output;
+    const ProgramRun whole = run(input, kFrames, options + "/whole --repaint-whole");
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    const std::vector<std::string> wanted
+        = { "activate", "deactivate", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]",
+              "orientationChanging default rotatedRight", "orientationChange default rotatedRight" };
+    EXPECT_EQ(linesAmong(dirty.output, wanted),
+        (std::vector<std::string> { "activate", "deactivate", "activate", "deactivate",
+            "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
+            "orientationChanging default rotatedRight", "orientationChange default rotatedRight" }))
+        << dirty.output;
+    for (int frame = 6; frame <= kFrames; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
+        PngImage painted, repainted;
+        ASSERT_TRUE(readPng(m_dir + "/dirty" + name, painted)) << name;
+        ASSERT_TRUE(readPng(m_dir + "/whole" + name, repainted)) << name;
+        EXPECT_EQ(painted.width, frame < 7 ? 200 : 150) << name;
+        EXPECT_EQ(painted.height, frame < 7 ? 150 : 200) << name;
+        EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
+    }
+}
+
+} // namespace lifecycleprogramtest
