@@ -7,16 +7,20 @@
 #include "player/core/platform/LegacyCapabilities.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
-constexpr std::array<NativeDispatcherEntry, 4> kRows { {
+constexpr std::array<NativeDispatcherEntry, 5> kRows { {
     { kCapabilitiesNativeClass, capabilitiesNative },
     { kNativeClassObject, objectNative },
     { kNativeClassDate, dateNative },
     { kNativeClassNetConnection, netConnectionNative },
+    { kNativeClassSharedObject, sharedObjectNative },
 } };
+
+std::atomic<LegacyNativeDispatcher> g_sharedObjectNative { nullptr };
 
 // Truncated toward zero and saturated: NaN and negatives give 0.
 uint32_t toSaturatedUint32(double value)
@@ -33,6 +37,17 @@ uint32_t toSaturatedUint32(double value)
 std::span<const NativeDispatcherEntry> nativeDispatcherTable()
 {
     return kRows;
+}
+
+void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
+{
+    g_sharedObjectNative.store(dispatcher, std::memory_order_release);
+}
+
+void sharedObjectNative(LegacyNativeCall& call)
+{
+    if (LegacyNativeDispatcher dispatcher = g_sharedObjectNative.load(std::memory_order_acquire))
+        dispatcher(call);
 }
 
 LegacyNativeDispatcher findNativeDispatcher(uint32_t classNumber)

@@ -27,6 +27,7 @@ enum : uint32_t {
     kNativeClassObject = 101,
     kNativeClassDate = 103,
     kNativeClassNetConnection = 2100,
+    kNativeClassSharedObject = 2106,
 };
 
 std::span<const NativeDispatcherEntry> nativeDispatcherTable();
@@ -51,6 +52,10 @@ bool legacyDateTime(const LegacyScriptObject* date, double& time);
 // media-server client attaches as native data; without one the result stays
 // undefined.
 void netConnectionNative(LegacyNativeCall& call);
+// SharedObject: served by the shared-object store, which registers its
+// entry at start-up; until then every method answers undefined.
+void sharedObjectNative(LegacyNativeCall& call);
+void registerSharedObjectNative(LegacyNativeDispatcher dispatcher);
 
 // Method ids of the rows above.
 enum : uint32_t {

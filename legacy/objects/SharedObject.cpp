@@ -4,6 +4,19 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 
+#include <atomic>
+
+namespace legacysharedobject {
+
+std::atomic<SharedObject::ChangeRecorder> g_recorder { nullptr };
+
+} // namespace legacysharedobject
+
+void SharedObject::setChangeRecorder(ChangeRecorder recorder)
+{
+    legacysharedobject::g_recorder.store(recorder, std::memory_order_release);
+}
+
 void SharedObject::markChanged(LegacyScriptObject* object, ScriptAtom name, bool deleting)
 {
     CorePlayer* player = object->player();
@@ -13,4 +26,6 @@ void SharedObject::markChanged(LegacyScriptObject* object, ScriptAtom name, bool
         if ((record->getAttributes() & kMemberDontEnum) && record->value.isUndefined())
             return;
     player->recordSharedObjectChange(object, name, deleting);
+    if (ChangeRecorder recorder = legacysharedobject::g_recorder.load(std::memory_order_acquire))
+        recorder(object, name, deleting);
 }

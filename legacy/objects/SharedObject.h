@@ -14,4 +14,7 @@ public:
     // Ignored for a member whose attribute 0x1 is set while its value is
     // undefined.
     static void markChanged(LegacyScriptObject* object, ScriptAtom name, bool deleting);
+    // The shared-object store's own recording (registered at start-up).
+    using ChangeRecorder = void (*)(LegacyScriptObject* object, ScriptAtom name, bool deleting);
+    static void setChangeRecorder(ChangeRecorder recorder);
 };

@@ -24,6 +24,7 @@
 #include "player/core/ShaderJobService.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/SoundMixPlayer.h"
+#include "player/core/StringHashTable.h"
 #include "player/core/base/ArrayList.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"

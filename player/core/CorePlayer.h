@@ -282,6 +282,22 @@ public:
     // new binding heads its chain; removing the only field removes the path.
     static void bindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
     static void unbindVariable(StringHashTable& registry, const char* path, BoundVariableLink* field);
+    // The player's table of bound text fields and the paths script changed
+    // since they were last brought up to date (legacy/CorePlayerBoundFields.cpp).
+    StringHashTable& editTextTable();
+    // Once a frame: every pending change reaches its fields.
+    void updateTextFieldVariables();
+    // Brings every field bound to path up to date with its variable.
+    void updateTextFieldsForVariable(const std::string& path);
+    // A pending change of path reaches its fields now; nothing otherwise.
+    void flushVariableBinding(const std::string& path);
+    // Empties the table and the pending changes; the fields forget their paths.
+    void releaseBoundTextFields();
+    // While a seek runs its tags, the display list remembers its focused
+    // text field; the record is emptied when the run ends
+    // (player/display/DisplayListTextFields.cpp).
+    void snapshotFocusedText(DisplayList* list);
+    void forgetFocusedText(DisplayList* list);
     bool namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const;
     uint32_t internedStringCount() const { return m_stringCount; }
     uint32_t deletedStringSlots() const { return m_deletedStrings; }
@@ -456,12 +472,12 @@ public:
     virtual bool hasRootTimeline() { return true; }
     virtual LegacyScriptObject* resolveTargetPath(const std::string& path);
     // The full path text of a member of a clip.
-    virtual std::string memberPathText(ScriptThread*, ScriptAtom /*name*/) { return std::string(); }
+    virtual std::string memberPathText(ScriptThread* thread, ScriptAtom name);
     // Text fields bound to variables (EditTextTable).
-    virtual bool editTextTableEmpty() { return true; }
+    virtual bool editTextTableEmpty();
     // Marks the text fields bound to path for update; false when none is.
-    virtual bool markBoundTextFields(const std::string& /*path*/) { return false; }
-    virtual void clearBoundTextFields(const std::string& /*path*/) { }
+    virtual bool markBoundTextFields(const std::string& path);
+    virtual void clearBoundTextFields(const std::string& path);
     // The change recording of shared-object data (SharedObject::markChanged).
     virtual void recordSharedObjectChange(LegacyScriptObject*, ScriptAtom /*name*/, bool /*deleting*/) { }
     // The class function registered for a legacy class alias (the class
@@ -497,8 +513,13 @@ public:
     // Object.registerClass: classObject for symbol name, or with null the
     // registration is dropped; false when the name cannot be kept.
     bool registerClass(const char* name, LegacyScriptObject* classObject);
-    // The current context's registry, or null before the first registration.
-    RegisteredClassTable* getClassRegistry() { return m_classRegistry.get(); }
+    // The current context's registry, made when create and missing.
+    RegisteredClassTable* classRegistry(bool create);
+    // The current context's registry, or null before its first
+    // registration. Each security domain has its own: one domain's
+    // registerClass changes nothing another constructs. Code without a
+    // context (or whose context has no domain record) shares the player's.
+    RegisteredClassTable* getClassRegistry() { return classRegistry(false); }
     // Runs the constructor a newly placed node's object gets: the class
     // registered for its symbol, or the global Button, TextField or Video;
     // a clip without a registered class only takes MovieClip's prototype.
@@ -657,7 +678,7 @@ public:
     void refreshBoundVariable(LegacyScriptObject* object, LegacyMemberRecord* member, ScriptAtom name);
     // The text of the field bound to a variable path, null when none; the
     // text-field engine supplies it.
-    virtual const char* boundFieldText(const std::string& /*path*/) { return nullptr; }
+    virtual const char* boundFieldText(const std::string& path);
 
     // --- Coordinates and legacy display properties (legacy/CorePlayerCoordinates.cpp) ------
     // Stage point (twips) into node space, and back; viaStage adds the
@@ -1619,6 +1640,11 @@ public:
     const char* scriptAccessModeName() const;
     const char* networkingModeName() const;
     bool isPrivilegedContext(SecurityContext* context) const;
+    // Whether the current content may keep shared objects: always for
+    // application content, file URLs and trusted or local-trusted domains;
+    // else as the administrator's "ThirdPartyStorage" setting says, and
+    // without one as the user's "allowThirdPartyLSOAccess" setting.
+    bool allowsCrossDomainLocalStorage();
     // purpose 0: may the content use a script URL; 1: may it replace the
     // host page.
     bool canScriptHost(SecurityContext* context, int purpose);
@@ -1702,8 +1728,8 @@ public:
     void clearLoadTarget(LegacyScriptObject* clip);
 
     // URL-encoded variables (net/CorePlayerVariables.cpp): every name=value
-    // pair of text becomes a string member of target and, with a receiver,
-    // a property of its script object.
+    // pair of text becomes a string member of target (when given) and, with
+    // a receiver, a property of its script object or of the receiver's own.
     void decodeVariables(LegacyScriptObject* target, const char* text, bool useCodePage, int version,
         bool honourOption, bool codePageRuns, VariableReceiver* receiver, bool stopAtHash);
     void notifyClickTagListeners(const char* text);
@@ -2045,6 +2071,12 @@ private:
     std::unique_ptr<PlayerSecurityHost> m_securityHost;
     std::unique_ptr<SecurityContextTable> m_securityTable;
 
+    // Bound text fields (legacy/CorePlayerBoundFields.cpp).
+    std::unique_ptr<StringHashTable> m_editTextTable;
+    std::vector<std::string> m_pendingVariableChanges;
+    int32_t m_textVariableUpdates = 0;
+    std::string m_boundFieldText;
+
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;
     bool m_redrawRegionsShown = false;
@@ -2130,6 +2162,10 @@ private:
     bool m_debuggerHalted = false;
     bool m_timeoutPaused = false;
     std::unique_ptr<RegisteredClassTable> m_classRegistry;
+    // The domains' registries, each reached through its domain record
+    // (which does not own it); kept until the player goes, so that a record
+    // never points at a freed table.
+    std::vector<std::unique_ptr<RegisteredClassTable>> m_domainClassRegistries;
     HeapScriptNameHashTable* m_pathTable = nullptr;
     ActionContext* m_currentContextRecord = nullptr;
     uint16_t m_contextSwitches = 0;

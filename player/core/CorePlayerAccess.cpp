@@ -1,7 +1,12 @@
 // player/core/CorePlayerAccess.cpp: access of running code to legacy objects.
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/PlayerSettings.h"
+
+#include <strings.h>
 
 bool CorePlayer::canAccessObject(LegacyScriptObject* object, bool flag)
 {
@@ -34,4 +39,25 @@ bool CorePlayer::canAccessObjectCrossDomain(LegacyScriptObject* object, int mode
     if (!m_currentContext)
         return true;
     return m_currentContext->canAccess(object->getSecurityContextPtr());
+}
+
+bool CorePlayer::allowsCrossDomainLocalStorage()
+{
+    if (SecurityContext* context = m_currentContext) {
+        const SecurityDomainRecord* record = context->domainRecord(0);
+        const char* url = context->getUrl();
+        if (context->sandboxType() == kSandboxApplication || (url && strncasecmp(url, "file:", 5) == 0)
+            || (record && (record->isTrusted() || record->sandboxType() == kSandboxLocalTrusted)))
+            return true;
+    }
+    // The device's application object has no answer of its own for local
+    // storage here: what the administrator and the user allow decides.
+    switch (m_globals ? m_globals->config().thirdPartyStorage : 0) {
+    case 1:
+        return true;
+    case 2:
+        return false;
+    default:
+        return settings().getBoolean("allowThirdPartyLSOAccess");
+    }
 }

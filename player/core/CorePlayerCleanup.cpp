@@ -87,10 +87,12 @@ void CorePlayer::cleanupStep(int step)
         break;
     case 8:
         // The security table's pending checks go (the table itself stays
-        // with the player); bound text fields are released by their
-        // owners; every level unloads.
+        // with the player); bound text fields forget their variables, so a
+        // field that goes with its level looks nothing up; every level
+        // unloads.
         if (m_securityTable)
             m_securityTable->releasePendingChecks();
+        releaseBoundTextFields();
         releaseMovies();
         break;
     case 9:

@@ -20,6 +20,8 @@
 #include "player/movie/ScriptThread.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/IGPUCompositing.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
@@ -58,6 +60,13 @@ void CorePlayer::doPlay(bool pacedByClock)
     enterPlayer(this, [&] {
         if (quitIfAborted())
             return;
+        VHgc::TelemetrySession* telemetry = m_gc->telemetry();
+        {
+            // Where a telemetry recorder flushes and its sampler ticks.
+            VHgc::TelemetrySpan tick(telemetry, ".tlm.doplay");
+        }
+        // The tick's work, however it ends (the work may end the player).
+        VHgc::TelemetrySpan work(telemetry, ".exit");
         ++m_playDepth;
         // A tick runs frames while the application may run, or while the
         // main view shows nothing that could be drawn.
@@ -238,6 +247,7 @@ void CorePlayer::runFrameStep(FrameStep step)
             reapRetiredTimelines();
             // Registered however the walk is left (an abort unwinds through it).
             ThreadWalk walk(this);
+            VHgc::TelemetrySpan span(m_gc->telemetry(), ".qmvtags");
             for (size_t slot = 1; slot < m_threads.size(); ++slot)
                 if (ScriptThread* thread = m_threads[slot])
                     // A live stream sound holds its timeline until the
@@ -302,7 +312,8 @@ void CorePlayer::runFrameStep(FrameStep step)
         break;
     case FrameStep::PolicyFiles:
         // The policy files are served by their manager's per-frame
-        // operation.
+        // operation. Variables script changed reach their text fields.
+        updateTextFieldVariables();
         break;
     case FrameStep::Buttons:
         // Buttons and roll targets follow content that moves under a still
@@ -313,6 +324,10 @@ void CorePlayer::runFrameStep(FrameStep step)
             for (DisplayListIterator it(*m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
                     list->view().updatePointer();
+                    // A field selecting under a held pointer scrolls
+                    // toward it.
+                    if (m_mouse->buttonDown)
+                        list->autoScrollTextFocus();
                     break;
                 }
         break;

@@ -17,6 +17,7 @@
 #include "player/display/PlaceInfo.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -296,6 +297,11 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         [[fallthrough]];
     case CharacterDefinition::kEditText:
     case CharacterDefinition::kVideo:
+        // A text field is made from its definition as its node is placed:
+        // script and drawing both find the definition's text and settings.
+        if (kind == CharacterDefinition::kEditText)
+            if (const auto placed = textFieldNodeHooks().placed)
+                placed(node, this);
         // Content of version 6 and later gives them a timeline that never
         // runs tags; button states and text objects come with their Parts.
         if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {

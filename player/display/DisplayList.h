@@ -22,6 +22,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "player/display/DisplayGeometry.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <cstdint>
@@ -241,6 +242,17 @@ public:
     // that had it loses the focus, then node gains it (its selection and
     // caret follow). Nothing when node has it already.
     void moveTextFocus(SObject* node);
+    // The focused field as a seek found it, while the seek's tags run
+    // (CorePlayer::snapshotFocusedText).
+    TextFocusSnapshot& rememberedTextFocus() { return m_rememberedTextFocus; }
+    // The focused field edits text (takes typed keys), and the box the
+    // platform's text input keeps visible (the field's node bounds in
+    // raster units); false when no field has the focus.
+    bool isTextFocusEditing();
+    // Once a frame while the pointer is held: the focused field, when it is
+    // selecting with the pointer beyond its box, scrolls toward it.
+    void autoScrollTextFocus();
+    bool reportTextFocusRect(SRECT* out);
     // Tells every visible text field the pointer's position (view pixels),
     // for the hover styles of its links.
     void notifyTextFieldsOfPointer(SPOINT viewPoint);
@@ -450,6 +462,7 @@ private:
     VHgc::GCWeakRef* m_focus = nullptr;
     VHgc::GCWeakRef* m_tabFocus = nullptr;
     VHgc::GCWeakRef* m_textFocus = nullptr;
+    TextFocusSnapshot m_rememberedTextFocus;
     VHgc::GCWeakRef* m_buttonFocus = nullptr;
     VHgc::GCWeakRef* m_lastFocus = nullptr;
     VHgc::GCWeakRef* m_savedTabFocus = nullptr;

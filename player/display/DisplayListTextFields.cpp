@@ -4,6 +4,8 @@
 // pass reports.
 #include "player/display/DisplayList.h"
 
+#include "player/core/CorePlayer.h"
+
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
@@ -71,4 +73,53 @@ void DisplayList::reportTextFieldEditBounds()
     const TextFieldNodeHooks& hooks = textFieldNodeHooks();
     if (hooks.reportEditBounds)
         forEachTextField(top(), false, hooks.reportEditBounds);
+}
+
+void DisplayList::autoScrollTextFocus()
+{
+    SObject* node = textFocus();
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (node && hooks.selecting && hooks.dragAutoScroll && hooks.selecting(node))
+        hooks.dragAutoScroll(node);
+}
+
+bool DisplayList::isTextFocusEditing()
+{
+    SObject* node = textFocus();
+    const TextFieldNodeHooks& hooks = textFieldNodeHooks();
+    if (!node || !hooks.textFlags || node->characterType() != CharacterDefinition::kEditText
+        || !node->editText())
+        return false;
+    return !(hooks.textFlags(node) & TextFieldNodeHooks::kReadOnly);
+}
+
+bool DisplayList::reportTextFocusRect(SRECT* out)
+{
+    SObject* node = textFocus();
+    if (!node || node->characterType() != CharacterDefinition::kEditText || !node->editText())
+        return false;
+    // The platform keeps the field's box in view; this system's text input
+    // shows no overlay of its own, so the box is only answered.
+    *out = node->deviceBounds;
+    return true;
+}
+
+void CorePlayer::snapshotFocusedText(DisplayList* list)
+{
+    if (!list)
+        return;
+    TextFocusSnapshot& record = list->rememberedTextFocus();
+    record = TextFocusSnapshot {};
+    SObject* node = list->textFocus();
+    const auto snapshot = textFieldNodeHooks().snapshot;
+    if (node && snapshot && snapshot(node, &record)) {
+        record.depth = node->depth;
+        record.valid = true;
+    }
+}
+
+void CorePlayer::forgetFocusedText(DisplayList* list)
+{
+    if (list)
+        list->rememberedTextFocus() = TextFocusSnapshot {};
 }

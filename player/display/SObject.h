@@ -319,8 +319,10 @@ public:
     std::function<void()> frameScript;
 
     // --- Changes (SObjectBounds.cpp) --------------------------------------------------
-    // Records a change: sets bits on the node and marks its ancestors.
-    void invalidate(uint32_t bits = kContentChanged);
+    // Records a change: sets bits on the node and marks its ancestors. An
+    // edit-text node's field first checks its scroll position; scrollChanged,
+    // when given, tells whether it moved.
+    void invalidate(uint32_t bits = kContentChanged, bool* scrollChanged = nullptr);
     // Sets kDescendantChanged on every ancestor up to the first that has it.
     void markAncestorsDirty();
     // The subtree leaves (or moves within) the tree: the area each drawn

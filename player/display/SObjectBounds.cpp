@@ -72,8 +72,16 @@ void rectOutset(SRECT& r, int32_t n)
 
 } // namespace
 
-void SObject::invalidate(uint32_t bits)
+void SObject::invalidate(uint32_t bits, bool* scrollChanged)
 {
+    // A text field tells its listeners when its scroll position moved. Old
+    // content already marked changed is told once per change.
+    if (m_characterType == CharacterDefinition::kEditText && editText()) {
+        const bool marked = hasFlag(kContentChanged) || hasFlag(kPositionChanged);
+        if (!(marked && getContentVersion() <= 6))
+            if (const auto invalidated = textFieldNodeHooks().invalidated)
+                invalidated(this, bits, scrollChanged);
+    }
     // The display list has something to calculate again.
     if (m_renderTarget)
         if (DisplayList* list = m_renderTarget->owner())

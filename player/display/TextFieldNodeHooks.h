@@ -11,15 +11,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "player/display/DisplayGeometry.h"
 
+class CorePlayer;
 class SObject;
+
+// What a timeline seek keeps of the focused text field while its tags run:
+// a field they make again at the same depth, bound to the same variable,
+// gets its selection and scroll back.
+struct TextFocusSnapshot {
+    bool valid = false;
+    int32_t depth = 0;
+    std::string variablePath;
+    int64_t selectionBegin = 0;
+    int64_t selectionEnd = 0;
+    int32_t scrollH = 0;
+    int32_t scrollV = 0;
+};
 
 struct TextFieldNodeHooks {
     // The field's flags word bits the hit test reads.
     static constexpr uint32_t kWasStatic = 0x400;
     static constexpr uint32_t kNoSelect = 0x1000;
+    static constexpr uint32_t kReadOnly = 0x8;
     // Pointer event types.
     enum PointerType : int32_t { kPress = 0, kMove = 1, kRelease = 2 };
 
@@ -52,6 +68,19 @@ struct TextFieldNodeHooks {
     // Gives the field's box a new width (or, vertical, height) of twips
     // from its left (top) edge and lays the field out again.
     void (*setFieldSize)(SObject* node, bool vertical, int32_t twips) = nullptr;
+    // The node is marked changed with reason bits: the field checks whether
+    // its scroll position moved (telling its listeners) and sets
+    // *scrollChanged, when given, if it did.
+    void (*invalidated)(SObject* node, uint32_t reason, bool* scrollChanged) = nullptr;
+    // The pointer is held: a selecting field whose pointer lies beyond its
+    // box scrolls toward it (a line at most every 100 ms).
+    void (*dragAutoScroll)(SObject* node) = nullptr;
+    // Makes the field of a placed edit-text node from its definition.
+    void (*placed)(SObject* node, CorePlayer* player) = nullptr;
+    // Fills out from the node's field; false for a node without one.
+    bool (*snapshot)(SObject* node, TextFocusSnapshot* out) = nullptr;
+    // The focused field shows its selection again after its text changed.
+    void (*refreshSelection)(SObject* node) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

@@ -374,4 +374,5 @@ void ScriptPlayer::reset()
     m_loadFlags = 0;
     m_tx3 = false;
     m_urlFixed = false;
+    m_parameters.clear();
 }

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ActionList;
@@ -112,6 +113,8 @@ public:
     // --- Levels ------------------------------------------------------------------------
     // The reserved level whose name is "_global".
     static constexpr int32_t kGlobalLevel = 15999;
+    // The first of the three levels the player keeps for itself.
+    static constexpr int32_t kFirstInternalLevel = 2130706429;
     int32_t levelNumber() const { return m_levelNumber; }
     void setLevelNumber(int32_t level) { m_levelNumber = level; }
     ScriptPlayer* nextLevel() const { return m_nextLevel.get(); }
@@ -249,6 +252,11 @@ public:
     bool responseHeader(const char* name, std::string* value) const;
     // Parses the body header once and counts the frames that have arrived.
     void parseHeader();
+    // The movie's parameters: the variables of its URL's query string, in
+    // the order they came (a name given again takes the later value in its
+    // first place). Its LoaderInfo shows them.
+    using Parameters = std::vector<std::pair<std::string, std::string>>;
+    const Parameters& parameters() const { return m_parameters; }
     // Content that is no movie (ScriptPlayerContent.cpp): the raw buffer is
     // classified; a streamed MP3 is converted as it arrives and reaches
     // the growing movie buffer through the raw-data path; images and MP3
@@ -267,6 +275,9 @@ public:
     void streamSecurityReady() override;
     bool deliversToTargetMovie() override { return false; }
     void streamBytesTotal(int32_t count) override;
+    // A variables load's legacy object shows the bytes it will receive as
+    // "_bytesTotal" (and those it has as "_bytesLoaded").
+    void setLegacyBytesTotal(int32_t count);
     bool streamData(const uint8_t* bytes, int32_t count) override;
     void streamComplete(bool success, int32_t version) override;
 
@@ -308,6 +319,14 @@ public:
     // collector while the movie lives.
     VHgc::RCObject* loaderInfoObject() const { return m_loadTarget.loaderInfo; }
     void setLoaderInfoObject(VHgc::RCObject* info) { holdCounted(&m_loadTarget.loaderInfo, info); }
+    // What that LoaderInfo hears of the movie's stream: its progress and
+    // the failure of the root movie's stream. The LoaderInfo's natives,
+    // above the movie, register them when they make the first one.
+    struct OwnInfoEvents {
+        void (*progress)(VHgc::RCObject* info);
+        void (*ioError)(VHgc::RCObject* info, int32_t error);
+    };
+    static void setOwnInfoEvents(const OwnInfoEvents* events);
     // Set once the per-frame step has made and announced the movie's root
     // (its first frame ran); a LoaderInfo made later is ready at once.
     bool rootAnnounced() const { return m_rootAnnounced; }
@@ -439,6 +458,7 @@ private:
     void intakeBody(const uint8_t* bytes, int32_t count);
     // Header processing; false while it must wait or the load was closed.
     bool processHeader();
+    void parseQueryString();
     void countFrames();
     void abortPlayer();
     bool playerAborting() const;
@@ -451,6 +471,7 @@ private:
     double m_frameRate = 24;
     double m_frameInterval = 1000.0 / 24;
     std::string m_url;
+    Parameters m_parameters;
     int32_t m_stageWidth = 0;
     int32_t m_stageHeight = 0;
     int m_version = 10;

@@ -1,11 +1,13 @@
 // player/movie/ScriptPlayerIntake.cpp: the movie data handler: the 8-byte
 // container header, the one buffer of the uncompressed movie, zlib and LZMA
 // bodies, the text check, header processing and frame counting.
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/SilentSoundMix.h"
 #include "platform/ios/ConvertToUtf8.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/VariableReceiver.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StreamSoundState.h"
@@ -62,6 +64,8 @@ bool ScriptPlayer::streamData(const uint8_t* bytes, int32_t count)
     // completion).
     if (m_loadTarget.object) {
         m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
+        static_cast<LegacyScriptObject*>(m_loadTarget.object)
+            ->setNumberByName("_bytesLoaded", double(m_rawBuffer.size()));
         return false;
     }
     if (m_declaredLength < 0) {
@@ -229,7 +233,7 @@ bool ScriptPlayer::processHeader()
             flags = 0;
     }
     m_fileAttributes = flags;
-    m_tx3 = (flags & kAttributeTX3) != 0;
+    m_tx3 = (flags & kAttributeTX3) != 0 && !forcesLegacyMode();
     if (m_tx3 && m_version <= 8 && m_contentKind == kKindMovie)
         abortPlayer();
     if ((flags & kAttributeNoReload) && m_loader && m_loader->reloadRequested()) {
@@ -242,9 +246,55 @@ bool ScriptPlayer::processHeader()
         return false;
     }
     m_headerProcessed = true;
+    parseQueryString();
     m_fileAttributes |= kAttributeProcessed;
     parseHeader();
     return true;
+}
+
+namespace scriptplayerintake {
+
+// Keeps the variables of a query string in order; a name met again takes
+// the later value.
+class ParameterReceiver final : public VariableReceiver {
+public:
+    explicit ParameterReceiver(ScriptPlayer::Parameters& into)
+        : m_into(into)
+    {
+    }
+    void setVariable(const char* name, const char* value) override
+    {
+        for (auto& entry : m_into)
+            if (entry.first == name) {
+                entry.second = value;
+                return;
+            }
+        m_into.emplace_back(name, value);
+    }
+
+private:
+    ScriptPlayer::Parameters& m_into;
+};
+
+} // namespace scriptplayerintake
+
+void ScriptPlayer::parseQueryString()
+{
+    // A variables load has no movie to describe.
+    CorePlayer* owner = player();
+    if (!owner || m_loadTarget.object || m_url.empty())
+        return;
+    const size_t question = m_url.find('?');
+    if (question == std::string::npos)
+        return;
+    // Up to the fragment: the parser stops at '#'.
+    scriptplayerintake::ParameterReceiver receiver(m_parameters);
+    owner->decodeVariables(
+        nullptr, m_url.c_str() + question + 1, owner->useCodePage(), m_version, true, false, &receiver, true);
+    // The names of resource modules are the player's, never the movie's
+    // (version 8 content kept them).
+    if (m_version != 8)
+        std::erase_if(m_parameters, [](const auto& entry) { return entry.first == "resourceModuleURLs"; });
 }
 
 void ScriptPlayer::parseHeader()

@@ -13,6 +13,7 @@
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/workers/VMSafepointScope.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -132,12 +133,32 @@ void ScriptPlayer::streamBytesTotal(int32_t count)
     m_bytesTotal = count;
     if (m_loader)
         m_loader->bytesTotal(count);
+    setLegacyBytesTotal(count);
+}
+
+void ScriptPlayer::setLegacyBytesTotal(int32_t count)
+{
+    if (auto* target = static_cast<LegacyScriptObject*>(m_loadTarget.object))
+        target->setNumberByName("_bytesTotal", double(std::max(count, 0)));
+}
+
+namespace scriptplayerload {
+
+const ScriptPlayer::OwnInfoEvents* g_ownInfoEvents = nullptr;
+
+} // namespace scriptplayerload
+
+void ScriptPlayer::setOwnInfoEvents(const OwnInfoEvents* events)
+{
+    scriptplayerload::g_ownInfoEvents = events;
 }
 
 void ScriptPlayer::reportProgress(int32_t count)
 {
     if (m_loader)
         m_loader->progress(count);
+    else if (m_loadTarget.loaderInfo && scriptplayerload::g_ownInfoEvents)
+        scriptplayerload::g_ownInfoEvents->progress(m_loadTarget.loaderInfo);
 }
 
 void ScriptPlayer::markCutShort()
@@ -314,6 +335,10 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
             m_loader->loadFailed(2036, "Load Never Completed.");
         else
             m_loader->loadFailed(2035, "URL Not Found.");
+    } else if (!success && !m_loader && !playerAborting() && player() && player()->rootMovie() == this
+        && m_loadTarget.loaderInfo && scriptplayerload::g_ownInfoEvents) {
+        // The root's own LoaderInfo hears that its stream failed.
+        scriptplayerload::g_ownInfoEvents->ioError(m_loadTarget.loaderInfo, 2036);
     }
     m_closed = true;
 }

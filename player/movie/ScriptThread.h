@@ -153,6 +153,12 @@ public:
     // The text of the last FrameLabel met, null after a reset or rewind.
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }
+    // Whether the movie's TX3 declaration is ignored (its bytecode and
+    // scene data unused): once legacy script has loaded a movie into a
+    // numbered level every movie but the root runs as legacy content, as
+    // does one in a level of its own or one that no Loader brought in
+    // (preload movies excepted).
+    bool forcesLegacyMode() const;
     // The legacy clip event of kind; true when one of the clip's actions
     // matched it or a handler call of its legacy object was queued.
     // Events heard once a frame fire once between two enterFrame (2)
@@ -230,6 +236,8 @@ private:
     int waitForData();
     void showFrame();
     bool runsTX3() const;
+    // The thread plays a TX3 movie made of an image's content.
+    bool playsNonMovieContent() const;
     // --- Bytecode tags (ScriptThreadBytecode.cpp) --------------------------------------
     // The frame's bytecode blocks and symbol classes from the first pending
     // code tag up to the ShowFrame, through the player's VM binding.

@@ -274,9 +274,11 @@ void ThreadTagHandlers::freeCharacter(ScriptThread& thread, uint16_t)
 
 void ThreadTagHandlers::sceneAndFrameLabelData(ScriptThread& thread, uint16_t)
 {
-    // Every movie here runs its TX3 declaration (no movie is loaded into a
-    // numbered level), so the scene data is always read, and the MovieClip
-    // that reads it needs the player's VM core, made when missing.
+    // A movie whose TX3 declaration is ignored has no scenes; the
+    // MovieClip that reads them needs the player's VM core, made when
+    // missing.
+    if (thread.forcesLegacyMode())
+        return;
     if (CorePlayer* player = thread.player())
         player->ensureVMBinding();
     BitReader& r = thread.reader();

@@ -115,6 +115,14 @@ constexpr int32_t kContentKindsNoMovie[] = { 2, 16, 32, 64, 256 };
 
 } // namespace
 
+bool ScriptThread::playsNonMovieContent() const
+{
+    const ScriptPlayer* owner = movie();
+    return owner && owner->isTX3()
+        && std::find(std::begin(kContentKindsNoMovie), std::end(kContentKindsNoMovie), owner->contentKind())
+        != std::end(kContentKindsNoMovie);
+}
+
 ThreadTagHandlers::Entry ThreadTagHandlers::entryFor(uint16_t code)
 {
     const int16_t at = code < kIndex.slot.size() ? kIndex.slot[code] : int16_t(-1);
@@ -158,11 +166,7 @@ int ScriptThread::processTag()
         return kCorrupt;
     }
     if (code == StreamReader::kTagIncomplete) {
-        const ScriptPlayer* owner = movie();
-        if (owner && owner->isTX3() && hasFlag(kPlaying) && m_totalFrames - m_currentFrame < 2
-            && std::find(
-                   std::begin(kContentKindsNoMovie), std::end(kContentKindsNoMovie), owner->contentKind())
-                != std::end(kContentKindsNoMovie))
+        if (hasFlag(kPlaying) && m_totalFrames - m_currentFrame < 2 && playsNonMovieContent())
             return kTimelineEnded;
         return waitForData();
     }
@@ -262,6 +266,6 @@ void ThreadTagHandlers::bytecode(ScriptThread& thread, uint16_t)
 {
     // Decoded at the next ShowFrame (ScriptThreadBytecode.cpp); the first
     // pending tag is remembered.
-    if (thread.m_pendingCodePosition == -1)
+    if (thread.m_pendingCodePosition == -1 && !thread.forcesLegacyMode())
         thread.m_pendingCodePosition = thread.reader().tagStart();
 }

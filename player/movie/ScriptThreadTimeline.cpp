@@ -50,6 +50,35 @@ bool ScriptThread::runsTX3() const
     return owner && owner->isTX3();
 }
 
+bool ScriptThread::forcesLegacyMode() const
+{
+    const ScriptPlayer* owner = movie();
+    const ScriptPlayer* root = m_player ? m_player->rootMovie() : nullptr;
+    if (!owner)
+        return false;
+    // 1. The levels the player makes for itself (its internal ones and the
+    // hidden movie of the legacy global object) are no load by script.
+    for (const ScriptPlayer* level = root ? root->nextLevel() : nullptr; level; level = level->nextLevel()) {
+        const int32_t number = level->levelNumber();
+        if (number != ScriptPlayer::kGlobalLevel
+            && (number < ScriptPlayer::kFirstInternalLevel || number > ScriptPlayer::kFirstInternalLevel + 2))
+            return true;
+    }
+    // 2.
+    if (owner == root)
+        return false;
+    // 3. A worker's movie is the root of its worker's player, and a request
+    // that gives a movie its domain is a Loader's (level 0): rules 2 and 6
+    // answer for them.
+    // 4.
+    if (owner->levelNumber() != 0)
+        return true;
+    // 5, 6.
+    if (owner->loadFlags() & ScriptPlayer::kLoadPreloadMovie)
+        return false;
+    return owner->loader() == nullptr;
+}
+
 void ScriptThread::stop()
 {
     setFlag(kPlaying, false);
@@ -137,6 +166,15 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
             node->autoNamed = true;
         node->setThread(this);
     }
+    // 4. While the tags run, a focused text field they make again gets
+    // its selection and scroll back.
+    DisplayList* list = m_displayList ? m_displayList : m_player->mainDisplayList();
+    m_player->snapshotFocusedText(list);
+    struct Forget {
+        CorePlayer* player;
+        DisplayList* list;
+        ~Forget() { player->forgetFocusedText(list); }
+    } forget { m_player, list };
     // 5.
     if (!rebuild)
         return runTagsToFrame(frame);
@@ -207,6 +245,10 @@ void ScriptThread::advanceFrame(int32_t step)
             return;
         }
         setFlag(kPlaying, false);
+        // An image's timeline has nothing more to show: the frame driver
+        // no longer visits it.
+        if (m_player && playsNonMovieContent())
+            m_player->unregisterThread(this);
     }
 }
 

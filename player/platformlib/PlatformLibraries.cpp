@@ -18,6 +18,7 @@
 #include "render/software/drawing/ShaderBlend.h"
 #include "render/software/drawing/ShaderFillRun.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
+#include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/NativeClassEntry.h"
@@ -51,6 +52,7 @@ void installPlatformLibraries()
     tvmplus::installShaderFill();
     installFieldImageHost();
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
+    SharedObject::installLegacyNative();
 }
 
 } // namespace tvmplus

@@ -16,7 +16,9 @@
 #include "text/classic/EDevice.h"
 #include "text/classic/EFont.h"
 #include "text/classic/EditTextCharacter.h"
+#include "text/classic/FieldNodeHooks.h"
 #include "text/classic/FieldTexture.h"
+#include "text/classic/PlayerVariableBindings.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/StaticTextGlyphs.h"
 #include "text/classic/TextFieldHooks.h"
@@ -180,6 +182,10 @@ void installFieldDrawing()
 {
     if (!SObjectAuxiliaryData::deleteEditText)
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    // Placed fields are made, and bind their variables, before the first
+    // field is drawn.
+    installFieldNodeHooks();
+    installPlayerVariableBindings();
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
     setEditTextGPUDrawer(&drawFieldThroughTexture);

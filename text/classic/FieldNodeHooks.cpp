@@ -3,6 +3,8 @@
 // inline images under a point, focus, hover and edit bounds.
 #include "text/classic/FieldNodeHooks.h"
 
+#include "text/classic/FieldDrawing.h"
+
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "text/classic/RichEdit.h"
@@ -146,6 +148,50 @@ void setFieldSize(SObject* node, bool vertical, int32_t twips)
     field->boundsChanged = true;
 }
 
+void invalidated(SObject* node, uint32_t reason, bool* scrollChanged)
+{
+    if (RichEdit* field = fieldOf(node))
+        field->notifyScroll(reason, scrollChanged);
+}
+
+void refreshSelection(SObject* node)
+{
+    // A new text may be shorter: the range is clamped and shown again.
+    if (RichEdit* field = fieldOf(node))
+        field->setSelection(field->selectionBegin, field->selectionEnd, true, false, false, true);
+}
+
+void dragAutoScroll(SObject* node)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return;
+    const int32_t v = field->scrollV;
+    const int32_t h = field->scrollH;
+    field->dragAutoScroll();
+    // A scroll is drawn, and heard, as any change of the field.
+    if (field->scrollV != v || field->scrollH != h)
+        node->invalidate(SObject::kContentChanged);
+}
+
+bool snapshot(SObject* node, TextFocusSnapshot* out)
+{
+    RichEdit* field = fieldOf(node);
+    if (!field)
+        return false;
+    out->variablePath = field->variablePath;
+    out->selectionBegin = field->selectionBegin;
+    out->selectionEnd = field->selectionEnd;
+    out->scrollH = field->scrollH;
+    out->scrollV = field->scrollV;
+    return true;
+}
+
+void placed(SObject* node, CorePlayer* player)
+{
+    fieldOfNode(node, player);
+}
+
 } // namespace
 
 void installFieldNodeHooks()
@@ -164,5 +210,10 @@ void installFieldNodeHooks()
     hooks.reportEditBounds = &reportEditBounds;
     hooks.fieldBounds = &fieldBounds;
     hooks.setFieldSize = &setFieldSize;
+    hooks.invalidated = &invalidated;
+    hooks.refreshSelection = &refreshSelection;
+    hooks.placed = &placed;
+    hooks.snapshot = &snapshot;
+    hooks.dragAutoScroll = &dragAutoScroll;
     setTextFieldNodeHooks(hooks);
 }

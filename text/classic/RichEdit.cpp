@@ -78,6 +78,9 @@ RichEdit::RichEdit(CorePlayer* player, SObject* node, const EditTextCharacter& c
     if (node)
         installFieldNodeHooks();
     construct(&character);
+    // The definition's variable is bound while the field exists.
+    if (node && !variableName.empty())
+        bindVariable();
 }
 
 void RichEdit::construct(const EditTextCharacter* character)

@@ -120,6 +120,11 @@ public:
     // The version every test reads as newest when there is neither a node
     // nor a player.
     static constexpr int kNewestVersion = 43;
+    // The font tags whose records carry their own name, flags and
+    // language, and the information record that carries a language.
+    static constexpr uint16_t kDefineFont2Tag = 48;
+    static constexpr uint16_t kDefineFont3Tag = 75;
+    static constexpr uint16_t kDefineFontInfo2Tag = 62;
     static constexpr int32_t kMaxFormats = 65536;
 
     // A measuring field without a node: flags 0, format copied into both
@@ -339,6 +344,16 @@ public:
     void setVariableName(const char* name);
     // Writes what htmlText shows into the bound variable, when there is one.
     void storeToVariable();
+    // The player's side of the binding.
+    void markVariableChanged() override { variableChanged = true; }
+    void updateFromBoundVariable() override { updateFromVariable(); }
+    void variableDeleted() override { replaceTextShown(""); }
+    std::string boundText() override { return getHtmlText(); }
+    void forgetBinding() override
+    {
+        variablePath.clear();
+        nextBound = nullptr;
+    }
 
     // --- Selection, caret and editing (RichEditSelection.cpp, RichEditEditing.cpp) --------
     // The full form: both clamped to the text; the caret's formats become
@@ -586,6 +601,7 @@ private:
 
     void deleteImages();
     void unbindVariablePath();
+    bool handleKeyEvent(const FieldKeyEvent& event);
     // The variable's (or the initial) text replaces the text shown.
     void replaceTextShown(const char* text);
 
@@ -594,6 +610,9 @@ private:
     ScriptPlayer* m_movie;
     EDevice* m_device = nullptr;
     std::string m_fontClass;
+    // Counts the calls that may change the text: a key that changed it
+    // writes the bound variable.
+    uint64_t m_textEdits = 0;
     uint16_t m_fontId = 0;
     // The definition record from the flags word on (the movie's bytes).
     const uint8_t* m_definition = nullptr;

@@ -77,6 +77,17 @@ bool RichEdit::canPaste() const
 
 bool RichEdit::handleKey(const FieldKeyEvent& event)
 {
+    // Typing, deleting and pasting write the field's text into its bound
+    // variable.
+    const uint64_t edits = m_textEdits;
+    const bool handled = handleKeyEvent(event);
+    if (m_textEdits != edits)
+        storeToVariable();
+    return handled;
+}
+
+bool RichEdit::handleKeyEvent(const FieldKeyEvent& event)
+{
     // 1.
     if ((flags & kPassword))
         if (TextInputController* controller = inputController())

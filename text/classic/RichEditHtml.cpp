@@ -8,6 +8,8 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StreamReader.h"
 #include "runtime/gc/TelemetrySpan.h"
@@ -192,12 +194,15 @@ void RichEdit::readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraForma
     uint16_t fontId = 0;
     int32_t height = 0;
     bool hasClass = false;
+    std::string className;
     if (definitionFlags & kHasFont) {
         fontId = u16();
         height = u16();
     } else if ((definitionFlags & kHasFontClass) && m_movie && m_movie->isTX3()) {
         const char* name = reader.readString();
         hasClass = name != nullptr && !reader.error();
+        if (hasClass)
+            className = name;
         height = u16();
     }
     charFormat.size = -height;
@@ -220,11 +225,52 @@ void RichEdit::readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraForma
             paraFormat->leading = int16_t(u16());
         }
     }
-    // 4. A font class names a font of the script domain, read with the
+    // 4. A font class names the font bound to it in the movie's script
     // domain; a font id of 0 is the built-in default.
-    if (!m_movie || hasClass || (definitionFlags & kHasFontClass))
+    if (!m_movie)
         return;
-    if (fontId == 0)
+    CharacterDefinition* font = nullptr;
+    if (definitionFlags & kHasFontClass) {
+        CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+        if (!hasClass || !binding)
+            return;
+        font = binding->findCharacterForClass(m_movie, className.c_str());
+    } else if (fontId == 0) {
         charFormat.set("Times New Roman", -240, 0, color, version);
+        charFormat.invalidateMetrics();
+        return;
+    } else {
+        font = m_movie->findCharacter(fontId);
+    }
+    // 5. A font character gives the face and its style; an HTML field
+    // takes bold and italic from its tags instead.
+    font = font ? font->resolved() : nullptr;
+    if (font && font->kind == CharacterDefinition::kFont && font->font && !font->font->font4) {
+        const FontCharacterData& data = *font->font;
+        const bool fromInfo = font->tagCode != kDefineFont2Tag && font->tagCode != kDefineFont3Tag;
+        const uint8_t* name = data.nameRecord;
+        uint32_t style = 0;
+        if (!fromInfo) {
+            style = data.flags & (ECharFormat::kBold | ECharFormat::kItalic);
+            style |= data.flags & ECharFormat::kDoubleByteFont;
+        } else if (data.info && data.infoLength > 0 && 1 + data.info[0] < data.infoLength) {
+            const uint8_t infoFlags = data.info[1 + data.info[0]];
+            style = ((infoFlags & 0x02) ? ECharFormat::kBold : 0)
+                | ((infoFlags & 0x04) ? ECharFormat::kItalic : 0);
+            if ((infoFlags >> 4) == 0x2)
+                style |= ECharFormat::kDoubleByteFont;
+        }
+        if (flags & kHtml)
+            style &= ~(ECharFormat::kBold | ECharFormat::kItalic);
+        if (name) {
+            std::string face(reinterpret_cast<const char*>(name + 1), name[0]);
+            // Names are NUL-padded in some files.
+            face.resize(std::strlen(face.c_str()));
+            charFormat.setFace(face.c_str(), version);
+        }
+        charFormat.flags
+            = (charFormat.flags & ~(ECharFormat::kBold | ECharFormat::kItalic | ECharFormat::kDoubleByteFont))
+            | style;
+    }
     charFormat.invalidateMetrics();
 }

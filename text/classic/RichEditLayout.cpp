@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "player/core/CorePlayer.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/LineBreaks.h"
 #include "text/classic/RichEdit.h"
@@ -428,8 +431,38 @@ void RichEdit::clearLineMargins()
 
 int RichEdit::fontLanguageCode()
 {
-    // The definition's font record gives the language once the movie keeps
-    // font characters; until then every field reads as Latin text.
+    constexpr uint8_t kShiftJIS = 0x40;
+    if (!m_node || !m_definition || !m_movie)
+        return 1;
+    CharacterDefinition* font = nullptr;
+    if ((flags & kHasFont) && m_fontId)
+        font = m_movie->findCharacter(m_fontId);
+    else if ((flags & kHasFontClass) && usesNewerScriptVM() && !m_fontClass.empty() && m_player
+        && m_player->vmBinding())
+        font = m_player->vmBinding()->findCharacterForClass(m_movie, m_fontClass.c_str());
+    font = font ? font->resolved() : nullptr;
+    if (!font || font->kind != CharacterDefinition::kFont || !font->font)
+        return 1;
+    const FontCharacterData& data = *font->font;
+    if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
+        // The record's own bytes: its flags, then its language, just before
+        // the name. The movie's table keeps language 0 as 1 (a Latin font),
+        // but a field lays language 0 out as text without word spaces.
+        const uint8_t* name = data.nameRecord;
+        const uint8_t flagsByte = name ? name[-2] : data.flags;
+        if (movieVersion() <= 5)
+            return (flagsByte & kShiftJIS) ? 2 : 1;
+        return name ? name[-1] : data.language;
+    }
+    // Fonts named by an information record: its language byte (the
+    // second version of the record), else its Shift-JIS flag.
+    if (data.info && data.infoLength > 0) {
+        const int32_t flagsAt = 1 + data.info[0];
+        if (data.infoTag == kDefineFontInfo2Tag && flagsAt + 1 < data.infoLength)
+            return data.info[flagsAt + 1];
+        if (flagsAt < data.infoLength)
+            return (data.info[flagsAt] & kShiftJIS) ? 2 : 1;
+    }
     return 1;
 }
 

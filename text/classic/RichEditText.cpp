@@ -132,6 +132,7 @@ bool RichEdit::fillInsertBuffer(const uint16_t* characters, int32_t count, bool 
 
 void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filtered, bool notify)
 {
+    ++m_textEdits;
     const int version = movieVersion();
     // 1. The pattern in force.
     const std::u16string pattern = patternUnits(restrict, version);
@@ -288,6 +289,7 @@ void RichEdit::setTextUtf8(const char* text)
 
 void RichEdit::deleteText(int64_t begin, int64_t end)
 {
+    ++m_textEdits;
     begin = std::clamp<int64_t>(begin, 0, textLength);
     end = std::clamp<int64_t>(end, 0, textLength);
     if (begin >= end || lines.empty())

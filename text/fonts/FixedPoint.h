@@ -18,6 +18,8 @@
 
 #include "text/fonts/FontEngine.h"
 
+#include <cstddef>
+
 namespace fontengine {
 
 inline constexpr int32_t kFixedOne = 0x10000;
@@ -125,5 +127,7 @@ void scalePointsByMatrix(int32_t n, int32_t* x, int32_t* y, const TransformMatri
 // Multiplies the x column by size * xRes / 72 and the y column by
 // size * yRes / 72 (size Fixed, resolutions in dots per inch).
 void matrixScaleForPointSize(int32_t size, int32_t xRes, int32_t yRes, TransformMatrix& m);
+// The bytes a scaler's key record takes (its allocation).
+size_t ttKeyMemorySize();
 
 } // namespace fontengine

@@ -4,12 +4,18 @@
 #include "text/fonts/TrueTypeGlyphFit.h"
 #include "text/fonts/TrueTypeHintDriver.h"
 
+#include "text/fonts/FixedPoint.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
 
 #include <cstring>
 
 namespace fontengine {
+
+size_t ttKeyMemorySize()
+{
+    return sizeof(TTKeyRecord);
+}
 
 namespace {
 
@@ -629,7 +635,7 @@ int32_t ttPrepareRenderMode(TTScalerState* tt)
         return -1;
     FontStatus status = 0;
     tt->key = static_cast<TTKeyRecord*>(
-        fontAllocZeroed(tt->allocator, &status, sizeof(TTKeyRecord), FontModuleTrueType));
+        fontAllocZeroed(tt->allocator, &status, ttKeyMemorySize(), FontModuleTrueType));
     tt->fontBlock = static_cast<uint8_t*>(
         fontAllocZeroed(tt->allocator, &status, size_t(fontBlock), FontModuleTrueType));
     tt->glyphBlock = static_cast<uint8_t*>(

@@ -65,10 +65,22 @@ bool setPngEvery(GameOptions& options, const char* value, std::string& error)
     return true;
 }
 
-bool applyGameOptions(const GameOptions& options, std::string& error)
+std::string defaultDataFolder()
+{
+    // A relative $XDG_DATA_HOME is to be ignored, as if unset.
+    if (const char* home = std::getenv("XDG_DATA_HOME"); home && home[0] == '/')
+        return std::string(home) + "/parlour";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/parlour";
+    return std::string();
+}
+
+bool applyGameOptions(GameOptions& options, std::string& error)
 {
     if (options.seedGiven)
         tvmplus::Random::setFixedSeed(options.seed);
+    if (options.dataDir.empty())
+        options.dataDir = defaultDataFolder();
     if (!options.dataDir.empty()) {
         std::error_code failure;
         std::filesystem::create_directories(options.dataDir, failure);

@@ -10,7 +10,7 @@
 struct GameOptions {
     bool seedGiven = false;
     uint32_t seed = 0;
-    std::string dataDir; // the session's data folder; empty: one of its own
+    std::string dataDir; // the session's data folder; empty: the user's (defaultDataFolder)
     long pngEvery = 1; // 0: no frames written
     bool gameLog = false;
 };
@@ -21,10 +21,16 @@ bool setGameSeed(GameOptions& options, const char* value, std::string& error);
 bool setGameDataFolder(GameOptions& options, const char* value, std::string& error);
 bool setPngEvery(GameOptions& options, const char* value, std::string& error);
 
+// The user's data folder for the game: "parlour" in $XDG_DATA_HOME, or in
+// ~/.local/share when that is unset or not an absolute path; empty when
+// neither it nor $HOME is known.
+std::string defaultDataFolder();
+
 // Puts the options in force for the run: the seed of Math.random, the game
-// log's sink, and the data folder made (the session keeps its saves there).
-// False with error when the data folder cannot be made.
-bool applyGameOptions(const GameOptions& options, std::string& error);
+// log's sink, and the data folder made (the session keeps its saves there;
+// without --data the user's, so that saves outlive the run). False with
+// error when the data folder cannot be made.
+bool applyGameOptions(GameOptions& options, std::string& error);
 
 // Whether frame (1-based) is written as a PNG.
 bool framePngDue(const GameOptions& options, long frame);

@@ -175,7 +175,7 @@ const Option kOptions[] = {
         } },
     { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
         [](Options& o, const char* v, std::string& e) { return setGameSeed(o.game, v, e); } },
-    { "--data", "DIR", "the game's data folder, where saves live",
+    { "--data", "DIR", "the game's data folder, where saves live\n(default $XDG_DATA_HOME/parlour)",
         [](Options& o, const char* v, std::string& e) { return setGameDataFolder(o.game, v, e); } },
     { "--png-every", "K", "headless: write every K-th frame (0: none; default 1)",
         [](Options& o, const char* v, std::string& e) { return setPngEvery(o.game, v, e); } },

@@ -9,6 +9,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/input/View.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
@@ -34,39 +35,12 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    // The lines of text that start with prefix, in order.
-    static std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0)
-                lines.push_back(line);
-            at = end + 1;
-        }
-        return lines;
-    }
-    // The dark pixels of a frame's PNG inside the field (20, 20, 150 x 20).
+    // The dark pixels of a frame inside the field (20, 20, 150 x 20).
     int darkPixelsInField(int frame)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-        PngImage image;
-        if (!readPng(m_dir + "/frames" + name, image)) {
+        const int dark = darkPixelsIn(m_dir + "/frames", frame, 20, 20, 150, 20);
+        if (dark < 0)
             ADD_FAILURE() << "no frame " << frame;
-            return 0;
-        }
-        int dark = 0;
-        for (int32_t y = 20; y < 40 && y < image.height; ++y)
-            for (int32_t x = 20; x < 170 && x < image.width; ++x) {
-                const uint8_t* p
-                    = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-                dark += p[0] < 128 && p[1] < 128 && p[2] < 128;
-            }
         return dark;
     }
 

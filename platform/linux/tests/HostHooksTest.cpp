@@ -85,6 +85,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
 const std::map<std::string, const char*> kRunWithin = {
     { "installStaticTextGlyphs", "installFieldDrawing" },
     { "installFieldNodeHooks", "RichEdit's constructor" },
+    { "installPlayerVariableBindings", "installFieldDrawing" },
     { "installSoundMixHooks", "CorePlayer's constructor" },
     { "installFieldImageHost", "installPlatformLibraries" },
     { "editcommands::install", "installPlatformLibraries" },
@@ -95,6 +96,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
     { "TVM1MovieObject::installHooks", "installPlatformLibraries" },
+    { "SharedObject::installLegacyNative", "installPlatformLibraries" },
     { "installPlatformLibraries", "installScriptSupport" },
     { "installShaderFilterInterpreter", "installFilterObjects" },
     { "installContentDecodeHooks", "installBitmapDefinitions" },

@@ -36,6 +36,23 @@ inline uint32_t rgbAt(const std::string& dir, int frame, int32_t x, int32_t y)
     return rgbAt(image, x, y);
 }
 
+// The dark pixels (every channel below 128) of a frame file inside the
+// rectangle at (x, y); -1 when the frame is missing.
+inline int darkPixelsIn(
+    const std::string& dir, int frame, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    PngImage image;
+    if (!readPng(framePath(dir, frame), image))
+        return -1;
+    int dark = 0;
+    for (int32_t row = y; row < y + height && row < image.height; ++row)
+        for (int32_t column = x; column < x + width && column < image.width; ++column) {
+            const uint32_t rgb = rgbAt(image, column, row);
+            dark += (rgb >> 16) < 128 && ((rgb >> 8) & 0xFF) < 128 && (rgb & 0xFF) < 128;
+        }
+    return dark;
+}
+
 inline std::string readAll(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

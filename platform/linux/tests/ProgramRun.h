@@ -5,8 +5,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
+#include <vector>
 
 struct ProgramRun {
     int status = -1;
@@ -14,18 +18,50 @@ struct ProgramRun {
 };
 
 // The program with arguments (trusted test text); a status of 128 when it
-// did not exit by itself.
-inline ProgramRun runProgramAt(const char* program, const std::string& arguments)
+// did not exit by itself. The program's user data folder ($XDG_DATA_HOME,
+// where the main program keeps saves without --data) is dataHome when
+// given, so that runs may share it; else a fresh one, removed after the run,
+// so that no test reads another's saves or writes the user's own.
+inline ProgramRun runProgramAt(
+    const char* program, const std::string& arguments, const std::string& dataHome = "")
 {
     ProgramRun run;
-    const std::string command = std::string(program) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::string home = dataHome;
+    if (home.empty()) {
+        char made[] = "/tmp/vh-data-home-XXXXXX";
+        if (!mkdtemp(made))
+            return run;
+        home = made;
+    }
+    const std::string command
+        = "XDG_DATA_HOME='" + home + "' " + std::string(program) + " " + arguments + " 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 512> buffer;
+        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+            run.output.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+    if (dataHome.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     return run;
+}
+
+// The lines of a run's output that start with prefix, in order.
+inline std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }

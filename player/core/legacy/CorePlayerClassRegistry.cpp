@@ -4,6 +4,8 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RegisteredClassTable.h"
 #include "legacy/objects/TessicStack.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/display/SObject.h"
@@ -31,23 +33,37 @@ const char* builtInClassName(int32_t kind)
 
 } // namespace
 
+RegisteredClassTable* CorePlayer::classRegistry(bool create)
+{
+    SecurityDomainRecord* record = m_currentContext ? m_currentContext->domainRecord(0) : nullptr;
+    if (!record) {
+        if (!m_classRegistry && create)
+            m_classRegistry = std::make_unique<RegisteredClassTable>(m_gc);
+        return m_classRegistry.get();
+    }
+    if (!record->legacyClassRegistry() && create) {
+        m_domainClassRegistries.push_back(std::make_unique<RegisteredClassTable>(m_gc));
+        record->setLegacyClassRegistry(m_domainClassRegistries.back().get());
+    }
+    return static_cast<RegisteredClassTable*>(record->legacyClassRegistry());
+}
+
 bool CorePlayer::registerClass(const char* name, LegacyScriptObject* classObject)
 {
     if (!name)
         return false;
-    if (!m_classRegistry) {
-        if (!classObject)
-            return true;
-        m_classRegistry = std::make_unique<RegisteredClassTable>(m_gc);
-    }
-    return m_classRegistry->set(internString(name), name, classObject, isCaseSensitive());
+    RegisteredClassTable* registry = classRegistry(classObject != nullptr);
+    if (!registry)
+        return true;
+    return registry->set(internString(name), name, classObject, isCaseSensitive());
 }
 
 LegacyScriptObject* CorePlayer::findRegisteredClass(const char* alias)
 {
-    if (!m_classRegistry || !alias || !*alias)
+    RegisteredClassTable* registry = classRegistry(false);
+    if (!registry || !alias || !*alias)
         return nullptr;
-    return m_classRegistry->find(internString(alias), isCaseSensitive());
+    return registry->find(internString(alias), isCaseSensitive());
 }
 
 void CorePlayer::constructPlacedObject(SObject* node)

@@ -65,7 +65,7 @@ void CorePlayer::notifyClickTagListeners(const char* text)
 void CorePlayer::decodeVariables(LegacyScriptObject* target, const char* text, bool useCodePage, int version,
     bool honourOption, bool codePageRuns, VariableReceiver* receiver, bool stopAtHash)
 {
-    if (!target || !text)
+    if ((!target && !receiver) || !text)
         return;
     if (carriesClickTag(text))
         notifyClickTagListeners(text);
@@ -93,7 +93,8 @@ void CorePlayer::decodeVariables(LegacyScriptObject* target, const char* text, b
             continue;
         const std::string nameText = movieText(name, convert);
         const std::string valueText = movieText(value, convert);
-        target->setStringByName(nameText.c_str(), valueText.c_str());
+        if (target)
+            target->setStringByName(nameText.c_str(), valueText.c_str());
         if (receiver)
             receiver->setVariable(nameText.c_str(), valueText.c_str());
     }

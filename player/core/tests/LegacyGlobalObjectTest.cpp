@@ -7,6 +7,10 @@
 #include "legacy/objects/LegacyScriptFunction.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
+#include "net/access/security/SecurityContextTable.h"
+#include "player/core/SecurityContextScope.h"
 
 #include <cmath>
 #include <string>
@@ -224,6 +228,40 @@ TEST_F(LegacyGlobalObjectTest, ARegisteredClassConstructsEachPlacedClipOfItsSymb
     EXPECT_EQ(
         call(registerClass.objectValue(), { string("Cone"), number(3) }, false, member(global(), "Object")),
         ScriptAtom::boolean(false));
+}
+
+// Each security domain registers its own classes: a name one domain
+// registers is unknown to another, which may register it for a class of its
+// own; dropping a registration drops only the domain's.
+TEST_F(LegacyGlobalObjectTest, EachSecurityDomainHasItsOwnRegisteredClasses)
+{
+    LegacyScriptObject* cone = nullptr;
+    LegacyScriptObject* cup = nullptr;
+    LegacyScriptObject* prototype = nullptr;
+    player()->newNativeClass(countingConstructor, 0, &cone, &prototype);
+    player()->newNativeClass(countingConstructor, 0, &cup, &prototype);
+    SecurityContextTable& table = player()->securityTable();
+    SecurityContext* a
+        = table.getContextForMovie(UrlResolution("http://a.example/m.qmv"), 8, false, 1, nullptr);
+    SecurityContext* b
+        = table.getContextForMovie(UrlResolution("http://b.example/m.qmv"), 8, false, 1, nullptr);
+    ASSERT_TRUE(a && b);
+    {
+        SecurityContextScope in(player(), a);
+        EXPECT_EQ(player()->getClassRegistry(), nullptr) << "made at the first registration";
+        EXPECT_TRUE(player()->registerClass("Scoop", cone));
+        EXPECT_EQ(player()->findRegisteredClass("Scoop"), cone);
+    }
+    {
+        SecurityContextScope in(player(), b);
+        EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
+        EXPECT_TRUE(player()->registerClass("Scoop", cup));
+        EXPECT_EQ(player()->findRegisteredClass("Scoop"), cup);
+        EXPECT_TRUE(player()->registerClass("Scoop", nullptr));
+        EXPECT_EQ(player()->findRegisteredClass("Scoop"), nullptr);
+    }
+    SecurityContextScope in(player(), a);
+    EXPECT_EQ(player()->findRegisteredClass("Scoop"), cone);
 }
 
 TEST_F(LegacyGlobalObjectTest, PlacedBuiltInsRunTheirGlobalConstructorWhenOneIsDefined)

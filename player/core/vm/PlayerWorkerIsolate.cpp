@@ -228,6 +228,20 @@ bool PlayerWorkerIsolate::isGone()
 void PlayerWorkerIsolate::requestStop()
 {
     m_runLoop.stop();
+    // The player's thread closes the endpoint under this lock before it
+    // lets the player go: while the endpoint is open the player lives.
+    SafepointAwareLocker hold(&m_eventLock);
+    CorePlayer* player = m_endpointPlayer;
+    if (!player || m_playerGone.load(std::memory_order_acquire))
+        return;
+    // Closing: what is posted from now on is not kept for a player that ends.
+    const int32_t id = m_asyncId.load(std::memory_order_acquire);
+    if (ASyncObject* endpoint = id >= 0 && m_asyncManager ? m_asyncManager->findById(uint32_t(id)) : nullptr)
+        endpoint->setActive(false);
+    // A worker held at a debugger's halt resumes its script timeout, so
+    // that its termination is raised at the next interrupt check.
+    if (player->debuggerHalted())
+        player->setDebuggerHalted(false);
 }
 
 } // namespace tvmplus

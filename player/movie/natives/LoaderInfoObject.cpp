@@ -23,6 +23,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
@@ -181,6 +182,19 @@ void LoaderInfoObject::setReady()
     dispatchEventOfType(core()->internStringLatin1("init"), false, false);
 }
 
+void LoaderInfoObject::dispatchProgress()
+{
+    dispatchProgressEvent(
+        core()->internStringLatin1("progress"), false, false, getBytesLoaded(), getBytesTotal());
+}
+
+void LoaderInfoObject::dispatchIOError(int32_t error)
+{
+    auto* loader = dynamic_cast<LoaderObject*>(m_loader);
+    dispatchIOErrorEvent(
+        core()->internStringLatin1("ioError"), false, false, error, loader ? loader->url() : nullptr);
+}
+
 void LoaderInfoObject::setContextParameters(ScriptObject* parameters)
 {
     gc()->writeBarrier(this, &m_contextParameters, parameters);
@@ -242,6 +256,17 @@ void LoaderInfoObject::fill()
     m_width = double(frame.xmax / 20);
     m_height = double(frame.ymax / 20);
     m_frameRate = movie->frameRate();
+    // The movie's parameters as they stand when the information is filled
+    // (its header has been processed by then).
+    ScriptObject* parameters = ObjectCreators::current()->newObject(toplevel());
+    for (const auto& [name, value] : movie->parameters()) {
+        String* key
+            = core()->internStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()));
+        String* text
+            = core()->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size()));
+        parameters->setAtomProperty(key->toAtom(), text->toAtom());
+    }
+    gc()->writeBarrier(this, &m_movieParameters, parameters);
 }
 
 void LoaderInfoObject::fillImage(int32_t kind)

@@ -60,6 +60,11 @@ public:
     // The information is available: filled and "init" dispatched when the
     // LoaderInfo has a movie.
     void setReady();
+    // A "progress" event with the bytes loaded and total.
+    void dispatchProgress();
+    // An "ioError" event with error and the owning Loader's URL (none
+    // without a Loader).
+    void dispatchIOError(int32_t error);
     // The loader context's parameters, which _getArgs answers to callers
     // above QMV 10.
     void setContextParameters(ScriptObject* parameters);

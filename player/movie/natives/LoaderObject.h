@@ -55,6 +55,8 @@ public:
 
     // The Loader that loaded movie, or null.
     static LoaderObject* loaderOf(ScriptPlayer* movie);
+    // The URL of the current load, null before one.
+    String* url() const { return m_url; }
 
     // --- Operations of the intake, the timeline and the VM binding -----------------
     // The content's display object is constructed (an image's: its bitmap).

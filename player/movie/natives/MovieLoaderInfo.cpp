@@ -18,6 +18,27 @@
 
 namespace tvmplus {
 
+namespace movieloaderinfo {
+
+LoaderInfoObject* asInfo(VHgc::RCObject* held)
+{
+    return held ? dynamic_cast<LoaderInfoObject*>(static_cast<ScriptObject*>(held)) : nullptr;
+}
+
+// The movie's stream as its own LoaderInfo hears of it.
+const ScriptPlayer::OwnInfoEvents kOwnInfoEvents = {
+    [](VHgc::RCObject* held) {
+        if (LoaderInfoObject* info = asInfo(held))
+            info->dispatchProgress();
+    },
+    [](VHgc::RCObject* held, int32_t error) {
+        if (LoaderInfoObject* info = asInfo(held))
+            info->dispatchIOError(error);
+    },
+};
+
+} // namespace movieloaderinfo
+
 LoaderInfoObject* loaderInfoOfMovie(PlayerTvmCore* vm, ScriptPlayer* movie)
 {
     if (!vm || !movie)
@@ -38,6 +59,7 @@ LoaderInfoObject* loaderInfoOfMovie(PlayerTvmCore* vm, ScriptPlayer* movie)
                                            : nullptr;
     info->attach(movie, nullptr, nullptr, domain, movie->rootAnnounced());
     movie->setLoaderInfoObject(info);
+    ScriptPlayer::setOwnInfoEvents(&movieloaderinfo::kOwnInfoEvents);
     // The movie's root announcement makes a LoaderInfo made before it ready.
     installLoaderMovieLoading(vm);
     return info;
@@ -45,8 +67,7 @@ LoaderInfoObject* loaderInfoOfMovie(PlayerTvmCore* vm, ScriptPlayer* movie)
 
 LoaderInfoObject* heldLoaderInfoOf(ScriptPlayer* movie)
 {
-    VHgc::RCObject* held = movie ? movie->loaderInfoObject() : nullptr;
-    return held ? dynamic_cast<LoaderInfoObject*>(static_cast<ScriptObject*>(held)) : nullptr;
+    return movieloaderinfo::asInfo(movie ? movie->loaderInfoObject() : nullptr);
 }
 
 LoaderInfoObject* DisplayObject_get_loaderInfo(DisplayObjectObject* self, MethodEnv* env)

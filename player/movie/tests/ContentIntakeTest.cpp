@@ -67,6 +67,37 @@ TEST_F(ContentIntakeTest, APngThroughALoaderBecomesATX3MovieOfItsSize)
     EXPECT_EQ(loader.events, std::vector<std::string> { "complete" });
 }
 
+// An image's timeline that has shown its frame leaves the frame driver's
+// threads; a movie's timeline that ends stays there (script may play it
+// again).
+TEST_F(ContentIntakeTest, AnImagesTimelineLeavesTheThreadsWhenItEnds)
+{
+    RecordingLoader loader;
+    auto image = newMovie(&loader, 10);
+    receive(*image, contenttest::pngHeader(4, 4));
+    image->streamSecurityReady();
+    image->streamComplete(true, 10);
+    ASSERT_EQ(image->contentKind(), 16);
+    auto movie = newMovie(&loader, 10);
+    receive(
+        *movie, movietest::makeMovie({ .version = 10, .frames = 1, .flags = ScriptPlayer::kAttributeTX3 }));
+    ASSERT_TRUE(movie->isTX3());
+    for (ScriptPlayer* each : { image.get(), movie.get() }) {
+        each->setDisplayList(player()->mainDisplayList());
+        each->setFlag(ScriptThread::kLoop, false);
+        ASSERT_NE(each->registryIndex(), 0u);
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        image->advanceFrame();
+        movie->advanceFrame();
+    }
+    EXPECT_FALSE(image->isPlaying());
+    EXPECT_EQ(image->registryIndex(), 0u);
+    EXPECT_FALSE(movie->isPlaying()) << movie->currentFrame() << " " << movie->totalFrames() << " "
+                                     << movie->status();
+    EXPECT_NE(movie->registryIndex(), 0u);
+}
+
 TEST_F(ContentIntakeTest, UnrecognisedOrUnreadableContentEndsAsAnUnknownType)
 {
     player()->rootMovie()->setVersion(13);

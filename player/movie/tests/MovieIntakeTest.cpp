@@ -300,10 +300,57 @@ TEST_F(MovieIntakeTest, FileAttributesMarkTX3AndOldVersionsWithTX3Abort)
         player()->setAbortFlag(false);
         const std::vector<uint8_t> bytes
             = makeMovie({ .version = c.version, .attributes = c.attributes, .flags = c.flags });
+        // A Loader's content: a movie that none loaded runs as legacy.
+        movietest::RecordingLoader loader;
         auto movie = newMovie();
+        movie->setLoader(&loader);
         movie->streamReceived(bytes.data(), int32_t(bytes.size()), false);
         EXPECT_EQ(movie->isTX3(), c.tx3) << c.version << " " << c.flags;
         EXPECT_EQ(player()->abortFlag(), c.abort) << c.version << " " << c.flags;
+        movie->setLoader(nullptr);
+    }
+}
+
+TEST_F(MovieIntakeTest, TheTX3DeclarationIsIgnoredWhereLegacyModeIsForced)
+{
+    struct Case {
+        const char* name;
+        bool byLoader;
+        uint32_t loadFlags;
+        int32_t ownLevel;
+        int32_t scriptLevel; // a level in the player's chain, 0 for none
+        bool tx3;
+    };
+    const std::vector<uint8_t> bytes
+        = makeMovie({ .version = 10, .attributes = true, .flags = ScriptPlayer::kAttributeTX3 });
+    for (const Case& c : {
+             Case { "a Loader's content", true, 0, 0, 0, true },
+             Case { "a movie no Loader brought in", false, 0, 0, 0, false },
+             Case { "a preload movie", false, ScriptPlayer::kLoadPreloadMovie, 0, 0, true },
+             Case { "a movie in a numbered level", true, 0, 3, 0, false },
+             Case { "once script has loaded a level", true, 0, 0, 2, false },
+             Case { "beside the global object's level", true, 0, 0, ScriptPlayer::kGlobalLevel, true },
+             Case { "beside an internal level", true, 0, 0, ScriptPlayer::kFirstInternalLevel + 2, true },
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.scriptLevel) {
+            ASSERT_NE(player()->getOrCreateLevel(c.scriptLevel, true), nullptr);
+        }
+        movietest::RecordingLoader loader;
+        auto movie = newMovie();
+        movie->setLoadFlags(c.loadFlags);
+        movie->setLevelNumber(c.ownLevel);
+        if (c.byLoader)
+            movie->setLoader(&loader);
+        movie->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        ASSERT_TRUE(movie->headerProcessed());
+        EXPECT_EQ(movie->isTX3(), c.tx3);
+        // Once script loads into a numbered level the root runs as legacy
+        // too; until then it never does.
+        EXPECT_EQ(player()->rootMovie()->forcesLegacyMode(), c.scriptLevel == 2);
+        movie->setLoader(nullptr);
+        if (c.scriptLevel)
+            player()->unloadLevel(c.scriptLevel);
     }
 }
 

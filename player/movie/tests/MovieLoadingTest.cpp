@@ -252,6 +252,12 @@ TEST_F(MovieLoadingTest, AVariablesLoadHandsItsTextToOnData)
         ASSERT_EQ(g_received.size(), size_t(&c - cases.data() + 1));
         EXPECT_EQ(g_received.back(), c.expected) << c.version;
         EXPECT_TRUE(player()->loadingMovies().empty());
+        // The object counted the bytes as they came, against their total.
+        for (const char* name : { "_bytesLoaded", "_bytesTotal" }) {
+            LegacyMemberRecord* member = target->findMemberByName(name);
+            ASSERT_NE(member, nullptr) << name;
+            EXPECT_EQ(member->value.numberValue(), double(c.bytes.size())) << name;
+        }
     }
 }
 

@@ -45,14 +45,30 @@ inline Bytes movieBytes(const qmvwriter::TagStream& tags, uint32_t version = 10,
     return qmvwriter::writeMovie(header, body);
 }
 
+// The Loader the tests' movies stand as loaded by: content that no Loader
+// brought in ignores its TX3 declaration. It hears nothing.
+class QuietLoader : public ScriptPlayer::LoaderHook {
+public:
+    void loadCompleted() override { }
+    void loadFailed(int32_t, const char*) override { }
+    void loadClosed() override { }
+};
+
+inline QuietLoader& quietLoader()
+{
+    static QuietLoader loader;
+    return loader;
+}
+
 // A movie of player's that has received bytes (the first count of them
 // when count is given), drawn in the main display list, with a security
-// context so its action blocks queue.
+// context so its action blocks queue, as a Loader's content.
 inline std::unique_ptr<ScriptPlayer> loadMovie(
     CorePlayer* player, const Bytes& bytes, size_t count = SIZE_MAX)
 {
     auto movie = std::make_unique<ScriptPlayer>(player);
     movie->setDisplayList(player->mainDisplayList());
+    movie->setLoader(&quietLoader());
     movie->setSecurityContext(SecurityContext::create(player->gc(), movie.get(), 10));
     movie->streamReceived(bytes.data(), int32_t(std::min(count, bytes.size())), false);
     return movie;

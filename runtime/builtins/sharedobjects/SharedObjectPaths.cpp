@@ -281,17 +281,57 @@ std::string trailerPathOf(CTFileManager& files, const std::string& path)
     return SharedObjectFile::trailerPath(bytes.data(), int64_t(bytes.size()));
 }
 
+namespace remoteuri {
+
+// Where the first "rtmp" begins, when a scheme of a media-server URL
+// ("rtmp", "rtmps", "rtmpt", then "://") begins there; else npos.
+size_t mediaServerUrlAt(std::string_view text)
+{
+    size_t at = 0;
+    for (; at + 4 <= text.size(); ++at)
+        if (startsWithIgnoringCase(text.substr(at), "rtmp"))
+            break;
+    if (at + 4 > text.size())
+        return std::string_view::npos;
+    size_t end = at + 4;
+    if (end < text.size() && (text[end] == 's' || text[end] == 'S' || text[end] == 't' || text[end] == 'T'))
+        ++end;
+    return text.substr(end).starts_with("://") ? at : std::string_view::npos;
+}
+
+} // namespace remoteuri
+
+std::string extractRemoteUri(std::string_view text)
+{
+    std::string_view uri = text;
+    if (const size_t at = remoteuri::mediaServerUrlAt(uri); at != std::string_view::npos)
+        uri.remove_prefix(at);
+    for (size_t query = uri.find('?'); query != std::string_view::npos; query = uri.find('?')) {
+        const std::string_view rest = uri.substr(query + 1);
+        const size_t at = remoteuri::mediaServerUrlAt(rest);
+        if (at == std::string_view::npos)
+            break;
+        uri = rest.substr(at);
+    }
+    return std::string(uri.substr(0, uri.find('?')));
+}
+
+bool validateRemotePath(std::string_view remoteUri, std::string_view identityUrl)
+{
+    if (identityUrl.empty() || kindOf(remoteUri) != UrlKind::MediaServer)
+        return false;
+    std::string host, path;
+    splitUrl(remoteUri, host, path);
+    return !path.empty() && isValidName(path.substr(1)) && isParentStepFree(path);
+}
+
 bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, SharedObjectPaths& out)
 {
     std::string_view url = request.movieUrl;
     url = url.substr(0, url.find('?'));
     const UrlKind kind = kindOf(url);
-    if (request.remote) {
-        std::string host, path;
-        splitUrl(request.remoteUri, host, path);
-        if (kindOf(request.remoteUri) != UrlKind::MediaServer || path.empty() || !isValidName(path.substr(1)))
-            return false;
-    }
+    if (request.remote && !validateRemotePath(request.remoteUri, request.movieUrl))
+        return false;
     std::string firstRoot, secondRoot;
     if (request.create) {
         firstRoot = roots.first();

@@ -128,6 +128,7 @@ bool SharedObject::clear()
     resetData();
     m_dirtyImage.clear();
     m_hasImage = false;
+    m_version = 0;
     m_dirty = true;
     return flush(true, 0) == 1;
 }
@@ -238,9 +239,23 @@ SharedObjectList::~SharedObjectList()
 SharedObject* SharedObjectList::find(const std::string& objectKey, bool secure) const
 {
     for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
-        if ((*it)->isSecure() == secure
+        if (!(*it)->isRemote() && (*it)->isSecure() == secure
             && SharedObjectFile::sameNameIgnoringCase((*it)->paths().objectKey, objectKey))
             return *it;
+    return nullptr;
+}
+
+SharedObject* SharedObjectList::findRemote(
+    const std::string& objectKey, const std::string& remoteUri, bool serverPersistent, bool secure) const
+{
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+        const SharedObject& record = **it;
+        if (record.isRemote() && record.isSecure() == secure
+            && bool(record.flags() & SharedObject::kServerPersistent) == serverPersistent
+            && SharedObjectFile::sameNameIgnoringCase(record.remoteUri(), remoteUri)
+            && SharedObjectFile::sameNameIgnoringCase(record.paths().objectKey, objectKey))
+            return *it;
+    }
     return nullptr;
 }
 

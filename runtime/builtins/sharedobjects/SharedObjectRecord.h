@@ -26,6 +26,9 @@
 #include "runtime/builtins/sharedobjects/SharedObjectStore.h"
 
 class CTFileManager;
+class LegacyScriptObject;
+class SecurityContext;
+struct LegacyNativeCall;
 
 namespace tvmplus {
 
@@ -44,10 +47,42 @@ public:
 
     // The members: written into the buffer (true when one was), read from
     // the buffer's position up to end (false when they stop short of it or
-    // cannot be read), and replaced by none.
-    virtual bool writeBody(BigEndianWriter& out) = 0;
-    virtual bool readBody(BigEndianWriter& in, int64_t end) = 0;
-    virtual void resetData() = 0;
+    // cannot be read), and replaced by none. This record's own members are
+    // those of its legacy peer's data object, in encoding 0 after the data
+    // version.
+    virtual bool writeBody(BigEndianWriter& out);
+    virtual bool readBody(BigEndianWriter& in, int64_t end);
+    virtual void resetData();
+
+    // --- The legacy entry ----------------------------------------------------------------
+    //
+    // Legacy class 2106: the operation is the call's method id (202 find a
+    // local object, 203 a remote one, 204 and 205 make one for a legacy
+    // peer, 206 deleteAll, 207 getDiskUsage); the answer is the call's
+    // result, undefined where the operation is refused.
+    static void dispatchNativeCall(LegacyNativeCall& call);
+    // The arguments as the operation reads them, converted in place.
+    static void coerceNativeArguments(LegacyNativeCall& call);
+    // Registers the entry in the legacy native table and the change
+    // recording of legacy data (at start-up).
+    static void installLegacyNative();
+    // Fills the request's caller from the security context.
+    static void describeCaller(SharedObjectRequest& request, CorePlayer* player, SecurityContext* context);
+    // The legacy System object's "onStatus" hears of every object that
+    // could not be made.
+    static void reportFailed(CorePlayer* player);
+    // "https:" after leading blanks, ASCII case ignored.
+    static bool isHttpsUrl(const char* url);
+    // The disk usage left for a domain's URL, after deleting its objects
+    // first when asked.
+    static int32_t usageForUrl(CorePlayer* player, std::string url, bool deleting);
+
+    // The legacy peer (kind 19) of a record made by the legacy entry; null
+    // for a script object's. Its data object (kind 20) holds the members.
+    LegacyScriptObject* legacyObject() const { return m_legacyObject; }
+    LegacyScriptObject* legacyData() const;
+    // A member of the data was assigned or deleted.
+    void noteDataChanged();
 
     const SharedObjectPaths& paths() const { return m_paths; }
     const std::string& name() const { return m_name; }
@@ -110,6 +145,8 @@ public:
     // and its arguments, each a ZMF0 value. Nothing unless connected and no
     // close waits for the handler running now.
     void sendHandlerCall(const uint8_t* arguments, size_t length);
+    // A status of the object's own, as one the server sent.
+    void reportStatus(const std::string& code, const std::string& level) { onStatus(code, level); }
     // A handler that a send-message event called is running.
     bool inHandler() const { return m_inHandler; }
 
@@ -156,6 +193,7 @@ private:
     void sendEvents(uint8_t event, const std::string& name);
 
     SharedObjectList* m_list;
+    LegacyScriptObject* m_legacyObject = nullptr; // owns this record as its native data
     SharedObjectPaths m_paths;
     std::string m_name;
     uint16_t m_flags;
@@ -188,13 +226,23 @@ public:
     SharedObjectRoots& roots() { return m_roots; }
 
     // The open record of key (ASCII case ignored) with no remote URI and
-    // the given secure flag, or null.
+    // the given secure flag, or null. A remote object's key may equal a
+    // local one's ("a" at "/app" and "a" of "rtmp://h/app"): it is never
+    // the local object.
     SharedObject* find(const std::string& objectKey, bool secure) const;
+    // The open remote record of key and URI (ASCII case ignored) kept on
+    // the server or not as asked (flag kServerPersistent) and with the
+    // given secure flag, or null. Whether it keeps a copy on this device is
+    // for the caller to compare.
+    SharedObject* findRemote(
+        const std::string& objectKey, const std::string& remoteUri, bool serverPersistent, bool secure) const;
     void add(SharedObject* record);
     void remove(SharedObject* record);
     // Every open record stored in the second-root domain folder (ASCII case
     // ignored) is marked dirty.
     void markDirtyIn(const std::string& secondRootDomainDirectory);
+    // The record whose legacy data object is data, or null.
+    SharedObject* findByLegacyData(const LegacyScriptObject* data) const;
 
     // A shared-object message a connection received: the open object of its
     // name, persistence and secure flag on that connection takes its events.

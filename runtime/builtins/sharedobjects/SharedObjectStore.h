@@ -104,6 +104,16 @@ bool isParentStepFree(std::string_view path);
 // The extension of an object's file.
 const char* extensionFor(bool remote, bool secure);
 
+// The media-server URI a remote object's path names: from "rtmp" on (with
+// an "s" or "t" of the scheme) when "://" follows, else the whole text; a
+// media-server URL after '?' takes the place of the one before it (again
+// and again), and the URI ends before '?'.
+std::string extractRemoteUri(std::string_view text);
+// A remote object's URI names an application of a media server (a
+// media-server scheme, an application path that is a valid object name and
+// climbs no parent step) and belongs to content with an identity URL.
+bool validateRemotePath(std::string_view remoteUri, std::string_view identityUrl);
+
 // False, with paths untouched, when any step refuses the request.
 bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, SharedObjectPaths& paths);
 

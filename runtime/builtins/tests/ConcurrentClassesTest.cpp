@@ -12,6 +12,7 @@
 #include "runtime/builtins/classes/MutexObject.h"
 #include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/MutexState.h"
 #include "runtime/workers/WorkerIsolate.h"
@@ -73,12 +74,7 @@ TEST_F(ConcurrentClassesTest, HoldsCountAndUnlockWithoutAHoldIsRefused)
 // tryLock and wait run inside their spans.
 TEST_F(ConcurrentClassesTest, LockTryLockAndWaitReportTheirSpans)
 {
-    struct Recording final : VHgc::TelemetrySession {
-        bool isRecording() const override { return true; }
-        uint64_t spanStartValue() override { return 0; }
-        void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
-        std::vector<std::string> names;
-    } session;
+    VHgc::SpanNames session;
     MutexObject* mutex = newMutex();
     ConditionObject* condition = newCondition(mutex);
     core()->gc()->setTelemetry(&session);

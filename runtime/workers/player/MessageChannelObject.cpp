@@ -1,7 +1,10 @@
 // runtime/workers/player/MessageChannelObject.cpp
 #include "runtime/workers/player/MessageChannelObject.h"
 
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -36,6 +39,10 @@ void MessageChannelObject::bind(ChannelState* channel)
     if (own && (m_isSender || m_isReceiver))
         toplevel()->registerSharedByteArray(channel, this);
     m_owner = static_cast<PlayerWorkerIsolate*>(own);
+    if (auto* vm = dynamic_cast<PlayerTvmCore*>(core())) {
+        m_vmAlive = vm->livenessToken();
+        m_hasVmToken = true;
+    }
     channel->addListener(this);
     m_pendingMessages = int32_t(channel->queueLength());
 }
@@ -44,6 +51,8 @@ void MessageChannelObject::checkClosed()
 {
     // A worker that is ending gets no error: its termination is raised at
     // its VM's next interrupt check instead.
+    if (m_hasVmToken && m_vmAlive.expired())
+        return;
     WorkerIsolate* own = WorkerIsolate::of(core());
     if (!own || own->isPrimordial() || !own->isGone())
         toplevel()->throwIOError(kChannelClosed);
@@ -53,8 +62,12 @@ void MessageChannelObject::send(Atom arg, int32_t queueLimit)
 {
     if (!m_isSender)
         toplevel()->throwArgumentError(kNotASender);
-    if (m_channel->state() != ChannelState::kOpen)
+    // A closed channel takes nothing, also when its error is not raised.
+    if (m_channel->state() != ChannelState::kOpen) {
         checkClosed();
+        return;
+    }
+    VHgc::TelemetrySpan span(core()->gc()->telemetry(), ".player.message.send");
     WorkerIsolate* own = WorkerIsolate::of(core());
     Toplevel* caller = toplevel();
     const bool sent = m_channel->send(
@@ -76,6 +89,7 @@ Atom MessageChannelObject::receive(bool blockUntilReceived)
         toplevel()->throwArgumentError(kNotAReceiver);
     if (m_channel->state() == ChannelState::kClosed)
         checkClosed();
+    VHgc::TelemetrySpan span(core()->gc()->telemetry(), ".player.message.receive");
     Toplevel* caller = toplevel();
     Atom value = kUndefinedAtom;
     const bool took = m_channel->receive(

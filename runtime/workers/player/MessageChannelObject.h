@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "gen/platform/MessageChannel.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -49,7 +50,8 @@ public:
     void deliverMessage();
 
 private:
-    // IOError 3738, unless the calling worker is ending.
+    // IOError 3738, unless the calling worker is ending or the owning VM is
+    // being destroyed.
     void checkClosed();
     void stateChanged(int32_t state) override;
     void messageArrived() override;
@@ -64,6 +66,10 @@ private:
     int32_t m_lastDispatchedState = ChannelState::kOpen;
     bool m_hasMessageListener = false;
     int32_t m_pendingMessages = 0;
+    // The owning VM's liveness token, when its core has one: once the VM is
+    // being destroyed, a closed channel is no error worth raising.
+    std::weak_ptr<const void> m_vmAlive;
+    bool m_hasVmToken = false;
 };
 
 } // namespace tvmplus

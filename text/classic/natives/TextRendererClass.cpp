@@ -9,11 +9,14 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "text/classic/GlyphFont.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/TextRenderSettings.h"
 
@@ -119,10 +122,16 @@ void TextRendererClass::setAdvancedAntiAliasingTable(
         movie = vm->movieOf(top);
     if (!movie)
         return;
+    // The movie's font of that name and style resolves its entry again: a
+    // new entry may now stand where another was found before.
+    const std::string name = StringUtf8Copy(fontName).c_str();
+    if (CharacterDefinition* font
+        = ScriptPlayer::findFont(movie, name.c_str(), uint32_t(style), false, false))
+        if (font->kind == CharacterDefinition::kFont && font->font && font->font->glyphFont)
+            font->font->glyphFont->settingsEntry = nullptr;
     // The entry drawing would find (a bold request may land on bold-italic),
     // refilled in place: fonts keep pointers to entries.
-    CSMFontEntry* entry
-        = movieTextSettings(*movie).table.clearOrAppend(StringUtf8Copy(fontName).c_str(), style);
+    CSMFontEntry* entry = movieTextSettings(*movie).table.clearOrAppend(name, style);
     entry->records = std::move(records);
     for (DisplayListIterator lists(player->displayListManager()); DisplayList* list = lists.next();)
         if (SObject* top = list->top())

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/RichEdit.h"
@@ -139,6 +140,19 @@ struct Field {
             out.push_back(lineText(i));
         return out;
     }
+};
+
+// The way nodes delete their fields, for one test: null while the test
+// owns the fields it shows on nodes. The previous one comes back after.
+struct EditTextDeleterScope {
+    void (*saved)(RichEdit*) = SObjectAuxiliaryData::deleteEditText;
+    explicit EditTextDeleterScope(void (*deleter)(RichEdit*))
+    {
+        SObjectAuxiliaryData::deleteEditText = deleter;
+    }
+    ~EditTextDeleterScope() { SObjectAuxiliaryData::deleteEditText = saved; }
+    EditTextDeleterScope(const EditTextDeleterScope&) = delete;
+    EditTextDeleterScope& operator=(const EditTextDeleterScope&) = delete;
 };
 
 // Bounds of a field so many glyphs wide (plus slack below one glyph).

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "player/core/net/URLRequest.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
+#include "player/input/MouseState.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
 #include "text/classic/tests/EditingSupport.h"
@@ -185,6 +187,75 @@ TEST_F(PointerInputTest, AutoScrollStepsAtMostTenLinesASecond)
     players.player->now = 5000;
     field->dragAutoScroll();
     EXPECT_EQ(field->scrollV, 10) << "a field that is not selecting stays";
+}
+
+// While the pointer is held the player asks the display list each frame:
+// only the focused field, and only while it selects, scrolls toward the
+// pointer.
+TEST_F(PointerInputTest, TheHeldPointerScrollsTheFocusedSelectingField)
+{
+    EditingHooksScope hooks(&script);
+    EditTextDeleterScope owned(nullptr);
+    Field field(10, RichEdit::kEmbedFonts | RichEdit::kMultiline, SRECT { 0, 40000, 0, 2 * kLine + 60 }, {},
+        node, players.player.get());
+    std::u16string text;
+    for (int i = 0; i < 10; ++i)
+        text += u"line\n";
+    field.set(text);
+    field->setSelection(0, 0, true, false, true, true);
+    field->lastMouseX = 100;
+    field->lastMouseY = 2 * kLine + 500;
+    RichEdit* edit = field.edit.get();
+    node->setEditText(edit);
+    SObject* top = SObject::create(players.host.gc(), nullptr);
+    top->appendChild(node);
+    DisplayList list(players.player.get(), top);
+    players.player->mouse().buttonDown = true;
+
+    players.player->now = 1000;
+    list.autoScrollTextFocus();
+    EXPECT_EQ(edit->scrollV, 0) << "not the focus";
+    list.setTextFocus(node);
+    list.autoScrollTextFocus();
+    EXPECT_EQ(edit->scrollV, 0) << "not selecting";
+    edit->selecting = true;
+    list.autoScrollTextFocus();
+    EXPECT_EQ(edit->scrollV, 1);
+    list.autoScrollTextFocus();
+    EXPECT_EQ(edit->scrollV, 1) << "a line at most every 100 ms";
+    players.player->now = 1150;
+    list.autoScrollTextFocus();
+    EXPECT_EQ(edit->scrollV, 2);
+    players.player->mouse().buttonDown = false;
+    node->setEditText(nullptr);
+}
+
+// The display list answers for its focused field: whether it takes typed
+// text, and the box the platform's text input keeps in view.
+TEST_F(PointerInputTest, TheFocusedFieldAnswersWhetherItEdits)
+{
+    EditTextDeleterScope owned(nullptr);
+    SObject* top = SObject::create(players.host.gc(), nullptr);
+    top->appendChild(node);
+    DisplayList list(players.player.get(), top);
+    SRECT box;
+    EXPECT_FALSE(list.isTextFocusEditing()) << "no focus";
+    EXPECT_FALSE(list.reportTextFocusRect(&box));
+    list.setTextFocus(node);
+    EXPECT_FALSE(list.isTextFocusEditing()) << "a node without a field";
+    struct Case {
+        uint16_t flags;
+        bool editing;
+    };
+    for (const Case& c : { Case { RichEdit::kMultiline, true }, Case { RichEdit::kReadOnly, false } }) {
+        Field field(10, c.flags, kPointerWide, {}, node, players.player.get());
+        node->setEditText(field.edit.get());
+        node->deviceBounds = SRECT { 10, 90, 20, 40 };
+        EXPECT_EQ(list.isTextFocusEditing(), c.editing) << c.flags;
+        ASSERT_TRUE(list.reportTextFocusRect(&box));
+        EXPECT_EQ(box, node->deviceBounds);
+        node->setEditText(nullptr);
+    }
 }
 
 TEST_F(PointerInputTest, ClicksSelectCharactersWordsAndParagraphs)

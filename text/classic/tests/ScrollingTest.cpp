@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/gc/tests/CollectorHost.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/tests/FieldTestSupport.h"
@@ -303,6 +304,38 @@ TEST_F(ScrollNotifyTest, NothingBeforeVersionSixOrWithoutANode)
     loose->notifyScroll(1, &changed);
     EXPECT_FALSE(changed);
     EXPECT_TRUE(NotifyLog::entries.empty());
+}
+
+// Marking an edit-text node changed is what tells the field to look at its
+// scroll position: script, typing and keys all change a field that way.
+TEST_F(ScrollNotifyTest, InvalidatingTheNodeNotifiesItsField)
+{
+    CharacterDefinition definition;
+    definition.kind = CharacterDefinition::kEditText;
+    SObject* shown = SObject::create(host.gc(), &definition);
+    EditTextDeleterScope owned(nullptr);
+    Field field(10, kScrollFields, SRECT { 0, 2000, 0, 700 }, {}, shown);
+    field.set(u"1\r2\r3\r4\r5\r6\r7\r8");
+    RichEdit* edit = field.edit.get();
+    shown->setEditText(edit);
+
+    bool changed = false;
+    shown->invalidate(SObject::kContentChanged, &changed);
+    EXPECT_TRUE(changed);
+    shown->invalidate(SObject::kContentChanged, &changed);
+    shown->invalidate();
+    EXPECT_EQ(NotifyLog::entries, (std::vector<std::string> { "scroll [textScrollEvent]" }))
+        << "one event for one change";
+    edit->setScrollV(3);
+    shown->invalidate();
+    EXPECT_EQ(NotifyLog::entries.size(), 2u);
+    EXPECT_EQ(edit->notifiedScrollV, 3);
+
+    // A node without a field, or of another kind, asks nothing.
+    SObject* plain = SObject::create(host.gc(), nullptr);
+    plain->invalidate(SObject::kContentChanged, &changed);
+    EXPECT_EQ(NotifyLog::entries.size(), 2u);
+    shown->setEditText(nullptr);
 }
 
 class AdvancedRendererTest : public ScrollingTest {

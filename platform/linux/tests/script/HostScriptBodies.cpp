@@ -16,6 +16,8 @@
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
+#include "gen/hostscript/HostSave.h"
+#include "gen/hostscript/HostScrollField.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
@@ -85,6 +87,9 @@
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/workers/player/MessageChannelObject.h"
+#include "runtime/workers/player/WorkerClass.h"
+#include "runtime/workers/player/WorkerDomainObject.h"
 #include "runtime/workers/player/WorkerObject.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
@@ -341,6 +346,37 @@ void HostConnect_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
         callByDispatchId(
             self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::invalidate);
     }
+}
+
+// public function HostScrollField()
+void HostScrollField_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostScrollField_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostScrollFieldSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    if (frame == 1)
+        if (ScriptObject* field = hostconnect::fieldOf(self)) {
+            listen(field, "scroll", method(self, "onScroll"));
+            callByDispatchId(self->toplevel(), hostconnect::stageOf(self),
+                platformlib::StageDispatch::focus_set, field->toAtom());
+        }
+}
+
+// public function onScroll(e:Event):void
+void HostScrollField_onScroll(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    ScriptObject* field = hostconnect::fieldOf(self);
+    const Atom line = field
+        ? callByDispatchId(self->toplevel(), field, platformlib::TextFieldDispatch::scrollV_get)
+        : intToAtom(0);
+    trace(self, { text(self, "scroll"), line });
 }
 
 // public function onRender(e:Event):void
@@ -878,6 +914,73 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+// public function HostSave()
+void HostSave_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    TvmCore* core = self->core();
+    hostscriptlib::HostSaveSlotsAccess<> fields(self);
+    WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
+    if (!current->getIsPrimordial()) {
+        // The worker: it answers what the channel to it brings.
+        auto* toWorker = atomPointer<MessageChannelObject>(
+            current->getSharedProperty(core->internStringLatin1("toWorker")));
+        auto* toMain = atomPointer<MessageChannelObject>(
+            current->getSharedProperty(core->internStringLatin1("toMain")));
+        const Atom asked = toWorker->receive(true);
+        toMain->send(
+            core->concatStrings(core->internStringLatin1("run "), core->atomToString(asked))->toAtom(), -1);
+        return;
+    }
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    const Atom progress = callByDispatchId(toplevel, shared,
+        platformlib::SharedObjectDispatch::class_getLocal, text(self, "progress"), text(self, "/"));
+    auto* data = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(progress), platformlib::SharedObjectDispatch::data_get));
+    String* runsName = core->internStringLatin1("runs");
+    const Atom found = toplevel->getPublicProperty(data->toAtom(), runsName);
+    trace(self, { text(self, "HostSave found"), found });
+    const int32_t runs = found == kUndefinedAtom ? 1 : core->atomToInt32(found) + 1;
+    toplevel->setPublicProperty(data->toAtom(), runsName, core->intToAtom(runs));
+    trace(self,
+        { text(self, "HostSave flush"),
+            callByDispatchId(
+                toplevel, atomPointer<ScriptObject>(progress), platformlib::SharedObjectDispatch::flush) });
+
+    // A worker on this very movie, a channel each way.
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
+    auto* bytes = atomPointer<ByteArrayObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::bytes_get));
+    WorkerObject* worker
+        = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel)->getCurrent()->createWorker(
+            bytes, false);
+    fields.setWorker(worker);
+    fields.setToWorker(current->createMessageChannel(worker));
+    fields.setToMain(worker->createMessageChannel(current));
+    worker->setSharedProperty(core->internStringLatin1("toWorker"), fields.toWorker()->toAtom());
+    worker->setSharedProperty(core->internStringLatin1("toMain"), fields.toMain()->toAtom());
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(1), method(self, "secondFrame"));
+    worker->start();
+    fields.toWorker()->send(core->intToAtom(runs), -1);
+    trace(self, { text(self, "HostSave asked"), core->intToAtom(runs) });
+}
+
+// public function secondFrame():void
+void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
+{
+    hostscriptlib::HostSaveSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), self, MovieClipDispatch::stop);
+    // A blocking receive may wake with nothing (the wait was interrupted):
+    // it is asked again.
+    Atom answer = kUndefinedAtom;
+    while (answer == kUndefinedAtom)
+        answer = fields.toMain()->receive(true);
+    trace(self, { text(self, "HostSave answer"), answer });
 }
 
 // public function HostShell()

@@ -1,6 +1,7 @@
 // player/core/vm/tests/PlayerFrameTest.cpp: the frame timer's tick reaching
 // script through the player's own VM binding, and the core's life as the
 // player's.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -23,7 +24,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/workers/SafepointManager.h"
@@ -127,6 +130,26 @@ TEST_F(PlayerFrameTest, ATickAndAThrottleReachScript)
     EXPECT_EQ(delivery.log, "throttle:throttle@throttled;throttle:resume@throttled;");
     list->events().enterFrame.clear();
     list->top()->setScriptObject(nullptr);
+}
+
+// A tick runs inside its telemetry spans: the recorder's turn first, then
+// the work, the timelines' advance among it, closed last.
+TEST_F(PlayerFrameTest, ATickRunsInsideItsTelemetrySpans)
+{
+    VHgc::SpanNames session;
+    player()->setMovieReady(true);
+    core()->gc()->setTelemetry(&session);
+    player()->doPlay(false);
+    core()->gc()->setTelemetry(nullptr);
+    // The collector's own spans (its reaps on entry) aside.
+    std::vector<std::string> names;
+    for (const std::string& name : session.names)
+        if (name.rfind(".gc.", 0) != 0)
+            names.push_back(name);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), ".tlm.doplay");
+    EXPECT_EQ(names.back(), ".exit");
+    EXPECT_NE(std::find(names.begin(), names.end(), ".qmvtags"), names.end());
 }
 
 TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)

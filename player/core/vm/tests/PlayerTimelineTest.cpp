@@ -87,6 +87,8 @@ protected:
         header.frame = { 0, 550 * 20, 0, 400 * 20 };
         header.frameCount = tags.frameCount();
         const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+        // A Loader's content: a movie none loaded ignores its TX3 declaration.
+        movie.setLoader(&timelinetest::quietLoader());
         movie.streamReceived(bytes.data(), int32_t(bytes.size()), false);
         movie.stop();
     }

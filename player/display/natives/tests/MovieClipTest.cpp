@@ -13,6 +13,7 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/tests/TimelineSupport.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/Tags.h"
@@ -52,6 +53,8 @@ protected:
     {
         core()->setMovieToplevel(&plain, toplevel);
         for (auto [target, scenes, version] : { std::tuple { &movie, true, 10u }, { &plain, false, 9u } }) {
+            // A Loader's content: a movie none loaded ignores its TX3 declaration.
+            target->setLoader(&timelinetest::quietLoader());
             const std::vector<uint8_t> bytes = writeTimeline(scenes, version);
             target->streamReceived(bytes.data(), int32_t(bytes.size()), false);
             target->stop();
@@ -152,6 +155,7 @@ TEST_F(MovieClipTest, AMoviesOwnTimelineCountsTheFramesThatArrived)
     // ShowFrame tags are in.
     ScriptPlayer partial(player());
     core()->setMovieToplevel(&partial, toplevel);
+    partial.setLoader(&timelinetest::quietLoader());
     const std::vector<uint8_t> bytes = writeTimeline(false, 10);
     partial.streamReceived(bytes.data(), int32_t(bytes.size() / 2), false);
     ASSERT_TRUE(partial.headerParsed());

@@ -37,9 +37,11 @@ class LoaderInfoTest : public RaisingFixture {
 protected:
     int contentSite = 0;
     LoaderInfoObject* newInfo() { return hold(LoaderInfoObject::create(toplevel)); }
-    // A whole movie of version 10 whose frame runs from (100, 0) to
-    // (12000, 8000) twips, with a FileAttributes tag of flags.
-    std::unique_ptr<ScriptPlayer> loadMovie(uint32_t flags)
+    // A whole movie of version (10 unless given) whose frame runs from
+    // (100, 0) to (12000, 8000) twips, with a FileAttributes tag of flags,
+    // loaded from url when one is given.
+    std::unique_ptr<ScriptPlayer> loadMovie(
+        uint32_t flags, const std::string& url = "", uint32_t version = 10)
     {
         qmvwriter::TagStream tags;
         qmvwriter::appendFileAttributes(tags, flags);
@@ -49,8 +51,10 @@ protected:
         header.frame = { 100, 12000, 0, 8000 };
         header.rate = 30 * 256;
         header.frameCount = 1;
+        header.version = version;
         bytes = qmvwriter::writeMovie(header, tags.bytes());
         auto made = std::make_unique<ScriptPlayer>(player());
+        made->setURL(url);
         made->setSecurityContext(toplevel->codeContext()->securityContext());
         made->streamReceived(bytes.data(), int32_t(bytes.size()), false);
         return made;
@@ -150,6 +154,83 @@ TEST_F(LoaderInfoTest, ParametersAreANewCopyOnEveryRead)
         ASSERT_TRUE(atomIsObject(older));
         EXPECT_EQ(atomPointer<ScriptObject>(older)->nextNameIndex(0), 0) << "empty";
     });
+}
+
+// The movie's own parameters are its URL's query string, decoded, up to
+// the fragment; a name given again takes the later value, and the player's
+// resource-module names leave it (version 8 content keeps them).
+TEST_F(LoaderInfoTest, TheMoviesParametersAreItsQueryString)
+{
+    const struct {
+        const char* url;
+        uint32_t version;
+        std::vector<std::pair<std::string, std::string>> parameters;
+    } cases[] = {
+        { "http://site.test/a.qmv?x=1&y=two%20words&resourceModuleURLs=m.qmv&x=3#z=no", 10,
+            { { "x", "3" }, { "y", "two words" } } },
+        { "http://site.test/a.qmv?resourceModuleURLs=m.qmv&x=1", 8,
+            { { "resourceModuleURLs", "m.qmv" }, { "x", "1" } } },
+        { "http://site.test/a.qmv", 10, {} },
+        { "http://site.test/a.qmv?=empty&flag", 10, { { "flag", "" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto movie = loadMovie(0, c.url, c.version);
+        EXPECT_EQ(movie->parameters(), c.parameters);
+        LoaderInfoObject* info = newInfo();
+        info->attach(movie.get(), nullptr, nullptr, nullptr, true);
+        asCallerOfVersion(10, [&] {
+            const Atom read = this->read(info, LoaderInfoDispatch::parameters_get);
+            ASSERT_TRUE(atomIsObject(read));
+            ScriptObject* object = atomPointer<ScriptObject>(read);
+            size_t count = 0;
+            for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+                ++count;
+            EXPECT_EQ(count, c.parameters.size());
+            for (const auto& [name, value] : c.parameters)
+                EXPECT_EQ(text(object->getAtomProperty(str(name.c_str())->toAtom())), value) << name;
+        });
+    }
+}
+
+// A movie no Loader loaded tells its own LoaderInfo of its stream: the
+// progress of each delivery, and, for the player's root movie, a stream
+// that fails (2036).
+TEST_F(LoaderInfoTest, AMoviesOwnLoaderInfoHearsItsStream)
+{
+    std::string log;
+    auto* record = hold(listener([&](EventObject* e) {
+        log += textOf(e->getType());
+        if (textOf(e->getType()) == "progress")
+            log += " "
+                + std::to_string(int64_t(
+                    core()->atomToNumber(toplevel->getPublicProperty(e->toAtom(), str("bytesLoaded")))));
+        else
+            log += " "
+                + std::to_string(
+                    core()->atomToInt32(toplevel->getPublicProperty(e->toAtom(), str("errorID"))));
+        log += ";";
+    }));
+    const auto listenOn = [&](ScriptPlayer* movie) {
+        core()->setMovieToplevel(movie, toplevel);
+        LoaderInfoObject* info = loaderInfoOfMovie(core(), movie);
+        ASSERT_NE(info, nullptr);
+        for (const char* type : { "progress", "ioError" })
+            info->addEventListener(str(type), record, false, 0, false);
+    };
+
+    auto movie = loadMovie(0);
+    listenOn(movie.get());
+    movie->streamReceived(bytes.data(), 10, false);
+    movie->streamComplete(false, 10);
+    EXPECT_EQ(log, "progress " + std::to_string(bytes.size() + 10) + ";") << "not the root: no ioError";
+
+    log.clear();
+    ScriptPlayer* root = player()->rootMovie();
+    listenOn(root);
+    root->streamReceived(bytes.data(), 12, false);
+    root->streamComplete(false, 10);
+    EXPECT_EQ(log, "progress 12;ioError 2036;");
 }
 
 // The parent bridge belongs to the loading side and survives a reset; a

@@ -8,6 +8,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/net/LegacyMemberCall.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -33,44 +34,6 @@ std::atomic<BackupExclusionSetter> g_setter { nullptr };
 
 constexpr SharedObjectFolder kFolders[]
     = { SharedObjectFolder::Application, SharedObjectFolder::SecondStore };
-
-// The runtime maker's web host: the settings server's.
-std::string makerHostOf(CorePlayer* player)
-{
-    CTGlobals* globals = player ? player->globals() : nullptr;
-    return globals ? globals->settingsHost() : std::string();
-}
-
-bool startsWithHttps(const char* url)
-{
-    while (*url == ' ' || *url == '\t')
-        ++url;
-    static const char kHttps[] = "https:";
-    for (size_t i = 0; i + 1 < sizeof kHttps; ++i) {
-        char c = url[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != kHttps[i])
-            return false;
-    }
-    return true;
-}
-
-// The legacy System object's "onStatus" hears of every object that could
-// not be made.
-void reportSharedObjectFailed(CorePlayer* player)
-{
-    LegacyScriptObject* global = player->getGlobalObject(true);
-    LegacyMemberRecord* system = global ? global->findMemberByName("System") : nullptr;
-    if (!system || !system->value.resolved().isObject())
-        return;
-    LegacyScriptObject* info = player->newLegacyObject(4);
-    info->setStringByName("code", "SharedObject.Failed");
-    info->setStringByName("level", "error");
-    info->setStringByName("description", "Could not create shared object.");
-    const ScriptAtom argument = ScriptAtom::object(info);
-    callLegacyMember(player, system->value.resolved().objectValue(), nullptr, "onStatus", &argument, 1);
-}
 
 } // namespace
 
@@ -128,18 +91,9 @@ int32_t SharedObjectClass::usageOperation(String* url, bool deleting)
     SecurityContext* context = toplevel->currentSecurityContext();
     if (!context || !context->isTrusted())
         toplevel->throwIllegalOperationError(kNotAvailable);
-    std::string text = utf8Text(url);
-    // The settings pages name a domain as "http://a.<domain>".
-    if (text.starts_with("http://a."))
-        text = "http://" + text.substr(9);
     CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
-    SharedObjectList& list = sharedObjectListOf(player);
-    CTGlobals* globals = player->globals();
-    const SharedObjectStore::ProtectedFolders folders = SharedObjectStore::protectedFoldersFor(
-        list.roots(), globals ? globals->settingsUrl() : std::string(), makerHostOf(player));
-    if (deleting)
-        SharedObjectStore::deleteAllForUrl(list, text, folders);
-    return SharedObjectStore::diskUsageForUrl(list, text, folders);
+    sharedObjectListOf(player);
+    return SharedObject::usageForUrl(player, utf8Text(url), deleting);
 }
 
 SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
@@ -166,7 +120,7 @@ SharedObjectObject* SharedObjectClass::getRemote(
     SharedObjectRequest request;
     request.name = utf8Text(name);
     request.remote = true;
-    request.remoteUri = utf8Text(remotePath);
+    request.remoteUri = SharedObjectStore::extractRemoteUri(utf8Text(remotePath));
     // A text names the local path of the object's copy on this device.
     request.hasLocalPath = persistsHere;
     request.localPath = persistsHere ? utf8Text(atomPointer<String>(persistence)) : std::string();
@@ -186,31 +140,41 @@ SharedObjectObject* SharedObjectClass::open(
     toplevel->checkNull(name, "name");
     SecurityContext* context = toplevel->currentSecurityContext();
     CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    // The player asks about the caller's content.
+    SecurityContextScope callers(player, context);
     if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
         toplevel->throwSandboxViolation(kSandboxNetworking, api, context->getUrl(), nullptr);
 
     SharedObjectList& list = sharedObjectListOf(player);
-    request.movieUrl = context->getUrl();
-    request.sandboxType = context->sandboxType();
-    request.exactDomain = context->usesExactDomain();
-    request.trusted = context->isTrusted();
-    request.makerHost = makerHostOf(player);
-    // A secure object belongs to content that came over "https:" only.
-    const bool secureAllowed = !request.secure || startsWithHttps(context->getUrl());
+    SharedObject::describeCaller(request, player, context);
+    // A secure object belongs to content that came over "https:" only; one
+    // kept on this device, to content the player lets keep shared objects.
+    const bool secureAllowed = !request.secure || SharedObject::isHttpsUrl(context->getUrl());
+    const bool storageAllowed
+        = !(flags & SharedObject::kPersistent) || player->allowsCrossDomainLocalStorage();
 
     // The one live object of this key.
     request.create = false;
     SharedObjectPaths lookup;
-    if (secureAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup))
-        if (auto* open = dynamic_cast<BoundSharedObject*>(list.find(lookup.objectKey, request.secure)))
+    if (secureAllowed && storageAllowed && SharedObjectStore::resolvePaths(request, list.roots(), lookup)) {
+        SharedObject* found = request.remote ? list.findRemote(lookup.objectKey, request.remoteUri,
+                                  flags & SharedObject::kServerPersistent, request.secure)
+                                             : list.find(lookup.objectKey, request.secure);
+        if (auto* open = dynamic_cast<BoundSharedObject*>(found)) {
+            // The open object keeps its copy on this device, or none, as
+            // it was made.
+            if ((found->flags() ^ flags) & SharedObject::kPersistent)
+                found->reportStatus("SharedObject.BadPersistence", "error");
             return open->scriptObject();
+        }
+    }
 
     Atom argv[1] = { toAtom() };
     auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
     request.create = true;
     SharedObjectPaths paths;
-    if (!secureAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
-        reportSharedObjectFailed(player);
+    if (!secureAllowed || !storageAllowed || !SharedObjectStore::resolvePaths(request, list.roots(), paths)) {
+        SharedObject::reportFailed(player);
         toplevel->throwError(kCannotCreate);
     }
     auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), request.name, flags, object);

@@ -37,6 +37,42 @@ TEST(SharedObjectNamesTest, NamesAreCheckedAndCleaned)
     EXPECT_EQ(escapeHighBytes("caf\xC3\xA9"), "cafC#3A#9");
 }
 
+TEST(SharedObjectNamesTest, ARemotePathNamesOneMediaServerApplication)
+{
+    const struct {
+        const char* text;
+        const char* uri;
+    } uris[] = {
+        { "rtmp://h/app", "rtmp://h/app" },
+        { "xyz rtmps://h/app/room", "rtmps://h/app/room" },
+        { "RTMPT://h/app?x=1", "RTMPT://h/app" },
+        { "rtmp://gate/app?rtmp://h/inner?q", "rtmp://h/inner" },
+        { "rtmp://gate/app?via=rtmp://m/a?rtmpt://n/b", "rtmpt://n/b" },
+        { "rtmp://gate/app?plain", "rtmp://gate/app" },
+        { "x rtmp:/app", "x rtmp:/app" },
+        { "/app?q", "/app" },
+    };
+    for (const auto& c : uris)
+        EXPECT_EQ(extractRemoteUri(c.text), c.uri) << c.text;
+
+    const struct {
+        const char* uri;
+        const char* identity;
+        bool valid;
+    } paths[] = {
+        { "rtmp://h/app", "app:/game.qmv", true },
+        { "rtmp://h/app/room", "http://w/g.qmv", true },
+        { "rtmp://h/app", "", false },
+        { "http://h/app", "app:/game.qmv", false },
+        { "rtmp://h", "app:/game.qmv", false },
+        { "rtmp://h/", "app:/game.qmv", false },
+        { "rtmp://h/a/../../b", "app:/game.qmv", false },
+        { "rtmp://h/a b", "app:/game.qmv", false },
+    };
+    for (const auto& c : paths)
+        EXPECT_EQ(validateRemotePath(c.uri, c.identity), c.valid) << c.uri << " " << c.identity;
+}
+
 TEST(SharedObjectNamesTest, LongComponentsSplitFromTheirEnd)
 {
     const std::string c31(31, 'x');

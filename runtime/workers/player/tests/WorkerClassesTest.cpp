@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gen/builtin/ByteArray.h"
 #include "net/access/SecurityContext.h"
@@ -19,7 +20,9 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -227,6 +230,29 @@ TEST_F(WorkerClasses, AChannelToItselfCarriesValuesAndCloses)
         channel->send(intToAtom(2), -1);
     }),
         "3738 Error #3738: MessageChannel is closed.");
+}
+
+// Send and receive run inside their telemetry spans; once the channel's VM
+// is being destroyed (its liveness token gone) a closed channel raises
+// nothing.
+TEST_F(WorkerClasses, ChannelCallsReportTheirSpansAndADyingVmHearsNoClosedError)
+{
+    VHgc::SpanNames session;
+    EXPECT_EQ(inMain([&] {
+        MessageChannelObject* channel = current()->createMessageChannel(current());
+        keep(channel);
+        core->gc()->setTelemetry(&session);
+        channel->send(intToAtom(1), -1);
+        EXPECT_EQ(channel->receive(false), intToAtom(1));
+        core->gc()->setTelemetry(nullptr);
+        channel->close();
+        core->dropLivenessToken();
+        channel->send(intToAtom(2), -1);
+        EXPECT_EQ(channel->receive(true), kUndefinedAtom);
+    }),
+        "");
+    EXPECT_EQ(
+        session.names, (std::vector<std::string> { ".player.message.send", ".player.message.receive" }));
 }
 
 TEST_F(WorkerClasses, EachEndDoesOnlyItsOwnPart)

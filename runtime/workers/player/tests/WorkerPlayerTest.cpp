@@ -4,7 +4,10 @@
 // running worker's application objects, frames and end.
 #include "runtime/workers/player/tests/WorkerPlayerFixture.h"
 
+#include "net/access/ASyncManager.h"
+#include "net/access/ASyncObject.h"
 #include "net/access/SecurityContext.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/movie/tests/MovieTestSupport.h"
 
 #include <chrono>
@@ -42,6 +45,36 @@ TEST_F(WorkerPlayer, TheSandboxIsTheParentsLoweredToTheOneAskedFor)
         EXPECT_EQ(stateOf(worker), WorkerIsolate::kTerminated);
     }
     EXPECT_EQ(workerSandboxKind(2, 0), 0) << "a kind never asked for is the lowest";
+}
+
+// Asked to stop, a worker whose player lives lets its debugger's halt go
+// and marks its endpoint closing; once the player is gone it touches
+// neither. (The main player stands in for the worker's own here, on this
+// thread.)
+TEST_F(WorkerPlayer, RequestStopClearsTheHaltAndMarksTheEndpointClosing)
+{
+    FixedHeapRef<WorkerIsolate> isolate = newWorker(movietest::makeMovie({}), 2);
+    auto* worker = static_cast<PlayerWorkerIsolate*>(isolate.get());
+    ASyncManager* manager = main->globals()->asyncManager();
+    enterPlayer(main, [&] {
+        worker->openEndpoint(main);
+        ASSERT_GE(worker->asyncId(), 0);
+        ASyncObject* endpoint = manager->findById(uint32_t(worker->asyncId()));
+        ASSERT_NE(endpoint, nullptr);
+        main->setDebuggerHalted(true);
+        worker->requestStop();
+        EXPECT_FALSE(main->debuggerHalted());
+        EXPECT_FALSE(endpoint->isActive());
+
+        endpoint->setActive(true);
+        main->setDebuggerHalted(true);
+        worker->markPlayerGone();
+        worker->requestStop();
+        EXPECT_TRUE(main->debuggerHalted());
+        EXPECT_TRUE(endpoint->isActive());
+        main->setDebuggerHalted(false);
+        worker->closeEndpoint();
+    });
 }
 
 TEST_F(WorkerPlayer, TheMoviesVersionByteBecomesThePlayersOnlyWithFourBytesOrMore)

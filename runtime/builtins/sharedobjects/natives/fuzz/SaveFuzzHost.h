@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
 #include "net/mediaserver/NetConnectionRecord.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -77,6 +81,27 @@ struct Host : FuzzFileRoot, tvmplus::fuzz::PlayerFuzzCore {
         SharedObjectMessage::endEvent(
             welcome, SharedObjectMessage::beginEvent(welcome, SharedObjectMessage::kUseSuccess));
         connection->deliver(SharedObjectMessage::kZmf3MessageType, welcome.data(), size_t(welcome.size()));
+        legacy = openLegacy();
+    }
+
+    // The record of a legacy peer named "l1" at "/", or null.
+    SharedObject* openLegacy()
+    {
+        SecurityContextScope scope(player.get(), kept.context);
+        LegacyScriptObject* global = player->getGlobalObject(true);
+        if (!global)
+            return nullptr;
+        LegacyScriptObject* peer = player->newLegacyObject(0);
+        global->setMemberByName("fuzzPeer", ScriptAtom::object(peer), 0);
+        ScriptAtom arguments[3]
+            = { ScriptAtom::object(peer), player->internString("l1"), player->internString("/") };
+        LegacyNativeCall call;
+        call.player = player.get();
+        call.methodId = 204;
+        call.argumentCount = 3;
+        call.arguments = arguments;
+        sharedObjectNative(call);
+        return static_cast<SharedObject*>(peer->nativeData());
     }
 
     struct Kept {
@@ -88,6 +113,7 @@ struct Host : FuzzFileRoot, tvmplus::fuzz::PlayerFuzzCore {
     std::unique_ptr<VHgc::GCRoot> root;
     std::unique_ptr<CodeContextFrameGuard> code;
     std::unique_ptr<NetConnectionRecord> connection;
+    SharedObject* legacy = nullptr;
 };
 
 // The one host, made on first use (the targets make it before the first

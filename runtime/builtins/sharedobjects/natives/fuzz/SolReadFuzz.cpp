@@ -3,7 +3,8 @@
 // libFuzzer target of the reader of shared-object files: the input is
 // checked as a file, its trailer looked up, and its body loaded into the
 // data of a game slot, as getLocal loads a slot file; the data read is
-// then written again as a file image (size). Script errors are answers
+// then written again as a file image (size). The same body is loaded into
+// a legacy record's data too (the data version and encoding-0 members). Script errors are answers
 // (a member that cannot be read ends the load); a crash, a sanitizer
 // report or a hang is a fault.
 //
@@ -45,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         record->readBody(in, header.recordEnd);
         record->size();
+        if (SharedObject* legacy = host.legacy) {
+            legacy->resetData();
+            BigEndianWriter again(data, int32_t(size));
+            again.setPosition(header.bodyStart);
+            legacy->readBody(again, header.recordEnd);
+            legacy->size();
+        }
         frame.endTry();
     } catch (const ScriptException&) {
         frame.beginCatch();

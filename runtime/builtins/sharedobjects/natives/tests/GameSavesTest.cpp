@@ -5,10 +5,12 @@
 #include "runtime/builtins/sharedobjects/natives/tests/SaveRun.h"
 
 #include <fstream>
+#include <tuple>
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/PlayerSettings.h"
 
 namespace tvmplus::sharedobjects_test {
 namespace {
@@ -97,6 +99,20 @@ TEST_F(GameSavesTest, ARefusedNameReportsToSystemThenRaises2134)
     EXPECT_EQ(
         g_statuses, std::vector<std::string> { "SharedObject.Failed|error|Could not create shared object." });
     EXPECT_EQ(game.raised([&] { game.type()->getLocal(nullptr, nullptr, false); }), 2007);
+}
+
+// Application content always keeps its objects; other content only while
+// the user lets third parties store them.
+TEST_F(GameSavesTest, ContentTheUserDoesNotLetStoreGetsNoObject)
+{
+    for (const auto& [url, sandbox, allowed] :
+        { std::tuple { "app:/game.qmv", 5, true }, std::tuple { "http://h.example/game.qmv", 0, false } }) {
+        SaveRun& r = start(url, sandbox);
+        r.player()->settings().setValue("allowThirdPartyLSOAccess", ScriptAtom::boolean(false));
+        EXPECT_EQ(r.raised([&] { r.getLocal("s1"); }), allowed ? 0 : 2134) << url;
+        r.player()->settings().setValue("allowThirdPartyLSOAccess", ScriptAtom::boolean(true));
+        EXPECT_EQ(r.raised([&] { r.getLocal("s1"); }), 0) << url;
+    }
 }
 
 // deleteAll and getDiskUsage are the settings pages' alone: the game's

@@ -48,12 +48,12 @@ protected:
         run.reset();
     }
 
-    // The next run of the same movie.
-    void restart()
+    // The next run of the same movie (or of the movie at url).
+    void restart(const char* url = "http://h.example/game.qmv")
     {
         run->core()->setMovieToplevel(movie.get(), nullptr);
         movie.reset();
-        SaveRun& r = start("http://h.example/game.qmv", 0);
+        SaveRun& r = start(url, 0);
         movie = std::make_unique<ScriptPlayer>(r.player());
         r.core()->setMovieToplevel(movie.get(), r.toplevel());
     }
@@ -247,6 +247,38 @@ TEST_F(RemoteSharedObjectsTest, ChangesSyncRejectAndSucceed)
     cut.writeU32(1000);
     connection->deliver(kZmf3MessageType, cut.data(), size_t(cut.size()));
     EXPECT_EQ(syncs.size(), 4u) << "nothing delivered";
+}
+
+// A local and a remote object of one name and path share their key: each
+// getLocal and getRemote finds its own kind. A remote object is found again
+// only with its URI and server persistence; asking for it with a local copy
+// it lacks (or without the one it has) reports "SharedObject.BadPersistence".
+TEST_F(RemoteSharedObjectsTest, LocalAndRemoteObjectsOfOneKeyAreFoundApart)
+{
+    // A movie under "/app", so that the local path "/app" is its own.
+    restart("http://h.example/app/game.qmv");
+    SaveRun& r = *run;
+    SharedObjectObject* local = r.getLocal("a", "/app");
+    SharedObjectObject* remote
+        = r.type()->getRemote(r.str("a"), r.str("rtmp://h.example/app"), kTrueAtom, false);
+    r.keep(remote);
+    EXPECT_NE(local, remote);
+    EXPECT_EQ(r.getLocal("a", "/app"), local);
+    EXPECT_EQ(r.type()->getRemote(r.str("a"), r.str("rtmp://h.example/app?x=1"), kTrueAtom, false), remote)
+        << "the URI ends before '?'";
+    auto* other = r.type()->getRemote(r.str("a"), r.str("rtmp://h.example/app"), kFalseAtom, false);
+    r.keep(other);
+    EXPECT_NE(other, remote) << "kept on the server or not: two objects";
+
+    NetConnectionObject* nc = connect();
+    remote->connect(nc, nullptr);
+    statuses.clear();
+    EXPECT_EQ(
+        r.type()->getRemote(r.str("a"), r.str("rtmp://h.example/app"), r.str("/")->toAtom(), false), remote);
+    EXPECT_EQ(statuses, std::vector<std::string> { "SharedObject.BadPersistence|error" });
+    EXPECT_EQ(
+        r.raised([&] { r.type()->getRemote(r.str("b"), r.str("rtmp://h.example/a b"), kFalseAtom, false); }),
+        2134);
 }
 
 TEST_F(RemoteSharedObjectsTest, AnotherApplicationsObjectReportsAUriMismatch)
