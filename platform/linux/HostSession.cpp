@@ -18,6 +18,7 @@
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/descriptor/BundleInfo.h"
 #include "platform/ios/descriptor/CTAppDescriptorReader.h"
+#include "platform/ios/descriptor/UITextTable.h"
 #include "platform/ios/gameinput/CTGameInput.h"
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -32,6 +33,8 @@
 #include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayContextEntry.h"
@@ -116,6 +119,10 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setSink(nullptr);
+    // The delegate's later opens no longer reach this session's trace.
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && delegate->launchEventSink() == &m_launchTrace)
+        delegate->setLaunchEventSink(nullptr, 0);
     // The controller's calls into the session end with it (the delegate,
     // which owns the controller, may have gone first).
     if (CTAppController* delegate = CTAppController::shared();
@@ -137,6 +144,15 @@ HostSession::~HostSession()
     m_tasks.reset();
     if (m_ownDescriptor && CTAppDescriptor::active() == &m_descriptor)
         CTAppDescriptor::setActive(nullptr);
+    // The process's own descriptor forgets how this run was opened; one a
+    // caller made active is the caller's.
+    if (m_launchWritten && !CTAppDescriptor::active()) {
+        CTAppDescriptor& process = CTAppDescriptor::activeDescriptor();
+        process.setArgs(std::nullopt);
+        process.setUrlToOpen(std::nullopt);
+        process.setSourceApp(std::nullopt);
+        process.setAnnotation(std::nullopt);
+    }
     // The player's native text views go with it: typing finds none.
     NativeTextView::abandonFirstResponder();
     if (m_player) {
@@ -157,6 +173,8 @@ HostSession::~HostSession()
     }
     m_heap->removeClient();
     VHgc::GCHeap::destroy();
+    // The interface texts were the bundle's: the next session reads its own.
+    releaseUITextTable();
     CTFileManager::setBundlePath(nullptr);
     if (!m_hostRoot.empty()) {
         CTFileManager::setHostRoot(nullptr);
@@ -205,12 +223,30 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The movie's folder is the application's bundle: the player's
     // configuration files are read from it.
     CTFileManager::setBundlePath(absolute.parent_path().c_str());
+    // How the application was opened, before the VM is entered: the
+    // launch's invoke event carries it.
+    m_launchWritten = m_launchArguments || m_launchUrl;
+    if (m_launchArguments)
+        CTAppDescriptor::activeDescriptor().setArgs(m_launchArguments);
+    // The system hands the URL to the application's delegate; a session
+    // run without one (a test's) keeps it for the launch itself.
+    if (m_launchUrl) {
+        if (CTAppController* delegate = CTAppController::shared())
+            delegate->openURL(*m_launchUrl, m_launchSourceApp, std::nullopt);
+        else
+            keepLaunchURL(CTAppDescriptor::activeDescriptor(), *m_launchUrl, m_launchSourceApp, std::nullopt);
+    }
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
     if (!m_player) {
         m_error = "the player could not be made";
         return false;
     }
     m_player->setTestClock(&m_clock);
+    // The window shows the launch picture until the stage has loaded.
+    const CTAppDescriptor& launching = CTAppDescriptor::activeDescriptor();
+    m_launchScreen = std::make_unique<hostlaunch::LaunchScreen>(launching, absolute.parent_path().string());
+    m_launchScreen->controller().loadView(launching.hasDefaultOrientation(), launching.wantsLandscape());
+    m_launchScreen->decode(m_player);
     if (window) {
         m_audioDevice = std::make_unique<HostAudioDevice>();
         setAudioOutputSink(m_audioDevice.get());
@@ -272,6 +308,9 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
     m_stageView->setPlayer(m_player);
+    // The root content starts with the extensions its descriptor lists.
+    hostlaunch::registerBundleExtensions(
+        CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
     bool loaded = false;
     enterPlayer(m_player, [&] {
         URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
@@ -360,6 +399,48 @@ void HostSession::runFrame()
     MainRunLoop::main().runTurn(m_clockTime);
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
+    // The first tick with the stage view: the stage has loaded and the
+    // launch picture goes; the root's first frame is placed, so the launch
+    // is complete.
+    if (m_ticks == 1) {
+        m_launchScreen->controller().stageLoaded();
+        launchComplete();
+    }
+}
+
+bool HostSession::writeScreenPng(const std::string& path) const
+{
+    const EAGLLayer& shown = layer();
+    const int32_t width = shown.presentedWidth() > 0 ? shown.presentedWidth() : m_width;
+    const int32_t height = shown.presentedHeight() > 0 ? shown.presentedHeight() : m_height;
+    // The window's background is black.
+    ScreenCompositor screen(width, height, 0xFF000000u);
+    const std::vector<uint32_t>& stage = shown.presentedImage();
+    if (!stage.empty())
+        screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, 1, 0, 0);
+    if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
+        screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
+    return writeImagePng(screen.pixels(), width, height, path);
+}
+
+void HostSession::launchComplete()
+{
+    ScriptPlayer* movie = m_player->rootMovie();
+    const int version = contentApiVersion(movie ? movie->version() : 0);
+    // The delegate has entered the VM in this frame's turn: later opens
+    // are invoke events of their own.
+    if (CTAppController* delegate = CTAppController::shared())
+        delegate->setLaunchEventSink(&m_launchTrace, version);
+    // The events go to standard output until the application object
+    // dispatches them; a plain launch (no URL, payload or arguments) stays
+    // quiet there.
+    // The descriptor active now: one made active only to open the movie has
+    // gone, and what it carried with it.
+    const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+    const InvokeRequest invoke = launchInvoke(descriptor, version);
+    if (invoke.arguments.empty() && !invoke.notification && invoke.reason == "standard")
+        return;
+    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, m_launchTrace); });
 }
 
 void HostSession::playAudio()
@@ -437,6 +518,13 @@ void HostSession::runScriptedInput(int64_t frame)
             typeText(step.text);
             continue;
         }
+        if (step.action == ScriptedInput::Action::OpenUrl) {
+            // The system tells the application's delegate; a session run
+            // without one has nobody to tell.
+            if (CTAppController* delegate = CTAppController::shared())
+                enterPlayer(m_player, [&] { delegate->openURL(step.text, std::nullopt, std::nullopt); });
+            continue;
+        }
         if (step.action == ScriptedInput::Action::Accelerometer) {
             // Stamped with the virtual clock, in seconds of uptime.
             MotionManager::deliverAccelerometerSample(
@@ -510,6 +598,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Controller:
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
+        case ScriptedInput::Action::OpenUrl:
         case ScriptedInput::Action::Lifecycle:
             break;
         }

@@ -17,6 +17,7 @@
 
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/input/CTStageView.h"
+#include "platform/linux/HostLaunch.h"
 
 #include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
@@ -25,7 +26,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace VHgc {
 class GC;
@@ -64,6 +67,16 @@ public:
     bool readDescriptor(const std::string& path);
     // The descriptor that goes with a movie: "application.xml" in its folder.
     static std::string descriptorBeside(const std::string& moviePath);
+
+    // How the application is opened, told before open: the process's
+    // arguments (the launch's invoke carries those after "--"), and a URL
+    // with the id of the application that opened it.
+    void setLaunchArguments(std::vector<std::string> arguments) { m_launchArguments = std::move(arguments); }
+    void openWithURL(std::string url, std::optional<std::string> sourceApp)
+    {
+        m_launchUrl = std::move(url);
+        m_launchSourceApp = std::move(sourceApp);
+    }
 
     // Loads the movie at path and shows it in a view of the movie's stage
     // size, in window when given (else headless). False with a one-line
@@ -152,6 +165,13 @@ public:
     bool composing() const;
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
+    // Headless: the screen as the window shows it (ScreenCompositor.h), as
+    // a PNG at path: the launch picture from the launch until the stage has
+    // loaded (the first frame), then the stage. False when it cannot be
+    // written.
+    bool writeScreenPng(const std::string& path) const;
+    // The launch picture (its controller and what it shows); null before open.
+    hostlaunch::LaunchScreen* launchScreen() const { return m_launchScreen.get(); }
     // Headless: everything the mixer plays from its first open goes to a
     // WAV file at path (44.1 kHz 16-bit stereo). False with error() when
     // it cannot be made, or in a window, where sound plays aloud.
@@ -219,5 +239,14 @@ private:
     // The device's quarter turn (with swapScreen, the screen's sides swap
     // too): false when content prevented it.
     bool turn(bool swapScreen);
+    // The launch: what it was opened with (written into the active
+    // descriptor at open), and where its events go.
+    std::optional<std::vector<std::string>> m_launchArguments;
+    std::optional<std::string> m_launchUrl;
+    std::optional<std::string> m_launchSourceApp;
+    bool m_launchWritten = false;
+    hostlaunch::LaunchTrace m_launchTrace;
+    std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
+    void launchComplete();
     std::string m_error;
 };

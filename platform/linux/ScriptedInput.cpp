@@ -140,6 +140,14 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "open-url") {
+            if (words.size() != 3)
+                return fail("expected FRAME open-url URL");
+            step.action = Action::OpenUrl;
+            step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
         if (const auto* change = lifecycleChange(action)) {
             if (words.size() != 2)
                 return fail("expected FRAME " + action);

@@ -14,6 +14,7 @@
 //     FRAME resize WIDTH HEIGHT
 //     FRAME rotate [N]
 //     FRAME activate|deactivate|background|foreground|memory-warning|terminate
+//     FRAME open-url URL
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -39,7 +40,8 @@
 // the interface follows as the application allows. The last words are the application's
 // life cycle as the system tells it: it becomes active, resigns, enters the
 // background or comes back to the foreground, gets a memory warning or is
-// ended. Blank
+// ended. open-url has the system open the running application with URL
+// (one word), as another application would. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back.
 #pragma once
@@ -66,6 +68,7 @@ public:
         Hover,
         Rotate,
         Lifecycle,
+        OpenUrl,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -76,7 +79,7 @@ public:
         int32_t y = 0;
         bool viewPixels = false;
         int32_t finger = 0;
-        // The key's name (Key) or the text (Text).
+        // The key's name (Key), the text (Text) or the URL (OpenUrl).
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization).
         double acceleration[3] = { 0, 0, 0 };

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTLaunchEvents.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/player/CTWindow.h"
 
@@ -65,6 +66,25 @@ public:
     const std::optional<std::string>& applicationDescriptorXml() const { return m_descriptorXml; }
     // A file handed to the application before the VM was entered.
     void queueOpenFile(const std::string& path);
+
+    // --- Opening (CTLaunchEvents.h) ------------------------------------------
+    // URLs and web-browsing activities the system opens the application
+    // with: kept for the launch's invoke event until the VM is entered, each
+    // its own invoke event on the sink after. Every request is accepted.
+    bool openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+        const std::optional<URLAnnotation>& annotation)
+    {
+        return m_opener.openURL(m_haveEnteredTvm, url, sourceApplication, annotation);
+    }
+    bool handleOpenURL(const std::string& url) { return openURL(url, std::nullopt, std::nullopt); }
+    bool continueUserActivity(const std::string& activityType, const std::string& webpageURL)
+    {
+        return m_opener.continueUserActivity(m_haveEnteredTvm, activityType, webpageURL);
+    }
+    // Where the later opens' invoke events go (the application object's
+    // dispatch), at the player's API version; null: nowhere.
+    void setLaunchEventSink(LaunchEventSink* sink, int apiVersion) { m_opener.setSink(sink, apiVersion); }
+    LaunchEventSink* launchEventSink() const { return m_opener.sink(); }
 
     // --- Timers and the message pump -----------------------------------------
     void startRedrawTimer(uint32_t ms);
@@ -133,6 +153,7 @@ private:
     CTContentWindow m_contentWindow;
     CTStandaloneViewController m_controller;
     std::vector<std::string> m_openQueue;
+    LaunchURLOpener m_opener;
     std::string m_contentDirectory;
     std::optional<std::string> m_descriptorXml;
     MainRunLoop::TimerId m_redrawTimer = 0;

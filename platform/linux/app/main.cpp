@@ -10,6 +10,7 @@
 #include "platform/ios/app/ApplicationMain.h"
 #include "platform/ios/app/CTAppController.h"
 #include "platform/ios/app/CTAppRuntime.h"
+#include "platform/ios/app/CTApplication.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/FramePacer.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,8 @@ namespace {
 struct Options {
     std::string movie = VH_DEMO_MOVIE;
     std::string outDir = "frames";
+    // Headless: where the screen PNGs go (none when empty).
+    std::string screenDir;
     long frames = 24;
     bool framesGiven = false;
     bool window = false;
@@ -49,6 +53,9 @@ struct Options {
     std::string input;
     std::string descriptor;
     std::string wav;
+    // The system opens the application with this URL, for this application.
+    std::string openUrl;
+    std::optional<std::string> sourceApp;
     GameOptions game;
     // The device options as given, applied over the device once the user
     // defaults (its languages) are read; each checked as it is parsed.
@@ -117,6 +124,14 @@ const Option kOptions[] = {
             o.outDir = v;
             return true;
         } },
+    { "--screen-png", "DIR",
+        "headless: also write the screen as the window shows it (the\n"
+        "launch picture, then the stage) as screen-0000.png (at the\n"
+        "launch), screen-0001.png... into DIR",
+        [](Options& o, const char* v, std::string&) {
+            o.screenDir = v;
+            return true;
+        } },
     { "--descriptor", "FILE",
         "the application descriptor (XML) to read; without it,\n"
         "application.xml beside MOVIE when there is one, else the\n"
@@ -133,7 +148,8 @@ const Option kOptions[] = {
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
         "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
-        "deactivate|background|foreground|memory-warning|terminate",
+        "deactivate|background|foreground|memory-warning|terminate,\n"
+        "FRAME open-url URL",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -141,6 +157,16 @@ const Option kOptions[] = {
     { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
         [](Options& o, const char* v, std::string&) {
             o.wav = v;
+            return true;
+        } },
+    { "--open-url", "URL", "the application is opened with URL (its launch's invoke event)",
+        [](Options& o, const char* v, std::string&) {
+            o.openUrl = v;
+            return true;
+        } },
+    { "--source-app", "ID", "with --open-url: the id of the application that opened it",
+        [](Options& o, const char* v, std::string&) {
+            o.sourceApp = v;
             return true;
         } },
     { "--repaint-whole", nullptr, "paint the whole stage every frame, not only what changed",
@@ -180,9 +206,10 @@ const Option kOptions[] = {
 
 std::string usage()
 {
-    std::string text = "usage: parlour [OPTION]... [MOVIE]\n"
+    std::string text = "usage: parlour [OPTION]... [MOVIE] [-- ARGUMENT...]\n"
                        "  Plays MOVIE (default: the game's movie the build makes) with the\n"
-                       "  application descriptor application.xml beside it, when there is one.\n";
+                       "  application descriptor application.xml beside it, when there is one.\n"
+                       "  The arguments after -- are the application's (its launch's invoke event).\n";
     constexpr size_t kColumn = 23;
     for (const Option& option : kOptions) {
         std::string head
@@ -213,6 +240,9 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
     bool movieGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // The rest is the application's.
+        if (arg == "--")
+            break;
         if (const Option* option = findOption(arg)) {
             if (option->value && i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -276,6 +306,13 @@ int runHeadless(HostSession& session, const Options& options)
             stderr, "parlour: cannot make %s: %s\n", options.outDir.c_str(), failure.message().c_str());
         return 1;
     }
+    if (!options.screenDir.empty()) {
+        std::filesystem::create_directories(options.screenDir, failure);
+        if (failure || !session.writeScreenPng(options.screenDir + "/screen-0000.png")) {
+            std::fprintf(stderr, "parlour: cannot write the screen into %s\n", options.screenDir.c_str());
+            return 1;
+        }
+    }
     long ran = 0;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         session.runFrame();
@@ -301,6 +338,11 @@ int runHeadless(HostSession& session, const Options& options)
         const std::vector<uint32_t>& image = shown.empty() ? layer.presentedImage() : shown;
         if (!writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path)) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        const std::string screen = options.screenDir + "/screen-" + (name + 6);
+        if (!options.screenDir.empty() && !session.writeScreenPng(screen)) {
+            std::fprintf(stderr, "parlour: cannot write %s\n", screen.c_str());
             return 1;
         }
     }
@@ -417,6 +459,12 @@ public:
             if (std::filesystem::exists(beside, failure))
                 descriptor = beside;
         }
+        // How the system opens the application: a URL, and the process's
+        // arguments (the launch's invoke carries those after "--").
+        if (!m_options.openUrl.empty())
+            session.openWithURL(m_options.openUrl, m_options.sourceApp);
+        if (const CTApplication* application = CTApplication::shared())
+            session.setLaunchArguments(application->arguments());
         if (!descriptor.empty() && !session.readDescriptor(descriptor))
             return fail(session.error());
         if (m_options.window && !m_window.open("Ice-cream parlour", 320, 240)) {
@@ -484,6 +532,10 @@ int main(int argc, char** argv)
     if (!applyGameOptions(options.game, error)) {
         std::fprintf(stderr, "parlour: %s\n", error.c_str());
         return 1;
+    }
+    if (options.sourceApp && options.openUrl.empty()) {
+        std::fprintf(stderr, "parlour: --source-app comes with --open-url\n%s", usage().c_str());
+        return 2;
     }
     // The process starts as the device's does: the application and its
     // delegate, which makes the player through the runtime.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gen/platform/PlatformBlock.h"
-#include "platform/ios/UITextTable.h"
+#include "platform/ios/descriptor/UITextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -344,8 +344,7 @@ String* InteractiveObject::_getEditString(String* key)
     if (!key)
         return core->newStringLatin1("");
     StringUtf8Copy text(key);
-    const char* caption = uiText(text.c_str());
-    return core->newStringUTF8OrEmpty(caption ? caption : "");
+    return core->newStringUTF8OrEmpty(uiText(text.c_str()).c_str());
 }
 
 void InteractiveObject::_doCommand(String* command)

@@ -1,6 +1,7 @@
 // platform/ios/app/tests/CTAppControllerTest.cpp: the delegate's start-up
 // (the arguments content receives, the content folder, the entry into the
-// VM on the next turn), its redraw timer and its message pump.
+// VM on the next turn, the URLs it is opened with), its redraw timer and its
+// message pump.
 #include "platform/ios/app/CTAppController.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
@@ -165,6 +166,40 @@ TEST_F(CTAppControllerTest, AMissingDescriptorFileLeavesItUnsetAndTheRestRuns)
     EXPECT_FALSE(delegate.applicationDescriptorXml().has_value());
     EXPECT_EQ(application.platformPlayer(), player);
     EXPECT_TRUE(descriptor.args().has_value());
+}
+
+// What the delegate is opened with before it enters the VM goes into the
+// launch's invoke; after, each open is an invoke of its own on the sink.
+TEST_F(CTAppControllerTest, OpensWaitForTheVMThenAreTheirOwnInvokes)
+{
+    struct Sink : LaunchEventSink {
+        void status(const std::string&, const std::string&) override { }
+        bool invoke(const InvokeRequest& request) override
+        {
+            urls.push_back(request.arguments.empty() ? "" : request.arguments.front().value_or("null"));
+            return false;
+        }
+        std::vector<std::string> urls;
+    } sink;
+    TestRuntime runtime(player);
+    CTApplication application(0, nullptr);
+    CTAppController delegate(runtime);
+    delegate.setLaunchEventSink(&sink, 25);
+    ASSERT_EQ(delegate.didFinishLaunching(), 0);
+    EXPECT_TRUE(delegate.handleOpenURL("parlour://launch"));
+    EXPECT_TRUE(delegate.continueUserActivity("parlour.handoff", "https://parlour.test/x"));
+    EXPECT_EQ(descriptor.urlToOpen(), "parlour://launch");
+    EXPECT_TRUE(sink.urls.empty());
+    MainRunLoop::main().runTurn(1);
+    ASSERT_TRUE(delegate.haveEnteredTvm());
+    EXPECT_EQ(launchInvoke(descriptor, 25).arguments.front(), "parlour://launch");
+    EXPECT_TRUE(delegate.openURL("parlour://later", std::string("com.x"), std::nullopt));
+    EXPECT_TRUE(delegate.continueUserActivity("NSUserActivityTypeBrowsingWeb", "https://parlour.test/b"));
+    EXPECT_EQ(sink.urls, (Args { "parlour://later", "https://parlour.test/b" }));
+    EXPECT_EQ(descriptor.urlToOpen(), "parlour://launch");
+    delegate.setLaunchEventSink(nullptr, 0);
+    EXPECT_TRUE(delegate.handleOpenURL("parlour://unheard"));
+    EXPECT_EQ(sink.urls.size(), 2u);
 }
 
 TEST_F(CTAppControllerTest, AFailedLaunchEndsWithItsStatusAndNeverEntersTheVM)

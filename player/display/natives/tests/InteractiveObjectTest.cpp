@@ -3,8 +3,11 @@
 // context menu and its default text menu, and where context menus may be
 // made.
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "gen/platform/ContextMenu.h"
 #include "gen/platform/ContextMenuClipboardItems.h"
@@ -13,6 +16,8 @@
 #include "gen/platform/NativeMenuItem.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/NativeMenuObject.h"
+#include "platform/ios/CTFileManager.h"
+#include "platform/ios/descriptor/UITextTable.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/ContextMenuObject.h"
@@ -210,12 +215,31 @@ TEST_F(InteractiveObjectTest, TheContextMenuListenerComesWithTheMenu)
 }
 
 // A selectable text field of content before version 10 gets the default
-// text menu: five items from the text table, Paste never enabled (this
+// text menu: five items from the bundle's text table, Paste never enabled (this
 // platform's clipboard offers no text). A second event shows the same
 // menu, its flags refreshed from the text target; selecting an item runs
 // its edit command.
 TEST_F(InteractiveObjectTest, TheDefaultTextMenuIsReusedWithRefreshedFlags)
 {
+    const std::string bundle
+        = std::filesystem::temp_directory_path().string() + "/vh-edit-texts-" + std::to_string(getpid());
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle + "/ContentUIText.xml")
+        << "<asf><str name=\"EDIT__CUT\"><val>Cut</val></str><str name=\"EDIT__COPY\"><val>Copy</val></str>"
+           "<str name=\"EDIT__PASTE\"><val>Paste</val></str><str "
+           "name=\"EDIT__DELETE\"><val>Delete</val></str>"
+           "<str name=\"EDIT__SELECT_ALL\"><val>Select All</val></str></asf>";
+    CTFileManager::setBundlePath(bundle.c_str());
+    releaseUITextTable();
+    struct Restore {
+        std::string bundle;
+        ~Restore()
+        {
+            releaseUITextTable();
+            CTFileManager::setBundlePath(nullptr);
+            std::filesystem::remove_all(bundle);
+        }
+    } restore { bundle };
     setInteractiveTextHooks(kTextFieldEverywhere);
     CodeContextFrameGuard running(core(), toplevelOfVersion(9)->codeContext());
     InteractiveObject* field = textField();

@@ -1,0 +1,162 @@
+// platform/linux/HostLaunch.cpp
+#include "platform/linux/HostLaunch.h"
+
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/PlatformCapabilities.h"
+#include "platform/ios/app/CTExtensionDiscovery.h"
+#include "render/bitmap/codecs/PngDecoder.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace hostlaunch {
+
+namespace {
+
+void printLine(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void appendQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    out += '"';
+}
+
+// The device as the launch picture's choice sees it: the family its model
+// names, the key window in points, the screen's scale and the system's
+// major version, held the way the window is wider or higher.
+LaunchImageDevice launchDevice()
+{
+    const DeviceDescription device = PlatformCapabilities::device();
+    LaunchImageDevice out;
+    out.model = device.model.rfind("iPad", 0) == 0 ? "iPad"
+        : device.model.rfind("iPhone", 0) == 0     ? "iPhone"
+        : device.model.rfind("iPod", 0) == 0       ? "iPod Touch"
+                                                   : device.model;
+    out.screenWidth = device.windowWidth;
+    out.screenHeight = device.windowHeight;
+    out.nativeScale = device.screenScale;
+    out.systemMajorVersion = std::atoi(device.systemVersion.c_str());
+    out.statusBarOrientation = device.windowWidth > device.windowHeight ? 3 : 1;
+    out.deviceOrientation = out.statusBarOrientation;
+    return out;
+}
+
+} // namespace
+
+LaunchScreen::LaunchScreen(const CTAppDescriptor& descriptor, const std::string& bundle)
+    : m_bundle(bundle)
+    , m_descriptor(descriptor)
+    , m_selection(m_descriptor, launchDevice(),
+          [bundle](const std::string& name) {
+              std::error_code failure;
+              return std::filesystem::is_regular_file(bundle + "/" + name, failure);
+          })
+    , m_controller(m_selection, *this)
+{
+}
+
+void LaunchScreen::setStatusBarOrientation(int32_t orientation)
+{
+    m_selection.device().statusBarOrientation = orientation;
+}
+
+void LaunchScreen::decode(CorePlayer* player)
+{
+    const std::optional<LaunchImage>& shown = m_controller.defaultImageView();
+    if (!shown || shown->name == m_decodedName)
+        return;
+    m_decodedName = shown->name;
+    m_pixels.clear();
+    m_picture = {};
+    std::ifstream file(m_bundle + "/" + shown->name, std::ios::binary);
+    const std::vector<uint8_t> bytes { std::istreambuf_iterator<char>(file),
+        std::istreambuf_iterator<char>() };
+    SBitmapCore core;
+    PngDecoder decoder(bytes.data(), uint32_t(bytes.size()), &core, player);
+    if (bytes.empty() || !decoder.readHeader() || !decoder.decodeAll() || !core.hasBits())
+        return;
+    const int32_t width = core.getWidth(), height = core.getHeight();
+    m_pixels.resize(size_t(width) * size_t(height));
+    core.lockBits(false);
+    const uint8_t* rows = core.getPixelBuffer();
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(&m_pixels[size_t(y) * size_t(width)], rows + size_t(y) * size_t(core.rowBytes()),
+            size_t(width) * sizeof(uint32_t));
+    core.unlockBits();
+    m_picture = { m_pixels.data(), width, height };
+}
+
+const ScreenCompositor::Picture* LaunchScreen::picture() const
+{
+    const std::optional<LaunchImage>& shown = m_controller.defaultImageView();
+    return shown && shown->name == m_decodedName && m_picture.pixels ? &m_picture : nullptr;
+}
+
+int32_t LaunchScreen::orientation() const
+{
+    const std::optional<LaunchImage>& shown = m_controller.defaultImageView();
+    return shown ? shown->rotation : 0;
+}
+
+void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::string& bundle)
+{
+    const std::string root = extensionsRoot(bundle);
+    registerExtensions(root, extensionInfosFor(root, descriptor.extensions()),
+        [](const ExtensionInfo& info, const std::string& directory, const std::string&) {
+            printLine("parlour: extension " + info.extensionId + " " + info.platformName + " " + directory);
+        });
+}
+
+std::string describeInvoke(const InvokeRequest& request)
+{
+    std::string line = "invoke " + request.reason.value_or("-") + " [";
+    for (size_t i = 0; i < request.arguments.size(); ++i) {
+        if (i)
+            line += ", ";
+        if (request.arguments[i])
+            appendQuoted(line, *request.arguments[i]);
+        else
+            line += "null";
+    }
+    if (request.notification) {
+        line += '{';
+        bool first = true;
+        for (const auto& [key, value] : *request.notification) {
+            line += first ? "" : ", ";
+            first = false;
+            appendQuoted(line, key);
+            line += ": ";
+            appendQuoted(line, value);
+        }
+        line += '}';
+    }
+    return line + "]";
+}
+
+void LaunchTrace::status(const std::string& code, const std::string& level)
+{
+    printLine("status " + code + " " + level);
+}
+
+bool LaunchTrace::invoke(const InvokeRequest& request)
+{
+    printLine(describeInvoke(request));
+    return false;
+}
+
+} // namespace hostlaunch

@@ -1,0 +1,73 @@
+// platform/linux/HostLaunch.h
+//
+// The host's side of the application's launch: the native extensions the
+// descriptor lists, located in the bundle (the movie's folder) and each
+// chosen one reported on standard output ("parlour: extension ID PLATFORM
+// DIRECTORY"); and the launch events, reported as they are dispatched (the
+// session keeps a plain launch quiet), one
+// line each ("status CODE LEVEL", "invoke REASON [ARGUMENTS]" with the
+// arguments as script literals and "-" for the default reason).
+#pragma once
+
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/app/CTDefaultImageViewController.h"
+#include "platform/ios/app/CTLaunchEvents.h"
+#include "platform/ios/app/CTLaunchImage.h"
+#include "platform/linux/ScreenCompositor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CorePlayer;
+
+namespace hostlaunch {
+
+// Locates the extensions of descriptor in bundle and hands each chosen one
+// to the extension host.
+void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::string& bundle);
+
+// One line for an invoke event, as the trace shows it.
+std::string describeInvoke(const InvokeRequest& request);
+
+// The launch events on standard output.
+class LaunchTrace : public LaunchEventSink {
+public:
+    void status(const std::string& code, const std::string& level) override;
+    bool invoke(const InvokeRequest& request) override;
+};
+
+// The launch picture: chosen for the process's device and the descriptor
+// among the bundle's PNGs, shown by its controller from the launch until
+// the stage has loaded, and decoded through the image codecs.
+class LaunchScreen : public LaunchOrientationSink {
+public:
+    // Keeps a copy of descriptor: the active one may go before the picture.
+    LaunchScreen(const CTAppDescriptor& descriptor, const std::string& bundle);
+
+    CTDefaultImageViewController& controller() { return m_controller; }
+    // Decodes the picture the controller shows (player: the codecs' rules);
+    // a file that is no PNG shows nothing.
+    void decode(CorePlayer* player);
+    // The picture while it shows, and its image orientation; null otherwise.
+    const ScreenCompositor::Picture* picture() const;
+    int32_t orientation() const;
+    // The orientation the launch settled on (1 until a usable report).
+    int32_t launchOrientation() const { return m_launchOrientation; }
+
+    void setStatusBarOrientation(int32_t orientation) override;
+    void storeLaunchOrientation(int32_t orientation) override { m_launchOrientation = orientation; }
+
+private:
+    std::string m_bundle;
+    CTAppDescriptor m_descriptor;
+    CTLaunchImage m_selection;
+    CTDefaultImageViewController m_controller;
+    // The decoded picture and the file it is of.
+    std::string m_decodedName;
+    std::vector<uint32_t> m_pixels;
+    ScreenCompositor::Picture m_picture;
+    int32_t m_launchOrientation = 1;
+};
+
+} // namespace hostlaunch

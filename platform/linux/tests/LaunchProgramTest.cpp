@@ -1,0 +1,154 @@
+// The launch end to end: the main program opens a bundle of the shell and
+// gesture movies (tests/script/HostScript.decl) as the system would, with the arguments
+// after "--", with a URL and the application that opened it, or plainly,
+// and the launch's status and invoke events follow the root's first frame;
+// a URL the system opens the running application with later is an invoke
+// of its own. The extensions the descriptor lists are located in the bundle
+// as the root content starts.
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::launchprogram {
+namespace {
+
+class LaunchProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path().string() + "/vh-launch-" + std::to_string(getpid());
+        std::filesystem::create_directories(m_dir);
+        for (const auto& [from, to] :
+            { std::pair { VH_GESTURES_MOVIE, "/gestures.qmv" }, { VH_SHELL_MOVIE, "/shell.qmv" } })
+            std::filesystem::copy_file(from, m_dir + to, std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    // The shell movie's content runs at API 75, the gesture movie's at 21.
+    ProgramRun play(
+        const std::string& options, const std::string& after = "", const char* movie = "shell") const
+    {
+        return runProgramAt(VH_PARLOUR,
+            "--frames 3 --png-every 0 --out " + m_dir + "/frames " + options + " " + m_dir + "/" + movie
+                + ".qmv" + after);
+    }
+
+    // The launch's lines ("status ..." and "invoke ..."), in order.
+    static std::string launchLines(const std::string& output)
+    {
+        std::string lines;
+        for (size_t at = 0; at < output.size();) {
+            const size_t end = std::min(output.find('\n', at), output.size());
+            const std::string line = output.substr(at, end - at);
+            if (line.rfind("status ", 0) == 0 || line.rfind("invoke ", 0) == 0)
+                lines += line + "\n";
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(LaunchProgramTest, TheLaunchInvokeSaysHowTheApplicationWasOpened)
+{
+    const struct {
+        const char* name;
+        std::string options;
+        std::string after;
+        const char* invoke;
+        const char* movie = "shell";
+    } cases[] = {
+        { "arguments", "", " -- a b", "invoke standard [\"a\", \"b\"]\n" },
+        { "a second --", "", " -- a -- --b", "invoke standard [\"a\", \"--\", \"--b\"]\n" },
+        { "a URL", "--open-url 'parlour://day?1'", " -- a",
+            "invoke openUrl [\"parlour://day?1\", null, null]\n" },
+        { "a URL and its opener", "--open-url 'parlour://day?1' --source-app parlour.maps", "",
+            "invoke openUrl [\"parlour://day?1\", \"parlour.maps\", null]\n" },
+        { "a URL below API 25", "--open-url 'parlour://day?1'", "", "invoke standard [\"parlour://day?1\"]\n",
+            "gestures" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = play(c.options, c.after, c.movie);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(launchLines(run.output), std::string("status primary status\n") + c.invoke) << run.output;
+    }
+    // A plain launch has nothing to show.
+    EXPECT_EQ(launchLines(play("").output), "");
+    const ProgramRun alone = play("--source-app parlour.maps");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.output.find("--source-app comes with --open-url"), std::string::npos) << alone.output;
+}
+
+// A URL opened while the application runs is its own invoke.
+TEST_F(LaunchProgramTest, ALaterURLIsItsOwnInvoke)
+{
+    std::ofstream(m_dir + "/input.txt") << "2 open-url parlour://later\n";
+    const ProgramRun run = play("--input " + m_dir + "/input.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(launchLines(run.output), "invoke openUrl [\"parlour://later\", null, null]\n") << run.output;
+}
+
+// Of the extensions the descriptor lists, those with a package and an entry
+// for this platform are registered, in the descriptor's order.
+TEST_F(LaunchProgramTest, TheDescriptorsExtensionsFoundInTheBundle)
+{
+    const std::string root = m_dir + "/META-INF/ZARN/extensions";
+    for (const char* id : { "parlour.bars", "parlour.other" }) {
+        std::filesystem::create_directories(root + "/" + id + "/META-INF/ZNE");
+        std::ofstream(root + "/" + id + "/META-INF/ZNE/extension.xml")
+            << "<extension><id>" << id << "</id><platforms><platform name=\"default\"/>"
+            << (std::string(id) == "parlour.bars" ? "<platform name=\"iPhone-ARM\"/>" : "")
+            << "</platforms></extension>";
+    }
+    std::ofstream(m_dir + "/application.xml")
+        << "<application><extensions><extensionID>parlour.other</extensionID><extensionID>parlour.missing"
+           "</extensionID><extensionID>parlour.bars</extensionID></extensions></application>";
+    const ProgramRun run = play("");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string lines = "parlour: extension parlour.other default " + root + "/parlour.other\n"
+        + "parlour: extension parlour.bars iPhone-ARM " + root + "/parlour.bars\n";
+    EXPECT_NE(run.output.find(lines), std::string::npos) << run.output;
+}
+
+// The screen shows the bundle's launch picture (here the tablet's default,
+// "Default.png") from the launch until the stage has loaded, then the
+// stage as its frames show it.
+TEST_F(LaunchProgramTest, TheScreenShowsTheLaunchPictureUntilTheStageHasLoaded)
+{
+    const uint32_t red = 0xFFC81E28;
+    ASSERT_TRUE(writeImagePng(std::vector<uint32_t>(8 * 6, red), 8, 6, m_dir + "/Default.png"));
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 2 --out " + m_dir + "/frames --screen-png " + m_dir
+            + "/screens --open-url 'parlour://day?1' " + m_dir + "/shell.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(
+        launchLines(run.output), "status primary status\ninvoke openUrl [\"parlour://day?1\", null, null]\n");
+    PngImage launch, stage, frame;
+    ASSERT_TRUE(readPng(m_dir + "/screens/screen-0000.png", launch));
+    ASSERT_TRUE(readPng(m_dir + "/frames/frame-0001.png", frame));
+    EXPECT_EQ(launch.width, frame.width);
+    EXPECT_EQ(launch.height, frame.height);
+    for (size_t i = 0; i < launch.pixels.size(); i += size_t(launch.channels))
+        ASSERT_EQ(
+            (std::vector<uint8_t>(launch.pixels.begin() + long(i), launch.pixels.begin() + long(i) + 3)),
+            (std::vector<uint8_t> { 0xC8, 0x1E, 0x28 }))
+            << i;
+    for (const char* name : { "0001", "0002" }) {
+        ASSERT_TRUE(readPng(m_dir + "/screens/screen-" + name + ".png", stage));
+        ASSERT_TRUE(readPng(m_dir + "/frames/frame-" + name + ".png", frame));
+        EXPECT_EQ(stage.pixels, frame.pixels) << name;
+    }
+}
+
+} // namespace
+} // namespace linuxhost::launchprogram
