@@ -20,6 +20,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/input/View.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
@@ -352,8 +353,12 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
 SRECT DisplayList::shownFocusRect() const
 {
     // The focused node's rectangle, else the keyboard's highlight of a
-    // button or clip.
-    const SRECT focused = framedRect(*this, focusNode(), focusRect);
+    // button or clip. A focused text field shows its caret and selection
+    // instead: the rectangle kept for it says where it lies (the soft
+    // keyboard keeps it in view), not a frame to draw.
+    SObject* node = focusNode();
+    const bool field = node && node->characterType() == CharacterDefinition::kEditText;
+    const SRECT focused = field ? SRECT() : framedRect(*this, node, focusRect);
     return focused.isEmpty() ? framedRect(*this, buttonFocus(), focusRectBounds) : focused;
 }
 
