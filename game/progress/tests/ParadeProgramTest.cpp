@@ -7,6 +7,7 @@
 // same run painted whole each frame (the whole parade, some 1,800 frames,
 // is played once).
 #include "game/progress/tests/ParadeFixture.h"
+#include "game/progress/tests/SlotRuns.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -50,17 +51,11 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
                                        << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
                                        << "150 tap " << screenX(340) << " " << screenY(18) << "\n" // parade
                                        << kStart << " tap " << screenX(240) << " " << screenY(140) << "\n";
-    std::vector<fs::path> saved;
-    for (const auto& entry : fs::directory_iterator(m_root))
-        if (entry.path().filename() != "program")
-            saved.push_back(entry.path());
+    const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, int frames, const char* extra) {
-        fs::create_directories(m_root + "/" + name);
-        for (const fs::path& each : saved)
-            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every 10 --data " + m_root + "/" + name
-                + " --game-log --input " + dir + "/parade.txt --out " + dir + "/" + name + "-frames" + extra);
+        return playOverCopy(saved, m_root + "/" + name,
+            "--frames " + std::to_string(frames) + " --png-every 10 --game-log --input " + dir
+                + "/parade.txt --out " + dir + "/" + name + "-frames" + extra);
     };
     // The whole parade once; its start beside it painted whole each frame.
     std::future<ProgramRun> repainted

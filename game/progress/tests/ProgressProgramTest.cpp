@@ -9,6 +9,7 @@
 // frames show the set-special button before and after and equal those of
 // the same run painted whole each frame.
 #include "game/core/tests/DayEndFixture.h"
+#include "game/progress/tests/SlotRuns.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -99,17 +100,11 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
         << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
         << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
         << "200 tap " << screenX(128) << " " << screenY(18) << "\n"; // the next tab
-    std::vector<fs::path> saved;
-    for (const auto& entry : fs::directory_iterator(m_root))
-        if (entry.path().filename() != "program")
-            saved.push_back(entry.path());
+    const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const char* name, const char* extra) {
-        fs::create_directories(m_root + "/" + name);
-        for (const fs::path& each : saved)
-            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --data " + m_root + "/" + name + " --game-log --input "
-                + dir + "/progress.txt --out " + dir + "/" + name + "-frames" + extra);
+        return playOverCopy(saved, m_root + "/" + name,
+            "--frames " + std::to_string(kFrames) + " --game-log --input " + dir + "/progress.txt --out "
+                + dir + "/" + name + "-frames" + extra);
     };
     const ProgramRun run = play("run", "");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -188,17 +183,11 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
                                      << "170 tap " << screenX(576) << " " << screenY(300) << "\n" // Start
                                      << kButton << " tap " << screenX(414) << " " << screenY(18) << "\n"
                                      << kDismiss << " tap " << screenX(240) << " " << screenY(160) << "\n";
-    std::vector<fs::path> saved;
-    for (const auto& entry : fs::directory_iterator(m_root))
-        if (entry.path().filename() != "program")
-            saved.push_back(entry.path());
+    const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const char* name, const char* extra) {
-        fs::create_directories(m_root + "/" + name);
-        for (const fs::path& each : saved)
-            fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --png-every 2 --data " + m_root + "/" + name
-                + " --game-log --input " + dir + "/tray.txt --out " + dir + "/" + name + "-frames" + extra);
+        return playOverCopy(saved, m_root + "/" + name,
+            "--frames " + std::to_string(kFrames) + " --png-every 2 --game-log --input " + dir
+                + "/tray.txt --out " + dir + "/" + name + "-frames" + extra);
     };
     // The whole repaint runs beside the checked run: each has its own copy.
     std::future<ProgramRun> repainted
