@@ -227,13 +227,16 @@ void drawForm(Thumb& th, const Form& form)
 void drawEyes(Thumb& th, Atom style, Atom frame)
 {
     th.newForm("worker_mannequin_head");
-    std::vector<Atom> eyes;
-    for (const char* side : { "worker_eyes_light_L_", "worker_eyes_light_R_" }) {
-        const Atom eye = th.newClip(join(th.t, { th.text(side), style })->toAtom());
+    // On the stack, where the collector sees them: each eye is held only
+    // here until it is laid on the head.
+    Atom eyes[2];
+    const char* const sides[2] = { "worker_eyes_light_L_", "worker_eyes_light_R_" };
+    for (int i = 0; i < 2; ++i) {
+        const Atom eye = th.newClip(join(th.t, { th.text(sides[i]), style })->toAtom());
+        eyes[i] = eye;
         call(th.t, eye, "gotoAndStop", { frame });
         set(th.t, eye, "x", number(th.t, kEyesX));
         set(th.t, eye, "y", number(th.t, kEyesY));
-        eyes.push_back(eye);
     }
     for (const Atom eye : eyes)
         th.colourHair(eye, false);

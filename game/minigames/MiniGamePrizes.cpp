@@ -234,16 +234,20 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
             }
             continue;
         }
-        std::vector<Atom> names { sku };
+        // On the stack, where the collector sees them: the gendered names
+        // are new strings held nowhere else while the catalogue is read.
+        Atom names[2] = { sku, sku };
         const Atom mode = entry(t, p_clothingModes, i);
-        if (same(t, mode, game::textAtom(t, "gender")))
-            names = { game::join(t, { sku, game::textAtom(t, "_male") })->toAtom(),
-                game::join(t, { sku, game::textAtom(t, "_female") })->toAtom() };
+        if (same(t, mode, game::textAtom(t, "gender"))) {
+            names[0] = game::join(t, { sku, game::textAtom(t, "_male") })->toAtom();
+            names[1] = game::join(t, { sku, game::textAtom(t, "_female") })->toAtom();
+        }
         const Atom items = childAt(t, screen, { "gameObj", "clothingData", "clothing" });
         for (double k = 0; !isNull(items) && k < numberAt(t, items, "length"); ++k) {
             const Atom item = game::get(t, items, indexKey(k));
-            for (const Atom name : names)
-                if (same(t, game::get(t, item, "tag"), name) && game::get(t, item, "inStore") == kTrueAtom)
+            // A plain name is looked for once.
+            for (int n = 0; n < (names[0] == names[1] ? 1 : 2); ++n)
+                if (same(t, game::get(t, item, "tag"), names[n]) && game::get(t, item, "inStore") == kTrueAtom)
                     warn(item);
         }
     }
