@@ -247,7 +247,8 @@ void MiniGame_tempCheckPrizes(ScriptObject* self, ArrayObject* p_skus, ArrayObje
             const Atom item = game::get(t, items, indexKey(k));
             // A plain name is looked for once.
             for (int n = 0; n < (names[0] == names[1] ? 1 : 2); ++n)
-                if (same(t, game::get(t, item, "tag"), names[n]) && game::get(t, item, "inStore") == kTrueAtom)
+                if (same(t, game::get(t, item, "tag"), names[n])
+                    && game::get(t, item, "inStore") == kTrueAtom)
                     warn(item);
         }
     }
