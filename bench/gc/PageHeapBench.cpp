@@ -8,11 +8,14 @@
 //       frees every run and allocates it again; the time per run should not
 //       grow with their number.
 //
-//   BM_PageHeapDecommitPass/<runs>
+//   BM_PageHeapDecommitPass/<runs>/<kept>
 //       the pattern a sweep leaves behind: <runs> free runs of 15 touched
 //       blocks, each fenced off by one block still in use. One iteration
 //       frees them, lets decommit give the excess back, then allocates and
-//       touches them again (recommitting what was given back).
+//       touches them again (recommitting what was given back). <kept> is
+//       the heap's keptFreeBlocks: 0 gives back the whole excess over a
+//       quarter free each pass, the default 4096 keeps a burst of up to
+//       16 MB committed from one cycle to the next.
 //
 //   BM_PageHeapGrowth/<MB>
 //       one growth of a heap that holds <MB> megabytes in single blocks:
@@ -103,6 +106,7 @@ void BM_PageHeapDecommitPass(benchmark::State& state)
     constexpr size_t kRunBlocks = 15;
     GCHeapSettings settings = vhbench::unlimitedHeapSettings();
     settings.initialSize = 64;
+    settings.keptFreeBlocks = size_t(state.range(1));
     vhbench::ScopedBenchHeap scoped(settings);
     GCHeap* heap = scoped.heap();
     const size_t count = size_t(state.range(0));
@@ -131,7 +135,9 @@ void BM_PageHeapDecommitPass(benchmark::State& state)
     for (void* fence : fences)
         heap->freeBlocks(fence);
 }
-BENCHMARK(BM_PageHeapDecommitPass)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageHeapDecommitPass)
+    ->ArgsProduct({ { 16, 256 }, { 0, long(GCHeapSettings().keptFreeBlocks) } })
+    ->Unit(benchmark::kMicrosecond);
 
 double threadSeconds()
 {

@@ -112,6 +112,8 @@ GCHeapSettings::GCHeapSettings()
         hardLimit = value;
     if (parseBlockCount(tvmplus::platformGetenv("VHGC_HEAP_SOFT_LIMIT"), value))
         softLimit = value;
+    if (parseBlockCount(tvmplus::platformGetenv("VHGC_HEAP_KEPT_FREE"), value))
+        keptFreeBlocks = value;
 }
 
 bool GCHeapSettings::parseOption(const char* word, bool& malformed, const char* nextWord)

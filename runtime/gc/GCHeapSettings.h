@@ -17,8 +17,9 @@ namespace VHgc {
 struct GCHeapSettings {
     static constexpr int kLoadEntries = 7;
 
-    // Fills the defaults, then reads "VHGC_HEAP_LIMIT" and
-    // "VHGC_HEAP_SOFT_LIMIT" (decimal block counts) from the environment.
+    // Fills the defaults, then reads "VHGC_HEAP_LIMIT",
+    // "VHGC_HEAP_SOFT_LIMIT" and "VHGC_HEAP_KEPT_FREE" (decimal block
+    // counts) from the environment.
     GCHeapSettings();
 
     // Parses one of the heap's option words. Returns false when the word is
@@ -32,7 +33,9 @@ struct GCHeapSettings {
     // Free blocks a decommit pass leaves committed while the heap is within
     // its limits, on top of the pass's own 25 %: a burst of short-lived
     // objects frees and takes back about this much every cycle, and giving
-    // it back each time makes the next cycle commit and fault it in again.
+    // it back each time makes the next cycle commit and fault it in again
+    // (some 8 ms a cycle for 15 MB). 0 ("VHGC_HEAP_KEPT_FREE=0") gives back
+    // the whole excess over a quarter free at each pass.
     size_t keptFreeBlocks = 4096;
     size_t hardLimit = std::numeric_limits<size_t>::max(); // all ones: no limit
     size_t softLimit = 0; // 0: none

@@ -15,9 +15,12 @@ TEST(GCHeapSettingsTest, LimitsComeFromTheEnvironment)
 {
     setenv("VHGC_HEAP_LIMIT", "2000", 1);
     setenv("VHGC_HEAP_SOFT_LIMIT", "1500", 1);
+    setenv("VHGC_HEAP_KEPT_FREE", "0", 1);
     GCHeapSettings settings;
     EXPECT_EQ(settings.hardLimit, 2000u);
     EXPECT_EQ(settings.softLimit, 1500u);
+    EXPECT_EQ(settings.keptFreeBlocks, 0u) << "the decommit rule without kept blocks";
+    unsetenv("VHGC_HEAP_KEPT_FREE");
 
     setenv("VHGC_HEAP_LIMIT", "lots", 1);
     unsetenv("VHGC_HEAP_SOFT_LIMIT");
@@ -32,8 +35,10 @@ TEST(GCHeapSettingsTest, Defaults)
 {
     unsetenv("VHGC_HEAP_LIMIT");
     unsetenv("VHGC_HEAP_SOFT_LIMIT");
+    unsetenv("VHGC_HEAP_KEPT_FREE");
     GCHeapSettings s;
     EXPECT_EQ(s.initialSize, 512u);
+    EXPECT_EQ(s.keptFreeBlocks, 4096u);
     EXPECT_EQ(s.hardLimit, std::numeric_limits<size_t>::max());
     EXPECT_EQ(s.softLimit, 0u);
     EXPECT_TRUE(s.useReservedAddressSpace);
