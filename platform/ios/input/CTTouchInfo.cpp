@@ -49,6 +49,11 @@ float CTTouchInfo::motionDistance(const CGAffineTransform& viewTransform) const
     return float(std::hypot(p.x - m_initialPoint.x, p.y - m_initialPoint.y));
 }
 
+void CTTouchInfo::restartIds()
+{
+    cttouchinfo::g_nextId = 0;
+}
+
 uint8_t CTTouchInfo::stageOf(UITouch::Phase phase)
 {
     switch (phase) {

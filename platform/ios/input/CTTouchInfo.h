@@ -38,6 +38,9 @@ public:
     // The stage of a phase: began 3, moved 1, stationary 0, ended and
     // cancelled 4.
     static uint8_t stageOf(UITouch::Phase phase);
+    // The next finger's identifier is 0 again: a new session of the host
+    // is the device's new process.
+    static void restartIds();
 
 private:
     UITouch* m_touch;
