@@ -10,20 +10,6 @@ int32_t g_nextId = 0;
 
 } // namespace cttouchinfo
 
-CGAffineTransform CGAffineTransform::concat(const CGAffineTransform& t1, const CGAffineTransform& t2)
-{
-    return { t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d, t1.c * t2.a + t1.d * t2.c,
-        t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty };
-}
-
-CGAffineTransform CGAffineTransform::inverted() const
-{
-    const double det = a * d - b * c;
-    if (det == 0)
-        return {};
-    return { d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det };
-}
-
 CTTouchInfo::CTTouchInfo(UITouch* touch, const CGAffineTransform& viewTransform)
     : m_touch(touch)
     , m_initialPoint(touch->locationInView(viewTransform))
@@ -40,7 +26,7 @@ CGPoint CTTouchInfo::currentPointInView(const CGAffineTransform& viewTransform) 
         return p;
     // Back into the space the finger began in: where the view is now, then
     // where it was.
-    return CGAffineTransform::concat(viewTransform, m_initialViewTransform.inverted()).apply(p);
+    return applyTransform(viewTransform.then(m_initialViewTransform.inverted()), p);
 }
 
 float CTTouchInfo::motionDistance(const CGAffineTransform& viewTransform) const

@@ -10,32 +10,10 @@
 // transform (the transform maps the view's space onto the window's).
 #pragma once
 
+#include "platform/ios/CGGeometry.h"
+
 #include <cstdint>
 #include <vector>
-
-struct CGPoint {
-    double x = 0;
-    double y = 0;
-    bool operator==(const CGPoint&) const = default;
-};
-
-// x' = a x + c y + tx, y' = b x + d y + ty.
-struct CGAffineTransform {
-    double a = 1;
-    double b = 0;
-    double c = 0;
-    double d = 1;
-    double tx = 0;
-    double ty = 0;
-    bool operator==(const CGAffineTransform&) const = default;
-
-    static CGAffineTransform translation(double x, double y) { return { 1, 0, 0, 1, x, y }; }
-    CGPoint apply(CGPoint p) const { return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty }; }
-    // first then second.
-    static CGAffineTransform concat(const CGAffineTransform& first, const CGAffineTransform& second);
-    // The identity when the transform cannot be inverted.
-    CGAffineTransform inverted() const;
-};
 
 class UITouch {
 public:
@@ -56,7 +34,7 @@ public:
     // In the space of a view moved by transform.
     CGPoint locationInView(const CGAffineTransform& transform) const
     {
-        return transform.inverted().apply(m_location);
+        return applyTransform(transform.inverted(), m_location);
     }
 
     // The host's layer moves the finger on.
