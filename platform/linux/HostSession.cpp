@@ -508,6 +508,11 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
 void HostSession::runScriptedInput(int64_t frame)
 {
     for (ScriptedInput::Step step : m_input.take(frame)) {
+        // Any other step comes after the fingers' event named before it.
+        using enum ScriptedInput::Action;
+        if (step.action != Tap && step.action != DoubleTap && step.action != Down && step.action != Move
+            && step.action != Up)
+            m_touches.send();
         if (step.action == ScriptedInput::Action::Key) {
             VexaKey key;
             if (keyByName(step.text, &key))
@@ -576,7 +581,6 @@ void HostSession::runScriptedInput(int64_t frame)
             m_touches.up(kFinger, step.x, step.y, 1);
             break;
         case ScriptedInput::Action::Hover:
-            m_touches.send();
             hover(step.x, step.y);
             break;
         case ScriptedInput::Action::Gesture: {

@@ -254,8 +254,8 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
     const std::string path = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-fingers.txt";
     {
         std::ofstream file(path);
-        file
-            << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n";
+        file << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n"
+                "5 tap 30 30\n5 key b\n";
     }
     HostSession session;
     ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
@@ -264,11 +264,12 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
     session.player()->setInputScriptHooks(&events);
     ASSERT_TRUE(session.player()->setInputMode(TouchState::kTouchPoint));
     session.player()->mainDisplayList()->touchListeners = 1;
-    for (int frame = 1; frame <= 4; ++frame)
+    for (int frame = 1; frame <= 5; ++frame)
         session.runFrame();
+    // A key after a tap in one frame comes after the tap's end.
     EXPECT_EQ(events.log,
         "mouseDown touchBegin#1* touchBegin#2 touchEnd#2 touchEnd#1* keyDown:97/65 keyUp:97/65 keyDown:13/13 "
-        "keyUp:13/13");
+        "keyUp:13/13 mouseDown touchBegin#3* touchEnd#3* keyDown:98/66 keyUp:98/66");
     session.player()->mainDisplayList()->touchListeners = 0;
     session.player()->setInputScriptHooks(nullptr);
     std::remove(path.c_str());
