@@ -194,6 +194,31 @@ TEST_F(CTStageViewTouchesTest, AnEventOfOnlyNewFingersForgetsFingersThatNeverEnd
     EXPECT_EQ(view->activeTouchCount(), 1);
 }
 
+// The mouse finger may hover instead of pressing: its press waits 0.75 s
+// and comes at its end if that is sooner; once it has hovered it is still
+// the mouse, with no press.
+TEST_F(CTStageViewTouchesTest, AMouseFingerThatMayHoverPressesLateOrNever)
+{
+    struct Delegate final : CTStageView::HoverDelegate {
+        bool touchMayHover(const UITouch&) override { return true; }
+        void touchDidHover(const UITouch&) override { ++hovers; }
+        int hovers = 0;
+    } delegate;
+    view->setDelegate(&delegate);
+    down({ { 1, 10, 10 } });
+    EXPECT_EQ(entries.log, "");
+    up({ { 1, 10, 10 } });
+    EXPECT_EQ(entries.log, "down(10,10) up(10,10)");
+    entries.log.clear();
+    down({ { 2, 20, 20 } });
+    wait(0.8);
+    EXPECT_EQ(delegate.hovers, 1);
+    move({ { 2, 22, 22 } });
+    up({ { 2, 22, 22 } });
+    EXPECT_EQ(entries.log, "move(22,22) up(22,22)");
+    view->setDelegate(nullptr);
+}
+
 TEST_F(CTStageViewTouchesTest, AFingerHeldWhileTheViewMovesDoesNotJump)
 {
     down({ { 1, 100, 200 } });
