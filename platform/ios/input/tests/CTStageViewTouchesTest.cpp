@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stageviewtouchestest {
@@ -25,6 +27,8 @@ public:
     {
         static const char* const kKinds[] = { "down", "up", "move" };
         add(std::string(kKinds[kind]) + "(" + std::to_string(int(x)) + "," + std::to_string(int(y)) + ")");
+        if (kind == 1 && onMouseUp)
+            std::exchange(onMouseUp, nullptr)();
     }
     void touch(const TouchEventData& r) override
     {
@@ -48,6 +52,8 @@ public:
     uint64_t timestampMillis() override { return 7; }
 
     std::string log;
+    // Runs inside the next mouse release.
+    std::function<void()> onMouseUp;
     bool logTouches = false;
     int32_t firstId = 0;
     std::vector<TouchEventData> records;
@@ -180,6 +186,29 @@ TEST_F(CTStageViewTouchesTest, ADoubleTapClicksTwiceAndAnEndWithNoFingersChanges
     EXPECT_EQ(entries.log, "");
     EXPECT_EQ(view->touchesEndedRecursionDepth(), -1);
     EXPECT_EQ(view->activeTouchCount(), 0);
+}
+
+// An end that starts while another runs, once every finger is counted up,
+// cuts the outer one short after its mouse: the fingers left get no end
+// record, and the view forgets them all.
+TEST_F(CTStageViewTouchesTest, AnEndInsideAnEndStopsItAfterTheMouse)
+{
+    entries.logTouches = true;
+    down({ { 1, 10, 10 }, { 2, 50, 50 } });
+    entries.firstId = entries.records.front().id;
+    entries.log.clear();
+    UIEvent both { { touches[1].get(), touches[2].get() }, { touches[1].get(), touches[2].get() } };
+    for (UITouch* t : both.changed)
+        t->change(UITouch::Phase::Ended, t->windowLocation(), now, 1);
+    entries.onMouseUp = [&] {
+        view->touchesEnded(both);
+        EXPECT_EQ(view->touchesEndedRecursionDepth(), 0) << "inside the outer end";
+    };
+    view->touchesEnded(both);
+    EXPECT_EQ(entries.log, "up(10,10)");
+    EXPECT_EQ(view->trackedTouchCount(), 0u);
+    EXPECT_EQ(view->touchesEndedRecursionDepth(), -1);
+    touches.clear();
 }
 
 TEST_F(CTStageViewTouchesTest, AnEventOfOnlyNewFingersForgetsFingersThatNeverEnded)
