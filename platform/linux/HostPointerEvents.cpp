@@ -30,12 +30,17 @@ int otherButton(uint8_t button)
 bool feedPointerEvent(HostSession& session, const SDL_Event& event)
 {
     constexpr int64_t kMouseFinger = -1;
-    TouchMouseGlue& touches = session.touches();
+    HostTouches& touches = session.touches();
+    // Each of the window's events is one change of the fingers.
+    struct SendAfter {
+        HostTouches& touches;
+        ~SendAfter() { touches.send(); }
+    } sendAfter { touches };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-            touches.hoverEnded();
-            touches.touchBegan(kMouseFinger, event.button.x, event.button.y);
+            session.hoverEnded();
+            touches.down(kMouseFinger, event.button.x, event.button.y);
         } else if (event.button.which != SDL_TOUCH_MOUSEID) {
             session.setButtonDown(otherButton(event.button.button), true);
         }
@@ -44,7 +49,7 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
         if (event.motion.which == SDL_TOUCH_MOUSEID)
             return true;
         if (event.motion.state & SDL_BUTTON_LMASK)
-            touches.touchMoved(kMouseFinger, event.motion.x, event.motion.y);
+            touches.move(kMouseFinger, event.motion.x, event.motion.y);
         else
             session.hover(event.motion.x, event.motion.y);
         return true;
@@ -54,14 +59,14 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
     case SDL_WINDOWEVENT:
         // The window's own handling sees it too.
         if (event.window.event == SDL_WINDOWEVENT_LEAVE)
-            touches.hoverEnded();
+            session.hoverEnded();
         return false;
     case SDL_MULTIGESTURE:
         // The stage recognises its gestures from the fingers themselves.
         return true;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-            touches.touchEnded(kMouseFinger, event.button.x, event.button.y, event.button.clicks);
+            touches.up(kMouseFinger, event.button.x, event.button.y, event.button.clicks);
         else if (event.button.which != SDL_TOUCH_MOUSEID)
             session.setButtonDown(otherButton(event.button.button), false);
         return true;
@@ -76,12 +81,11 @@ bool feedPointerEvent(HostSession& session, const SDL_Event& event)
         const int32_t y = int32_t(event.tfinger.y * float(height));
         const int64_t finger = int64_t(event.tfinger.fingerId);
         if (event.type == SDL_FINGERDOWN)
-            touches.touchBegan(finger, x, y);
+            touches.down(finger, x, y);
         else if (event.type == SDL_FINGERMOTION)
-            touches.touchMoved(finger, x, y);
-        else {
-            touches.touchEnded(finger, x, y, 1);
-        }
+            touches.move(finger, x, y);
+        else
+            touches.up(finger, x, y, 1);
         return true;
     }
     default:

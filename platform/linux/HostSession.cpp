@@ -24,7 +24,6 @@
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTWindow.h"
-#include "platform/ios/player/ViewPointerSink.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MotionManager.h"
@@ -41,6 +40,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/IMEClient.h"
 #include "player/input/MouseState.h"
+#include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
@@ -118,7 +118,7 @@ void HostSession::startTaskRunner()
 
 HostSession::~HostSession()
 {
-    m_touches.setSink(nullptr);
+    m_touches.setView(nullptr);
     // The delegate's later opens no longer reach this session's trace.
     if (CTAppController* delegate = CTAppController::shared();
         delegate && delegate->launchEventSink() == &m_launchTrace)
@@ -280,9 +280,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     if (CTAppController* delegate = CTAppController::shared())
         m_window->retainHostWindow(&delegate->window());
     m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
-    m_sink = std::make_unique<ViewPointerSink>(m_player);
-    m_touches.setSink(m_sink.get());
-    // The glue measures gestures in the screen's points, and the stage's
+    // The touches are in the screen's points, and the stage's
     // text fields size their fonts, at the scale the application is shown.
     m_touches.setScreenScale(CTUtilities::scale());
     StageViewPan::shared().setScreenScale(CTUtilities::scale());
@@ -308,6 +306,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_player->mainDisplayList()->setPlatformView(m_stageView.get());
     m_player->setStageView(m_stageView.get());
     m_stageView->setPlayer(m_player);
+    CTTouchInfo::restartIds();
+    m_touches.setView(m_stageView.get());
     // The root content starts with the extensions its descriptor lists.
     hostlaunch::registerBundleExtensions(
         CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
@@ -508,6 +508,11 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
 void HostSession::runScriptedInput(int64_t frame)
 {
     for (ScriptedInput::Step step : m_input.take(frame)) {
+        // Any other step comes after the fingers' event named before it.
+        using enum ScriptedInput::Action;
+        if (step.action != Tap && step.action != DoubleTap && step.action != Down && step.action != Move
+            && step.action != Up)
+            m_touches.send();
         if (step.action == ScriptedInput::Action::Key) {
             VexaKey key;
             if (keyByName(step.text, &key))
@@ -554,41 +559,45 @@ void HostSession::runScriptedInput(int64_t frame)
             changeLifecycle(step.lifecycle);
             continue;
         }
-        // The fingers' own ids: finger N is touch N + 1.
+        // The fingers' own numbers: finger N is touch N + 1.
         const int64_t kFinger = int64_t(step.finger) + 1;
+        const int32_t stageX = step.x;
+        const int32_t stageY = step.y;
         if (!step.viewPixels)
             stageToView(step.x, step.y);
         switch (step.action) {
         case ScriptedInput::Action::Tap:
         case ScriptedInput::Action::DoubleTap:
-            m_touches.touchBegan(kFinger, step.x, step.y);
-            m_touches.touchEnded(kFinger, step.x, step.y, step.action == ScriptedInput::Action::Tap ? 1 : 2);
+            m_touches.down(kFinger, step.x, step.y);
+            m_touches.up(kFinger, step.x, step.y, step.action == ScriptedInput::Action::Tap ? 1 : 2);
             break;
         case ScriptedInput::Action::Down:
-            m_touches.touchBegan(kFinger, step.x, step.y);
+            m_touches.down(kFinger, step.x, step.y);
             break;
         case ScriptedInput::Action::Move:
-            m_touches.touchMoved(kFinger, step.x, step.y);
+            m_touches.move(kFinger, step.x, step.y);
             break;
         case ScriptedInput::Action::Up:
-            m_touches.touchEnded(kFinger, step.x, step.y, 1);
+            m_touches.up(kFinger, step.x, step.y, 1);
             break;
         case ScriptedInput::Action::Hover:
             hover(step.x, step.y);
             break;
         case ScriptedInput::Action::Gesture: {
-            TouchMouseGlue::Gesture gesture;
-            gesture.type = step.gesture;
+            HostTouches::Gesture gesture;
+            gesture.kind = step.gesture;
             gesture.phase = step.phase;
             gesture.x = step.x;
             gesture.y = step.y;
-            // Finite numbers of any size: held where a float keeps them.
-            const auto single = [](double v) { return float(std::clamp(v, -1e30, 1e30)); };
-            gesture.scaleX = gesture.scaleY = single(step.scale);
-            gesture.rotation = single(step.rotation);
-            gesture.offsetX = single(step.offset[0]);
-            gesture.offsetY = single(step.offset[1]);
-            m_touches.gestureRecognised(gesture);
+            // The offset's end, where the view shows it.
+            const auto reach = [](double v) { return saturateInt32(int64_t(std::clamp(v, -1e9, 1e9))); };
+            gesture.offsetX = reach(double(stageX) + step.offset[0]);
+            gesture.offsetY = reach(double(stageY) + step.offset[1]);
+            if (!step.viewPixels)
+                stageToView(gesture.offsetX, gesture.offsetY);
+            gesture.scale = step.scale;
+            gesture.rotation = step.rotation;
+            m_touches.gesture(gesture);
             break;
         }
         case ScriptedInput::Action::Key:
@@ -603,8 +612,8 @@ void HostSession::runScriptedInput(int64_t frame)
             break;
         }
     }
-    // The frame's finger moves came as one event.
-    m_touches.endOfEvent();
+    // The fingers of the frame's last lines are one event.
+    m_touches.send();
 }
 
 void HostSession::runControllerStep(const ScriptedInput::Step& step)
@@ -802,8 +811,12 @@ void HostSession::attachController()
 void HostSession::layOutStageView()
 {
     const SRECT r = m_client->getClientRect();
-    m_stageView->setFrame(CTStageView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
-    m_stageView->setContentSize(m_width, m_height);
+    const double width = double(r.xmax - r.xmin);
+    const double height = double(r.ymax - r.ymin);
+    m_stageView->setFrame(CTStageView::Rect { 0, 0, width, height });
+    // The player's surface is the whole client here: its view places the
+    // stage in it, so the stage view's points map one to one onto it.
+    m_stageView->setContentSize(width, height);
 }
 
 void HostSession::resizeScreen(int32_t width, int32_t height)
@@ -860,10 +873,36 @@ bool HostSession::rotate()
 
 void HostSession::hover(int32_t x, int32_t y)
 {
-    if (!m_player || !m_sink)
+    if (!m_player)
         return;
-    m_sink->mouseMove(x, y, false);
-    m_touches.hoverMoved(x, y);
+    enterPlayer(m_player, [&] { view().onMouseMove(x, y, false, false); });
+    const uint8_t stage = m_hovering ? TouchEventData::kHoverMove : TouchEventData::kHoverBegin;
+    m_hovering = true;
+    m_hoverX = x;
+    m_hoverY = y;
+    hoverPoint(stage);
+}
+
+void HostSession::hoverEnded()
+{
+    if (!m_hovering)
+        return;
+    m_hovering = false;
+    hoverPoint(TouchEventData::kHoverEnd);
+}
+
+void HostSession::hoverPoint(uint8_t stage)
+{
+    if (!m_player)
+        return;
+    TouchEventData record;
+    record.timestamp = uint64_t(uint32_t(m_player->clock()));
+    record.id = kHoverId;
+    record.x = float(m_hoverX);
+    record.y = float(m_hoverY);
+    record.contactX = record.contactY = record.pressure = 1.0f;
+    record.stage = stage;
+    m_player->touchEntry(record);
 }
 
 void HostSession::setButtonDown(int button, bool down)

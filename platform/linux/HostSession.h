@@ -18,8 +18,8 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/input/CTStageView.h"
 #include "platform/linux/HostLaunch.h"
+#include "platform/linux/HostTouches.h"
 
-#include "platform/ios/TouchMouseGlue.h"
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
 #include "player/core/platform/CTGlobals.h"
@@ -47,7 +47,6 @@ class HostViewClient;
 class PixelSurface;
 class View;
 class HostWindow;
-class ViewPointerSink;
 struct VexaKey;
 
 class HostSession {
@@ -116,13 +115,17 @@ public:
     // and the frames take it, and content hears the stage's resize.
     void resizeScreen(int32_t width, int32_t height);
 
-    // Touches on the stage (the window's mouse and fingers) reach the main
-    // view through this glue once a movie is open.
-    TouchMouseGlue& touches() { return m_touches; }
+    // Touches on the stage (the window's mouse and fingers, the scripted
+    // fingers) reach the stage view through this layer once a movie is open.
+    HostTouches& touches() { return m_touches; }
     // The pointer moved over the view (view pixels) with no button held:
-    // the view's mouse move (roll-overs, the hand cursor) and the hover
-    // point of the touch glue.
+    // the view's mouse move (roll-overs, the hand cursor) and a hover point
+    // of its own (a stylus held over the screen), never the mouse.
     void hover(int32_t x, int32_t y);
+    // The hovering pointer left the view.
+    void hoverEnded();
+    // The hover point's id, which no finger has.
+    static constexpr int32_t kHoverId = -2;
     // A press or release of the secondary (1) or middle (2) button: its own
     // down flag, which MouseEvent.buttonDown reads. The view has no entry
     // for them (nor for the wheel), so nothing else happens.
@@ -211,8 +214,12 @@ private:
     bool m_wholeRepaint = false;
     bool m_ended = false;
     bool m_headless = true;
-    std::unique_ptr<ViewPointerSink> m_sink;
-    TouchMouseGlue m_touches { nullptr };
+    HostTouches m_touches;
+    // The hover point is over the view, where it was last.
+    bool m_hovering = false;
+    int32_t m_hoverX = 0;
+    int32_t m_hoverY = 0;
+    void hoverPoint(uint8_t stage);
     ScriptedInput m_input;
     // The key down went to a native text view: its press and release too.
     bool m_editorKey = false;

@@ -71,14 +71,13 @@ constexpr long kMostAuthorization = 4;
 // The gestures by their scripted names, and their phases.
 constexpr struct {
     const char* name;
-    const char* type;
+    ScriptedInput::GestureKind kind;
 } kGestures[] = {
-    { "zoom", "gestureZoom" },
-    { "pan", "gesturePan" },
-    { "rotate", "gestureRotate" },
-    { "swipe", "gestureSwipe" },
-    { "twofingertap", "gestureTwoFingerTap" },
-    { "pressandtap", "gesturePressAndTap" },
+    { "zoom", ScriptedInput::GestureKind::Zoom },
+    { "pan", ScriptedInput::GestureKind::Pan },
+    { "rotate", ScriptedInput::GestureKind::Rotate },
+    { "swipe", ScriptedInput::GestureKind::Swipe },
+    { "twofingertap", ScriptedInput::GestureKind::TwoFingerTap },
 };
 constexpr struct {
     const char* name;
@@ -218,14 +217,14 @@ bool ScriptedInput::parse(const std::string& text)
         if (action == "gesture") {
             static const char* const kUsage
                 = "expected FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX "
-                  "OFFSETY]]] with NAME zoom, pan, rotate, swipe, twofingertap or "
-                  "pressandtap and PHASE begin, update, end or all";
+                  "OFFSETY]]] with NAME zoom, pan, rotate, swipe or twofingertap and "
+                  "PHASE begin, update, end or all";
             step.action = Action::Gesture;
             if (words.size() < 6 || words.size() > 10 || words.size() == 9)
                 return fail(kUsage);
             for (const auto& gesture : kGestures)
                 if (words[2] == gesture.name)
-                    step.gesture = gesture.type;
+                    step.gesture = gesture.kind;
             for (const auto& phase : kGesturePhases)
                 if (words[3] == phase.name)
                     step.phase = phase.bits;
@@ -235,7 +234,7 @@ bool ScriptedInput::parse(const std::string& text)
             bool numbers = true;
             for (size_t i = 6; i < words.size(); ++i)
                 numbers = numbers && decimalNumber(words[i], extras[i - 6]);
-            if (!step.gesture || !step.phase || !numbers
+            if (step.gesture == GestureKind::Unnamed || !step.phase || !numbers
                 || !wholeNumber(words[4], -kLargestCoordinate, kLargestCoordinate, &x)
                 || !wholeNumber(words[5], -kLargestCoordinate, kLargestCoordinate, &y))
                 return fail(kUsage);

@@ -28,10 +28,12 @@
 // service's status, 0 to 4); controller connects or disconnects the test
 // controller NAME (an extended gamepad, made at its first line) or has its
 // CONTROL (0 the pause button, 1 to 16 the other controls in the order of
-// the control table) report VALUE. gesture is a gesture the device
-// recognised: NAME zoom, pan, rotate, swipe, twofingertap or pressandtap,
-// PHASE begin, update, end or all, at stage pixel (X, Y), with its scale
-// (default 1), rotation in degrees and offset (default 0). resize gives the
+// the control table) report VALUE. gesture is fingers making a gesture
+// that the stage view then recognises (HostTouches.h): NAME zoom, pan,
+// rotate, swipe or twofingertap, PHASE begin, update, end or all, about
+// stage pixel (X, Y), with the scale (default 1), rotation in degrees and
+// offset in stage pixels (default 0) the fingers have reached since they
+// landed (a swipe's offset gives its direction). resize gives the
 // device's screen a new size in pixels (1 to 8192 each), as a rotation or
 // a window's resize does: the stage takes it and tells content. rotate
 // turns the device a quarter (content may prevent it): the screen's sides
@@ -72,6 +74,7 @@ public:
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
+    enum class GestureKind { Unnamed, Zoom, Rotate, Pan, Swipe, TwoFingerTap };
     struct Step {
         int64_t frame = 0;
         Action action = Action::Tap;
@@ -89,9 +92,8 @@ public:
         LifecycleChange lifecycle = LifecycleChange::Activate;
         int32_t control = 0;
         double value = 0;
-        // Gesture: its event type (a static name), phase bits, scale,
-        // rotation and offset.
-        const char* gesture = nullptr;
+        // Gesture: its kind, phase bits, scale, rotation and offset.
+        GestureKind gesture = GestureKind::Unnamed;
         uint8_t phase = 0;
         double scale = 1;
         double rotation = 0;

@@ -27,6 +27,10 @@ CTStageView::CTStageView(Rect frame)
 CTStageView::~CTStageView()
 {
     stopAnimation();
+    // The touch road's timers call back into the view.
+    MainRunLoop& loop = MainRunLoop::main();
+    loop.invalidate(m_hoverTimer);
+    loop.invalidate(m_twoFingerTouchTimer);
 }
 
 PlatformView::Bounds CTStageView::bounds() const

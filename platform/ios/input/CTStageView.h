@@ -11,15 +11,32 @@
 // Before the host has laid it out (an empty frame) its bounds are the
 // movie's stage size as soon as the movie's header tells it, so that the
 // first frame's script reads the size it will have.
+//
+// It receives the fingers (CTStageViewTouches.cpp): every touch is a touch
+// record for the player's touch entry, the earliest finger of a view that
+// had none is also the mouse, and the tracked fingers feed the gestures it
+// recognises itself (zoom, rotate and pan of two fingers, the one-finger
+// swipe and the two-finger tap) for the player's gesture entry. Points of
+// the view are the window's points; the player's are pixels of the stage
+// view's content.
 #pragma once
+
+#include "platform/ios/TouchGestures.h"
+#include "platform/ios/input/CTTouchInfo.h"
+#include "platform/ios/input/UITouch.h"
 
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/PlatformView.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class CTPlayer;
+struct GestureEventData;
+struct TouchEventData;
 
 class CTStageView final : public PlatformView {
 public:
@@ -85,8 +102,98 @@ public:
     static Rect fullScreenFrame(
         const Rect& r, double windowWidth, double windowHeight, const SRECT& source, bool landscapeBelow8);
 
+    // --- Touches (CTStageViewTouches.cpp) -----------------------------------------
+    // Where the view's input goes: the attached player's entries unless
+    // set (null restores them).
+    class InputEntries {
+    public:
+        virtual ~InputEntries() = default;
+        // kind 0 down, 1 up, 2 move.
+        virtual void mouse(int32_t kind, double x, double y) = 0;
+        virtual void touch(const TouchEventData& record) = 0;
+        virtual void gesture(GestureEventData& record) = 0;
+        virtual void doubleClick(double x, double y) = 0;
+        // Milliseconds of the player's clock, the time of a touch record.
+        virtual uint64_t timestampMillis() = 0;
+    };
+    void setInputEntries(InputEntries* entries) { m_entries = entries; }
+    // Whether the mouse finger may hover instead of pressing, and its hover.
+    class HoverDelegate {
+    public:
+        virtual ~HoverDelegate() = default;
+        virtual bool touchMayHover(const UITouch& touch) = 0;
+        virtual void touchDidHover(const UITouch& touch) = 0;
+    };
+    void setDelegate(HoverDelegate* delegate) { m_delegate = delegate; }
+
+    void touchesBegan(const UIEvent& event);
+    void touchesMoved(const UIEvent& event);
+    void touchesEnded(const UIEvent& event);
+    // A cancel is an end.
+    void touchesCancelled(const UIEvent& event) { touchesEnded(event); }
+
+    // The transform that moves the view in its window (the controller
+    // scrolls it for a text field).
+    void setTransform(const CGAffineTransform& transform) { m_transform = transform; }
+    const CGAffineTransform& transform() const { return m_transform; }
+
+    // The player's point of a view point: times the screen's scale, the
+    // full-screen correction, over the scale factor.
+    CGPoint scaledPoint(CGPoint viewPoint) const;
+    CGPoint moviePointForTouch(const UITouch& touch) const;
+    // (bounds width / content width, bounds height / content height).
+    CGPoint scaleFactor() const;
+    // The full-screen correction of a pixel point: unchanged unless the
+    // player shows a full-screen source rectangle (twips) in this view.
+    CGPoint convertPointToPlayerPoint(CGPoint pixels) const;
+    // The correction itself: window of width x height pixels (axes
+    // swapped in a landscape orientation), divided by the smaller fit
+    // factor and rounded.
+    static CGPoint fitToFullScreen(
+        CGPoint pixels, double windowWidth, double windowHeight, bool landscape, const SRECT& source);
+
+    const CTTouchInfo* infoForTouch(const UITouch* touch) const;
+    size_t trackedTouchCount() const { return m_touchInfo.size(); }
+    int64_t activeTouchCount() const { return m_activeTouchCount; }
+    int64_t touchesEndedRecursionDepth() const { return m_touchesEndedRecursionDepth; }
+    // The two-finger tap's and the swipe's chances, and the window of the
+    // tap (tests).
+    bool couldBeTwoFingerTapBegin() const { return m_couldBeTwoFingerTapBegin; }
+    bool couldBeTwoFingerTapEnd() const { return m_couldBeTwoFingerTapEnd; }
+    bool couldBeSwipe() const { return m_couldBeSwipe; }
+    int32_t currentTransformGesture() const { return m_currentTransformGesture; }
+    const GestureState& gestureState() const { return m_gestureState; }
+
 private:
     void sizeLayerToFit();
+
+    // The touch road.
+    InputEntries& entries();
+    template <typename Body> void insidePlayer(Body&& body);
+    void beginTouches(const UIEvent& event);
+    void moveTouches(const UIEvent& event);
+    void endTouches(const UIEvent& event);
+    void endInfoForTouch(UITouch* touch);
+    void mouseDown(const UITouch& touch);
+    void mouseMove(const UITouch& touch);
+    void mouseUp(const UITouch& touch);
+    void doubleClick(const UITouch& touch);
+    void mouseEntry(int32_t kind, const UITouch& touch);
+    void sendTouch(CTTouchInfo& info);
+    CTTouchInfo* findInfo(const UITouch* touch);
+    void hoverTimerDidFire();
+
+    // Gestures (CTStageViewGestures.cpp).
+    void scheduleTwoFingerTimer();
+    void dropTwoFingerTimer();
+    void twoFingerTouchTimerDidFire();
+    void updateMultiTouchTransformGesture();
+    void endMultiTouchTransformGesture();
+    void checkForSwipeGesture(const UITouch& touch);
+    void reportTwoFingerTap();
+    // A gesture's point: whole view points through scaledPoint, truncated.
+    void placeGesture(GestureEventData& record, CGPoint viewPoint) const;
+    void reportGesture(GestureEventData& record);
 
     Rect m_frame;
     Layer m_layer;
@@ -101,4 +208,26 @@ private:
     std::function<void()> m_loadListener;
     SizeSource m_headerSize;
     int m_loads = 0;
+
+    class PlayerEntries;
+    std::unique_ptr<PlayerEntries> m_playerEntries;
+    InputEntries* m_entries = nullptr;
+    HoverDelegate* m_delegate = nullptr;
+    CGAffineTransform m_transform;
+    // The fingers tracked, in the order they began; the mouse finger.
+    std::vector<std::unique_ptr<CTTouchInfo>> m_touchInfo;
+    CTTouchInfo* m_mouseTouchInfo = nullptr;
+    MainRunLoop::TimerId m_hoverTimer = 0;
+    MainRunLoop::TimerId m_twoFingerTouchTimer = 0;
+    // Guards the count, the resets of the tracked fingers and every end.
+    std::recursive_mutex m_touchesSyncLock;
+    int64_t m_activeTouchCount = 0;
+    int64_t m_touchesEndedRecursionDepth = -1;
+    bool m_didRecurseTouchesEnded = false;
+    int32_t m_currentTransformGesture = 0;
+    bool m_couldBeTwoFingerTapBegin = false;
+    bool m_couldBeTwoFingerTapEnd = false;
+    bool m_couldBeSwipe = false;
+    CGPoint m_twoFingerTap;
+    GestureState m_gestureState;
 };

@@ -42,18 +42,6 @@ struct CGContext::Bitmap {
     GlyphBitmap bitmap {};
 };
 
-CGAffineTransform CGAffineTransform::then(const CGAffineTransform& o) const
-{
-    CGAffineTransform r;
-    r.a = a * o.a + b * o.c;
-    r.b = a * o.b + b * o.d;
-    r.c = c * o.a + d * o.c;
-    r.d = c * o.b + d * o.d;
-    r.tx = tx * o.a + ty * o.c + o.tx;
-    r.ty = tx * o.b + ty * o.d + o.ty;
-    return r;
-}
-
 std::unique_ptr<CGContext> CGContext::create(const CGBitmapContext* bitmap)
 {
     if (!bitmap || !bitmap->data() || bitmap->bitsPerPixel() != 32)

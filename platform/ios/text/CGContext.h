@@ -18,6 +18,8 @@
 //  2. restoreGState without a matching save does nothing.
 #pragma once
 
+#include "platform/ios/CGGeometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,25 +30,6 @@ namespace fontengine {
 struct FontInstance;
 struct GlyphScaler;
 } // namespace fontengine
-
-struct CGAffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    // (x, y) -> (a x + c y + tx, b x + d y + ty)
-    void apply(double x, double y, double* outX, double* outY) const
-    {
-        *outX = a * x + c * y + tx;
-        *outY = b * x + d * y + ty;
-    }
-    // This transform done first, then other.
-    CGAffineTransform then(const CGAffineTransform& other) const;
-};
-
-struct CGPoint {
-    double x = 0, y = 0;
-};
-struct CGSize {
-    double width = 0, height = 0;
-};
 
 class CGContext {
 public:

@@ -403,8 +403,8 @@ bool pollWindow(HostSession& session)
             break;
         }
     }
-    // The fingers' moves since the last frame end as one event.
-    session.touches().endOfEvent();
+    // Whatever change of the fingers is under way is its own event.
+    session.touches().send();
     return running;
 }
 

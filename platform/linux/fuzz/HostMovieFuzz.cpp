@@ -45,8 +45,9 @@ std::string writeInput(const uint8_t* data, size_t size)
 void tap(HostSession& session, int32_t x, int32_t y)
 {
     session.stageToView(x, y);
-    session.touches().touchBegan(1, x, y);
-    session.touches().touchEnded(1, x, y, 1);
+    session.touches().down(1, x, y);
+    session.touches().up(1, x, y, 1);
+    session.touches().send();
 }
 
 } // namespace hostmoviefuzz

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -50,7 +51,7 @@ TEST(ScriptedInputTest, StepsInFileOrderDueBeforeTheirFrame)
 
 constexpr const char* kGestureUsage
     = "1: expected FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]] with NAME zoom, pan, "
-      "rotate, swipe, twofingertap or pressandtap and PHASE begin, update, end or all";
+      "rotate, swipe or twofingertap and PHASE begin, update, end or all";
 
 TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
 {
@@ -104,6 +105,8 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
             "VALUE with CONTROL from 0 to 16" },
         { "1 gesture zoom begin 1", kGestureUsage },
         { "1 gesture pinch begin 1 2", kGestureUsage },
+        // The stage view recognises no press-and-tap: no fingers make one.
+        { "1 gesture pressandtap all 1 2", kGestureUsage },
         { "1 gesture zoom start 1 2", kGestureUsage },
         { "1 gesture zoom begin 1 2 nan", kGestureUsage },
         { "1 gesture pan update 1 2 1 0 5", kGestureUsage }, // an offset needs both halves
@@ -215,8 +218,15 @@ public:
     bool dispatchTouchEvent(SObject*, const char* type, bool, bool, SObject*, const TouchEventData& record,
         double, double, bool*) override
     {
-        if (std::string(type) == "touchBegin" || std::string(type) == "touchEnd")
-            add(std::string(type) + "#" + std::to_string(record.id) + (record.primaryPoint ? "*" : ""));
+        // The fingers' ids go on rising across runs: numbered here by when
+        // each first came.
+        if (std::string(type) == "touchBegin" || std::string(type) == "touchEnd") {
+            const auto known = std::find(ids.begin(), ids.end(), record.id);
+            const size_t n = size_t(known - ids.begin()) + 1;
+            if (known == ids.end())
+                ids.push_back(record.id);
+            add(std::string(type) + "#" + std::to_string(n) + (record.primaryPoint ? "*" : ""));
+        }
         return true;
     }
     bool dispatchKeyboardEvent(
@@ -233,6 +243,7 @@ public:
         return true;
     }
     std::string log;
+    std::vector<int32_t> ids;
 
 private:
     void add(const std::string& entry) { log += (log.empty() ? "" : " ") + entry; }
@@ -243,8 +254,8 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
     const std::string path = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-fingers.txt";
     {
         std::ofstream file(path);
-        file
-            << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n";
+        file << "2 down 20 20\n2 down 60 60 finger 1\n3 up 60 60 finger 1\n3 up 20 20\n4 key a\n4 key enter\n"
+                "5 tap 30 30\n5 key b\n";
     }
     HostSession session;
     ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
@@ -253,50 +264,62 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
     session.player()->setInputScriptHooks(&events);
     ASSERT_TRUE(session.player()->setInputMode(TouchState::kTouchPoint));
     session.player()->mainDisplayList()->touchListeners = 1;
-    for (int frame = 1; frame <= 4; ++frame)
+    for (int frame = 1; frame <= 5; ++frame)
         session.runFrame();
+    // A key after a tap in one frame comes after the tap's end.
     EXPECT_EQ(events.log,
         "mouseDown touchBegin#1* touchBegin#2 touchEnd#2 touchEnd#1* keyDown:97/65 keyUp:97/65 keyDown:13/13 "
-        "keyUp:13/13");
+        "keyUp:13/13 mouseDown touchBegin#3* touchEnd#3* keyDown:98/66 keyUp:98/66");
     session.player()->mainDisplayList()->touchListeners = 0;
     session.player()->setInputScriptHooks(nullptr);
     std::remove(path.c_str());
 }
 
-// Scripted gestures are the device's recognised gestures: they reach the
-// player while it is in gesture mode (as it starts), and not in touchPoint.
+// Scripted gestures are fingers that the stage view recognises: they reach
+// the player while it is in gesture mode (as it starts), and not in
+// touchPoint. A zoom's fingers begin 100 points apart; at 1.5 each has
+// travelled 25 points and the zoom begins (a scale of 1.5 over the start),
+// at 2 it grows by 1.5 over 1.5, and the end lifts them with no
+// two-finger tap; a two-finger tap is its own line.
 TEST(HostInputTest, ScriptedGesturesReachThePlayerInGestureMode)
 {
     ScriptedInput parsed;
     ASSERT_TRUE(parsed.parse("1 gesture pan all 5 6 1 0 3 -4\n")) << parsed.error();
     ASSERT_EQ(parsed.steps().size(), 1u);
     EXPECT_EQ(parsed.steps()[0].offset[1], -4);
+    EXPECT_EQ(parsed.steps()[0].gesture, ScriptedInput::GestureKind::Pan);
 
     const std::string path = ::testing::TempDir() + "host-input-gestures.txt";
     {
         std::ofstream file(path);
-        file << "2 gesture zoom begin 20 20\n2 gesture zoom update 20 20 1.5\n2 gesture zoom end 20 20 2\n"
-                "3 gesture twofingertap all 20 20\n";
+        file << "2 gesture zoom begin 160 120\n2 gesture zoom update 160 120 1.5\n2 gesture zoom end 160 120 "
+                "2\n"
+                "3 gesture twofingertap all 20 20\n"
+                "4 gesture pan all 160 120 1 0 40 0\n"
+                "5 gesture swipe all 160 120 1 0 -1 0\n";
     }
-    HostSession session;
-    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
-    ASSERT_TRUE(session.loadInput(path)) << session.error();
-    EventLog events;
-    session.player()->setInputScriptHooks(&events);
-    ASSERT_EQ(session.player()->getInputMode(), uint32_t(TouchState::kGesture));
-    session.player()->mainDisplayList()->gestureListeners = 1;
-    for (int frame = 1; frame <= 3; ++frame)
-        session.runFrame();
-    EXPECT_EQ(events.log, "gestureZoom:2x1.0 gestureZoom:1x1.5 gestureZoom:4x2.0 gestureTwoFingerTap:8x1.0!");
-    events.log.clear();
-    ASSERT_TRUE(session.player()->setInputMode(TouchState::kTouchPoint));
-    TouchMouseGlue::Gesture zoom;
-    zoom.type = "gestureZoom";
-    zoom.phase = 0x8;
-    session.touches().gestureRecognised(zoom);
-    EXPECT_EQ(events.log, "");
-    session.player()->mainDisplayList()->gestureListeners = 0;
-    session.player()->setInputScriptHooks(nullptr);
+    const auto run = [&](uint8_t mode) {
+        HostSession session;
+        EXPECT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        EXPECT_TRUE(session.loadInput(path)) << session.error();
+        EventLog events;
+        session.player()->setInputScriptHooks(&events);
+        EXPECT_EQ(session.player()->getInputMode(), uint32_t(TouchState::kGesture));
+        EXPECT_TRUE(session.player()->setInputMode(mode));
+        session.player()->mainDisplayList()->gestureListeners = 1;
+        for (int frame = 1; frame <= 6; ++frame)
+            session.runFrame();
+        EXPECT_EQ(session.stageView()->trackedTouchCount(), 0u);
+        session.player()->mainDisplayList()->gestureListeners = 0;
+        session.player()->setInputScriptHooks(nullptr);
+        return events.log;
+    };
+    EXPECT_EQ(run(TouchState::kGesture),
+        "mouseDown gestureZoom:2x1.5 gestureZoom:1x1.5 gestureZoom:4x1.0 mouseDown "
+        "gestureTwoFingerTap:8x1.0! "
+        "mouseDown gesturePan:2x1.0 gesturePan:4x1.0 mouseDown gestureSwipe:8x1.0");
+    EXPECT_EQ(run(TouchState::kTouchPoint), "mouseDown mouseDown mouseDown mouseDown")
+        << "the fingers are the same; no gesture reaches script";
     std::remove(path.c_str());
 }
 

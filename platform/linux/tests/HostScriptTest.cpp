@@ -95,17 +95,17 @@ TEST_F(HostScriptTest, AScriptedTapRunsTheListenersTheSameWayEveryRun)
     EXPECT_EQ(first,
         kStart
             + "mouseDown 130 100\n"
-              "touchBegin 1 true 130 100\n"
+              "touchBegin 0 true 130 100\n"
               "mouseUp 130 100\n"
               "button click button\n"
               "click 130 100\n"
-              "touchEnd 1 true 130 100\n"
-              "touchTap 1 true 130 100\n");
+              "touchEnd 0 true 130 100\n"
+              "touchTap 0 true 130 100\n");
     EXPECT_EQ(run(4, input), first);
 }
 
 // Two fingers are two touch points, the first primary; only the first is
-// the mouse.
+// the mouse. Each session's fingers are numbered from 0.
 TEST_F(HostScriptTest, TwoFingersAreTwoIdsWithOnePrimary)
 {
     EXPECT_EQ(run(4,
@@ -115,14 +115,14 @@ TEST_F(HostScriptTest, TwoFingersAreTwoIdsWithOnePrimary)
                   "4 up 50 50 finger 0\n"),
         kStart
             + "mouseDown 50 50\n"
-              "touchBegin 1 true 50 50\n"
-              "touchBegin 2 false 150 50\n"
-              "touchEnd 2 false 150 50\n"
-              "touchTap 2 false 150 50\n"
+              "touchBegin 0 true 50 50\n"
+              "touchBegin 1 false 150 50\n"
+              "touchEnd 1 false 150 50\n"
+              "touchTap 1 false 150 50\n"
               "mouseUp 50 50\n"
               "click 50 50\n"
-              "touchEnd 1 true 50 50\n"
-              "touchTap 1 true 50 50\n");
+              "touchEnd 0 true 50 50\n"
+              "touchTap 0 true 50 50\n");
 }
 
 // Keys reach the stage with their script codes, and their characters, as

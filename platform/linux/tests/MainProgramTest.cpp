@@ -159,7 +159,8 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 // The game's road through the main program, which carries the test script
 // among its content libraries: a writer movie whose script selects touch points and listens
 // for "touchBegin" hears a scripted tap as touch and mouse events, and two
-// fingers as two ids, the first primary.
+// fingers as two ids, the first primary; the fingers are numbered from 0
+// and every new one takes the next number.
 TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
 {
     std::ofstream(m_dir + "/input.txt") << "2 tap 20 30\n"
@@ -172,7 +173,7 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : { "HostMain constructed\n", "inputMode touchPoint\n", "mouseDown 20 30\n",
-             "touchBegin 1 true 20 30\n", "touchTap 1 true 20 30\n", "touchBegin 1 true 50 50\n",
+             "touchBegin 0 true 20 30\n", "touchTap 0 true 20 30\n", "touchBegin 1 true 50 50\n",
              "touchBegin 2 false 150 50\n", "touchEnd 2 false 150 50\n", "touchEnd 1 true 50 50\n" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
@@ -516,7 +517,7 @@ TEST_F(MainProgramTest, AScriptedRunTracesItsInputInEveryRenderMode)
         const ProgramRun run = runProgram(arguments + " --out " + out + " " + VH_SCRIPT_MOVIE);
         ASSERT_EQ(run.status, 0) << run.output;
         size_t at = 0;
-        for (const char* line : { "mouseDown 130 100\n", "click 130 100\n", "touchTap 1 true 130 100\n",
+        for (const char* line : { "mouseDown 130 100\n", "click 130 100\n", "touchTap 0 true 130 100\n",
                  "keyDown 65 97\n", "keyUp 65 97\n" }) {
             const size_t found = run.output.find(line, at);
             ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;

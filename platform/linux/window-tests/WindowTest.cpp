@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -192,6 +194,97 @@ TEST(ScriptWindowTest, ALeftClickRunsTheButtonsListener)
     const std::string trace = testing::internal::GetCapturedStderr();
     tvmplus::installCompiledBlockTable(nullptr);
     EXPECT_NE(trace.find("button click button\n"), std::string::npos) << trace;
+}
+
+// The window's mouse is a finger as a scripted one is: a drag along the
+// stage, a tap and a double click give the gesture movie the same presses
+// and the same swipe as the scripted fingers of a headless run.
+TEST(ScriptWindowTest, TheWindowsMouseGivesTheScriptedFingersTrace)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    struct Step {
+        int frame;
+        Uint32 type;
+        int32_t x;
+        int32_t y;
+        uint8_t clicks;
+    };
+    const Step steps[] = {
+        { 2, SDL_MOUSEBUTTONDOWN, 20, 120, 1 },
+        { 3, SDL_MOUSEMOTION, 60, 122, 0 },
+        { 4, SDL_MOUSEMOTION, 110, 124, 0 },
+        { 5, SDL_MOUSEBUTTONUP, 110, 124, 1 },
+        { 7, SDL_MOUSEBUTTONDOWN, 150, 40, 1 },
+        { 7, SDL_MOUSEBUTTONUP, 150, 40, 1 },
+        { 8, SDL_MOUSEBUTTONDOWN, 150, 40, 2 },
+        { 8, SDL_MOUSEBUTTONUP, 150, 40, 2 },
+    };
+    const std::string inputPath = ::testing::TempDir() + "window-mouse-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream input(inputPath);
+        input << "2 down 20 120\n3 move 60 122\n4 move 110 124\n5 up 110 124\n7 tap 150 40\n8 doubletap 150 "
+                 "40\n";
+    }
+    testing::internal::CaptureStderr();
+    {
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_GESTURES_MOVIE, nullptr)) << session.error();
+        ASSERT_TRUE(session.loadInput(inputPath)) << session.error();
+        for (int frame = 1; frame <= 9; ++frame)
+            session.runFrame();
+    }
+    const std::string scripted = testing::internal::GetCapturedStderr();
+    std::remove(inputPath.c_str());
+    testing::internal::CaptureStderr();
+    {
+        HostWindow window;
+        HostSession session;
+        ASSERT_TRUE(window.open("parlour mouse test", 200, 150)) << window.error();
+        ASSERT_TRUE(session.open(VH_GESTURES_MOVIE, &window)) << session.error();
+        const Uint32 id = SDL_GetWindowID(window.window());
+        for (int frame = 1; frame <= 9; ++frame) {
+            for (const Step& step : steps) {
+                if (step.frame != frame)
+                    continue;
+                int32_t x = step.x;
+                int32_t y = step.y;
+                session.stageToView(x, y);
+                SDL_Event event {};
+                event.type = step.type;
+                if (step.type == SDL_MOUSEMOTION) {
+                    event.motion.windowID = id;
+                    event.motion.state = SDL_BUTTON_LMASK;
+                    event.motion.x = x;
+                    event.motion.y = y;
+                } else {
+                    event.button.windowID = id;
+                    event.button.button = SDL_BUTTON_LEFT;
+                    event.button.state = step.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                    event.button.clicks = step.clicks;
+                    event.button.x = x;
+                    event.button.y = y;
+                }
+                ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            }
+            // Only the pushed presses and drags: the X server's own pointer
+            // motion holds no button.
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP
+                    || (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK)))
+                    feedPointerEvent(session, event);
+            session.runFrame();
+        }
+    }
+    const std::string windowed = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    EXPECT_NE(scripted.find("mouseDown 20 120\ngestureSwipe all 20 120 scale 1 offset 1 0\nmouseUp 110 124\n"
+                            "mouseDown 150 40\nmouseUp 150 40\nmouseDown 150 40\nmouseUp 150 40\n"),
+        std::string::npos)
+        << scripted;
+    EXPECT_EQ(windowed, scripted);
 }
 
 // Typing into the window fills a StageText: SDL2's text input events and

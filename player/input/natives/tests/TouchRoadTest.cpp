@@ -1,10 +1,10 @@
 // player/input/natives/tests/TouchRoadTest.cpp: the game's road on the
 // platform's player: content selects touchPoint and listens for
-// "touchBegin"; the touch glue's fingers then reach it as touch events and
-// the primary finger also as mouse events, through the event classes.
+// "touchBegin"; the fingers the stage view hands the player's entries then
+// reach it as touch events and the primary finger also as mouse events,
+// through the event classes.
 #include "gen/platform/PlatformBlock.h"
-#include "platform/ios/TouchMouseGlue.h"
-#include "platform/ios/player/ViewPointerSink.h"
+#include "platform/ios/player/CTPlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -27,8 +27,6 @@ protected:
     TouchRoadTest()
         : EventsFixture(&makeDevicePlayer)
         , delivery(core())
-        , sink(player())
-        , glue(&sink)
     {
         player()->setMovieReady(true);
         player()->mainDisplayList()->view().setClient(std::make_unique<ViewClient>(200, 150));
@@ -68,9 +66,34 @@ protected:
             false, 0, false);
     }
 
+    // A finger as the stage view hands it on: the primary one to the mouse
+    // entry first, then its touch record (begin 3, end 4).
+    CTPlayer* device() { return static_cast<CTPlayer*>(player()); }
+    void finger(int32_t id, bool primary, float x, float y, uint8_t stage)
+    {
+        if (primary && stage != ::TouchEventData::kMove)
+            device()->mouseEntry(stage == ::TouchEventData::kEnd ? 1 : 0, x, y);
+        ::TouchEventData record;
+        record.id = id;
+        record.primaryPoint = primary;
+        record.x = x;
+        record.y = y;
+        record.contactX = record.contactY = record.pressure = 1.0f;
+        record.stage = stage;
+        device()->touchEntry(record);
+    }
+    void down(int32_t id, bool primary, float x, float y)
+    {
+        finger(id, primary, x, y, ::TouchEventData::kBegin | ::TouchEventData::kMove);
+    }
+    void up(int32_t id, bool primary, float x, float y) { finger(id, primary, x, y, ::TouchEventData::kEnd); }
+    void tap(float x, float y)
+    {
+        down(1, true, x, y);
+        up(1, true, x, y);
+    }
+
     MouseEventDelivery delivery;
-    ViewPointerSink sink;
-    TouchMouseGlue glue;
     NodeDispatcher* stage = nullptr;
     SpriteObject* sprite = nullptr;
 };
@@ -80,8 +103,7 @@ TEST_F(TouchRoadTest, ATapReachesTheGameAsTouchAndMouseEvents)
     selectTouchPoint();
     for (const char* type : { "touchBegin", "touchEnd", "touchTap", "mouseDown", "mouseUp", "click" })
         listen(type);
-    glue.touchBegan(1, 20, 30);
-    glue.touchEnded(1, 20, 30, 1);
+    tap(20, 30);
     EXPECT_EQ(log, "mouseDown;touchBegin;mouseUp;click;touchEnd;touchTap;");
 }
 
@@ -99,8 +121,7 @@ TEST_F(TouchRoadTest, AListenerOfASpriteNotYetDrawnLetsTouchesIn)
     const int32_t before = player()->mainDisplayList()->touchListeners;
     late->addEventListener(str("touchBegin"), logging("late.touchBegin"), false, 0, false);
     EXPECT_EQ(player()->mainDisplayList()->touchListeners, before + 1);
-    glue.touchBegan(1, 20, 30);
-    glue.touchEnded(1, 20, 30, 1);
+    tap(20, 30);
     EXPECT_NE(log.find("touchBegin;"), std::string::npos) << log;
     // Taken off the stage, its listener leaves the tally with it.
     player()->removeChild(late->node(), true);
@@ -111,8 +132,7 @@ TEST_F(TouchRoadTest, InGestureModeATapIsOnlyTheMouse)
 {
     listen("touchBegin");
     listen("mouseDown");
-    glue.touchBegan(1, 20, 30);
-    glue.touchEnded(1, 20, 30, 1);
+    tap(20, 30);
     EXPECT_EQ(log, "mouseDown;");
 }
 
@@ -122,10 +142,10 @@ TEST_F(TouchRoadTest, TwoFingersAreTwoIdsWithOnePrimary)
     listenForIds();
     listen("touchEnd");
     log.clear();
-    glue.touchBegan(1, 20, 30);
-    glue.touchBegan(2, 60, 30);
-    glue.touchEnded(2, 60, 30, 1);
-    glue.touchEnded(1, 20, 30, 1);
+    down(1, true, 20, 30);
+    down(2, false, 60, 30);
+    up(2, false, 60, 30);
+    up(1, true, 20, 30);
     EXPECT_EQ(log, "1*;2;touchEnd;touchEnd;");
     EXPECT_EQ(player()->touch().pointCount(), 0u);
 }
@@ -134,17 +154,17 @@ TEST_F(TouchRoadTest, SpriteTouchDragsReachThePlayersTouchPoints)
 {
     selectTouchPoint();
     listen("touchBegin");
-    glue.touchBegan(4, 20, 30);
+    down(4, true, 20, 30);
     sprite->startTouchDrag(4, false, nullptr);
     ASSERT_NE(player()->touch().find(4), nullptr);
     EXPECT_EQ(player()->touch().find(4)->dragNode, sprite->node());
     EXPECT_EQ(player()->mouse().dragNode, nullptr) << "the mouse drags nothing";
     sprite->stopTouchDrag(4);
     EXPECT_EQ(player()->touch().find(4)->dragNode, nullptr);
-    glue.touchEnded(4, 20, 30, 1);
+    up(4, true, 20, 30);
 }
 
-// The platform's recognised gestures reach the content while the mode is
+// The stage view's recognised gestures reach the content while the mode is
 // gesture (as it starts on the device): a zoom's begin picks the target
 // (the stage: the sprite draws nothing, yet its listener counts), its
 // updates and end follow it with their scales.
@@ -163,23 +183,24 @@ TEST_F(TouchRoadTest, RecognisedGesturesReachTheGameInGestureMode)
         float scale;
     };
     for (const Step& step : { Step { 0x2, 1.0f }, Step { 0x1, 1.5f }, Step { 0x4, 2.0f } }) {
-        TouchMouseGlue::Gesture zoom;
+        ::GestureEventData zoom;
         zoom.type = "gestureZoom";
         zoom.phase = step.phase;
-        zoom.x = 20;
-        zoom.y = 30;
+        zoom.isTransform = 1;
+        zoom.point[0] = 20;
+        zoom.point[1] = 30;
         zoom.scaleX = zoom.scaleY = step.scale;
-        glue.gestureRecognised(zoom);
+        device()->gestureEntry(zoom);
     }
     EXPECT_EQ(log, "begin@1.0;update@1.5;end@2.0;");
 
     // In touchPoint mode gestures are not the content's.
     log.clear();
     selectTouchPoint();
-    TouchMouseGlue::Gesture zoom;
+    ::GestureEventData zoom;
     zoom.type = "gestureZoom";
     zoom.phase = 0x8;
-    glue.gestureRecognised(zoom);
+    device()->gestureEntry(zoom);
     EXPECT_EQ(log, "");
 }
 
@@ -190,12 +211,11 @@ TEST_F(TouchRoadTest, AHoverIsAProximityPointNotATouch)
     selectTouchPoint();
     for (const char* type : { "proximityBegin", "proximityMove", "proximityEnd", "touchBegin", "mouseMove" })
         listen(type);
-    glue.hoverMoved(20, 30);
-    glue.hoverMoved(21, 31);
-    glue.hoverEnded();
-    glue.hoverEnded(); // no hover left to end
+    // The host's hover point: an id of its own, never primary.
+    finger(-2, false, 20, 30, ::TouchEventData::kHoverBegin);
+    finger(-2, false, 21, 31, ::TouchEventData::kHoverMove);
+    finger(-2, false, 21, 31, ::TouchEventData::kHoverEnd);
     EXPECT_EQ(log, "proximityBegin;proximityMove;proximityEnd;");
-    EXPECT_FALSE(glue.isHovering());
 }
 
 } // namespace
