@@ -83,6 +83,8 @@ struct GlyphCacheHooks {
 class GPURenderer2D {
 public:
     static constexpr int32_t kMaxFrameRects = 3;
+    // What the render-data cache may hold of tessellated shapes.
+    static constexpr uint32_t kRenderDataBudget = 20971520;
 
     explicit GPURenderer2D(RendererDisplayContext* context);
     virtual ~GPURenderer2D();
@@ -270,8 +272,10 @@ public:
     bool isTextureRegistered(GPUTextureSource* object) const;
     bool unpackRowLength() const { return m_unpackRowLength; }
     bool rendersToTexture();
-    // Reads every pending GL error; true when there was one.
-    bool drainGLErrors();
+    // Reads every pending GL error; true when there was one. Out of memory
+    // among them reaches the player (once per player) and sets
+    // *outOfMemory.
+    bool drainGLErrors(bool* outOfMemory = nullptr);
     // The player of the view, when the display context knows it.
     CorePlayer* player();
 
