@@ -259,6 +259,9 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
         setNineSliceUniforms(*nineSlice, nineSliceMapping);
     float model[6];
     state.matrix.toFloats(model);
+    // Sliced strokes turn their join and cap tangents as their normals.
+    if (nineSlice && strokeKind >= 4)
+        program->setUniform4fv("u_modelTransform", model, 1);
     if (strokeKind >= 2)
         setStrokeUniforms(model, strokeKind, *line);
 
