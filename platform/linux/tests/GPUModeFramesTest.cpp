@@ -358,6 +358,62 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
     }
 }
 
+// The lens moved 60 pixels left over the square and drawn in mode (erase
+// or alpha); with layered, their parent is a "layer" group they cut
+// through.
+Preparation cutWithTheLens(uint8_t mode, bool layered)
+{
+    return [mode, layered](HostSession& session) {
+        SObject* top = session.player()->mainDisplayList()->top();
+        SObject* sprite = top ? firstSprite(top) : nullptr;
+        ASSERT_NE(sprite, nullptr);
+        SObject* lens = atDepth(sprite->parent(), 2);
+        ASSERT_NE(lens, nullptr);
+        MATRIX moved = lens->matrix;
+        moved.tx -= 60 * 20;
+        lens->setMatrixAndProperties(moved);
+        lens->setBlendMode(mode);
+        lens->invalidate(SObject::kContentChanged);
+        if (layered) {
+            sprite->parent()->setBlendMode(kBlendLayer);
+            sprite->parent()->invalidate(SObject::kContentChanged);
+        }
+    };
+}
+
+TEST(GPUModeFramesTest, AlphaAndEraseCutThroughTheirLayerAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool layered;
+        uint32_t squareUnderTheLens;
+    } cases[] = {
+        { "erase in a layer: the stage shows through the square", kBlendErase, true, 0xF0E8D8 },
+        { "alpha in a layer: the opaque lens keeps the square", kBlendAlpha, true, 0x2080F0 },
+        { "erase off any layer is not drawn", kBlendErase, false, 0x2080F0 },
+        { "alpha off any layer is not drawn", kBlendAlpha, false, 0x2080F0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Agreement cut;
+        cut.movie = VH_GPU_SHAPES_MOVIE;
+        cut.prepare = cutWithTheLens(c.mode, c.layered);
+        cut.inside = {
+            { "the square under the lens", 30, 30, c.squareUnderTheLens },
+            { "the lens over the background draws no colour of its own", 75, 40, 0xF0E8D8 },
+            { "the morph, beside the lens", 37, 92, 0x800080 },
+        };
+        // The raster scales matter to the layer's edges: one case at each.
+        if (c.mode == kBlendErase && c.layered)
+            expectAgreementAtEveryQuality(cut);
+        else
+            expectAgreement(cut, CorePlayer::kQualityHigh);
+    }
+}
+
 TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))

@@ -145,6 +145,8 @@ public:
     // depth and stencil clears are dropped.
     GPUTargetState* popTarget();
     GPUTargetState* currentTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+    // The window's target and every layer or surface target above it.
+    int32_t targetDepth() const { return int32_t(m_targets.size()); }
     // Runs the clears that are dirty, in use and requested: every draw calls
     // this right before its GL draw call.
     void flushPendingClears();
