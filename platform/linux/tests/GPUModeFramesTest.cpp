@@ -256,6 +256,8 @@ struct Agreement {
     // out of the comparison.
     std::vector<NamedPoint> gpuOnly;
     std::vector<PixelArea> gpuOnlyAreas;
+    // Gradient fills: within 3 per channel.
+    std::vector<PixelArea> gradientAreas;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -287,8 +289,11 @@ void expectAgreement(const Agreement& agreement, int32_t quality)
         for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
             const bool left = std::any_of(agreement.gpuOnlyAreas.begin(), agreement.gpuOnlyAreas.end(),
                 [x, y](const PixelArea& area) { return area.holds(x, y); });
-            if (left || channelDistance(at(gpu, x, y), at(software, x, y)) <= 2
-                || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+            if (left || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+                continue;
+            const bool ramp = std::any_of(agreement.gradientAreas.begin(), agreement.gradientAreas.end(),
+                [x, y](const PixelArea& area) { return area.holds(x, y); });
+            if (channelDistance(at(gpu, x, y), at(software, x, y)) <= (ramp ? 3 : 2))
                 continue;
             if (unlike < 8)
                 ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
@@ -412,6 +417,26 @@ TEST(GPUModeFramesTest, AlphaAndEraseCutThroughTheirLayerAsInSoftware)
         else
             expectAgreement(cut, CorePlayer::kQualityHigh);
     }
+}
+
+// A movie's layers cut through by erase and alpha, beside a grey ramp
+// held to the software frame within 3 per channel.
+TEST(GPUModeFramesTest, ALayersMovieAndItsGradientAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement layers;
+    layers.movie = VH_GPU_LAYERS_MOVIE;
+    layers.gradientAreas = { { 152, 188, 22, 78 } };
+    layers.inside = {
+        { "the square", 20, 30, 0x2080F0 },
+        { "the diamond erased from the square", 60, 50, 0xF0E8D8 },
+        { "the erasing diamond past the square", 76, 50, 0xF0E8D8 },
+        { "the square at the half-transparent diamond's alpha", 130, 50, 0x88B4E4 },
+        { "the other square", 90, 30, 0x2080F0 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(layers);
 }
 
 TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)

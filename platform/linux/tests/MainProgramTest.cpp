@@ -497,6 +497,30 @@ TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
         }
 }
 
+// The main program in GPU mode on a movie of layers cut through by erase
+// and alpha beside a gradient: its frames are the software run's within 2
+// per channel away from edges.
+TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOnes)
+{
+    const char* modes[] = { "cpu", "gpu" };
+    Frames frames[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const std::string descriptor = m_dir + "/" + modes[i] + ".xml";
+        writeBytes(descriptor, descriptorFor(modes[i]));
+        const std::string out = m_dir + "/" + modes[i];
+        const ProgramRun run = runProgram(
+            "--frames 1 --descriptor " + descriptor + " --out " + out + " " + VH_GPU_LAYERS_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        frames[i] = readFrames(out, 1);
+        ASSERT_EQ(frames[i].width, 220);
+    }
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    EXPECT_EQ(software[size_t(50 * 220 + 60)], 0xF0E8D8u) << "the diamond erased from the square";
+    EXPECT_EQ(software[size_t(30 * 220 + 20)], 0x2080F0u) << "the square";
+    EXPECT_EQ(differingPixels(frames[0], frames[1], 0), 0);
+}
+
 // The end to end road: the test script's movie with a tap and a key, forty
 // frames, in each render mode: the same trace lines, and frames that agree
 // with software.
