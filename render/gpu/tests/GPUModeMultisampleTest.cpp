@@ -2,14 +2,16 @@
 // EAGL adapter describes every level as multisampled offscreen, the
 // display context draws the window at the level of the raster's sub-pixel
 // scale, and the frame is resolved into the layer's renderbuffer before it
-// is presented: a slanted edge takes intermediate values only when the
-// level multisamples.
+// is presented or read: a slanted edge takes intermediate values only
+// when the level multisamples, and a snapshot of the frame is the picture
+// presented.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/input/View.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
@@ -17,6 +19,7 @@
 #include "render/software/surfaces/DisplayGPULock.h"
 
 #include <cmath>
+#include <memory>
 
 namespace gpumultisample {
 
@@ -79,11 +82,26 @@ std::vector<uint32_t> GPUModeMultisampleTest::drawTurnedSquare(int32_t factor, i
     const float half = float(18 * factor);
     renderer->fillRect(-half, -half, half, half);
     renderer->endFrame(root);
+    // Read before it is presented, the frame is resolved first.
+    std::unique_ptr<PixelSurface> snapshot(context.snapshotRootSurface(nullptr));
     {
         DisplayGPULock::Holder held(context.gpuLock(), DisplayGPULock::kPresent, nullptr);
         context.present(0);
     }
-    return layer.presentedImage();
+    const std::vector<uint32_t>& shown = layer.presentedImage();
+    EXPECT_NE(snapshot, nullptr);
+    if (snapshot && snapshot->lock(nullptr)) {
+        int32_t unlike = 0;
+        for (int32_t y = 0; y < kHeight && shown.size() == size_t(kWidth * kHeight); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                snapshot->getPixels() + ptrdiff_t(y) * snapshot->getRowBytes());
+            for (int32_t x = 0; x < kWidth; ++x)
+                unlike += (row[x] | 0xFF000000u) != shown[size_t(y * kWidth + x)] ? 1 : 0;
+        }
+        snapshot->unlock();
+        EXPECT_EQ(unlike, 0) << "the snapshot is the presented picture";
+    }
+    return shown;
 }
 
 // Neither black nor white.
