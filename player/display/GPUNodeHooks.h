@@ -56,6 +56,9 @@ struct GPUNodeHooks {
     // textured quad; false when it cannot be drawn (the node is then drawn
     // from its vectors).
     bool (*drawCachedSurface)(GPURenderer2D* renderer, const CachedSurfaceDraw& surface) = nullptr;
+    // Whether drawing goes into a layer or a surface rather than the
+    // frame's own target: "alpha" and "erase" act only there.
+    bool (*insideLayer)(GPURenderer2D* renderer) = nullptr;
 };
 
 void setGPUNodeHooks(const GPUNodeHooks* hooks);

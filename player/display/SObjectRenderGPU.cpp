@@ -8,6 +8,8 @@
 // before the walk leaves the node that opened it, so the renderer's mask
 // depth is the same after a subtree as before it.
 #include "player/core/CorePlayer.h"
+#include "player/display/BlendEntry.h"
+#include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/FilterListHooks.h"
@@ -71,7 +73,9 @@ NodeLayer openNodeLayer(
     const RenderTarget* own = node->ownTarget();
     layer.filters = withFilters && lists && lists->first && own ? lists->first(own->filters) : nullptr;
     layer.mode = node->blendMode();
-    if (!layer.filters && !hooks.blendNeedsLayer(renderer, layer.mode))
+    // A "layer" node is the group its "alpha" and "erase" descendants cut
+    // through: its subtree is drawn apart and composited normally.
+    if (!layer.filters && layer.mode != kBlendLayer && !hooks.blendNeedsLayer(renderer, layer.mode))
         return layer;
     layer.pixels = coveringPixels(node->deviceBounds, scale);
     layer.open = layer.filters && hooks.beginFilteredLayer ? hooks.beginFilteredLayer(renderer, layer.pixels)
@@ -123,7 +127,22 @@ void SObject::renderTreeGPU(
         setRenderTarget(m_parent->effectiveTarget());
     if (!hooks || (m_flags & (kVisible | kMask)) != kVisible || aborted(this))
         return;
-    const TransformState state = nodeStateUnder(this, parent);
+    TransformState state = nodeStateUnder(this, parent);
+    // "alpha" and "erase" act on the pixels of the layer they are drawn in;
+    // off any layer they would eat the stage, so the node is not drawn, as
+    // in software. In one, the node's draws take the mode through the
+    // state's blend groups.
+    BlendEntry cut;
+    if (blendMode() == kBlendAlpha || blendMode() == kBlendErase) {
+        if (!hooks->insideLayer || !hooks->insideLayer(renderer))
+            return;
+        if (!state.blend || state.blend->depth < BlendEntry::kMaxDepth) {
+            cut.outer = state.blend;
+            cut.depth = uint8_t(state.blend ? state.blend->depth + 1 : 1);
+            cut.mode = blendMode();
+            state.blend = &cut;
+        }
+    }
     const CachedSurfaceHooks* surfaces = CachedSurfaceHooks::installed();
     // A laid-out 3D node: its surface rendered on the GPU and drawn as its
     // projected polygon, its 3D children after it.
@@ -172,6 +191,10 @@ void SObject::renderTreeGPU(
         masked = true;
     }
     const NodeLayer layer = openNodeLayer(*hooks, renderer, this, scale, true);
+    // A layer of its own holds the node's subtree, drawn there without the
+    // groups of outside it.
+    if (layer.open)
+        state.blend = nullptr;
     // Drawn without a surface, an opaque background fills the node's
     // window (or its subtree's bounds) and a scroll window clips the node's
     // content, moved by the scroll position.

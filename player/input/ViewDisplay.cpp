@@ -134,6 +134,9 @@ void View::accountSurface()
 bool View::checkDisplayContext(const SRECT& window)
 {
     const DisplayContextEntry& table = entry();
+    // The GL context the check and the frame after it use is the
+    // renderer's, whatever context was current before.
+    makeRendererCurrent();
     // 3.1 A surface that lost its pixels ends the context.
     if (!surfaceValid()) {
         releaseDisplayContext(kSurfaceInvalid);
@@ -224,6 +227,9 @@ void View::releaseDisplayContext(int32_t error)
     if (!m_context)
         return;
     m_lastError = error;
+    // The context's GPU resources are released with its own GL context
+    // current.
+    makeRendererCurrent();
     DisplayContext* old;
     {
         TMutex::Hold hold(m_mutex);

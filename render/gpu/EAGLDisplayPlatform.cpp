@@ -7,13 +7,27 @@
 #include "render/gpu/device/display/DirectDisplayContext.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 
+#include <algorithm>
+
 EAGLDisplayPlatform::EAGLDisplayPlatform(
     CorePlayer* player, std::shared_ptr<EAGLContext> context, EAGLLayer* layer)
     : m_context(std::move(context))
     , m_layer(layer)
     , m_device(this, player, m_context.get(), layer)
 {
-    m_caps.aaKindCount = 0;
+    m_caps.aaKindCount = kLevels;
+    m_caps.maxMultisampleLevel = kLevels;
+}
+
+GLPlatformContext::MultisampleDescription EAGLDisplayPlatform::multisampleDescription(int32_t level)
+{
+    // Every level is drawn offscreen, multisampled by the display
+    // context's framebuffer chain and resolved into the layer's
+    // renderbuffer.
+    MultisampleDescription description;
+    description.level = std::clamp(level, 0, kLevels);
+    description.coverage = false;
+    return description;
 }
 
 // The display context released the storage; the EAGL context is the

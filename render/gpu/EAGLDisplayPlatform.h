@@ -5,7 +5,7 @@
 // device is an EAGLPlatformContext, which takes the colour
 // renderbuffer's storage from the layer and presents it; the display is
 // always drawn through the display context's offscreen chain attached to
-// that renderbuffer, at anti-alias level 0.
+// that renderbuffer, multisampled at anti-alias levels 1 and 2.
 //
 // createGLDisplayContext makes the display context of a GL render-engine
 // code over it: a DirectDisplayContext for code 4, a GPUDisplayContext for
@@ -46,8 +46,10 @@ public:
     bool presentDrawable() override { return m_device.presentDrawable(); }
     bool isOffscreen() override { return true; }
     bool attachTarget(GLFramebufferChain* target) override;
-    // Offscreen at level 0 only: no level is multisampled.
-    MultisampleDescription multisampleDescription(int32_t) override { return { 0, false }; }
+    // Anti-alias levels 0 (none) to 2.
+    static constexpr int32_t kLevels = 2;
+
+    MultisampleDescription multisampleDescription(int32_t level) override;
     void requestSamples(int32_t samples) override { m_device.requestSamples(samples); }
 
     bool describeSurface(GLSurfaceDescription& description) override;

@@ -215,7 +215,8 @@ bool GLFramebufferChain::buildObjects()
         const int32_t source = m_framebufferCount - 1;
         if (device.hasBlit()) {
             const int32_t destination = m_framebufferCount++;
-            m_framebufferTexture[destination] = m_textureCount++;
+            if (!(m_isMain && windowKnown))
+                m_framebufferTexture[destination] = m_textureCount++;
             addStep(kStepBlit, source, destination, m_framebufferTexture[destination]);
         } else if (usesAPPLE) {
             const int32_t destination = m_framebufferCount++;
@@ -231,8 +232,12 @@ bool GLFramebufferChain::buildObjects()
         }
     }
     // The window's framebuffer ends a main chain (or one the platform
-    // presents from): neither it nor its texture is made.
-    if (m_framebufferCount >= 2 && ((m_isMain && !usesAPPLE) || (m_platformTarget && usesAPPLE))) {
+    // presents from): neither it nor its texture is made. A window that
+    // is the platform's renderbuffer has no framebuffer of its own: a blit
+    // resolves into a framebuffer of the chain holding that renderbuffer.
+    const bool blitsIntoPlatform = m_isMain && windowKnown && device.hasBlit();
+    if (m_framebufferCount >= 2 && !blitsIntoPlatform
+        && ((m_isMain && !usesAPPLE) || (m_platformTarget && usesAPPLE))) {
         const int32_t last = --m_framebufferCount;
         const int32_t dropped = m_framebufferTexture[last];
         if (dropped >= 0 && dropped == m_textureCount - 1) {

@@ -256,6 +256,8 @@ struct Agreement {
     // out of the comparison.
     std::vector<NamedPoint> gpuOnly;
     std::vector<PixelArea> gpuOnlyAreas;
+    // Gradient fills: within 3 per channel.
+    std::vector<PixelArea> gradientAreas;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -287,8 +289,11 @@ void expectAgreement(const Agreement& agreement, int32_t quality)
         for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
             const bool left = std::any_of(agreement.gpuOnlyAreas.begin(), agreement.gpuOnlyAreas.end(),
                 [x, y](const PixelArea& area) { return area.holds(x, y); });
-            if (left || channelDistance(at(gpu, x, y), at(software, x, y)) <= 2
-                || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+            if (left || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+                continue;
+            const bool ramp = std::any_of(agreement.gradientAreas.begin(), agreement.gradientAreas.end(),
+                [x, y](const PixelArea& area) { return area.holds(x, y); });
+            if (channelDistance(at(gpu, x, y), at(software, x, y)) <= (ramp ? 3 : 2))
                 continue;
             if (unlike < 8)
                 ADD_FAILURE() << "unlike at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
@@ -356,6 +361,82 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
         EXPECT_LE(channelDistance(at(gpu, x, y), multiplied), 2)
             << x << "," << y << ": " << std::hex << at(gpu, x, y) << " against " << multiplied;
     }
+}
+
+// The lens moved 60 pixels left over the square and drawn in mode (erase
+// or alpha); with layered, their parent is a "layer" group they cut
+// through.
+Preparation cutWithTheLens(uint8_t mode, bool layered)
+{
+    return [mode, layered](HostSession& session) {
+        SObject* top = session.player()->mainDisplayList()->top();
+        SObject* sprite = top ? firstSprite(top) : nullptr;
+        ASSERT_NE(sprite, nullptr);
+        SObject* lens = atDepth(sprite->parent(), 2);
+        ASSERT_NE(lens, nullptr);
+        MATRIX moved = lens->matrix;
+        moved.tx -= 60 * 20;
+        lens->setMatrixAndProperties(moved);
+        lens->setBlendMode(mode);
+        lens->invalidate(SObject::kContentChanged);
+        if (layered) {
+            sprite->parent()->setBlendMode(kBlendLayer);
+            sprite->parent()->invalidate(SObject::kContentChanged);
+        }
+    };
+}
+
+TEST(GPUModeFramesTest, AlphaAndEraseCutThroughTheirLayerAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool layered;
+        uint32_t squareUnderTheLens;
+    } cases[] = {
+        { "erase in a layer: the stage shows through the square", kBlendErase, true, 0xF0E8D8 },
+        { "alpha in a layer: the opaque lens keeps the square", kBlendAlpha, true, 0x2080F0 },
+        { "erase off any layer is not drawn", kBlendErase, false, 0x2080F0 },
+        { "alpha off any layer is not drawn", kBlendAlpha, false, 0x2080F0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Agreement cut;
+        cut.movie = VH_GPU_SHAPES_MOVIE;
+        cut.prepare = cutWithTheLens(c.mode, c.layered);
+        cut.inside = {
+            { "the square under the lens", 30, 30, c.squareUnderTheLens },
+            { "the lens over the background draws no colour of its own", 75, 40, 0xF0E8D8 },
+            { "the morph, beside the lens", 37, 92, 0x800080 },
+        };
+        // The raster scales matter to the layer's edges: one case at each.
+        if (c.mode == kBlendErase && c.layered)
+            expectAgreementAtEveryQuality(cut);
+        else
+            expectAgreement(cut, CorePlayer::kQualityHigh);
+    }
+}
+
+// A movie's layers cut through by erase and alpha, beside a grey ramp
+// held to the software frame within 3 per channel.
+TEST(GPUModeFramesTest, ALayersMovieAndItsGradientAgreeWithTheSoftwareFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement layers;
+    layers.movie = VH_GPU_LAYERS_MOVIE;
+    layers.gradientAreas = { { 152, 188, 22, 78 } };
+    layers.inside = {
+        { "the square", 20, 30, 0x2080F0 },
+        { "the diamond erased from the square", 60, 50, 0xF0E8D8 },
+        { "the erasing diamond past the square", 76, 50, 0xF0E8D8 },
+        { "the square at the half-transparent diamond's alpha", 130, 50, 0x88B4E4 },
+        { "the other square", 90, 30, 0x2080F0 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(layers);
 }
 
 TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)

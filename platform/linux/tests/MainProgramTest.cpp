@@ -466,6 +466,22 @@ int32_t differingPixels(const Frames& a, const Frames& b, size_t frame)
     return differing;
 }
 
+// The main program's frames of movie with a descriptor of renderMode,
+// written into a folder of the mode's name; false when the run failed.
+bool runInMode(const std::string& dir, const char* mode, const char* movie, int count, Frames* frames)
+{
+    const std::string descriptor = dir + "/" + mode + ".xml";
+    writeBytes(descriptor, descriptorFor(mode));
+    const std::string out = dir + "/" + mode;
+    const ProgramRun run = runProgram(
+        "--frames " + std::to_string(count) + " --descriptor " + descriptor + " --out " + out + " " + movie);
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (run.status != 0)
+        return false;
+    *frames = readFrames(out, count);
+    return true;
+}
+
 // The render modes the descriptor selects, each run's PNGs what its stage
 // layer presented: the GPU and direct frames of two-frames are the
 // software ones within 2 per channel away from edges, frame by frame, and
@@ -476,13 +492,7 @@ TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
     Frames frames[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(modes[i]);
-        const std::string descriptor = m_dir + "/" + modes[i] + ".xml";
-        writeBytes(descriptor, descriptorFor(modes[i]));
-        const std::string out = m_dir + "/" + modes[i];
-        const ProgramRun run = runProgram(
-            "--frames 2 --descriptor " + descriptor + " --out " + out + " " + VH_TWO_FRAMES_MOVIE);
-        ASSERT_EQ(run.status, 0) << run.output;
-        frames[i] = readFrames(out, 2);
+        ASSERT_TRUE(runInMode(m_dir, modes[i], VH_TWO_FRAMES_MOVIE, 2, &frames[i]));
         ASSERT_EQ(frames[i].width, 200);
         ASSERT_EQ(frames[i].height, 150);
     }
@@ -496,6 +506,24 @@ TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
             SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
             EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
         }
+}
+
+// The main program in GPU mode on a movie of layers cut through by erase
+// and alpha beside a gradient: its frames are the software run's within 2
+// per channel away from edges.
+TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOnes)
+{
+    const char* modes[] = { "cpu", "gpu" };
+    Frames frames[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(modes[i]);
+        ASSERT_TRUE(runInMode(m_dir, modes[i], VH_GPU_LAYERS_MOVIE, 1, &frames[i]));
+        ASSERT_EQ(frames[i].width, 220);
+    }
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    EXPECT_EQ(software[size_t(50 * 220 + 60)], 0xF0E8D8u) << "the diamond erased from the square";
+    EXPECT_EQ(software[size_t(30 * 220 + 20)], 0x2080F0u) << "the square";
+    EXPECT_EQ(differingPixels(frames[0], frames[1], 0), 0);
 }
 
 // The end to end road: the test script's movie with a tap and a key, forty

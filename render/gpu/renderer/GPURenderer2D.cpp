@@ -36,6 +36,7 @@ GPURenderer2D::GPURenderer2D(RendererDisplayContext* context)
     m_unpackRowLength = caps.unpackRowLength;
     m_framebufferFetch = caps.framebufferFetch;
     m_coverageClear = caps.coverageClear;
+    m_renderDataCache.setBudget(kRenderDataBudget);
     // Bitmap cores reach this renderer's textures through the hooks.
     installBitmapCoreTextures();
 }

@@ -83,6 +83,8 @@ struct GlyphCacheHooks {
 class GPURenderer2D {
 public:
     static constexpr int32_t kMaxFrameRects = 3;
+    // What the render-data cache may hold of tessellated shapes.
+    static constexpr uint32_t kRenderDataBudget = 20971520;
 
     explicit GPURenderer2D(RendererDisplayContext* context);
     virtual ~GPURenderer2D();
@@ -143,6 +145,8 @@ public:
     // depth and stencil clears are dropped.
     GPUTargetState* popTarget();
     GPUTargetState* currentTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+    // The window's target and every layer or surface target above it.
+    int32_t targetDepth() const { return int32_t(m_targets.size()); }
     // Runs the clears that are dirty, in use and requested: every draw calls
     // this right before its GL draw call.
     void flushPendingClears();
@@ -270,8 +274,10 @@ public:
     bool isTextureRegistered(GPUTextureSource* object) const;
     bool unpackRowLength() const { return m_unpackRowLength; }
     bool rendersToTexture();
-    // Reads every pending GL error; true when there was one.
-    bool drainGLErrors();
+    // Reads every pending GL error; true when there was one. Out of memory
+    // among them reaches the player (once per player) and sets
+    // *outOfMemory.
+    bool drainGLErrors(bool* outOfMemory = nullptr);
     // The player of the view, when the display context knows it.
     CorePlayer* player();
 

@@ -142,6 +142,10 @@ void appendFillVertexStage(GLSLProgramBuilder& builder, const ProgramKey& key)
             "pt9;\t\t\t\t\t\t\t\t\t\t\t\nworld_pos = s9_toRoot * pt9;\t\t\t\t\t\n// </scale9> \n");
         if (mapping)
             builder.appendDeclarations(kVertex, "uniform mat4 s9_mapping; \n");
+        // The joins and caps of strokes 4 to 6 turn their tangent by the
+        // model transform, which sliced programs otherwise lack.
+        if (strokeKind >= 4)
+            builder.appendDeclarations(kVertex, "uniform vec4 u_modelTransform;\n");
     } else {
         builder.appendBody(kVertex,
             "vec4 world_pos;\nvec4 object_pos;\nobject_pos = vec4(vec3(a_position, 0.0), 1.0);\nworld_pos = "

@@ -48,4 +48,6 @@ public:
     virtual OffscreenTarget* createOffscreenTarget() { return nullptr; }
     // The player of the view the context draws; null when it has none.
     virtual CorePlayer* player() { return nullptr; }
+    // GL ran out of memory: the player hears of it once.
+    virtual void reportOutOfMemory() { }
 };

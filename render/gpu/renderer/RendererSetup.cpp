@@ -2,6 +2,7 @@
 // choice and binding, uniform values, textures and blend state) and the
 // small composite draws built on it.
 #include "platform/ios/gl/GLEntryPoints.h"
+#include "player/display/BlendEntry.h"
 #include "player/display/SObject.h"
 #include "render/gpu/renderer/BitmapCoreTextures.h"
 #include "render/gpu/renderer/GPUGradientRamp.h"
@@ -27,6 +28,34 @@ struct Affine {
 Affine affineOf(const float m[6])
 {
     return { m[0], m[1], m[2], m[3], m[4], m[5] };
+}
+
+// The blend groups a transform state names, outermost first, as the
+// blend stack of a draw.
+struct StateBlendStack {
+    uint16_t layers[BlendStackView::kMaxEntries];
+    uint8_t modes[BlendStackView::kMaxEntries];
+    BlendStackView view;
+};
+
+// The given stack, else the state's groups (null: none).
+const BlendStackView* blendStackOf(
+    const TransformState& state, const BlendStackView* given, StateBlendStack& own)
+{
+    if (given || !state.blend)
+        return given;
+    int32_t count = 0;
+    for (const BlendEntry* entry = state.blend; entry && count < BlendStackView::kMaxEntries;
+         entry = entry->outer)
+        ++count;
+    int32_t at = count;
+    for (const BlendEntry* entry = state.blend; entry && at > 0; entry = entry->outer) {
+        --at;
+        own.layers[at] = entry->layer;
+        own.modes[at] = entry->mode;
+    }
+    own.view = BlendStackView { count, own.layers, own.modes };
+    return &own.view;
 }
 
 Affine affineOf(const MATRIX& m)
@@ -182,6 +211,8 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
     const NineSlice* nineSlice, uint32_t strokeKind, GPUFillStyle* fill, const GPULineStyle* line,
     int32_t blendMode, const MATRIX* nineSliceMapping)
 {
+    StateBlendStack stateStack;
+    blendStack = blendStackOf(state, blendStack, stateStack);
     // 1. An empty scissor: success, and every draw does nothing.
     m_skipDraws = m_context->scissorEmpty();
     if (m_skipDraws)
@@ -259,6 +290,9 @@ bool GPURenderer2D::setupFill(const TransformState& state, const BlendStackView*
         setNineSliceUniforms(*nineSlice, nineSliceMapping);
     float model[6];
     state.matrix.toFloats(model);
+    // Sliced strokes turn their join and cap tangents as their normals.
+    if (nineSlice && strokeKind >= 4)
+        program->setUniform4fv("u_modelTransform", model, 1);
     if (strokeKind >= 2)
         setStrokeUniforms(model, strokeKind, *line);
 
@@ -481,7 +515,8 @@ bool GPURenderer2D::drawTextureWith(uint32_t kind, GPUTextureSource* texture, co
         if (t.flags != 0)
             flags = t.isAlphaOnly() ? (kProgramColorTransform | kProgramAlphaOnlyTransform)
                                     : kProgramColorTransform;
-        mode = effectiveBlendMode(blendStack, blendMode);
+        StateBlendStack stateStack;
+        mode = effectiveBlendMode(blendStackOf(*state, blendStack, stateStack), blendMode);
     }
 
     // 3. The program.

@@ -55,16 +55,22 @@ bool GPURenderer2D::rendersToTexture()
     return m_context->deviceCaps().rendersToTexture;
 }
 
-bool GPURenderer2D::drainGLErrors()
+bool GPURenderer2D::drainGLErrors(bool* outOfMemory)
 {
     // Bounded: a lost context may answer an error for ever.
     bool any = false;
+    bool memory = false;
     for (int32_t i = 0; i < 32; ++i) {
         const GLenum error = gl().glGetError();
         if (error == GL_NO_ERROR)
             break;
         any = true;
+        memory |= error == GL_OUT_OF_MEMORY;
     }
+    if (memory)
+        m_context->reportOutOfMemory();
+    if (outOfMemory)
+        *outOfMemory = memory;
     return any;
 }
 

@@ -39,6 +39,24 @@ bool DisplayContext::needsResize(const int32_t viewSize[2], const int32_t /*scre
     return surface->width() != viewSize[0] || surface->height() != viewSize[1];
 }
 
+SRECT DisplayContext::letterboxViewport(
+    int32_t width, int32_t height, int64_t stageWidth, int64_t stageHeight, bool* heightLimits)
+{
+    // Single precision, as the comparison is specified.
+    const float sx = float(width) / float(stageWidth);
+    const bool byHeight = sx >= float(height) / float(stageHeight);
+    if (heightLimits)
+        *heightLimits = byHeight;
+    if (byHeight) {
+        const int32_t F = int32_t(std::lrintf(float(height) / float(stageHeight) * float(stageWidth)));
+        const int32_t x0 = (width - F) / 2;
+        return SRECT { x0, x0 + F, 0, height };
+    }
+    const int32_t F = int32_t(std::lrintf(sx * float(stageHeight)));
+    const int32_t y0 = (height - F) / 2;
+    return SRECT { 0, width, y0, y0 + F };
+}
+
 int32_t DisplayContext::getScreenLayout(
     SRECT* source, SRECT* viewport, SRECT borders[2], int32_t screenSize[2])
 {
@@ -70,26 +88,13 @@ int32_t DisplayContext::getScreenLayout(
         *source = *viewport = SRECT { 0, W, 0, H };
         return 0;
     }
-    // 3. Fit the stage's aspect inside the screen (single precision, as
-    // the comparison is specified).
+    // 3. Fit the stage's aspect inside the screen.
     *source = SRECT { 0, int32_t(A), 0, int32_t(B) };
-    const float sx = float(W) / float(A);
-    const bool heightLimits = sx >= float(H) / float(B);
-    SRECT first;
-    SRECT second;
-    if (heightLimits) {
-        const int32_t F = int32_t(std::lrintf(float(H) / float(B) * float(A)));
-        const int32_t x0 = (W - F) / 2;
-        *viewport = SRECT { x0, x0 + F, 0, H };
-        first = SRECT { 0, x0, 0, H };
-        second = SRECT { x0 + F, W, 0, H };
-    } else {
-        const int32_t F = int32_t(std::lrintf(sx * float(B)));
-        const int32_t y0 = (H - F) / 2;
-        *viewport = SRECT { 0, W, y0, y0 + F };
-        first = SRECT { 0, W, 0, y0 };
-        second = SRECT { 0, W, y0 + F, H };
-    }
+    bool heightLimits = false;
+    *viewport = letterboxViewport(W, H, A, B, &heightLimits);
+    const SRECT& v = *viewport;
+    const SRECT first = heightLimits ? SRECT { 0, v.xmin, 0, H } : SRECT { 0, W, 0, v.ymin };
+    const SRECT second = heightLimits ? SRECT { v.xmax, W, 0, H } : SRECT { 0, W, v.ymax, H };
     if (!borders)
         return 0;
     // 4. An empty first strip gives its slot to the second, which is

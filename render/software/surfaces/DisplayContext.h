@@ -58,6 +58,11 @@ public:
     // The letterbox: source and viewport rectangles, up to two borders
     // (nullable) and the screen size (nullable); answers the border count.
     virtual int32_t getScreenLayout(SRECT* source, SRECT* viewport, SRECT borders[2], int32_t screenSize[2]);
+    // Where a stage of stageWidth x stageHeight (both above 0) shows on a
+    // screen of width x height, centred at its own aspect; heightLimits
+    // (nullable) tells whether the height fixes the scale.
+    static SRECT letterboxViewport(
+        int32_t width, int32_t height, int64_t stageWidth, int64_t stageHeight, bool* heightLimits = nullptr);
     // After the display list composited its dirty rectangles on the GPU.
     virtual void gpuCompositeDone() { }
     // A changed rectangle of the root surface, clipped to it.

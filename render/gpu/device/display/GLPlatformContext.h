@@ -51,6 +51,8 @@ public:
     struct Capabilities {
         // The highest anti-alias level.
         int32_t aaKindCount = 2;
+        // The highest multisample level layers and the window are drawn at.
+        int32_t maxMultisampleLevel = 2;
         bool colourMatching = false;
         bool alphaMatching = false;
         bool coverageSamplesSupported = false;

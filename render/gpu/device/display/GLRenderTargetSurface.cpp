@@ -1,6 +1,7 @@
 // render/gpu/device/display/GLRenderTargetSurface.cpp
 #include "render/gpu/device/display/GLRenderTargetSurface.h"
 
+#include "media/video/gl/GLDeviceBase.h"
 #include "media/video/gl/GLFramebufferChain.h"
 #include "player/core/CorePlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -84,6 +85,52 @@ private:
     float m_scale;
     GLuint m_framebuffer = 0;
     GLint m_viewport[4] = { 0, 0, 0, 0 };
+};
+
+// A multisampled framebuffer cannot be read: its rectangle is blitted into
+// a single-sampled framebuffer of this object's, which is bound for the
+// read while the object lives.
+class SingleSampledCopy {
+public:
+    SingleSampledCopy() = default;
+    ~SingleSampledCopy()
+    {
+        if (m_framebuffer)
+            gl().glDeleteFramebuffers(1, &m_framebuffer);
+        if (m_colour)
+            gl().glDeleteRenderbuffers(1, &m_colour);
+    }
+    SingleSampledCopy(const SingleSampledCopy&) = delete;
+    SingleSampledCopy& operator=(const SingleSampledCopy&) = delete;
+
+    // The bound framebuffer's x, y, width, height into the copy at (0, 0).
+    bool make(const GLDeviceBase& device, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        if (!device.hasBlit())
+            return false;
+        GLint source = 0;
+        gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &source);
+        clearGLErrors();
+        gl().glGenRenderbuffers(1, &m_colour);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        gl().glGenFramebuffers(1, &m_framebuffer);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(source));
+        gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
+        gl().glDisable(GL_SCISSOR_TEST);
+        device.blitFramebuffer(
+            x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        return gl().glGetError() == GL_NO_ERROR;
+    }
+
+private:
+    GLuint m_framebuffer = 0;
+    GLuint m_colour = 0;
 };
 
 } // namespace
@@ -185,8 +232,27 @@ bool GLRenderTargetSurface::readPixels(
     std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(bytes)]);
     if (!rgba)
         return false;
+    // The display drawn multisampled is read through a resolved copy.
+    SingleSampledCopy copy;
+    int32_t readX = x;
+    int32_t readY = y;
+    const GLFramebufferChain* display = (flags() & kDisplayFramebuffer) && m_gpuContext->offscreenActive()
+        ? m_gpuContext->offscreenTarget()
+        : nullptr;
+    if (display && display->renderbufferSize(GLFramebufferChain::kColour).colourSamples > 1) {
+        GLDeviceBase* device = m_gpuContext->device();
+        // The blit turns the scissor off behind the context's state cache.
+        m_gpuContext->markDirty(GLDisplayContext::kScissorDirty);
+        if (!device || !copy.make(*device, x, y, width, height))
+            return false;
+        readX = readY = 0;
+    }
+    clearGLErrors();
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl().glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
+    gl().glReadPixels(readX, readY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.get());
+    // A refused read leaves the buffer as it was: nothing was read.
+    if (gl().glGetError() != GL_NO_ERROR)
+        return false;
     // GL rows run bottom-up: GL row 0 is the last destination row.
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* from = rgba.get() + size_t(row) * size_t(width) * 4;

@@ -112,6 +112,8 @@ void GPUDisplayContext::probeCaps()
             || hasGLExtension(extensions, "GL_EXT_texture_format_BGRA8888"));
     GLPlatformContext* platform = getPlatformContext();
     m_caps.sixteenBitTextures = platform && platform->capabilities().sixteenBitTextures;
+    if (platform)
+        m_caps.maxMultisampleLevel = platform->capabilities().maxMultisampleLevel;
 }
 
 GPURenderer2D* GPUDisplayContext::getGPURenderer()
@@ -125,6 +127,13 @@ GPURenderer2D* GPUDisplayContext::getGPURenderer()
         return nullptr;
     m_renderer = std::move(renderer);
     return m_renderer.get();
+}
+
+void GPUDisplayContext::makeRendererCurrent()
+{
+    // Inside a frame the renderer's GL context is current already.
+    if (m_renderer)
+        m_renderer->activate();
 }
 
 void GPUDisplayContext::releaseGPUResources()
@@ -185,6 +194,11 @@ GPUTargetState* GPUDisplayContext::RendererFace::targetOfSurface(PixelSurface* s
 {
     auto* window = dynamic_cast<GLWindowSurface*>(surface ? surface : m_context.getRootSurface());
     return window ? window->getTargetState() : nullptr;
+}
+
+void GPUDisplayContext::RendererFace::reportOutOfMemory()
+{
+    noteGPUOutOfMemory(m_context.player());
 }
 
 OffscreenTarget* GPUDisplayContext::RendererFace::createOffscreenTarget()

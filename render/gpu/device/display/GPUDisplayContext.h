@@ -48,11 +48,7 @@ public:
     GPURenderer2D* getGPURenderer() override;
     bool hasGPURenderer() override { return m_renderer != nullptr; }
     GPURenderer2D* currentGPURenderer() override { return m_renderer.get(); }
-    void makeRendererCurrent() override
-    {
-        if (m_renderer)
-            makeCurrent();
-    }
+    void makeRendererCurrent() override;
     void releaseGPUResources() override;
     bool initialize() override;
     void beginPresent() override { }
@@ -94,6 +90,7 @@ private:
         void invalidateGLStateCache() override { m_context.GLDisplayContext::invalidateGLStateCache(); }
         void setAntiAliasLevel(int32_t factor) override { m_context.setAntiAliasLevel(factor, false); }
         CorePlayer* player() override { return m_context.player(); }
+        void reportOutOfMemory() override;
         OffscreenTarget* createOffscreenTarget() override;
 
     private:

@@ -1,9 +1,11 @@
 // render/gpu/device/display/StagePlane.cpp
 #include "render/gpu/device/display/StagePlane.h"
 
+#include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
 #include "render/gpu/device/display/MediaPlaneHooks.h"
+#include "render/software/surfaces/DisplayContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +113,39 @@ void StagePlane::windowFromClient(SRECT& window, SPOINT& offset)
         window = { 0, 0, 0, 0 };
 }
 
+namespace stageplane {
+
+// v0 + value x extent / stage, in 64 bits; a zero stage gives v0.
+int32_t mapped(int32_t v0, int64_t value, int64_t extent, int64_t stage)
+{
+    return saturateInt32(int64_t(v0) + (stage ? value * extent / stage : 0));
+}
+
+} // namespace stageplane
+
+void StagePlane::mapIntoLetterbox(
+    SRECT& s, const SRECT& window, int64_t stageWidth, int64_t stageHeight, uint32_t flags, bool sized)
+{
+    const int32_t width = window.isEmpty() ? 0 : saturateInt32(int64_t(window.xmax) - window.xmin);
+    const int32_t height = window.isEmpty() ? 0 : saturateInt32(int64_t(window.ymax) - window.ymin);
+    const SRECT v = DisplayContext::letterboxViewport(width, height, stageWidth, stageHeight);
+    const int64_t vw = int64_t(v.xmax) - v.xmin;
+    const int64_t vh = int64_t(v.ymax) - v.ymin;
+    const bool scales = !(flags & kNoStageScaling);
+    const SRECT unmapped = s;
+    if (scales) {
+        s.xmin = stageplane::mapped(v.xmin, unmapped.xmin, vw, stageWidth);
+        s.ymin = stageplane::mapped(v.ymin, unmapped.ymin, vh, stageHeight);
+    }
+    if (!sized) {
+        s.xmax = saturateInt32(int64_t(s.xmin) + stageWidth);
+        s.ymax = saturateInt32(int64_t(s.ymin) + stageHeight);
+    } else if (scales) {
+        s.xmax = stageplane::mapped(v.xmin, unmapped.xmax, vw, stageWidth);
+        s.ymax = stageplane::mapped(v.ymin, unmapped.ymax, vh, stageHeight);
+    }
+}
+
 StagePlane::Geometry StagePlane::computeGeometry(bool sized)
 {
     Geometry g;
@@ -136,8 +171,15 @@ StagePlane::Geometry StagePlane::computeGeometry(bool sized)
             offset = {};
         }
     }
-    // 3. The letterbox mapping of stage coordinates waits for the GPU
-    // display contexts' screen layout; the stage rectangle stays as set.
+    // 3. Letterboxed without GPU compositing, the stage shows in the
+    // window's letterbox viewport: stage coordinates map into it.
+    if (m_view && m_view->isFullScreen() && !m_view->displayList().getGPUCompositing()) {
+        const SRECT stage = m_view->stageContentRect();
+        const int64_t stageWidth = stage.isEmpty() ? 0 : int64_t(stage.xmax) - stage.xmin;
+        const int64_t stageHeight = stage.isEmpty() ? 0 : int64_t(stage.ymax) - stage.ymin;
+        if (stageWidth > 0 && stageHeight > 0)
+            mapIntoLetterbox(s, w, stageWidth, stageHeight, flags, sized);
+    }
     // 4.
     const float ax = float(m_insets.left);
     const float ay = float(m_insets.top);

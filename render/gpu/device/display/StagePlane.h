@@ -89,6 +89,10 @@ public:
     void updatePlaneGeometry(bool force, bool sized);
     // The geometry for the current members, without storing it.
     Geometry computeGeometry(bool sized);
+    // Step 3 of the geometry: s from stage coordinates into the letterbox
+    // viewport of window.
+    static void mapIntoLetterbox(
+        SRECT& s, const SRECT& window, int64_t stageWidth, int64_t stageHeight, uint32_t flags, bool sized);
 
     const SRECT& screenRect() const { return m_screen; }
     const SRECT& sourceRect() const { return m_source; }

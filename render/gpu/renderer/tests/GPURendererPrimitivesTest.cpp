@@ -155,7 +155,7 @@ TEST_F(GPURendererPrimitivesTest, ANewBufferObjectReusesAReleasedName)
 TEST_F(GPURendererPrimitivesTest, ReleasingResourcesClearsTheRenderDataCache)
 {
     RenderDataCache* cache = renderer->getRenderDataCache();
-    EXPECT_EQ(cache->budget(), RenderDataCache::kInitialBudget);
+    EXPECT_EQ(cache->budget(), 20971520u) << "set by the renderer";
     int32_t evicted = 0;
     auto* object = new RenderDataObject;
     object->setEvictionCallback(

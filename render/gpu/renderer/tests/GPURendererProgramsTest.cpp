@@ -153,8 +153,8 @@ std::vector<ProgramKey> everyComposedKey(const GPURenderer2D& renderer)
         for (uint32_t gradient : { 0u, 1u, 2u })
             keys.push_back(renderer.programKey(kProgramGradientFill, 0, kBlendNormal, stroke, gradient));
     }
-    keys.push_back(renderer.programKey(kProgramSolidFill, kProgramNineSlice, kBlendNormal));
-    keys.push_back(renderer.programKey(kProgramSolidFill, kProgramNineSlice, kBlendNormal, 2));
+    for (uint32_t stroke : { 0u, 2u, 3u, 4u, 5u, 6u })
+        keys.push_back(renderer.programKey(kProgramSolidFill, kProgramNineSlice, kBlendNormal, stroke));
     for (int32_t blend = 0; blend <= 15; ++blend) {
         keys.push_back(renderer.programKey(kProgramSolidFill, 0, blend));
         for (uint32_t flags : { 0u, 1u, 0x2001u }) {

@@ -425,8 +425,13 @@ void endLayer(GPURenderer2D* renderer, const SRECT& pixels, int32_t blendMode, L
         renderer->endLayer(blendMode);
 }
 
+bool insideLayer(GPURenderer2D* renderer)
+{
+    return renderer->targetDepth() > 1;
+}
+
 const GPUNodeHooks kHooks { beginFrame, endFrame, drawNode, beginMask, endMaskContent, popMask,
-    blendNeedsLayer, beginLayer, endLayer, beginFilteredLayer, drawCachedSurface };
+    blendNeedsLayer, beginLayer, endLayer, beginFilteredLayer, drawCachedSurface, insideLayer };
 
 } // namespace
 

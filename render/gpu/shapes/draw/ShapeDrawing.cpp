@@ -1,7 +1,6 @@
 // render/gpu/shapes/draw/ShapeDrawing.cpp
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
-#include "platform/ios/gl/GLEntryPoints.h"
 #include "player/display/SObject.h"
 #include "render/gpu/renderer/GPUBufferObject.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
@@ -17,17 +16,12 @@ namespace {
 
 constexpr double kMaxTolerance = 16777216.0;
 
-// Reads every pending GL error (bounded: a lost context may answer one for
-// ever); true when one of them was out of memory.
-bool drainOutOfMemory()
+// Reads every pending GL error; true when one of them was out of memory,
+// which the renderer has reported to the player.
+bool drainOutOfMemory(GPURenderer2D& renderer)
 {
     bool outOfMemory = false;
-    for (int32_t i = 0; i < 32; ++i) {
-        const GLenum error = gl().glGetError();
-        if (error == GL_NO_ERROR)
-            break;
-        outOfMemory |= error == GL_OUT_OF_MEMORY;
-    }
+    renderer.drainGLErrors(&outOfMemory);
     return outOfMemory;
 }
 
@@ -66,13 +60,13 @@ bool uploadVertices(GPUShape& shape, GPURenderer2D& renderer, bool rebuilt)
         shape.pointBuffer() = renderer.createBufferObject();
     const int32_t count = int32_t(shape.points().count());
     shape.pointBuffer()->setVertexData(count, 2, 4, shape.points().items());
-    if (drainOutOfMemory())
+    if (drainOutOfMemory(renderer))
         return false;
     if (withNormals) {
         if (!shape.normalBuffer())
             shape.normalBuffer() = renderer.createBufferObject();
         shape.normalBuffer()->setVertexData(count, 2, 4, shape.normals().items());
-        if (drainOutOfMemory())
+        if (drainOutOfMemory(renderer))
             return false;
     }
     return true;
@@ -140,7 +134,7 @@ void drawFills(GPUShape& shape, GPURenderer2D& renderer, const TransformState& s
                 fill->indexBuffer() = renderer.createBufferObject();
                 fill->indexBuffer()->setIndexData(int32_t(triangles.count()), triangles.items());
                 // The rest of the fills wait for the next draw.
-                if (drainOutOfMemory())
+                if (drainOutOfMemory(renderer))
                     return;
             }
         }

@@ -28,6 +28,11 @@ public:
         , surface(makeSurface(width, height))
     {
     }
+    ~RecordingContext() override
+    {
+        if (madeCurrentAtDrop)
+            *madeCurrentAtDrop = madeCurrent;
+    }
 
     PixelSurface* getRootSurface() override { return surface.get(); }
     int32_t getContextKind() override { return kind; }
@@ -75,6 +80,8 @@ public:
     int presents = 0;
     int frames = 0;
     int madeCurrent = 0;
+    // Where the destructor leaves madeCurrent.
+    int* madeCurrentAtDrop = nullptr;
     std::vector<SurfaceRect> invalidated;
 };
 

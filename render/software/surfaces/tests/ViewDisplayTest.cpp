@@ -236,6 +236,7 @@ TEST_F(ViewDisplayTest, EachInputEntryMakesTheGPURendererCurrentFirst)
         view().setRenderMode(gpu ? View::kGpu : View::kCpu);
         view().render();
         ASSERT_NE(context(), nullptr);
+        const int before = context()->madeCurrent;
         const VexaKey key = VexaKey::character('a');
         bool prevented = false;
         view().onMouseMove(10, 10, true, false);
@@ -244,8 +245,32 @@ TEST_F(ViewDisplayTest, EachInputEntryMakesTheGPURendererCurrentFirst)
         view().onKeyDown(key, &prevented);
         view().onKeyPress(key, true, nullptr);
         view().onKeyUp(key);
-        EXPECT_EQ(context()->madeCurrent, gpu ? 6 : 0);
+        EXPECT_EQ(context()->madeCurrent - before, gpu ? 6 : 0);
         view().releaseDisplayContext(0);
+    }
+}
+
+// Another GL context may have been made current since the last frame: the
+// redraw check makes the context's renderer current again, and so does
+// dropping the context, whose GPU resources go with it.
+TEST_F(ViewDisplayTest, TheRedrawCheckAndTheDropMakeTheGPURendererCurrent)
+{
+    for (bool gpu : { false, true }) {
+        SCOPED_TRACE(gpu ? "gpu" : "software");
+        RecordingClient& client = useWindow(320, 240);
+        client.gpuWorks = true;
+        view().setRenderMode(gpu ? View::kGpu : View::kCpu);
+        view().render();
+        ASSERT_NE(context(), nullptr);
+        int before = context()->madeCurrent;
+        view().ensureDisplay(false);
+        EXPECT_EQ(context()->madeCurrent - before, gpu ? 1 : 0) << "the redraw check";
+        before = context()->madeCurrent;
+        int atDrop = -1;
+        context()->madeCurrentAtDrop = &atDrop;
+        view().releaseDisplayContext(0);
+        EXPECT_EQ(view().displayContext(), nullptr);
+        EXPECT_EQ(atDrop - before, gpu ? 1 : 0) << "the drop";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,39 @@ TEST(StagePlaneTest, TheRingGrowsToTwentyFourHeldBuffers)
     EXPECT_EQ(plane.getBuffer(0), resized);
     EXPECT_EQ(plane.getBuffer(-1), plane.bufferAt(1));
     EXPECT_EQ(plane.getBuffer(24), nullptr);
+}
+
+// A 400 x 400 stage letterboxed on a 1024 x 768 window shows in
+// {128, 896, 0, 768}: stage coordinates scale by 768 / 400.
+TEST(StagePlaneTest, AStageRectangleMapsIntoTheLetterboxedViewport)
+{
+    const SRECT window { 0, 1024, 0, 768 };
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool sized;
+        SRECT stage, expected;
+    } cases[] = {
+        { "sized", 0, true, { 100, 200, 50, 150 }, { 320, 512, 96, 288 } },
+        { "the whole stage", 0, true, { 0, 400, 0, 400 }, { 128, 896, 0, 768 } },
+        { "not sized: the stage's size on", 0, false, { 100, 200, 50, 150 }, { 320, 720, 96, 496 } },
+        { "no stage scaling", StagePlane::kNoStageScaling, true, { 100, 200, 50, 150 },
+            { 100, 200, 50, 150 } },
+        { "no stage scaling, not sized", StagePlane::kNoStageScaling, false, { 100, 200, 50, 150 },
+            { 100, 500, 50, 450 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRECT s = c.stage;
+        StagePlane::mapIntoLetterbox(s, window, 400, 400, c.flags, c.sized);
+        EXPECT_EQ(std::vector<int32_t>({ s.xmin, s.xmax, s.ymin, s.ymax }),
+            std::vector<int32_t>({ c.expected.xmin, c.expected.xmax, c.expected.ymin, c.expected.ymax }));
+    }
+    // A wide stage on the same window: the width limits, {0, 1024, 256, 512}.
+    SRECT s { 0, 800, 0, 200 };
+    StagePlane::mapIntoLetterbox(s, window, 800, 200, 0, true);
+    EXPECT_EQ(std::vector<int32_t>({ s.xmin, s.xmax, s.ymin, s.ymax }),
+        std::vector<int32_t>({ 0, 1024, 256, 512 }));
 }
 
 } // namespace
