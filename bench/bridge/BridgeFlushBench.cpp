@@ -66,8 +66,9 @@ struct SaveBench {
     }
     void set(ScriptObject* object, const std::string& name, Atom value)
     {
-        bench.toplevel()->setPublicProperty(
-            object->toAtom(), bench.core->internStringLatin1(name.c_str()), value);
+        bench.toplevel()->setPublicProperty(object->toAtom(),
+            bench.core->internStringUTF8(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size())),
+            value);
     }
     // About 15 KB once written: scalars, a name, and lists of small arrays.
     void fill(PlayerToplevel* t)
@@ -79,10 +80,11 @@ struct SaveBench {
         for (int list = 0; list < 8; ++list) {
             ArrayObject* items
                 = static_cast<ArrayObject*>(ObjectCreators::current()->newArray(t, nullptr, 0));
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < 80; ++i) {
                 ArrayObject* item
                     = static_cast<ArrayObject*>(ObjectCreators::current()->newArray(t, nullptr, 0));
-                item->push(core->newStringLatin1(("item" + std::to_string(list * 40 + i)).c_str())->toAtom());
+                const std::string name = "item" + std::to_string(list * 80 + i);
+                item->push(core->newStringLatin1Len(name.data(), int32_t(name.size()))->toAtom());
                 item->push(intToAtom(i));
                 item->push(core->doubleToAtom(0.25 * i));
                 items->push(item->toAtom());

@@ -1,6 +1,7 @@
 // net/access/bridge/NetScriptObject.cpp
 #include "net/access/bridge/NetScriptObject.h"
 
+#include <cstring>
 #include <memory>
 
 #include "legacy/objects/LegacyMemberRecord.h"
@@ -78,6 +79,12 @@ Atom readCallback(PlayerToplevel* toplevel, ScriptObject* target, String* name)
             throw;
     }
     return value;
+}
+
+// A name the caller gives, copied: interning a Latin-1 text borrows it.
+String* internName(TvmCore* core, const char* name)
+{
+    return core->internStringUTF8(reinterpret_cast<const uint8_t*>(name), int32_t(std::strlen(name)));
 }
 
 ScriptAtom popResult(CorePlayer* player)
@@ -254,7 +261,7 @@ bool NetScriptObject::invokeBridgeCallback(
         target = this;
     PlayerToplevel* toplevel = playerToplevel();
     TvmCore* core = this->core();
-    String* callbackName = core->internStringLatin1(name);
+    String* callbackName = internName(core, name);
     ExceptionFrame frame;
     frame.beginTry(core, ExceptionFrame::kScriptTry);
     try {
@@ -309,7 +316,7 @@ bool NetScriptObject::dispatchNetStatus(String* code, String* level, String* des
             infoObject = ObjectCreators::current()->newObject(toplevel);
             const Atom target = infoObject->toAtom();
             auto set = [&](const char* name, Atom value) {
-                toplevel->setPublicProperty(target, core->internStringLatin1(name), value);
+                toplevel->setPublicProperty(target, internName(core, name), value);
             };
             set("code", code ? core->internString(code)->toAtom() : kNullObjectAtom);
             set("level", level ? core->internString(level)->toAtom() : kNullObjectAtom);
