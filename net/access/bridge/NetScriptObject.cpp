@@ -13,6 +13,8 @@
 #include "player/core/SecurityContextScope.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/FatalErrors.h"
@@ -68,16 +70,7 @@ private:
 Atom readCallback(PlayerToplevel* toplevel, ScriptObject* target, String* name)
 {
     Atom value = kUndefinedAtom;
-    ExceptionFrame frame;
-    frame.beginTry(toplevel->core(), ExceptionFrame::kScriptTry);
-    try {
-        value = toplevel->getPublicProperty(target->toAtom(), name);
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-    }
+    runCatchingErrors(toplevel->core(), [&] { value = toplevel->getPublicProperty(target->toAtom(), name); });
     return value;
 }
 
@@ -301,16 +294,14 @@ bool NetScriptObject::dispatchNetStatus(String* code, String* level, String* des
 {
     PlayerToplevel* toplevel = playerToplevel();
     PlayerTvmCore* core = playerCore();
-    ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kScriptTry);
-    try {
+    bool answer = false;
+    // A listener's error is reported as uncaught and answers false.
+    reportingListenerErrors(core, this, [&] {
         ScriptObject* infoObject = nullptr;
         if (info) {
             const Atom converted = fromLegacyValue(*info);
-            if (!atomIsObject(converted)) {
-                frame.endTry();
-                return false;
-            }
+            if (!atomIsObject(converted))
+                return;
             infoObject = atomPointer<ScriptObject>(converted);
         } else {
             infoObject = ObjectCreators::current()->newObject(toplevel);
@@ -327,17 +318,9 @@ bool NetScriptObject::dispatchNetStatus(String* code, String* level, String* des
             if (details)
                 set("details", details->toAtom());
         }
-        const bool answer
-            = dispatchNetStatusEvent(core->internStringLatin1("netStatus"), false, cancelable, infoObject);
-        frame.endTry();
-        return answer;
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        core->reportUncaughtError(e.exception(), this);
-    }
-    return false;
+        answer = dispatchNetStatusEvent(core->internStringLatin1("netStatus"), false, cancelable, infoObject);
+    });
+    return answer;
 }
 
 ScriptAtom runWithOwnerSecurityContext(CorePlayer* player, LegacyNativeDispatcher dispatcher,

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "legacy/objects/LegacyMemberRecord.h"
 #include "runtime/gc/OutOfMemoryAbort.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -48,6 +49,23 @@ TEST_F(NetScriptObjectTest, InvokeCallsThePeersMethodWithTheValuesConverted)
     EXPECT_EQ(g_calls[0].method, 9u);
     EXPECT_EQ(g_calls[0].arguments, (std::vector<std::string> { "-7", "two", "null" }));
     EXPECT_EQ(g_calls[0].self, object->peer());
+}
+
+TEST_F(NetScriptObjectTest, APreparedLastArgumentGoesAsItIsAndPeerMembersAreSet)
+{
+    NetScriptObject* object = withSpyPeer();
+    Atom values[2] = { intToAtom(1), str("replaced")->toAtom() };
+    object->invokeWithPreparedLastArgument(3, values, 2, legacyText("prepared"));
+    object->invokeWithPreparedLastArgument(3, values, 2, ScriptAtom::undefined());
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].arguments, (std::vector<std::string> { "1", "prepared" }));
+    EXPECT_EQ(g_calls[1].arguments, (std::vector<std::string> { "1", "replaced" })) << "undefined: converted";
+
+    object->setPeerMember("client", str("c")->toAtom());
+    LegacyMemberRecord* member = object->peer()->findMemberByName("client");
+    ASSERT_TRUE(member);
+    EXPECT_EQ(legacyToText(member->value), "c");
+    peerless()->setPeerMember("client", intToAtom(1)); // nothing without a peer
 }
 
 TEST_F(NetScriptObjectTest, InvokeWithArgsArrayPassesTheElements)
