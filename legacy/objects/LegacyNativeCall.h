@@ -18,7 +18,9 @@ struct LegacyNativeCall {
     ScriptAtom result = ScriptAtom::undefined();
     ScriptAtom thisValue = ScriptAtom::undefined();
     uint64_t methodId = 0;
-    void* peer = nullptr;
+    // The newer-VM object that made the call through its legacy peer (a
+    // NetScriptObject), or null; opaque to the legacy engine.
+    void* owner = nullptr;
     LegacyScriptObject* function = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "render/software/drawing/ShaderFillRun.h"
 #include "runtime/builtins/classes/BuiltinObjectCreators.h"
 #include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
+#include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/vm/core/BuiltinLibrary.h"
 #include "runtime/vm/exec/CompiledBlockDescriptor.h"
 #include "runtime/vm/exec/NativeClassEntry.h"
@@ -55,6 +56,7 @@ void installPlatformLibraries()
     tvmplus::installInteractiveTextHooks();
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
     SharedObject::installLegacyNative();
+    installScriptSharedObjects();
 }
 
 } // namespace tvmplus

@@ -13,19 +13,19 @@ namespace tvmplus {
 namespace {
 
 constexpr int32_t kSessionConnected = 1;
+constexpr int32_t kLegacyNetConnectionClass = 2100;
 constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
 constexpr int32_t kNoActiveSecurityContext = 2000;
 
 } // namespace
 
 NetConnectionObject::NetConnectionObject(VTable* vtable, ScriptObject* delegate)
-    : EventDispatcherObject(vtable, delegate)
+    : NetScriptObject(vtable, delegate)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    PlayerTvmCore* core = playerCore();
-    m_owningMovie = core ? core->movieOf(toplevel) : nullptr;
-    if (!m_owningMovie)
+    if (!owningMovie())
         toplevel->raiseBuiltinError(kSecurityErrorClass, kNoActiveSecurityContext);
+    createPeer("NetConnection", kLegacyNetConnectionClass, nullptr, 0, nullptr);
     m_objectEncoding
         = static_cast<NetConnectionClass*>(toplevel->platformClass(platformlib::classes::NetConnection))
               ->getDefaultObjectEncoding();
@@ -42,7 +42,7 @@ NetConnectionObject::~NetConnectionObject()
 
 bool NetConnectionObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    NetScriptObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_unconnectedPeerStreams);
     gc->traceObjectPointer(m_client);
     return false;

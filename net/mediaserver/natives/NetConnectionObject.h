@@ -1,7 +1,9 @@
 // net/mediaserver/natives/NetConnectionObject.h
 //
 // NetConnectionObject: the native half of vexa.net.NetConnection, as far as
-// construction goes: the object encoding copied from the class's default
+// construction goes: a net script object whose legacy peer the global
+// "NetConnection" constructor makes (class 2100); the object encoding
+// copied from the class's default
 // when it is made (a later change of the default leaves it alone), the
 // movie of the code that made it, the array of peer streams not yet
 // connected, the media-server session (none until a connect makes one),
@@ -13,11 +15,9 @@
 
 #include <memory>
 
+#include "net/access/bridge/NetScriptObject.h"
 #include "net/mediaserver/NetConnectionRecord.h"
-#include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
-
-class ScriptPlayer;
 
 namespace tvmplus {
 
@@ -43,7 +43,7 @@ private:
     uint32_t m_defaultObjectEncoding = 3;
 };
 
-class NetConnectionObject final : public EventDispatcherObject {
+class NetConnectionObject final : public NetScriptObject {
 public:
     // SecurityError 2000 when no movie runs the constructing code.
     NetConnectionObject(VTable* vtable, ScriptObject* delegate);
@@ -51,7 +51,14 @@ public:
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     uint32_t getObjectEncoding() const { return m_objectEncoding; }
-    ScriptPlayer* owningMovie() const { return m_owningMovie; }
+    Atom invoke(uint32_t index, const Atom* argv, uint32_t argc)
+    {
+        return NetScriptObject::invoke(index, argv, argc);
+    }
+    Atom invokeWithArgsArray(uint32_t index, ArrayObject* args)
+    {
+        return NetScriptObject::invokeWithArgsArray(index, args);
+    }
     ScriptObject* unconnectedPeerStreams() const { return m_unconnectedPeerStreams; }
     // A NetStream needs a peer argument on such a connection, and a
     // NetGroup takes only such a one: false without a session, and until
@@ -68,8 +75,6 @@ public:
 
 private:
     uint32_t m_objectEncoding = 3;
-    // Not traced: the movie outlives the script objects its code makes.
-    ScriptPlayer* m_owningMovie = nullptr;
     ScriptObject* m_unconnectedPeerStreams = nullptr;
     NetConnectionSession* m_session = nullptr; // not owned
     ScriptObject* m_client = nullptr;

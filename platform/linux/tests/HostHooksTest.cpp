@@ -98,6 +98,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
     { "TVM1MovieObject::installHooks", "installPlatformLibraries" },
     { "SharedObject::installLegacyNative", "installPlatformLibraries" },
+    { "installScriptSharedObjects", "installPlatformLibraries" },
     { "installPlatformLibraries", "installScriptSupport" },
     { "installShaderFilterInterpreter", "installFilterObjects" },
     { "installContentDecodeHooks", "installBitmapDefinitions" },

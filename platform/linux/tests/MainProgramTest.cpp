@@ -282,6 +282,31 @@ std::string bytesOf(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A slot of one member (a = 1) is written whole by the first run, through
+// the legacy shared-object entry, and read back by the next.
+TEST_F(MainProgramTest, ASaveSlotOfOneMemberIsWrittenAndReadBack)
+{
+    const std::string home = m_dir + "/home";
+    const std::string arguments = "--frames 2 --png-every 0 " + std::string(VH_SAVE_SLOT_MOVIE);
+    const ProgramRun first = runProgramAt(VH_PARLOUR, arguments, home);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("HostSaveSlot found undefined\n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("HostSaveSlot flush flushed\n"), std::string::npos) << first.output;
+    std::string slot;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/parlour/Documents"))
+        if (entry.path().filename() == "s1.sol")
+            slot = entry.path().string();
+    ASSERT_FALSE(slot.empty()) << first.output;
+    const std::string expected = { 0x00, char(0xBF), 0x00, 0x00, 0x00, 0x17, 'T', 'C', 'S', 'O', 0x00, 0x04,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 's', '1', 0x00, 0x00, 0x00, 0x03, 0x03, 'a', 0x04, 0x01, 0x00 };
+    EXPECT_EQ(bytesOf(slot), expected);
+
+    const ProgramRun second = runProgramAt(VH_PARLOUR, arguments, home);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("HostSaveSlot found 1\n"), std::string::npos) << second.output;
+    EXPECT_EQ(bytesOf(slot), expected) << "an unchanged member writes nothing new";
+}
+
 void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -836,4 +836,26 @@ bool EventDispatcherObject::dispatchStatusEvent(
     return false;
 }
 
+bool EventDispatcherObject::dispatchNetStatusEvent(
+    String* type, bool bubbles, bool cancelable, ScriptObject* info)
+{
+    if (!type || !canDispatch())
+        return false;
+    PlayerTvmCore* c = playerCore();
+    type = core()->internString(type);
+    auto make = [&] {
+        return newEventOf(this, kNetStatusEventClass,
+            { type->toAtom(), boolAtom(bubbles), boolAtom(cancelable), objectAtom(info) });
+    };
+    std::vector<SObject*> path;
+    if (isListenedAlongPath(type, false, path)) {
+        return deliverMade(make, path);
+    }
+    String* report = netStatusErrorReport(objectAtom(info));
+    if (!report)
+        return false;
+    runCatchingErrors(c, [&] { reportUnheardError(report, make()); });
+    return false;
+}
+
 } // namespace tvmplus

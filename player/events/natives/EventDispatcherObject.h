@@ -153,6 +153,10 @@ public:
         ScriptObject* byteArray, ScriptObject* vector);
     bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t loaded, uint64_t total);
     bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, String* code, String* level);
+    // The status of a connection, stream, group or shared object. Unheard,
+    // an info whose "level" is the String "error" is reported (the text of
+    // 2044 for "NetStatusEvent", " level=error, code=" and its "code").
+    bool dispatchNetStatusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* info);
     bool dispatchPermissionEvent(String* type, bool bubbles, bool cancelable, String* status);
     // The sensors' readings, in the builders' own argument orders: the
     // event classes' constructors take the timestamp first.
@@ -216,6 +220,9 @@ private:
     void countTouchAndGesture(String* type, int32_t delta);
     // The unhandled-event report of an error event nobody heard.
     void reportUnhandledEvent(EventObject* event, String* type);
+    // The report of an unheard status whose info has level "error", or null
+    // (info's properties read in a frame of their own, errors swallowed).
+    String* netStatusErrorReport(Atom info);
     void releaseEntry(ListenerEntry& entry);
     void storeEntryListener(ListenerEntry& entry, FunctionObject* listener, bool weak);
 

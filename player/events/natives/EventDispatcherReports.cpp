@@ -2,6 +2,7 @@
 // event that nobody heard, offered to the uncaught-error listeners first.
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "player/events/natives/EventClassNumbers.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/vm/core/String.h"
@@ -29,6 +30,28 @@ std::vector<int32_t> EventDispatcherObject::listenerPriorities(bool useCapture) 
     return priorities;
 }
 
+String* EventDispatcherObject::netStatusErrorReport(Atom info)
+{
+    if (!atomIsObject(info) || atomIsNull(info))
+        return nullptr;
+    PlayerTvmCore* player = playerCore();
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* object = atomPointer<ScriptObject>(info);
+    String* level = nullptr;
+    String* code = nullptr;
+    runCatchingErrors(player, [&] {
+        level = stringProperty(toplevel, object, "level");
+        if (level && level->equalsLatin1("error"))
+            code = stringProperty(toplevel, object, "code");
+    });
+    if (!level || !level->equalsLatin1("error"))
+        return nullptr;
+    String* text = player->concatStrings(
+        player->formatErrorMessage(kUnhandledEventError, player->newStringLatin1("NetStatusEvent")),
+        player->newStringLatin1(" level=error, code="));
+    return code ? player->concatStrings(text, code) : text;
+}
+
 void EventDispatcherObject::reportUnhandledEvent(EventObject* event, String* type)
 {
     PlayerTvmCore* player = playerCore();
@@ -40,6 +63,9 @@ void EventDispatcherObject::reportUnhandledEvent(EventObject* event, String* typ
                 player->concatStrings(player->formatErrorMessage(kUnhandledEventError, type),
                     player->newStringLatin1(" text=")),
                 message);
+    } else if (isInstanceOfPlatformClass(event, kNetStatusEventClass)) {
+        text = netStatusErrorReport(
+            toplevel->getPublicProperty(event->toAtom(), toplevel->core()->internStringLatin1("info")));
     } else if (isInstanceOfPlatformClass(event, kStatusEventClass)) {
         String* level = stringProperty(toplevel, event, "level");
         if (level && level->equalsLatin1("error")) {

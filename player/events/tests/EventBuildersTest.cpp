@@ -211,6 +211,48 @@ TEST_F(EventBuildersTest, UnheardErrorEventsAreReported)
     EXPECT_EQ(log, "error;");
 }
 
+TEST_F(EventBuildersTest, AnUnheardErrorLevelNetStatusIsReported)
+{
+    EventDispatcherObject* connection = newDispatcher();
+    auto info = [&](const char* code, const char* level) {
+        ScriptObject* o = hold(ObjectCreators::current()->newObject(toplevel));
+        toplevel->setPublicProperty(o->toAtom(), str("code"), str(code)->toAtom());
+        toplevel->setPublicProperty(o->toAtom(), str("level"), str(level)->toAtom());
+        return o;
+    };
+    EXPECT_FALSE(connection->dispatchNetStatusEvent(str("netStatus"), false, false, info("A.Ok", "status")));
+    EXPECT_FALSE(connection->dispatchNetStatusEvent(str("netStatus"), false, false, nullptr));
+    EXPECT_EQ(console.text, "") << "only an error-level status is a report";
+    connection->dispatchNetStatusEvent(
+        str("netStatus"), false, false, info("SharedObject.Flush.Failed", "error"));
+    EXPECT_NE(console.text.find(
+                  "Error #2044: Unhandled NetStatusEvent:. level=error, code=SharedObject.Flush.Failed"),
+        std::string::npos)
+        << console.text;
+
+    // A script dispatch of an unheard error-level status reports alike.
+    console.text.clear();
+    ClassClosure* type = platformClass(kNetStatusEventClass);
+    Atom argv[5] = { type->toAtom(), str("netStatus")->toAtom(), kFalseAtom, kFalseAtom,
+        info("NetConnection.Call.Failed", "error")->toAtom() };
+    auto* event = hold(static_cast<EventObject*>(atomPointer<ScriptObject>(type->construct(4, argv))));
+    connection->dispatchEventFunction(event);
+    EXPECT_NE(console.text.find("Unhandled NetStatusEvent:. level=error, code=NetConnection.Call.Failed"),
+        std::string::npos)
+        << console.text;
+
+    // Heard: delivered, with the info object, and not reported.
+    console.text.clear();
+    EventObject* heard = nullptr;
+    add(connection, "netStatus", keeping(&heard));
+    ScriptObject* failed = info("X.Failed", "error");
+    connection->dispatchNetStatusEvent(str("netStatus"), false, true, failed);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(prop(heard, "info"), failed->toAtom());
+    EXPECT_TRUE(heard->getCancelable());
+    EXPECT_EQ(console.text, "");
+}
+
 TEST_F(EventBuildersTest, AnAsyncErrorThatIsNoObjectStopsTheScripts)
 {
     EventDispatcherObject* connection = newDispatcher();

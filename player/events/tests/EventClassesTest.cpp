@@ -76,6 +76,7 @@ const ClassCase kClasses[] = {
     { "FocusEvent", kFocusEventClass, "focusIn", true, true },
     { "ProgressEvent", kProgressEventClass, "progress", false, true },
     { "StatusEvent", kStatusEventClass, "status", false, true },
+    { "NetStatusEvent", kNetStatusEventClass, "netStatus", false, true },
     { "ThrottleEvent", kThrottleEventClass, "throttle", false, true },
     { "VsyncStateChangeAvailabilityEvent", kVsyncStateChangeAvailabilityEventClass,
         "vSyncStateChangeAvailability", false, false },
@@ -144,6 +145,23 @@ TEST_F(EventClassesTest, ConstructorDefaults)
     EXPECT_EQ(text(prop(uncaught, "text")), "");
     EXPECT_EQ(prop(uncaught, "errorID"), intToAtom(0));
     EXPECT_EQ(prop(uncaught, "error"), kNullObjectAtom);
+}
+
+TEST_F(EventClassesTest, ANetStatusEventWithoutInfoHoldsNullAndClonesWithIt)
+{
+    EventObject* bare = make(kNetStatusEventClass, { str("netStatus")->toAtom() });
+    EXPECT_EQ(prop(bare, "info"), kNullObjectAtom);
+    EXPECT_EQ(prop(cloneOf(bare), "info"), kNullObjectAtom);
+
+    ScriptObject* info = hold(ObjectCreators::current()->newObject(toplevel));
+    EventObject* full
+        = make(kNetStatusEventClass, { str("netStatus")->toAtom(), kFalseAtom, kTrueAtom, info->toAtom() });
+    EventObject* copy = cloneOf(full);
+    EXPECT_EQ(prop(copy, "info"), info->toAtom()) << "the clone shares the info object";
+    EXPECT_TRUE(copy->getCancelable());
+    setProp(full, "info", kNullObjectAtom);
+    EXPECT_EQ(prop(full, "info"), kNullObjectAtom);
+    EXPECT_NE(textOfEvent(full).find("info=null"), std::string::npos) << textOfEvent(full);
 }
 
 TEST_F(EventClassesTest, AsyncErrorTakesItsIdFromTheError)

@@ -34,6 +34,7 @@ constexpr int32_t kNetworkingDisallowed = 2;
 
 enum Operation : uint32_t {
     kConnect = 0,
+    kFlush = 2,
     kSetFps = 5,
     kFindLocal = 202,
     kFindRemote = 203,
@@ -80,6 +81,26 @@ bool mayKeepObjects(CorePlayer* player, SecurityContext* context)
     return player->allowsCrossDomainLocalStorage();
 }
 
+SharedObject::ScriptRecordMaker g_scriptRecordMaker = nullptr;
+
+// Code 2 on the object whose peer is the call's this: only a persistent
+// record answers, true when written (or nothing to write), false when not.
+void flushOfPeer(LegacyNativeCall& call)
+{
+    CorePlayer* player = call.player;
+    SharedObjectList* list = listOf(player);
+    LegacyScriptObject* peer = player->toLegacyObject(call.thisValue);
+    SharedObject* record = list && peer ? list->findByPeer(peer) : nullptr;
+    if (!record || !record->isPersistent())
+        return;
+    const ScriptAtom minimum = argument(call, 0);
+    double size = minimum.isNumeric() ? minimum.numberValue() : 0;
+    if (!(size > 0))
+        size = 0;
+    const int32_t bytes = size >= 2147483647.0 ? 2147483647 : int32_t(size);
+    call.result = ScriptAtom::boolean(record->flush(false, bytes) == 1);
+}
+
 void releaseRecord(LegacyScriptObject*, void* record)
 {
     // The data object may be going in the same reap: what is dirty was
@@ -97,6 +118,11 @@ void recordChange(LegacyScriptObject* data, ScriptAtom, bool)
 } // namespace sharedobjectnative
 
 using namespace sharedobjectnative;
+
+void SharedObject::registerScriptRecordMaker(ScriptRecordMaker maker)
+{
+    g_scriptRecordMaker = maker;
+}
 
 void SharedObject::installLegacyNative()
 {
@@ -198,6 +224,10 @@ void SharedObject::dispatchNativeCall(LegacyNativeCall& call)
     SecurityContext* context = player->currentSecurityContext();
     const uint32_t operation = uint32_t(call.methodId);
 
+    if (operation == kFlush) {
+        flushOfPeer(call);
+        return;
+    }
     if (operation == kDeleteAll || operation == kGetDiskUsage) {
         const ScriptAtom url = argument(call, 0);
         if (context && context->isTrusted() && url.isText())
@@ -207,7 +237,8 @@ void SharedObject::dispatchNativeCall(LegacyNativeCall& call)
     }
 
     const bool remote = operation == kFindRemote || operation == kCreateRemote;
-    const bool creating = operation == kCreateLocal || operation == kCreateRemote;
+    const bool forScript = operation == kCreateLocalBound;
+    const bool creating = operation == kCreateLocal || operation == kCreateRemote || forScript;
     if (!remote && !creating && operation != kFindLocal)
         return;
     call.result = creating ? ScriptAtom::boolean(false) : ScriptAtom::null();
@@ -260,7 +291,6 @@ void SharedObject::dispatchNativeCall(LegacyNativeCall& call)
         SharedObject* found = remote
             ? list->findRemote(lookup.objectKey, request.remoteUri, flags & kServerPersistent, secure)
             : list->find(lookup.objectKey, secure);
-        // A script object's record has no legacy peer to answer.
         if (!found || !found->legacyObject())
             return;
         if (remote && ((found->flags() ^ flags) & kPersistent))
@@ -277,9 +307,12 @@ void SharedObject::dispatchNativeCall(LegacyNativeCall& call)
     }
     const ScriptAtom peerValue = argument(call, 0);
     LegacyScriptObject* peer = peerValue.isObject() ? peerValue.objectValue() : nullptr;
-    // Only an unbound plain object becomes a peer: another's native data
-    // must not be replaced.
-    if (!peer || !peer->isUnboundPlainObject() || call.argumentCount < 3)
+    // Only an unbound plain object becomes a legacy record's peer: another's
+    // native data must not be replaced. A script object's peer is the
+    // wrapper of that object, whose record the script classes make.
+    const bool peerFits = forScript ? peer && peer->kind() == kKindBridged && g_scriptRecordMaker
+                                    : peer && peer->isUnboundPlainObject();
+    if (!peerFits || call.argumentCount < 3)
         return;
     SharedObjectList* list = listOf(player);
     if (!list) {
@@ -297,12 +330,23 @@ void SharedObject::dispatchNativeCall(LegacyNativeCall& call)
         reportFailed(player);
         return;
     }
-    auto* record = new SharedObject(*list, std::move(paths), request.name, flags);
-    record->m_legacyObject = peer;
-    record->setRemoteUri(request.remoteUri);
-    peer->setNativeData(record);
-    peer->setNativeReleaseFunction(&releaseRecord);
-    peer->setKind(kKindSharedObject);
+    SharedObject* record = nullptr;
+    if (forScript) {
+        // The peer stays the wrapper: the find answers it, and it converts
+        // back to the script object.
+        record = g_scriptRecordMaker(*list, std::move(paths), request.name, flags, peer);
+        if (!record)
+            return;
+        record->m_legacyObject = peer;
+        record->setRemoteUri(request.remoteUri);
+    } else {
+        record = new SharedObject(*list, std::move(paths), request.name, flags);
+        record->m_legacyObject = peer;
+        record->setRemoteUri(request.remoteUri);
+        peer->setNativeData(record);
+        peer->setNativeReleaseFunction(&releaseRecord);
+        peer->setKind(kKindSharedObject);
+    }
     list->add(record);
     record->resetData();
     if (record->isPersistent())
@@ -376,6 +420,14 @@ bool SharedObject::readBody(BigEndianWriter& in, int64_t end)
     m_version = version;
     in.setPosition(end);
     return whole;
+}
+
+SharedObject* SharedObjectList::findByPeer(const LegacyScriptObject* peer) const
+{
+    for (SharedObject* record : m_records)
+        if (record->legacyObject() == peer)
+            return record;
+    return nullptr;
 }
 
 SharedObject* SharedObjectList::findByLegacyData(const LegacyScriptObject* data) const

@@ -56,11 +56,19 @@ public:
 
     // --- The legacy entry ----------------------------------------------------------------
     //
-    // Legacy class 2106: the operation is the call's method id (202 find a
-    // local object, 203 a remote one, 204 and 205 make one for a legacy
-    // peer, 206 deleteAll, 207 getDiskUsage); the answer is the call's
-    // result, undefined where the operation is refused.
+    // Legacy class 2106: the operation is the call's method id (2 flush the
+    // object of the call's this, 202 find a local object, 203 a remote one,
+    // 204 and 205 make one for a legacy peer, 302 one for a script object
+    // behind its peer, 206 deleteAll, 207 getDiskUsage); the answer is the
+    // call's result, undefined where the operation is refused. A found
+    // object answers its peer.
     static void dispatchNativeCall(LegacyNativeCall& call);
+    // Makes the record of the script object that peer (kind 39) wraps and
+    // attaches it to that object; null when peer wraps no script object
+    // that may take one. The script classes register it at start-up.
+    using ScriptRecordMaker = SharedObject* (*)(SharedObjectList& list, SharedObjectPaths paths,
+        std::string name, uint16_t flags, LegacyScriptObject* peer);
+    static void registerScriptRecordMaker(ScriptRecordMaker maker);
     // The arguments as the operation reads them, converted in place.
     static void coerceNativeArguments(LegacyNativeCall& call);
     // Registers the entry in the legacy native table and the change
@@ -77,8 +85,9 @@ public:
     // first when asked.
     static int32_t usageForUrl(CorePlayer* player, std::string url, bool deleting);
 
-    // The legacy peer (kind 19) of a record made by the legacy entry; null
-    // for a script object's. Its data object (kind 20) holds the members.
+    // The legacy peer: kind 19 for a record made for legacy content, whose
+    // data object (kind 20) holds the members; kind 39 for a script
+    // object's, which holds its members itself.
     LegacyScriptObject* legacyObject() const { return m_legacyObject; }
     LegacyScriptObject* legacyData() const;
     // A member of the data was assigned or deleted.
@@ -193,7 +202,9 @@ private:
     void sendEvents(uint8_t event, const std::string& name);
 
     SharedObjectList* m_list;
-    LegacyScriptObject* m_legacyObject = nullptr; // owns this record as its native data
+    // A legacy record's peer owns it as native data; a script object's
+    // peer is held, with the record, by the script object.
+    LegacyScriptObject* m_legacyObject = nullptr;
     SharedObjectPaths m_paths;
     std::string m_name;
     uint16_t m_flags;
@@ -243,6 +254,8 @@ public:
     void markDirtyIn(const std::string& secondRootDomainDirectory);
     // The record whose legacy data object is data, or null.
     SharedObject* findByLegacyData(const LegacyScriptObject* data) const;
+    // The record whose legacy peer is peer, or null.
+    SharedObject* findByPeer(const LegacyScriptObject* peer) const;
 
     // A shared-object message a connection received: the open object of its
     // name, persistence and secure flag on that connection takes its events.

@@ -3,8 +3,10 @@
 #include "gen/platform/PlatformBlock.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -36,6 +38,7 @@ protected:
 TEST_F(NetConnectionConstructionTest, AConnectionKeepsTheEncodingOfItsConstruction)
 {
     core()->setMovieToplevel(&movie, toplevel);
+    CodeContextFrameGuard code(core(), toplevel->codeContext());
     EXPECT_EQ(type()->getDefaultObjectEncoding(), 3u);
     type()->setDefaultObjectEncoding(0);
     NetConnectionObject* first = make();
@@ -52,6 +55,7 @@ TEST_F(NetConnectionConstructionTest, AConnectionKeepsTheEncodingOfItsConstructi
 TEST_F(NetConnectionConstructionTest, ThePeerTransportIsReadyOnlyWhenConnected)
 {
     core()->setMovieToplevel(&movie, toplevel);
+    CodeContextFrameGuard code(core(), toplevel->codeContext());
     NetConnectionObject* connection = make();
     EXPECT_FALSE(connection->peerTransportReady()) << "no session";
     NetConnectionSession session;

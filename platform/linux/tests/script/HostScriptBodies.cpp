@@ -1037,6 +1037,24 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     trace(self, { text(self, "HostSave asked"), core->intToAtom(runs) });
 }
 
+// public function HostSaveSlot()
+void HostSaveSlot_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    auto* slot = atomPointer<ScriptObject>(callByDispatchId(toplevel, shared,
+        platformlib::SharedObjectDispatch::class_getLocal, text(self, "s1"), text(self, "/")));
+    auto* data = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::data_get));
+    String* name = self->core()->internStringLatin1("a");
+    trace(self, { text(self, "HostSaveSlot found"), toplevel->getPublicProperty(data->toAtom(), name) });
+    toplevel->setPublicProperty(data->toAtom(), name, self->core()->intToAtom(1));
+    trace(self,
+        { text(self, "HostSaveSlot flush"),
+            callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::flush) });
+}
+
 // public function secondFrame():void
 void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
 {

@@ -3,11 +3,13 @@
 
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/SyncEvent.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
 #include "net/mediaserver/ZmfPlayerHooks.h"
 #include "net/mediaserver/ZmfReaderHandle.h"
 #include "net/mediaserver/ZmfWriterHandle.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -416,6 +418,21 @@ void BoundSharedObject::callHandler(BigEndianWriter& body)
             argv.push_back(values->getUintProperty(i));
         atomPointer<ScriptObject>(handler)->call(int32_t(argv.size() - 1), argv.data());
     });
+}
+
+void BoundSharedObject::onStatus(const std::string& code, const std::string& level)
+{
+    if (!isRegistered())
+        return;
+    CorePlayer* player = list().player();
+    LegacyScriptObject* info = player->newLegacyObject(0);
+    info->setStringByName("code", code.c_str());
+    info->setStringByName("level", level.c_str());
+    const ScriptAtom argument = ScriptAtom::object(info);
+    const bool heard = m_object->hasEventListener(m_object->core()->internStringLatin1("netStatus"));
+    m_object->invokeBridgeCallback("onStatus", &argument, 1, nullptr, nullptr);
+    if (!heard)
+        SharedObject::onStatus(code, level);
 }
 
 } // namespace tvmplus

@@ -62,6 +62,10 @@ protected:
     // The client's (else the object's) function of the name the event
     // gives, called with the event's arguments; its errors are reported.
     void callHandler(BigEndianWriter& body) override;
+    // The status reaches the script object as the peer's "onStatus": a
+    // "netStatus" event of an info object with code and level. One of
+    // level "error" that no listener hears also goes to the connection.
+    void onStatus(const std::string& code, const std::string& level) override;
 
 private:
     // Runs work over a reader of the rest of body; a script error it raises

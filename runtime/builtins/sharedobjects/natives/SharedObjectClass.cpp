@@ -6,7 +6,9 @@
 
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/net/LegacyMemberCall.h"
@@ -28,6 +30,9 @@ constexpr int32_t kNetworkingDisallowed = 2;
 constexpr int32_t kSandboxNetworking = 8;
 constexpr int32_t kIncorrectType = 2005;
 constexpr int32_t kNotAvailable = 2014;
+// Codes of the legacy shared-object entry.
+constexpr int32_t kFindLocal = 202;
+constexpr int32_t kCreateLocal = 302;
 
 std::atomic<BackupExclusionQuery> g_query { nullptr };
 std::atomic<BackupExclusionSetter> g_setter { nullptr };
@@ -98,14 +103,46 @@ int32_t SharedObjectClass::usageOperation(String* url, bool deleting)
 
 SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
 {
-    SharedObjectRequest request;
-    request.name = utf8Text(name);
-    request.hasLocalPath = localPath != nullptr;
-    request.localPath = utf8Text(localPath);
-    request.secure = secure;
-    const uint16_t flags
-        = SharedObject::kPersistent | SharedObject::kLocal | (secure ? SharedObject::kSecure : 0);
-    return open(name, "SharedObject.getLocal", request, flags);
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    toplevel->checkNull(name, "name");
+    SecurityContext* context = toplevel->currentSecurityContext();
+    CorePlayer* player = static_cast<PlayerTvmCore*>(core())->player();
+    if (player->getRestrictionMode() == kNetworkingDisallowed && !context->isTrusted())
+        toplevel->throwSandboxViolation(
+            kSandboxNetworking, "SharedObject.getLocal", context->getUrl(), nullptr);
+    // The player asks about the caller's content.
+    SecurityContextScope callers(player, context);
+    sharedObjectListOf(player);
+    const LegacyNativeDispatcher entry = findNativeDispatcher(kNativeClassSharedObject);
+    ScriptAtom arguments[4]
+        = { ScriptAtom::undefined(), convertTvmAtomToScriptAtom(toplevel, name->toAtom(), nullptr),
+              localPath ? convertTvmAtomToScriptAtom(toplevel, localPath->toAtom(), nullptr)
+                        : ScriptAtom::undefined(),
+              secure ? ScriptAtom::boolean(true) : ScriptAtom::undefined() };
+
+    // The open object of this key answers its peer, which wraps it.
+    const ScriptAtom found
+        = runWithOwnerSecurityContext(player, entry, nullptr, nullptr, kFindLocal, arguments + 1, 3)
+              .resolved();
+    if (found.isObject() && found.objectValue()->kind() == kKindBridged) {
+        const Atom owner = Atom(found.objectValue()->bridgedValue());
+        if (auto* open = atomIsObject(owner)
+                ? dynamic_cast<SharedObjectObject*>(atomPointer<ScriptObject>(owner))
+                : nullptr)
+            return open;
+    }
+
+    Atom argv[1] = { toAtom() };
+    auto* object = atomPointer<SharedObjectObject>(construct(0, argv));
+    LegacyScriptObject* peer = player->newLegacyObject(0);
+    peer->setBridgedValue(uint64_t(object->toAtom()));
+    object->adoptPeer(peer, int32_t(kNativeClassSharedObject));
+    arguments[0] = ScriptAtom::object(peer);
+    const ScriptAtom made
+        = runWithOwnerSecurityContext(player, entry, peer, object, kCreateLocal, arguments, 4);
+    if (!(made == ScriptAtom::boolean(true)))
+        toplevel->throwError(kCannotCreate);
+    return object;
 }
 
 SharedObjectObject* SharedObjectClass::getRemote(
@@ -185,6 +222,31 @@ SharedObjectObject* SharedObjectClass::open(
     if (bound->isPersistent())
         bound->readFile();
     return object;
+}
+
+namespace scriptrecords {
+
+SharedObject* makeScriptRecord(SharedObjectList& list, SharedObjectPaths paths, std::string name,
+    uint16_t flags, LegacyScriptObject* peer)
+{
+    const Atom wrapped = Atom(peer->bridgedValue());
+    auto* object = atomIsObject(wrapped)
+        ? dynamic_cast<SharedObjectObject*>(atomPointer<ScriptObject>(wrapped))
+        : nullptr;
+    // Only an object of this peer without a record takes one.
+    if (!object || object->record() || object->peer() != peer)
+        return nullptr;
+    auto record = std::make_unique<BoundSharedObject>(list, std::move(paths), std::move(name), flags, object);
+    BoundSharedObject* bound = record.get();
+    object->attachRecord(std::move(record));
+    return bound;
+}
+
+} // namespace scriptrecords
+
+void installScriptSharedObjects()
+{
+    SharedObject::registerScriptRecordMaker(&scriptrecords::makeScriptRecord);
 }
 
 SharedObjectList& sharedObjectListOf(CorePlayer* player)

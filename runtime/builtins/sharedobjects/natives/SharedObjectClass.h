@@ -17,14 +17,19 @@
 //
 // getLocal answers the one live object of a key (the key ignores ASCII
 // case; the secure flag is part of it) or makes one, whose file is read
-// into its data at once. An instance owns its record (BoundSharedObject):
-// an object made with `new` has none, and every operation that needs one
-// raises Error 2159.
+// into its data at once. It asks the legacy shared-object entry (class
+// 2106) first to find the open object (202), and only when none is open
+// makes the script object with its peer, a legacy wrapper of it, and has
+// the entry make its record (302). An instance owns its record
+// (BoundSharedObject): an object made with `new` has none, and every
+// operation that needs one raises Error 2159. flush goes to the entry
+// (code 2) through the peer; the record's status reaches script code as a
+// "netStatus" event.
 #pragma once
 
 #include <memory>
 
-#include "player/events/natives/EventDispatcherObject.h"
+#include "net/access/bridge/NetScriptObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/sharedobjects/SharedObjectStore.h"
 
@@ -42,8 +47,11 @@ using BackupExclusionSetter = void (*)(SharedObjectFolder folder, bool excluded)
 // Any thread, before the first SharedObject class is made; null withdraws
 // them. Without them no folder exists.
 void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSetter setter = nullptr);
+// Lets the legacy shared-object entry make the records of script objects
+// (at start-up).
+void installScriptSharedObjects();
 
-class SharedObjectObject final : public EventDispatcherObject {
+class SharedObjectObject final : public NetScriptObject {
 public:
     SharedObjectObject(VTable* vtable, ScriptObject* delegate);
     ~SharedObjectObject() override;
@@ -65,6 +73,18 @@ public:
     // subscriber of a connected remote object.
     void send(const Atom* argv, uint32_t argc);
     void setFps(double updatesPerSecond);
+    Atom invoke(uint32_t index, const Atom* argv, uint32_t argc)
+    {
+        return NetScriptObject::invoke(index, argv, argc);
+    }
+    Atom invokeWithArgsArray(uint32_t index, ArrayObject* args)
+    {
+        return NetScriptObject::invokeWithArgsArray(index, args);
+    }
+    // "onStatus" of the peer is a "netStatus" event (not cancelable) with
+    // the first argument as its info; other callbacks as any net object's.
+    bool invokeBridgeCallback(const char* name, const ScriptAtom* args, int32_t count, ScriptObject* target,
+        ScriptAtom* result) override;
 
     // The encoding members are written in, without the record check: a
     // remote object's is its connection's, or NetConnection's default

@@ -1,5 +1,7 @@
 // runtime/builtins/sharedobjects/natives/SharedObjectObject.cpp: the
 // instance members of SharedObject.
+#include <cstring>
+
 #include "gen/platform/PlatformBlock.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -23,11 +25,13 @@ constexpr int32_t kUnableToFlush = 2130;
 constexpr int32_t kInvalidObject = 2159;
 constexpr int32_t kCouldNotConnect = 2139;
 constexpr int32_t kReadOnlyProperty = 1074;
+// The legacy shared-object entry's flush.
+constexpr uint32_t kFlush = 2;
 
 } // namespace
 
 SharedObjectObject::SharedObjectObject(VTable* vtable, ScriptObject* delegate)
-    : EventDispatcherObject(vtable, delegate)
+    : NetScriptObject(vtable, delegate)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     m_objectEncoding
@@ -53,7 +57,7 @@ void SharedObjectObject::setPendingChanges(ScriptObject* list)
 
 bool SharedObjectObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    NetScriptObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_data);
     gc->traceObjectPointer(m_client);
     gc->traceObjectPointer(m_pendingChanges);
@@ -125,9 +129,29 @@ uint32_t SharedObjectObject::getSize()
 
 String* SharedObjectObject::flush(int32_t minDiskSpace)
 {
-    if (!m_record || m_record->flush(false, minDiskSpace < 0 ? 0 : minDiskSpace) != 1)
-        toplevel()->throwError(kUnableToFlush);
-    return core()->internStringLatin1("flushed");
+    Atom answer = kUndefinedAtom;
+    if (m_record && peer()) {
+        Atom argv[1] = { core()->intToAtom(minDiskSpace) };
+        answer = invoke(kFlush, argv, 1);
+    } else if (m_record) {
+        // A remote object has no peer of its own: its record flushes.
+        answer = m_record->flush(false, minDiskSpace < 0 ? 0 : minDiskSpace) == 1 ? kTrueAtom : kFalseAtom;
+    }
+    if (answer == kTrueAtom)
+        return core()->internStringLatin1("flushed");
+    if (atomIsString(answer) && atomPointer<String>(answer)->equalsLatin1("pending"))
+        return core()->internStringLatin1("pending");
+    toplevel()->throwError(kUnableToFlush);
+}
+
+bool SharedObjectObject::invokeBridgeCallback(
+    const char* name, const ScriptAtom* args, int32_t count, ScriptObject* target, ScriptAtom* result)
+{
+    if (std::strcmp(name, "onStatus") != 0)
+        return NetScriptObject::invokeBridgeCallback(name, args, count, target, result);
+    const ScriptAtom info = count > 0 ? args[0] : ScriptAtom::undefined();
+    dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, &info, nullptr, nullptr, false);
+    return true;
 }
 
 void SharedObjectObject::clear()
