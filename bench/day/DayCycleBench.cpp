@@ -9,6 +9,8 @@
 //   BM_DayGameCycle: one frame's game cycle; a frame of the game has 33 ms,
 //     and the cycle is to stay under 2 ms at the 99th percentile
 //     ("p99Ms"; "underTwoMs" is 1 when it does).
+//   BM_DayGameCycleOvenFull: the same with ten cookies baking in the oven
+//     ("baking"), to stay under 1 ms ("underOneMs").
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -84,9 +86,10 @@ private:
     Atom m_controls = kUndefinedAtom;
 };
 
-void BM_DayGameCycle(benchmark::State& state)
+// Each iteration one frame's cycle, timed, then the host's frame; the 99th
+// percentile of the cycles as counters.
+void timeCycles(benchmark::State& state, DaySession& day)
 {
-    DaySession& day = bench::GameMovieSession::shared<DaySession>();
     std::vector<double> frames;
     for (auto _ : state) {
         double seconds = 0;
@@ -104,8 +107,40 @@ void BM_DayGameCycle(benchmark::State& state)
         const double p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
         state.counters["p99Ms"] = p99 * 1000;
         state.counters["underTwoMs"] = p99 < 0.002 ? 1 : 0;
+        state.counters["underOneMs"] = p99 < 0.001 ? 1 : 0;
     }
 }
+
+void BM_DayGameCycle(benchmark::State& state)
+{
+    timeCycles(state, bench::GameMovieSession::shared<DaySession>());
+}
 BENCHMARK(BM_DayGameCycle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same day with the bake station's ten oven spots each baking a
+// regular chocolate-chip cookie, put in as a dragged ball lands there.
+void BM_DayGameCycleOvenFull(benchmark::State& state)
+{
+    DaySession& day = bench::GameMovieSession::shared<DaySession>();
+    double baking = 0;
+    day.run([&](Toplevel* t) {
+        const Atom bake = day.module(t, "bakeScreen");
+        const Atom food = game::definition(t, "verodIred.data.FoodData");
+        for (int spot = 0; spot < 10; ++spot) {
+            const Atom cookie = game::construct(t, "verodIred.models.Cookie",
+                { day.module(t), game::get(t, food, "DOUGH_REGULAR"),
+                    game::get(t, food, "MIXABLE_CHOCOLATECHIPS"), game::number(t, 100), game::number(t, 0) });
+            game::call(t, bake, "addToWaitingCookies", { cookie });
+            game::call(t, bake, "updateWaitingQueue");
+            game::call(t, cookie, "moveToOven", { game::number(t, spot) });
+        }
+        const Atom cooking = game::get(t, bake, "cookingCookies");
+        for (int spot = 0; spot < 10; ++spot)
+            baking += !atomIsNullOrUndefined(game::get(t, cooking, std::to_string(spot).c_str()));
+    });
+    state.counters["baking"] = baking;
+    timeCycles(state, day);
+}
+BENCHMARK(BM_DayGameCycleOvenFull)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
