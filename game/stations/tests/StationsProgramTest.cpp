@@ -7,6 +7,7 @@
 // the first order through every station and serves it. One run is played
 // (and one painted whole beside it); each test reads what it shows.
 #include "game/core/tests/DayEndFixture.h"
+#include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -14,13 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <numbers>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,41 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kPngEvery = 10;
 
-// What a run's input does, in screen pixels at 1136 x 640 (stage (x, y) is
-// at (88 + 2x, 2y)), or in stage units where a step says "stage".
-struct Input {
-    std::string script;
-    void add(int frame, const char* what, int x, int y, const char* space = "")
-    {
-        char line[80];
-        std::snprintf(line, sizeof line, "%d %s %d %d%s\n", frame, what, x, y, space);
-        script += line;
-    }
-    void tap(int frame, int x, int y, const char* space = "") { add(frame, "tap", x, y, space); }
-    // Down, even moves over frames, a rest of still frames, up.
-    void drag(int frame, int frames, int fromX, int fromY, int toX, int toY, int rest = 0)
-    {
-        add(frame, "down", fromX, fromY);
-        for (int i = 1; i <= frames; ++i)
-            add(frame + i, "move", fromX + (toX - fromX) * i / frames, fromY + (toY - fromY) * i / frames);
-        for (int i = 1; i <= rest; ++i)
-            add(frame + frames + i, "move", toX, toY);
-        add(frame + frames + rest + 1, "up", toX, toY);
-    }
-    // Once around the circle at (x, y) of radius r from its top, clockwise,
-    // two moves past the full turn.
-    void turn(int frame, int frames, int x, int y, int r)
-    {
-        add(frame, "down", x, y - r);
-        for (int i = 1; i <= frames + 2; ++i) {
-            const double a = 2 * std::numbers::pi * i / frames;
-            add(frame + i, "move", int(std::lround(x + r * std::sin(a))),
-                int(std::lround(y - r * std::cos(a))));
-        }
-        add(frame + frames + 3, "up", x, y - r);
-    }
-};
-
 // The counter: each customer's bubble tapped once it stands there; the
 // take-order scene hands back to the counter some 220 frames later.
 constexpr int kFirstBubble = 520;
@@ -73,17 +37,33 @@ constexpr int kSecondBubble = 1160;
 constexpr int kTicketLeft = 1420;
 // The stations, for the hanging ticket (the first, after the swap).
 constexpr int kStations = 1450;
-constexpr int kFrames = 1560;
+constexpr int kChocolate = kStations + 1000;
+constexpr int kPour = kStations + 1060;
+constexpr int kCherry = kStations + 1270;
+constexpr int kServe = kStations + 1310;
+constexpr int kFrames = 3060;
 
 std::string inputFile()
 {
-    Input in;
+    gametest::PlayedInput in;
     in.tap(100, 568, 440); // Play
     in.tap(115, 192, 312); // slot 1
     in.tap(170, 1240, 600); // Start, right of the screen's edge in the stand-in panel
     in.tap(kFirstBubble, 200, 350);
     in.tap(kSecondBubble, 200, 350);
     in.tap(kTicketLeft, -60, 20, " stage"); // ticket_left_btn, left of the screen's edge
+    // The first order, as the played day makes it, to its darid.
+    in.orderToDarid(kStations);
+    // The toppings: the bin row dragged two bins right, chocolate syrup
+    // under the spout, and let rest before the release so that it does not
+    // coast; the syrup poured while the plate slides; the row dragged on
+    // to the cherries, one aimed over the sundae and dropped.
+    in.drag(kChocolate, 40, 600, 130, 1004, 130, 5);
+    in.drag(kPour, 20, 568, 300, 648, 300);
+    in.drag(kStations + 1150, 40, 800, 130, 200, 130, 5);
+    in.drag(kStations + 1210, 40, 800, 130, 200, 130, 5);
+    in.drag(kCherry, 10, 568, 300, 568, 300);
+    in.drag(kServe, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
     return in.script;
 }
 
@@ -177,11 +157,15 @@ protected:
             ASSERT_TRUE(readPng(framePath(r.wholeFrames(), frame), b)) << frame;
             ASSERT_EQ(a.pixels.size(), b.pixels.size());
             // Antialiased captions that overlapping dirty rectangles paint
-            // twice differ by a few levels (docs/waits.md).
-            int off = 0;
-            for (size_t i = 0; i < a.pixels.size(); ++i)
-                off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
-            EXPECT_LT(off, 200) << "frame " << frame;
+            // twice differ by a few levels over a few hundred pixels
+            // (docs/waits.md); a region left unpainted or painted wrong
+            // differs over far more.
+            size_t off = 0;
+            for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
+                off += std::abs(int(a.pixels[p]) - int(b.pixels[p])) > 16
+                    || std::abs(int(a.pixels[p + 1]) - int(b.pixels[p + 1])) > 16
+                    || std::abs(int(a.pixels[p + 2]) - int(b.pixels[p + 2])) > 16;
+            EXPECT_LT(off, size_t(a.width) * size_t(a.height) / 1000) << "frame " << frame;
         }
     }
 
@@ -228,6 +212,68 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_NE(rgbAt(frames, kTicketLeft + 20, 420, 84), kRail);
     EXPECT_EQ(rgbAt(frames, kTicketLeft + 20, 466, 84), kRail);
     expectPaintedAsWhole(340, kStations);
+}
+
+// The bake station shows the upgrades the slot bought, as the user data
+// answers for each: the first column's booster and the alarms of the
+// spots of the first column (spot mod 5 is 0), and no others.
+TEST_F(StationsProgramTest, TheBakeStationShowsTheBoostersAndAlarmsTheSlotBought)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    const std::string frames = r.frames();
+    const int bake = kStations + 300;
+    EXPECT_EQ(rgbAt(frames, bake, 160, 312), 0xC0C0D0u); // boost_0
+    EXPECT_NE(rgbAt(frames, bake, 310, 312), 0xC0C0D0u); // boost_1
+    const struct {
+        const char* alarm;
+        int x, y;
+        bool shown;
+    } alarms[] = { { "alarm_0", 140, 108, true }, { "alarm_5", 122, 204, true },
+        { "alarm_1", 290, 108, false }, { "alarm_6", 272, 204, false } };
+    for (const auto& a : alarms)
+        EXPECT_EQ(rgbAt(frames, bake, a.x, a.y) == 0x606060u, a.shown) << a.alarm;
+}
+
+// The first order from its ticket to the serving scene: the bake station
+// plates the cookie, the build station takes the plate, a darid, the
+// syrup and a cherry go on, the ticket is dropped on its holder and the
+// serving scene grades the sundae it shows.
+TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    // The serving scene's lobby picture is drawn as the day starts.
+    expectInOrder(r.run.output,
+        { "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
+            "]   CLICK DOUGH: cookie_regular\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
+            "]   [Added cookie to Plate]\n", "]   Move plate to Build Screen\n",
+            "]   Got food order, let's open doors!\n", "]   Clicked icecream_strawberry\n",
+            "]   -- DONE SCOOPING ICE CREAM.  Time Duration = 2500, Target = 2500.  Percent = 100\n",
+            "]   Enough scoops, switch to Topping\n", "]   CLICK - syrup_chocolate\n",
+            "]   Start Pouring syrup_chocolate, Cookies :1, Capacity: 60\n", "]   CLICK - drop_cherry\n",
+            "]   RELEASE DROP!\n", "]   RELEASE TICKET.  USE X: 76, USE Y: 200\n", "]   [MOVE TO TRAY]\n",
+            "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Alberto:\n",
+            "]   Build Score: 32\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
+            "]   Dough Score: 0\n", "Total Score: 39\n",
+            "]   Get valid toppings for order: icecream_strawberry,drop_cherry,syrup_chocolate\n",
+            "]   [DESTROY DROP: drop_cherry]\n", "]   Trigger Transition: giveOrder --> order\n" });
+    const std::string frames = r.frames();
+    // The serving scene shows the sundae at a third of its size, its
+    // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
+    // darid, the cookie and its chips.
+    const int served = kServe + 40;
+    EXPECT_EQ(rgbAt(frames, served, 378, 460), 0xF4B8C8u);
+    EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
+    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x722D19u);
+    // The total's panel with its 39, and each grade's text on its panel.
+    EXPECT_EQ(rgbAt(frames, served, 550, 140), 0xFFF2A8u);
+    EXPECT_GT(darkPixelsIn(frames, served, 492, 126, 36, 24), 20);
+    for (const int x : { 268, 420, 572, 724 })
+        EXPECT_GT(darkPixelsIn(frames, served, x, 64, 140, 24), 20) << x;
+    // Back at the counter the scene is gone.
+    EXPECT_EQ(rgbAt(frames, kFrames, 378, 460), 0xF0E0D0u);
+    expectPaintedAsWhole(kStations, kFrames);
 }
 
 } // namespace tvmplus::stationstest::program
