@@ -9,8 +9,9 @@
 //   BM_DayGameCycle: one frame's game cycle; a frame of the game has 33 ms,
 //     and the cycle is to stay under 2 ms at the 99th percentile
 //     ("p99Ms"; "underTwoMs" is 1 when it does).
-//   BM_DayGameCycleOvenFull: the same with ten cookies baking in the oven
-//     ("baking"), to stay under 1 ms ("underOneMs").
+//   BM_DayGameCycleStationsBusy: the same with ten cookies baking in the
+//     oven ("baking") and a darid falling at the build station ("daridFell",
+//     30 a frame), to stay under 1 ms ("underOneMs").
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -117,30 +118,67 @@ void BM_DayGameCycle(benchmark::State& state)
 }
 BENCHMARK(BM_DayGameCycle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The same day with the bake station's ten oven spots each baking a
-// regular chocolate-chip cookie, put in as a dragged ball lands there.
-void BM_DayGameCycleOvenFull(benchmark::State& state)
+// The same day with the four stations busy: the bake station's ten oven
+// spots each baking a regular chocolate-chip cookie (put in as a dragged
+// ball lands there), and at the build station a plate taken from its queue
+// with a darid falling onto it from so high that it falls at full speed
+// through the whole benchmark.
+void BM_DayGameCycleStationsBusy(benchmark::State& state)
 {
     DaySession& day = bench::GameMovieSession::shared<DaySession>();
+    // The benchmark library calls this more than once: the stations are
+    // made busy on the first call only.
+    static bool busy = false;
+    day.run([&](Toplevel* t) {
+        if (busy)
+            return;
+        busy = true;
+        const Atom m = day.module(t);
+        const Atom food = game::definition(t, "verodIred.data.FoodData");
+        const auto cookie = [&](double cookTime) {
+            return game::construct(t, "verodIred.models.Cookie",
+                { m, game::get(t, food, "DOUGH_REGULAR"), game::get(t, food, "MIXABLE_CHOCOLATECHIPS"),
+                    game::number(t, 100), game::number(t, cookTime) });
+        };
+        const Atom bake = day.module(t, "bakeScreen");
+        for (int spot = 0; spot < 10; ++spot) {
+            const Atom each = cookie(0);
+            game::call(t, bake, "addToWaitingCookies", { each });
+            game::call(t, bake, "updateWaitingQueue");
+            game::call(t, each, "moveToOven", { game::number(t, spot) });
+        }
+        const Atom order = game::construct(t, "verodIred.models.FoodOrder", { m });
+        const Atom baked = cookie(1500);
+        game::call(t, baked, "setupCookie");
+        game::call(t, order, "addCookie", { baked, game::number(t, 0), game::number(t, 0) });
+        const Atom build = day.module(t, "buildScreen");
+        game::call(t, build, "addToWaitingQueue", { order });
+        game::call(t, build, "checkForFoodOrder");
+        game::call(t, order, "addIceCreamDarid",
+            { game::textAtom(t, "icecream_vanilla"), game::number(t, 240), game::number(t, -1e6),
+                game::number(t, 100) });
+    });
     double baking = 0;
     day.run([&](Toplevel* t) {
-        const Atom bake = day.module(t, "bakeScreen");
-        const Atom food = game::definition(t, "verodIred.data.FoodData");
-        for (int spot = 0; spot < 10; ++spot) {
-            const Atom cookie = game::construct(t, "verodIred.models.Cookie",
-                { day.module(t), game::get(t, food, "DOUGH_REGULAR"),
-                    game::get(t, food, "MIXABLE_CHOCOLATECHIPS"), game::number(t, 100), game::number(t, 0) });
-            game::call(t, bake, "addToWaitingCookies", { cookie });
-            game::call(t, bake, "updateWaitingQueue");
-            game::call(t, cookie, "moveToOven", { game::number(t, spot) });
-        }
-        const Atom cooking = game::get(t, bake, "cookingCookies");
+        const Atom cooking = game::get(t, day.module(t, "bakeScreen"), "cookingCookies");
         for (int spot = 0; spot < 10; ++spot)
             baking += !atomIsNullOrUndefined(game::get(t, cooking, std::to_string(spot).c_str()));
     });
     state.counters["baking"] = baking;
+    const auto daridY = [&] {
+        double y = 0;
+        day.run([&](Toplevel* t) {
+            const Atom order = game::get(t, day.module(t, "buildScreen"), "currentOrder");
+            const Atom darid = game::get(t, game::get(t, order, "scoops"), "0");
+            y = t->core()->atomToNumber(game::get(t, game::get(t, darid, "clip"), "y"));
+        });
+        return y;
+    };
+    const double from = daridY();
     timeCycles(state, day);
+    // How far the darid fell over the frames timed (30 a frame at full speed).
+    state.counters["daridFell"] = daridY() - from;
 }
-BENCHMARK(BM_DayGameCycleOvenFull)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayGameCycleStationsBusy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
