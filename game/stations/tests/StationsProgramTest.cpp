@@ -123,7 +123,7 @@ protected:
         s_runs = made;
         return *s_runs;
     }
-    // The log's lines from `from` on, in order.
+    // The log holds these lines, in this order.
     static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines)
     {
         size_t at = 0;
