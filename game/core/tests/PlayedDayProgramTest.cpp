@@ -10,20 +10,19 @@
 // and the results, which save the day; a next run continues the slot on
 // day 2. The frames show each station and, through the first serving,
 // equal those of the same run painted whole each frame.
+#include "game/core/tests/PlayedInput.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <numbers>
 #include <string>
 #include <unistd.h>
 
@@ -50,33 +49,6 @@ constexpr Step kNewGame[] = {
     { 1220, "tap", 498, 344 }, // its yes_btn
 };
 
-// One order from the counter to serving: the bubble tapped once the
-// customer stands at the counter; then, from the frame the counter shows
-// again after the order scene, the stations' presses.
-enum class Kind { Tap, Drag, Turn };
-struct Press {
-    int after; // frames after the counter shows again
-    Kind kind;
-    int frames; // of a drag's moves or of the turn
-    int fromX, fromY, toX, toY; // a turn: its circle's centre and radius
-};
-constexpr Press kOrder[] = {
-    { 0, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the dough station
-    { 20, Kind::Tap, 0, 650, 160, 0, 0 }, // the regular dough
-    { 60, Kind::Drag, 75, 229, 308, 851, 308 }, // the scooper across the zoomed bin
-    { 147, Kind::Tap, 0, 575, 365, 0, 0 }, // the chocolate chips
-    { 170, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the bake station
-    { 250, Kind::Drag, 10, 100, 482, 488, 230 }, // the ball from the track into an oven spot
-    { 650, Kind::Drag, 10, 488, 240, 288, 440 }, // the cookie, baked, onto plate 0
-    { 670, Kind::Tap, 0, 345, 590, 0, 0 }, // the plate's finish button: on to the build station
-    { 810, Kind::Tap, 0, 145, 190, 0, 0 }, // the strawberry bin
-    // the scooper turned once around the large bin's circle, two moves
-    // past the full turn
-    { 850, Kind::Turn, 75, 360, 341, 166, 0 },
-    { 945, Kind::Drag, 10, 126, 232, 568, 240 }, // the darid from the waiting scooper over the cookie
-    { 1030, Kind::Drag, 20, 568, 300, 648, 300 }, // whipped cream poured while the plate slides
-    { 1090, Kind::Drag, 10, 1040, 300, 240, 400 }, // the ticket onto its holder: served
-};
 // Ivy, then Alberto, the day's lineup: when each bubble is tapped and when
 // the counter shows again.
 constexpr struct {
@@ -92,44 +64,20 @@ constexpr int kFirstCompared = 1200;
 
 std::string inputFile()
 {
-    std::string script;
-    char line[64];
-    const auto add = [&](int frame, const char* what, int x, int y) {
-        std::snprintf(line, sizeof line, "%d %s %d %d\n", frame, what, x, y);
-        script += line;
-    };
+    PlayedInput in;
     for (const Step& step : kNewGame)
-        add(step.frame, step.what, step.x, step.y);
+        in.add(step.frame, step.what, step.x, step.y);
+    // Each order from the counter to serving: the bubble tapped once the
+    // customer stands at the counter; then, from the frame the counter
+    // shows again after the order scene, the stations' presses.
     for (const auto& customer : kCustomers) {
-        add(customer.bubble, "tap", 200, 350);
-        for (const Press& p : kOrder) {
-            const int frame = customer.counter + p.after;
-            switch (p.kind) {
-            case Kind::Tap:
-                add(frame, "tap", p.fromX, p.fromY);
-                break;
-            case Kind::Drag:
-                add(frame, "down", p.fromX, p.fromY);
-                for (int i = 1; i <= p.frames; ++i)
-                    add(frame + i, "move", p.fromX + (p.toX - p.fromX) * i / p.frames,
-                        p.fromY + (p.toY - p.fromY) * i / p.frames);
-                add(frame + p.frames + 1, "up", p.toX, p.toY);
-                break;
-            case Kind::Turn: {
-                const int x = p.fromX, y = p.fromY, r = p.toX;
-                add(frame, "down", x, y - r);
-                for (int i = 1; i <= p.frames + 2; ++i) {
-                    const double a = 2 * std::numbers::pi * i / p.frames;
-                    add(frame + i, "move", int(std::lround(x + r * std::sin(a))),
-                        int(std::lround(y - r * std::cos(a))));
-                }
-                add(frame + p.frames + 3, "up", x, y - r);
-                break;
-            }
-            }
-        }
+        in.add(customer.bubble, "tap", 200, 350);
+        const int s = customer.counter;
+        in.orderToDarid(s);
+        in.drag(s + 1030, 20, 568, 300, 648, 300); // whipped cream poured while the plate slides
+        in.drag(s + 1090, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
     }
-    return script;
+    return in.script;
 }
 
 // The slot's save file under the data folder.

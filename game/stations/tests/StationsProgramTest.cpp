@@ -1,0 +1,279 @@
+// game/stations/tests/StationsProgramTest.cpp: the day's stations as the
+// main program plays them. The game writes slot 1 on day 2 (chocolate
+// syrup and cherries unlocked, the first bake booster and oven alarm
+// bought); `parlour --data D --game-log --seed 1 --input day2.txt` taps
+// Play, the slot and Start, takes the orders of the first two customers at
+// the counter, swaps the hanging ticket with the ticket button, then makes
+// the first order through every station and serves it. One run is played
+// (and one painted whole beside it); each test reads what it shows.
+#include "game/core/tests/DayEndFixture.h"
+#include "game/core/tests/PlayedInput.h"
+#include "game/progress/tests/SlotRuns.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tvmplus::stationstest::program {
+
+namespace fs = std::filesystem;
+
+constexpr int kPngEvery = 10;
+
+// The counter: each customer's bubble tapped once it stands there; the
+// take-order scene hands back to the counter some 220 frames later.
+constexpr int kFirstBubble = 520;
+constexpr int kSecondBubble = 1160;
+constexpr int kTicketLeft = 1420;
+// The stations, for the hanging ticket (the first, after the swap).
+constexpr int kStations = 1450;
+constexpr int kChocolate = kStations + 1000;
+constexpr int kPour = kStations + 1060;
+constexpr int kCherry = kStations + 1270;
+constexpr int kServe = kStations + 1310;
+constexpr int kFrames = 3060;
+
+std::string inputFile()
+{
+    gametest::PlayedInput in;
+    in.tap(100, 568, 440); // Play
+    in.tap(115, 192, 312); // slot 1
+    in.tap(170, 1240, 600); // Start, right of the screen's edge in the stand-in panel
+    in.tap(kFirstBubble, 200, 350);
+    in.tap(kSecondBubble, 200, 350);
+    in.tap(kTicketLeft, -60, 20, " stage"); // ticket_left_btn, left of the screen's edge
+    // The first order, as the played day makes it, to its darid.
+    in.orderToDarid(kStations);
+    // The toppings: the bin row dragged two bins right, chocolate syrup
+    // under the spout, and let rest before the release so that it does not
+    // coast; the syrup poured while the plate slides; the row dragged on
+    // to the cherries, one aimed over the sundae and dropped.
+    in.drag(kChocolate, 40, 600, 130, 1004, 130, 5);
+    in.drag(kPour, 20, 568, 300, 648, 300);
+    in.drag(kStations + 1150, 40, 800, 130, 200, 130, 5);
+    in.drag(kStations + 1210, 40, 800, 130, 200, 130, 5);
+    in.drag(kCherry, 10, 568, 300, 568, 300);
+    in.drag(kServe, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
+    return in.script;
+}
+
+// One run of the day and the same run painted whole each frame.
+struct Runs {
+    std::string dir;
+    ProgramRun run, whole;
+    std::string frames() const { return dir + "/run-frames"; }
+    std::string wholeFrames() const { return dir + "/whole-frames"; }
+};
+
+class StationsProgramTest : public tvmplus::gametest::DayEndFixture {
+protected:
+    static void TearDownTestSuite()
+    {
+        if (s_runs)
+            fs::remove_all(s_runs->dir);
+        delete s_runs;
+        s_runs = nullptr;
+    }
+    // The slot the day is played on, written by the game, and the runs over
+    // copies of it; played once for the suite.
+    const Runs& runs()
+    {
+        if (s_runs)
+            return *s_runs;
+        EXPECT_EQ(inMovie([&] {
+            newSlot();
+            const Atom user = get(module(), "userData");
+            put(user, "currentDay", num(2));
+            const Atom indexes = get(user, "toppingIndexes");
+            for (const char* tag : { "syrup_chocolate", "drop_cherry" })
+                put(get(user, "toppingsUnlocked"),
+                    std::to_string(int(m_t->core()->atomToNumber(call(indexes, "indexOf", { text(tag) }))))
+                        .c_str(),
+                    num(1));
+            for (const char* bonus : { "boost0", "alarm_0" })
+                call(get(user, "bonusUpgrades"), "push", { text(bonus) });
+            call(user, "saveData", { kFalseAtom });
+        }),
+            "");
+        auto* made = new Runs;
+        made->dir = fs::temp_directory_path().string() + "/vh-stations-program-" + std::to_string(getpid());
+        fs::remove_all(made->dir);
+        fs::create_directories(made->dir);
+        std::ofstream(made->dir + "/day2.txt") << inputFile();
+        const std::vector<fs::path> slot = progresstest::writtenSlots(m_root);
+        const auto play = [&](const char* name, const char* extra) {
+            return progresstest::playOverCopy(slot, made->dir + "/" + name,
+                "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+                    + " --seed 1 --game-log --input " + made->dir + "/day2.txt --out " + made->dir + "/"
+                    + name + "-frames" + extra);
+        };
+        auto whole = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
+        made->run = play("run", "");
+        made->whole = whole.get();
+        s_runs = made;
+        return *s_runs;
+    }
+    // The log holds these lines, in this order.
+    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines)
+    {
+        size_t at = 0;
+        for (const char* line : lines) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "in order: " << line << "\n" << log;
+            at = found + 1;
+        }
+    }
+    // The pixels of a rectangle of a frame.
+    static std::vector<uint32_t> area(const std::string& dir, int frame, int x, int y, int width, int height)
+    {
+        std::vector<uint32_t> pixels;
+        PngImage image;
+        if (!readPng(framePath(dir, frame), image))
+            return pixels;
+        for (int row = y; row < y + height; ++row)
+            for (int column = x; column < x + width; ++column)
+                pixels.push_back(rgbAt(image, column, row));
+        return pixels;
+    }
+    // Painting only what changed shows what painting the whole stage shows,
+    // over frames first..last.
+    void expectPaintedAsWhole(int first, int last)
+    {
+        const Runs& r = runs();
+        ASSERT_EQ(r.whole.status, 0) << r.whole.output;
+        for (int frame = first; frame <= last; frame += kPngEvery) {
+            PngImage a, b;
+            ASSERT_TRUE(readPng(framePath(r.frames(), frame), a)) << frame;
+            ASSERT_TRUE(readPng(framePath(r.wholeFrames(), frame), b)) << frame;
+            ASSERT_EQ(a.pixels.size(), b.pixels.size());
+            // Antialiased captions that overlapping dirty rectangles paint
+            // twice differ by a few levels over a few hundred pixels
+            // (docs/waits.md); a region left unpainted or painted wrong
+            // differs over far more.
+            size_t off = 0;
+            for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
+                off += std::abs(int(a.pixels[p]) - int(b.pixels[p])) > 16
+                    || std::abs(int(a.pixels[p + 1]) - int(b.pixels[p + 1])) > 16
+                    || std::abs(int(a.pixels[p + 2]) - int(b.pixels[p + 2])) > 16;
+            EXPECT_LT(off, size_t(a.width) * size_t(a.height) / 1000) << "frame " << frame;
+        }
+    }
+
+    static Runs* s_runs;
+};
+
+Runs* StationsProgramTest::s_runs = nullptr;
+
+// The counter: the lobby, the bubble over the customer at the head of the
+// line, then, with both orders taken, the second ticket on the hanger and
+// the first on the rail, swapped by the left ticket button.
+TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHangingTicket)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    EXPECT_EQ(r.run.output.find("Error #"), std::string::npos) << r.run.output;
+    expectInOrder(r.run.output,
+        { "START OF DAY 2", "]   Trigger Transition: order --> takeOrder\n",
+            "]   Trigger Transition: takeOrder --> order\n", "]   Trigger Transition: order --> takeOrder\n",
+            "]   Trigger Transition: takeOrder --> order\n", "]   Show Context Training: ticketbuttons\n",
+            "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
+            "]   Remove Context Training: null\n" });
+    const std::string frames = r.frames();
+    // The lobby's wall, and the bubble over the first customer's feet.
+    EXPECT_EQ(rgbAt(frames, 500, 300, 100), 0xE0C8E8u);
+    EXPECT_EQ(rgbAt(frames, 500, 200, 330), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(frames, 500, 260, 420), 0x615C57u);
+    EXPECT_EQ(rgbAt(frames, 340, 260, 420), 0xF0E0D0u); // nobody there yet
+    // The hanger (the ticket at the right edge) and the rail's tabs (the
+    // hanging ticket's tab hangs lower): ticket 1 alone on the hanger, then
+    // ticket 2 there and ticket 1 on the rail, then ticket 1 back.
+    const int hanger[] = { 960, 84, 86, 440 };
+    const auto hanging
+        = [&](int frame) { return area(frames, frame, hanger[0], hanger[1], hanger[2], hanger[3]); };
+    const std::vector<uint32_t> first = hanging(1000), second = hanging(kTicketLeft - 10),
+                                swapped = hanging(kTicketLeft + 20);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(swapped, first);
+    constexpr uint32_t kRail = 0xE0C8E8;
+    EXPECT_NE(rgbAt(frames, 1000, 420, 84), kRail);
+    EXPECT_EQ(rgbAt(frames, kTicketLeft - 10, 420, 84), kRail);
+    EXPECT_NE(rgbAt(frames, kTicketLeft - 10, 466, 84), kRail);
+    EXPECT_NE(rgbAt(frames, kTicketLeft + 20, 420, 84), kRail);
+    EXPECT_EQ(rgbAt(frames, kTicketLeft + 20, 466, 84), kRail);
+    expectPaintedAsWhole(340, kStations);
+}
+
+// The bake station shows the upgrades the slot bought, as the user data
+// answers for each: the first column's booster and the alarms of the
+// spots of the first column (spot mod 5 is 0), and no others.
+TEST_F(StationsProgramTest, TheBakeStationShowsTheBoostersAndAlarmsTheSlotBought)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    const std::string frames = r.frames();
+    const int bake = kStations + 300;
+    EXPECT_EQ(rgbAt(frames, bake, 160, 312), 0xC0C0D0u); // boost_0
+    EXPECT_NE(rgbAt(frames, bake, 310, 312), 0xC0C0D0u); // boost_1
+    const struct {
+        const char* alarm;
+        int x, y;
+        bool shown;
+    } alarms[] = { { "alarm_0", 140, 108, true }, { "alarm_5", 122, 204, true },
+        { "alarm_1", 290, 108, false }, { "alarm_6", 272, 204, false } };
+    for (const auto& a : alarms)
+        EXPECT_EQ(rgbAt(frames, bake, a.x, a.y) == 0x606060u, a.shown) << a.alarm;
+}
+
+// The first order from its ticket to the serving scene: the bake station
+// plates the cookie, the build station takes the plate, a darid, the
+// syrup and a cherry go on, the ticket is dropped on its holder and the
+// serving scene grades the sundae it shows.
+TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    // The serving scene's lobby picture is drawn as the day starts.
+    expectInOrder(r.run.output,
+        { "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
+            "]   CLICK DOUGH: cookie_regular\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
+            "]   [Added cookie to Plate]\n", "]   Move plate to Build Screen\n",
+            "]   Got food order, let's open doors!\n", "]   Clicked icecream_strawberry\n",
+            "]   -- DONE SCOOPING ICE CREAM.  Time Duration = 2500, Target = 2500.  Percent = 100\n",
+            "]   Enough scoops, switch to Topping\n", "]   CLICK - syrup_chocolate\n",
+            "]   Start Pouring syrup_chocolate, Cookies :1, Capacity: 60\n", "]   CLICK - drop_cherry\n",
+            "]   RELEASE DROP!\n", "]   RELEASE TICKET.  USE X: 76, USE Y: 200\n", "]   [MOVE TO TRAY]\n",
+            "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Alberto:\n",
+            "]   Build Score: 32\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
+            "]   Dough Score: 0\n", "Total Score: 39\n",
+            "]   Get valid toppings for order: icecream_strawberry,drop_cherry,syrup_chocolate\n",
+            "]   [DESTROY DROP: drop_cherry]\n", "]   Trigger Transition: giveOrder --> order\n" });
+    const std::string frames = r.frames();
+    // The serving scene shows the sundae at a third of its size, its
+    // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
+    // darid, the cookie and its chips.
+    const int served = kServe + 40;
+    EXPECT_EQ(rgbAt(frames, served, 378, 460), 0xF4B8C8u);
+    EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
+    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x722D19u);
+    // The total's panel with its 39, and each grade's text on its panel.
+    EXPECT_EQ(rgbAt(frames, served, 550, 140), 0xFFF2A8u);
+    EXPECT_GT(darkPixelsIn(frames, served, 492, 126, 36, 24), 20);
+    for (const int x : { 268, 420, 572, 724 })
+        EXPECT_GT(darkPixelsIn(frames, served, x, 64, 140, 24), 20) << x;
+    // Back at the counter the scene is gone.
+    EXPECT_EQ(rgbAt(frames, kFrames, 378, 460), 0xF0E0D0u);
+    expectPaintedAsWhole(kStations, kFrames);
+}
+
+} // namespace tvmplus::stationstest::program
