@@ -4,6 +4,7 @@
 // application descriptor selects, frame for frame against software.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/FrameTestSupport.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -182,12 +183,14 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
 
 // A StageText name entry typed into by scripted input: focus, a change a
 // character, Enter down and up, and the keyboard's going with the text.
+// The text shows in the screen PNG in the entry's viewport, over the stage,
+// and never in the stage's own frames.
 TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
 {
     std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
                                            "8 key Return\n";
-    const ProgramRun run = runProgram(
-        "--frames 10 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_NAME_ENTRY_MOVIE);
+    const ProgramRun run = runProgram("--frames 10 --input " + m_dir + "/input.txt --out " + m_dir
+        + "/frames --screen-png " + m_dir + "/screen " + VH_NAME_ENTRY_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : { "focusIn\n", "HostNameEntry constructed\n", "change\n", "keyDown 13\n",
@@ -201,6 +204,25 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
          found = run.output.find("change\n", found + 1))
         ++changes;
     EXPECT_EQ(changes, std::string("Vidur Vediru").size());
+
+    // The viewport is (20, 40) 160 x 30 stage pixels; the stage is blue.
+    const auto darkIn = [&](const std::string& path, int32_t x, int32_t y, int32_t width, int32_t height) {
+        PngImage image;
+        if (!readPng(path, image))
+            return -1;
+        int dark = 0;
+        for (int32_t row = y; row < y + height && row < image.height; ++row)
+            for (int32_t column = x; column < x + width && column < image.width; ++column) {
+                const uint32_t rgb = rgbAt(image, column, row);
+                dark += (rgb >> 16) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40;
+            }
+        return dark;
+    };
+    const std::string screen = m_dir + "/screen/screen-";
+    EXPECT_EQ(darkIn(screen + "0004.png", 0, 0, 200, 150), 0) << "nothing typed yet";
+    EXPECT_GT(darkIn(screen + "0010.png", 20, 40, 160, 30), 100) << "the typed name in the viewport";
+    EXPECT_EQ(darkIn(screen + "0010.png", 0, 0, 200, 40) + darkIn(screen + "0010.png", 0, 70, 200, 80), 0);
+    EXPECT_EQ(darkIn(framePath(m_dir + "/frames", 10), 0, 0, 200, 150), 0) << "the stage draws no editor";
 }
 
 // A movie script's Loader in the main program: its PNG, decoded on load by
