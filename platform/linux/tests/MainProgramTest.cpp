@@ -225,6 +225,44 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
     EXPECT_EQ(darkIn(framePath(m_dir + "/frames", 10), 0, 0, 200, 150), 0) << "the stage draws no editor";
 }
 
+// A classic input field given the soft keyboard, typed into the same way:
+// the device's editor takes the typing (a change a character) and shows it
+// in the screen PNG while the field draws none; Return is Enter down and
+// up and ends the editing, and the field shows its text on the stage.
+TEST_F(MainProgramTest, ScriptedTypingFillsAClassicFieldThroughTheKeyboard)
+{
+    std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
+                                           "8 key Return\n";
+    const ProgramRun run = runProgram("--frames 10 --input " + m_dir + "/input.txt --out " + m_dir
+        + "/frames --screen-png " + m_dir + "/screen " + VH_FIELD_ENTRY_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t at = 0;
+    for (const char* line : { "focusIn\n", "requestSoftKeyboard true\n", "change\n", "keyDown 13\n",
+             "keyUp 13\n", "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
+        at = found;
+    }
+    size_t changes = 0;
+    for (size_t found = run.output.find("change\n"); found != std::string::npos;
+         found = run.output.find("change\n", found + 1))
+        ++changes;
+    EXPECT_EQ(changes, std::string("Vidur Vediru").size());
+
+    // The field lies at (20, 40), 160 x 30 stage pixels, on a white stage.
+    const int32_t x = 20, y = 40, width = 160, height = 30;
+    const std::string screen = m_dir + "/screen/screen-";
+    PngImage editing;
+    ASSERT_TRUE(readPng(screen + "0007.png", editing));
+    int typed = 0;
+    for (int32_t row = y; row < y + height; ++row)
+        for (int32_t column = x; column < x + width; ++column)
+            typed += (rgbAt(editing, column, row) >> 16) < 128;
+    EXPECT_GT(typed, 100) << "the editor shows the typed name";
+    EXPECT_LT(darkPixelsIn(m_dir + "/frames", 7, x, y, width, height), 5) << "the field draws none meanwhile";
+    EXPECT_GT(darkPixelsIn(m_dir + "/frames", 10, x, y, width, height), 100) << "the field's own text";
+}
+
 // A movie script's Loader in the main program: its PNG, decoded on load by
 // the program's task runner, completes as a Bitmap and shows on the stage
 // at the Loader's place, over the movie's background.

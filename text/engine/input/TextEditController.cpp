@@ -175,27 +175,39 @@ NativeRect TextEditController::editFieldBounds(RichEdit* field) const
     return twipsToFrame(node && m_player ? m_player->getBoundsOnStage(node) : SRECT {});
 }
 
+namespace texteditcontroller {
+
+// Twice the scale of the field's node and its ancestors below the root:
+// the field's gutter, as the editor's insets must match it.
+void gutterOf(SObject* node, double* x, double* y)
+{
+    double scaleX = 1, scaleY = 1;
+    for (SObject* at = node; at && at->parent(); at = at->parent()) {
+        scaleX *= std::hypot(at->matrix.getA(), at->matrix.getB());
+        scaleY *= std::hypot(at->matrix.getC(), at->matrix.getD());
+    }
+    *x = 2 * scaleX;
+    *y = 2 * scaleY;
+}
+
+} // namespace texteditcontroller
+
 void TextEditController::setNativeEditorFrame(const NativeRect& frame, RichEdit* field)
 {
     m_cachedEditFieldBounds = frame;
     const double s = StageViewPan::shared().screenScale() > 0 ? StageViewPan::shared().screenScale() : 1;
     const bool retina = s > 1;
     const double margin = scaleFactor() * field->currentParaFormat.leftMargin / 20;
+    double gx = 2, gy = 2;
+    tec::gutterOf(field->node(), &gx, &gy);
+    const double gutterX = -(gx - 2) / s, gutterY = -(gy - 2) / s;
     if (field->flags & RichEdit::kMultiline) {
-        NativeTextView& editor = textInputView();
-        editor.frame = frame;
-        const int32_t align = field->currentParaFormat.align;
-        const double a = align == EParaFormat::kCenter ? (retina ? -3 : 4)
-            : align == EParaFormat::kRight             ? (retina ? -4.5 : 8)
-                                                       : 0;
-        // The text sits where the field would draw it: the editor's own
-        // inset less the field's margin.
-        m_textInputViewLeftMargin = (retina ? 7 : 6) + a - margin / s - 7;
-        m_textInputViewTopMargin = retina ? 8.5 : 7;
+        // The text view takes the field's frame; its text insets are its own.
+        textInputView().frame = frame;
     } else {
         NativeTextView& editor = textInputField();
-        const double dx = (retina ? -1 : -2) - margin / s;
-        const double dy = retina ? 0.2 : -1;
+        const double dx = (retina ? -1 : -2) + gutterX - margin / s;
+        const double dy = (retina ? 0.2 : -1) + gutterY;
         editor.frame = { frame.x - dx, frame.y - dy, frame.width + dx, frame.height + dy };
         editor.clearButtonMode
             = frame.width + dx < tec::kClearButtonMinWidth ? tec::kClearButtonNever : tec::kClearButtonAlways;
@@ -249,7 +261,6 @@ bool TextEditController::showSoftKeyboard(bool show)
     NativeTextView& editor = multiline ? textInputView() : textInputField();
     editor.fontName = format.font ? format.font->faceFor(version).c_str() : "";
     editor.fontSize = std::trunc(fontSize * scaleFactor() + 0.5);
-    m_lineHeight = editor.fontSize * 1.2;
     editor.textColor = format.color;
     const int32_t align = field->currentParaFormat.align;
     editor.textAlignment = align == EParaFormat::kCenter ? tec::kAlignCenter
@@ -288,26 +299,18 @@ void TextEditController::startEditingSession(bool multiline)
 void TextEditController::endEditingSession(bool multiline)
 {
     m_editSessionEnded = true;
-    if (RichEdit* field = fieldOf(m_held.editFieldObject))
+    // The session's field draws again, also after Return has stopped its
+    // write-back: a field left marked as edited natively would never show
+    // its text again.
+    if (RichEdit* field = editedField())
         enterPlayer(m_player, [&] {
             field->flags &= ~RichEdit::kNativeEditing;
             if (SObject* node = field->node())
                 node->invalidate();
-            if (multiline)
-                adjustFieldScroll(field);
             m_player->updateDisplay();
         });
     (multiline ? textInputView() : textInputField()).hidden = true;
     m_held.focusedField = nullptr;
-}
-
-void TextEditController::adjustFieldScroll(RichEdit* field)
-{
-    if (m_lineHeight < 1 || !m_textInputView)
-        return;
-    // The editor's first line shown, back in the field.
-    const int32_t line = int32_t(std::lround(m_textInputViewTopMargin / int32_t(m_lineHeight)));
-    field->setScrollV(std::clamp(line, 0, std::max(field->getMaxScrollV(), 0)));
 }
 
 bool TextEditController::setTextAndDispatchEvents(const std::u16string& text)

@@ -87,7 +87,6 @@ private:
     bool setTextAndDispatchEvents(const std::u16string& text);
     void startEditingSession(bool multiline);
     void endEditingSession(bool multiline);
-    void adjustFieldScroll(RichEdit* field);
     void keyboardDidShow(const NativeRect& frame);
     void keyboardWillHide();
     void keyboardDidHide();
@@ -100,8 +99,6 @@ private:
     bool m_keyboardActive = false;
     bool m_controllerShouldPan = false;
     bool m_suppressSelectionChange = false;
-    double m_textInputViewLeftMargin = 0;
-    double m_textInputViewTopMargin = 0;
     bool m_softKeyboardHidingPanningEnabled = true;
     double m_cachedKeyboardHeight = 0;
     double m_cachedKeyboardWidth = 0;
@@ -118,6 +115,5 @@ private:
     } m_held;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
     bool m_editSessionEnded = true;
-    double m_lineHeight = 0;
     int32_t m_triggerType = 0;
 };

@@ -489,6 +489,7 @@ TEST_F(TextEditControllerTest, ReturnIsEnterThenTheFocusAndTheKeyboardGo)
     EXPECT_EQ(log, "keyDown 13;keyUp 13;focusOut;softKeyboardDeactivate userTriggered;");
     EXPECT_FALSE(editor.isFirstResponder());
     EXPECT_TRUE(editor.hidden);
+    EXPECT_FALSE(edit(made).flags & RichEdit::kNativeEditing) << "the field draws its text again";
     EXPECT_FALSE(controller.isKeyboardActive());
     EXPECT_EQ(fieldText(made), "Vidur");
     EXPECT_EQ(StageViewPan::shared().offset(), 0);
