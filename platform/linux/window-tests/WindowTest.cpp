@@ -237,6 +237,52 @@ TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
         << trace;
 }
 
+// Typing into the window fills a classic input field given the soft
+// keyboard: its native editor takes the text input and the Return key, and
+// the field has the text once editing ends.
+TEST(ScriptWindowTest, TypingIntoTheWindowFillsAFieldThroughTheKeyboard)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    testing::internal::CaptureStderr();
+    {
+        HostWindow window;
+        HostSession session;
+        ASSERT_TRUE(window.open("parlour field entry test", 200, 150)) << window.error();
+        ASSERT_TRUE(session.open(VH_FIELD_ENTRY_MOVIE, &window)) << session.error();
+        // The first frame's script asks for the keyboard.
+        session.runFrame();
+        session.runFrame();
+        const Uint32 id = SDL_GetWindowID(window.window());
+        for (const char* typed : { "Vidur", " ", "Vediru" }) {
+            SDL_Event event {};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = id;
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        for (Uint32 type : { Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP) }) {
+            SDL_Event event {};
+            event.type = type;
+            event.key.windowID = id;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = SDLK_RETURN;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            feedKeyEvent(session, event);
+        session.runFrame();
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    tvmplus::installCompiledBlockTable(nullptr);
+    EXPECT_NE(trace.find("requestSoftKeyboard true\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered Vidur Vediru\n"),
+        std::string::npos)
+        << trace;
+}
+
 // The connect movie in a window, driven by pushed SDL events as a user
 // drives it: a hover, a drag, a right press held over a move, the wheel,
 // a click on the button that throws, a click on the field and typed text.
