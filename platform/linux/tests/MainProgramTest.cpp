@@ -181,20 +181,20 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     }
 }
 
-// A StageText name entry typed into by scripted input: focus, a change a
+// A name typed into a movie's entry by scripted input ("Vidur Vediru" on
+// frame 5, Return on frame 8, ten frames, the screen PNGs in screen/):
+// the trace has the focus, then made (the entry's own line), a change a
 // character, Enter down and up, and the keyboard's going with the text.
-// The text shows in the screen PNG in the entry's viewport, over the stage,
-// and never in the stage's own frames.
-TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
+void expectNameTyped(const std::string& dir, const char* movie, const char* made)
 {
-    std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
-                                           "8 key Return\n";
-    const ProgramRun run = runProgram("--frames 10 --input " + m_dir + "/input.txt --out " + m_dir
-        + "/frames --screen-png " + m_dir + "/screen " + VH_NAME_ENTRY_MOVIE);
+    std::ofstream(dir + "/input.txt") << "5 text Vidur Vediru\n"
+                                         "8 key Return\n";
+    const ProgramRun run = runProgram("--frames 10 --input " + dir + "/input.txt --out " + dir
+        + "/frames --screen-png " + dir + "/screen " + movie);
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
-    for (const char* line : { "focusIn\n", "HostNameEntry constructed\n", "change\n", "keyDown 13\n",
-             "keyUp 13\n", "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
+    for (const char* line : { "focusIn\n", made, "change\n", "keyDown 13\n", "keyUp 13\n",
+             "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
         at = found;
@@ -204,61 +204,35 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
          found = run.output.find("change\n", found + 1))
         ++changes;
     EXPECT_EQ(changes, std::string("Vidur Vediru").size());
+}
 
+// A StageText name entry: the text shows in the screen PNG in the entry's
+// viewport, over the stage, and never in the stage's own frames.
+TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
+{
+    expectNameTyped(m_dir, VH_NAME_ENTRY_MOVIE, "HostNameEntry constructed\n");
     // The viewport is (20, 40) 160 x 30 stage pixels; the stage is blue.
-    const auto darkIn = [&](const std::string& path, int32_t x, int32_t y, int32_t width, int32_t height) {
-        PngImage image;
-        if (!readPng(path, image))
-            return -1;
-        int dark = 0;
-        for (int32_t row = y; row < y + height && row < image.height; ++row)
-            for (int32_t column = x; column < x + width && column < image.width; ++column) {
-                const uint32_t rgb = rgbAt(image, column, row);
-                dark += (rgb >> 16) < 0x40 && ((rgb >> 8) & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40;
-            }
-        return dark;
-    };
     const std::string screen = m_dir + "/screen/screen-";
-    EXPECT_EQ(darkIn(screen + "0004.png", 0, 0, 200, 150), 0) << "nothing typed yet";
-    EXPECT_GT(darkIn(screen + "0010.png", 20, 40, 160, 30), 100) << "the typed name in the viewport";
-    EXPECT_EQ(darkIn(screen + "0010.png", 0, 0, 200, 40) + darkIn(screen + "0010.png", 0, 70, 200, 80), 0);
-    EXPECT_EQ(darkIn(framePath(m_dir + "/frames", 10), 0, 0, 200, 150), 0) << "the stage draws no editor";
+    EXPECT_EQ(darkPixelsInFile(screen + "0004.png", 0, 0, 200, 150), 0) << "nothing typed yet";
+    EXPECT_GT(darkPixelsInFile(screen + "0010.png", 20, 40, 160, 30), 100)
+        << "the typed name in the viewport";
+    EXPECT_EQ(darkPixelsInFile(screen + "0010.png", 0, 0, 200, 40)
+            + darkPixelsInFile(screen + "0010.png", 0, 70, 200, 80),
+        0);
+    EXPECT_EQ(darkPixelsIn(m_dir + "/frames", 10, 0, 0, 200, 150), 0) << "the stage draws no editor";
 }
 
 // A classic input field given the soft keyboard, typed into the same way:
-// the device's editor takes the typing (a change a character) and shows it
-// in the screen PNG while the field draws none; Return is Enter down and
-// up and ends the editing, and the field shows its text on the stage.
+// the device's editor takes the typing and shows it in the screen PNG
+// while the field draws none; Return ends the editing, and the field shows
+// its text on the stage.
 TEST_F(MainProgramTest, ScriptedTypingFillsAClassicFieldThroughTheKeyboard)
 {
-    std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
-                                           "8 key Return\n";
-    const ProgramRun run = runProgram("--frames 10 --input " + m_dir + "/input.txt --out " + m_dir
-        + "/frames --screen-png " + m_dir + "/screen " + VH_FIELD_ENTRY_MOVIE);
-    ASSERT_EQ(run.status, 0) << run.output;
-    size_t at = 0;
-    for (const char* line : { "focusIn\n", "requestSoftKeyboard true\n", "change\n", "keyDown 13\n",
-             "keyUp 13\n", "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
-        at = found;
-    }
-    size_t changes = 0;
-    for (size_t found = run.output.find("change\n"); found != std::string::npos;
-         found = run.output.find("change\n", found + 1))
-        ++changes;
-    EXPECT_EQ(changes, std::string("Vidur Vediru").size());
-
+    expectNameTyped(m_dir, VH_FIELD_ENTRY_MOVIE, "requestSoftKeyboard true\n");
     // The field lies at (20, 40), 160 x 30 stage pixels, on a white stage.
     const int32_t x = 20, y = 40, width = 160, height = 30;
-    const std::string screen = m_dir + "/screen/screen-";
-    PngImage editing;
-    ASSERT_TRUE(readPng(screen + "0007.png", editing));
-    int typed = 0;
-    for (int32_t row = y; row < y + height; ++row)
-        for (int32_t column = x; column < x + width; ++column)
-            typed += (rgbAt(editing, column, row) >> 16) < 128;
-    EXPECT_GT(typed, 100) << "the editor shows the typed name";
+    EXPECT_GT(darkPixelsInFile(m_dir + "/screen/screen-0007.png", x, y, width, height), 100)
+        << "the editor shows the typed name";
     EXPECT_LT(darkPixelsIn(m_dir + "/frames", 7, x, y, width, height), 5) << "the field draws none meanwhile";
     EXPECT_GT(darkPixelsIn(m_dir + "/frames", 10, x, y, width, height), 100) << "the field's own text";
 }

@@ -1146,25 +1146,37 @@ void HostLifecycle_onOrientation(MovieClipObject* self, EventObject* p_e, Method
             callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::afterOrientation_get) });
 }
 
-// public function onEntry(e:Event):void
-void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+namespace hostentry {
+
+// An event of a name entry: its type, a key's code, the keyboard's
+// trigger with the entry's text (read through textGetter).
+void traceEntryEvent(MovieClipObject* self, EventObject* event, ScriptObject* entry, uint32_t textGetter)
 {
     Toplevel* toplevel = self->toplevel();
-    const Atom type = typeOf(p_e);
-    ScriptObject* entry = hostscriptlib::HostNameEntrySlotsAccess<>(self).entry();
+    const Atom type = typeOf(event);
     const StringUtf8Copy name(atomPointer<String>(type));
     const std::string kind = name.c_str();
     if (kind == "keyDown" || kind == "keyUp") {
-        trace(self, { type, callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get) });
+        trace(self, { type, callByDispatchId(toplevel, event, KeyboardEventDispatch::keyCode_get) });
         return;
     }
     if (kind == "softKeyboardDeactivate") {
         trace(self,
-            { type, callByDispatchId(toplevel, p_e, platformlib::SoftKeyboardEventDispatch::triggerType_get),
-                callByDispatchId(toplevel, entry, platformlib::StageTextDispatch::text_get) });
+            { type,
+                callByDispatchId(toplevel, event, platformlib::SoftKeyboardEventDispatch::triggerType_get),
+                callByDispatchId(toplevel, entry, textGetter) });
         return;
     }
     trace(self, { type });
+}
+
+} // namespace hostentry
+
+// public function onEntry(e:Event):void
+void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostNameEntrySlotsAccess<>(self).entry(),
+        platformlib::StageTextDispatch::text_get);
 }
 
 // public function HostFieldEntry()
@@ -1213,22 +1225,8 @@ void HostFieldEntry_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onEntry(e:Event):void
 void HostFieldEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    const Atom type = typeOf(p_e);
-    TextFieldObject* field = hostscriptlib::HostFieldEntrySlotsAccess<>(self).field();
-    const StringUtf8Copy name(atomPointer<String>(type));
-    const std::string kind = name.c_str();
-    if (kind == "keyDown" || kind == "keyUp") {
-        trace(self, { type, callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get) });
-        return;
-    }
-    if (kind == "softKeyboardDeactivate") {
-        trace(self,
-            { type, callByDispatchId(toplevel, p_e, platformlib::SoftKeyboardEventDispatch::triggerType_get),
-                callByDispatchId(toplevel, field, platformlib::TextFieldDispatch::text_get) });
-        return;
-    }
-    trace(self, { type });
+    hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostFieldEntrySlotsAccess<>(self).field(),
+        platformlib::TextFieldDispatch::text_get);
 }
 
 // public function HostTone()
