@@ -37,6 +37,9 @@ constexpr int32_t kKeyboardTypes[8] = { 0, 2, 3, 4, 6, 7, 5, 8 };
 constexpr double kClearButtonMinWidth = 80;
 constexpr int32_t kClearButtonNever = 0;
 constexpr int32_t kClearButtonAlways = 3;
+// The single-line editor's "done" return key; correction off.
+constexpr int32_t kReturnKeyDone = 9;
+constexpr int32_t kAutocorrectionNo = 1;
 // The editors' alignments.
 constexpr int32_t kAlignLeft = 0;
 constexpr int32_t kAlignCenter = 1;
@@ -112,18 +115,24 @@ RichEdit* TextEditController::focusedEditText() const
     return tec::isTextField(focus) ? focus->editText() : nullptr;
 }
 
+std::unique_ptr<NativeTextView> TextEditController::makeEditor(bool multiline)
+{
+    // Hidden until a session, black system text, on the stage view.
+    auto editor = std::make_unique<NativeTextView>(multiline);
+    editor->textColor = 0xFF000000;
+    editor->fontSize = 17;
+    editor->hidden = true;
+    editor->superview = m_stageView;
+    editor->setDelegate(this);
+    return editor;
+}
+
 NativeTextView& TextEditController::textInputField()
 {
     if (!m_textInputField) {
-        auto field = std::make_unique<NativeTextView>(false);
-        field->clearButtonMode = tec::kClearButtonAlways;
-        field->returnKeyType = 9;
-        field->textColor = 0xFF000000;
-        field->fontSize = 17;
-        field->hidden = true;
-        field->superview = m_stageView;
-        field->setDelegate(this);
-        m_textInputField = std::move(field);
+        m_textInputField = makeEditor(false);
+        m_textInputField->clearButtonMode = tec::kClearButtonAlways;
+        m_textInputField->returnKeyType = tec::kReturnKeyDone;
     }
     return *m_textInputField;
 }
@@ -131,14 +140,8 @@ NativeTextView& TextEditController::textInputField()
 NativeTextView& TextEditController::textInputView()
 {
     if (!m_textInputView) {
-        auto view = std::make_unique<NativeTextView>(true);
-        view->autocorrectionType = 2;
-        view->textColor = 0xFF000000;
-        view->fontSize = 17;
-        view->hidden = true;
-        view->superview = m_stageView;
-        view->setDelegate(this);
-        m_textInputView = std::move(view);
+        m_textInputView = makeEditor(true);
+        m_textInputView->autocorrectionType = tec::kAutocorrectionNo;
     }
     return *m_textInputView;
 }

@@ -76,6 +76,7 @@ public:
     bool shouldReturn(NativeTextView& view) override;
 
 private:
+    std::unique_ptr<NativeTextView> makeEditor(bool multiline);
     View* view() const;
     RichEdit* fieldOf(VHgc::GCWeakRef* ref) const;
     // Stage-view points per stage pixel (the view's bounds over the
