@@ -524,12 +524,39 @@ TEST_F(TextEditControllerTest, TheEditorLiesOverTheFieldAboveTheKeyboard)
     EXPECT_LT(StageViewPan::shared().offset(), 0);
     EXPECT_TRUE(controller.isTouchPointInsideSoftKeyboardViewArea(10, 470));
     EXPECT_FALSE(controller.isTouchPointInsideSoftKeyboardViewArea(10, 100));
+    // The field moved while edited: the editor follows.
+    EXPECT_TRUE(controller.editTextNeedsNewGlobalBounds(&edit(made)));
+    EXPECT_FALSE(controller.editTextNeedsNewGlobalBounds(nullptr));
+    controller.onEditTextGlobalBoundsChanged(&edit(made), SRECT { 200, 1400, 1000, 1400 });
+    EXPECT_NEAR(controller.textInputField().frame.y, 50, 2);
     controller.showSoftKeyboard(false);
     EXPECT_EQ(StageViewPan::shared().offset(), 0);
 
     StageViewPan::shared().setPanningEnabled(false);
     controller.showSoftKeyboard(true);
     EXPECT_EQ(StageViewPan::shared().offset(), 0);
+}
+
+// A multiline field edits in the text view; selections go both ways.
+TEST_F(TextEditControllerTest, AMultilineFieldsSelectionGoesBothWays)
+{
+    TextFieldObject* made = field("abcde", true);
+    edit(made).setSelection(1, 3, false);
+    controller.showSoftKeyboard(true);
+    NativeTextView& editor = controller.textInputView();
+    ASSERT_TRUE(editor.isFirstResponder());
+    EXPECT_TRUE(controller.textInputField().hidden);
+    EXPECT_EQ(editor.selectedRange(), (NativeRange { 1, 2 }));
+    editor.setSelectedRange({ 4, 1 });
+    EXPECT_EQ(edit(made).selectionBegin, 4);
+    EXPECT_EQ(edit(made).selectionEnd, 5);
+    edit(made).setSelection(0, 2, false);
+    controller.onEditTextSelectionChanged(false);
+    EXPECT_EQ(editor.selectedRange(), (NativeRange { 0, 2 }));
+    // Return is a line break here, written back.
+    editor.pressReturn();
+    EXPECT_EQ(fieldText(made), "\ncde");
+    EXPECT_TRUE(editor.isFirstResponder());
 }
 
 } // namespace
