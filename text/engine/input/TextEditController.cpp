@@ -56,6 +56,14 @@ std::u16string fieldText(RichEdit* field)
     return field->getText(0, field->textLength, u'\n');
 }
 
+// The controller the fields' text-input hook asks: the newest one.
+TextEditController* g_active = nullptr;
+
+TextInputController* inputControllerOf(RichEdit* field)
+{
+    return g_active ? g_active->inputControllerFor(field) : nullptr;
+}
+
 } // namespace texteditcontroller
 
 namespace tec = texteditcontroller;
@@ -66,6 +74,14 @@ TextEditController::TextEditController(CorePlayer* player, const void* stageView
 {
     if (m_player && m_player->gc())
         m_heldRoot = std::make_unique<VHgc::GCRoot>(m_player->gc(), &m_held, sizeof(m_held));
+    // The fields find the controller of their native editing through their
+    // hooks; the other hooks stay as they are.
+    tec::g_active = this;
+    if (textFieldHooks().textInputController != &tec::inputControllerOf) {
+        TextFieldHooks hooks = textFieldHooks();
+        hooks.textInputController = &tec::inputControllerOf;
+        setTextFieldHooks(hooks);
+    }
     m_keyboardObserver
         = SoftKeyboard::shared().addObserver([this](SoftKeyboard::Notice notice, const NativeRect& frame) {
               switch (notice) {
@@ -84,6 +100,8 @@ TextEditController::TextEditController(CorePlayer* player, const void* stageView
 
 TextEditController::~TextEditController()
 {
+    if (tec::g_active == this)
+        tec::g_active = nullptr;
     SoftKeyboard::shared().removeObserver(m_keyboardObserver);
     // The editors go without calling back into a controller that is going.
     for (NativeTextView* editor : { m_textInputField.get(), m_textInputView.get() })
@@ -144,6 +162,17 @@ NativeTextView& TextEditController::textInputView()
         m_textInputView->autocorrectionType = tec::kAutocorrectionNo;
     }
     return *m_textInputView;
+}
+
+TextInputController* TextEditController::inputControllerFor(RichEdit* field)
+{
+    return field && !m_editSessionEnded && field == fieldOf(m_held.editFieldObject) ? &m_fieldInput : nullptr;
+}
+
+void TextEditController::FieldInput::editBoundsChanged(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax)
+{
+    // The field's bounds on the stage, in twips.
+    m_owner.onEditTextGlobalBoundsChanged(m_owner.editedField(), SRECT { xmin, xmax, ymin, ymax });
 }
 
 double TextEditController::scaleFactor() const

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "player/display/DisplayGeometry.h"
+#include "text/classic/TextInputController.h"
 #include "text/engine/input/NativeTextView.h"
 
 #include <cstdint>
@@ -66,6 +67,10 @@ public:
     NativeTextView& textInputView();
     // The field being edited, or null.
     RichEdit* editedField() const;
+    // The field's native text-input controller while this controller's
+    // editor edits it (the fields' hook asks the newest controller), else
+    // null.
+    TextInputController* inputControllerFor(RichEdit* field);
 
     // NativeTextViewDelegate
     void didBeginEditing(NativeTextView& view) override;
@@ -76,6 +81,27 @@ public:
     bool shouldReturn(NativeTextView& view) override;
 
 private:
+    // What the edited field asks while the editor lies over it: the editor
+    // edits it and takes the pointer's releases; a field that moves moves
+    // the editor.
+    class FieldInput final : public TextInputController {
+    public:
+        explicit FieldInput(TextEditController& owner)
+            : m_owner(owner)
+        {
+        }
+        bool nativeEditing() override { return true; }
+        void keyPressed(bool) override { }
+        bool acceptsRelease() override { return false; }
+        bool acceptsSelectAll() override { return false; }
+        void endComposition() override { }
+        void compositionRangeSelected(int64_t, int64_t) override { }
+        void editBoundsChanged(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) override;
+
+    private:
+        TextEditController& m_owner;
+    };
+
     std::unique_ptr<NativeTextView> makeEditor(bool multiline);
     View* view() const;
     RichEdit* fieldOf(VHgc::GCWeakRef* ref) const;
@@ -116,5 +142,6 @@ private:
     } m_held;
     std::unique_ptr<VHgc::GCRoot> m_heldRoot;
     bool m_editSessionEnded = true;
+    FieldInput m_fieldInput { *this };
     int32_t m_triggerType = 0;
 };

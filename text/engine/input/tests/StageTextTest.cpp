@@ -21,6 +21,7 @@
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/engine/input/CTStageText.h"
 #include "text/engine/input/RestrictMap.h"
@@ -529,8 +530,16 @@ TEST_F(TextEditControllerTest, TheEditorLiesOverTheFieldAboveTheKeyboard)
     EXPECT_FALSE(controller.editTextNeedsNewGlobalBounds(nullptr));
     controller.onEditTextGlobalBoundsChanged(&edit(made), SRECT { 200, 1400, 1000, 1400 });
     EXPECT_NEAR(controller.textInputField().frame.y, 50, 2);
+    // The field reports its own move through its text-input controller,
+    // which it has only while the editor edits it.
+    TextInputController* input = textFieldHooks().textInputController(&edit(made));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->nativeEditing());
+    input->editBoundsChanged(0, 6000, 1200, 6400);
+    EXPECT_NEAR(controller.textInputField().frame.y, 300, 2);
     controller.showSoftKeyboard(false);
     EXPECT_EQ(StageViewPan::shared().offset(), 0);
+    EXPECT_EQ(textFieldHooks().textInputController(&edit(made)), nullptr);
 
     StageViewPan::shared().setPanningEnabled(false);
     controller.showSoftKeyboard(true);
