@@ -36,6 +36,8 @@
 #include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/vm/NativeOverlays.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/IMEClient.h"
@@ -55,6 +57,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -397,6 +400,7 @@ void HostSession::runFrame()
     // posted, the delegate's calls and timers, then the stage view's
     // display timer, whose tick runs while the movie plays.
     MainRunLoop::main().runTurn(m_clockTime);
+    followStageMatrix();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
     // The first tick with the stage view: the stage has loaded and the
@@ -406,6 +410,25 @@ void HostSession::runFrame()
         m_launchScreen->controller().stageLoaded();
         launchComplete();
     }
+}
+
+void HostSession::followStageMatrix()
+{
+    // The native views over the stage keep to it as its matrix changes:
+    // the first render places a stage made before the view was laid out,
+    // and a change of scale moves it without a "resize" for content.
+    DisplayList* list = m_player->mainDisplayList();
+    if (!list)
+        return;
+    MATRIX matrix;
+    list->getViewMatrix(&matrix);
+    if (matrix == m_overlayMatrix)
+        return;
+    m_overlayMatrix = matrix;
+    CorePlayer::VMBinding* binding = m_player->vmBinding();
+    auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
+    if (core && core->stage())
+        enterPlayer(m_player, [&] { tvmplus::refreshNativeOverlays(core->stage()); });
 }
 
 bool HostSession::writeScreenPng(const std::string& path) const
@@ -418,6 +441,28 @@ bool HostSession::writeScreenPng(const std::string& path) const
     const std::vector<uint32_t>& stage = shown.presentedImage();
     if (!stage.empty())
         screen.drawStageLayer({ stage.data(), shown.presentedWidth(), shown.presentedHeight() }, 1, 0, 0);
+    // The native text views over the stage, oldest below, each drawn into a
+    // picture of its frame (points at the screen's scale): a secure view's
+    // text shows only as bullets.
+    const double scale = StageViewPan::shared().screenScale();
+    for (NativeTextView* native : NativeTextView::views()) {
+        if (!native->superview || native->hidden)
+            continue;
+        const ScreenCompositor::Frame frame { int32_t(std::lround(native->frame.x * scale)),
+            int32_t(std::lround(native->frame.y * scale)), int32_t(std::lround(native->frame.width * scale)),
+            int32_t(std::lround(native->frame.height * scale)) };
+        if (frame.width <= 0 || frame.height <= 0 || frame.width > width || frame.height > height)
+            continue;
+        std::vector<uint32_t> picture(size_t(frame.width) * size_t(frame.height), 0);
+        NativeViewCanvas canvas;
+        canvas.pixels = reinterpret_cast<uint8_t*>(picture.data());
+        canvas.width = frame.width;
+        canvas.height = frame.height;
+        canvas.rowBytes = frame.width * 4;
+        canvas.scaleX = canvas.scaleY = scale;
+        if (native->renderInContext(canvas))
+            screen.drawImageView({ picture.data(), frame.width, frame.height }, frame, 0);
+    }
     if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
         screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
     return writeImagePng(screen.pixels(), width, height, path);

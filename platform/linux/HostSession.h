@@ -23,6 +23,7 @@
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayGeometry.h"
 
 #include <map>
 #include <memory>
@@ -228,8 +229,11 @@ private:
     std::unique_ptr<ClockedAudioSink> m_clockedAudio;
     std::unique_ptr<HostAudioDevice> m_audioDevice;
     bool m_wasVisible = true;
+    // The stage's view matrix the native overlays last followed.
+    MATRIX m_overlayMatrix;
     void playAudio();
     void followActivity();
+    void followStageMatrix();
     void runScriptedInput(int64_t frame);
     void runControllerStep(const ScriptedInput::Step& step);
     // The scripted controllers by name, for the whole session: a device

@@ -3,16 +3,49 @@
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "player/core/CorePlayer.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
 #include "render/gpu/SoftwareDisplayContext.h"
 #include "render/gpu/device/CGPixelSurface.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
+#include "text/engine/input/NativeTextView.h"
+#include "text/engine/input/TextEditController.h"
 
 HostViewClient::HostViewClient(int32_t width, int32_t height, CTPlayer* player, unsigned long window)
     : CTViewClient(width, height, player)
     , m_layer(width, height)
 {
     m_layer.setNativeWindow(window);
+}
+
+TextEditController& HostViewClient::textEditController()
+{
+    if (!m_textEditController)
+        m_textEditController = std::make_unique<TextEditController>(player(), player()->mainDisplayList());
+    return *m_textEditController;
+}
+
+bool HostViewClient::softKeyboardShown()
+{
+    return (m_textEditController && m_textEditController->isKeyboardActive())
+        || SoftKeyboard::shared().shown();
+}
+
+bool HostViewClient::showSoftKeyboard()
+{
+    // Only a field's editor raises it here; an object that merely asks
+    // gets no keyboard.
+    return textEditController().showSoftKeyboard(true) && softKeyboardShown();
+}
+
+void HostViewClient::hideSoftKeyboard()
+{
+    if (m_textEditController)
+        m_textEditController->showSoftKeyboard(false);
+    // The stage view ends the editing of its editors: a StageText's too.
+    NativeTextView* first = NativeTextView::first();
+    if (first && first->superview == player()->mainDisplayList())
+        first->resignFirstResponder();
 }
 
 void HostViewClient::setStageSize(int32_t width, int32_t height)

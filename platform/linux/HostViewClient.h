@@ -9,7 +9,9 @@
 // contexts of the player's render engine, and the layer's own, which is
 // the software display context on the player's GL ES 1 context, or, asked
 // for the GPU, the direct-mode GL one; a refusal makes the view fall back
-// to software.
+// to software. The device's soft keyboard is the host's too: the client
+// owns the text-edit controller that edits classic input fields through
+// native editors when content asks for the keyboard.
 #pragma once
 
 #include "platform/ios/gl/EAGLLayer.h"
@@ -19,6 +21,7 @@
 
 class CTPlayer;
 class EAGLContext;
+class TextEditController;
 
 class HostViewClient final : public CTViewClient {
 public:
@@ -44,6 +47,16 @@ public:
     bool imeHandles(uint32_t) override { return false; }
     bool imeAccepts(uint32_t) override { return false; }
 
+    // The soft keyboard: the device has one; it shows while an editor (a
+    // StageText's or the controller's) has it; taking it away ends the
+    // controller's editing and whatever editor of the stage has it.
+    bool softKeyboardAvailable() override { return true; }
+    bool softKeyboardShown() override;
+    void hideSoftKeyboard() override;
+    bool showSoftKeyboard() override;
+    // Made on first use, over the player's main display list.
+    TextEditController& textEditController();
+
 protected:
     DisplayContext* makeContext(ContextKind kind, View& view, bool useGPU, const int32_t size[2]) override;
 
@@ -54,5 +67,6 @@ private:
 
     EAGLLayer m_layer;
     std::shared_ptr<EAGLContext> m_ownContext;
+    std::unique_ptr<TextEditController> m_textEditController;
     bool m_visible = true;
 };

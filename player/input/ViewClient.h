@@ -51,10 +51,12 @@ public:
     virtual bool imeAccepts(uint32_t /*code*/) { return false; }
     virtual bool imeCommit() { return false; }
     // The device's soft keyboard: whether it has one, whether it shows
-    // now, and taking it away.
+    // now, taking it away, and raising it for the focused object (true
+    // when it shows).
     virtual bool softKeyboardAvailable() { return false; }
     virtual bool softKeyboardShown() { return false; }
     virtual void hideSoftKeyboard() { }
+    virtual bool showSoftKeyboard() { return false; }
 
     virtual SRECT getFitRect() const { return m_fitRect; }
     virtual SRECT getClientRect() const { return m_clientRect; }

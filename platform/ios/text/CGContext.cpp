@@ -185,12 +185,13 @@ void CGContext::drawGlyph(uint16_t glyph, double x, double y)
         return;
     if (!(std::fabs(wholeX) < 1e9 && std::fabs(wholeY) < 1e9))
         return;
-    // Bitmap rows run from its top; its box is [left, left + width) x
-    // [bottom, bottom + height) in device pixels, y up.
+    // Bitmap rows run from its lowest device y upwards; its box is
+    // [left, left + width) x [bottom, bottom + height) in device pixels,
+    // y up, and the context's rows run from the top.
     const int64_t left = int64_t(wholeX) + bitmap.left;
     const int64_t top = int64_t(m_height) - (int64_t(wholeY) + bitmap.bottom + bitmap.height);
     for (int32_t row = 0; row < bitmap.height; ++row) {
-        const int64_t y = top + row;
+        const int64_t y = top + (bitmap.height - 1 - row);
         if (y < 0 || y >= m_height)
             continue;
         const uint8_t* coverage = bitmap.pixels + int64_t(row) * bitmap.pitch;

@@ -4,6 +4,7 @@
 // application descriptor selects, frame for frame against software.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/FrameTestSupport.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -181,18 +182,20 @@ TEST_F(MainProgramTest, AMovieScriptHearsTheScriptedInput)
     }
 }
 
-// A StageText name entry typed into by scripted input: focus, a change a
+// A name typed into a movie's entry by scripted input ("Vidur Vediru" on
+// frame 5, Return on frame 8, ten frames, the screen PNGs in screen/):
+// the trace has the focus, then made (the entry's own line), a change a
 // character, Enter down and up, and the keyboard's going with the text.
-TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
+void expectNameTyped(const std::string& dir, const char* movie, const char* made)
 {
-    std::ofstream(m_dir + "/input.txt") << "5 text Vidur Vediru\n"
-                                           "8 key Return\n";
-    const ProgramRun run = runProgram(
-        "--frames 10 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_NAME_ENTRY_MOVIE);
+    std::ofstream(dir + "/input.txt") << "5 text Vidur Vediru\n"
+                                         "8 key Return\n";
+    const ProgramRun run = runProgram("--frames 10 --input " + dir + "/input.txt --out " + dir
+        + "/frames --screen-png " + dir + "/screen " + movie);
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
-    for (const char* line : { "focusIn\n", "HostNameEntry constructed\n", "change\n", "keyDown 13\n",
-             "keyUp 13\n", "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
+    for (const char* line : { "focusIn\n", made, "change\n", "keyDown 13\n", "keyUp 13\n",
+             "softKeyboardDeactivate userTriggered Vidur Vediru\n" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
         at = found;
@@ -202,6 +205,37 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
          found = run.output.find("change\n", found + 1))
         ++changes;
     EXPECT_EQ(changes, std::string("Vidur Vediru").size());
+}
+
+// A StageText name entry: the text shows in the screen PNG in the entry's
+// viewport, over the stage, and never in the stage's own frames.
+TEST_F(MainProgramTest, ScriptedTypingFillsAStageText)
+{
+    expectNameTyped(m_dir, VH_NAME_ENTRY_MOVIE, "HostNameEntry constructed\n");
+    // The viewport is (20, 40) 160 x 30 stage pixels; the stage is blue.
+    const std::string screen = m_dir + "/screen/screen-";
+    EXPECT_EQ(darkPixelsInFile(screen + "0004.png", 0, 0, 200, 150), 0) << "nothing typed yet";
+    EXPECT_GT(darkPixelsInFile(screen + "0010.png", 20, 40, 160, 30), 100)
+        << "the typed name in the viewport";
+    EXPECT_EQ(darkPixelsInFile(screen + "0010.png", 0, 0, 200, 40)
+            + darkPixelsInFile(screen + "0010.png", 0, 70, 200, 80),
+        0);
+    EXPECT_EQ(darkPixelsIn(m_dir + "/frames", 10, 0, 0, 200, 150), 0) << "the stage draws no editor";
+}
+
+// A classic input field given the soft keyboard, typed into the same way:
+// the device's editor takes the typing and shows it in the screen PNG
+// while the field draws none; Return ends the editing, and the field shows
+// its text on the stage.
+TEST_F(MainProgramTest, ScriptedTypingFillsAClassicFieldThroughTheKeyboard)
+{
+    expectNameTyped(m_dir, VH_FIELD_ENTRY_MOVIE, "requestSoftKeyboard true\n");
+    // The field lies at (20, 40), 160 x 30 stage pixels, on a white stage.
+    const int32_t x = 20, y = 40, width = 160, height = 30;
+    EXPECT_GT(darkPixelsInFile(m_dir + "/screen/screen-0007.png", x, y, width, height), 100)
+        << "the editor shows the typed name";
+    EXPECT_LT(darkPixelsIn(m_dir + "/frames", 7, x, y, width, height), 5) << "the field draws none meanwhile";
+    EXPECT_GT(darkPixelsIn(m_dir + "/frames", 10, x, y, width, height), 100) << "the field's own text";
 }
 
 // A movie script's Loader in the main program: its PNG, decoded on load by

@@ -36,13 +36,12 @@ inline uint32_t rgbAt(const std::string& dir, int frame, int32_t x, int32_t y)
     return rgbAt(image, x, y);
 }
 
-// The dark pixels (every channel below 128) of a frame file inside the
-// rectangle at (x, y); -1 when the frame is missing.
-inline int darkPixelsIn(
-    const std::string& dir, int frame, int32_t x, int32_t y, int32_t width, int32_t height)
+// The dark pixels (every channel below 128) of a PNG file inside the
+// rectangle at (x, y); -1 when the file is missing.
+inline int darkPixelsInFile(const std::string& path, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     PngImage image;
-    if (!readPng(framePath(dir, frame), image))
+    if (!readPng(path, image))
         return -1;
     int dark = 0;
     for (int32_t row = y; row < y + height && row < image.height; ++row)
@@ -51,6 +50,13 @@ inline int darkPixelsIn(
             dark += (rgb >> 16) < 128 && ((rgb >> 8) & 0xFF) < 128 && (rgb & 0xFF) < 128;
         }
     return dark;
+}
+
+// The same of a frame file of a run's `--out` folder.
+inline int darkPixelsIn(
+    const std::string& dir, int frame, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return darkPixelsInFile(framePath(dir, frame), x, y, width, height);
 }
 
 inline std::string readAll(const std::filesystem::path& path)

@@ -287,28 +287,27 @@ TEST(ScriptWindowTest, TheWindowsMouseGivesTheScriptedFingersTrace)
     EXPECT_EQ(windowed, scripted);
 }
 
-// Typing into the window fills a StageText: SDL2's text input events and
-// the Return key through the host's key feed, to the native text view that
-// has the keyboard.
-TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
+// Plays movie in a window, frames first frames, then types "Vidur Vediru"
+// and Return into the window as SDL2's text input and key events, through
+// the host's key feed, and plays one frame more; the trace.
+std::string typeNameIntoWindow(const char* movie, int frames)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display (DISPLAY is unset)";
     tvmplus::installCompiledBlockTable(programBlocks());
     testing::internal::CaptureStderr();
     {
         HostWindow window;
         HostSession session;
-        ASSERT_TRUE(window.open("parlour name entry test", 200, 150)) << window.error();
-        ASSERT_TRUE(session.open(VH_NAME_ENTRY_MOVIE, &window)) << session.error();
-        session.runFrame();
+        EXPECT_TRUE(window.open("parlour name entry test", 200, 150)) << window.error();
+        EXPECT_TRUE(session.open(movie, &window)) << session.error();
+        for (int i = 0; i < frames; ++i)
+            session.runFrame();
         const Uint32 id = SDL_GetWindowID(window.window());
         for (const char* typed : { "Vidur", " ", "Vediru" }) {
             SDL_Event event {};
             event.type = SDL_TEXTINPUT;
             event.text.windowID = id;
             std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
-            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         }
         for (Uint32 type : { Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP) }) {
             SDL_Event event {};
@@ -316,7 +315,7 @@ TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
             event.key.windowID = id;
             event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.sym = SDLK_RETURN;
-            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         }
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -325,6 +324,30 @@ TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
     }
     const std::string trace = testing::internal::GetCapturedStderr();
     tvmplus::installCompiledBlockTable(nullptr);
+    return trace;
+}
+
+// Typing into the window fills a StageText: the native text view that has
+// the keyboard takes the text and the Return key.
+TEST(ScriptWindowTest, TypingIntoTheWindowFillsAStageText)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    const std::string trace = typeNameIntoWindow(VH_NAME_ENTRY_MOVIE, 1);
+    EXPECT_NE(trace.find("keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered Vidur Vediru\n"),
+        std::string::npos)
+        << trace;
+}
+
+// Typing into the window fills a classic input field given the soft
+// keyboard (on its first frame): its native editor takes the text and the
+// Return key, and the field has the text once editing ends.
+TEST(ScriptWindowTest, TypingIntoTheWindowFillsAFieldThroughTheKeyboard)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    const std::string trace = typeNameIntoWindow(VH_FIELD_ENTRY_MOVIE, 2);
+    EXPECT_NE(trace.find("requestSoftKeyboard true\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered Vidur Vediru\n"),
         std::string::npos)
         << trace;

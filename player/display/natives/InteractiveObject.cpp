@@ -17,6 +17,9 @@
 #include "player/display/SObject.h"
 #include "player/display/natives/InteractiveTextHooks.h"
 #include "player/display/natives/LegacyDisplayProperties.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -244,14 +247,19 @@ bool InteractiveObject::requestSoftKeyboard()
 {
     SObject* node = this->node();
     DisplayList* list = displayListOf();
-    if (!getNeedsSoftKeyboard() || !node || !list || !list->platformView())
+    // A text field needs the keyboard exactly when it takes typing.
+    const bool needs = node && node->characterType() == CharacterDefinition::kEditText
+        ? !node->readOnlyText
+        : getNeedsSoftKeyboard();
+    if (!needs || !node || !list || !list->platformView())
         return false;
     // The focus moves before and after the request, as the view may have
-    // moved it meanwhile. This platform's keyboard host shows no keyboard,
-    // so the view answers no.
+    // moved it meanwhile.
     list->focusNode(node, DisplayList::kProgrammatic, false, nullptr);
+    ViewClient& client = list->view().client();
+    const bool shown = client.softKeyboardAvailable() && client.showSoftKeyboard();
     list->focusNode(node, DisplayList::kProgrammatic, false, nullptr);
-    return false;
+    return shown;
 }
 
 String* InteractiveObject::getSoftKeyboard()

@@ -373,6 +373,37 @@ TEST_F(DeviceFontsTest, TheTextureCachesDrawerRendersRunsIntoASurface)
 
 namespace {
 
+// A native text view's glyphs stand upright: the bar of a "T" is at the
+// top of its ink, and an "L"'s foot at the bottom.
+TEST_F(DeviceFontsTest, ANativeTextViewsGlyphsStandUpright)
+{
+    NativeTextView view(false);
+    view.frame = { 0, 0, 40, 40 };
+    view.fontName = "Helvetica";
+    view.fontSize = 30;
+    view.backgroundColor = 0xFFFFFFFF;
+    for (const char16_t* letter : { u"T", u"L" }) {
+        view.setText(letter);
+        std::vector<uint32_t> pixels(40 * 40, 0);
+        NativeViewCanvas canvas { reinterpret_cast<uint8_t*>(pixels.data()), 40, 40, 40 * 4, 1, 1 };
+        ASSERT_TRUE(view.renderInContext(canvas));
+        // The ink of each row, and the rows that have any.
+        std::vector<int32_t> ink(40, 0);
+        int32_t top = 40, bottom = -1;
+        for (int32_t y = 0; y < 40; ++y) {
+            for (int32_t x = 0; x < 40; ++x)
+                ink[size_t(y)] += (pixels[size_t(y) * 40 + size_t(x)] & 0xFF) < 128;
+            if (ink[size_t(y)] > 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_LT(top, bottom);
+        const bool wideAtTop = ink[size_t(top + 1)] > ink[size_t(bottom - 1)];
+        EXPECT_EQ(wideAtTop, letter[0] == u'T') << char(letter[0]);
+    }
+}
+
 // A native text view's layer in device fonts: its background, its text at
 // its alignment, bullets for a secure view; hidden views draw too.
 TEST_F(DeviceFontsTest, ANativeTextViewDrawsItsTextInItsFont)

@@ -9,6 +9,7 @@
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostField.h"
+#include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHitAreas.h"
@@ -1163,25 +1164,87 @@ void HostLifecycle_onOrientation(MovieClipObject* self, EventObject* p_e, Method
             callByDispatchId(toplevel, p_e, StageOrientationEventDispatch::afterOrientation_get) });
 }
 
-// public function onEntry(e:Event):void
-void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+namespace hostentry {
+
+// An event of a name entry: its type, a key's code, the keyboard's
+// trigger with the entry's text (read through textGetter).
+void traceEntryEvent(MovieClipObject* self, EventObject* event, ScriptObject* entry, uint32_t textGetter)
 {
     Toplevel* toplevel = self->toplevel();
-    const Atom type = typeOf(p_e);
-    ScriptObject* entry = hostscriptlib::HostNameEntrySlotsAccess<>(self).entry();
+    const Atom type = typeOf(event);
     const StringUtf8Copy name(atomPointer<String>(type));
     const std::string kind = name.c_str();
     if (kind == "keyDown" || kind == "keyUp") {
-        trace(self, { type, callByDispatchId(toplevel, p_e, KeyboardEventDispatch::keyCode_get) });
+        trace(self, { type, callByDispatchId(toplevel, event, KeyboardEventDispatch::keyCode_get) });
         return;
     }
     if (kind == "softKeyboardDeactivate") {
         trace(self,
-            { type, callByDispatchId(toplevel, p_e, platformlib::SoftKeyboardEventDispatch::triggerType_get),
-                callByDispatchId(toplevel, entry, platformlib::StageTextDispatch::text_get) });
+            { type,
+                callByDispatchId(toplevel, event, platformlib::SoftKeyboardEventDispatch::triggerType_get),
+                callByDispatchId(toplevel, entry, textGetter) });
         return;
     }
     trace(self, { type });
+}
+
+} // namespace hostentry
+
+// public function onEntry(e:Event):void
+void HostNameEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostNameEntrySlotsAccess<>(self).entry(),
+        platformlib::StageTextDispatch::text_get);
+}
+
+// public function HostFieldEntry()
+void HostFieldEntry_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::TextFieldDispatch;
+    Atom noArgs[1] = { kUndefinedAtom };
+    hostscriptlib::HostFieldEntrySlotsAccess<> fields(self);
+    fields.setField(made<TextFieldObject>(platformlib::TextField_new(toplevel, 0, noArgs)));
+    TextFieldObject* field = fields.field();
+    Atom formatArgs[4] = { kUndefinedAtom, text(self, "_sans"), intToAtom(20), intToAtom(0) };
+    const Atom format = platformlib::TextFormat_new(toplevel, 3, formatArgs);
+    callByDispatchId(toplevel, field, TextFieldDispatch::type_set, text(self, "input"));
+    callByDispatchId(toplevel, field, TextFieldDispatch::defaultTextFormat_set, format);
+    callByDispatchId(toplevel, field, TextFieldDispatch::maxChars_set, intToAtom(24));
+    callByDispatchId(toplevel, field, TextFieldDispatch::restrict_set, text(self, "A-Za-z "));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::x_set, intToAtom(20));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::y_set, intToAtom(40));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::width_set, intToAtom(160));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::height_set, intToAtom(30));
+    for (const char* type : { "focusIn", "change", "keyDown", "keyUp", "softKeyboardDeactivate" })
+        listen(field, type, method(self, "onEntry"));
+    callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, field->toAtom());
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    if (stage)
+        callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, field->toAtom());
+    // The keyboard once the field is on the stage's display list.
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostFieldEntry_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    callByDispatchId(toplevel, self, EventDispatcherDispatch::removeEventListener, text(self, "enterFrame"),
+        method(self, "onFrame"));
+    TextFieldObject* field = hostscriptlib::HostFieldEntrySlotsAccess<>(self).field();
+    trace(self,
+        { text(self, "requestSoftKeyboard"),
+            callByDispatchId(toplevel, field, platformlib::InteractiveObjectDispatch::requestSoftKeyboard) });
+}
+
+// public function onEntry(e:Event):void
+void HostFieldEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostFieldEntrySlotsAccess<>(self).field(),
+        platformlib::TextFieldDispatch::text_get);
 }
 
 // public function HostTone()

@@ -1,21 +1,32 @@
 // text/engine/input/tests/StageTextTest.cpp: StageText through the booted
 // platform library and the host's native text views: its properties and
 // their checks, the viewport, restrict patterns and the maximum length
-// while the user types, the Return key and the soft keyboard's events.
+// while the user types, the Return key and the soft keyboard's events; and
+// the soft-keyboard editing of classic input fields over the same views.
 #include "gen/platform/StageText.h"
+#include "gen/platform/DisplayObject.h"
+#include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Stage.h"
 #include "gen/platform/StageTextImpl.h"
+#include "gen/platform/TextField.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/StageObject.h"
+#include "player/input/natives/MouseEventDelivery.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/TextFieldHooks.h"
+#include "text/classic/natives/TextFieldObject.h"
 #include "text/engine/input/CTStageText.h"
 #include "text/engine/input/RestrictMap.h"
 #include "text/engine/input/StageViewPan.h"
+#include "text/engine/input/TextEditController.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
 #include <string>
@@ -66,8 +77,9 @@ protected:
     }
     static std::string textOf(String* s) { return s ? std::string(StringUtf8Copy(s).c_str()) : "(null)"; }
     // Logs each listed event's type (and a soft-keyboard event's trigger,
-    // a key event's key code) on field.
-    void trace(StageTextObject* field, std::initializer_list<const char*> types, bool prevent = false)
+    // a key event's key code) on field; prevent: a keyDown's or a
+    // softKeyboardActivating's default is prevented.
+    void trace(EventDispatcherObject* field, std::initializer_list<const char*> types, bool prevent = false)
     {
         for (const char* type : types) {
             TestListener* heard = hold(listener([this, prevent](EventObject* event) {
@@ -82,7 +94,8 @@ protected:
                     if (atomIsInt(keyCode))
                         line += " " + std::to_string(atomIntValue(keyCode));
                 }
-                if (prevent && line.rfind("keyDown", 0) == 0)
+                if (prevent
+                    && (line.rfind("keyDown", 0) == 0 || line.rfind("softKeyboardActivating", 0) == 0))
                     event->preventDefault();
                 log += line + ";";
             }));
@@ -373,6 +386,186 @@ TEST_F(StageTextTest, AScriptLevelControlsEventsReachTheStageText)
     EXPECT_TRUE(dispatchEvent(control, key(67, true)));
     EXPECT_FALSE(dispatchEvent(control, key(13, false)));
     EXPECT_EQ(log, "change;keyDown 13;");
+}
+
+// A classic input field on the stage, focused, edited through the
+// soft keyboard's native editor.
+class TextEditControllerTest : public StageTextTest {
+protected:
+    TextEditControllerTest()
+        : delivery(core())
+        , controller(player(), stage)
+    {
+    }
+    TextFieldObject* field(const char* text, bool multiline = false)
+    {
+        Toplevel* top = toplevel;
+        Atom noArgs[1] = { kUndefinedAtom };
+        auto* made = hold(static_cast<TextFieldObject*>(
+            atomPointer<ScriptObject>(platformClass(platformlib::classes::TextField)->construct(0, noArgs))));
+        using platformlib::TextFieldDispatch;
+        callByDispatchId(top, made, TextFieldDispatch::type_set, str("input")->toAtom());
+        callByDispatchId(top, made, TextFieldDispatch::multiline_set, multiline ? kTrueAtom : kFalseAtom);
+        callByDispatchId(top, made, TextFieldDispatch::text_set, str(text)->toAtom());
+        callByDispatchId(top, stage, platformlib::DisplayObjectContainerDispatch::addChild, made->toAtom());
+        callByDispatchId(top, stage, platformlib::StageDispatch::focus_set, made->toAtom());
+        return made;
+    }
+    static RichEdit& edit(TextFieldObject* made) { return *made->node()->editText(); }
+    std::string fieldText(TextFieldObject* made)
+    {
+        const std::u16string units = edit(made).getText(0, edit(made).textLength, u'\n');
+        return std::string(units.begin(), units.end());
+    }
+
+    // The player's events reach script through it.
+    MouseEventDelivery delivery;
+    TextEditController controller;
+};
+
+TEST_F(TextEditControllerTest, ASessionEditsTheFieldThroughTheEditor)
+{
+    TextFieldObject* made = field("abcd");
+    edit(made).maxChars = 5;
+    trace(made, { "change" });
+    ASSERT_TRUE(controller.showSoftKeyboard(true));
+    NativeTextView& editor = controller.textInputField();
+    ASSERT_TRUE(editor.isFirstResponder());
+    EXPECT_FALSE(editor.hidden);
+    EXPECT_EQ(std::string(editor.text().begin(), editor.text().end()), "abcd");
+    EXPECT_TRUE(edit(made).flags & RichEdit::kNativeEditing) << "the editor draws the text meanwhile";
+    EXPECT_TRUE(controller.isKeyboardActive());
+
+    // 4 + 2 > 5: the paste goes whole; one more character fits.
+    log.clear();
+    editor.typeText(u"xy");
+    EXPECT_EQ(fieldText(made), "abcd");
+    editor.typeText(u"x");
+    EXPECT_EQ(fieldText(made), "abcdx");
+    EXPECT_EQ(log, "change;");
+    // A pattern refuses a paste with one character it does not allow (the
+    // limit is the one the session began with).
+    controller.showSoftKeyboard(false);
+    edit(made).maxChars = 0;
+    callByDispatchId(toplevel, made, platformlib::TextFieldDispatch::restrict_set, str("0-9")->toAtom());
+    controller.showSoftKeyboard(true);
+    editor.typeText(u"12a");
+    EXPECT_EQ(fieldText(made), "abcdx");
+    editor.typeText(u"12");
+    EXPECT_EQ(fieldText(made), "abcdx12");
+
+    // Editing ends when the keyboard is taken away: the field draws again.
+    controller.showSoftKeyboard(false);
+    EXPECT_TRUE(editor.hidden);
+    EXPECT_FALSE(edit(made).flags & RichEdit::kNativeEditing);
+    EXPECT_EQ(controller.editedField(), nullptr);
+}
+
+TEST_F(TextEditControllerTest, APasswordFieldChangesOnlyWhenItsTextDoes)
+{
+    TextFieldObject* made = field("ab");
+    callByDispatchId(toplevel, made, platformlib::TextFieldDispatch::displayAsPassword_set, kTrueAtom);
+    trace(made, { "change" });
+    controller.showSoftKeyboard(true);
+    NativeTextView& editor = controller.textInputField();
+    EXPECT_TRUE(editor.secureTextEntry);
+    log.clear();
+    // The last character typed over with itself: no change.
+    editor.setSelectedRange({ 1, 1 });
+    editor.typeText(u"b");
+    EXPECT_EQ(log, "");
+    editor.typeText(u"c");
+    EXPECT_EQ(log, "change;");
+    EXPECT_EQ(fieldText(made), "abc");
+}
+
+TEST_F(TextEditControllerTest, ReturnIsEnterThenTheFocusAndTheKeyboardGo)
+{
+    TextFieldObject* made = field("Vidur");
+    trace(made, { "keyDown", "keyUp", "focusOut", "softKeyboardDeactivate" });
+    controller.showSoftKeyboard(true);
+    NativeTextView& editor = controller.textInputField();
+    log.clear();
+    editor.pressReturn();
+    EXPECT_EQ(log, "keyDown 13;keyUp 13;focusOut;softKeyboardDeactivate userTriggered;");
+    EXPECT_FALSE(editor.isFirstResponder());
+    EXPECT_TRUE(editor.hidden);
+    EXPECT_FALSE(edit(made).flags & RichEdit::kNativeEditing) << "the field draws its text again";
+    EXPECT_FALSE(controller.isKeyboardActive());
+    EXPECT_EQ(fieldText(made), "Vidur");
+    EXPECT_EQ(StageViewPan::shared().offset(), 0);
+}
+
+TEST_F(TextEditControllerTest, APreventedActivatingKeepsTheEditorHidden)
+{
+    TextFieldObject* made = field("ab");
+    trace(made, { "softKeyboardActivating" }, true);
+    log.clear();
+    EXPECT_TRUE(controller.showSoftKeyboard(true));
+    EXPECT_EQ(log, "softKeyboardActivating contentTriggered;");
+    EXPECT_TRUE(controller.textInputField().hidden);
+    EXPECT_FALSE(controller.textInputField().isFirstResponder());
+    EXPECT_EQ(controller.editedField(), nullptr);
+    EXPECT_FALSE(edit(made).flags & RichEdit::kNativeEditing);
+}
+
+// The editor sits on the field; the stage pans it above the keyboard
+// unless the descriptor turned panning off; a narrow editor has no clear
+// button.
+TEST_F(TextEditControllerTest, TheEditorLiesOverTheFieldAboveTheKeyboard)
+{
+    TextFieldObject* made = field("ab");
+    callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::y_set, intToAtom(400));
+    callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::width_set, intToAtom(60));
+    controller.showSoftKeyboard(true);
+    const NativeRect frame = controller.textInputField().frame;
+    EXPECT_NEAR(frame.y, 400, 2);
+    EXPECT_NEAR(frame.width, 60, 3);
+    EXPECT_EQ(controller.textInputField().clearButtonMode, 0);
+    EXPECT_LT(StageViewPan::shared().offset(), 0);
+    EXPECT_TRUE(controller.isTouchPointInsideSoftKeyboardViewArea(10, 470));
+    EXPECT_FALSE(controller.isTouchPointInsideSoftKeyboardViewArea(10, 100));
+    // The field moved while edited: the editor follows.
+    EXPECT_TRUE(controller.editTextNeedsNewGlobalBounds(&edit(made)));
+    EXPECT_FALSE(controller.editTextNeedsNewGlobalBounds(nullptr));
+    controller.onEditTextGlobalBoundsChanged(&edit(made), SRECT { 200, 1400, 1000, 1400 });
+    EXPECT_NEAR(controller.textInputField().frame.y, 50, 2);
+    // The field reports its own move through its text-input controller,
+    // which it has only while the editor edits it.
+    TextInputController* input = textFieldHooks().textInputController(&edit(made));
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->nativeEditing());
+    input->editBoundsChanged(0, 6000, 1200, 6400);
+    EXPECT_NEAR(controller.textInputField().frame.y, 300, 2);
+    controller.showSoftKeyboard(false);
+    EXPECT_EQ(StageViewPan::shared().offset(), 0);
+    EXPECT_EQ(textFieldHooks().textInputController(&edit(made)), nullptr);
+
+    StageViewPan::shared().setPanningEnabled(false);
+    controller.showSoftKeyboard(true);
+    EXPECT_EQ(StageViewPan::shared().offset(), 0);
+}
+
+// A multiline field edits in the text view; selections go both ways.
+TEST_F(TextEditControllerTest, AMultilineFieldsSelectionGoesBothWays)
+{
+    TextFieldObject* made = field("abcde", true);
+    edit(made).setSelection(1, 3, false);
+    controller.showSoftKeyboard(true);
+    NativeTextView& editor = controller.textInputView();
+    ASSERT_TRUE(editor.isFirstResponder());
+    EXPECT_TRUE(controller.textInputField().hidden);
+    EXPECT_EQ(editor.selectedRange(), (NativeRange { 1, 2 }));
+    editor.setSelectedRange({ 4, 1 });
+    EXPECT_EQ(edit(made).selectionBegin, 4);
+    EXPECT_EQ(edit(made).selectionEnd, 5);
+    edit(made).setSelection(0, 2, false);
+    controller.onEditTextSelectionChanged(false);
+    EXPECT_EQ(editor.selectedRange(), (NativeRange { 0, 2 }));
+    // Return is a line break here, written back.
+    editor.pressReturn();
+    EXPECT_EQ(fieldText(made), "\ncde");
+    EXPECT_TRUE(editor.isFirstResponder());
 }
 
 } // namespace
