@@ -147,14 +147,9 @@ protected:
             ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
             ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;
             ASSERT_EQ(a.pixels.size(), b.pixels.size());
-            int worst = 0, off = 0;
-            for (size_t i = 0; i < a.pixels.size(); ++i) {
-                const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-                worst = std::max(worst, d);
-                off += d > 16;
-            }
-            EXPECT_LE(worst, 48) << "frame " << frame;
-            EXPECT_LT(off, 200) << "frame " << frame;
+            const FrameDifference difference = frameDifference(a, b);
+            EXPECT_LE(difference.worst, 48) << "frame " << frame;
+            EXPECT_LT(difference.off, 200) << "frame " << frame;
         }
     }
 
