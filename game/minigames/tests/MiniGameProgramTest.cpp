@@ -1,15 +1,16 @@
-// game/minigames/tests/MiniGameProgramTest.cpp: a minigame as the main
-// program plays it. The game writes slot 1 at day 8 with 2 tickets; then
+// game/minigames/tests/MiniGameProgramTest.cpp: minigames as the main
+// program plays them. The game writes slot 1 at day 8 with 2 tickets; then
 // `parlour --data D --seed 1 --game-log --input minigame.txt` switches cheat
 // mode on at the title, continues slot 1 and, on the between-days panel,
-// opens the settings and picks "Zozevoz Ovoz" in their minigame menu. The
-// host screen opens on it: Verovev slides in and speaks, Play spends a
-// ticket, a power press at 80 and a launch with the ball at x 334 drop the
-// ball into the prize hole, the reveal shows the prize and one bronze star,
-// Skip hands over to the next day's set-up and its panel, and Start leads
-// on through the day's unlocks to the street with its day ribbon. The slot
-// holds 1 ticket, the play's prize count, the prize and the minigame
-// badges' progress; the frames equal those of the same run painted whole.
+// opens the settings and picks a game in their minigame menu. For
+// "Zozevoz Ovoz" the host screen opens: Verovev slides in and speaks, Play
+// spends a ticket, a power press at 80 and a launch with the ball at x 334
+// drop the ball into the prize hole, the reveal shows the prize and one
+// bronze star, Skip hands over to the next day's set-up and its panel, and
+// Start leads on through the day's unlocks to the street with its day
+// ribbon. The batting game is won by three strikes. The slot holds 1
+// ticket, the play's prize count, the prize and the minigame badges'
+// progress; the frames equal those of the same run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "game/screens/tests/CheatTaps.h"
@@ -19,12 +20,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
