@@ -161,6 +161,41 @@ TEST_F(FashionTest, TheMatchDecidesWhatItPays)
         "");
 }
 
+// Twenty frames after the result the worker reacts on its own model, the
+// sad reaction as well as the others.
+TEST_F(FashionTest, TheWorkerPlaysTheReactionOfTheMatch)
+{
+    ASSERT_EQ(inMovie([&] {
+        const struct {
+            int right, wrong;
+            const char* reaction;
+        } cases[]
+            = { { 3, 2, "score_ok" }, { 2, 3, "score_sad" }, { 0, 3, "score_sad" }, { 4, 0, "score_happy" } };
+        const char* slots[] = { "shirt", "pants", "shoes", "jacket", "hat" };
+        for (const auto& c : cases) {
+            const Atom g = openFashion();
+            for (int i = 0; i < 5; ++i) {
+                const std::string item = i < c.right + c.wrong ? "item" + std::to_string(i) : "";
+                put(get(g, "workerData"), slots[i], text(item.c_str()));
+                put(get(g, "mannequinData"), slots[i],
+                    text(i < c.right       ? item.c_str()
+                            : item.empty() ? ""
+                                           : "other"));
+            }
+            put(g, "isEnding", kTrueAtom);
+            put(g, "endingTimer", num(41));
+            call(g, "updateScreen");
+            EXPECT_EQ(textOf(get(g, "useReaction")), c.reaction);
+            frames(g, 20);
+            const Atom model = get(get(g, "worker"), "clip");
+            EXPECT_EQ(textOf(get(model, "currentLabel")), c.reaction) << c.right;
+            call(g, "destroy");
+        }
+        EXPECT_FALSE(logged("Error playing worker animation"));
+    }),
+        "");
+}
+
 TEST_F(FashionTest, TheMannequinDressedFromMemoryWinsAndReportsOnce)
 {
     ASSERT_EQ(inMovie([&] {

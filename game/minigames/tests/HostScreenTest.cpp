@@ -212,6 +212,9 @@ TEST_F(HostScreenTest, TheGameMusicFadesInForThePlayAndOutAfterIt)
     EXPECT_NEAR(up[18], 0.95, 1e-9);
     EXPECT_EQ(up[19], 1);
     frame([&] {
+        // The channels the sound manager gave, held in fields of their own type.
+        for (const char* channel : { "minigameMusic", "minigameFiller" })
+            EXPECT_EQ(textOf(get(host(), channel)), "[object SoundChannel]") << channel;
         EXPECT_EQ(volumeOf("minigameMusic"), 1);
         EXPECT_EQ(volumeOf("minigameFiller"), 0);
         call(host(), "finishMiniGame", { kNullAtom, num(0), kFalseAtom, text("") });

@@ -11,6 +11,7 @@
 #include "game/core/tests/DayEndFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <algorithm>
@@ -145,14 +146,9 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
     for (int frame = 140; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        int worst = 0, off = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i) {
-            const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-            worst = std::max(worst, d);
-            off += d > 16;
-        }
-        EXPECT_LE(worst, 48) << "frame " << frame;
-        EXPECT_LT(off, 200) << "frame " << frame;
+        const FrameDifference difference = frameDifference(a, b);
+        EXPECT_LE(difference.worst, 48) << "frame " << frame;
+        EXPECT_LT(difference.off, 200) << "frame " << frame;
     }
 }
 

@@ -2,7 +2,7 @@
 // slot screen as the main program plays them from taps: `parlour --input`
 // opening the settings panel, pressing the hidden buttons' sequence, then
 // Play, which brings up the save slots.
-#include "gen/title/TitleSettings.h"
+#include "game/screens/tests/CheatTaps.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -17,12 +17,6 @@
 
 namespace {
 
-// At 1136 x 640 the design area is scaled 2 from x 88: stage (x, y) is at
-// (88 + 2x, 2y). The panel's hidden buttons sit in its corners, cheat1 at
-// the top left, cheat2 top right, cheat3 bottom left, cheat4 bottom right.
-constexpr int kCheatX[] = { 0, 352, 784, 352, 784 };
-constexpr int kCheatY[] = { 0, 40, 40, 312, 312 };
-
 TEST(TitleToSlotsProgramTest, SettingsTheHiddenSequenceAndPlayFromTaps)
 {
     const std::string dir
@@ -30,16 +24,7 @@ TEST(TitleToSlotsProgramTest, SettingsTheHiddenSequenceAndPlayFromTaps)
     std::filesystem::create_directories(dir);
     {
         std::ofstream input(dir + "/input.txt");
-        // Settings sits at x -24 for the visible width of 568.
-        input << "60 tap 60 580\n";
-        int frame = 70;
-        for (const char* at = tvmplus::game::title::cheatSequence; *at; ++at) {
-            if (*at < '1' || *at > '4')
-                continue;
-            const int k = *at - '0';
-            input << frame << " tap " << kCheatX[k] << " " << kCheatY[k] << "\n";
-            frame += 4;
-        }
+        input << tvmplus::screenstest::cheatModeTaps();
         input << "100 tap 568 440\n";
     }
     const ProgramRun run = runProgramAt(VH_PARLOUR,

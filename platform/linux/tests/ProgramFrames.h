@@ -59,6 +59,23 @@ inline int darkPixelsIn(
     return darkPixelsInFile(framePath(dir, frame), x, y, width, height);
 }
 
+// How far two frames of one size differ: the largest difference of a
+// channel and the number of channels off by more than 16.
+struct FrameDifference {
+    int worst = 0;
+    int off = 0;
+};
+inline FrameDifference frameDifference(const PngImage& a, const PngImage& b)
+{
+    FrameDifference difference;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        const int d = a.pixels[i] > b.pixels[i] ? a.pixels[i] - b.pixels[i] : b.pixels[i] - a.pixels[i];
+        difference.worst = d > difference.worst ? d : difference.worst;
+        difference.off += d > 16;
+    }
+    return difference;
+}
+
 inline std::string readAll(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -1,0 +1,285 @@
+// game/minigames/tests/MiniGameProgramTest.cpp: minigames as the main
+// program plays them. The game writes slot 1 at day 8 with 2 tickets; then
+// `parlour --data D --seed 1 --game-log --input minigame.txt` switches cheat
+// mode on at the title, continues slot 1 and, on the between-days panel,
+// opens the settings and picks a game in their minigame menu. For
+// "Zozevoz Ovoz" the host screen opens: Verovev slides in and speaks, Play
+// spends a ticket, a power press at 80 and a launch with the ball at x 334
+// drop the ball into the prize hole, the reveal shows the prize and one
+// bronze star, Skip hands over to the next day's set-up and its panel, and
+// Start leads on through the day's unlocks to the street with its day
+// ribbon. The batting game is won by three strikes. The slot holds 1
+// ticket, the play's prize count, the prize and the minigame badges'
+// progress; the frames equal those of the same run painted whole.
+#include "game/core/tests/DayEndFixture.h"
+#include "game/progress/tests/SlotRuns.h"
+#include "game/screens/tests/CheatTaps.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tvmplus::gametest::minigameprogram {
+
+namespace fs = std::filesystem;
+
+// Screen pixels at 1136 x 640, where stage (x, y) is at (88 + 2x, 2y); the
+// minigame's 640 x 480 field is drawn at 1.5 screen pixels a unit.
+// The menu's choice on frame kChoose; the panel leaves and the host's
+// frame 1 shows 9 frames later. The host's own frames count from there.
+constexpr int kChoose = 160;
+constexpr int kHostOpens = kChoose + 9;
+constexpr int host(int frame)
+{
+    return kHostOpens + frame - 1;
+}
+constexpr int kPlay = host(102); // the host waits from its frame 98
+// A game's frame n: its first step comes 41 frames after Play's.
+constexpr int game(int n)
+{
+    return host(142 + n);
+}
+constexpr int kPngEvery = 10;
+
+struct Tap {
+    int frame;
+    int x, y;
+};
+
+class MiniGameProgramTest : public DayEndFixture {
+protected:
+    // Slot 1 at day 8 with 2 tickets, its waiter hired already, so that
+    // the day's unlocks lead straight to the street.
+    void SetUp() override
+    {
+        DayEndFixture::SetUp();
+        ASSERT_EQ(inMovie([&] {
+            newSlot();
+            const Atom user = get(module(), "userData");
+            put(user, "currentDay", num(8));
+            put(user, "totalTickets", num(2));
+            put(user, "didCreateWaiter", kTrueAtom);
+            call(user, "saveData", { kFalseAtom });
+        }),
+            "");
+    }
+    // Cheat mode at the title, slot 1, the panel's settings, their
+    // minigame menu and its entry (0 to 6), Play on the host, then taps.
+    static std::string inputFile(int entry, std::initializer_list<Tap> taps)
+    {
+        std::string script = screenstest::cheatModeTaps();
+        const std::vector<Tap> menu = {
+            { 100, 568, 440 }, // Play at the title
+            { 115, 192, 312 }, // slot 1: its between-days panel
+            { 135, 934, 36 }, // the panel's settings tab, once it has come in
+            { 150, 248, 196 }, // the settings' minigame menu
+            { kChoose, 248, 234 + 36 * entry }, // the entry
+            { kPlay, 1010, 540 }, // the host's Play
+        };
+        for (const std::vector<Tap>& each : { menu, std::vector<Tap>(taps) })
+            for (const Tap& tap : each)
+                script += std::to_string(tap.frame) + " tap " + std::to_string(tap.x) + " "
+                    + std::to_string(tap.y) + "\n";
+        return script;
+    }
+    // The run and, beside it, the same run painted whole.
+    void play(const std::string& input, int frames)
+    {
+        const std::string dir = m_root + "/program";
+        fs::create_directories(dir);
+        std::ofstream(dir + "/minigame.txt") << input;
+        const std::vector<fs::path> saved = progresstest::writtenSlots(m_root);
+        const auto one = [&](const char* name, const char* extra) {
+            return progresstest::playOverCopy(saved, m_root + "/" + name,
+                "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery)
+                    + " --seed 1 --game-log --input " + dir + "/minigame.txt --out " + dir + "/" + name
+                    + "-frames" + extra);
+        };
+        std::future<ProgramRun> repainted
+            = std::async(std::launch::async, [&] { return one("whole", " --repaint-whole"); });
+        m_run = one("run", "");
+        m_whole = repainted.get();
+        m_frames = dir + "/run-frames";
+        m_wholeFrames = dir + "/whole-frames";
+        m_last = frames;
+    }
+    // The lines in this order in the run's log.
+    void expectLogged(std::initializer_list<const char*> lines)
+    {
+        size_t at = 0;
+        for (const char* line : lines) {
+            const size_t found = m_run.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "in order: " << line << m_run.output;
+            at = found;
+        }
+    }
+    std::string slot()
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(m_root + "/run"))
+            if (entry.path().filename() == "zumpasdollopiatogo1.sol")
+                return readAll(entry.path());
+        return {};
+    }
+    // "minigamePrizes" as saved: seven small integers.
+    static std::string prizeCounts(std::initializer_list<char> counts)
+    {
+        std::string bytes = "\x1dminigamePrizes\x09\x0f\x01";
+        for (char count : counts)
+            bytes += std::string("\x04", 1) + count;
+        return bytes;
+    }
+    // Painting only what changed shows what painting the whole stage
+    // shows, from the host's first frame on.
+    void expectPaintedAsWhole()
+    {
+        for (int frame = kHostOpens / kPngEvery * kPngEvery + kPngEvery; frame <= m_last;
+             frame += kPngEvery) {
+            PngImage a, b;
+            ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
+            ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;
+            ASSERT_EQ(a.pixels.size(), b.pixels.size());
+            const FrameDifference difference = frameDifference(a, b);
+            EXPECT_LE(difference.worst, 48) << "frame " << frame;
+            EXPECT_LT(difference.off, 200) << "frame " << frame;
+        }
+    }
+
+    ProgramRun m_run, m_whole;
+    std::string m_frames, m_wholeFrames;
+    int m_last = 0;
+};
+
+TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToTheNextDay)
+{
+    // The meter climbs 8 a frame, so its tenth step shows 80, and the ball
+    // then rolls from x 46 at 16 a frame: 18 steps bring it to 334.
+    constexpr int kPower = game(11);
+    constexpr int kSkip = host(402); // the title again, the last ticket left
+    constexpr int kStart = host(502); // the next day's panel has come in
+    play(inputFile(5,
+             {
+                 { kPower, 928, 628 }, // the power button
+                 { kPower + 18, 928, 628 }, // the launch button in its place
+                 { kSkip, 40, 540 }, // the host's Skip
+                 { kStart, 1240, 600 }, // the panel's Start, right of the screen's edge
+             }),
+        host(560));
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+
+    // The course in the log, in order: the menu's game at its first
+    // difficulty, its prize saved and counted, then the next day's panel
+    // and, from Start, the day's lineup and the street.
+    expectLogged({ "]   Load from Existing Slot 1\n", "]   Switched to section: settings\n",
+        "]   Earned 0 prizes.  Show 0 bronze Stars.\n", "]   Get starting level: 0\n", "]   Regular Prize\n",
+        "]   (poster_chocolateicecream)\n", "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n",
+        "]   Switched to section: stats\n", "]   Chosen Customers Today: ", "]   No unlocks.\n",
+        "]   Start Day Backdrop Width: " });
+    // One play, one save: Skip spends nothing and writes nothing.
+    const size_t saved = m_run.output.find("]   Saved.\n");
+    EXPECT_EQ(m_run.output.find("]   Saved.\n", saved + 1), std::string::npos);
+
+    // What a user sees (screen pixels).
+    const struct {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } seen[] = {
+        { host(62), 190, 330, 0xD8E8F8u, "the host's backdrop: Verovev not yet in" },
+        { host(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
+        { host(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
+        { host(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
+        { host(92), 180, 565, 0x444444u, "no star earned yet" },
+        { host(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
+        { host(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { host(262), 180, 565, 0x98622Cu, "one bronze star" },
+        { host(492), 568, 320, 0xF8F0E0u, "the next day's panel" },
+        { host(552), 940, 585, 0x3060D0u, "the street's day ribbon" },
+    };
+    for (const auto& c : seen) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
+    }
+
+    // The slot: the ticket spent, skeeball's prize count and the poster.
+    const std::string bytes = slot();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
+             prizeCounts({ 0, 1, 0, 0, 0, 0, 0 }), std::string("poster_chocolateicecream") })
+        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    // The badges of playing Verovev's minigames and of earning their
+    // prizes, entries 42 to 44 of "medalProgress", count the play and the
+    // prize; none before them moved (an array of small integers, each 0x04
+    // and one byte).
+    const size_t medals = bytes.find("\x1bmedalProgress\x09");
+    ASSERT_NE(medals, std::string::npos);
+    // The name and the marker, the length (90, two bytes), no named entries.
+    const size_t first = medals + 15 + 2 + 1;
+    ASSERT_LT(first + 2 * 45, bytes.size());
+    for (int i = 0; i < 45; ++i) {
+        ASSERT_EQ(bytes[first + 2 * size_t(i)], '\x04') << i;
+        EXPECT_EQ(int(bytes[first + 2 * size_t(i) + 1]), i >= 42 ? 1 : 0) << "entry " << i;
+    }
+    expectPaintedAsWhole();
+}
+
+// The menu's fifth entry, the batting game: three taps with the dot clear
+// of the first bat shape are three strikes, the batter is out and the
+// reveal shows the pitching board's first prize.
+TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
+{
+    // Each pitch waits out a pause and the batter box's 50 frames; these
+    // taps find the dot away from the bat.
+    play(inputFile(4, { { game(130), 568, 400 }, { game(272), 568, 400 }, { game(414), 568, 400 } }),
+        game(502));
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    expectLogged({ "]   Get starting level: 0\n", "]   Bat Shape: 1\n", "]    - Didn't hit at all.",
+        "]    - Didn't hit at all.", "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    EXPECT_EQ(m_run.output.find("HIT CENTER"), std::string::npos) << m_run.output;
+    // The strike lights come on one by one; "out" follows the third.
+    constexpr uint32_t kOff = 0x282828, kOn = 0x544818;
+    const struct {
+        int frame;
+        uint32_t lights[3];
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } seen[] = {
+        { game(170), { kOn, kOff, kOff }, 568, 252, 0xFFFFFFu, "the first strike" },
+        { game(310), { kOn, kOn, kOff }, 568, 252, 0xFFFFFFu, "the second strike" },
+        { game(450), { kOn, kOn, kOn }, 568, 252, 0x60E060u, "out" },
+    };
+    for (const auto& c : seen) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rgbAt(m_frames, c.frame, 136 + 45 * i, 30), c.lights[i]) << i;
+    }
+    // The reveal: the prize and one bronze star.
+    EXPECT_EQ(rgbAt(m_frames, game(500), 568, 320), 0xFFF8E0u);
+    EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0x98622Cu);
+    // The slot: the ticket spent, the batting game's prize count and the
+    // prize among the clothes.
+    const std::string bytes = slot();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
+             prizeCounts({ 0, 0, 0, 0, 0, 0, 1 }), std::string("tint_polo_4") })
+        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectPaintedAsWhole();
+}
+
+} // namespace tvmplus::gametest::minigameprogram
