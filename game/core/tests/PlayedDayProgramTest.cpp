@@ -10,6 +10,7 @@
 // and the results, which save the day; a next run continues the slot on
 // day 2. The frames show each station and, through the first serving,
 // equal those of the same run painted whole each frame.
+#include "game/core/tests/PlayedDay.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -32,121 +33,19 @@ namespace playedday {
 
 namespace fs = std::filesystem;
 
-// Screen pixels at 1136 x 640, where stage (x, y) is at (88 + 2x, 2y).
-struct Step {
-    int frame;
-    const char* what;
-    int x, y;
-};
-
-// The taps of the new game and the skips (as NewGameProgramTest and
-// TutorialProgramTest time them).
-constexpr Step kNewGame[] = {
-    { 100, "tap", 568, 440 }, // Play
-    { 115, "tap", 504, 312 }, // New on slot 2
-    { 125, "tap", 168, 500 }, // the premade male
-    { 1029, "tap", 1068, 596 }, // the intro's Skip
-    { 1210, "tap", 908, 100 }, // the tutorial's skip button, once the street has gone
-    { 1220, "tap", 498, 344 }, // its yes_btn
-};
-
-// One order from the counter to serving: the bubble tapped once the
-// customer stands at the counter; then, from the frame the counter shows
-// again after the order scene, the stations' presses.
-enum class Kind { Tap, Drag, Turn };
-struct Press {
-    int after; // frames after the counter shows again
-    Kind kind;
-    int frames; // of a drag's moves or of the turn
-    int fromX, fromY, toX, toY; // a turn: its circle's centre and radius
-};
-constexpr Press kOrder[] = {
-    { 0, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the dough station
-    { 20, Kind::Tap, 0, 650, 160, 0, 0 }, // the regular dough
-    { 60, Kind::Drag, 75, 229, 308, 851, 308 }, // the scooper across the zoomed bin
-    { 147, Kind::Tap, 0, 575, 365, 0, 0 }, // the chocolate chips
-    { 170, Kind::Tap, 0, 1096, 320, 0, 0 }, // the right arrow: the bake station
-    { 250, Kind::Drag, 10, 100, 482, 488, 230 }, // the ball from the track into an oven spot
-    { 650, Kind::Drag, 10, 488, 240, 288, 440 }, // the cookie, baked, onto plate 0
-    { 670, Kind::Tap, 0, 345, 590, 0, 0 }, // the plate's finish button: on to the build station
-    { 810, Kind::Tap, 0, 145, 190, 0, 0 }, // the strawberry bin
-    // the scooper turned once around the large bin's circle, two moves
-    // past the full turn
-    { 850, Kind::Turn, 75, 360, 341, 166, 0 },
-    { 945, Kind::Drag, 10, 126, 232, 568, 240 }, // the darid from the waiting scooper over the cookie
-    { 1030, Kind::Drag, 20, 568, 300, 648, 300 }, // whipped cream poured while the plate slides
-    { 1090, Kind::Drag, 10, 1040, 300, 240, 400 }, // the ticket onto its holder: served
-};
-// Ivy, then Alberto, the day's lineup: when each bubble is tapped and when
-// the counter shows again.
-constexpr struct {
-    int bubble, counter;
-} kCustomers[] = { { 1510, 1710 }, { 3080, 3310 } };
-
-constexpr int kFrames = 5250; // the results counted up and the curtains closed
+constexpr int kFrames = kDayFrames;
 constexpr int kPngEvery = 50;
 // Painting the whole stage each frame is slow under the sanitizers: that run
 // plays through the first serving, beside the other.
 constexpr int kWholeFrames = 2900;
 constexpr int kFirstCompared = 1200;
 
-std::string inputFile()
-{
-    std::string script;
-    char line[64];
-    const auto add = [&](int frame, const char* what, int x, int y) {
-        std::snprintf(line, sizeof line, "%d %s %d %d\n", frame, what, x, y);
-        script += line;
-    };
-    for (const Step& step : kNewGame)
-        add(step.frame, step.what, step.x, step.y);
-    for (const auto& customer : kCustomers) {
-        add(customer.bubble, "tap", 200, 350);
-        for (const Press& p : kOrder) {
-            const int frame = customer.counter + p.after;
-            switch (p.kind) {
-            case Kind::Tap:
-                add(frame, "tap", p.fromX, p.fromY);
-                break;
-            case Kind::Drag:
-                add(frame, "down", p.fromX, p.fromY);
-                for (int i = 1; i <= p.frames; ++i)
-                    add(frame + i, "move", p.fromX + (p.toX - p.fromX) * i / p.frames,
-                        p.fromY + (p.toY - p.fromY) * i / p.frames);
-                add(frame + p.frames + 1, "up", p.toX, p.toY);
-                break;
-            case Kind::Turn: {
-                const int x = p.fromX, y = p.fromY, r = p.toX;
-                add(frame, "down", x, y - r);
-                for (int i = 1; i <= p.frames + 2; ++i) {
-                    const double a = 2 * std::numbers::pi * i / p.frames;
-                    add(frame + i, "move", int(std::lround(x + r * std::sin(a))),
-                        int(std::lround(y - r * std::cos(a))));
-                }
-                add(frame + p.frames + 3, "up", x, y - r);
-                break;
-            }
-            }
-        }
-    }
-    return script;
-}
-
-// The slot's save file under the data folder.
-fs::path slotFile(const std::string& data)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(data))
-        if (entry.path().filename() == "zumpasdollopiatogo2.sol")
-            return entry.path();
-    return {};
-}
-
 TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThenTheNextDay)
 {
     const std::string dir = fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir + "/day1.txt") << inputFile();
+    std::ofstream(dir + "/day1.txt") << inputFile(2);
     const auto play = [&](const char* name, int frames, const char* extra) {
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery) + " --seed 1"
@@ -211,7 +110,7 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
 
     // The day is saved: the slot moves on to day 2 with the day's tips
     // ($3.30) and tickets (AMF3 integers after their names).
-    const fs::path slot = slotFile(dir + "/run");
+    const fs::path slot = slotFile(dir + "/run", 2);
     ASSERT_FALSE(slot.empty());
     const std::string saved = readAll(slot);
     for (const std::string& field : { std::string("\x07"
@@ -235,14 +134,7 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
         ++compared;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        // Antialiased caption text over other captions differs by a few
-        // hundred pixels where overlapping dirty rectangles paint it twice
-        // (docs/waits.md); everything else must agree.
-        size_t differing = 0;
-        for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
-            differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1]
-                || a.pixels[p + 2] != b.pixels[p + 2];
-        EXPECT_LT(differing, size_t(a.width) * size_t(a.height) / 400) << "frame " << frame;
+        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
     }
     EXPECT_EQ(compared, (kWholeFrames - kFirstCompared) / kPngEvery + 1);
 
