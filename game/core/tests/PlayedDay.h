@@ -7,11 +7,17 @@
 #pragma once
 
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 
@@ -118,6 +124,42 @@ inline std::string inputFile(int slot)
         }
     }
     return script;
+}
+
+// The day on slot played in dir (as day1.txt): "run" for frames and, beside
+// it, "whole" painting the whole stage each frame for wholeFrames; each
+// keeps its data folder under its name and writes every pngEvery-th frame
+// into <name>-frames.
+struct DayRuns {
+    ProgramRun run, whole;
+};
+inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFrames, int pngEvery)
+{
+    std::ofstream(dir + "/day1.txt") << inputFile(slot);
+    const auto play = [&](const char* name, int count, const char* extra) {
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(count) + " --png-every " + std::to_string(pngEvery) + " --seed 1"
+                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
+                + "/" + name + "-frames" + extra);
+    };
+    auto painted
+        = std::async(std::launch::async, [&] { return play("whole", wholeFrames, " --repaint-whole"); });
+    ProgramRun run = play("run", frames, "");
+    return { std::move(run), painted.get() };
+}
+
+// Whether output holds each of lines, in their order.
+inline ::testing::AssertionResult linesInOrder(
+    const std::string& output, std::initializer_list<const char*> lines)
+{
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = output.find(line, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "in order: " << line << "\n" << output;
+        at = found;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The slot's save file under the data folder (empty: none).

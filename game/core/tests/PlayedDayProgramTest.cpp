@@ -45,17 +45,9 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
     const std::string dir = fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir + "/day1.txt") << inputFile(2);
-    const auto play = [&](const char* name, int frames, const char* extra) {
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery) + " --seed 1"
-                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
-                + "/" + name + "-frames" + extra);
-    };
-    auto painted
-        = std::async(std::launch::async, [&] { return play("whole", kWholeFrames, " --repaint-whole"); });
-    const ProgramRun run = play("run", kFrames, "");
-    const ProgramRun whole = painted.get();
+    const DayRuns runs = playDay(dir, 2, kFrames, kWholeFrames, kPngEvery);
+    const ProgramRun& run = runs.run;
+    const ProgramRun& whole = runs.whole;
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The day's course in the log, in order.

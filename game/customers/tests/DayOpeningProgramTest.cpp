@@ -60,14 +60,10 @@ TEST(DayOpeningProgramTest, TheStreetThenTheOrderStationAndTheDayStandsWhileTheA
     const ProgramRun whole = painted.get();
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(whole.status, 0) << whole.output;
-    size_t at = 0;
-    for (const char* line : { "]   Create New Slot: 1\n",
-             "]   Start Day Backdrop Width: ", "]   Trigger Transition: none --> order\n", "START OF DAY 1\n",
-             "Player offscreen [parlour.qmv]", "Player back onscreen [parlour.qmv]" }) {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
-        at = found;
-    }
+    ASSERT_TRUE(linesInOrder(run.output,
+        { "]   Create New Slot: 1\n",
+            "]   Start Day Backdrop Width: ", "]   Trigger Transition: none --> order\n", "START OF DAY 1\n",
+            "Player offscreen [parlour.qmv]", "Player back onscreen [parlour.qmv]" }));
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
 
     // The street: the day's ribbon (blue) with its number in it.
