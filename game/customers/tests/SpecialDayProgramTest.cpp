@@ -4,8 +4,8 @@
 // `parlour --seed 1 --game-log --input special.txt` taps Play, continues
 // the slot and starts the day. The lineup matches the special's customers by
 // its dominant ingredients and has the second customer, Zuza, order it; her
-// order is the special's, and her ticket, hung at the counter once her
-// bubble is tapped, shows the special's logo. Frames equal those of the same
+// order is the special's, and her bubble in the order scene and her ticket,
+// hung at the counter once her bubble is tapped, show the special's logo. Frames equal those of the same
 // run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedDay.h"
@@ -35,8 +35,10 @@ constexpr int kPngEvery = 10;
 // Alberto's bubble, then Zuza's once she stands at the counter; her ticket
 // hangs at the right from 1220.
 constexpr int kAlbertosBubble = 700, kZuzasBubble = 1200, kTicketHung = 1220;
-// The ticket's logo (the stand-in art of specials_neapolitan_logo).
+// The ticket's logo (the stand-in art of specials_neapolitan_logo), and the
+// same in the order scene's bubble while it shows (to 1240).
 constexpr int kLogoX = 1000, kLogoY = 240;
+constexpr int kBubbleLogoX = 800, kBubbleLogoY = 80, kBubbleGone = 1240;
 constexpr uint32_t kLogo = 0xF8D8A8;
 constexpr int kFirstCompared = 400; // the day's counter
 
@@ -88,8 +90,12 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
             "]   Trigger Transition: order --> takeOrder\n",
             "]   Get a SPECIAL order data for customer 9\n" }));
 
-    // Zuza's ticket shows the special's logo; none hung before her bubble.
+    // Zuza's bubble in the order scene and her ticket show the special's
+    // logo; neither was there before her bubble was tapped.
     const std::string frames = dir + "/run-frames";
+    EXPECT_NE(rgbAt(frames, kZuzasBubble, kBubbleLogoX, kBubbleLogoY), kLogo);
+    for (int frame = kTicketHung; frame <= kBubbleGone; frame += kPngEvery)
+        EXPECT_EQ(rgbAt(frames, frame, kBubbleLogoX, kBubbleLogoY), kLogo) << frame;
     EXPECT_NE(rgbAt(frames, kZuzasBubble, kLogoX, kLogoY), kLogo);
     for (int frame = kTicketHung; frame <= kFrames; frame += 20)
         EXPECT_EQ(rgbAt(frames, frame, kLogoX, kLogoY), kLogo) << frame;
