@@ -556,6 +556,49 @@ TEST_F(CustomerBodyTest, OneShotRunsHaltOnTheirStopFrameAndAStopFramePosesNothin
     }
 }
 
+TEST_F(CustomerBodyTest, EveryReactionHaltsOnAStopFrameAfter1735)
+{
+    // The serving scene plays "look" + mood + variant (the variants it draws
+    // from), then "look"; the street plays "outsideoverjoyed", "happy3" and
+    // "happy5". Each is a one-shot on the body: it starts where the label
+    // stands, never walks or loops, and halts on a stop frame until the
+    // customer is sent on ("walk").
+    std::vector<std::string> reactions = { "look", "outsideoverjoyed", "happy3", "happy5" };
+    const std::pair<const char*, int> moods[] = { { "overjoyed", 5 }, { "happy", 5 }, { "decent", 2 },
+        { "worried", 1 }, { "upset", 1 }, { "pissed", 3 } };
+    for (const auto& [mood, variants] : moods)
+        for (int n = 1; n <= variants; ++n)
+            reactions.push_back("look" + std::string(mood) + std::to_string(n));
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    std::set<int> starts;
+    for (const std::string& reaction : reactions) {
+        SCOPED_TRACE(reaction);
+        call(clip, "gotoAndStop", { intToAtom(1) });
+        call(clip, "gotoAndPlay", { label(reaction.c_str()) });
+        const int first = clip->getCurrentFrame();
+        EXPECT_TRUE(starts.insert(first).second) << "two reactions on " << first;
+        // "lookoverjoyed1" to 4 stood on their runs before these were placed.
+        const bool older = reaction.rfind("lookoverjoyed", 0) == 0 && reaction != "lookoverjoyed5";
+        EXPECT_TRUE(older || first >= 1735) << first;
+        int last = first;
+        for (int i = 0; i < 200 && clip->getIsPlaying(); ++i) {
+            m_session.runFrame();
+            ASSERT_GT(clip->getCurrentFrame(), last) << "went back from " << last;
+            last = clip->getCurrentFrame();
+        }
+        EXPECT_FALSE(clip->getIsPlaying());
+        const Row* row = rowAt(last);
+        ASSERT_NE(row, nullptr) << last;
+        EXPECT_TRUE(row->stop) << last;
+        m_session.runFrame();
+        EXPECT_EQ(clip->getCurrentFrame(), last);
+        call(clip, "gotoAndPlay", { label("walk") });
+        EXPECT_EQ(clip->getCurrentFrame(), 10);
+    }
+    EXPECT_EQ(console(), "");
+}
+
 TEST_F(CustomerBodyTest, TheFlagIsReadOnlyWhereItsRowsSay)
 {
     // From 395 to 1735 only these frames choose the hand by the flag.

@@ -10,19 +10,21 @@
 // and the results, which save the day; a next run continues the slot on
 // day 2. The frames show each station and, through the first serving,
 // equal those of the same run painted whole each frame.
-#include "game/core/tests/PlayedInput.h"
+#include "game/core/tests/PlayedDay.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <unistd.h>
 
@@ -31,80 +33,21 @@ namespace playedday {
 
 namespace fs = std::filesystem;
 
-// Screen pixels at 1136 x 640, where stage (x, y) is at (88 + 2x, 2y).
-struct Step {
-    int frame;
-    const char* what;
-    int x, y;
-};
-
-// The taps of the new game and the skips (as NewGameProgramTest and
-// TutorialProgramTest time them).
-constexpr Step kNewGame[] = {
-    { 100, "tap", 568, 440 }, // Play
-    { 115, "tap", 504, 312 }, // New on slot 2
-    { 125, "tap", 168, 500 }, // the premade male
-    { 1029, "tap", 1068, 596 }, // the intro's Skip
-    { 1210, "tap", 908, 100 }, // the tutorial's skip button, once the street has gone
-    { 1220, "tap", 498, 344 }, // its yes_btn
-};
-
-// Ivy, then Alberto, the day's lineup: when each bubble is tapped and when
-// the counter shows again.
-constexpr struct {
-    int bubble, counter;
-} kCustomers[] = { { 1510, 1710 }, { 3080, 3310 } };
-
-constexpr int kFrames = 5250; // the results counted up and the curtains closed
+constexpr int kFrames = kDayFrames;
 constexpr int kPngEvery = 50;
 // Painting the whole stage each frame is slow under the sanitizers: that run
 // plays through the first serving, beside the other.
 constexpr int kWholeFrames = 2900;
 constexpr int kFirstCompared = 1200;
 
-std::string inputFile()
-{
-    PlayedInput in;
-    for (const Step& step : kNewGame)
-        in.add(step.frame, step.what, step.x, step.y);
-    // Each order from the counter to serving: the bubble tapped once the
-    // customer stands at the counter; then, from the frame the counter
-    // shows again after the order scene, the stations' presses.
-    for (const auto& customer : kCustomers) {
-        in.add(customer.bubble, "tap", 200, 350);
-        const int s = customer.counter;
-        in.orderToDarid(s);
-        in.drag(s + 1030, 20, 568, 300, 648, 300); // whipped cream poured while the plate slides
-        in.drag(s + 1090, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
-    }
-    return in.script;
-}
-
-// The slot's save file under the data folder.
-fs::path slotFile(const std::string& data)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(data))
-        if (entry.path().filename() == "zumpasdollopiatogo2.sol")
-            return entry.path();
-    return {};
-}
-
 TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThenTheNextDay)
 {
     const std::string dir = fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir + "/day1.txt") << inputFile();
-    const auto play = [&](const char* name, int frames, const char* extra) {
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery) + " --seed 1"
-                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
-                + "/" + name + "-frames" + extra);
-    };
-    auto painted
-        = std::async(std::launch::async, [&] { return play("whole", kWholeFrames, " --repaint-whole"); });
-    const ProgramRun run = play("run", kFrames, "");
-    const ProgramRun whole = painted.get();
+    const DayRuns runs = playDay(dir, 2, kFrames, kWholeFrames, kPngEvery);
+    const ProgramRun& run = runs.run;
+    const ProgramRun& whole = runs.whole;
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The day's course in the log, in order.
@@ -159,7 +102,7 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
 
     // The day is saved: the slot moves on to day 2 with the day's tips
     // ($3.30) and tickets (AMF3 integers after their names).
-    const fs::path slot = slotFile(dir + "/run");
+    const fs::path slot = slotFile(dir + "/run", 2);
     ASSERT_FALSE(slot.empty());
     const std::string saved = readAll(slot);
     for (const std::string& field : { std::string("\x07"
@@ -183,14 +126,7 @@ TEST(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThen
         ++compared;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        // Antialiased caption text over other captions differs by a few
-        // hundred pixels where overlapping dirty rectangles paint it twice
-        // (docs/waits.md); everything else must agree.
-        size_t differing = 0;
-        for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
-            differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1]
-                || a.pixels[p + 2] != b.pixels[p + 2];
-        EXPECT_LT(differing, size_t(a.width) * size_t(a.height) / 400) << "frame " << frame;
+        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
     }
     EXPECT_EQ(compared, (kWholeFrames - kFirstCompared) / kPngEvery + 1);
 

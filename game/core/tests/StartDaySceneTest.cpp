@@ -154,8 +154,7 @@ TEST_F(StartDaySceneTest, TheSceneRunsOnItsFramesThenStartsTheShift)
     EXPECT_EQ(firstFrameOf["sound.playMusicClip startofday.wav"], 3);
     EXPECT_EQ(firstFrameOf["sound.playSound trainpassingby.wav"], 75);
     EXPECT_EQ(firstLabelAt[66], "stand");
-    // (Its "outsideoverjoyed" on frame 72 is a pose the model does not
-    // have yet: docs/waits.md.)
+    EXPECT_EQ(firstLabelAt[72], "outsideoverjoyed");
     EXPECT_EQ(restX, -1);
     EXPECT_LT(lastX, -566); // it left to the left (-568) before the shift began
     // The shift: the display starts, then the customers come; the cycle runs.

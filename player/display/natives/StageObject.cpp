@@ -351,10 +351,13 @@ void StageObject::setFrameRate(double value)
     ScriptPlayer* root = player ? player->rootMovie() : nullptr;
     if (!root)
         return;
-    player->stopPlatformTimer();
+    // The player's frame timer restarts for the new interval, and with it
+    // the frame grid: a grid laid at 0.01 frames a second would otherwise
+    // hold the next frame 100 seconds away once the rate is raised again.
+    player->stopTimer();
     root->setFrameRate(rate);
     // The interval is at most 100000 ms (a rate of 0.01), so it fits.
-    player->startPlatformTimer(int32_t(std::lround(root->frameInterval())), 0);
+    player->startTimer(int32_t(std::lround(root->frameInterval())));
 }
 
 uint32_t StageObject::getColor()

@@ -210,6 +210,18 @@ TEST_F(StageTest, SettingsAreClampedMappedOrRefused)
     EXPECT_TRUE(stage->getAllowsFullScreenInteractive());
 }
 
+TEST_F(StageTest, ANewFrameRateLaysTheFrameGridFromNow)
+{
+    // A game stands at 0.01 frames a second while the application is away;
+    // raised again, its next frame is due now, not 100 seconds on.
+    stage->setFrameRate(0);
+    const int32_t before = player()->clock();
+    stage->setFrameRate(30);
+    EXPECT_GE(player()->frameDueTime(), double(before));
+    EXPECT_LE(player()->frameDueTime(), double(player()->clock()));
+    EXPECT_DOUBLE_EQ(player()->rootMovie()->frameInterval(), 1000.0 / 30);
+}
+
 TEST_F(StageTest, TheSizeIsTheMoviesUnlessTheStageDoesNotScale)
 {
     player()->rootMovie()->setStageSize(550, 400);

@@ -1,0 +1,114 @@
+// game/customers/tests/SpecialDayProgramTest.cpp: a day whose special is
+// Neapolitan, from the main program. The game writes slot 1 at day 2 owning
+// Neapolitan as today's special, every topping unlocked and revealed; then
+// `parlour --seed 1 --game-log --input special.txt` taps Play, continues
+// the slot and starts the day. The lineup matches the special's customers by
+// its dominant ingredients and has the second customer, Zuza, order it; her
+// order is the special's, and her bubble in the order scene and her ticket,
+// hung at the counter once her bubble is tapped, show the special's logo. Frames equal those of the same
+// run painted whole.
+#include "game/core/tests/DayEndFixture.h"
+#include "game/core/tests/PlayedDay.h"
+#include "game/progress/tests/SlotRuns.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace tvmplus::gametest {
+namespace specialday {
+
+namespace fs = std::filesystem;
+using playedday::differingPixels;
+using playedday::linesInOrder;
+using playedday::wholeRepaintTolerance;
+
+constexpr int kFrames = 1300;
+constexpr int kPngEvery = 10;
+// Alberto's bubble, then Zuza's once she stands at the counter; her ticket
+// hangs at the right from 1220.
+constexpr int kAlbertosBubble = 700, kZuzasBubble = 1200, kTicketHung = 1220;
+// The ticket's logo (the stand-in art of specials_neapolitan_logo), and the
+// same in the order scene's bubble while it shows (to 1240).
+constexpr int kLogoX = 1000, kLogoY = 240;
+constexpr int kBubbleLogoX = 800, kBubbleLogoY = 80, kBubbleGone = 1240;
+constexpr uint32_t kLogo = 0xF8D8A8;
+constexpr int kFirstCompared = 400; // the day's counter
+
+class SpecialDayProgramTest : public DayEndFixture { };
+
+TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
+{
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        const Atom user = get(module(), "userData");
+        put(user, "currentDay", num(2));
+        call(user, "earnSpecial", { num(0), num(1) }); // Neapolitan
+        put(user, "currentSpecial", num(0));
+        for (const char* list : { "toppingsUnlocked", "toppingsRevealed" }) {
+            const Atom owned = get(user, list);
+            const int n = int(m_t->core()->atomToNumber(get(owned, "length")));
+            for (int i = 0; i < n; ++i)
+                call(owned, "splice", { num(i), num(1), num(1) });
+        }
+        call(user, "saveData", { kFalseAtom });
+    }),
+        "");
+    const std::string dir = m_root + "/program";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/special.txt") << "100 tap 568 440\n" // Play
+                                        << "115 tap 192 312\n" // slot 1
+                                        << "170 tap 1240 600\n" // Start
+                                        << kAlbertosBubble << " tap 200 350\n"
+                                        << kZuzasBubble << " tap 200 350\n";
+    const std::vector<fs::path> saved = progresstest::writtenSlots(m_root);
+    const auto play = [&](const char* name, const char* extra) {
+        return progresstest::playOverCopy(saved, m_root + "/" + name,
+            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+                + " --seed 1 --game-log --input " + dir + "/special.txt --out " + dir + "/" + name + "-frames"
+                + extra);
+    };
+    std::future<ProgramRun> repainted
+        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
+    const ProgramRun run = play("run", "");
+    const ProgramRun whole = repainted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* fault : { "Error #", "not written" })
+        EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
+    EXPECT_TRUE(linesInOrder(run.output,
+        { "]   --- Lineup Before Specials: ", "]    -- Neapolitan: Alberto, Zuza, Ivy, Big Pauly, Edna\n",
+            "]    ---- SPECIAL ---- FIRST TIME ---- MAKE SECOND CUSTOMER ORDER IT\n",
+            "]   (Alberto, Zuza, Ivy, Vadezi)\n", "]   Customers Ordering Special: 9\n", "START OF DAY 2",
+            "]   Trigger Transition: order --> takeOrder\n", "]   Get a SPECIAL order for customer 9\n",
+            "]   Trigger Transition: order --> takeOrder\n",
+            "]   Get a SPECIAL order data for customer 9\n" }));
+
+    // Zuza's bubble in the order scene and her ticket show the special's
+    // logo; neither was there before her bubble was tapped.
+    const std::string frames = dir + "/run-frames";
+    EXPECT_NE(rgbAt(frames, kZuzasBubble, kBubbleLogoX, kBubbleLogoY), kLogo);
+    for (int frame = kTicketHung; frame <= kBubbleGone; frame += kPngEvery)
+        EXPECT_EQ(rgbAt(frames, frame, kBubbleLogoX, kBubbleLogoY), kLogo) << frame;
+    EXPECT_NE(rgbAt(frames, kZuzasBubble, kLogoX, kLogoY), kLogo);
+    for (int frame = kTicketHung; frame <= kFrames; frame += 20)
+        EXPECT_EQ(rgbAt(frames, frame, kLogoX, kLogoY), kLogo) << frame;
+
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    for (int frame = kFirstCompared; frame <= kFrames; frame += kPngEvery) {
+        PngImage a, b;
+        ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
+        ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b)) << frame;
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
+    }
+}
+
+} // namespace specialday
+} // namespace tvmplus::gametest
