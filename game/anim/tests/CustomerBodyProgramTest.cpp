@@ -8,6 +8,7 @@
 // shoes stepping as she walks and her mouth moving as she orders; the walk's
 // frames equal those of the same run painted whole.
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -77,19 +78,6 @@ constexpr Cell kMouthDigits = { 842, 178, 28, 20 };
 // The body's outline (customerMC's stand-in box) at this screen row.
 constexpr uint32_t kOutline = 0x9C8064u;
 constexpr int kOutlineRow = 380;
-
-std::string framePath(const std::string& dir, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    return dir + name;
-}
-
-uint32_t rgbAt(const PngImage& image, int x, int y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 // The body's left edge: the first column of its outline on the row (-1: none).
 int outlineLeft(const PngImage& image)

@@ -10,6 +10,7 @@
 // of the same run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <algorithm>
@@ -100,11 +101,6 @@ constexpr uint32_t kTable = 0xB88C58;
 constexpr uint32_t kPoster = 0xA0C8E8;
 constexpr uint32_t kPane = 0x864AC1;
 
-uint32_t rgbAt(const PngImage& image, int x, int y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 // Pixels of that colour in the stage rectangle (design units).
 int count(const PngImage& image, uint32_t rgb, double left, double top, double right, double bottom)
 {

@@ -6,6 +6,7 @@
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -33,12 +34,6 @@ constexpr uint32_t kViolet = 0x2200CC;
 const cairoreference::QuadOutline kBlob { 2400, 600,
     { { 3400, 600, 3400, 1600 }, { 3400, 2300, 2400, 2300 }, { 1400, 2300, 1600, 1600 },
         { 1400, 600, 2400, 600 } } };
-
-uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 // The blob and its gradient as cairo draws them over the background.
 std::vector<uint32_t> cairoBlob()
