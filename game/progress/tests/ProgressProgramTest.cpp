@@ -128,7 +128,8 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
     ASSERT_FALSE(slot.empty());
     EXPECT_NE(slot.find("\x15playername\x06\x07"
                         "Ada"),
-        std::string::npos);
+        std::string::npos)
+        << slot.substr(std::min(slot.find("playername"), slot.size()), 40);
     EXPECT_NE(slot.find(std::string("\x1D"
                                     "currentSpecial\x04",
                             16)
