@@ -74,6 +74,15 @@ tvmplus::ScriptObject* newBitmapDataOver(
     return object;
 }
 
+tvmplus::ScriptObject* newBitmapDataShowing(
+    tvmplus::PlayerToplevel* toplevel, CorePlayer* player, const std::shared_ptr<SBitmapCore>& bitmap)
+{
+    auto* core = new BitmapDataCore(player, bitmap);
+    tvmplus::BitmapDataObject* object = tvmplus::BitmapDataObject::wrapCore(toplevel, core);
+    core->removeUser(nullptr);
+    return object;
+}
+
 // A drawing's bitmap fill: null, not a BitmapData (a Bitmap is not one
 // here), disposed, or its core.
 graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
@@ -186,7 +195,8 @@ void installBitmapData()
 {
     static const BitmapUserHooks users { countsUsers, addUser, removeUser, commitChanges };
     BitmapUserHooks::install(&users);
-    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver };
+    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver,
+        newBitmapDataShowing };
     tvmplus::BitmapDataHooks::install(&objects);
     graphics::setBitmapResolver(resolveBitmapFill);
     tvmplus::FilterBitmapHooks maps;

@@ -167,6 +167,10 @@ public:
     void addUse() { ++m_useCount; }
     void removeUse() { --m_useCount; }
     uint32_t useCount() const { return m_useCount; }
+    // The bitmap cache's frame when a holder of the bitmap last let go of
+    // it (0: never), which decides when its decoded pixels may go.
+    uint32_t lastUseFrame() const { return m_lastUseFrame; }
+    void setLastUseFrame(uint32_t frame) { m_lastUseFrame = frame; }
     // The movie freed this bitmap's character: the core and its half-size
     // chain are orphaned.
     void markOrphaned();
@@ -301,6 +305,7 @@ private:
     Guarded<int32_t> m_rowBytes;
     int32_t m_lockCount = 0;
     uint32_t m_useCount = 0;
+    uint32_t m_lastUseFrame = 0;
     BitmapCacheItem* m_cacheItem = nullptr;
     SBitmapCore* m_parent = nullptr;
     bool m_transparent = false;
