@@ -27,7 +27,11 @@ bool countsUsers(SBitmapCore* core)
 
 void addUser(SBitmapCore* core, SObject* node, BitmapReference* reference)
 {
-    static_cast<BitmapDataCore*>(core)->addUser(node, reference);
+    auto* data = static_cast<BitmapDataCore*>(core);
+    // A node shows the pixels: they may be drawn reduced from levels.
+    if (reference && data->surface())
+        data->allowHalfLevels();
+    data->addUser(node, reference);
 }
 
 void removeUser(SBitmapCore* core, SObject* node)
