@@ -87,15 +87,12 @@ tvmplus::ScriptObject* newBitmapDataShowing(
     return object;
 }
 
-// A drawing's bitmap fill: null, not a BitmapData (a Bitmap is not one
-// here), disposed, or its core.
-graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
+// A drawing's bitmap fill (the call's type check made it a BitmapData):
+// null, disposed, or its core.
+graphics::BitmapLookup resolveBitmapFill(tvmplus::BitmapDataObject* bitmapData)
 {
-    if (!object)
-        return { graphics::BitmapLookup::kNull, nullptr };
-    tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
     if (!bitmapData)
-        return { graphics::BitmapLookup::kNotBitmapData, nullptr };
+        return { graphics::BitmapLookup::kNull, nullptr };
     if (bitmapData->isDisposed() || !bitmapData->bitmapCore())
         return { graphics::BitmapLookup::kDisposed, nullptr };
     return { graphics::BitmapLookup::kFound, bitmapData->bitmapCore() };

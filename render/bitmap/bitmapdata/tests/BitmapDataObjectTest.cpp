@@ -193,8 +193,8 @@ TEST_F(BitmapDataObjectTest, DisposedBitmapRaisesExceptOnSecondDispose)
 }
 
 // A drawing's bitmap fill finds a live BitmapData's core through the
-// resolver this target registers; null, a disposed BitmapData and other
-// objects are told apart for their errors.
+// resolver this target registers; null and a disposed BitmapData are told
+// apart for their errors.
 TEST_F(BitmapDataObjectTest, DrawingFillsResolveScriptBitmapData)
 {
     const graphics::BitmapResolver resolve = graphics::bitmapResolver();
@@ -203,10 +203,40 @@ TEST_F(BitmapDataObjectTest, DrawingFillsResolveScriptBitmapData)
     EXPECT_EQ(resolve(live).status, graphics::BitmapLookup::kFound);
     EXPECT_EQ(resolve(live).core, static_cast<SBitmapCore*>(live->bitmapCore()));
     EXPECT_EQ(resolve(nullptr).status, graphics::BitmapLookup::kNull);
-    EXPECT_EQ(resolve(newEvent("x")).status, graphics::BitmapLookup::kNotBitmapData);
     BitmapDataObject* gone = bitmap(2, 2);
     gone->dispose();
     EXPECT_EQ(resolve(gone).status, graphics::BitmapLookup::kDisposed);
+}
+
+// Another object in place of a BitmapData or a Shader is refused at the
+// call, by Graphics and by the graphics data classes alike.
+TEST_F(BitmapDataObjectTest, BitmapAndShaderParametersTakeOnlyTheirClasses)
+{
+    ClassClosure* shapeType = platformClass(platformlib::classes::Shape);
+    Atom shapeArgs[1] = { shapeType->toAtom() };
+    ScriptObject* shape = hold(atomPointer<ScriptObject>(shapeType->construct(0, shapeArgs)));
+    const Atom graphics = toplevel->getPublicProperty(shape->toAtom(), str("graphics"));
+    const Atom other = rect(0, 0, 1, 1)->toAtom();
+    const auto callGraphics = [&](const char* name, Atom argument) {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        Atom argv[2] = { graphics, argument };
+        atomPointer<ScriptObject>(toplevel->getPublicProperty(graphics, str(name)))->call(1, argv);
+    };
+    const auto construct = [&](const char* className, Atom argument) {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        const Atom type = toplevel->getDefinitionByName(nullptr, str(className));
+        Atom argv[2] = { type, argument };
+        return atomPointer<ScriptObject>(type)->construct(1, argv);
+    };
+    for (const char* name : { "beginBitmapFill", "lineBitmapStyle", "beginShaderFill", "lineShaderStyle" })
+        EXPECT_EQ(raised([&] { callGraphics(name, other); }), 1034) << name;
+    EXPECT_EQ(raised([&] { callGraphics("beginBitmapFill", bitmap(2, 2)->toAtom()); }), 0);
+    for (const char* name : { "vexa.display.GraphicsBitmapFill", "vexa.display.GraphicsShaderFill" })
+        EXPECT_EQ(raised([&] { construct(name, other); }), 1034) << name;
+    Atom fill = kNullObjectAtom;
+    EXPECT_EQ(
+        raised([&] { fill = construct("vexa.display.GraphicsBitmapFill", bitmap(1, 1)->toAtom()); }), 0);
+    EXPECT_EQ(raised([&] { toplevel->setPublicProperty(fill, str("bitmapData"), other); }), 1034);
 }
 
 TEST_F(BitmapDataObjectTest, WrapCoreHoldsOneMoreReference)
