@@ -12,6 +12,7 @@
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
+#include "runtime/gc/FatalErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,8 @@ bool validScale(int32_t scale)
 
 // The tallest quadratic the step tables serve: 2 * height steps <= 512.
 constexpr int32_t kMaxCurveRows = 256;
+// The largest request the system allocator takes (2^32 - 4097 bytes).
+constexpr uint64_t kMaxEdgeBlockBytes = 0xFFFFEFFFu;
 
 } // namespace
 
@@ -389,6 +392,11 @@ void ScanlineRasterizer::addEraseRects(const SRECT* rects, int32_t count)
     m_eraseFill->setType(RColor::kErase);
     m_eraseFill->freeCache();
     m_eraseFill->buildCache(this);
+    // The edges' byte count is an allocation size of the system allocator,
+    // whose limit a huge count passes: that is the too-large abort, not a
+    // C++ allocation failure.
+    if ((uint64_t(count) * 2 + 1) * sizeof(REdge) > kMaxEdgeBlockBytes)
+        VHgc::abortTooLargeAllocation();
     m_eraseEdges.reset(new REdge[size_t(count) * 2 + 1]);
     REdge* last = nullptr;
     int32_t used = 0;

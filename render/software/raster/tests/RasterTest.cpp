@@ -5,6 +5,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
+#include "runtime/vm/core/tests/ListTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ TEST(RasterShapes, AllTransparentFillsAreRefusedAndKeepTheLayerCounter)
     alsoClear->next = red.get();
     EXPECT_TRUE(canvas.raster.addShape(edges.list(), clear.get(), 0, nullptr));
     EXPECT_EQ(canvas.raster.layerCounter(), 0x10000u);
+}
+
+TEST(RasterShapes, AHugeEraseRectangleCountIsTheTooLargeAbort)
+{
+    Canvas canvas(8, 8, 1);
+    const SRECT rects[] = { { 1, 3, 1, 3 } };
+    canvas.raster.addEraseRects(rects, 1);
+    EXPECT_TRUE(canvas.raster.hasEdges());
+    // The count alone decides, before any rectangle is read.
+    EXPECT_TRUE(tvmplus::endsInTooLargeAbort([&] { canvas.raster.addEraseRects(rects, 0x3FFFFFFF); }));
 }
 
 TEST(RasterShapes, NonZeroWindingLeavesOnlyAtTheLastCrossing)
