@@ -107,6 +107,7 @@ void ScanlineRasterizer::takePools(int32_t threadIndex)
     m_edgeCarve = nullptr;
     m_edgeCarveLeft = 0;
     m_edgeRecords = 0;
+    m_edgeBlocksUsed = 0;
     m_tempBlock = nullptr;
     m_tempUsed = 0;
 }
@@ -121,6 +122,7 @@ void ScanlineRasterizer::rewindPools()
     m_edgeCarve = nullptr;
     m_edgeCarveLeft = 0;
     m_edgeRecords = 0;
+    m_edgeBlocksUsed = 0;
     if (m_tempPool)
         m_tempPool->reset();
     m_tempBlock = nullptr;

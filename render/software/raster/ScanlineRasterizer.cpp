@@ -545,25 +545,34 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
 
 RActiveEdge* ScanlineRasterizer::newActiveEdge()
 {
-    // A pool element holds several records on 16-byte boundaries: the walk
-    // over the active list then touches a few neighbouring lines instead
-    // of one far element per edge. No more records are made than the pool
-    // has elements, so the limit on active edges stays the pool's.
+    // Records lie on 16-byte boundaries in blocks of a chunk of the edge
+    // pool's elements each: the walk over the active list then touches
+    // neighbouring lines instead of one far element per edge. The block
+    // table doubles when full, up to the pools' table limit, so a paint
+    // with more edges than the first table holds loses none.
     constexpr size_t kRecordBytes = (sizeof(RActiveEdge) + 15) & ~size_t(15);
     if (m_edgeCarveLeft == 0) {
-        if (!m_edgePool
-            || m_edgeRecords >= int64_t(m_edgePool->tableCapacity()) * ChunkAllocator::kElementsPerChunk)
+        if (!m_edgePool)
             return nullptr;
-        void* element = m_edgePool->allocate();
-        if (!element)
-            return nullptr;
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(element) + 15) & ~uintptr_t(15);
-        const size_t usable = m_edgePool->elementSize() - (start - reinterpret_cast<uintptr_t>(element));
+        const size_t blockBytes = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + 15;
+        if (blockBytes != m_edgeBlockBytes) {
+            if (m_edgeRecords != 0)
+                return nullptr;
+            m_edgeBlocks.clear();
+            m_edgeBlockBytes = blockBytes;
+        }
+        if (m_edgeBlocksUsed == m_edgeBlocks.size()) {
+            if (m_edgeBlocks.size() >= ChunkAllocator::kMaxTableEntries)
+                return nullptr;
+            m_edgeBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockBytes));
+        }
+        uint8_t* block = m_edgeBlocks[m_edgeBlocksUsed++].get();
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
         m_edgeCarve = reinterpret_cast<uint8_t*>(start);
-        m_edgeCarveLeft = int32_t(usable / kRecordBytes);
-        if (m_edgeCarveLeft == 0)
-            return nullptr;
+        m_edgeCarveLeft = int32_t((blockBytes - (start - reinterpret_cast<uintptr_t>(block))) / kRecordBytes);
     }
+    // Zeroed, as a pool element comes.
+    std::memset(m_edgeCarve, 0, sizeof(RActiveEdge));
     RActiveEdge* active = reinterpret_cast<RActiveEdge*>(m_edgeCarve);
     m_edgeCarve += kRecordBytes;
     --m_edgeCarveLeft;

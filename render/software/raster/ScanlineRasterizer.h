@@ -268,11 +268,16 @@ private:
     bool m_layerSurface = false;
     ChunkAllocator* m_runPool = nullptr;
     ChunkAllocator* m_edgePool = nullptr;
-    // The rest of the edge-pool element records are cut from, and how many
-    // records the pool has given since it was taken.
+    // The rest of the block active-edge records are cut from, and how many
+    // records have been given since the pools were taken. The blocks (each
+    // a chunk of the edge pool's elements) are the raster's own, kept for
+    // the next paint, and their table grows as a paint needs more.
     uint8_t* m_edgeCarve = nullptr;
     int32_t m_edgeCarveLeft = 0;
     int64_t m_edgeRecords = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_edgeBlocks;
+    size_t m_edgeBlockBytes = 0;
+    size_t m_edgeBlocksUsed = 0;
     ChunkAllocator* m_tempPool = nullptr;
     uint8_t* m_tempBlock = nullptr;
     size_t m_tempUsed = 0;

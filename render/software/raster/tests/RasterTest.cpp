@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,31 @@ TEST(RasterShapes, NonZeroWindingLeavesOnlyAtTheLastCrossing)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(canvas.pixel(x, 1), c.expected[x] ? 0xFF000000u : 0xFFFFFFFFu) << x;
     }
+}
+
+// More active edges than the pools' first block table holds (65536
+// records): every opening edge first, then every closing one, so a lost
+// closing edge would leave the fill open to the right.
+TEST(RasterShapes, EdgesPastThePoolsFirstTableAreAllKept)
+{
+    constexpr int kPairs = 40000;
+    Canvas canvas(6, 1, 1);
+    canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    std::vector<REdge> edges(2 * kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        edges[size_t(i)] = verticalEdge(1, 0, 1, black.get(), 1);
+        edges[size_t(kPairs + i)] = verticalEdge(3, 0, 1, black.get(), -1);
+    }
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        edges[i].next = &edges[i + 1];
+    ASSERT_TRUE(canvas.raster.addShape(edges.data(), black.get(), 0, nullptr));
+    canvas.raster.paint();
+    const uint32_t expected[]
+        = { 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(canvas.pixel(x, 0), expected[x]) << x;
 }
 
 TEST(RasterShapes, LaterShapesLieOnTopOfEarlierOnes)
