@@ -123,6 +123,7 @@ void ScanlineRasterizer::rewindPools()
     m_edgeCarveLeft = 0;
     m_edgeRecords = 0;
     m_edgeBlocksUsed = 0;
+    m_tempLarge.clear();
     if (m_tempPool)
         m_tempPool->reset();
     m_tempBlock = nullptr;

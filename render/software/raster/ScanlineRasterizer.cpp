@@ -494,8 +494,17 @@ void ScanlineRasterizer::setRow(int32_t row)
 void* ScanlineRasterizer::tempAllocate(size_t bytes)
 {
     bytes = (bytes + 15) & ~size_t(15);
-    if (!m_tempPool || bytes > m_tempPool->elementSize())
+    if (!m_tempPool)
         return nullptr;
+    if (bytes > m_tempPool->elementSize()) {
+        // More than a block (a band's glyph row list past a few thousand
+        // glyphs): a block of its own, gone with the pools' next rewind.
+        auto* large = new (std::nothrow) uint8_t[bytes];
+        if (!large)
+            return nullptr;
+        m_tempLarge.emplace_back(large);
+        return large;
+    }
     if (!m_tempBlock || m_tempUsed + bytes > m_tempPool->elementSize()) {
         m_tempBlock = static_cast<uint8_t*>(m_tempPool->allocate());
         m_tempUsed = 0;

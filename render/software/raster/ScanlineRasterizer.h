@@ -281,6 +281,8 @@ private:
     ChunkAllocator* m_tempPool = nullptr;
     uint8_t* m_tempBlock = nullptr;
     size_t m_tempUsed = 0;
+    // Temporary requests larger than a pool block, freed at rewind.
+    std::vector<std::unique_ptr<uint8_t[]>> m_tempLarge;
     PixelSurface* m_surface = nullptr;
     SRECT m_clip;
     SRECT m_pixelClip;
