@@ -119,8 +119,10 @@ void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_
     m_pixelBase = nullptr;
     m_rowBytes = 0;
     m_pixelLimit = nullptr;
+    m_xOffset = 0;
     if (surface) {
         m_flipped = surface->isBottomUp();
+        m_xOffset = surface->xOffset();
         m_surfaceHeight = surface->height();
         m_pixelBase = surface->getPixels();
         m_rowBytes = surface->getRowBytes();
@@ -488,7 +490,7 @@ void ScanlineRasterizer::setRow(int32_t row)
         return;
     }
     const int64_t line = m_flipped ? int64_t(m_surfaceHeight) - 1 - row : row;
-    m_rowPixels = m_pixelBase + line * m_rowBytes;
+    m_rowPixels = m_pixelBase + line * m_rowBytes + int64_t(m_xOffset) * (m_pixelFormat == 0 ? 2 : 4);
 }
 
 void* ScanlineRasterizer::tempAllocate(size_t bytes)

@@ -296,6 +296,8 @@ private:
     int32_t m_versionWithoutPlayer = 40;
     int32_t m_stackDepth = kMaxStackDepth;
     bool m_flipped = false;
+    // Columns from a mapped row's start to the surface's column 0.
+    int32_t m_xOffset = 0;
     uint8_t* m_pixelBase = nullptr;
     int32_t m_rowBytes = 0;
     uint32_t m_pixelFormat = 0;
