@@ -112,7 +112,8 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
 // The main program on the timeline's own movies, once as it paints (the
 // dirty rectangles) and once with --repaint-whole: every frame the same,
 // the removed square gone, the sprite's square at the place of its frame,
-// and the bitmaps of tag 85 and of PlaceObject3's image flag shown.
+// and the bitmaps of tag 85 and of PlaceObject3's image flag shown; and a
+// library bitmap linked to a script class, drawn into a BitmapData.
 TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 {
     const struct {
@@ -126,6 +127,12 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
         { "timeline bitmaps", VH_TIMELINE_BITMAPS_MOVIE,
             { { 1, 0, 0, 0xFF0000 }, { 1, 78, 38, 0xFFFF00 }, { 1, 21, 81, 0xFF0000 },
                 { 2, 21, 81, 0x336699 }, { 6, 3, 3, 0xFFFF00 } } },
+        // A library bitmap's linked class shows its four quarters; the
+        // canvas it is drawn into each frame shows it a step further right.
+        { "linked bitmaps", VH_LINKED_BITMAPS_MOVIE,
+            { { 1, 11, 11, 0xC02040 }, { 1, 15, 11, 0x20A060 }, { 1, 11, 15, 0x2040C0 },
+                { 1, 15, 15, 0xE0C020 }, { 6, 11, 43, 0xC02040 }, { 6, 63, 47, 0xE0C020 },
+                { 6, 89, 59, 0x404040 } } },
     };
     constexpr int kFrames = 6;
     for (const auto& c : cases) {

@@ -44,7 +44,7 @@ bool shownBitmap(SObject* node, BitmapNodeSource* out)
     auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
     if (!object || !object->bitmapCore())
         return false;
-    out->bitmap = object->bitmapCore();
+    out->bitmap = object->bitmapCore()->shownPixels();
     out->pixelSnapping = object->pixelSnappingMode();
     out->smoothing = object->getSmoothing();
     return true;

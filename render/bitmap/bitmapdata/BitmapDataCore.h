@@ -67,6 +67,12 @@ public:
 
     int32_t getWidth() const override;
     int32_t getHeight() const override;
+    // The backing while there is one: a node shows it without a surface.
+    SBitmapCore* shownPixels() override
+    {
+        SBitmapCore* shown = backing();
+        return shown ? shown : this;
+    }
     bool hasPixels() const;
     // Whether the pixels have alpha: the backing's, else the surface's
     // format.

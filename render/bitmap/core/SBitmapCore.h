@@ -99,6 +99,9 @@ public:
 
     SBitmapCore();
     virtual ~SBitmapCore();
+    // The bitmap whose pixels show for this one: itself, or the library
+    // bitmap a bitmap data shows until it has pixels of its own.
+    virtual SBitmapCore* shownPixels() { return this; }
     SBitmapCore(const SBitmapCore&) = delete;
     SBitmapCore& operator=(const SBitmapCore&) = delete;
 

@@ -4,6 +4,7 @@
 
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/GpuPathBuilder.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/natives/BitmapObject.h"
@@ -472,6 +473,10 @@ TEST_F(LinkedBitmapTest, ALinkedBitmapShowsANewBitmapDataOfItsLibraryBitmap)
     EXPECT_EQ(shown->getWidth(), 3);
     EXPECT_EQ(image->node()->bounds.xmax, 3 * 20);
     EXPECT_EQ(image->bitmapCore(), shown->bitmapCore());
+    // The node draws the library's pixels until the bitmap data has its own.
+    EXPECT_EQ(bitmapNodeSource(image->node()).bitmap, library.bitmapCore.get());
+    shown->setPixel32(0, 0, 0xFF000000);
+    EXPECT_EQ(bitmapNodeSource(image->node()).bitmap, shown->bitmapCore());
 }
 
 TEST_F(LinkedBitmapTest, ATimelineBitmapOfALinkedBitmapShowsAnInstanceOfItsClass)
