@@ -504,6 +504,31 @@ TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
         }
 }
 
+// A library bitmap's linked class shown in a Bitmap and drawn into a
+// BitmapData each frame: the GPU and direct frames are the software ones.
+TEST_F(MainProgramTest, ALinkedBitmapMovieShowsTheSameFramesInEveryRenderMode)
+{
+    const char* modes[] = { "cpu", "gpu", "direct" };
+    constexpr int kFrames = 6;
+    Frames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const std::string descriptor = m_dir + "/linked-" + modes[i] + ".xml";
+        writeBytes(descriptor, descriptorFor(modes[i]));
+        const std::string out = m_dir + "/linked-" + modes[i];
+        const ProgramRun run = runProgram("--frames " + std::to_string(kFrames) + " --descriptor "
+            + descriptor + " --out " + out + " " + VH_LINKED_BITMAPS_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("HostLinkedBitmaps tile 8 8\n"), std::string::npos) << run.output;
+        frames[i] = readFrames(out, kFrames);
+    }
+    for (int i = 1; i < 3; ++i)
+        for (size_t frame = 0; frame < size_t(kFrames); ++frame) {
+            SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
+            EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
+        }
+}
+
 // The end to end road: the test script's movie with a tap and a key, forty
 // frames, in each render mode: the same trace lines, and frames that agree
 // with software.
