@@ -186,6 +186,26 @@ TEST_F(DrawTest, ADrawnLibraryBitmapIsKeptLongestByTheCache)
     backed->dispose();
 }
 
+// Translations and clips near the integer rectangle's limits (±2^30) draw
+// nothing and mark nothing outside the bitmap, without overflowing.
+TEST_F(DrawTest, FarTranslationsAndHugeClipsDrawNothingOutside)
+{
+    BitmapDataObject* source = bitmap(4, 4, false, 0xFFFF0000);
+    const struct {
+        double tx, ty;
+        bool clipped;
+    } cases[]
+        = { { 1.07e9, 0, false }, { -1.07e9, -1.07e9, true }, { 2, 2, true }, { 1.0e12, 1.0e12, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tx);
+        BitmapDataObject* into = bitmap(8, 8, false, 0xFF000000);
+        ScriptObject* clip = c.clipped ? rect(-1073741823, -1073741823, 2147483646, 2147483646) : nullptr;
+        into->draw(source, matrix(1, 0, 0, 1, c.tx, c.ty), nullptr, nullptr, clip, false);
+        EXPECT_EQ(into->getPixel32(0, 0), 0xFF000000u);
+        EXPECT_EQ(into->getPixel32(3, 3), c.tx == 2 ? 0xFFFF0000u : 0xFF000000u);
+    }
+}
+
 TEST_F(DrawTest, ABlendModeGoesToTheRaster)
 {
     struct Case {
