@@ -692,7 +692,8 @@ private:
         const BitmapReference* reference = c.pointer<BitmapReference>(16);
         BitmapFill b;
         b.type = uint8_t(0x40 | (c.byte(6) ? 1 : 0) | (c.byte(7) ? 0 : 2));
-        b.core = reference ? reference->core : nullptr;
+        // A bitmap data still showing its library bitmap fills with that.
+        b.core = reference && reference->core ? reference->core->shownPixels() : nullptr;
         b.matrix = *c.pointer<MATRIX>(8);
         b.colorTransform = m_walk.colorTransform;
         // As a shape record's bitmap: from version 7 sampled in the raster's

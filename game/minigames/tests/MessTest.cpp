@@ -21,34 +21,37 @@ protected:
         gamelib::GameModuleSlotsAccess<>(static_cast<MovieClipObject*>(game::objectOf(module())))
             .setChallengeManager(game::objectOf(badges));
         const Atom g = makeGame("MiniGameMess", "mess");
-        drawArt(g);
+        checkArt(g);
         return g;
     }
-    // The library bitmaps come up blank in the player until linked bitmaps
-    // carry their pixels: the game's key-colour sheet and colour map drawn
-    // as the art's generator draws them (minigames/art/make_mess_art.py),
-    // and the play prepared again over them.
+    // The library bitmaps bring the pixels the art's generator drew
+    // (minigames/art/make_mess_art.py): the pictures, the key-colour sheet
+    // and the colour map with the cookies.
     static double keyColour(int k) { return 0xFFC80032 + double(10 + 3 * k) * 256; }
-    void drawArt(Atom g)
+    static double pictureColour(int k)
     {
-        const auto square = [&](Atom map, double x, double y, double side, double colour) {
-            call(map, "fillRect",
-                { game::construct(m_t, "vexa.geom.Rectangle", { num(x), num(y), num(side), num(side) }),
-                    num(colour) });
+        return 0xFF0000A0 + double(40 + 2 * k) * 65536 + double(200 - 2 * k) * 256;
+    }
+    void checkArt(Atom g)
+    {
+        const struct {
+            const char* name;
+            double width, height, x, y, colour;
+        } pixels[] = {
+            { "tileSheet", 37 * 72, 144, 72 * 36 + 3, 72 + 3, pictureColour(73) },
+            { "tileColors", 37 * 45, 90, 45 * 5 + 2, 2, keyColour(5) },
+            { "tileColors", 37 * 45, 90, 45 * 36 + 44, 89, keyColour(73) },
+            { "imageColors", 640, 480, 20 + 50 + 5, 20 + 60 + 5, keyColour(13) },
+            { "imageColors", 640, 480, 0, 0, 0xFFFFFFFF },
+            { "imageColors", 640, 480, 400 + 19, 440 + 19, 0xFF333366 },
         };
-        const Atom colours = call(get(g, "tileColors"), "clone");
-        for (int k = 0; k < 74; ++k)
-            square(colours, 45 * (k % 37), 45 * (k / 37), 45, keyColour(k));
-        put(g, "tileColors", colours);
-        const Atom map = call(get(g, "imageColors"), "clone");
-        square(map, 0, 0, 640, 0xFFFFFFFF);
-        for (int k = 0; k < 74; ++k)
-            square(map, 20 + (k % 12) * 50, 20 + (k / 12) * 60, 20, keyColour(k));
-        const double cookies[] = { 0xFF009900, 0xFF660000, 0xFF333366, 0xFF669999 };
-        for (int i = 0; i < 4; ++i)
-            square(map, 100 + 150 * i, 440, 20, cookies[i]);
-        put(g, "imageColors", map);
-        call(g, "reset", { kNullAtom });
+        for (const auto& p : pixels) {
+            SCOPED_TRACE(p.name);
+            const Atom bitmap = get(g, p.name);
+            EXPECT_EQ(numberOf(get(bitmap, "width")), p.width);
+            EXPECT_EQ(numberOf(get(bitmap, "height")), p.height);
+            EXPECT_EQ(numberOf(call(bitmap, "getPixel32", { num(p.x), num(p.y) })), p.colour);
+        }
     }
     // Past the intro, so that taps count.
     Atom searching(double prizesWon = 0)

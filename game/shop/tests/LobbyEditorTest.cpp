@@ -265,17 +265,18 @@ TEST_F(LobbyEditorTest, ThePaletteChoosesBySquareAndTheIconsContrast)
         standSound();
         openEditor();
         const double size = 28.85;
-        // The library bitmap comes up blank until a linked bitmap carries its
-        // pixels: its squares drawn as the art's generator draws them
-        // (game/shop/make_shop_art.py), and the selection found again.
+        // The library bitmap brings the squares the art's generator drew
+        // (game/shop/make_shop_art.py).
         const double colours[]
             = { 0x000000, 0xFFFFFF, 0xFFDBAF, 0xC580FF, 0xE04040, 0xF08030, 0xF0D040, 0x60C060 };
         for (int i = 0; i < 8; ++i)
-            call(get(m_editor, "paletteBMP"), "fillRect",
-                { game::construct(m_t, "vexa.geom.Rectangle",
-                      { num(std::round(i * size)), num(0),
-                          num(std::round((i + 1) * size) - std::round(i * size)), num(29) }),
-                    num(0xFF000000 + colours[i]) });
+            EXPECT_EQ(m_t->core()->atomToNumber(call(get(m_editor, "paletteBMP"), "getPixel32",
+                          { num(std::round(i * size) + 1), num(14) })),
+                0xFF000000 + colours[i])
+                << i;
+        EXPECT_EQ(
+            m_t->core()->atomToNumber(call(get(m_editor, "paletteBMP"), "getPixel32", { num(1), num(40) })),
+            0xFF40A0F0);
         call(m_editor, "setupSelectedSwatches");
         EXPECT_EQ(numberOf(m_editor, "selectedTrimX"), 2 * size);
         EXPECT_EQ(numberOf(m_editor, "selectedTopX"), 3 * size);

@@ -113,7 +113,8 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
 // The main program on the timeline's own movies, once as it paints (the
 // dirty rectangles) and once with --repaint-whole: every frame the same,
 // the removed square gone, the sprite's square at the place of its frame,
-// and the bitmaps of tag 85 and of PlaceObject3's image flag shown.
+// and the bitmaps of tag 85 and of PlaceObject3's image flag shown; and a
+// library bitmap linked to a script class, drawn into a BitmapData.
 TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 {
     const struct {
@@ -127,6 +128,12 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
         { "timeline bitmaps", VH_TIMELINE_BITMAPS_MOVIE,
             { { 1, 0, 0, 0xFF0000 }, { 1, 78, 38, 0xFFFF00 }, { 1, 21, 81, 0xFF0000 },
                 { 2, 21, 81, 0x336699 }, { 6, 3, 3, 0xFFFF00 } } },
+        // A library bitmap's linked class shows its four quarters; the
+        // canvas it is drawn into each frame shows it a step further right.
+        { "linked bitmaps", VH_LINKED_BITMAPS_MOVIE,
+            { { 1, 11, 11, 0xC02040 }, { 1, 15, 11, 0x20A060 }, { 1, 11, 15, 0x2040C0 },
+                { 1, 15, 15, 0xE0C020 }, { 6, 11, 43, 0xC02040 }, { 6, 63, 47, 0xE0C020 },
+                { 6, 89, 59, 0x404040 } } },
     };
     constexpr int kFrames = 6;
     for (const auto& c : cases) {
@@ -583,6 +590,31 @@ TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOne
     EXPECT_EQ(software[size_t(50 * 220 + 60)], 0xF0E8D8u) << "the diamond erased from the square";
     EXPECT_EQ(software[size_t(30 * 220 + 20)], 0x2080F0u) << "the square";
     EXPECT_EQ(differingPixels(frames[0], frames[1], 0), 0);
+}
+
+// A library bitmap's linked class shown in a Bitmap and drawn into a
+// BitmapData each frame: the GPU and direct frames are the software ones.
+TEST_F(MainProgramTest, ALinkedBitmapMovieShowsTheSameFramesInEveryRenderMode)
+{
+    const char* modes[] = { "cpu", "gpu", "direct" };
+    constexpr int kFrames = 6;
+    Frames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const std::string descriptor = m_dir + "/linked-" + modes[i] + ".xml";
+        writeBytes(descriptor, descriptorFor(modes[i]));
+        const std::string out = m_dir + "/linked-" + modes[i];
+        const ProgramRun run = runProgram("--frames " + std::to_string(kFrames) + " --descriptor "
+            + descriptor + " --out " + out + " " + VH_LINKED_BITMAPS_MOVIE);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("HostLinkedBitmaps tile 8 8\n"), std::string::npos) << run.output;
+        frames[i] = readFrames(out, kFrames);
+    }
+    for (int i = 1; i < 3; ++i)
+        for (size_t frame = 0; frame < size_t(kFrames); ++frame) {
+            SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
+            EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
+        }
 }
 
 // The end to end road: the test script's movie with a tap and a key, forty

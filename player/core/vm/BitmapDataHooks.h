@@ -6,6 +6,8 @@
 // table no value is a BitmapData.
 #pragma once
 
+#include <memory>
+
 class BitmapDataCore;
 class CorePlayer;
 class SBitmapCore;
@@ -25,6 +27,10 @@ struct BitmapDataHooks {
     // A new BitmapData showing the pixels of bitmap (a library bitmap or
     // another BitmapData's core), as a drawing's bitmap fill reads back.
     ScriptObject* (*newBitmapDataOver)(PlayerToplevel* toplevel, CorePlayer* player, SBitmapCore* bitmap);
+    // A new BitmapData showing a library bitmap, which it keeps alive for
+    // as long as it shows it (the movie may let go of the character first).
+    ScriptObject* (*newBitmapDataShowing)(
+        PlayerToplevel* toplevel, CorePlayer* player, const std::shared_ptr<SBitmapCore>& bitmap);
 
     static const BitmapDataHooks* get();
     static void install(const BitmapDataHooks* hooks);

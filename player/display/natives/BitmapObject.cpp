@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kInvalidBitmapData = 2015;
 constexpr int32_t kNotABitmapCharacter = 2079;
+constexpr int32_t kOutOfMemory = 1000;
 // The tag code of a character no tag defined.
 constexpr uint16_t kMadeByScriptTag = 255;
 
@@ -43,7 +44,7 @@ bool shownBitmap(SObject* node, BitmapNodeSource* out)
     auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
     if (!object || !object->bitmapCore())
         return false;
-    out->bitmap = object->bitmapCore();
+    out->bitmap = object->bitmapCore()->shownPixels();
     out->pixelSnapping = object->pixelSnappingMode();
     out->smoothing = object->getSmoothing();
     return true;
@@ -85,6 +86,8 @@ void BitmapObject::showTimelineBitmap()
         return;
     m_timelineCore = bitmap->bitmapCore;
     m_core = m_timelineCore.get();
+    if (ClassClosure* linked = playerToplevel()->classForCharacter(bitmap))
+        slotStoreRC(this, &m_linkedClass, linked);
     // The node may outlive its movie (a loaded image's Bitmap, its movie
     // freed by the next load): it keeps a character of its own, which
     // shows the core rather than the movie's record.
@@ -100,11 +103,18 @@ Atom BitmapObject::getBitmapData()
     if (!m_bitmapData && m_timelineCore && m_core == m_timelineCore.get()) {
         // A new BitmapData around the character's own core; the Bitmap
         // then shows it, so that drawing into it shows here.
+        // The bitmap's linked class makes it, as a 1 x 1 bitmap that its
+        // link fills; otherwise a plain BitmapData.
         const BitmapDataHooks* hooks = BitmapDataHooks::get();
         PlayerTvmCore* vm = playerCore();
-        ScriptObject* made = hooks && hooks->newBitmapDataOver && vm
-            ? hooks->newBitmapDataOver(playerToplevel(), vm->player(), m_core)
-            : nullptr;
+        ScriptObject* made = nullptr;
+        if (m_linkedClass) {
+            Atom argv[3] = { m_linkedClass->toAtom(), intToAtom(1), intToAtom(1) };
+            const Atom instance = m_linkedClass->construct(2, argv);
+            made = atomIsObject(instance) ? atomPointer<ScriptObject>(instance) : nullptr;
+        } else if (hooks && hooks->newBitmapDataShowing && vm) {
+            made = hooks->newBitmapDataShowing(playerToplevel(), vm->player(), m_timelineCore);
+        }
         bool hasPixels = false;
         SBitmapCore* core = made ? hooks->bitmapOf(made, &hasPixels) : nullptr;
         if (core) {
@@ -120,17 +130,42 @@ Atom BitmapObject::getBitmapData()
 BitmapObject::~BitmapObject()
 {
     releaseFieldOfDying(this, &m_bitmapData);
+    releaseFieldOfDying(this, &m_linkedClass);
 }
 
 bool BitmapObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     DisplayObjectObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_bitmapData);
+    gc->traceObjectPointer(m_linkedClass);
     return false;
+}
+
+void BitmapObject::showLinkedBitmap()
+{
+    PlayerToplevel* toplevel = playerToplevel();
+    CharacterDefinition* character = toplevel->findCharacterForClass(traits(), -1);
+    if (!character)
+        return;
+    if (character->kind != CharacterDefinition::kBitmap)
+        toplevel->raiseBuiltinError(kClassTypeError, kNotABitmapCharacter);
+    const BitmapDataHooks* hooks = BitmapDataHooks::get();
+    PlayerTvmCore* vm = playerCore();
+    ScriptObject* made = hooks && hooks->newBitmapDataShowing && vm && character->bitmapCore
+        ? hooks->newBitmapDataShowing(toplevel, vm->player(), character->bitmapCore)
+        : nullptr;
+    bool hasPixels = false;
+    SBitmapCore* core = made ? hooks->bitmapOf(made, &hasPixels) : nullptr;
+    if (!core || !hasPixels)
+        toplevel->raiseBuiltinError(kClassError, kOutOfMemory);
+    showBitmap(core, made);
 }
 
 void BitmapObject::ctor(Atom bitmapData, String* pixelSnapping, bool smoothing)
 {
+    // A Bitmap subclass linked to a library bitmap shows it from the start.
+    if (!node())
+        showLinkedBitmap();
     // A timeline's bitmap already shows its character's bitmap.
     const bool timelineBitmap = node() && !m_character;
     if (!atomIsNullOrUndefined(bitmapData) || (!m_core && !timelineBitmap))

@@ -46,8 +46,9 @@ public:
 
     // --- Natives (declaration order) ----------------------------------------------
     void ctor(Atom bitmapData, String* pixelSnapping, bool smoothing);
-    // A timeline's bitmap makes its BitmapData when first asked: until then
-    // it shows its character's core, whose pixels stay undecoded (or are
+    // A timeline's bitmap makes its BitmapData (an instance of the bitmap's
+    // linked class, if it has one) when first asked: until then it shows
+    // its character's core, whose pixels stay undecoded (or are
     // decoded on a worker) until they are drawn or read.
     Atom getBitmapData();
     // Null, or a BitmapData that still has pixels; any other value raises
@@ -78,8 +79,13 @@ private:
 
     // A timeline bitmap's own: its character's core, kept while shown.
     void showTimelineBitmap();
+    // A script-made object of a class linked to a library symbol: shows a
+    // new BitmapData of its bitmap (nothing without a linked symbol).
+    void showLinkedBitmap();
 
     ScriptObject* m_bitmapData = nullptr;
+    // A timeline bitmap's linked class, which makes its BitmapData.
+    ClassClosure* m_linkedClass = nullptr;
     SBitmapCore* m_core = nullptr;
     std::shared_ptr<SBitmapCore> m_timelineCore;
     std::unique_ptr<SBitmapCore> m_emptyCore;

@@ -25,8 +25,10 @@ struct GraphicsFillData;
 namespace tvmplus {
 
 class ArrayObject;
+class BitmapDataObject;
 class DisplayObjectObject;
 class GraphicsObject;
+class ShaderObject;
 class String;
 
 class GraphicsClass final : public ClassClosure {
@@ -63,11 +65,11 @@ public:
         ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio);
     void lineGradientStyle(String* type, ArrayObject* colors, ArrayObject* alphas, ArrayObject* ratios,
         ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio);
-    void beginBitmapFill(Atom bitmap, ScriptObject* matrix, bool repeat, bool smooth);
-    void lineBitmapStyle(Atom bitmap, ScriptObject* matrix, bool repeat, bool smooth);
+    void beginBitmapFill(BitmapDataObject* bitmap, ScriptObject* matrix, bool repeat, bool smooth);
+    void lineBitmapStyle(BitmapDataObject* bitmap, ScriptObject* matrix, bool repeat, bool smooth);
     // Shader fills have no program to run: they do nothing at all.
-    void beginShaderFill(Atom, ScriptObject*) { }
-    void lineShaderStyle(Atom, ScriptObject*) { }
+    void beginShaderFill(ShaderObject*, ScriptObject*) { }
+    void lineShaderStyle(ShaderObject*, ScriptObject*) { }
     void lineStyle(double thickness, uint32_t color, double alpha, bool pixelHinting, String* scaleMode,
         String* caps, String* joints, double miterLimit);
     void moveTo(double x, double y);
@@ -94,7 +96,7 @@ private:
     CorePlayer* player() const;
     void gradient(bool isLine, String* type, ArrayObject* colors, ArrayObject* alphas, ArrayObject* ratios,
         ScriptObject* matrix, String* spreadMethod, String* interpolationMethod, double focalPointRatio);
-    void bitmap(bool isLine, Atom bitmap, ScriptObject* matrix, bool repeat, bool smooth);
+    void bitmap(bool isLine, BitmapDataObject* bitmap, ScriptObject* matrix, bool repeat, bool smooth);
 
     DisplayObjectObject* m_owner = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/bitmapdata/BitmapDraw.h"
 #include "render/bitmap/bitmapdata/SurfaceCacheItem.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/software/raster/Blit.h"
 #include "render/software/raster/PixelOps.h"
 #include "runtime/gc/GC.h"
@@ -95,6 +96,13 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap)
     bitmap->addUse();
 }
 
+BitmapDataCore::BitmapDataCore(CorePlayer* player, std::shared_ptr<SBitmapCore> bitmap)
+    : BitmapDataCore(player, bitmap.get())
+{
+    if (m_backing)
+        m_backingHold = std::move(bitmap);
+}
+
 BitmapDataCore::BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool forScript)
     : m_player(player)
     , m_gc(player ? player->gc() : nullptr)
@@ -104,6 +112,7 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool 
         return;
     if (SBitmapCore* shared = source->backing()) {
         m_backing = acquireShare(shared);
+        m_backingHold = source->m_backingHold;
         shared->addUse();
         return;
     }
@@ -279,13 +288,21 @@ void BitmapDataCore::releaseBacking(bool allowPurge, bool force)
     SBitmapCore* bitmap = m_backing->core();
     if (bitmap) {
         bitmap->removeUse();
-        // The cache's age rule applies once the cache stamps its bitmaps;
-        // until then only a forced release drops the decoded pixels.
-        if (allowPurge && force && bitmap->lockCount() == 0 && bitmap->useCount() == 0)
-            bitmap->releasePixels(false);
+        // An unused bitmap's decoded pixels go when forced, or when it has
+        // not been let go of for longer than the cache keeps buffers; only
+        // a bitmap that can decode them again lets them go.
+        if (allowPurge && m_player && bitmap->definition() && bitmap->lockCount() == 0
+            && bitmap->useCount() == 0) {
+            const BitmapCache& cache = m_player->bitmapCache();
+            const uint32_t previous = bitmap->lastUseFrame();
+            bitmap->setLastUseFrame(cache.frame());
+            if (force || cache.frame() - previous > cache.maxAge())
+                bitmap->releasePixels(false);
+        }
     }
     BitmapShare::release(m_backing, false);
     m_backing = nullptr;
+    m_backingHold.reset();
 }
 
 void BitmapDataCore::markWholeChanged(bool notifyTextures)
@@ -301,8 +318,12 @@ void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
     // 2. The GPU textures of the bitmap and its levels, as a whole.
     if (notifyTextures)
         noteTexturesChanged();
-    // 3.
-    if (m_locked || !m_users)
+    // 3. The half-size levels that hold pixels follow the change.
+    if (m_locked)
+        return;
+    if (halfLevel() && !rect.isEmpty())
+        updateLevels({ rect.xmin, rect.xmax - 1, rect.ymin, rect.ymax - 1 });
+    if (!m_users)
         return;
     for (const auto& [node, reference] : *m_users)
         invalidateUserRect(node, reference, rect);

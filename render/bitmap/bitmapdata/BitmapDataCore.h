@@ -56,14 +56,23 @@ public:
     // pixels when the player's size rule refuses the size.
     BitmapDataCore(CorePlayer* player, int32_t width, int32_t height, bool transparent, uint32_t fillColour,
         bool forScript);
-    // (c) Showing a library bitmap until the first write.
+    // (c) Showing a library bitmap until the first write. The shared form
+    // also keeps the bitmap alive while it is the backing, so that a
+    // movie that lets go of its character does not take the pixels away.
     BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap);
+    BitmapDataCore(CorePlayer* player, std::shared_ptr<SBitmapCore> bitmap);
     // (d) A copy of source: the same backing, or a copy of its pixels.
     BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool forScript);
     ~BitmapDataCore() override;
 
     int32_t getWidth() const override;
     int32_t getHeight() const override;
+    // The backing while there is one: a node shows it without a surface.
+    SBitmapCore* shownPixels() override
+    {
+        SBitmapCore* shown = backing();
+        return shown ? shown : this;
+    }
     bool hasPixels() const;
     // Whether the pixels have alpha: the backing's, else the surface's
     // format.
@@ -172,6 +181,7 @@ private:
     std::unique_ptr<std::unordered_map<SObject*, BitmapReference*>> m_users;
     int32_t m_refCount = 0;
     BitmapShare* m_backing = nullptr;
+    std::shared_ptr<SBitmapCore> m_backingHold;
     Guarded<uint32_t*> m_pixelBase { nullptr };
     Guarded<int32_t> m_rowStep { 0 };
     bool m_gpuCopyValid = false;

@@ -11,6 +11,7 @@
 #include "player/display/SurfaceTransform3D.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/DrawAccess.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/filters/FilterList.h"
 #include "render/software/raster/RasterEntry.h"
@@ -162,7 +163,7 @@ void registerNodeFilterLookup(NodeFilterLookup lookup)
 }
 
 void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const BitmapDrawState& state,
-    const SRECT& clip, bool smoothing, int32_t rasterScale)
+    const SRECT& clip, bool smoothing, int32_t rasterScale, bool temporaryLevels)
 {
     if (!receiver->pixelsValid())
         return;
@@ -173,13 +174,18 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
     const SRECT area = intersect(twipsToPixels(moved), clip);
     // 2, 3.
     if (SBitmapCore* backing = source->backing()) {
+        // In use: the cache keeps it longest.
+        if (BitmapCacheItem* item = backing->cacheItem(); item && item->isListed())
+            item->touch();
         drawBitmapCoreToSurface(
             receiver->player(), receiver->surface(), backing, state, clip, smoothing, rasterScale);
     } else if (source->pixelsValid()) {
-        // A temporary core over the source's pixels; it builds no half-size
-        // levels.
+        // A temporary core over the source's pixels; it builds half-size
+        // levels only for content that asks for them.
         SBitmapCore wrapper;
         wrapper.initFromSurface(source->surface(), source->getWidth(), source->getHeight());
+        if (temporaryLevels)
+            wrapper.allowHalfLevels();
         drawBitmapCoreToSurface(
             receiver->player(), receiver->surface(), &wrapper, state, clip, smoothing, rasterScale);
         wrapper.destroyLevels();

@@ -22,9 +22,11 @@ inline constexpr int32_t kDrawSandboxViolation = -5;
 inline constexpr int32_t kMaxDrawNodes = 41297762;
 
 // Draws source (a BitmapData's core) into receiver inside clip at the
-// raster scale and marks the area it covers changed.
+// raster scale and marks the area it covers changed. A source without a
+// backing is drawn through a temporary core, which may make half-size
+// levels when temporaryLevels is set.
 void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const BitmapDrawState& state,
-    const SRECT& clip, bool smoothing, int32_t rasterScale);
+    const SRECT& clip, bool smoothing, int32_t rasterScale, bool temporaryLevels = false);
 
 // Draws node's subtree into receiver; rasterScale -1 takes the display
 // list's. 0, or kDrawSandboxViolation with violation filled. The node's

@@ -27,7 +27,11 @@ bool countsUsers(SBitmapCore* core)
 
 void addUser(SBitmapCore* core, SObject* node, BitmapReference* reference)
 {
-    static_cast<BitmapDataCore*>(core)->addUser(node, reference);
+    auto* data = static_cast<BitmapDataCore*>(core);
+    // A node shows the pixels: they may be drawn reduced from levels.
+    if (reference && data->surface())
+        data->allowHalfLevels();
+    data->addUser(node, reference);
 }
 
 void removeUser(SBitmapCore* core, SObject* node)
@@ -74,15 +78,21 @@ tvmplus::ScriptObject* newBitmapDataOver(
     return object;
 }
 
-// A drawing's bitmap fill: null, not a BitmapData (a Bitmap is not one
-// here), disposed, or its core.
-graphics::BitmapLookup resolveBitmapFill(tvmplus::ScriptObject* object)
+tvmplus::ScriptObject* newBitmapDataShowing(
+    tvmplus::PlayerToplevel* toplevel, CorePlayer* player, const std::shared_ptr<SBitmapCore>& bitmap)
 {
-    if (!object)
-        return { graphics::BitmapLookup::kNull, nullptr };
-    tvmplus::BitmapDataObject* bitmapData = asBitmapData(object);
+    auto* core = new BitmapDataCore(player, bitmap);
+    tvmplus::BitmapDataObject* object = tvmplus::BitmapDataObject::wrapCore(toplevel, core);
+    core->removeUser(nullptr);
+    return object;
+}
+
+// A drawing's bitmap fill (the call's type check made it a BitmapData):
+// null, disposed, or its core.
+graphics::BitmapLookup resolveBitmapFill(tvmplus::BitmapDataObject* bitmapData)
+{
     if (!bitmapData)
-        return { graphics::BitmapLookup::kNotBitmapData, nullptr };
+        return { graphics::BitmapLookup::kNull, nullptr };
     if (bitmapData->isDisposed() || !bitmapData->bitmapCore())
         return { graphics::BitmapLookup::kDisposed, nullptr };
     return { graphics::BitmapLookup::kFound, bitmapData->bitmapCore() };
@@ -186,7 +196,8 @@ void installBitmapData()
 {
     static const BitmapUserHooks users { countsUsers, addUser, removeUser, commitChanges };
     BitmapUserHooks::install(&users);
-    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver };
+    static const tvmplus::BitmapDataHooks objects { toBitmapData, bitmapOf, newBitmapDataOver,
+        newBitmapDataShowing };
     tvmplus::BitmapDataHooks::install(&objects);
     graphics::setBitmapResolver(resolveBitmapFill);
     tvmplus::FilterBitmapHooks maps;

@@ -9,6 +9,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/VectorDrawing.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/software/raster/PixelOps.h"
@@ -109,9 +110,12 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
     CorePlayer* player = vm ? vm->player() : nullptr;
     if (!player)
         raiseInvalidBitmapData(playerToplevel());
-    // A symbol class bound to a library bitmap is made from its bitmap once
-    // characters carry their decoded bitmaps.
-    auto* core = new BitmapDataCore(player, width, height, transparent, fillColor, true);
+    // A class bound to a library bitmap shows that bitmap; the size and
+    // colour arguments are then ignored.
+    CharacterDefinition* character = playerToplevel()->findCharacterForClass(traits(), -1);
+    auto* core = character && character->kind == CharacterDefinition::kBitmap
+        ? new BitmapDataCore(player, character->bitmapCore)
+        : new BitmapDataCore(player, width, height, transparent, fillColor, true);
     if (!core->hasPixels()) {
         core->removeUser(nullptr);
         raiseInvalidBitmapData(playerToplevel());

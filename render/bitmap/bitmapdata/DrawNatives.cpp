@@ -46,6 +46,9 @@ constexpr const char* kBlendModes[] = { "opaque", "normal", "layer", "multiply",
 
 // The smoothing bit "best" adds.
 constexpr uint32_t kBestSmoothing = 4;
+// The compatibility flag of content whose drawn BitmapData sources may make
+// half-size levels while they are drawn.
+constexpr uint32_t kDrawnBitmapLevels = 0x10;
 
 MATRIX toDrawingMatrix(ScriptObject* matrix, CorePlayer* player)
 {
@@ -85,7 +88,9 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
         if (data->isDisposed())
             toplevel->throwArgumentError(kIncorrectTypeError, core()->internStringLatin1("0"),
                 core()->internStringLatin1("BitmapData"));
-        sourceCore = data->requireCore(true);
+        // A library bitmap is drawn as it is: the source needs no pixels
+        // of its own.
+        sourceCore = data->requireCore(false);
     } else if (auto* display = dynamic_cast<DisplayObjectObject*>(source)) {
         node = display->node();
     } else {
@@ -134,7 +139,8 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
                                 : SRECT { 0, receiver->getWidth(), 0, receiver->getHeight() };
     // 7.
     if (sourceCore) {
-        drawBitmapData(receiver, sourceCore, state, clip, smoothingFlags != 0, rasterScale);
+        drawBitmapData(receiver, sourceCore, state, clip, smoothingFlags != 0, rasterScale,
+            (core()->currentCompatibilityFlags() & kDrawnBitmapLevels) != 0);
         return;
     }
     if (!node)

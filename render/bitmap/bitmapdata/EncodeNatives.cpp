@@ -14,6 +14,7 @@
 #include "render/bitmap/bitmapdata/BitmapEncoders.h"
 #include "render/bitmap/bitmapdata/NativeArguments.h"
 #include "render/bitmap/codecs/PngEncoder.h"
+#include "runtime/builtins/bytes/ByteArrayNativeLock.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -85,6 +86,9 @@ ByteArrayObject* BitmapDataObject::encode(ScriptObject* rect, Atom compressor, B
         Atom argv[1] = { type->toAtom() };
         byteArray = static_cast<ByteArrayObject*>(atomPointer<ScriptObject>(type->construct(0, argv)));
     }
+    // Held while the encoders write: a shareable array is refused, and the
+    // array cannot become shareable under the write.
+    const ByteArrayNativeLock held = lockByteArrayForNative(byteArray, toplevel);
     ByteArrayOutput output(byteArray);
     PixelSurface* surface = receiver->surface();
     ScriptObject* options = atomIsObject(compressor) ? atomPointer<ScriptObject>(compressor) : nullptr;

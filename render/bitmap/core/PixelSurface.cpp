@@ -1,6 +1,7 @@
 // render/bitmap/core/PixelSurface.cpp
 #include "render/bitmap/core/PixelSurface.h"
 
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <algorithm>
@@ -132,7 +133,13 @@ void PixelSurface::fillRect(const SurfaceRect& rect, uint32_t colour)
         return;
     const SurfaceRect area { std::max(rect.xmin, 0), std::min(rect.xmax, width()), std::max(rect.ymin, 0),
         std::min(rect.ymax, height()) };
-    if (area.isEmpty() || (format() != kSurface32Opaque && format() != kSurface32Premultiplied))
+    if (area.isEmpty())
+        return;
+    // A surface drawn on the GPU is filled there while its display has a
+    // GPU drawing state; its CPU pixels are then left alone.
+    if (IGPUCompositing* gpu = gpuCompositing(); gpu && gpu->getState() && gpu->fill(&area, colour))
+        return;
+    if (format() != kSurface32Opaque && format() != kSurface32Premultiplied)
         return;
     if (!lock(&area))
         return;

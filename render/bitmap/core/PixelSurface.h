@@ -98,6 +98,12 @@ public:
     virtual size_t byteSize() const;
     virtual bool hasPixels() const = 0;
     virtual bool isBottomUp() const { return false; }
+    // Columns between each mapped row's start and the surface's column 0
+    // (a surface inside a wider platform buffer); 0 for memory surfaces.
+    virtual int32_t xOffset() const { return 0; }
+    // The raster is about to paint into the surface (a platform surface
+    // may make its pixels current).
+    virtual void paintingStarts() { }
     // Points core at the pixels, from the top image row down: format 5 for
     // the 32-bit surfaces, 4 for the 16-bit one; a bottom-up surface gives
     // its last memory row and a negative stride. The core keeps the

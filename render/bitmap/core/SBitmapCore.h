@@ -99,6 +99,9 @@ public:
 
     SBitmapCore();
     virtual ~SBitmapCore();
+    // The bitmap whose pixels show for this one: itself, or the library
+    // bitmap a bitmap data shows until it has pixels of its own.
+    virtual SBitmapCore* shownPixels() { return this; }
     SBitmapCore(const SBitmapCore&) = delete;
     SBitmapCore& operator=(const SBitmapCore&) = delete;
 
@@ -167,6 +170,10 @@ public:
     void addUse() { ++m_useCount; }
     void removeUse() { --m_useCount; }
     uint32_t useCount() const { return m_useCount; }
+    // The bitmap cache's frame when a holder of the bitmap last let go of
+    // it (0: never), which decides when its decoded pixels may go.
+    uint32_t lastUseFrame() const { return m_lastUseFrame; }
+    void setLastUseFrame(uint32_t frame) { m_lastUseFrame = frame; }
     // The movie freed this bitmap's character: the core and its half-size
     // chain are orphaned.
     void markOrphaned();
@@ -262,6 +269,8 @@ public:
     bool hasBits() const { return m_bits.get() != nullptr; }
     bool isSurfaceBacked() const { return m_surfaceBacked; }
     bool noHalfLevels() const { return m_noHalfLevels; }
+    // A displayed bitmap may make levels, however its pixels were bound.
+    void allowHalfLevels() { m_noHalfLevels = false; }
     uint8_t* publishedPixels() const { return m_pixels; }
     const uint32_t* palette() const { return m_palette; }
     BitmapFetchPixel fetchPixel() const { return m_fetchPixel; }
@@ -301,6 +310,7 @@ private:
     Guarded<int32_t> m_rowBytes;
     int32_t m_lockCount = 0;
     uint32_t m_useCount = 0;
+    uint32_t m_lastUseFrame = 0;
     BitmapCacheItem* m_cacheItem = nullptr;
     SBitmapCore* m_parent = nullptr;
     bool m_transparent = false;

@@ -22,7 +22,7 @@ BitmapResolver bitmapResolver()
     return g_resolver.load();
 }
 
-GraphicsError bitmapStyleOf(SObject* node, bool isLine, tvmplus::ScriptObject* bitmap,
+GraphicsError bitmapStyleOf(SObject* node, bool isLine, tvmplus::BitmapDataObject* bitmap,
     const ScriptMatrix* matrix, bool repeat, bool smooth)
 {
     if (!node)

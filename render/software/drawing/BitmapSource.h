@@ -2,8 +2,7 @@
 //
 // How a bitmap fill finds the pixels of a script BitmapData. The
 // BitmapData class lives in a target above this one, so it registers a
-// resolver here at start-up; without one no script object is taken for a
-// BitmapData.
+// resolver here at start-up; without one no BitmapData has pixels to show.
 #pragma once
 
 #include "render/software/drawing/GraphicsNatives.h"
@@ -11,7 +10,7 @@
 class SBitmapCore;
 
 namespace tvmplus {
-class ScriptObject;
+class BitmapDataObject;
 } // namespace tvmplus
 
 namespace graphics {
@@ -24,15 +23,15 @@ struct BitmapLookup {
     SBitmapCore* core = nullptr;
 };
 
-using BitmapResolver = BitmapLookup (*)(tvmplus::ScriptObject* object);
+using BitmapResolver = BitmapLookup (*)(tvmplus::BitmapDataObject* object);
 
 void setBitmapResolver(BitmapResolver resolver);
 BitmapResolver bitmapResolver();
 
-// beginBitmapFill and lineBitmapStyle from a script value: null is error
-// 2007 naming "bitmap"; a disposed BitmapData, or an object that is none,
-// is error 2015.
-GraphicsError bitmapStyleOf(SObject* node, bool isLine, tvmplus::ScriptObject* bitmap,
+// beginBitmapFill and lineBitmapStyle from a BitmapData (the call's type
+// check refused any other object): null is error 2007 naming "bitmap"; a
+// disposed BitmapData, or any without a resolver, is error 2015.
+GraphicsError bitmapStyleOf(SObject* node, bool isLine, tvmplus::BitmapDataObject* bitmap,
     const ScriptMatrix* matrix, bool repeat, bool smooth);
 
 } // namespace graphics

@@ -106,7 +106,7 @@ GraphicsPathCommandClassSlotsAccess<> commandCodes(MethodEnv* env)
 
 // --- GraphicsBitmapFill ------------------------------------------------------
 
-void GraphicsBitmapFill_construct(ScriptObject* self, Atom p_bitmapData, ScriptObject* p_matrix,
+void GraphicsBitmapFill_construct(ScriptObject* self, BitmapDataObject* p_bitmapData, ScriptObject* p_matrix,
     bool p_repeat, bool p_smooth, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
@@ -172,7 +172,8 @@ void GraphicsSolidFill_construct(ScriptObject* self, uint32_t p_color, double p_
     fields.setAlpha(p_alpha);
 }
 
-void GraphicsShaderFill_construct(ScriptObject* self, Atom p_shader, ScriptObject* p_matrix, MethodEnv* env)
+void GraphicsShaderFill_construct(
+    ScriptObject* self, ShaderObject* p_shader, ScriptObject* p_matrix, MethodEnv* env)
 {
     MethodFrameGuard frame(env);
     GraphicsShaderFillSlotsAccess<> fields(self);

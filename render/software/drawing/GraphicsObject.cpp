@@ -180,21 +180,21 @@ void GraphicsObject::lineGradientStyle(String* type, ArrayObject* colors, ArrayO
     gradient(true, type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod, focalPointRatio);
 }
 
-void GraphicsObject::bitmap(bool isLine, Atom bitmap, ScriptObject* matrix, bool repeat, bool smooth)
+void GraphicsObject::bitmap(
+    bool isLine, BitmapDataObject* bitmap, ScriptObject* matrix, bool repeat, bool smooth)
 {
-    ScriptObject* object = atomIsObject(bitmap) ? atomPointer<ScriptObject>(bitmap) : nullptr;
-    if (!object && !atomIsNullOrUndefined(bitmap) && drawingNode())
-        toplevel()->throwArgumentError(graphics::kInvalidBitmapData);
     const auto m = matrixOf(matrix);
-    raise(toplevel(), graphics::bitmapStyleOf(drawingNode(), isLine, object, pointerTo(m), repeat, smooth));
+    raise(toplevel(), graphics::bitmapStyleOf(drawingNode(), isLine, bitmap, pointerTo(m), repeat, smooth));
 }
 
-void GraphicsObject::beginBitmapFill(Atom bitmapData, ScriptObject* matrix, bool repeat, bool smooth)
+void GraphicsObject::beginBitmapFill(
+    BitmapDataObject* bitmapData, ScriptObject* matrix, bool repeat, bool smooth)
 {
     bitmap(false, bitmapData, matrix, repeat, smooth);
 }
 
-void GraphicsObject::lineBitmapStyle(Atom bitmapData, ScriptObject* matrix, bool repeat, bool smooth)
+void GraphicsObject::lineBitmapStyle(
+    BitmapDataObject* bitmapData, ScriptObject* matrix, bool repeat, bool smooth)
 {
     bitmap(true, bitmapData, matrix, repeat, smooth);
 }

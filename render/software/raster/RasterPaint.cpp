@@ -107,6 +107,7 @@ void ScanlineRasterizer::takePools(int32_t threadIndex)
     m_edgeCarve = nullptr;
     m_edgeCarveLeft = 0;
     m_edgeRecords = 0;
+    m_edgeBlocksUsed = 0;
     m_tempBlock = nullptr;
     m_tempUsed = 0;
 }
@@ -121,6 +122,8 @@ void ScanlineRasterizer::rewindPools()
     m_edgeCarve = nullptr;
     m_edgeCarveLeft = 0;
     m_edgeRecords = 0;
+    m_edgeBlocksUsed = 0;
+    m_tempLarge.clear();
     if (m_tempPool)
         m_tempPool->reset();
     m_tempBlock = nullptr;
@@ -162,12 +165,22 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_stackTop = m_stackBottom = nullptr;
     m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
     m_runs = m_runCursor = nullptr;
-    m_flipped = main.m_flipped;
     m_pixelBase = main.m_pixelBase;
     m_rowBytes = main.m_rowBytes;
-    m_pixelFormat = main.m_pixelFormat;
-    m_surfaceHeight = main.m_surfaceHeight;
     m_pixelLimit = main.m_pixelLimit;
+    // The band asks the surface again: its guarded height and format are
+    // checked on every read, so a band never paints by a forged size.
+    if (m_surface) {
+        m_flipped = m_surface->isBottomUp();
+        m_xOffset = m_surface->xOffset();
+        m_pixelFormat = std::min<uint32_t>(m_surface->format(), 2);
+        m_surfaceHeight = m_surface->height();
+    } else {
+        m_flipped = main.m_flipped;
+        m_xOffset = main.m_xOffset;
+        m_pixelFormat = main.m_pixelFormat;
+        m_surfaceHeight = main.m_surfaceHeight;
+    }
 }
 
 void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int32_t endRow)
@@ -271,6 +284,8 @@ void ScanlineRasterizer::paint()
     if (!m_pixelBase || !m_buckets)
         return;
     takePools(0);
+    if (m_surface)
+        m_surface->paintingStarts();
     if (m_keepDestination)
         m_readSpan = m_destinationReader;
     else

@@ -294,7 +294,8 @@ RRun* ScanlineRasterizer::allocateRun()
         m_runBlocks.clear();
         m_runBlockRunBytes = size;
     }
-    if (m_runCount >= int64_t(m_runPool->tableCapacity()) * ChunkAllocator::kElementsPerChunk)
+    // The block table doubles when full, up to the pools' table limit.
+    if (m_runCount >= int64_t(ChunkAllocator::kMaxTableEntries) * ChunkAllocator::kElementsPerChunk)
         return nullptr;
     const size_t block = size_t(m_runCount) / ChunkAllocator::kElementsPerChunk;
     if (block == m_runBlocks.size())

@@ -12,6 +12,7 @@
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
+#include "runtime/gc/FatalErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,8 @@ bool validScale(int32_t scale)
 
 // The tallest quadratic the step tables serve: 2 * height steps <= 512.
 constexpr int32_t kMaxCurveRows = 256;
+// The largest request the system allocator takes (2^32 - 4097 bytes).
+constexpr uint64_t kMaxEdgeBlockBytes = 0xFFFFEFFFu;
 
 } // namespace
 
@@ -116,8 +119,10 @@ void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_
     m_pixelBase = nullptr;
     m_rowBytes = 0;
     m_pixelLimit = nullptr;
+    m_xOffset = 0;
     if (surface) {
         m_flipped = surface->isBottomUp();
+        m_xOffset = surface->xOffset();
         m_surfaceHeight = surface->height();
         m_pixelBase = surface->getPixels();
         m_rowBytes = surface->getRowBytes();
@@ -389,6 +394,11 @@ void ScanlineRasterizer::addEraseRects(const SRECT* rects, int32_t count)
     m_eraseFill->setType(RColor::kErase);
     m_eraseFill->freeCache();
     m_eraseFill->buildCache(this);
+    // The edges' byte count is an allocation size of the system allocator,
+    // whose limit a huge count passes: that is the too-large abort, not a
+    // C++ allocation failure.
+    if ((uint64_t(count) * 2 + 1) * sizeof(REdge) > kMaxEdgeBlockBytes)
+        VHgc::abortTooLargeAllocation();
     m_eraseEdges.reset(new REdge[size_t(count) * 2 + 1]);
     REdge* last = nullptr;
     int32_t used = 0;
@@ -480,14 +490,23 @@ void ScanlineRasterizer::setRow(int32_t row)
         return;
     }
     const int64_t line = m_flipped ? int64_t(m_surfaceHeight) - 1 - row : row;
-    m_rowPixels = m_pixelBase + line * m_rowBytes;
+    m_rowPixels = m_pixelBase + line * m_rowBytes + int64_t(m_xOffset) * (m_pixelFormat == 0 ? 2 : 4);
 }
 
 void* ScanlineRasterizer::tempAllocate(size_t bytes)
 {
     bytes = (bytes + 15) & ~size_t(15);
-    if (!m_tempPool || bytes > m_tempPool->elementSize())
+    if (!m_tempPool)
         return nullptr;
+    if (bytes > m_tempPool->elementSize()) {
+        // More than a block (a band's glyph row list past a few thousand
+        // glyphs): a block of its own, gone with the pools' next rewind.
+        auto* large = new (std::nothrow) uint8_t[bytes];
+        if (!large)
+            return nullptr;
+        m_tempLarge.emplace_back(large);
+        return large;
+    }
     if (!m_tempBlock || m_tempUsed + bytes > m_tempPool->elementSize()) {
         m_tempBlock = static_cast<uint8_t*>(m_tempPool->allocate());
         m_tempUsed = 0;
@@ -537,25 +556,34 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
 
 RActiveEdge* ScanlineRasterizer::newActiveEdge()
 {
-    // A pool element holds several records on 16-byte boundaries: the walk
-    // over the active list then touches a few neighbouring lines instead
-    // of one far element per edge. No more records are made than the pool
-    // has elements, so the limit on active edges stays the pool's.
+    // Records lie on 16-byte boundaries in blocks of a chunk of the edge
+    // pool's elements each: the walk over the active list then touches
+    // neighbouring lines instead of one far element per edge. The block
+    // table doubles when full, up to the pools' table limit, so a paint
+    // with more edges than the first table holds loses none.
     constexpr size_t kRecordBytes = (sizeof(RActiveEdge) + 15) & ~size_t(15);
     if (m_edgeCarveLeft == 0) {
-        if (!m_edgePool
-            || m_edgeRecords >= int64_t(m_edgePool->tableCapacity()) * ChunkAllocator::kElementsPerChunk)
+        if (!m_edgePool)
             return nullptr;
-        void* element = m_edgePool->allocate();
-        if (!element)
-            return nullptr;
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(element) + 15) & ~uintptr_t(15);
-        const size_t usable = m_edgePool->elementSize() - (start - reinterpret_cast<uintptr_t>(element));
+        const size_t blockBytes = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + 15;
+        if (blockBytes != m_edgeBlockBytes) {
+            if (m_edgeRecords != 0)
+                return nullptr;
+            m_edgeBlocks.clear();
+            m_edgeBlockBytes = blockBytes;
+        }
+        if (m_edgeBlocksUsed == m_edgeBlocks.size()) {
+            if (m_edgeBlocks.size() >= ChunkAllocator::kMaxTableEntries)
+                return nullptr;
+            m_edgeBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockBytes));
+        }
+        uint8_t* block = m_edgeBlocks[m_edgeBlocksUsed++].get();
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
         m_edgeCarve = reinterpret_cast<uint8_t*>(start);
-        m_edgeCarveLeft = int32_t(usable / kRecordBytes);
-        if (m_edgeCarveLeft == 0)
-            return nullptr;
+        m_edgeCarveLeft = int32_t((blockBytes - (start - reinterpret_cast<uintptr_t>(block))) / kRecordBytes);
     }
+    // Zeroed, as a pool element comes.
+    std::memset(m_edgeCarve, 0, sizeof(RActiveEdge));
     RActiveEdge* active = reinterpret_cast<RActiveEdge*>(m_edgeCarve);
     m_edgeCarve += kRecordBytes;
     --m_edgeCarveLeft;

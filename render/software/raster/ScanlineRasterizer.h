@@ -268,14 +268,21 @@ private:
     bool m_layerSurface = false;
     ChunkAllocator* m_runPool = nullptr;
     ChunkAllocator* m_edgePool = nullptr;
-    // The rest of the edge-pool element records are cut from, and how many
-    // records the pool has given since it was taken.
+    // The rest of the block active-edge records are cut from, and how many
+    // records have been given since the pools were taken. The blocks (each
+    // a chunk of the edge pool's elements) are the raster's own, kept for
+    // the next paint, and their table grows as a paint needs more.
     uint8_t* m_edgeCarve = nullptr;
     int32_t m_edgeCarveLeft = 0;
     int64_t m_edgeRecords = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_edgeBlocks;
+    size_t m_edgeBlockBytes = 0;
+    size_t m_edgeBlocksUsed = 0;
     ChunkAllocator* m_tempPool = nullptr;
     uint8_t* m_tempBlock = nullptr;
     size_t m_tempUsed = 0;
+    // Temporary requests larger than a pool block, freed at rewind.
+    std::vector<std::unique_ptr<uint8_t[]>> m_tempLarge;
     PixelSurface* m_surface = nullptr;
     SRECT m_clip;
     SRECT m_pixelClip;
@@ -289,6 +296,8 @@ private:
     int32_t m_versionWithoutPlayer = 40;
     int32_t m_stackDepth = kMaxStackDepth;
     bool m_flipped = false;
+    // Columns from a mapped row's start to the surface's column 0.
+    int32_t m_xOffset = 0;
     uint8_t* m_pixelBase = nullptr;
     int32_t m_rowBytes = 0;
     uint32_t m_pixelFormat = 0;

@@ -17,6 +17,15 @@ bool is32Bit(uint32_t format)
     return format == kSurface32Opaque || format == kSurface32Premultiplied;
 }
 
+// The part of bounds that lies on the surface: callers may pass the size
+// of what the surface shows, which need not be the surface's own.
+SurfaceRect onSurface(const PixelSurface* surface, const SurfaceRect& bounds)
+{
+    const SurfaceRect r { std::max(bounds.xmin, 0), std::min(bounds.xmax, surface->width()),
+        std::max(bounds.ymin, 0), std::min(bounds.ymax, surface->height()) };
+    return r.isEmpty() ? SurfaceRect {} : r;
+}
+
 // ceil(log2 n) for n >= 1.
 int32_t ceilLog2(int32_t n)
 {
@@ -187,10 +196,13 @@ private:
 
 } // namespace
 
-bool floodFill(PixelSurface* surface, const SurfaceRect& bounds, int32_t x, int32_t y, uint32_t argb,
+bool floodFill(PixelSurface* surface, const SurfaceRect& given, int32_t x, int32_t y, uint32_t argb,
     SurfaceRect* changed)
 {
-    if (!surface || !surface->hasPixels() || !is32Bit(surface->format()) || bounds.isEmpty())
+    if (!surface || !surface->hasPixels() || !is32Bit(surface->format()))
+        return false;
+    const SurfaceRect bounds = onSurface(surface, given);
+    if (bounds.isEmpty())
         return false;
     if (x < bounds.xmin || x >= bounds.xmax || y < bounds.ymin || y >= bounds.ymax)
         return false;
@@ -316,11 +328,14 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
     return state;
 }
 
-bool getColorBoundsRect(PixelSurface* surface, const SurfaceRect& bounds, uint32_t mask, uint32_t argb,
+bool getColorBoundsRect(PixelSurface* surface, const SurfaceRect& given, uint32_t mask, uint32_t argb,
     SurfaceRect* out, bool findColour)
 {
     *out = SurfaceRect {};
-    if (!surface || !surface->hasPixels() || !is32Bit(surface->format()) || bounds.isEmpty())
+    if (!surface || !surface->hasPixels() || !is32Bit(surface->format()))
+        return false;
+    const SurfaceRect bounds = onSurface(surface, given);
+    if (bounds.isEmpty())
         return false;
     if (surface->format() == kSurface32Opaque) {
         mask |= 0xFF000000u;
@@ -373,6 +388,8 @@ bool getColorBoundsRect(PixelSurface* surface, const SurfaceRect& bounds, uint32
                 break;
             }
     }
-    *out = SurfaceRect { left, right + 1, top, bottom + 1 };
+    // Relative to the bounds the caller gave.
+    const int32_t dx = bounds.xmin - given.xmin, dy = bounds.ymin - given.ymin;
+    *out = SurfaceRect { left + dx, right + 1 + dx, top + dy, bottom + 1 + dy };
     return true;
 }

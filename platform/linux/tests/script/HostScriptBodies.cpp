@@ -13,6 +13,7 @@
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHitAreas.h"
+#include "gen/hostscript/HostLinkedBitmaps.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
@@ -47,6 +48,7 @@
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderContext.h"
 #include "gen/platform/LoaderInfo.h"
+#include "gen/platform/Matrix.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/MovieClip.h"
 #include "gen/platform/Multitouch.h"
@@ -91,6 +93,7 @@
 #include "player/events/natives/TextEventObject.h"
 #include "player/sensors/natives/GameInputObjects.h"
 #include "player/sensors/natives/SensorObjects.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -752,6 +755,74 @@ void HostBitmaps_showBitmaps(MovieClipObject* self, MethodEnv*)
         callByDispatchId(
             toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, bitmap->toAtom());
     }
+}
+
+// --- The linked-bitmaps movie ----------------------------------------------------------------
+
+// public function HostTile(width:int = 1, height:int = 1)
+void HostTile_construct(BitmapDataObject* self, int32_t p_width, int32_t p_height, MethodEnv* env)
+{
+    Atom argv[3] = { kUndefinedAtom, intToAtom(p_width), intToAtom(p_height) };
+    callSuperConstructor(env, self->toAtom(), 2, argv);
+}
+
+namespace linkedbitmaps {
+
+ScriptObject* showAt(ScriptObject* self, ScriptObject* data, int32_t x, int32_t y)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom argv[2] = { kUndefinedAtom, data->toAtom() };
+    auto* bitmap = atomPointer<ScriptObject>(platformlib::Bitmap_new<ClassClosure>(toplevel, 1, argv));
+    callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::x_set, intToAtom(x));
+    callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::y_set, intToAtom(y));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, bitmap->toAtom());
+    return bitmap;
+}
+
+} // namespace linkedbitmaps
+
+// public function HostLinkedBitmaps()
+void HostLinkedBitmaps_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    callByDispatchId(toplevel, self, MovieClipDispatch::stop);
+    hostscriptlib::HostLinkedBitmapsSlotsAccess<> fields(self);
+    Atom none[1] = { kUndefinedAtom };
+    // By name, as script's new HostTile() finds the class in the movie's
+    // domain.
+    auto* tileClass = atomPointer<ClassClosure>(static_cast<PlayerToplevel*>(toplevel)->getDefinitionByName(
+        nullptr, self->core()->internStringLatin1("HostTile")));
+    auto* tile = static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(tileClass->construct(0, none)));
+    Atom canvasArgs[5] = { kUndefinedAtom, intToAtom(80), intToAtom(20), kFalseAtom, uintToAtom(0xFF404040) };
+    auto* canvas = static_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, canvasArgs)));
+    fields.setTile(tile);
+    fields.setCanvas(canvas);
+    linkedbitmaps::showAt(self, tile, 10, 10);
+    linkedbitmaps::showAt(self, canvas, 10, 40);
+    trace(self,
+        { text(self, "HostLinkedBitmaps tile"),
+            callByDispatchId(toplevel, tile, platformlib::BitmapDataDispatch::width_get),
+            callByDispatchId(toplevel, tile, platformlib::BitmapDataDispatch::height_get) });
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostLinkedBitmaps_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    TvmCore* core = self->core();
+    hostscriptlib::HostLinkedBitmapsSlotsAccess<> fields(self);
+    const int32_t step = fields.frames();
+    fields.setFrames(step + 1);
+    // The tile drawn one step (12 pixels) further right each frame.
+    Atom matrixArgs[7]
+        = { kUndefinedAtom, core->doubleToAtom(1), core->doubleToAtom(0), core->doubleToAtom(0),
+              core->doubleToAtom(1), core->doubleToAtom(12.0 * (step % 6)), core->doubleToAtom(2) };
+    const Atom matrix = platformlib::Matrix_new<ClassClosure>(toplevel, 6, matrixArgs);
+    callByDispatchId(
+        toplevel, fields.canvas(), platformlib::BitmapDataDispatch::draw, fields.tile()->toAtom(), matrix);
 }
 
 // public function HostRate()

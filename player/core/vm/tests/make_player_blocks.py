@@ -31,7 +31,8 @@ Blocks a movie hands over one by one, each its own script:
   - kEventBlock defines RenamedEvent (from vexa.events.Event), made with the
     type "original", whose `type` getter answers "renamed";
   - kBitmapSubclassBlock defines TileBitmap (from vexa.display.BitmapData),
-    made as a 1 x 1 bitmap."""
+    made with (width = 1, height = 1), and TileImage (from vexa.display.Bitmap), made
+    without arguments."""
 
 import argparse
 import os
@@ -231,21 +232,35 @@ def event_block():
 def bitmap_subclass_block():
     prog = Program()
     pool = prog.b.pool
-    bitmap_data = pool.qname(pool.namespace(tqb.NS_PACKAGE, "vexa.display"), pool.string("BitmapData"))
-    iinit = prog.method(name="TileBitmap")
-    prog.body(iinit, max_stack=3, build=lambda a: a.op("getlocal0").op("pushbyte", 1).op("pushbyte", 1)
-              .op("constructsuper", 2).op("returnvoid"))
-    cinit = prog.method(name="TileBitmap$cinit")
-    prog.body(cinit, lambda a: a.op("returnvoid"))
-    index = prog.b.add_class(
-        tqb.InstanceInfo(prog.q("TileBitmap"), bitmap_data, tqb.INSTANCE_SEALED, iinit=iinit),
-        tqb.ClassInfo(cinit))
-    prog.script_traits.append(tqb.Trait.class_trait(prog.q("TileBitmap"), index))
+    display = pool.namespace(tqb.NS_PACKAGE, "vexa.display")
+    made = []
+    # TileBitmap(width = 1, height = 1) passes its size up; TileImage()
+    # passes nothing.
+    one = (pool.int_(1), tqb.CK_INT)
+    for name, base, args in (("TileBitmap", "BitmapData", 2), ("TileImage", "Bitmap", 0)):
+        base_name = pool.qname(display, pool.string(base))
+        iinit = prog.b.add_method(tqb.MethodInfo([0] * args, 0, pool.string(name),
+                                                 tqb.METHOD_HAS_OPTIONAL if args else 0, optional=[one] * args))
+
+        def body(a, args=args):
+            a.op("getlocal0")
+            for register in range(1, args + 1):
+                a.op("getlocal%d" % register)
+            a.op("constructsuper", args).op("returnvoid")
+
+        prog.body(iinit, locals_=args + 1, max_stack=3, build=body)
+        cinit = prog.method(name=name + "$cinit")
+        prog.body(cinit, lambda a: a.op("returnvoid"))
+        index = prog.b.add_class(
+            tqb.InstanceInfo(prog.q(name), base_name, tqb.INSTANCE_SEALED, iinit=iinit), tqb.ClassInfo(cinit))
+        prog.script_traits.append(tqb.Trait.class_trait(prog.q(name), index))
+        made.append((name, base_name, index))
 
     def init(a):
         a.op("getlocal0").op("pushscope")
-        a.op("getscopeobject", 0).op("getlex", bitmap_data).op("pushscope").op("getlex", bitmap_data)
-        a.op("newclass", index).op("popscope").op("initproperty", "TileBitmap")
+        for name, base_name, index in made:
+            a.op("getscopeobject", 0).op("getlex", base_name).op("pushscope").op("getlex", base_name)
+            a.op("newclass", index).op("popscope").op("initproperty", name)
         a.op("returnvoid")
 
     return prog.finish(init, max_stack=3, max_scope=2)

@@ -3,6 +3,9 @@
 // surfaces and the user table.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 
+#include "player/display/VectorDrawing.h"
+#include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,12 @@ std::unique_ptr<SBitmapCore> libraryBitmap(int32_t width, int32_t height, uint32
     bitmap->unlockBits();
     return bitmap;
 }
+
+// A definition that could decode the bitmap again, so its pixels may go.
+class RedecodableDefinition final : public BitmapDefinition {
+public:
+    bool decodeReduced(SBitmapCore*, SBitmapCore*, uint32_t) override { return false; }
+};
 
 class BitmapDataCoreTest : public BitmapDataFixture {
 protected:
@@ -68,6 +77,50 @@ TEST_F(BitmapDataCoreTest, BackedCoreAnswersWithoutASurfaceUntilItsFirstWrite)
     EXPECT_EQ(backed->getPixel32(2, 1), 0xFF00FF00u);
     backed->removeUser(shows);
     backed->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, AnUnusedBackingGoesOnlyAfterTheCachesMaximumAge)
+{
+    BitmapCache& cache = player()->bitmapCache();
+    const struct {
+        bool definition;
+        uint32_t previous, now;
+        bool purged;
+    } cases[] = {
+        { true, 1000, 1000 + cache.maxAge(), false },
+        { true, 1000, 1001 + cache.maxAge(), true },
+        // Without a definition the pixels could not come back.
+        { false, 1000, 5000, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        auto bitmap = libraryBitmap(2, 2, 0xFF00FF00, false);
+        if (c.definition)
+            bitmap->setDefinition(new RedecodableDefinition);
+        bitmap->setLastUseFrame(c.previous);
+        auto* backed = new BitmapDataCore(player(), bitmap.get());
+        cache.setFrame(c.now);
+        backed->commitChanges();
+        EXPECT_EQ(backed->getPixel32(1, 1), 0xFF00FF00u);
+        EXPECT_EQ(bitmap->lastUseFrame(), c.definition ? c.now : c.previous);
+        EXPECT_EQ(bitmap->hasBits(), !c.purged);
+        backed->removeUser(nullptr);
+    }
+}
+
+TEST_F(BitmapDataCoreTest, ASharedBackingOutlivesItsMoviesHold)
+{
+    std::shared_ptr<SBitmapCore> bitmap = libraryBitmap(2, 1, 0xFF0000FF, false);
+    auto* backed = new BitmapDataCore(player(), bitmap);
+    auto* copy = new BitmapDataCore(player(), backed, true);
+    SBitmapCore* shown = bitmap.get();
+    bitmap.reset();
+    EXPECT_EQ(backed->backing(), shown);
+    backed->removeUser(nullptr);
+    EXPECT_EQ(copy->getWidth(), 2);
+    copy->commitChanges();
+    EXPECT_EQ(copy->getPixel32(1, 0), 0xFF0000FFu);
+    copy->removeUser(nullptr);
 }
 
 TEST_F(BitmapDataCoreTest, TransparentBackingIsCopiedPremultiplied)
@@ -169,6 +222,42 @@ TEST_F(BitmapDataCoreTest, UsersAreInvalidatedAndLeaveTheTable)
     core->removeUser(second);
     EXPECT_EQ(core->refCount(), 1);
     core->removeUser(nullptr);
+}
+
+TEST_F(BitmapDataCoreTest, AShownCoreMakesLevelsThatFollowItsChanges)
+{
+    auto* data = new BitmapDataCore(player(), 8, 8, false, 0xFF000000, true);
+    EXPECT_EQ(data->makeHalfLevel(&player()->bitmapCache()), nullptr) << "not shown yet";
+    SObject* shows = node();
+    auto reference = std::make_unique<BitmapReference>(data, shows, nullptr);
+    SBitmapCore* level = data->makeHalfLevel(&player()->bitmapCache());
+    ASSERT_NE(level, nullptr);
+    const auto levelWord = [&](int32_t x, int32_t y) {
+        level->lockBits(false);
+        const uint32_t word = level->publishedPixels()
+            ? reinterpret_cast<const uint32_t*>(level->publishedPixels() + int64_t(y) * level->rowBytes())[x]
+            : 0xDEADu;
+        level->unlockBits();
+        return word;
+    };
+    EXPECT_EQ(levelWord(1, 1), 0xFF000000u);
+    for (int32_t y = 2; y < 4; ++y)
+        for (int32_t x = 2; x < 4; ++x)
+            data->setPixel32(x, y, 0xFFFFFFFF);
+    EXPECT_EQ(levelWord(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(levelWord(2, 1), 0xFF000000u);
+    // While locked the levels wait, like the nodes.
+    data->setLocked(true);
+    data->setPixel32(4, 2, 0xFFFFFFFF);
+    data->setPixel32(5, 2, 0xFFFFFFFF);
+    data->setPixel32(4, 3, 0xFFFFFFFF);
+    data->setPixel32(5, 3, 0xFFFFFFFF);
+    EXPECT_EQ(levelWord(2, 1), 0xFF000000u);
+    data->setLocked(false);
+    data->markWholeChanged(false);
+    EXPECT_EQ(levelWord(2, 1), 0xFFFFFFFFu);
+    reference.reset();
+    data->removeUser(nullptr);
 }
 
 TEST_F(BitmapDataCoreTest, DisposeKeepsTheCoreForItsHolders)

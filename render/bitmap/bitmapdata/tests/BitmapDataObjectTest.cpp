@@ -4,9 +4,12 @@
 
 #include "gen/playervm/PlayerTestBlocks.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/GpuPathBuilder.h"
 #include "player/display/VectorDrawing.h"
 #include "player/display/natives/BitmapObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/drawing/BitmapSource.h"
 #include "render/software/drawing/GraphicsNatives.h"
 #include "runtime/gc/GC.h"
@@ -191,8 +194,8 @@ TEST_F(BitmapDataObjectTest, DisposedBitmapRaisesExceptOnSecondDispose)
 }
 
 // A drawing's bitmap fill finds a live BitmapData's core through the
-// resolver this target registers; null, a disposed BitmapData and other
-// objects are told apart for their errors.
+// resolver this target registers; null and a disposed BitmapData are told
+// apart for their errors.
 TEST_F(BitmapDataObjectTest, DrawingFillsResolveScriptBitmapData)
 {
     const graphics::BitmapResolver resolve = graphics::bitmapResolver();
@@ -201,10 +204,40 @@ TEST_F(BitmapDataObjectTest, DrawingFillsResolveScriptBitmapData)
     EXPECT_EQ(resolve(live).status, graphics::BitmapLookup::kFound);
     EXPECT_EQ(resolve(live).core, static_cast<SBitmapCore*>(live->bitmapCore()));
     EXPECT_EQ(resolve(nullptr).status, graphics::BitmapLookup::kNull);
-    EXPECT_EQ(resolve(newEvent("x")).status, graphics::BitmapLookup::kNotBitmapData);
     BitmapDataObject* gone = bitmap(2, 2);
     gone->dispose();
     EXPECT_EQ(resolve(gone).status, graphics::BitmapLookup::kDisposed);
+}
+
+// Another object in place of a BitmapData or a Shader is refused at the
+// call, by Graphics and by the graphics data classes alike.
+TEST_F(BitmapDataObjectTest, BitmapAndShaderParametersTakeOnlyTheirClasses)
+{
+    ClassClosure* shapeType = platformClass(platformlib::classes::Shape);
+    Atom shapeArgs[1] = { shapeType->toAtom() };
+    ScriptObject* shape = hold(atomPointer<ScriptObject>(shapeType->construct(0, shapeArgs)));
+    const Atom graphics = toplevel->getPublicProperty(shape->toAtom(), str("graphics"));
+    const Atom other = rect(0, 0, 1, 1)->toAtom();
+    const auto callGraphics = [&](const char* name, Atom argument) {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        Atom argv[2] = { graphics, argument };
+        atomPointer<ScriptObject>(toplevel->getPublicProperty(graphics, str(name)))->call(1, argv);
+    };
+    const auto construct = [&](const char* className, Atom argument) {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        const Atom type = toplevel->getDefinitionByName(nullptr, str(className));
+        Atom argv[2] = { type, argument };
+        return atomPointer<ScriptObject>(type)->construct(1, argv);
+    };
+    for (const char* name : { "beginBitmapFill", "lineBitmapStyle", "beginShaderFill", "lineShaderStyle" })
+        EXPECT_EQ(raised([&] { callGraphics(name, other); }), 1034) << name;
+    EXPECT_EQ(raised([&] { callGraphics("beginBitmapFill", bitmap(2, 2)->toAtom()); }), 0);
+    for (const char* name : { "vexa.display.GraphicsBitmapFill", "vexa.display.GraphicsShaderFill" })
+        EXPECT_EQ(raised([&] { construct(name, other); }), 1034) << name;
+    Atom fill = kNullObjectAtom;
+    EXPECT_EQ(
+        raised([&] { fill = construct("vexa.display.GraphicsBitmapFill", bitmap(1, 1)->toAtom()); }), 0);
+    EXPECT_EQ(raised([&] { toplevel->setPublicProperty(fill, str("bitmapData"), other); }), 1034);
 }
 
 TEST_F(BitmapDataObjectTest, WrapCoreHoldsOneMoreReference)
@@ -372,6 +405,114 @@ try {
     EXPECT_EQ(copy->getPixel32(0, 0), 0x80FF0000u);
 } catch (const ScriptException& e) {
     FAIL() << messageOf(e);
+}
+
+// The two linked classes of the subclass block over one library bitmap.
+class LinkedBitmapTest : public BitmapDataObjectTest {
+protected:
+    LinkedBitmapTest()
+    {
+        core()->executeBytecodeBlock(
+            playerblocks::kBitmapSubclassBlock, sizeof playerblocks::kBitmapSubclassBlock, &movie, true);
+        core()->runDeferredInitialisers();
+        auto pixels = std::make_shared<SBitmapCore>();
+        EXPECT_TRUE(pixels->setup(SBitmapCore::kFormat32, 3, 2));
+        pixels->lockBits(true);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                reinterpret_cast<uint32_t*>(pixels->getPixelBuffer() + int64_t(y) * pixels->rowBytes())[x]
+                    = 0xFF000000u | uint32_t(x << 16 | y);
+        pixels->unlockBits();
+        library.kind = CharacterDefinition::kBitmap;
+        library.movie = &movie;
+        library.bitmapCore = std::move(pixels);
+        sprite.kind = CharacterDefinition::kSprite;
+        sprite.movie = &movie;
+    }
+    ScriptObject* make(const char* className)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        const Atom type = toplevel->getDefinitionByName(nullptr, str(className));
+        Atom argv[1] = { type };
+        return hold(atomPointer<ScriptObject>(atomPointer<ScriptObject>(type)->construct(0, argv)));
+    }
+    CharacterDefinition library;
+    CharacterDefinition sprite;
+};
+
+TEST_F(LinkedBitmapTest, ALinkedBitmapDataShowsItsLibraryBitmapWhateverItsArguments)
+try {
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &library, str("TileBitmap")));
+    auto* tile = dynamic_cast<BitmapDataObject*>(make("TileBitmap"));
+    ASSERT_NE(tile, nullptr);
+    const int32_t madeBefore = surfaces->made;
+    EXPECT_EQ(tile->getWidth(), 3);
+    EXPECT_EQ(tile->getHeight(), 2);
+    EXPECT_FALSE(tile->getTransparent());
+    EXPECT_EQ(tile->bitmapCore()->backing(), library.bitmapCore.get());
+    EXPECT_EQ(surfaces->made, madeBefore) << "no pixels of its own until they are read";
+    EXPECT_EQ(tile->getPixel32(2, 1), 0xFF020001u);
+    tile->setPixel32(0, 0, 0xFF123456);
+    EXPECT_EQ(tile->getPixel32(0, 0), 0xFF123456u);
+    EXPECT_EQ(tile->bitmapCore()->backing(), nullptr);
+    // The library's pixels stay as drawn for the next instance.
+    auto* next = dynamic_cast<BitmapDataObject*>(make("TileBitmap"));
+    EXPECT_EQ(next->getPixel32(0, 0), 0xFF000000u);
+} catch (const ScriptException& e) {
+    FAIL() << messageOf(e);
+}
+
+TEST_F(LinkedBitmapTest, ALinkedBitmapShowsANewBitmapDataOfItsLibraryBitmap)
+{
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &library, str("TileImage")));
+    BitmapObject* image = nullptr;
+    ASSERT_EQ(raised([&] { image = dynamic_cast<BitmapObject*>(make("TileImage")); }), 0);
+    ASSERT_NE(image, nullptr);
+    auto* shown = dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(image->getBitmapData()));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getWidth(), 3);
+    EXPECT_EQ(image->node()->bounds.xmax, 3 * 20);
+    EXPECT_EQ(image->bitmapCore(), shown->bitmapCore());
+    // The node draws the library's pixels until the bitmap data has its own.
+    EXPECT_EQ(bitmapNodeSource(image->node()).bitmap, library.bitmapCore.get());
+    shown->setPixel32(0, 0, 0xFF000000);
+    EXPECT_EQ(bitmapNodeSource(image->node()).bitmap, shown->bitmapCore());
+}
+
+TEST_F(LinkedBitmapTest, ATimelineBitmapOfALinkedBitmapShowsAnInstanceOfItsClass)
+try {
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &library, str("TileBitmap")));
+    CharacterDefinition placed;
+    placed.kind = CharacterDefinition::kBitmapShape;
+    placed.movie = &movie;
+    placed.bitmapFill = &library;
+    placed.bounds = placed.edgeBounds = SRECT { 0, 60, 0, 40 };
+    SObject* node = SObject::create(core()->gc(), &placed);
+    keep(node);
+    auto* shown = dynamic_cast<BitmapObject*>(core()->constructTimelineObject(node, false));
+    ASSERT_NE(shown, nullptr);
+    hold(shown);
+    auto* data = dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(shown->getBitmapData()));
+    ASSERT_NE(data, nullptr);
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    const Atom tileClass = toplevel->getDefinitionByName(nullptr, str("TileBitmap"));
+    EXPECT_TRUE(atomPointer<ClassClosure>(tileClass)->isInstance(data->toAtom()));
+    EXPECT_EQ(data->getWidth(), 3);
+    EXPECT_EQ(data->getPixel32(1, 1), 0xFF010001u);
+    EXPECT_EQ(shown->bitmapCore(), data->bitmapCore());
+    node->setScriptObject(nullptr);
+} catch (const ScriptException& e) {
+    FAIL() << messageOf(e);
+}
+
+TEST_F(LinkedBitmapTest, AnUnlinkedBitmapShowsNothingAndALinkedSpriteIsRefused)
+{
+    BitmapObject* image = nullptr;
+    ASSERT_EQ(raised([&] { image = dynamic_cast<BitmapObject*>(make("TileImage")); }), 0);
+    EXPECT_EQ(image->getBitmapData(), kNullObjectAtom);
+    // The class binds once, so the refusal comes last.
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &sprite, str("TileImage")));
+    EXPECT_EQ(raised([&] { make("TileImage"); }), 2079);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/drawing/GraphicsNatives.h"
@@ -146,6 +147,63 @@ TEST_F(DrawTest, AnUntransformedBitmapOfTheSameSizeIsCompositedDirectly)
     EXPECT_NEAR(int32_t((mixed >> 16) & 0xFF), 0x80, 2) << std::hex << mixed;
     EXPECT_NEAR(int32_t((mixed >> 8) & 0xFF), 0x7F, 2) << std::hex << mixed;
     EXPECT_EQ(changes->pendingChange, (SRECT { -1, 4, -1, 3 }));
+}
+
+// A library bitmap's decoded pixels as the cache lists them.
+class DecodedBitsItem final : public BitmapCacheItem {
+public:
+    explicit DecodedBitsItem(BitmapCache* cache)
+        : BitmapCacheItem(2, cache)
+    {
+    }
+    uint64_t byteSize() const override { return 16; }
+};
+
+TEST_F(DrawTest, ADrawnLibraryBitmapIsKeptLongestByTheCache)
+{
+    BitmapCache& cache = player()->bitmapCache();
+    SBitmapCore library;
+    ASSERT_TRUE(library.setup(SBitmapCore::kFormat32, 2, 2));
+    library.lockBits(true);
+    for (int32_t y = 0; y < 2; ++y)
+        reinterpret_cast<uint32_t*>(library.getPixelBuffer() + int64_t(y) * library.rowBytes())[0]
+            = reinterpret_cast<uint32_t*>(library.getPixelBuffer() + int64_t(y) * library.rowBytes())[1]
+            = 0xFF0000FF;
+    library.unlockBits();
+    auto* item = new DecodedBitsItem(&cache);
+    library.setCacheItem(item);
+    cache.setFrame(10);
+    item->addToCache();
+    BitmapDataObject* backed
+        = hold(BitmapDataObject::wrapCore(toplevel, new BitmapDataCore(player(), &library)));
+    backed->bitmapCore()->removeUser(nullptr);
+    cache.setFrame(25);
+    BitmapDataObject* into = bitmap(2, 2, false, 0xFF000000);
+    into->draw(backed, nullptr, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(item->stamp(), 25u);
+    EXPECT_EQ(into->getPixel32(1, 1), 0xFF0000FFu);
+    EXPECT_NE(backed->bitmapCore()->backing(), nullptr) << "drawn from, not given pixels of its own";
+    backed->dispose();
+}
+
+// Translations and clips near the integer rectangle's limits (±2^30) draw
+// nothing and mark nothing outside the bitmap, without overflowing.
+TEST_F(DrawTest, FarTranslationsAndHugeClipsDrawNothingOutside)
+{
+    BitmapDataObject* source = bitmap(4, 4, false, 0xFFFF0000);
+    const struct {
+        double tx, ty;
+        bool clipped;
+    } cases[]
+        = { { 1.07e9, 0, false }, { -1.07e9, -1.07e9, true }, { 2, 2, true }, { 1.0e12, 1.0e12, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tx);
+        BitmapDataObject* into = bitmap(8, 8, false, 0xFF000000);
+        ScriptObject* clip = c.clipped ? rect(-1073741823, -1073741823, 2147483646, 2147483646) : nullptr;
+        into->draw(source, matrix(1, 0, 0, 1, c.tx, c.ty), nullptr, nullptr, clip, false);
+        EXPECT_EQ(into->getPixel32(0, 0), 0xFF000000u);
+        EXPECT_EQ(into->getPixel32(3, 3), c.tx == 2 ? 0xFFFF0000u : 0xFF000000u);
+    }
 }
 
 TEST_F(DrawTest, ABlendModeGoesToTheRaster)

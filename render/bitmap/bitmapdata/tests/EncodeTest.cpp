@@ -112,6 +112,12 @@ TEST_F(EncodeTest, OutputGoesAtThePositionOfTheGivenArray)
     EXPECT_EQ(std::vector<uint8_t>(all.begin(), all.begin() + 10),
         (std::vector<uint8_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
     EXPECT_EQ(target->getPosition(), target->getLength());
+    EXPECT_FALSE(target->store().nativeBusy()) << "held only while written";
+    // Another worker could change a shareable array under the write.
+    ByteArrayObject* shared = bytes({ 1 });
+    shared->setShareable(true);
+    EXPECT_EQ(raised([&] { b->encode(rect(0, 0, 16, 8), png(), shared); }), 3735);
+    EXPECT_EQ(shared->getLength(), 1u);
     const OracleImage read = readPngWithOracle(contents(target, 10));
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.width, 16);

@@ -13,6 +13,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Shape.h"
 #include "gen/platform/Sprite.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -28,6 +29,7 @@
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
 #include <functional>
@@ -65,6 +67,8 @@ protected:
     {
         message.clear();
         try {
+            // Argument types are checked against the calling code's domain.
+            CodeContextFrameGuard frame(core(), toplevel->codeContext());
             callByDispatchId(toplevel, graphics, method, args...);
         } catch (const ScriptException& e) {
             message = messageOf(e);
@@ -283,7 +287,7 @@ TEST_F(GraphicsClassTest, ErrorsComeBeforeAnythingIsRecorded)
             "Error #2007: Parameter bitmap must be non-null.", 0, "null bitmap" },
         { [&] { return call(GraphicsDispatch::beginBitmapFill, disposed->toAtom()); }, 2015,
             "Error #2015: Invalid BitmapData.", 0, "disposed bitmap" },
-        { [&] { return call(GraphicsDispatch::lineBitmapStyle, shape->toAtom()); }, 2015, nullptr, 0,
+        { [&] { return call(GraphicsDispatch::lineBitmapStyle, shape->toAtom()); }, 1034, nullptr, 0,
             "not a bitmap" },
         { [&] { return call(GraphicsDispatch::beginBitmapFill, bitmap->toAtom()); }, 0, nullptr, 1,
             "bitmap" },
@@ -312,8 +316,8 @@ TEST_F(GraphicsClassTest, ErrorsComeBeforeAnythingIsRecorded)
             2008, nullptr, 0, "culling" },
         { [&] { return call(GraphicsDispatch::beginShaderFill, kNullObjectAtom); }, 0, nullptr, 0,
             "shader fill" },
-        { [&] { return call(GraphicsDispatch::lineShaderStyle, shape->toAtom()); }, 0, nullptr, 0,
-            "shader line" },
+        { [&] { return call(GraphicsDispatch::lineShaderStyle, shape->toAtom()); }, 1034, nullptr, 0,
+            "not a shader" },
     };
     for (const Case& c : cases) {
         call(GraphicsDispatch::clear);
@@ -476,8 +480,9 @@ TEST_F(GraphicsClassTest, ReadGraphicsDataDescribesGradientAndBitmapFills)
 
     // A new BitmapData over the same pixels, placed where the fill was.
     platformlib::GraphicsBitmapFillSlotsAccess<> bitmap(item(3));
-    ASSERT_TRUE(atomIsObject(bitmap.bitmapData()));
-    ScriptObject* shown = atomPointer<ScriptObject>(bitmap.bitmapData());
+    const Atom bitmapData = toplevel->getPublicProperty(item(3)->toAtom(), str("bitmapData"));
+    ASSERT_TRUE(atomIsObject(bitmapData));
+    ScriptObject* shown = atomPointer<ScriptObject>(bitmapData);
     EXPECT_NE(shown, pixels);
     EXPECT_EQ(
         core()->atomToNumber(callByDispatchId(toplevel, shown, platformlib::BitmapDataDispatch::width_get)),

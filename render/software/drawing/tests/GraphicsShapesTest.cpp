@@ -168,11 +168,11 @@ TEST_F(GraphicsShapesTest, PathsOfOneWindingContinueTheRecordBefore)
 // address.
 struct FakeBitmaps {
     static inline SBitmapCore* live = nullptr;
-    static inline tvmplus::ScriptObject* liveObject
-        = reinterpret_cast<tvmplus::ScriptObject*>(uintptr_t(0x1000));
-    static inline tvmplus::ScriptObject* disposedObject
-        = reinterpret_cast<tvmplus::ScriptObject*>(uintptr_t(0x2000));
-    static graphics::BitmapLookup resolve(tvmplus::ScriptObject* object)
+    static inline tvmplus::BitmapDataObject* liveObject
+        = reinterpret_cast<tvmplus::BitmapDataObject*>(uintptr_t(0x1000));
+    static inline tvmplus::BitmapDataObject* disposedObject
+        = reinterpret_cast<tvmplus::BitmapDataObject*>(uintptr_t(0x2000));
+    static graphics::BitmapLookup resolve(tvmplus::BitmapDataObject* object)
     {
         if (object == liveObject)
             return { graphics::BitmapLookup::kFound, live };
@@ -185,7 +185,7 @@ struct FakeBitmaps {
 TEST_F(GraphicsShapesTest, BitmapFillsFindTheirBitmapThroughTheRegisteredResolver)
 {
     SObject* node = sprite();
-    tvmplus::ScriptObject* other = reinterpret_cast<tvmplus::ScriptObject*>(uintptr_t(0x3000));
+    tvmplus::BitmapDataObject* other = reinterpret_cast<tvmplus::BitmapDataObject*>(uintptr_t(0x3000));
     // Without a resolver no object is a BitmapData.
     graphics::setBitmapResolver(nullptr);
     EXPECT_EQ(graphics::bitmapStyleOf(node, false, FakeBitmaps::liveObject, nullptr, true, false).id, 2015);

@@ -393,10 +393,44 @@ protected:
         return canvas.bytes();
     }
 
+    // 5000 grey glyphs over one stretch of rows: every band's row list
+    // holds them all, more than one temporary block of the band's pool.
+    std::vector<uint8_t> paintCrowdedRow(BackgroundThreadManager* threads, TestGlyphRenderer& r)
+    {
+        Canvas canvas(200, 160, 1, kSurface32Premultiplied, threads);
+        canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+        RColor grey;
+        grey.setType(RColor::kGlyphGrey);
+        grey.glyphRun()->setRenderer(&r);
+        for (int32_t i = 0; i < 5000; ++i)
+            grey.glyphRun()->addGlyph(
+                glyphAt(uint16_t(i % 899), i % 190, 70, 12, 0xFF000000u | uint32_t(i) * 2654435761u >> 8), 0);
+        grey.buildCache(&canvas.raster);
+        EdgeBuilder b;
+        b.polygon({ { 0, 0 }, { 200, 0 }, { 200, 160 }, { 0, 160 } }, &grey, 2);
+        canvas.raster.addShape(b.list(), &grey, 0, nullptr);
+        canvas.raster.paint();
+        return canvas.bytes();
+    }
+
     TemporaryHostRoot root;
     CTGlobals globals;
     int32_t glyphs = 0;
 };
+
+TEST_F(GlyphBands, FiveThousandGlyphsOnOneRowPaintTheSameInEveryBand)
+{
+    setProcessorCountForTesting(1);
+    TestGlyphRenderer alone;
+    const std::vector<uint8_t> expected = paintCrowdedRow(nullptr, alone);
+    for (int workers : { 1, 7 }) {
+        SCOPED_TRACE(workers);
+        setProcessorCountForTesting(workers);
+        BackgroundThreadManager threads(&globals);
+        TestGlyphRenderer banded;
+        EXPECT_TRUE(paintCrowdedRow(&threads, banded) == expected);
+    }
+}
 
 TEST_F(GlyphBands, TwoFourAndEightWorkersGiveOneThreadsBytesRenderingEachGlyphOnce)
 {

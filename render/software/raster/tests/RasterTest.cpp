@@ -2,13 +2,16 @@
 // stack's rules, anti-aliasing runs and coverage, and tall curves.
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelFetch.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
+#include "runtime/vm/core/tests/ListTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,16 @@ TEST(RasterShapes, AllTransparentFillsAreRefusedAndKeepTheLayerCounter)
     EXPECT_EQ(canvas.raster.layerCounter(), 0x10000u);
 }
 
+TEST(RasterShapes, AHugeEraseRectangleCountIsTheTooLargeAbort)
+{
+    Canvas canvas(8, 8, 1);
+    const SRECT rects[] = { { 1, 3, 1, 3 } };
+    canvas.raster.addEraseRects(rects, 1);
+    EXPECT_TRUE(canvas.raster.hasEdges());
+    // The count alone decides, before any rectangle is read.
+    EXPECT_TRUE(tvmplus::endsInTooLargeAbort([&] { canvas.raster.addEraseRects(rects, 0x3FFFFFFF); }));
+}
+
 TEST(RasterShapes, NonZeroWindingLeavesOnlyAtTheLastCrossing)
 {
     const struct {
@@ -76,6 +89,81 @@ TEST(RasterShapes, NonZeroWindingLeavesOnlyAtTheLastCrossing)
         for (int x = 0; x < 10; ++x)
             EXPECT_EQ(canvas.pixel(x, 1), c.expected[x] ? 0xFF000000u : 0xFFFFFFFFu) << x;
     }
+}
+
+// More active edges than the pools' first block table holds (65536
+// records): every opening edge first, then every closing one, so a lost
+// closing edge would leave the fill open to the right.
+TEST(RasterShapes, EdgesPastThePoolsFirstTableAreAllKept)
+{
+    constexpr int kPairs = 40000;
+    Canvas canvas(6, 1, 1);
+    canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+    auto black = solidFill(0xFF000000u);
+    black->buildCache(&canvas.raster);
+    std::vector<REdge> edges(2 * kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        edges[size_t(i)] = verticalEdge(1, 0, 1, black.get(), 1);
+        edges[size_t(kPairs + i)] = verticalEdge(3, 0, 1, black.get(), -1);
+    }
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        edges[i].next = &edges[i + 1];
+    ASSERT_TRUE(canvas.raster.addShape(edges.data(), black.get(), 0, nullptr));
+    canvas.raster.paint();
+    const uint32_t expected[]
+        = { 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(canvas.pixel(x, 0), expected[x]) << x;
+}
+
+// A surface whose column 0 lies two columns into each mapped row, stored
+// bottom-up, counting the raster's painting notices.
+class OffsetSurface final : public PixelSurface {
+public:
+    static constexpr int32_t kWidth = 4, kHeight = 2, kOffset = 2;
+    OffsetSurface()
+        : PixelSurface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied, kCpuAccessible)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    bool isBottomUp() const override { return true; }
+    int32_t xOffset() const override { return kOffset; }
+    void paintingStarts() override { ++notices; }
+    uint32_t memory[kHeight][kWidth + kOffset] = {};
+    int notices = 0;
+
+protected:
+    bool mapPixels() override
+    {
+        setMapping(reinterpret_cast<uint8_t*>(memory), (kWidth + kOffset) * 4,
+            reinterpret_cast<uint8_t*>(memory + kHeight));
+        return true;
+    }
+};
+
+TEST(RasterShapes, ASurfacesColumnOffsetAndRowOrderPlaceThePixels)
+{
+    OffsetSurface surface;
+    surface.lock(nullptr);
+    ScanlineRasterizer raster(nullptr, nullptr, nullptr);
+    raster.attach(&surface, nullptr, 1);
+    raster.reset();
+    auto red = solidFill(0xFFFF0000u);
+    red->buildCache(&raster);
+    // Image row 0, columns 0 and 1.
+    REdge edges[2] = { verticalEdge(0, 0, 1, red.get(), 1), verticalEdge(2, 0, 1, red.get(), -1) };
+    edges[0].next = &edges[1];
+    ASSERT_TRUE(raster.addShape(edges, red.get(), 0, nullptr));
+    raster.paint();
+    EXPECT_EQ(surface.notices, 1);
+    // Image row 0 is the last memory row; its column 0 is memory column 2.
+    const uint32_t expected[OffsetSurface::kWidth + OffsetSurface::kOffset]
+        = { 0, 0, 0xFFFF0000u, 0xFFFF0000u, 0, 0 };
+    for (int32_t x = 0; x < OffsetSurface::kWidth + OffsetSurface::kOffset; ++x) {
+        EXPECT_EQ(surface.memory[1][x], expected[x]) << x;
+        EXPECT_EQ(surface.memory[0][x], 0u) << x;
+    }
+    surface.unlock();
 }
 
 TEST(RasterShapes, LaterShapesLieOnTopOfEarlierOnes)

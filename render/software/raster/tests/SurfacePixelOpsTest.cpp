@@ -157,6 +157,14 @@ TEST(SurfacePixelOps, FloodFillEdgeCases)
     opaque.surface.fillRect({ 0, 3, 0, 3 }, 0xFF000000);
     EXPECT_TRUE(floodFill(&opaque.surface, { 0, 3, 0, 3 }, 0, 0, 0x00FF0000, &changed));
     EXPECT_EQ(opaque.at(2, 2), 0xFFFF0000u);
+    // Bounds larger than the surface stop at its edges.
+    Pixels small(3, 2);
+    small.surface.fillRect({ 0, 3, 0, 2 }, 0);
+    changed = SurfaceRect {};
+    EXPECT_TRUE(floodFill(&small.surface, { -5, 4000, -5, 4000 }, 2, 1, 0xFF00FF00, &changed));
+    EXPECT_EQ(changed.xmax, 3);
+    EXPECT_EQ(changed.ymax, 2);
+    EXPECT_EQ(small.at(0, 0), 0xFF00FF00u);
 }
 
 TEST(SurfacePixelOps, FloodFillOfAHugeCheckerStopsWithTheStackFull)
@@ -247,6 +255,17 @@ TEST(SurfacePixelOps, ColourBounds)
         EXPECT_EQ(found.ymin, c.expected.ymin);
         EXPECT_EQ(found.ymax, c.expected.ymax);
     }
+    // Bounds larger than the surface: only its pixels are searched, and
+    // the answer is relative to the bounds given.
+    Pixels small(3, 2);
+    small.surface.fillRect({ 0, 3, 0, 2 }, 0);
+    small.at(2, 1) = 0xFF000000;
+    SurfaceRect found;
+    EXPECT_TRUE(getColorBoundsRect(&small.surface, { -1, 4000, 0, 4000 }, 0xFF000000, 0, &found, false));
+    EXPECT_EQ(found.xmin, 3);
+    EXPECT_EQ(found.xmax, 4);
+    EXPECT_EQ(found.ymin, 1);
+    EXPECT_EQ(found.ymax, 2);
 }
 
 } // namespace

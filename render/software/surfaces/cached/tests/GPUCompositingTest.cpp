@@ -579,4 +579,54 @@ TEST_F(GPUCompositingTest, AFilteredThreeDimensionalNodeDrawsItsFilteredSurface)
     EXPECT_EQ(g_calls, expected);
 }
 
+// A surface whose pixels live on the GPU: a fill goes through its face
+// while the display has a GPU drawing state, its CPU pixels untouched.
+class FaceFill final : public QuietCompositor {
+public:
+    GPURenderer2D* getState() override { return state; }
+    bool fill(const SurfaceRect* area, uint32_t colour) override
+    {
+        record("fill " + rect(*area) + " " + std::to_string(colour));
+        return true;
+    }
+    GPURenderer2D* state = nullptr;
+};
+
+class FacedSurface final : public PixelSurface {
+public:
+    explicit FacedSurface(IGPUCompositing* face)
+        : PixelSurface(nullptr, nullptr, 4, 2, kSurface32Premultiplied, kCpuAccessible)
+        , m_face(face)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return m_face; }
+    uint32_t pixels[2][4] = {};
+
+protected:
+    bool mapPixels() override
+    {
+        setMapping(reinterpret_cast<uint8_t*>(pixels), 16, reinterpret_cast<uint8_t*>(pixels + 2));
+        return true;
+    }
+
+private:
+    IGPUCompositing* m_face;
+};
+
+TEST(GPUSurfaceFill, AFillOfAGpuSurfaceGoesThroughItsFaceWhileTheDisplayDrawsOnTheGpu)
+{
+    g_calls.clear();
+    FaceFill face;
+    FacedSurface surface(&face);
+    // Without a GPU drawing state the CPU pixels are filled.
+    surface.fillRect({ 1, 9, 0, 1 }, 0xFF00FF00);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(surface.pixels[0][3], 0xFF00FF00u);
+    face.state = reinterpret_cast<GPURenderer2D*>(&face);
+    surface.fillRect({ 0, 2, -3, 2 }, 0xFF0000FF);
+    EXPECT_EQ(g_calls, std::vector<std::string> { "fill 0,2,0,2 4278190335" });
+    EXPECT_EQ(surface.pixels[1][0], 0u) << "the CPU pixels are left alone";
+}
+
 } // namespace
