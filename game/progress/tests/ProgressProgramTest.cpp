@@ -94,9 +94,13 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
     std::ofstream(dir + "/progress.txt")
         << "100 tap 568 440\n" // Play
         << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-        << "136 tap " << screenX(40) << " " << screenY(300) << "\n" // the worker's name
+        << "136 tap " << screenX(40) << " " << screenY(300)
+        << "\n" // the worker's name
+        // The name box's editor takes keys once the tap's release has
+        // opened it; backspaces past the name's start delete nothing.
         << "138 key backspace\n139 key backspace\n140 key backspace\n141 key backspace\n"
-        << "142 key backspace\n143 key backspace\n144 text Ada\n146 key Return\n"
+        << "142 key backspace\n143 key backspace\n144 key backspace\n145 key backspace\n"
+        << "146 text Ada\n148 key Return\n"
         << kCookbookOpen << " tap " << screenX(192) << " " << screenY(18) << "\n" // cookbook
         << "175 tap " << screenX(77) << " " << screenY(89) << "\n" // the first row
         << kSetSpecial << " tap " << screenX(239) << " " << screenY(288) << "\n" // set special
