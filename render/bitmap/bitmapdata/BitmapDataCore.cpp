@@ -318,12 +318,8 @@ void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
     // 2. The GPU textures of the bitmap and its levels, as a whole.
     if (notifyTextures)
         noteTexturesChanged();
-    // 3. The half-size levels that hold pixels follow the change.
-    if (m_locked)
-        return;
-    if (halfLevel() && !rect.isEmpty())
-        updateLevels({ rect.xmin, rect.xmax - 1, rect.ymin, rect.ymax - 1 });
-    if (!m_users)
+    // 3.
+    if (m_locked || !m_users)
         return;
     for (const auto& [node, reference] : *m_users)
         invalidateUserRect(node, reference, rect);

@@ -27,11 +27,7 @@ bool countsUsers(SBitmapCore* core)
 
 void addUser(SBitmapCore* core, SObject* node, BitmapReference* reference)
 {
-    auto* data = static_cast<BitmapDataCore*>(core);
-    // A node shows the pixels: they may be drawn reduced from levels.
-    if (reference && data->surface())
-        data->allowHalfLevels();
-    data->addUser(node, reference);
+    static_cast<BitmapDataCore*>(core)->addUser(node, reference);
 }
 
 void removeUser(SBitmapCore* core, SObject* node)

@@ -269,8 +269,6 @@ public:
     bool hasBits() const { return m_bits.get() != nullptr; }
     bool isSurfaceBacked() const { return m_surfaceBacked; }
     bool noHalfLevels() const { return m_noHalfLevels; }
-    // A displayed bitmap may make levels, however its pixels were bound.
-    void allowHalfLevels() { m_noHalfLevels = false; }
     uint8_t* publishedPixels() const { return m_pixels; }
     const uint32_t* palette() const { return m_palette; }
     BitmapFetchPixel fetchPixel() const { return m_fetchPixel; }

@@ -3,7 +3,6 @@
 // surfaces and the user table.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 
-#include "player/display/VectorDrawing.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -222,42 +221,6 @@ TEST_F(BitmapDataCoreTest, UsersAreInvalidatedAndLeaveTheTable)
     core->removeUser(second);
     EXPECT_EQ(core->refCount(), 1);
     core->removeUser(nullptr);
-}
-
-TEST_F(BitmapDataCoreTest, AShownCoreMakesLevelsThatFollowItsChanges)
-{
-    auto* data = new BitmapDataCore(player(), 8, 8, false, 0xFF000000, true);
-    EXPECT_EQ(data->makeHalfLevel(&player()->bitmapCache()), nullptr) << "not shown yet";
-    SObject* shows = node();
-    auto reference = std::make_unique<BitmapReference>(data, shows, nullptr);
-    SBitmapCore* level = data->makeHalfLevel(&player()->bitmapCache());
-    ASSERT_NE(level, nullptr);
-    const auto levelWord = [&](int32_t x, int32_t y) {
-        level->lockBits(false);
-        const uint32_t word = level->publishedPixels()
-            ? reinterpret_cast<const uint32_t*>(level->publishedPixels() + int64_t(y) * level->rowBytes())[x]
-            : 0xDEADu;
-        level->unlockBits();
-        return word;
-    };
-    EXPECT_EQ(levelWord(1, 1), 0xFF000000u);
-    for (int32_t y = 2; y < 4; ++y)
-        for (int32_t x = 2; x < 4; ++x)
-            data->setPixel32(x, y, 0xFFFFFFFF);
-    EXPECT_EQ(levelWord(1, 1), 0xFFFFFFFFu);
-    EXPECT_EQ(levelWord(2, 1), 0xFF000000u);
-    // While locked the levels wait, like the nodes.
-    data->setLocked(true);
-    data->setPixel32(4, 2, 0xFFFFFFFF);
-    data->setPixel32(5, 2, 0xFFFFFFFF);
-    data->setPixel32(4, 3, 0xFFFFFFFF);
-    data->setPixel32(5, 3, 0xFFFFFFFF);
-    EXPECT_EQ(levelWord(2, 1), 0xFF000000u);
-    data->setLocked(false);
-    data->markWholeChanged(false);
-    EXPECT_EQ(levelWord(2, 1), 0xFFFFFFFFu);
-    reference.reset();
-    data->removeUser(nullptr);
 }
 
 TEST_F(BitmapDataCoreTest, DisposeKeepsTheCoreForItsHolders)
