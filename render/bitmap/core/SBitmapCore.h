@@ -269,6 +269,9 @@ public:
     bool hasBits() const { return m_bits.get() != nullptr; }
     bool isSurfaceBacked() const { return m_surfaceBacked; }
     bool noHalfLevels() const { return m_noHalfLevels; }
+    // Lets a core bound with no levels make them (a drawn source that
+    // content allows to, for one draw).
+    void allowHalfLevels() { m_noHalfLevels = false; }
     uint8_t* publishedPixels() const { return m_pixels; }
     const uint32_t* palette() const { return m_palette; }
     BitmapFetchPixel fetchPixel() const { return m_fetchPixel; }
