@@ -121,6 +121,11 @@ protected:
         case UITouch::Phase::Moved:
             view->touchesMoved(e);
             break;
+        case UITouch::Phase::Cancelled:
+            view->touchesCancelled(e);
+            for (const Finger& f : fingers)
+                touches.erase(f.n);
+            break;
         default:
             view->touchesEnded(e);
             for (const Finger& f : fingers)
@@ -131,6 +136,7 @@ protected:
     void down(std::initializer_list<Finger> f) { event(UITouch::Phase::Began, f); }
     void move(std::initializer_list<Finger> f) { event(UITouch::Phase::Moved, f); }
     void up(std::initializer_list<Finger> f) { event(UITouch::Phase::Ended, f); }
+    void cancel(std::initializer_list<Finger> f) { event(UITouch::Phase::Cancelled, f); }
     // Time passes and the main run loop's timers that are due fire.
     void wait(double seconds)
     {
@@ -186,6 +192,16 @@ TEST_F(CTStageViewTouchesTest, ADoubleTapClicksTwiceAndAnEndWithNoFingersChanges
     EXPECT_EQ(entries.log, "");
     EXPECT_EQ(view->touchesEndedRecursionDepth(), -1);
     EXPECT_EQ(view->activeTouchCount(), 0);
+}
+
+// A cancelled mouse finger releases the mouse where it last was.
+TEST_F(CTStageViewTouchesTest, ACancelledFingerReleasesWhereItWas)
+{
+    down({ { 1, 30, 40 } });
+    move({ { 1, 31, 41 } });
+    cancel({ { 1, 31, 41 } });
+    EXPECT_EQ(entries.log, "down(30,40) move(31,41) up(31,41)");
+    EXPECT_EQ(view->trackedTouchCount(), 0u);
 }
 
 // An end that starts while another runs, once every finger is counted up,
