@@ -6,7 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
-#include "game/save/RosterLookups.h"
+#include "game/save/RegistryLookups.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -74,7 +74,7 @@ bool inPool(ScriptObject* self, double i, bool visitedOnly)
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
-    return cellIs(t, slots.customersUnlocked(), i, 1) && rosterInPool(i)
+    return cellIs(t, slots.customersUnlocked(), i, 1) && registryInPool(self, i)
         && boundedCell(self, slots.customerSeals(), i) < kGold
         && (!visitedOnly || 0 < cellNumber(t, slots.customerVisits(), i));
 }
@@ -181,7 +181,7 @@ ArrayObject* UserData_getCustomerPool(ScriptObject* self, double p_count, bool p
         traceDebug(t, text(t, "Not Enough Non-Gold Customers! Grab from the full pool."));
         std::vector<double> extra;
         for (double i = first; i < end; ++i)
-            if (cellIs(t, slots.customersUnlocked(), i, 1) && rosterInPool(i)
+            if (cellIs(t, slots.customersUnlocked(), i, 1) && registryInPool(self, i)
                 && std::find(pool.begin(), pool.end(), i) == pool.end())
                 extra.push_back(i);
         const Atom math = definition(t, "Math");

@@ -7,7 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/ArrayCopies.h"
 #include "game/core/quillane/api/utils/StudioText.h"
-#include "game/save/RosterLookups.h"
+#include "game/save/RegistryLookups.h"
 #include "game/save/SaveCells.h"
 #include "game/save/SlotFiles.h"
 #include "game/save/SlotKeys.h"
@@ -357,7 +357,7 @@ private:
 void padCustomerLists(ScriptObject* self)
 {
     Access slots(self);
-    const double customers = rosterTotal();
+    const double customers = registryEntries(self);
     for (ArrayObject* list : { slots.customersUnlocked(), slots.customerStars(), slots.customerSeals(),
              slots.customerVisits(), slots.customerFirstVisit() })
         while (list && lengthOf(list) < customers)

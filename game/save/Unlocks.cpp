@@ -7,7 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
-#include "game/save/RosterLookups.h"
+#include "game/save/RegistryLookups.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -75,9 +75,9 @@ double lengthOfList(Toplevel* t, Atom list)
     return atomIsNullOrUndefined(list) ? 0 : t->core()->atomToNumber(get(t, list, "length"));
 }
 
-double customerIndexOf(Toplevel* t, Atom entry)
+double customerIndexOf(ScriptObject* self, Atom entry)
 {
-    return rosterIndexOf(textOf(t, get(t, entry, "tag")));
+    return registryIndexOf(self, textOf(self->toplevel(), get(self->toplevel(), entry, "tag")));
 }
 
 void line(Toplevel* t, const std::string& message)
@@ -95,7 +95,7 @@ void unlockCustomer(ScriptObject* self, double i, bool markMet, const std::strin
         setCell(t, slots.customerFirstVisit(), i, number(t, slots.currentDay()));
         setCell(t, slots.customerVisits(), i, intToAtom(1));
     }
-    if (rosterClipName(i) == "Santa") {
+    if (registryClipName(self, i) == "Santa") {
         line(t, "Santa Starts with Silver");
         setCell(t, slots.customerSeals(), i, intToAtom(2));
     }
@@ -109,7 +109,7 @@ void regularStep(ScriptObject* self, Atom unlocks, bool markMet)
     forEachEntry(t, unlocks, [&](Atom entry) {
         const std::string tag = textOf(t, get(t, entry, "tag"));
         if (isType(t, entry, "customer")) {
-            const double i = rosterIndexOf(tag);
+            const double i = registryIndexOf(self, tag);
             if (i == -1)
                 logError(t, text(t, "Could not find customer data for unlocking: " + tag));
             else
@@ -141,7 +141,7 @@ void fillerStep(ScriptObject* self, bool markMet)
         if (unlocked)
             return;
         const std::string tag = textOf(t, get(t, entry, "tag"));
-        const double i = rosterIndexOf(tag);
+        const double i = registryIndexOf(self, tag);
         if (i == -1) {
             logError(t, text(t, "Could not find customer data for unlocking filler: " + tag));
             return;
@@ -258,7 +258,7 @@ void UserData_setupDefaultCustomerData(ScriptObject* self, MethodEnv*)
         const bool customer = isType(t, entry, "customer");
         if (!customer && !isType(t, entry, "filler"))
             return;
-        const double i = customerIndexOf(t, entry);
+        const double i = customerIndexOf(self, entry);
         if (i == -1) {
             logError(t, text(t, "Error with Default Customer Index: " + textOf(t, get(t, entry, "tag"))));
             return;

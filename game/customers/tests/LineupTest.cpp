@@ -162,13 +162,6 @@ TEST_F(LineupTest, CouponCustomerTakesARegularsPlace)
 
 TEST_F(LineupTest, TheFirstSpecialIsOrderedBySecondCustomer)
 {
-    // Who matches the special is the order record's to list.
-    const std::string unwritten = inMovie([&] {
-        everyoneMet();
-        ask("getCustomersForSpecial", { num(0) });
-    });
-    if (unwritten.find("#1001") != std::string::npos)
-        GTEST_SKIP() << unwritten;
     ASSERT_EQ(inMovie([&] {
         everyoneMet();
         put(user(), "currentSpecial", num(0));
@@ -196,11 +189,6 @@ TEST_F(LineupTest, ANewSpecialIsBroughtEveryThirdDayByAMiddleCustomer)
         EXPECT_EQ(logged(" -- (Can't earn a new special yet)"), 1);
     }),
         "");
-    // Which specials can still be earned is the save record's to say.
-    const std::string unwritten
-        = inMovie([&] { call(moduleField("gameData"), "getPossibleSpecialsToEarn"); });
-    if (unwritten.find("#1001") != std::string::npos)
-        GTEST_SKIP() << unwritten;
     ASSERT_EQ(inMovie([&] {
         everyoneMet();
         // A special can only be brought when its every ingredient is

@@ -13,13 +13,9 @@ std::vector<std::string>& g_orderLines = gametest::tracedLines();
 class TodaysOrderTest : public gametest::RegistryFixture {
 protected:
     Atom todays(double customer) { return ask("getCustomerOrderData", { num(customer), num(-1) }); }
-    // A body that needs a later folder's work skips with its reason.
-    template <class Work> void unlessNotWritten(const char* what, Work work)
+    template <class Work> void expectNoError(const char* what, Work work)
     {
-        const std::string error = inMovie(work);
-        if (error.find("#1001") != std::string::npos)
-            GTEST_SKIP() << what << " is not written yet: " << error;
-        EXPECT_EQ(error, "");
+        EXPECT_EQ(inMovie(work), "") << what;
     }
 };
 
@@ -155,7 +151,7 @@ TEST_F(TodaysOrderTest, TheSpecialsRecipeAsItStandsAndAnUnknownSpecial)
 // The critic's order is drawn, the same all day: from the day, or a seed.
 TEST_F(TodaysOrderTest, TheFoodCriticsOrderHoldsForTheDay)
 {
-    unlessNotWritten("FoodData's ingredient lists or CustomerOrder.getOrderAsArray", [&] {
+    expectNoError("FoodData's ingredient lists or CustomerOrder.getOrderAsArray", [&] {
         setRank(30);
         everyoneMet();
         unlockOnly(
@@ -203,7 +199,7 @@ TEST_F(TodaysOrderTest, TheQueriesTakeAnIndexOrAList)
         EXPECT_FALSE(numberOf(ask("customersHaveHolidayOrder", { some, num(2) })));
     }),
         "");
-    unlessNotWritten("CustomerOrder.getOrderAsArray", [&] {
+    expectNoError("CustomerOrder.getOrderAsArray", [&] {
         setRank(1);
         everyoneMet();
         setRecord("customerSeals", 0, { { 8, 2 } });
@@ -229,7 +225,7 @@ TEST_F(TodaysOrderTest, TheBestMatchesForTheSpecial)
         EXPECT_EQ(lengthOf(ask("getCustomersForSpecial", { num(999) })), 0u);
     }),
         "");
-    unlessNotWritten("CustomerOrder.output", [&] {
+    expectNoError("CustomerOrder.output", [&] {
         setRank(61); // February of the second year
         everyoneMet();
         const Atom item = game::call(m_t, moduleField("gameData"), "getSpecial", { num(0) });

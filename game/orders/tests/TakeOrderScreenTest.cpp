@@ -12,14 +12,7 @@ constexpr double kType = 2;
 
 class TakeOrderScreenTest : public OrdersTest {
 protected:
-    // A body that needs a later folder's work skips with its reason.
-    template <class Work> void unlessNotWritten(Work work)
-    {
-        const std::string error = inMovie(work);
-        if (error.find("#1001") != std::string::npos)
-            GTEST_SKIP() << "a body it needs is not written yet: " << error;
-        EXPECT_EQ(error, "");
-    }
+    template <class Work> void expectNoError(Work work) { EXPECT_EQ(inMovie(work), ""); }
     void setRecord(const char* field, double value)
     {
         std::vector<double> values(117, 0);
@@ -75,7 +68,7 @@ TEST_F(TakeOrderScreenTest, TheSealSetsThePaceOfTheSpokenSteps)
     } cases[] = { { 0, 30 }, { 1, 22 }, { 2, 15 }, { 3, 10 }, { 4, 40 } }; // 4: the day's first pace stays
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seal);
-        unlessNotWritten([&] {
+        expectNoError([&] {
             const Atom scene = openScene();
             setRecord("customerSeals", c.seal);
             const Atom who = customer();
@@ -114,7 +107,7 @@ TEST_F(TakeOrderScreenTest, TheSealSetsThePaceOfTheSpokenSteps)
 
 TEST_F(TakeOrderScreenTest, TheSpecialsLogoShowsForItsStepOnly)
 {
-    unlessNotWritten([&] {
+    expectNoError([&] {
         const Atom scene = openScene();
         put(get(module(), "customerManager"), "specialBMP",
             game::construct(m_t, "vexa.display.BitmapData", { num(40), num(20) }));
@@ -150,7 +143,7 @@ TEST_F(TakeOrderScreenTest, StarsTakeTheSealsColourAndTheNameContrastsWithTheCou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.stars) + " stars, seal " + std::to_string(c.seal));
-        unlessNotWritten([&] {
+        expectNoError([&] {
             const Atom scene = openScene();
             setRecord("customerStars", c.stars);
             setRecord("customerSeals", c.seal);
@@ -168,7 +161,7 @@ TEST_F(TakeOrderScreenTest, StarsTakeTheSealsColourAndTheNameContrastsWithTheCou
         double lobbyTop, colour;
     } counters[] = { { 0xFFFFFF, 0x000000 }, { 0xCCCCCC, 0x000000 }, { 0x404040, 0xFFFFFF } };
     for (const auto& c : counters)
-        unlessNotWritten([&] {
+        expectNoError([&] {
             const Atom scene = openScene();
             put(get(module(), "userData"), "lobbyTop", num(c.lobbyTop));
             put(scene, "currentCustomer", customer());
@@ -183,7 +176,7 @@ TEST_F(TakeOrderScreenTest, StarsTakeTheSealsColourAndTheNameContrastsWithTheCou
 // The ribbon of the dining scene is the same whatever the lobby's colours.
 TEST_F(TakeOrderScreenTest, TheDiningNameIsBlackOnAnyCounter)
 {
-    unlessNotWritten([&] {
+    expectNoError([&] {
         const Atom scene = openScene("verodIred.screens.DiningTakeOrderScreen");
         put(get(module(), "userData"), "lobbyTop", num(0x404040));
         put(scene, "currentCustomer", customer());
@@ -198,7 +191,7 @@ TEST_F(TakeOrderScreenTest, TheDiningNameIsBlackOnAnyCounter)
 // is told about critics only.
 TEST_F(TakeOrderScreenTest, ACriticWhoClosesGetsTheCriticHintOnly)
 {
-    unlessNotWritten([&] {
+    expectNoError([&] {
         const Atom scene = openScene();
         const Atom critic = customer();
         put(critic, "customerType", num(1));
@@ -216,7 +209,7 @@ TEST_F(TakeOrderScreenTest, TheSkyFollowsTheShareOfTheDayGone)
         double share, step;
     } cases[] = { { 0, 0 }, { 0.2, 0 }, { 0.21, 1 }, { 0.5, 2 }, { 0.51, 3 }, { 0.99, 6 } };
     for (const auto& c : cases)
-        unlessNotWritten([&] {
+        expectNoError([&] {
             const Atom scene = openScene();
             put(get(module(), "controls"), "gameplayTimer", num(c.share * numberOf(module(), "timePerDay")));
             begin(scene, customer());
@@ -227,7 +220,7 @@ TEST_F(TakeOrderScreenTest, TheSkyFollowsTheShareOfTheDayGone)
 
 TEST_F(TakeOrderScreenTest, TheSeatedModelTakesItsPlaceAtTheFirstLayoutAndKeepsItsOutfit)
 {
-    unlessNotWritten([&] {
+    expectNoError([&] {
         const Atom scene = openScene("verodIred.screens.DiningTakeOrderScreen");
         EXPECT_EQ(get(scene, "hasSky"), kFalseAtom);
         EXPECT_EQ(numberOf(scene, "customerX"), 0);
