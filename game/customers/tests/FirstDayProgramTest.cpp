@@ -43,22 +43,13 @@ constexpr int kFirstCompared = 1200;
 // The day's end saves the slot by then; the results are the played day's.
 constexpr int kSavedBy = 4830;
 
-std::vector<uint32_t> cellPixels(const PngImage& image, int x, int y, int w, int h)
-{
-    std::vector<uint32_t> out;
-    for (int row = y; row < y + h; ++row)
-        for (int column = x; column < x + w; ++column)
-            out.push_back(rgbAt(image, column, row));
-    return out;
-}
-
 std::vector<uint32_t> bodyOn(const std::string& frames, int frame)
 {
     PngImage image;
     EXPECT_TRUE(readPng(framePath(frames, frame), image)) << frame;
     if (image.pixels.empty())
         return {};
-    return cellPixels(image, kBodyX, kBodyY, kBodyW, kBodyH);
+    return pixelsIn(image, kBodyX, kBodyY, kBodyW, kBodyH);
 }
 
 // The set entries of an AMF3 array of small integers (0 and 1) saved under

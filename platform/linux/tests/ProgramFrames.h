@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // The file of a frame in a run's `--out` folder.
 inline std::string framePath(const std::string& dir, int frame)
@@ -34,6 +35,17 @@ inline uint32_t rgbAt(const std::string& dir, int frame, int32_t x, int32_t y)
     if (!readPng(framePath(dir, frame), image))
         return 0xFFFFFFFFu;
     return rgbAt(image, x, y);
+}
+
+// The pixels of the rectangle at (x, y), row by row, as 0xRRGGBB.
+inline std::vector<uint32_t> pixelsIn(
+    const PngImage& image, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> out;
+    for (int32_t row = y; row < y + height; ++row)
+        for (int32_t column = x; column < x + width; ++column)
+            out.push_back(rgbAt(image, column, row));
+    return out;
 }
 
 // The dark pixels (every channel below 128) of a PNG file inside the
