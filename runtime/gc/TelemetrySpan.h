@@ -1,7 +1,8 @@
 // runtime/gc/TelemetrySpan.h
 //
 // TelemetrySpan: a scoped metric around one collector phase (".gc.Collect",
-// ".gc.Mark", ".gc.Sweep", ".gc.CollectionWork", ".gc.Reap"). A telemetry
+// ".gc.Mark", ".gc.Sweep", ".gc.CollectionWork", ".gc.Reap") or a step of
+// the player whose collector it is (its tick, frames, loads). A telemetry
 // session, when one is attached to the collector, records the spans; without
 // one (the common case) a span costs a null test.
 #pragma once
@@ -16,10 +17,22 @@ public:
     virtual bool isRecording() const = 0;
     virtual uint64_t spanStartValue() = 0;
     virtual void emitSpan(const char* name, uint64_t startValue, uint64_t value) = 0;
+    // A point in time, a number and a text, under a name (the player's
+    // frame and start-up metrics); a session that records only spans keeps
+    // none of them.
+    virtual void emitMarker(const char* /*name*/) { }
+    virtual void emitValue(const char* /*name*/, double /*value*/) { }
+    virtual void emitText(const char* /*name*/, const char* /*text*/) { }
 
     // Spans open now.
     int nesting = 0;
 };
+
+// Whether a session is attached and records.
+inline bool isRecording(const TelemetrySession* session)
+{
+    return session && session->isRecording();
+}
 
 class TelemetrySpan {
 public:

@@ -3,6 +3,7 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include "tools/debug/DebuggerCommandReader.h"
+#include "tools/debug/PlayerDebuggerAgent.h"
 
 namespace {
 
@@ -34,6 +35,24 @@ void PlayerDebugger::reset()
     m_sent.clear();
     m_events.clear();
     m_vm = vm;
+}
+
+void PlayerDebugger::attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer)
+{
+    if (agent == m_agent)
+        return;
+    detach();
+    m_agent = std::move(agent);
+    if (m_agent)
+        m_isolate = m_agent->registerIsolate(this, mainPlayer);
+}
+
+void PlayerDebugger::detach()
+{
+    if (m_agent)
+        m_agent->unregisterIsolate(m_isolate);
+    m_agent.reset();
+    m_isolate = 0;
 }
 
 // --- Messages ------------------------------------------------------------------------

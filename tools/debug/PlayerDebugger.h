@@ -20,17 +20,20 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class DebuggerCommandReader;
 class LegacyScriptObject;
+class PlayerDebuggerAgent;
 
 class PlayerDebugger {
 public:
     // Message types and command codes of the wire protocol that this
     // session writes or reads.
     enum MessageType : uint32_t {
+        kMessageTrace = 5,
         kMessageModule = 14,
         kMessageHalted = 16,
         kMessageResumed = 17,
@@ -80,11 +83,23 @@ public:
     };
 
     PlayerDebugger() = default;
+    ~PlayerDebugger() { detach(); }
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
     // Back to the state of a new session; the VM's debugger stays
-    // registered (it lives as long as the core).
+    // registered (it lives as long as the core), and so does the agent.
     void reset();
+
+    // Joins the process's shared agent and takes an isolate number from it
+    // (the main player's session is the agent's main one); a session that
+    // belonged to another agent leaves it first.
+    void attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer);
+    // Gives the isolate number back and lets go of the agent.
+    void detach();
+    PlayerDebuggerAgent* agent() const { return m_agent.get(); }
+    const std::shared_ptr<PlayerDebuggerAgent>& sharedAgent() const { return m_agent; }
+    // 0 while the session has no agent.
+    uint32_t isolate() const { return m_isolate; }
 
     // Whether a debugger connection is active; the transport sets it.
     bool isSessionActive() const { return m_sessionActive; }
@@ -197,4 +212,6 @@ private:
     std::deque<std::vector<uint8_t>> m_events;
     VmRequests* m_vm = nullptr;
     CommandSource m_commandSource;
+    std::shared_ptr<PlayerDebuggerAgent> m_agent;
+    uint32_t m_isolate = 0;
 };

@@ -42,4 +42,31 @@ TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
     player()->setCurrentSecurityContext(nullptr);
 }
 
+// The arguments accessors are shared by the code of every domain: they take
+// on the running code's contexts, so another domain's code may still use
+// them, and the target context stands over the code's own.
+TEST_F(ObjectAccessTest, TheArgumentsAccessorsFollowTheCurrentContexts)
+{
+    static int kHere = 0;
+    static int kThere = 0;
+    SecurityContext* here = SecurityContext::create(gc(), &kHere, 10);
+    SecurityContext* there = SecurityContext::create(gc(), &kThere, 10);
+    player()->setRootMovieVersion(10);
+    player()->setCurrentSecurityContext(here);
+    LegacyScriptObject* getter = player()->argumentsGetter().objectValue();
+    LegacyScriptObject* setter = player()->argumentsSetter().objectValue();
+
+    player()->setCurrentSecurityContext(there);
+    for (LegacyScriptObject* accessor : { getter, setter }) {
+        EXPECT_EQ(accessor->getSecurityContextPtr(), there);
+        EXPECT_TRUE(player()->canAccessObjectCrossDomain(accessor, 1));
+    }
+    player()->setCurrentTargetSecurityContext(here);
+    EXPECT_EQ(player()->currentTargetSecurityContext(), here);
+    EXPECT_EQ(getter->getSecurityContextPtr(), here);
+    player()->setCurrentTargetSecurityContext(nullptr);
+    EXPECT_EQ(setter->getSecurityContextPtr(), there);
+    player()->setCurrentSecurityContext(nullptr);
+}
+
 } // namespace
