@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace VHgc {
 
@@ -23,6 +24,12 @@ public:
     virtual void emitMarker(const char* /*name*/) { }
     virtual void emitValue(const char* /*name*/, double /*value*/) { }
     virtual void emitText(const char* /*name*/, const char* /*text*/) { }
+    // A span whose value is a text; a session without text spans records
+    // it as a plain span.
+    virtual void emitTextSpan(const char* name, uint64_t startValue, const char* /*text*/)
+    {
+        emitSpan(name, startValue, 0);
+    }
 
     // Spans open now.
     int nesting = 0;
@@ -40,19 +47,30 @@ public:
         : m_session(session)
         , m_name(name)
     {
-        if (!m_session)
-            return;
-        if (m_session->isRecording())
-            m_start = m_session->spanStartValue();
-        ++m_session->nesting;
+        open();
+    }
+    // A span valued by a text, copied at its start (the text need not
+    // outlive the span).
+    TelemetrySpan(TelemetrySession* session, const char* name, const char* text)
+        : m_session(session)
+        , m_name(name)
+        , m_hasText(true)
+    {
+        if (isRecording(session) && text)
+            m_text = text;
+        open();
     }
 
     ~TelemetrySpan()
     {
         if (!m_session)
             return;
-        if (m_session->isRecording())
-            m_session->emitSpan(m_name, m_start, 0);
+        if (m_session->isRecording()) {
+            if (m_hasText)
+                m_session->emitTextSpan(m_name, m_start, m_text.c_str());
+            else
+                m_session->emitSpan(m_name, m_start, 0);
+        }
         if (m_session->nesting > 0)
             --m_session->nesting;
     }
@@ -61,9 +79,20 @@ public:
     TelemetrySpan& operator=(const TelemetrySpan&) = delete;
 
 private:
+    void open()
+    {
+        if (!m_session)
+            return;
+        if (m_session->isRecording())
+            m_start = m_session->spanStartValue();
+        ++m_session->nesting;
+    }
+
     TelemetrySession* m_session;
     const char* m_name;
     uint64_t m_start = 0;
+    std::string m_text;
+    bool m_hasText = false;
 };
 
 } // namespace VHgc

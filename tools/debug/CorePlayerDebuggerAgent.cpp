@@ -20,7 +20,7 @@ void CorePlayer::setupDebuggerAgent()
             m_debugger->attach(std::make_shared<PlayerDebuggerAgent>(this), true);
         return;
     }
-    if (!primordial->m_debugger->agent() && primordial->m_primordialPlayer == primordial)
-        primordial->setupDebuggerAgent();
+    // Made on the worker's own thread: the main player's agent is only
+    // read. One that has let go of its agent (it is ending) lends none.
     m_debugger->attach(primordial->m_debugger->sharedAgent(), false);
 }

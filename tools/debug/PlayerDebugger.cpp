@@ -5,6 +5,8 @@
 #include "tools/debug/DebuggerCommandReader.h"
 #include "tools/debug/PlayerDebuggerAgent.h"
 
+#include <utility>
+
 namespace {
 
 uint32_t readFrameWord(const uint8_t* bytes)
@@ -39,20 +41,42 @@ void PlayerDebugger::reset()
 
 void PlayerDebugger::attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer)
 {
-    if (agent == m_agent)
+    if (agent == sharedAgent())
         return;
     detach();
+    const uint32_t isolate = agent ? agent->registerIsolate(this, mainPlayer) : 0;
+    std::lock_guard<std::mutex> hold(m_agentLock);
     m_agent = std::move(agent);
-    if (m_agent)
-        m_isolate = m_agent->registerIsolate(this, mainPlayer);
+    m_isolate = isolate;
 }
 
 void PlayerDebugger::detach()
 {
-    if (m_agent)
-        m_agent->unregisterIsolate(m_isolate);
-    m_agent.reset();
-    m_isolate = 0;
+    std::shared_ptr<PlayerDebuggerAgent> agent;
+    uint32_t isolate;
+    {
+        std::lock_guard<std::mutex> hold(m_agentLock);
+        agent = std::move(m_agent);
+        isolate = std::exchange(m_isolate, 0);
+    }
+    if (agent)
+        agent->unregisterIsolate(isolate);
+}
+
+std::shared_ptr<PlayerDebuggerAgent> PlayerDebugger::sharedAgent() const
+{
+    std::lock_guard<std::mutex> hold(m_agentLock);
+    return m_agent;
+}
+
+void PlayerDebugger::announceGlobalObject()
+{
+    if (!m_sessionActive)
+        return;
+    DebuggerMessage message(kMessageReachable);
+    message.appendUInt32(uint32_t(-2));
+    message.appendString("_global");
+    send(message);
 }
 
 // --- Messages ------------------------------------------------------------------------

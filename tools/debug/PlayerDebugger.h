@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     // session writes or reads.
     enum MessageType : uint32_t {
         kMessageTrace = 5,
+        kMessageReachable = 13,
         kMessageModule = 14,
         kMessageHalted = 16,
         kMessageResumed = 17,
@@ -96,8 +98,10 @@ public:
     void attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer);
     // Gives the isolate number back and lets go of the agent.
     void detach();
-    PlayerDebuggerAgent* agent() const { return m_agent.get(); }
-    const std::shared_ptr<PlayerDebuggerAgent>& sharedAgent() const { return m_agent; }
+    // A worker's player takes the main session's agent from its own thread,
+    // so the agent reference is read and replaced under a lock.
+    PlayerDebuggerAgent* agent() const { return sharedAgent().get(); }
+    std::shared_ptr<PlayerDebuggerAgent> sharedAgent() const;
     // 0 while the session has no agent.
     uint32_t isolate() const { return m_isolate; }
 
@@ -123,6 +127,9 @@ public:
     }
     void reportMemberDeleted(LegacyScriptObject*, ScriptAtom /*name*/) { }
     void reportGetterValues(LegacyScriptObject*) { }
+    // Message 13 for the legacy global object (the identifier -2 as a u32,
+    // the path "_global"), while the session is active.
+    void announceGlobalObject();
     // Code 1: the recursion limit was reached; code 3: a prototype chain
     // passed 256 levels. The last code is kept for the session.
     void reportLimit(int code) { m_lastLimit = code; }
@@ -212,6 +219,7 @@ private:
     std::deque<std::vector<uint8_t>> m_events;
     VmRequests* m_vm = nullptr;
     CommandSource m_commandSource;
+    mutable std::mutex m_agentLock;
     std::shared_ptr<PlayerDebuggerAgent> m_agent;
     uint32_t m_isolate = 0;
 };

@@ -4,17 +4,26 @@
 
 #include "net/access/SecurityContext.h"
 
+#include <utility>
+
 namespace {
 
-class ObjectAccessTest : public LegacyPlayerFixture { };
+class ObjectAccessTest : public LegacyPlayerFixture {
+protected:
+    // The contexts of two domains' code (held by the caller's stack, which
+    // the collector scans).
+    std::pair<SecurityContext*, SecurityContext*> twoDomains()
+    {
+        static int kHere = 0;
+        static int kThere = 0;
+        player()->setRootMovieVersion(10);
+        return { SecurityContext::create(gc(), &kHere, 10), SecurityContext::create(gc(), &kThere, 10) };
+    }
+};
 
 TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
 {
-    static int kHere = 0;
-    static int kThere = 0;
-    SecurityContext* here = SecurityContext::create(gc(), &kHere, 10);
-    SecurityContext* there = SecurityContext::create(gc(), &kThere, 10);
-    player()->setRootMovieVersion(10);
+    auto [here, there] = twoDomains();
     player()->setCurrentSecurityContext(here);
 
     LegacyScriptObject* clipRoot = clip(addClip(level0(), "c"));
@@ -47,11 +56,7 @@ TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
 // them, and the target context stands over the code's own.
 TEST_F(ObjectAccessTest, TheArgumentsAccessorsFollowTheCurrentContexts)
 {
-    static int kHere = 0;
-    static int kThere = 0;
-    SecurityContext* here = SecurityContext::create(gc(), &kHere, 10);
-    SecurityContext* there = SecurityContext::create(gc(), &kThere, 10);
-    player()->setRootMovieVersion(10);
+    auto [here, there] = twoDomains();
     player()->setCurrentSecurityContext(here);
     LegacyScriptObject* getter = player()->argumentsGetter().objectValue();
     LegacyScriptObject* setter = player()->argumentsSetter().objectValue();

@@ -348,9 +348,8 @@ TEST_F(ShownReportTest, WithTheDebuggerTheRootPlayerShowsReports)
     EXPECT_EQ(shown(), both);
 
     // A player that is not its own root (a worker's) only writes them.
-    // The root is only compared, never used.
-    alignas(CorePlayer) static char standIn[sizeof(CorePlayer)];
-    player()->setPrimordialPlayer(reinterpret_cast<CorePlayer*>(standIn));
+    CorePlayer root(core()->gc());
+    player()->setPrimordialPlayer(&root);
     reportBoth();
     player()->setPrimordialPlayer(nullptr);
     EXPECT_EQ(console.text, both + both);
