@@ -44,21 +44,8 @@ inline bool isRecording(const TelemetrySession* session)
 class TelemetrySpan {
 public:
     TelemetrySpan(TelemetrySession* session, const char* name)
-        : m_session(session)
-        , m_name(name)
+        : TelemetrySpan(session, name, nullptr)
     {
-        open();
-    }
-    // A span valued by a text, copied at its start (the text need not
-    // outlive the span).
-    TelemetrySpan(TelemetrySession* session, const char* name, const char* text)
-        : m_session(session)
-        , m_name(name)
-        , m_hasText(true)
-    {
-        if (isRecording(session) && text)
-            m_text = text;
-        open();
     }
 
     ~TelemetrySpan()
@@ -66,8 +53,8 @@ public:
         if (!m_session)
             return;
         if (m_session->isRecording()) {
-            if (m_hasText)
-                m_session->emitTextSpan(m_name, m_start, m_text.c_str());
+            if (m_text)
+                m_session->emitTextSpan(m_name, m_start, m_text->c_str());
             else
                 m_session->emitSpan(m_name, m_start, 0);
         }
@@ -79,7 +66,11 @@ public:
     TelemetrySpan& operator=(const TelemetrySpan&) = delete;
 
 private:
-    void open()
+    friend class TelemetryTextSpan;
+    TelemetrySpan(TelemetrySession* session, const char* name, const std::string* text)
+        : m_session(session)
+        , m_name(name)
+        , m_text(text)
     {
         if (!m_session)
             return;
@@ -90,9 +81,23 @@ private:
 
     TelemetrySession* m_session;
     const char* m_name;
+    const std::string* m_text;
     uint64_t m_start = 0;
+};
+
+// A span valued by a text, copied at its start (only while the session
+// records), so the text need not outlive the span.
+class TelemetryTextSpan {
+public:
+    TelemetryTextSpan(TelemetrySession* session, const char* name, const char* text)
+        : m_text(isRecording(session) && text ? text : "")
+        , m_span(session, name, &m_text)
+    {
+    }
+
+private:
     std::string m_text;
-    bool m_hasText = false;
+    TelemetrySpan m_span; // closes before the text goes
 };
 
 } // namespace VHgc

@@ -62,7 +62,7 @@ bool CorePlayer::setUpGlobalObject()
     if (m_settingUpGlobal || m_globalObject)
         return false;
     // 1.
-    VHgc::TelemetrySpan span(m_gc->telemetry(), ".qmv.globalobject",
+    VHgc::TelemetryTextSpan span(m_gc->telemetry(), ".qmv.globalobject",
         m_currentContext ? m_currentContext->getUrl() : "(null context!)");
     struct Flag {
         bool& flag;
