@@ -193,6 +193,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, m_displayTop));
     mainDisplayList()->createRootPlayer();
     m_rootMovie->setDisplayList(mainDisplayList());
+    setupDebuggerAgent();
     m_intervals = std::make_unique<IntervalMgr>(this);
     setVersionString(m_rootMovie.get());
 }

@@ -233,10 +233,14 @@ public:
     void setUseCodePage(bool flag) { m_useCodePage = flag; }
 
     // --- Security -------------------------------------------------------------------
+    // The pair of contexts kept current while code runs: the code's own and
+    // the target's (which objects made meanwhile carry as their override).
+    // The arguments accessors, shared by all code, follow both, so that the
+    // running code may always use them.
     SecurityContext* currentSecurityContext() const { return m_currentContext; }
-    SecurityContext* currentOverrideContext() const { return m_overrideContext; }
-    void setCurrentSecurityContext(SecurityContext* context) { m_currentContext = context; }
-    void setCurrentOverrideContext(SecurityContext* context) { m_overrideContext = context; }
+    SecurityContext* currentTargetSecurityContext() const { return m_overrideContext; }
+    void setCurrentSecurityContext(SecurityContext* context);
+    void setCurrentTargetSecurityContext(SecurityContext* context);
     // Same context or same domain; otherwise the cross-domain rule.
     bool canAccessObject(LegacyScriptObject* object, bool flag);
     bool canAccessObjectCrossDomain(LegacyScriptObject* object, int mode);
@@ -452,6 +456,11 @@ public:
     void setAbortFlag(bool flag) { m_abort = flag; }
     HeapScriptNameHashTable* pathTable();
     PlayerDebugger& debugger() { return *m_debugger; }
+    // The debugger sessions of the process share one agent: the primordial
+    // player makes it and every other player borrows the primordial
+    // player's; this player's session then joins it
+    // (tools/debug/CorePlayerDebuggerAgent.cpp).
+    void setupDebuggerAgent();
 
     // --- Clips, paths and bound text fields (other subsystems) ----------------------
     // The clip's own forms read the clip's thread, its movie and its node.
@@ -581,7 +590,9 @@ public:
     // writes them to the trace output when the player has its globals.
     virtual void traceNotice(const char* text);
     // One line of the script console (traces, error reports), given without
-    // its line feed: the base writes it with one to the trace output.
+    // its line feed: the base writes it with one to the trace output, and
+    // hands it to a recording telemetry session (".trace") and a connected
+    // debugger.
     virtual void emitTraceLine(const char* text);
 
     // --- Target paths and levels (legacy/CorePlayerTargetPaths.cpp) -----------------------
@@ -980,7 +991,9 @@ public:
     // How many BitmapData draws of display objects are rendering right now.
     int32_t drawIntoBitmapNesting = 0;
     CorePlayer* primordialPlayer() const { return m_primordialPlayer; }
-    void setPrimordialPlayer(CorePlayer* player) { m_primordialPlayer = player ? player : this; }
+    // A worker's player is given the main one; null makes this player its
+    // own. The debugger agent follows (setupDebuggerAgent).
+    void setPrimordialPlayer(CorePlayer* player);
 
     // --- Life (CorePlayerCleanup.cpp) ---------------------------------------------------
     // The teardown, its steps 1 to kCleanupSteps in order (cleanupStep).
@@ -1873,6 +1886,8 @@ private:
     void discardMessages();
     void discardSoundCompletions();
     void setupTelemetry();
+    // The start-up metrics of a recording telemetry session.
+    void reportStartMetrics();
     void compactThreads();
     // The frames of doFrame's loop; false when the player began shutting
     // down in one.

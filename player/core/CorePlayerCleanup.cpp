@@ -58,13 +58,14 @@ void CorePlayer::cleanupStep(int step)
             m_retiredIntervals = std::move(m_intervals);
         }
         m_intervals.reset();
-        m_currentContext = nullptr;
-        m_overrideContext = nullptr;
+        setCurrentSecurityContext(nullptr);
+        setCurrentTargetSecurityContext(nullptr);
         break;
     case 5:
         // The debugger record and the per-player services; the shader
         // workers end before the jobs they hold go.
         m_debugger->reset();
+        m_debugger->detach();
         if (m_shaderJobs) {
             m_shaderJobs->stopWorkers();
             m_shaderJobs.reset();

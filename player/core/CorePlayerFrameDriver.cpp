@@ -4,6 +4,7 @@
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/ASyncManager.h"
+#include "platform/ios/CTAppDescriptor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/GameInput.h"
@@ -65,6 +66,9 @@ void CorePlayer::doPlay(bool pacedByClock)
             // Where a telemetry recorder flushes and its sampler ticks.
             VHgc::TelemetrySpan tick(telemetry, ".tlm.doplay");
         }
+        // A tick that no other recorded work encloses.
+        if (VHgc::isRecording(telemetry) && telemetry->nesting == 0)
+            telemetry->emitMarker(".enter");
         // The tick's work, however it ends (the work may end the player).
         VHgc::TelemetrySpan work(telemetry, ".exit");
         ++m_playDepth;
@@ -215,8 +219,9 @@ void CorePlayer::runFrameStep(FrameStep step)
 {
     switch (step) {
     case FrameStep::FrameMetric:
-        // The ".qmv.frame" metric goes to a telemetry recorder, which the
-        // player has only while telemetry is enabled.
+        if (VHgc::TelemetrySession* telemetry = m_gc->telemetry();
+            VHgc::isRecording(telemetry) && m_rootMovie)
+            telemetry->emitValue(".qmv.frame", m_rootMovie->currentFrame());
         break;
     case FrameStep::AdaptRenderRate:
         adaptRenderRate();
@@ -292,9 +297,11 @@ void CorePlayer::runFrameStep(FrameStep step)
         if (m_vmBinding)
             m_vmBinding->executeQueuedActions();
         break;
-    case FrameStep::StreamQueue:
+    case FrameStep::StreamQueue: {
+        VHgc::TelemetrySpan span(m_gc->telemetry(), ".network.processurls");
         dispatchURLStreams(false);
         break;
+    }
     case FrameStep::URLRequests:
         doURLRequests(false);
         break;
@@ -323,6 +330,7 @@ void CorePlayer::runFrameStep(FrameStep step)
         if (DisplayList* list = m_mouse->mouseDisplayList; list && !m_closing && pointerPresent())
             for (DisplayListIterator it(*m_displayLists); DisplayList* each = it.next();)
                 if (each == list) {
+                    VHgc::TelemetrySpan span(m_gc->telemetry(), ".player.buttons");
                     list->view().updatePointer();
                     // A field selecting under a held pointer scrolls
                     // toward it.
@@ -371,6 +379,27 @@ void CorePlayer::startMovieClock()
     m_framesDue = 1;
     nextFrameTime();
     m_framesDue = 0;
+    reportStartMetrics();
+}
+
+void CorePlayer::reportStartMetrics()
+{
+    VHgc::TelemetrySession* telemetry = m_gc->telemetry();
+    if (!VHgc::isRecording(telemetry) || !m_rootMovie)
+        return;
+    telemetry->emitMarker(".qmv.start");
+    telemetry->emitText(".qmv.name", movieFileName().c_str());
+    telemetry->emitValue(".qmv.rate", std::lrint(frameInterval() * 1000));
+    telemetry->emitValue(".qmv.vm", m_rootMovie->isTX3() ? 3 : 2);
+    telemetry->emitValue(".qmv.width", m_rootMovie->stageWidth());
+    telemetry->emitValue(".qmv.height", m_rootMovie->stageHeight());
+    telemetry->emitValue(".qmv.playerversion", currentQMVVersion());
+    if (m_primordialPlayer == this) {
+        const CTAppDescriptor* descriptor = applicationDescriptor();
+        const CTAppDescriptor::Element* root = descriptor ? descriptor->root() : nullptr;
+        const CTAppDescriptor::Element* name = root ? root->child("name") : nullptr;
+        telemetry->emitText(".qmv.displayname", name ? name->text.c_str() : "");
+    }
 }
 
 bool CorePlayer::isReadyToStart()

@@ -5,6 +5,26 @@
 #include "runtime/gc/GC.h"
 #include "tools/debug/PlayerDebugger.h"
 
+void CorePlayer::setCurrentSecurityContext(SecurityContext* context)
+{
+    if (context == m_currentContext)
+        return;
+    m_currentContext = context;
+    for (LegacyScriptObject* accessor : m_argumentsAccessors)
+        if (accessor)
+            accessor->setSecurityContext(context);
+}
+
+void CorePlayer::setCurrentTargetSecurityContext(SecurityContext* context)
+{
+    if (context == m_overrideContext)
+        return;
+    m_overrideContext = context;
+    for (LegacyScriptObject* accessor : m_argumentsAccessors)
+        if (accessor)
+            accessor->setOverrideSecurityContext(context);
+}
+
 LegacyScriptObject* CorePlayer::newLegacyObject(uint32_t capacity)
 {
     LegacyScriptObject* object = LegacyScriptObject::create(this, capacity);

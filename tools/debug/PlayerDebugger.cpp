@@ -3,6 +3,9 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include "tools/debug/DebuggerCommandReader.h"
+#include "tools/debug/PlayerDebuggerAgent.h"
+
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,46 @@ void PlayerDebugger::reset()
     m_sent.clear();
     m_events.clear();
     m_vm = vm;
+}
+
+void PlayerDebugger::attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer)
+{
+    if (agent == sharedAgent())
+        return;
+    detach();
+    const uint32_t isolate = agent ? agent->registerIsolate(this, mainPlayer) : 0;
+    std::lock_guard<std::mutex> hold(m_agentLock);
+    m_agent = std::move(agent);
+    m_isolate = isolate;
+}
+
+void PlayerDebugger::detach()
+{
+    std::shared_ptr<PlayerDebuggerAgent> agent;
+    uint32_t isolate;
+    {
+        std::lock_guard<std::mutex> hold(m_agentLock);
+        agent = std::move(m_agent);
+        isolate = std::exchange(m_isolate, 0);
+    }
+    if (agent)
+        agent->unregisterIsolate(isolate);
+}
+
+std::shared_ptr<PlayerDebuggerAgent> PlayerDebugger::sharedAgent() const
+{
+    std::lock_guard<std::mutex> hold(m_agentLock);
+    return m_agent;
+}
+
+void PlayerDebugger::announceGlobalObject()
+{
+    if (!m_sessionActive)
+        return;
+    DebuggerMessage message(kMessageReachable);
+    message.appendUInt32(uint32_t(-2));
+    message.appendString("_global");
+    send(message);
 }
 
 // --- Messages ------------------------------------------------------------------------

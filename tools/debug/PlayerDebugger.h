@@ -20,17 +20,22 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class DebuggerCommandReader;
 class LegacyScriptObject;
+class PlayerDebuggerAgent;
 
 class PlayerDebugger {
 public:
     // Message types and command codes of the wire protocol that this
     // session writes or reads.
     enum MessageType : uint32_t {
+        kMessageTrace = 5,
+        kMessageReachable = 13,
         kMessageModule = 14,
         kMessageHalted = 16,
         kMessageResumed = 17,
@@ -80,11 +85,25 @@ public:
     };
 
     PlayerDebugger() = default;
+    ~PlayerDebugger() { detach(); }
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
     // Back to the state of a new session; the VM's debugger stays
-    // registered (it lives as long as the core).
+    // registered (it lives as long as the core), and so does the agent.
     void reset();
+
+    // Joins the process's shared agent and takes an isolate number from it
+    // (the main player's session is the agent's main one); a session that
+    // belonged to another agent leaves it first.
+    void attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mainPlayer);
+    // Gives the isolate number back and lets go of the agent.
+    void detach();
+    // A worker's player takes the main session's agent from its own thread,
+    // so the agent reference is read and replaced under a lock.
+    PlayerDebuggerAgent* agent() const { return sharedAgent().get(); }
+    std::shared_ptr<PlayerDebuggerAgent> sharedAgent() const;
+    // 0 while the session has no agent.
+    uint32_t isolate() const { return m_isolate; }
 
     // Whether a debugger connection is active; the transport sets it.
     bool isSessionActive() const { return m_sessionActive; }
@@ -108,6 +127,9 @@ public:
     }
     void reportMemberDeleted(LegacyScriptObject*, ScriptAtom /*name*/) { }
     void reportGetterValues(LegacyScriptObject*) { }
+    // Message 13 for the legacy global object (the identifier -2 as a u32,
+    // the path "_global"), while the session is active.
+    void announceGlobalObject();
     // Code 1: the recursion limit was reached; code 3: a prototype chain
     // passed 256 levels. The last code is kept for the session.
     void reportLimit(int code) { m_lastLimit = code; }
@@ -197,4 +219,7 @@ private:
     std::deque<std::vector<uint8_t>> m_events;
     VmRequests* m_vm = nullptr;
     CommandSource m_commandSource;
+    mutable std::mutex m_agentLock;
+    std::shared_ptr<PlayerDebuggerAgent> m_agent;
+    uint32_t m_isolate = 0;
 };

@@ -17,6 +17,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <limits>
 
@@ -60,6 +62,8 @@ bool CorePlayer::setUpGlobalObject()
     if (m_settingUpGlobal || m_globalObject)
         return false;
     // 1.
+    VHgc::TelemetryTextSpan span(m_gc->telemetry(), ".qmv.globalobject",
+        m_currentContext ? m_currentContext->getUrl() : "(null context!)");
     struct Flag {
         bool& flag;
         ~Flag() { flag = false; }
@@ -112,6 +116,8 @@ bool CorePlayer::setUpGlobalObject()
             value.objectValue()->setOriginName(member->getName());
     }
     global->sealMembers();
+    // 10.
+    m_debugger->announceGlobalObject();
     // 11.
     if (LegacyMemberRecord* system = global->findMember(internString("System"));
         system && system->value.resolved().isObject())

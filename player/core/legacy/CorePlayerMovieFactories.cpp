@@ -4,6 +4,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <cstddef>
 
@@ -109,6 +111,7 @@ void CorePlayer::notifyLoadedMovies()
             ++i;
             continue;
         }
+        VHgc::TelemetrySpan span(m_gc->telemetry(), ".player.load");
         const std::unique_ptr<ThreadHandleRef> held = std::move(m_loadedMovies[i]);
         m_loadedMovies.erase(m_loadedMovies.begin() + std::ptrdiff_t(i));
         LegacyScriptObject* target = nullptr;

@@ -13,6 +13,8 @@
 #include "player/core/net/URLRequest.h"
 #include "player/core/net/UrlClassification.h"
 #include "player/core/platform/CTGlobals.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <cstring>
 #include <string>
@@ -138,6 +140,7 @@ bool CorePlayer::queueURLRequest(URLRequest* request)
 
 void CorePlayer::doURLRequests(bool final)
 {
+    VHgc::TelemetrySpan span(m_gc->telemetry(), ".network.dourlrequests");
     const bool release = final || quitIfAborted();
     // Requests queued while this runs wait for the next call.
     DetachedRequests list { m_requestHead };

@@ -16,6 +16,8 @@
 #include "player/core/platform/LogFiles.h"
 #include "player/core/platform/TraceOutput.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -197,6 +199,7 @@ SoundCompletion* CorePlayer::popSoundCompletion()
 
 void CorePlayer::dispatchSoundCompletions()
 {
+    VHgc::TelemetrySpan span(m_gc->telemetry(), ".player.soundcompletioncallback");
     // The purge moves channels that ended onto the completion list.
     if (SoundMix& mix = processSoundMix(); mix.hasOutputBuffers())
         mix.purge();

@@ -11,6 +11,8 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/SecurityContextScope.h"
+#include "runtime/gc/TelemetrySpan.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cmath>
 #include <string>
@@ -95,6 +97,39 @@ TEST_F(LegacyGlobalObjectTest, TheSetUpLeavesEveryBuiltInHiddenAndNamed)
     EXPECT_NE(member(member(g, "System"), "capabilities"), nullptr);
     // The set-up ran in its own movie at the global level.
     ASSERT_NE(player()->findLevelMovie(ScriptPlayer::kGlobalLevel), nullptr);
+}
+
+// The set-up is one telemetry span valued by the running content's URL, and
+// a debugger session hears of the new global object.
+TEST_F(LegacyGlobalObjectTest, TheSetUpIsASpanOfItsContentAndIsAnnouncedToTheDebugger)
+{
+    struct Session final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char*, uint64_t, uint64_t) override { }
+        void emitTextSpan(const char* spanName, uint64_t, const char* text) override
+        {
+            spans.push_back(std::string(spanName) + " " + text);
+        }
+        std::vector<std::string> spans;
+    } session;
+    static int kContent = 0;
+    SecurityContext* content = SecurityContext::create(gc(), &kContent, 10);
+    content->setUrl("http://parlour.test/shop.qmv");
+    player()->setCurrentSecurityContext(content);
+    gc()->setTelemetry(&session);
+    player()->debugger().setSessionActive(true);
+    ASSERT_NE(global(), nullptr);
+    player()->debugger().setSessionActive(false);
+    gc()->setTelemetry(nullptr);
+    player()->setCurrentSecurityContext(nullptr);
+
+    EXPECT_EQ(session.spans, std::vector<std::string> { ".qmv.globalobject http://parlour.test/shop.qmv" });
+    const auto& sent = player()->debugger().sentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, uint32_t(PlayerDebugger::kMessageReachable));
+    EXPECT_EQ(sent[0].payload,
+        (std::vector<uint8_t> { 0xFE, 0xFF, 0xFF, 0xFF, '_', 'g', 'l', 'o', 'b', 'a', 'l', 0 }));
 }
 
 TEST_F(LegacyGlobalObjectTest, CapabilitiesAreQueriedOnceAndTheQueryIsGone)

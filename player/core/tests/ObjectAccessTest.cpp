@@ -4,17 +4,26 @@
 
 #include "net/access/SecurityContext.h"
 
+#include <utility>
+
 namespace {
 
-class ObjectAccessTest : public LegacyPlayerFixture { };
+class ObjectAccessTest : public LegacyPlayerFixture {
+protected:
+    // The contexts of two domains' code (held by the caller's stack, which
+    // the collector scans).
+    std::pair<SecurityContext*, SecurityContext*> twoDomains()
+    {
+        static int kHere = 0;
+        static int kThere = 0;
+        player()->setRootMovieVersion(10);
+        return { SecurityContext::create(gc(), &kHere, 10), SecurityContext::create(gc(), &kThere, 10) };
+    }
+};
 
 TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
 {
-    static int kHere = 0;
-    static int kThere = 0;
-    SecurityContext* here = SecurityContext::create(gc(), &kHere, 10);
-    SecurityContext* there = SecurityContext::create(gc(), &kThere, 10);
-    player()->setRootMovieVersion(10);
+    auto [here, there] = twoDomains();
     player()->setCurrentSecurityContext(here);
 
     LegacyScriptObject* clipRoot = clip(addClip(level0(), "c"));
@@ -39,6 +48,29 @@ TEST_F(ObjectAccessTest, CrossDomainRuleByMode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(player()->canAccessObjectCrossDomain(c.object, c.mode), c.allowed) << c.what;
+    player()->setCurrentSecurityContext(nullptr);
+}
+
+// The arguments accessors are shared by the code of every domain: they take
+// on the running code's contexts, so another domain's code may still use
+// them, and the target context stands over the code's own.
+TEST_F(ObjectAccessTest, TheArgumentsAccessorsFollowTheCurrentContexts)
+{
+    auto [here, there] = twoDomains();
+    player()->setCurrentSecurityContext(here);
+    LegacyScriptObject* getter = player()->argumentsGetter().objectValue();
+    LegacyScriptObject* setter = player()->argumentsSetter().objectValue();
+
+    player()->setCurrentSecurityContext(there);
+    for (LegacyScriptObject* accessor : { getter, setter }) {
+        EXPECT_EQ(accessor->getSecurityContextPtr(), there);
+        EXPECT_TRUE(player()->canAccessObjectCrossDomain(accessor, 1));
+    }
+    player()->setCurrentTargetSecurityContext(here);
+    EXPECT_EQ(player()->currentTargetSecurityContext(), here);
+    EXPECT_EQ(getter->getSecurityContextPtr(), here);
+    player()->setCurrentTargetSecurityContext(nullptr);
+    EXPECT_EQ(setter->getSecurityContextPtr(), there);
     player()->setCurrentSecurityContext(nullptr);
 }
 

@@ -140,6 +140,10 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
     const ScriptBuffer block(bytes, length, movie->reader().buffer());
     runReportingErrors(this, toplevel, nullptr, [&] {
         CodeContextFrameGuard frame(this, context);
+        // The root movie's version decides how the core's XML methods take
+        // strings, for every movie of the player.
+        if (movie == m_player->rootMovie())
+            setContentVersionFlag(movie->version() > 9);
         MethodEnv* entry;
         if (length == kStubLength) {
             entry = handleActionBlock(

@@ -69,6 +69,30 @@ TEST_F(PlayerBlocksTest, EagerInitialisersRunAfterTheBatchInTagOrderLazyOnesAtFi
     EXPECT_EQ(console.text, "");
 }
 
+// The root movie's version sets the core's content-version switch when its
+// blocks run; another movie's blocks leave it as the root set it.
+TEST_F(PlayerBlocksTest, TheRootMoviesVersionSetsTheContentVersionSwitch)
+{
+    ScriptPlayer* root = player()->rootMovie();
+    core()->setMovieToplevel(root, toplevel);
+    const struct {
+        ScriptPlayer* movie;
+        int version;
+        bool on;
+    } cases[] = {
+        { root, 10, true },
+        { &movie, 8, true },
+        { root, 9, false },
+        { &movie, 12, false },
+        { root, 30, true },
+    };
+    for (const auto& c : cases) {
+        c.movie->setVersion(c.version);
+        core()->executeBytecodeBlock(playerblocks::kLogBlock, sizeof playerblocks::kLogBlock, c.movie, false);
+        EXPECT_EQ(core()->contentVersionFlag(), c.on) << (c.movie == root ? "root " : "other ") << c.version;
+    }
+}
+
 TEST_F(PlayerBlocksTest, AFailingInitialiserIsReportedAndTheBatchGoesOn)
 {
     load(playerblocks::kLogBlock, false);
@@ -324,9 +348,8 @@ TEST_F(ShownReportTest, WithTheDebuggerTheRootPlayerShowsReports)
     EXPECT_EQ(shown(), both);
 
     // A player that is not its own root (a worker's) only writes them.
-    // The root is only compared, never used.
-    alignas(CorePlayer) static char standIn[sizeof(CorePlayer)];
-    player()->setPrimordialPlayer(reinterpret_cast<CorePlayer*>(standIn));
+    CorePlayer root(core()->gc());
+    player()->setPrimordialPlayer(&root);
     reportBoth();
     player()->setPrimordialPlayer(nullptr);
     EXPECT_EQ(console.text, both + both);

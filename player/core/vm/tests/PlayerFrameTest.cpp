@@ -152,6 +152,57 @@ TEST_F(PlayerFrameTest, ATickRunsInsideItsTelemetrySpans)
     EXPECT_NE(std::find(names.begin(), names.end(), ".qmvtags"), names.end());
 }
 
+// What a recording session hears besides spans: "kind name[=value]".
+struct TelemetryLog final : VHgc::TelemetrySession {
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override
+    {
+        if (std::string(name).rfind(".gc.", 0) != 0)
+            lines.push_back(std::string("span ") + name);
+    }
+    void emitMarker(const char* name) override { lines.push_back(std::string("marker ") + name); }
+    void emitValue(const char* name, double value) override
+    {
+        lines.push_back(std::string("value ") + name + "=" + std::to_string(std::lrint(value)));
+    }
+    void emitText(const char* name, const char* text) override
+    {
+        lines.push_back(std::string("text ") + name + "=" + text);
+    }
+    bool has(const std::string& line) const
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::vector<std::string> lines;
+};
+
+// The movie's start reports what plays; every tick marks its entry (no
+// recorded work encloses it) and every frame the root's frame number.
+TEST_F(PlayerFrameTest, TelemetryHearsTheStartTheTicksAndTheFrames)
+{
+    TelemetryLog session;
+    core()->gc()->setTelemetry(&session);
+    ScriptPlayer* root = player()->rootMovie();
+    root->setURL("file:///bundle/shop.qmv");
+    root->setStageSize(480, 320);
+    root->setFrameRate(24);
+    player()->setMovieReady(true);
+    player()->startMovieClock();
+    for (const char* line : { "marker .qmv.start", "text .qmv.name=shop.qmv", "value .qmv.rate=41667",
+             "value .qmv.vm=3", "value .qmv.width=480", "value .qmv.height=320", "text .qmv.displayname=" })
+        EXPECT_TRUE(session.has(line)) << line;
+
+    session.lines.clear();
+    player()->doPlay(false);
+    core()->gc()->setTelemetry(nullptr);
+    ASSERT_GE(session.lines.size(), 3u);
+    EXPECT_EQ(session.lines[0], "span .tlm.doplay");
+    EXPECT_EQ(session.lines[1], "marker .enter");
+    EXPECT_TRUE(session.has("value .qmv.frame=" + std::to_string(root->currentFrame())));
+    EXPECT_EQ(session.lines.back(), "span .exit");
+}
+
 TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)
 {
     core()->addActivateListener(named("away"), false);

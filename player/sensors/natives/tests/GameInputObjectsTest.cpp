@@ -140,8 +140,8 @@ TEST_F(GameInputObjectsTest, DevicesAreSeenOnlyOnceAGameInputExistsAndNotInAWork
     }
     // A worker's player is not its own primordial player.
     CorePlayer* worker = player();
-    CorePlayer* primordial = reinterpret_cast<CorePlayer*>(&controllers);
-    worker->setPrimordialPlayer(primordial);
+    CorePlayer primordial(core()->gc());
+    worker->setPrimordialPlayer(&primordial);
     EXPECT_EQ(gameInputClass()->getNumDevices(), 0);
     EXPECT_FALSE(gameInputClass()->getIsSupported());
     EXPECT_EQ(gameInputClass()->getDeviceAt(5), nullptr) << "no range check without a manager";

@@ -1,0 +1,60 @@
+// tools/debug/PlayerDebuggerAgent.h
+//
+// PlayerDebuggerAgent: what the debugger sessions of one process share. The
+// main player makes it and every worker's player borrows it; each session
+// registered with it gets an isolate number (1 for the first, then 2, 3, ...;
+// numbers are never reused) under which the host addresses it. The current
+// session is the one that receives the host's commands.
+//
+// Sessions register and unregister from their own players' threads, so the
+// isolate table is guarded by its lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+class CorePlayer;
+class PlayerDebugger;
+
+class PlayerDebuggerAgent {
+public:
+    explicit PlayerDebuggerAgent(CorePlayer* mainPlayer)
+        : m_player(mainPlayer)
+    {
+    }
+    PlayerDebuggerAgent(const PlayerDebuggerAgent&) = delete;
+    PlayerDebuggerAgent& operator=(const PlayerDebuggerAgent&) = delete;
+
+    CorePlayer* mainPlayer() const { return m_player; }
+
+    // The next isolate number for session; the main player's session is
+    // also the main session, and the first to be current.
+    uint32_t registerIsolate(PlayerDebugger* session, bool mainPlayer);
+    // Forgets the isolate; a current or main session that goes is no
+    // longer current or main.
+    void unregisterIsolate(uint32_t isolate);
+    // Makes the isolate's session current; false when no session has the
+    // number.
+    bool selectIsolate(uint32_t isolate);
+    PlayerDebugger* currentSession();
+    PlayerDebugger* session(uint32_t isolate);
+    uint32_t mainIsolate();
+    size_t isolateCount();
+
+    // Whether the connection to the host is up (another isolate may have
+    // opened it).
+    bool isConnected() const { return m_connected; }
+    void setConnected(bool connected) { m_connected = connected; }
+
+private:
+    CorePlayer* m_player;
+    std::recursive_mutex m_isolateLock;
+    std::map<uint32_t, PlayerDebugger*> m_isolates;
+    uint32_t m_lastIsolate = 0;
+    uint32_t m_mainIsolate = 0;
+    PlayerDebugger* m_mainSession = nullptr;
+    PlayerDebugger* m_currentSession = nullptr;
+    std::atomic<bool> m_connected { false };
+};
