@@ -6,6 +6,7 @@
 // exists before it is delivered. owner is the player it belongs to.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class URLStream;
@@ -35,10 +36,10 @@ public:
     virtual bool isWorking() const { return false; }
     // A closed object is found by no id, so what its threads still post is
     // dropped; it stays registered until it is reaped.
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return m_closed.load(std::memory_order_acquire); }
     void close()
     {
-        m_closed = true;
+        m_closed.store(true, std::memory_order_release);
         onClose();
     }
     // Closing's own work (after the flag is set).
@@ -57,5 +58,6 @@ private:
     uint32_t m_id = 0;
     bool m_active = false;
     bool m_finished = false;
-    bool m_closed = false;
+    // Set on the player's thread, read by the manager's look-ups on others.
+    std::atomic<bool> m_closed { false };
 };
