@@ -3,7 +3,8 @@
 
 #include "net/access/ASyncObject.h"
 
-#include <vector>
+#include <chrono>
+#include <thread>
 
 void ASyncManager::add(ASyncObject* object)
 {
@@ -22,7 +23,7 @@ ASyncObject* ASyncManager::findById(uint32_t id)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_objects.find(id);
-    return found == m_objects.end() ? nullptr : found->second;
+    return found == m_objects.end() || found->second->isClosed() ? nullptr : found->second;
 }
 
 bool ASyncManager::hasObjectOf(const void* owner)
@@ -60,4 +61,63 @@ void ASyncManager::reapFinished(const void* owner)
     // Destructors run outside the lock: they may ask the manager again.
     for (ASyncObject* object : finished)
         delete object;
+}
+
+std::vector<ASyncObject*> ASyncManager::objectsOf(const void* owner)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<ASyncObject*> objects;
+    for (const auto& entry : m_objects)
+        if (entry.second->owner() == owner)
+            objects.push_back(entry.second);
+    return objects;
+}
+
+namespace {
+
+struct SteadyClock final : ASyncManager::ShutdownClock {
+    int64_t nowMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void sleepMs(int32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+} // namespace
+
+void ASyncManager::closeAllForPlayer(const void* owner, ShutdownClock* clock)
+{
+    SteadyClock steady;
+    if (!clock)
+        clock = &steady;
+    // The walk holds no lock: the objects' threads post through the
+    // manager while they end. Only the player's thread deletes objects,
+    // and it is here.
+    const std::vector<ASyncObject*> objects = objectsOf(owner);
+    bool anyWorking = false;
+    for (ASyncObject* object : objects)
+        if (object->isWorking()) {
+            object->stopThread();
+            anyWorking = true;
+        }
+    for (ASyncObject* object : objects)
+        if (!object->isClosed() && !object->isActive())
+            object->close();
+    if (anyWorking) {
+        const int64_t deadline = clock->nowMs() + kShutdownBudgetMs;
+        for (int64_t left = kShutdownBudgetMs; left > 0; left = deadline - clock->nowMs()) {
+            bool running = false;
+            for (ASyncObject* object : objects)
+                if (object->isWorking()) {
+                    object->waitForThread(left, kShutdownBudgetMs);
+                    running = running || object->isWorking();
+                }
+            if (!running)
+                break;
+            clock->sleepMs(kShutdownPollMs);
+        }
+    }
+    reapFinished(owner);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class ASyncObject;
 
@@ -17,6 +18,7 @@ public:
     // Gives object its id and registers it.
     void add(ASyncObject* object);
     void remove(ASyncObject* object);
+    // Null for an id not registered and for a closed object.
     ASyncObject* findById(uint32_t id);
     bool isRegistered(uint32_t id) { return findById(id) != nullptr; }
     // Whether some registered object belongs to owner.
@@ -26,7 +28,24 @@ public:
     // Unregisters and deletes owner's finished objects.
     void reapFinished(const void* owner);
 
+    // The clock of a shutdown's budget: milliseconds, and a pause.
+    struct ShutdownClock {
+        virtual ~ShutdownClock() = default;
+        virtual int64_t nowMs() = 0;
+        virtual void sleepMs(int32_t ms) = 0;
+    };
+    static constexpr int64_t kShutdownBudgetMs = 60000;
+    static constexpr int32_t kShutdownPollMs = 20;
+    // A player that closes: owner's working objects are asked to stop,
+    // every object of owner is closed (an active one stays open: it keeps
+    // its messages when its player's objects close), the ones still
+    // working are waited for within the budget (on clock; the steady clock
+    // when none), then the finished ones are reaped.
+    void closeAllForPlayer(const void* owner, ShutdownClock* clock = nullptr);
+
 private:
+    std::vector<ASyncObject*> objectsOf(const void* owner);
+
     std::mutex m_lock;
     uint32_t m_nextId = 1;
     std::unordered_map<uint32_t, ASyncObject*> m_objects;

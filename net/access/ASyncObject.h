@@ -6,6 +6,7 @@
 // exists before it is delivered. owner is the player it belongs to.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class URLStream;
@@ -33,6 +34,21 @@ public:
     void setFinished(bool flag) { m_finished = flag; }
     // A transfer of this object is under way: results are still to come.
     virtual bool isWorking() const { return false; }
+    // A closed object is found by no id, so what its threads still post is
+    // dropped; it stays registered until it is reaped.
+    bool isClosed() const { return m_closed.load(std::memory_order_acquire); }
+    void close()
+    {
+        m_closed.store(true, std::memory_order_release);
+        onClose();
+    }
+    // Closing's own work (after the flag is set).
+    virtual void onClose() { }
+    // Asks the object's threads to end; they may still be running after.
+    virtual void stopThread() { }
+    // Waits at most timeLeft of a shutdown's budget (both in milliseconds)
+    // for the object's threads to end.
+    virtual void waitForThread(int64_t /*timeLeft*/, int64_t /*budget*/) { }
     // The URL stream whose load this object completed, with the completion
     // value for it; null when it carries none.
     virtual URLStream* completedStream(int32_t* /*completion*/) { return nullptr; }
@@ -42,4 +58,6 @@ private:
     uint32_t m_id = 0;
     bool m_active = false;
     bool m_finished = false;
+    // Set on the player's thread, read by the manager's look-ups on others.
+    std::atomic<bool> m_closed { false };
 };

@@ -84,6 +84,8 @@ public:
     virtual bool resume(bool allowed) = 0;
     // Stops the transfer; nothing more is reported.
     virtual void close() = 0;
+    // Closed with its player's objects: the transfer stops with it.
+    void onClose() override { close(); }
 
     int32_t status() const { return m_status; }
     const std::string& finalUrl() const { return m_finalUrl; }

@@ -1,5 +1,6 @@
 // platform/ios/player/tests/ServicesTest.cpp: broadcasts, the policy-file
-// log, holds, the script time limit, bitmap limits and sound completions.
+// log, holds, the script time limit, network objects at cleanup, bitmap
+// limits and sound completions.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
@@ -152,6 +153,36 @@ TEST_F(ServicesTest, ClosingKeepsOnlyMessagesForIdleObjectsOfOtherPlayers)
     player->processMessageQueueOutsidePlay(1000);
     EXPECT_EQ(delivered, (std::vector<uint32_t> { idleElsewhere.id() }));
     for (ASyncObject* object : { &own, &idleElsewhere, &busyElsewhere })
+        globals.asyncManager()->remove(object);
+}
+
+// The player's cleanup stops its working network objects and closes them;
+// another player's objects are not touched.
+TEST_F(ServicesTest, CleanupStopsAndClosesThePlayersNetworkObjects)
+{
+    struct Transfer final : ASyncObject {
+        using ASyncObject::ASyncObject;
+        bool isWorking() const override { return running; }
+        void stopThread() override
+        {
+            stopped = true;
+            running = false;
+        }
+        bool running = true;
+        bool stopped = false;
+    };
+    int other = 0;
+    Transfer own(player);
+    Transfer elsewhere(&other);
+    for (ASyncObject* object : { &own, &elsewhere })
+        globals.asyncManager()->add(object);
+    player->cleanup();
+    EXPECT_TRUE(own.stopped);
+    EXPECT_TRUE(own.isClosed());
+    EXPECT_EQ(globals.asyncManager()->findById(own.id()), nullptr);
+    EXPECT_FALSE(elsewhere.stopped);
+    EXPECT_FALSE(elsewhere.isClosed());
+    for (ASyncObject* object : { &own, &elsewhere })
         globals.asyncManager()->remove(object);
 }
 

@@ -89,6 +89,12 @@ void SharedObjectClass::setPreventBackup(bool value)
             setter(folder, value);
 }
 
+void SharedObjectClass::keepPreventBackup(bool readBefore)
+{
+    if (getPreventBackup() != readBefore)
+        setPreventBackup(readBefore);
+}
+
 int32_t SharedObjectClass::usageOperation(String* url, bool deleting)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
@@ -138,8 +144,11 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     peer->setBridgedValue(uint64_t(object->toAtom()));
     object->adoptPeer(peer, int32_t(kNativeClassSharedObject));
     arguments[0] = ScriptAtom::object(peer);
+    // Making the record makes the store's folders the first time.
+    const bool preventBackup = getPreventBackup();
     const ScriptAtom made
         = runWithOwnerSecurityContext(player, entry, peer, object, kCreateLocal, arguments, 4);
+    keepPreventBackup(preventBackup);
     if (!(made == ScriptAtom::boolean(true)))
         toplevel->throwError(kCannotCreate);
     return object;

@@ -119,6 +119,10 @@ public:
     void setDefaultObjectEncoding(uint32_t value) { m_defaultObjectEncoding = value; }
     bool getPreventBackup() const;
     void setPreventBackup(bool value);
+    // After a step that may have made a "#SharedObjects" folder (which the
+    // device backs up like any new folder): when preventBackup reads other
+    // than readBefore, readBefore is set again.
+    void keepPreventBackup(bool readBefore);
     int32_t deleteAll(String* url) { return usageOperation(url, true); }
     int32_t getDiskUsage(String* url) { return usageOperation(url, false); }
     SharedObjectObject* getLocal(String* name, String* localPath, bool secure);

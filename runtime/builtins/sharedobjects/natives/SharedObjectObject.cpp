@@ -129,6 +129,10 @@ uint32_t SharedObjectObject::getSize()
 
 String* SharedObjectObject::flush(int32_t minDiskSpace)
 {
+    // A write makes the store's folders again when they went meanwhile.
+    auto* type = static_cast<SharedObjectClass*>(
+        static_cast<PlayerToplevel*>(toplevel())->platformClass(platformlib::classes::SharedObject));
+    const bool preventBackup = type->getPreventBackup();
     Atom answer = kUndefinedAtom;
     if (m_record && peer()) {
         Atom argv[1] = { core()->intToAtom(minDiskSpace) };
@@ -137,8 +141,10 @@ String* SharedObjectObject::flush(int32_t minDiskSpace)
         // A remote object has no peer of its own: its record flushes.
         answer = m_record->flush(false, minDiskSpace < 0 ? 0 : minDiskSpace) == 1 ? kTrueAtom : kFalseAtom;
     }
-    if (answer == kTrueAtom)
+    if (answer == kTrueAtom) {
+        type->keepPreventBackup(preventBackup);
         return core()->internStringLatin1("flushed");
+    }
     if (atomIsString(answer) && atomPointer<String>(answer)->equalsLatin1("pending"))
         return core()->internStringLatin1("pending");
     toplevel()->throwError(kUnableToFlush);

@@ -4,6 +4,7 @@
 // flush is the entry's code 2, and the record's status is a "netStatus"
 // event of the script object.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,55 @@ TEST_F(SharedObjectPeerTest, FlushIsTheEntrysCode2OnThePeer)
     g_entryCalls.clear();
     EXPECT_EQ(game.raised([&] { made->flush(0); }), 2130);
     EXPECT_TRUE(g_entryCalls.empty());
+}
+
+// The storage folder's "#SharedObjects" as the device would mark it: missing
+// until a step makes it, then not excluded until marked.
+std::string g_store;
+int g_storeExcluded = 0;
+
+int storeAttribute(SharedObjectFolder folder)
+{
+    if (folder != SharedObjectFolder::SecondStore || !std::filesystem::exists(g_store))
+        return -1;
+    return g_storeExcluded;
+}
+
+void markStore(SharedObjectFolder folder, bool excluded)
+{
+    if (folder == SharedObjectFolder::SecondStore)
+        g_storeExcluded = excluded ? 1 : 0;
+}
+
+// preventBackup set while the folder is missing holds for the folder that
+// getLocal makes, and for the one a flush makes again after it went.
+TEST_F(SharedObjectPeerTest, AFolderMadeAfterPreventBackupIsKeptOutOfBackups)
+{
+    registerBackupExclusionQuery(storeAttribute, markStore);
+    struct Unregister {
+        ~Unregister() { registerBackupExclusionQuery(nullptr); }
+    } unregister;
+    g_store = root + "/Documents/#SharedObjects";
+    for (const bool folderGoesBeforeTheFlush : { false, true }) {
+        SCOPED_TRACE(folderGoesBeforeTheFlush ? "made again by the flush" : "made by getLocal");
+        std::filesystem::remove_all(g_store);
+        g_storeExcluded = 0;
+        SaveRun& game = start();
+        game.type()->setPreventBackup(true);
+        ASSERT_TRUE(game.type()->getPreventBackup()) << "no folder: the value set counts";
+        SharedObjectObject* slot = game.getLocal("s1", "/");
+        ASSERT_TRUE(std::filesystem::exists(g_store));
+        EXPECT_EQ(g_storeExcluded, 1);
+        if (folderGoesBeforeTheFlush) {
+            std::filesystem::remove_all(g_store);
+            g_storeExcluded = 0;
+        }
+        game.setMember(slot, "a", intToAtom(1));
+        ASSERT_EQ(game.raised([&] { slot->flush(0); }), 0) << game.lastMessage;
+        ASSERT_TRUE(std::filesystem::exists(g_store));
+        EXPECT_EQ(g_storeExcluded, 1);
+        EXPECT_TRUE(game.type()->getPreventBackup());
+    }
 }
 
 TEST_F(SharedObjectPeerTest, TheRecordsStatusReachesANetStatusListener)
