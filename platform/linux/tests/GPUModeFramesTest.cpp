@@ -284,6 +284,8 @@ struct Agreement {
     // targets are not multisampled, and some strokes and bitmap edges
     // land a pixel apart.
     bool edges = true;
+    // Where the edges hold only in some modes: those modes.
+    std::vector<const char*> edgeModes;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -326,7 +328,10 @@ void expectModeAgreement(const Agreement& agreement, const Frame& software, cons
             if (left)
                 continue;
             if (nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y)) {
-                if (!agreement.edges)
+                if (!agreement.edges
+                    || (!agreement.edgeModes.empty()
+                        && std::none_of(agreement.edgeModes.begin(), agreement.edgeModes.end(),
+                            [mode](const char* m) { return std::string(m) == mode; })))
                     continue;
                 const int32_t distance = channelDistance(at(gpu, x, y), at(software, x, y));
                 edgeSum += distance;
@@ -484,7 +489,9 @@ TEST(GPUModeFramesTest, ALayersMovieAndItsGradientAgreeWithTheSoftwareFrame)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement layers;
-    layers.edges = false;
+    // The GPU-mode device multisamples the window only (its layers cut
+    // with hard edges); the direct mode's layers are smooth.
+    layers.edgeModes = { "direct" };
     layers.movie = VH_GPU_LAYERS_MOVIE;
     layers.modes = { "gpu", "direct" };
     layers.gradientAreas = { { 152, 188, 22, 78 } };
