@@ -1133,6 +1133,20 @@ TEST(GPUModeFramesTest, AdvancedAntiAliasedTextDrawsThroughTheGlyphAtlasAsInSoft
     };
     expectAgreementAtEveryQuality(text);
 
+    // Drawn into a cached surface: the atlas draws into the surface's
+    // target, the surface into the stage.
+    Agreement cached = text;
+    cached.modes = { "gpu" };
+    // The surface's premultiplied pixels round the stem's colour.
+    cached.inside = { { "the background", 200, 110, 0xF0E8D8 } };
+    cached.prepare = [](HostSession& session) {
+        std::vector<SObject*> texts;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kStaticText, &texts);
+        ASSERT_EQ(texts.size(), 3u);
+        cacheAsBitmap(texts[0], session.player());
+    };
+    expectAgreement(cached, CorePlayer::kQualityHigh);
+
     // The glyphs went through the atlas: one page holds every glyph
     // bitmap of the frame, and the page was drawn.
     HostSession session;
