@@ -4,6 +4,7 @@
 
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
@@ -16,10 +17,25 @@
 
 #include <algorithm>
 
+class DisplayList::GPUData final : public CorePlayer::GPUListener {
+public:
+    explicit GPUData(DisplayList& list)
+        : m_list(list)
+    {
+    }
+    void gpuReleased() override { m_list.dropGPUData(); }
+    void gpuRebuilt() override { m_list.invalidateAll(); }
+
+private:
+    DisplayList& m_list;
+};
+
 DisplayList::DisplayList(CorePlayer* player, SObject* top)
     : m_player(player)
+    , m_gpuData(std::make_unique<GPUData>(*this))
     , m_top(top)
 {
+    player->addGPUListener(m_gpuData.get());
     m_root = std::make_unique<VHgc::GCRoot>(player->gc(), this, sizeof(*this));
     m_events = std::make_unique<DisplayListEvents>(player->gc());
     m_stageMatrix.setIdentity(player);
@@ -34,6 +50,8 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
 
 DisplayList::~DisplayList()
 {
+    // What goes with the list needs no release of its own.
+    m_player->removeGPUListener(m_gpuData.get());
     // The view releases its display context into the list first.
     m_view.reset();
     // Nodes may outlive the list: the targets they hold forget it, and
@@ -50,6 +68,28 @@ DisplayList::~DisplayList()
     if (m_top)
         m_top->setRenderTarget(nullptr);
     RenderTarget::assign(m_rootTarget, nullptr);
+}
+
+void DisplayList::dropGPUData()
+{
+    if (m_top) {
+        CachedSurfaceHooks::releaseSubtreeSurfaces(m_top);
+        // Each node that asks for a surface of its own asks again, as its
+        // setter does, so that the calc pass makes it afresh. A stack of
+        // its own: trees may be deeper than the call stack.
+        std::vector<SObject*> pending { m_top };
+        while (!pending.empty()) {
+            SObject* node = pending.back();
+            pending.pop_back();
+            if (RenderTarget* own = node->ownTarget(); own && own->requestedReasons) {
+                own->stateFlags |= RenderTarget::kTargetChanged;
+                node->invalidate(SObject::kContentChanged);
+            }
+            for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+                pending.push_back(child);
+        }
+    }
+    invalidateAll();
 }
 
 void DisplayList::forgetOwnTargets(SObject* node)

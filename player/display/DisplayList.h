@@ -468,7 +468,14 @@ private:
     // list (the list is going).
     void forgetOwnTargets(SObject* node);
 
+    // The tree's part in a GL context's release of its GPU resources.
+    class GPUData;
+    // Before the release: the tree's surfaces go (each is made again when
+    // next drawn) and the next frame draws the whole stage.
+    void dropGPUData();
+
     CorePlayer* m_player;
+    std::unique_ptr<GPUData> m_gpuData;
     SObject* m_top;
     PlatformView* m_platformView = nullptr;
     ScriptPlayer* m_rootMovie = nullptr;
@@ -490,6 +497,9 @@ private:
     int32_t m_backgroundLevel = 0;
     int32_t m_backgroundColorCopy = -1;
     bool m_rendering = false;
+    // The calc pass saw a changed tree with surfaces of its own: the next
+    // GPU frame refreshes them first.
+    bool m_gpuVectorPending = false;
     int32_t m_presentCount = 0;
     SRECT m_presentRects[4];
     int64_t m_presentAreas[4] = {};

@@ -23,6 +23,8 @@
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 
@@ -148,6 +150,10 @@ void DisplayList::calculate()
     // out, so that the calc pass knows where their surfaces are drawn.
     if (m_top && m_player && (holds3DContent || m_player->has3DContent()) && m_player->cachedSurfaces())
         m_top->prepareCachedSurfaces(m_stageMatrix);
+    // A changed tree with surfaces of its own: a GPU frame refreshes them
+    // first.
+    if (needsCalc && m_player && m_player->cachedSurfaces())
+        m_gpuVectorPending = true;
     // calcTree returns at once for an unchanged tree.
     if (m_top) {
         TransformState stage;
@@ -331,12 +337,19 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     }
     if (!hooks->beginFrame(renderer, surface, rects, count, clearColor, scale))
         return;
-    if (m_top) {
-        TransformState stage;
-        stage.matrix = m_stageMatrix;
-        stage.colorTransform = rootColorTransform;
-        m_top->renderTreeGPU(renderer, stage, scale);
+    TransformState stage;
+    stage.matrix = m_stageMatrix;
+    stage.colorTransform = rootColorTransform;
+    // The GPU vector pre-pass: every cached surface painted before the tree
+    // draws from them.
+    if (m_top && g && m_gpuVectorPending && m_rendering && m_player && m_player->cachedSurfaces()
+        && count > 0) {
+        VHgc::TelemetrySpan span(m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.calc.gpuvec");
+        m_top->refreshCachedSurfacesGPU(g, stage);
+        m_gpuVectorPending = false;
     }
+    if (m_top)
+        m_top->renderTreeGPU(renderer, stage, scale);
     if (g && !m_drawnFocusRect.isEmpty() && m_player && !m_player->abortFlag()) {
         const SRECT r = scale != 1 ? rectDivideByScale(m_drawnFocusRect, scale) : m_drawnFocusRect;
         g->drawRectOutline(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax }, kFocusRectColor, kFocusRectWidth);

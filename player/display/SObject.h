@@ -48,6 +48,7 @@ struct REdge;
 class RenderTarget;
 struct Scale9Mapping;
 class GPURenderer2D;
+class IGPUCompositing;
 class ScanlineRasterizer;
 class ShapeParser;
 struct Matrix3D;
@@ -580,6 +581,11 @@ public:
     // the registered GPU node hooks, clip layers and masks as stencil masks
     // of the renderer. scale is the raster scale of the tree's matrices.
     // parentScale9 is the scale-9 mapping the parent draws with, if any.
+    // The GPU vector pre-pass: the GPU surfaces of the cached nodes at and
+    // below this one brought up to date through g before the tree is drawn
+    // (a cached node's subtree is rendered into its surface, so the walk
+    // does not go below it). True when some surface was refreshed.
+    bool refreshCachedSurfacesGPU(IGPUCompositing* g, const TransformState& parent);
     void renderTreeGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale,
         Scale9Mapping* parentScale9 = nullptr);
     SObject* renderClipBracketGPU(GPURenderer2D* renderer, const TransformState& parent, int32_t scale,

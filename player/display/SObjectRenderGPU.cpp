@@ -118,6 +118,24 @@ void drawGPUMaskCoverage(GPURenderer2D* renderer, SObject* mask, const Transform
         drawMaskContent(*hooks, renderer, mask, state);
 }
 
+bool SObject::refreshCachedSurfacesGPU(IGPUCompositing* g, const TransformState& parent)
+{
+    const CachedSurfaceHooks* surfaces = CachedSurfaceHooks::installed();
+    if (!g || !surfaces || !surfaces->updateNodeGPU || (m_flags & (kVisible | kMask)) != kVisible
+        || aborted(this))
+        return false;
+    const TransformState state = nodeStateUnder(this, parent);
+    // A laid-out 3D node renders its surface where it is drawn.
+    if (is3DActive())
+        return false;
+    if (m_ownTarget && m_ownTarget->extension() && surfaces->updateNodeGPU(this, g, state))
+        return true;
+    bool refreshed = false;
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+        refreshed |= child->refreshCachedSurfacesGPU(g, state);
+    return refreshed;
+}
+
 void SObject::renderTreeGPU(
     GPURenderer2D* renderer, const TransformState& parent, int32_t scale, Scale9Mapping* parentScale9)
 {

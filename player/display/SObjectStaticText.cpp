@@ -54,10 +54,6 @@ int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
     return uint16_t(p[0] | p[1] << 8);
 }
 
-namespace {
-
-// The character code of glyph from the font's code table (one byte a
-// glyph, two with wide codes); -1 when the table cannot give it.
 int32_t glyphCharacterCode(const CharacterDefinition* font, uint32_t glyph)
 {
     const FontCharacterData& f = *font->font;
@@ -70,8 +66,6 @@ int32_t glyphCharacterCode(const CharacterDefinition* font, uint32_t glyph)
     const uint8_t* p = font->data + at;
     return width == 2 ? int32_t(p[0] | p[1] << 8) : int32_t(p[0]);
 }
-
-} // namespace
 
 void setStaticTextGlyphRunMaker(StaticTextGlyphRunMaker maker)
 {
@@ -146,8 +140,8 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     std::unique_ptr<StaticTextGlyphRun> glyphRun;
     if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker(); maker && !clip
         && !isExtractingGraphics(list, player) && staticTextUsesGlyphRenderer(textToDevice, rasterScale))
-        glyphRun = maker(
-            this, player, textToDevice, device, state.colorTransform.flags ? &state.colorTransform : nullptr);
+        glyphRun = maker(this, player, textToDevice, device,
+            state.colorTransform.flags ? &state.colorTransform : nullptr, false);
     // 6. Records.
     const CharacterDefinition* font = nullptr;
     RColor* fill = nullptr;

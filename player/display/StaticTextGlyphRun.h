@@ -12,6 +12,7 @@
 #include <memory>
 
 class CorePlayer;
+class GPURenderer2D;
 class SObject;
 struct CharacterDefinition;
 
@@ -31,13 +32,18 @@ public:
     virtual void addGlyph(
         CharacterDefinition* font, uint16_t code, uint32_t colour, int32_t heightTwips, SPOINT position)
         = 0;
+    // A run made for the GPU draws its queued glyphs through renderer's
+    // glyph atlas; true when it drew some.
+    virtual bool drawOnGpu(GPURenderer2D& renderer) = 0;
 };
 
 // A run for node: textToDevice maps the text's space to the raster,
 // nodeToDevice the node's, colourTransform is the one in force (may be
-// null). Null when the renderer is not there.
-using StaticTextGlyphRunMaker = std::unique_ptr<StaticTextGlyphRun> (*)(SObject* node, CorePlayer* player,
-    const MATRIX& textToDevice, const MATRIX& nodeToDevice, const ColorTransform* colourTransform);
+// null). A run for the GPU (onGpu) leaves the node's edges and colours
+// alone. Null when the renderer is not there.
+using StaticTextGlyphRunMaker
+    = std::unique_ptr<StaticTextGlyphRun> (*)(SObject* node, CorePlayer* player, const MATRIX& textToDevice,
+        const MATRIX& nodeToDevice, const ColorTransform* colourTransform, bool onGpu);
 
 void setStaticTextGlyphRunMaker(StaticTextGlyphRunMaker maker);
 StaticTextGlyphRunMaker staticTextGlyphRunMaker();

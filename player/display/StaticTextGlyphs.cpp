@@ -255,6 +255,8 @@ bool SObject::walkStaticGlyphs(
                   MATRIX inText;
                   MATRIX::concat(scale, text, &inText);
                   MATRIX::concat(inText, base, &info.matrix);
+                  MATRIX::concat(text, base, &info.textMatrix);
+                  info.pen = SPOINT { x, record.y };
                   info.glyph = glyph;
                   info.advance = advance;
                   info.selected = selection && size_t(info.indexInNode) < selection->bytes.size()

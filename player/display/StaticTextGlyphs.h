@@ -30,6 +30,10 @@ struct StaticGlyphInfo {
     int32_t height = 0;
     int32_t advance = 0;
     MATRIX matrix;
+    // The pen in the text's own space (twips), and that space mapped to
+    // the walk's target.
+    SPOINT pen;
+    MATRIX textMatrix;
     uint8_t selected = 0;
 };
 
@@ -97,6 +101,9 @@ StaticTextWalk forEachTextRecord(const CharacterDefinition* text, StaticTextHead
 // Where glyph's shape records start inside font's data (font->data), from
 // the font's offset table; -1 when the table cannot give one.
 int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph);
+// The character code of glyph from the font's code table (one byte a
+// glyph, two with wide codes); -1 when the table cannot give it.
+int32_t glyphCharacterCode(const CharacterDefinition* font, uint32_t glyph);
 
 // The glyph box of glyph of font in font units: x from 0 to its advance, y
 // from -ascent to descent; false without a layout table.

@@ -169,7 +169,8 @@ GlyphRenderNode* SSaffronRenderer::beginNode(bool clearOnly, bool reuse)
     m_renderNode->contentVersion = m_info.contentVersion;
     m_renderNode->gpuComposited = m_info.gpuComposited;
     updateBounds();
-    addGlyphRunColour();
+    if (!gpuRun)
+        addGlyphRunColour();
     return m_renderNode.get();
 }
 
@@ -332,7 +333,11 @@ bool SSaffronRenderer::addGlyph(GlyphFont* font, uint16_t glyphCode, uint32_t co
     // The raster's copy: the colour transformed and premultiplied, the run
     // kept above every other fill of the node (a field's background is
     // drawn after its glyph node begins).
-    if (RColor* fill = glyphRunColour()) {
+    if (gpuRun) {
+        GlyphDrawItem drawn = item;
+        drawn.colour = colourTransform ? colourTransform->apply(colour) : colour;
+        gpuRun->addSettings(drawn, record);
+    } else if (RColor* fill = glyphRunColour()) {
         uint32_t highest = 0;
         for (RColor* c = m_node->colors; c; c = c->next)
             if (c != fill)

@@ -27,6 +27,7 @@
 
 struct ColorTransform;
 class CorePlayer;
+class GlyphRunFill;
 class RColor;
 class RichEdit;
 class Saffron;
@@ -89,6 +90,10 @@ public:
     // into the glyph-run fill (none: as given); the caller's, for the
     // length of its draw.
     const ColorTransform* colourTransform = nullptr;
+    // Text drawn on the GPU: the glyphs go to this run (colours transformed,
+    // not premultiplied) instead of a glyph-run fill among the node's
+    // colours, and the node's edges are left alone. Set before beginNode.
+    GlyphRunFill* gpuRun = nullptr;
 
     // The node's anti-alias settings and its force-advanced flag (set by
     // the field's drawing for the length of one draw).

@@ -8,6 +8,7 @@
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "text/classic/GlyphFont.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextRenderSettings.h"
@@ -27,19 +28,33 @@ constexpr float kLargestDeviceSize = 5120;
 class SaffronStaticRun : public StaticTextGlyphRun {
 public:
     SaffronStaticRun(Saffron* saffron, SObject* node, CorePlayer* player, const MATRIX& textToDevice,
-        const MATRIX& nodeToDevice, const ColorTransform* colourTransform, int32_t rasterScale)
+        const MATRIX& nodeToDevice, const ColorTransform* colourTransform, int32_t rasterScale, bool onGpu)
         : m_renderer(saffron, node, nullptr, textToDevice, &nodeToDevice)
     {
         // The matrices map to the raster's sub-pixels.
         m_renderer.nodeInfo().supersampling = std::clamp(rasterScale, 1, 16);
         if (!m_renderer.nodeInfo().player)
             m_renderer.nodeInfo().player = player;
+        m_renderer.nodeInfo().gpuComposited = onGpu;
         m_renderer.setup(saffron, node, nullptr, textToDevice);
         if (colourTransform) {
             m_colourTransform = *colourTransform;
             m_renderer.colourTransform = &m_colourTransform;
         }
+        if (onGpu) {
+            const GlyphNodeInfo& info = m_renderer.nodeInfo();
+            m_gpuRun = std::make_unique<GlyphRunFill>();
+            m_gpuRun->setRenderer(saffron);
+            m_gpuRun->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+            m_renderer.gpuRun = m_gpuRun.get();
+        }
         m_renderer.beginNode(false, false);
+    }
+
+    ~SaffronStaticRun() override
+    {
+        if (m_gpuRun)
+            m_gpuRun->releaseGlyphs();
     }
 
     bool takesHeight(int32_t heightTwips) const override
@@ -54,13 +69,23 @@ public:
             m_renderer.addGlyph(glyphs, code, colour, heightTwips, position);
     }
 
+    bool drawOnGpu(GPURenderer2D& renderer) override
+    {
+        if (!m_gpuRun)
+            return false;
+        const bool drew = m_gpuRun->drawOnGpu(renderer);
+        m_gpuRun->releaseGlyphs();
+        return drew;
+    }
+
 private:
     SSaffronRenderer m_renderer;
     ColorTransform m_colourTransform;
+    std::unique_ptr<GlyphRunFill> m_gpuRun;
 };
 
 std::unique_ptr<StaticTextGlyphRun> makeStaticRun(SObject* node, CorePlayer* player,
-    const MATRIX& textToDevice, const MATRIX& nodeToDevice, const ColorTransform* colourTransform)
+    const MATRIX& textToDevice, const MATRIX& nodeToDevice, const ColorTransform* colourTransform, bool onGpu)
 {
     Saffron* saffron = player ? player->getSaffron() : nullptr;
     if (!node || !saffron)
@@ -68,7 +93,7 @@ std::unique_ptr<StaticTextGlyphRun> makeStaticRun(SObject* node, CorePlayer* pla
     DisplayList* list = node->displayList();
     const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 1;
     return std::make_unique<SaffronStaticRun>(
-        saffron, node, player, textToDevice, nodeToDevice, colourTransform, rasterScale);
+        saffron, node, player, textToDevice, nodeToDevice, colourTransform, rasterScale, onGpu);
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 // Movies played by the host session twice: in software and in GPU mode
-// (render-engine code 3) on the system's GL driver. The GPU frame comes from
-// the renderer through the GPU display context, and agrees with the
-// software frame within 2 per channel away from outlines. One movie holds
+// (render-engine code 3) on the system's GL driver; some in direct mode
+// too. The GPU frame comes from the renderer through the GPU display
+// context, and agrees with the software frame within 2 per channel away
+// from outlines, and next to them within 96 with a mean of at most 8. One movie holds
 // shapes, a stroke, a gradient, a morph at ratio 0.5, a clip layer and a
 // sprite drawn into through the drawing API and masked by a shape (a second
 // run draws the square through a colour-matrix filter and the lens in blend
 // mode multiply, both through the renderer's layers); another Bitmaps made
 // by script and shapes filled with a movie bitmap; others scale-9 grids,
-// static text and edit-text fields, and a drawing's bitmap fills, bitmap
-// triangles and scale-9 grid.
+// static text (of advanced anti-aliasing too, through the glyph atlas) and
+// edit-text fields, and a drawing's bitmap fills, bitmap triangles and
+// scale-9 grid.
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -31,11 +33,15 @@
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/filters/FilterList.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Pixel.h"
 #include "render/software/surfaces/DisplayContext.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +52,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -122,13 +129,13 @@ struct Frame {
 // What a test does to the movie after its first frame.
 using Preparation = std::function<void(HostSession&)>;
 
-// Opens movie in the session, in GPU mode (render-engine "gpu") or in
-// software.
-bool openMovie(HostSession& session, const char* movie, bool gpu)
+// Opens movie in the session in a render mode of the descriptor ("gpu",
+// "direct"), or in software without one.
+bool openMovieIn(HostSession& session, const char* movie, const char* mode)
 {
     CTAppDescriptor descriptor;
-    if (gpu) {
-        descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+    if (mode) {
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
         CTAppDescriptor::setActive(&descriptor);
     }
     const bool opened = session.open(movie, nullptr);
@@ -136,11 +143,17 @@ bool openMovie(HostSession& session, const char* movie, bool gpu)
     return opened;
 }
 
-Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+// In GPU mode (render-engine "gpu") or in software.
+bool openMovie(HostSession& session, const char* movie, bool gpu)
+{
+    return openMovieIn(session, movie, gpu ? "gpu" : nullptr);
+}
+
+Frame playIn(const char* movie, const char* mode, int32_t quality, const Preparation& prepare)
 {
     Frame frame;
     HostSession session;
-    const bool opened = openMovie(session, movie, gpu);
+    const bool opened = openMovieIn(session, movie, mode);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
         return frame;
@@ -156,6 +169,11 @@ Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prep
     frame.pixels = session.layer().presentedImage();
     frame.rasterScale = DisplayList::getRasterScale(session.player()->mainDisplayList(), nullptr);
     return frame;
+}
+
+Frame play(const char* movie, bool gpu, int32_t quality, const Preparation& prepare)
+{
+    return playIn(movie, gpu ? "gpu" : nullptr, quality, prepare);
 }
 
 // A frame that draws the whole stage.
@@ -258,6 +276,16 @@ struct Agreement {
     std::vector<PixelArea> gpuOnlyAreas;
     // Gradient fills: within 3 per channel.
     std::vector<PixelArea> gradientAreas;
+    // The render modes held to software.
+    std::vector<const char*> modes { "gpu" };
+    // Pixels next to outlines held to the edge tolerance too. Off for the
+    // movies whose outlines the GPU does not yet draw as the raster does:
+    // at raster scale 1 the raster flattens curves more coarsely, layer
+    // targets are not multisampled, and some strokes and bitmap edges
+    // land a pixel apart.
+    bool edges = true;
+    // Where the edges hold only in some modes: those modes.
+    std::vector<const char*> edgeModes;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -265,13 +293,14 @@ uint32_t at(const Frame& frame, int32_t x, int32_t y)
     return frame.pixels[size_t(y) * kGPUMoviesWidth + size_t(x)];
 }
 
-void expectAgreement(const Agreement& agreement, int32_t quality)
+void expectModeAgreement(const Agreement& agreement, const Frame& software, const char* mode, int32_t quality)
 {
-    const Frame software = play(agreement.movie, false, quality, agreement.prepare);
-    const Frame gpu = play(agreement.movie, true, quality, agreement.prepare);
+    SCOPED_TRACE(mode);
+    const Frame gpu = playIn(agreement.movie, mode, quality, agreement.prepare);
     EXPECT_EQ(gpu.rasterScale, software.rasterScale);
     EXPECT_EQ(software.contextKind, int32_t(DisplayContext::kSoftware));
-    EXPECT_EQ(gpu.contextKind, int32_t(DisplayContext::kGPU));
+    EXPECT_EQ(gpu.contextKind,
+        int32_t(std::string(mode) == "direct" ? DisplayContext::kDirect : DisplayContext::kGPU));
     ASSERT_EQ(software.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
     ASSERT_EQ(gpu.pixels.size(), software.pixels.size());
 
@@ -285,12 +314,33 @@ void expectAgreement(const Agreement& agreement, int32_t quality)
         EXPECT_LE(channelDistance(at(gpu, c.x, c.y), c.rgb), 2) << std::hex << at(gpu, c.x, c.y);
     }
     int32_t unlike = 0;
+    // Edge pixels: each within kEdgeTolerance, and on the mean within
+    // kEdgeMean (the GPU covers what its triangles touch, the raster
+    // samples; a glyph's coverage is blended alike).
+    constexpr int32_t kEdgeTolerance = 96;
+    constexpr double kEdgeMean = 8;
+    int64_t edgeSum = 0;
+    int32_t edges = 0;
     for (int32_t y = 0; y < kGPUMoviesHeight; ++y)
         for (int32_t x = 0; x < kGPUMoviesWidth; ++x) {
             const bool left = std::any_of(agreement.gpuOnlyAreas.begin(), agreement.gpuOnlyAreas.end(),
                 [x, y](const PixelArea& area) { return area.holds(x, y); });
-            if (left || nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y))
+            if (left)
                 continue;
+            if (nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y)) {
+                if (!agreement.edges
+                    || (!agreement.edgeModes.empty()
+                        && std::none_of(agreement.edgeModes.begin(), agreement.edgeModes.end(),
+                            [mode](const char* m) { return std::string(m) == mode; })))
+                    continue;
+                const int32_t distance = channelDistance(at(gpu, x, y), at(software, x, y));
+                edgeSum += distance;
+                ++edges;
+                if (distance > kEdgeTolerance && unlike++ < 8)
+                    ADD_FAILURE() << "unlike edge at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
+                                  << " against " << at(software, x, y);
+                continue;
+            }
             const bool ramp = std::any_of(agreement.gradientAreas.begin(), agreement.gradientAreas.end(),
                 [x, y](const PixelArea& area) { return area.holds(x, y); });
             if (channelDistance(at(gpu, x, y), at(software, x, y)) <= (ramp ? 3 : 2))
@@ -301,6 +351,16 @@ void expectAgreement(const Agreement& agreement, int32_t quality)
             ++unlike;
         }
     EXPECT_EQ(unlike, 0);
+    if (edges > 0) {
+        EXPECT_LE(double(edgeSum) / edges, kEdgeMean) << edges << " edge pixels";
+    }
+}
+
+void expectAgreement(const Agreement& agreement, int32_t quality)
+{
+    const Frame software = play(agreement.movie, false, quality, agreement.prepare);
+    for (const char* mode : agreement.modes)
+        expectModeAgreement(agreement, software, mode, quality);
 }
 
 // At the raster scales of low, medium and high quality: 1, 2 and 4.
@@ -318,6 +378,7 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement shapes;
+    shapes.edges = false;
     shapes.movie = VH_GPU_SHAPES_MOVIE;
     shapes.prepare = drawAndMaskTheSprite;
     // What each piece shows inside it, in both frames.
@@ -343,6 +404,7 @@ TEST(GPUModeFramesTest, AFilteredNodeAndAMultipliedNodeAgreeWithTheSoftwareFrame
         filterAndBlend(session.player());
     };
     Agreement filtered;
+    filtered.edges = false;
     filtered.movie = VH_GPU_SHAPES_MOVIE;
     filtered.prepare = filterAndBlendTheShapes;
     filtered.inside = {
@@ -404,6 +466,7 @@ TEST(GPUModeFramesTest, AlphaAndEraseCutThroughTheirLayerAsInSoftware)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Agreement cut;
+        cut.edges = false;
         cut.movie = VH_GPU_SHAPES_MOVIE;
         cut.prepare = cutWithTheLens(c.mode, c.layered);
         cut.inside = {
@@ -420,13 +483,17 @@ TEST(GPUModeFramesTest, AlphaAndEraseCutThroughTheirLayerAsInSoftware)
 }
 
 // A movie's layers cut through by erase and alpha, beside a grey ramp
-// held to the software frame within 3 per channel.
+// held to the software frame within 3 per channel, in GPU and direct mode.
 TEST(GPUModeFramesTest, ALayersMovieAndItsGradientAgreeWithTheSoftwareFrame)
 {
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement layers;
+    // The GPU-mode device multisamples the window only (its layers cut
+    // with hard edges); the direct mode's layers are smooth.
+    layers.edgeModes = { "direct" };
     layers.movie = VH_GPU_LAYERS_MOVIE;
+    layers.modes = { "gpu", "direct" };
     layers.gradientAreas = { { 152, 188, 22, 78 } };
     layers.inside = {
         { "the square", 20, 30, 0x2080F0 },
@@ -444,6 +511,7 @@ TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement cached;
+    cached.edges = false;
     cached.movie = VH_GPU_SHAPES_MOVIE;
     cached.prepare = cacheTheShapes;
     cached.inside = {
@@ -478,6 +546,56 @@ TEST(GPUModeFramesTest, CachedNodesRenderTheirSurfacesOnTheGPU)
     EXPECT_EQ(state->paintedRects, painted);
 }
 
+// The spans a run reports, and what a probe read when each closed.
+class SpanProbe final : public VHgc::TelemetrySession {
+public:
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override
+    {
+        names.emplace_back(name);
+        readings.push_back(probe ? probe() : 0);
+    }
+    std::function<uint64_t()> probe;
+    std::vector<std::string> names;
+    std::vector<uint64_t> readings;
+};
+
+// A GPU frame of a changed tree with cached nodes refreshes their surfaces
+// in the vector pre-pass, before the tree is drawn from them; a frame of
+// an unchanged tree, or one without surfaces, has no pre-pass.
+TEST(GPUModeFramesTest, TheVectorPrePassPaintsTheCachedSurfacesBeforeTheFrame)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    SpanProbe spans;
+    session.player()->gc()->setTelemetry(&spans);
+    session.runFrame();
+    EXPECT_EQ(std::count(spans.names.begin(), spans.names.end(), ".rend.calc.gpuvec"), 0) << "no surfaces";
+    cacheTheShapes(session);
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    spans.probe = [sprite]() -> uint64_t {
+        const CachedSurfaceState* state = findCachedState(sprite->ownTarget());
+        return state ? state->paintedRects : 0;
+    };
+    spans.names.clear();
+    spans.readings.clear();
+    session.runFrame();
+    const auto at = std::find(spans.names.begin(), spans.names.end(), ".rend.calc.gpuvec");
+    ASSERT_NE(at, spans.names.end());
+    EXPECT_GT(spans.readings[size_t(at - spans.names.begin())], 0u) << "painted in the pre-pass";
+    EXPECT_EQ(spans.probe(), spans.readings[size_t(at - spans.names.begin())])
+        << "and not again in the frame";
+    spans.names.clear();
+    session.runFrame();
+    EXPECT_EQ(std::count(spans.names.begin(), spans.names.end(), ".rend.calc.gpuvec"), 0)
+        << "nothing changed";
+    session.player()->gc()->setTelemetry(nullptr);
+}
+
 // The shapes movie's drawn sprite cached and masked by its mask, itself
 // cached: the mask's surface multiplies the sprite's by its alpha.
 void cacheTheSpriteAndItsMask(HostSession& session)
@@ -508,6 +626,7 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement masked;
+    masked.edges = false;
     masked.movie = VH_GPU_SHAPES_MOVIE;
     masked.prepare = cacheTheSpriteAndItsMask;
     masked.inside = {
@@ -518,6 +637,7 @@ TEST(GPUModeFramesTest, CachedMasksAndScrollWindowsAgreeWithTheSoftwareFrame)
     expectAgreementAtEveryQuality(masked);
 
     Agreement scrolled;
+    scrolled.edges = false;
     scrolled.movie = VH_GPU_SHAPES_MOVIE;
     scrolled.prepare = scrollTheCachedSquare;
     scrolled.inside = {
@@ -534,6 +654,7 @@ TEST(GPUModeFramesTest, ACachedMorphKeepsWhatItDrawsPastItsStartShape)
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     // At ratio 0.5 the morph covers 55 x 45 pixels, its start shape 40 x 40.
     Agreement morphed;
+    morphed.edges = false;
     morphed.movie = VH_GPU_SHAPES_MOVIE;
     morphed.prepare = [](HostSession& session) {
         CorePlayer* player = session.player();
@@ -587,6 +708,7 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement plain;
+    plain.edges = false;
     plain.movie = VH_GPU_SHAPES_MOVIE;
     plain.prepare = backAndScrollWithoutSurfaces;
     plain.inside = {
@@ -597,6 +719,7 @@ TEST(GPUModeFramesTest, BackgroundsAndScrollWindowsWithoutSurfacesAgreeWithTheSo
     expectAgreementAtEveryQuality(plain);
 
     Agreement shapes;
+    shapes.edges = false;
     shapes.movie = VH_GPU_SHAPES_MOVIE;
     shapes.prepare = scrollTheShapesWithoutSurfaces;
     shapes.inside = {
@@ -641,6 +764,7 @@ TEST(GPUModeFramesTest, TurnedCachedBackgroundsAndWindowsAgreeWithTheSoftwareFra
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement turned;
+    turned.edges = false;
     turned.movie = VH_GPU_SHAPES_MOVIE;
     turned.prepare = turnTheCachedNodes;
     turned.inside = {
@@ -693,6 +817,7 @@ TEST(GPUModeFramesTest, TheRedrawRegionIsOutlinedOnTheGPU)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement outlined;
+    outlined.edges = false;
     outlined.movie = VH_GPU_SHAPES_MOVIE;
     // Software paints only 100..140 x 60..90 in the last frame (its own
     // frame tests hold that outline); a GPU frame paints the whole view,
@@ -747,6 +872,45 @@ TEST(GPUModeFramesTest, AShapeIsDecodedOnceAndForgottenWithTheGPUResources)
     context->releaseGPUResources();
     EXPECT_EQ(squareSlots.mesh(0), nullptr);
     EXPECT_EQ(morphSlots.mesh(0), nullptr);
+}
+
+// The display list hears the release: the tree's GPU surfaces go with the
+// context's resources, the whole stage is drawn again, and the frame after
+// shows what the one before did.
+TEST(GPUModeFramesTest, AReleaseOfTheGPUResourcesDropsTheTreesSurfacesAndTheNextFrameRebuildsThem)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    cacheTheShapes(session);
+    session.runFrame();
+    const std::vector<uint32_t> before = session.layer().presentedImage();
+    SObject* sprite = firstSprite(session.player()->mainDisplayList()->top());
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
+    auto* context = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(context, nullptr);
+    context->releaseGPUResources();
+    EXPECT_EQ(sprite->ownTarget()->pixelSurface(), nullptr);
+    const RenderTarget* root = session.player()->mainDisplayList()->rootTarget();
+    // The whole stage, in raster units.
+    ASSERT_EQ(root->dirtyCount(), 1);
+    const SRECT& dirty = root->dirtyRect(0);
+    EXPECT_LE(dirty.xmin, 0);
+    EXPECT_LE(dirty.ymin, 0);
+    EXPECT_GE(dirty.xmax, kGPUMoviesWidth * root->rasterScale());
+    EXPECT_GE(dirty.ymax, kGPUMoviesHeight * root->rasterScale());
+    session.runFrame();
+    ASSERT_NE(sprite->ownTarget()->pixelSurface(), nullptr);
+    EXPECT_NE(sprite->ownTarget()->pixelSurface()->gpuCompositing(), nullptr);
+    const std::vector<uint32_t> after = session.layer().presentedImage();
+    ASSERT_EQ(after.size(), before.size());
+    int32_t unlike = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        unlike += channelDistance(after[i], before[i]) > 2 ? 1 : 0;
+    EXPECT_EQ(unlike, 0);
 }
 
 TEST(GPUModeFramesTest, ADrawingIsBuiltOnceUntilItChangesAndForgottenWithTheGPUResources)
@@ -823,6 +987,7 @@ TEST(GPUModeFramesTest, FillsOfEveryShapeVersionDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fills;
+    fills.edges = false;
     fills.movie = VH_GPU_FILLS_MOVIE;
     fills.prepare = drawGradientAndJoins;
     // Points where each fill is flat: a gradient's stops are doubled
@@ -880,6 +1045,7 @@ TEST(GPUModeFramesTest, StrokesMorphsAndNestedMasksDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement strokes;
+    strokes.edges = false;
     strokes.movie = VH_GPU_STROKES_MOVIE;
     strokes.prepare = maskTheSpritesTwoDeep;
     // Each 10-pixel stroke turns 20 pixels right of its shape's left and
@@ -940,6 +1106,7 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement text;
+    text.edges = false;
     text.movie = VH_GPU_TEXT_MOVIE;
     text.inside = {
         { "the H's left stem", 15, 35, 0x802040 },
@@ -949,6 +1116,51 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
         { "the background", 200, 10, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(text);
+}
+
+// Glyph coverage from the glyph renderer, blended by the raster in
+// software and drawn as glyph atlas quads on the GPU.
+TEST(GPUModeFramesTest, AdvancedAntiAliasedTextDrawsThroughTheGlyphAtlasAsInSoftware)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    Agreement text;
+    text.movie = VH_GPU_AATEXT_MOVIE;
+    text.modes = { "gpu", "direct" };
+    text.inside = {
+        { "the H's left stem", 15, 35, 0x802040 },
+        { "the background", 200, 110, 0xF0E8D8 },
+    };
+    expectAgreementAtEveryQuality(text);
+
+    // Drawn into a cached surface: the atlas draws into the surface's
+    // target, the surface into the stage.
+    Agreement cached = text;
+    cached.modes = { "gpu" };
+    // The surface's premultiplied pixels round the stem's colour.
+    cached.inside = { { "the background", 200, 110, 0xF0E8D8 } };
+    cached.prepare = [](HostSession& session) {
+        std::vector<SObject*> texts;
+        ofType(session.player()->mainDisplayList()->top(), CharacterDefinition::kStaticText, &texts);
+        ASSERT_EQ(texts.size(), 3u);
+        cacheAsBitmap(texts[0], session.player());
+    };
+    expectAgreement(cached, CorePlayer::kQualityHigh);
+
+    // The glyphs went through the atlas: one page holds every glyph
+    // bitmap of the frame, and the page was drawn.
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_AATEXT_MOVIE, true)) << session.error();
+    session.runFrame();
+    redrawAll(session);
+    GPURenderer2D* renderer = session.view().displayContext()->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const GlyphAtlasCache* atlas = renderer->atlasCacheIfMade();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->pageCount(), 1);
+    ASSERT_NE(atlas->firstPage(), nullptr);
+    EXPECT_NE(atlas->firstPage()->texture, nullptr);
+    EXPECT_TRUE(atlas->firstPage()->items);
 }
 
 TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
@@ -981,6 +1193,7 @@ TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement text;
+    text.edges = false;
     text.movie = VH_GPU_TEXT_MOVIE;
     // The I of the opaque text, and the H and the T of the turned one. The
     // highlights reach below the text's own bounds: the node's bounds grow
@@ -1176,6 +1389,7 @@ TEST(GPUModeFramesTest, ADrawingsBitmapFillsDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fills;
+    fills.edges = false;
     fills.movie = VH_GPU_DRAWN_MOVIE;
     fills.prepare = drawBitmapFills;
     // Points well inside a texel; the smoothed fills' at a texel's centre,
@@ -1263,6 +1477,7 @@ TEST(GPUModeFramesTest, ADrawingsBitmapTrianglesDrawOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement triangles;
+    triangles.edges = false;
     triangles.movie = VH_GPU_DRAWN_MOVIE;
     triangles.prepare = drawBitmapTriangles;
     triangles.inside = {
@@ -1348,6 +1563,7 @@ TEST(GPUModeFramesTest, ADrawingUnderAScaleNineGridDrawsOnTheGPUAsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement grid;
+    grid.edges = false;
     grid.movie = VH_GPU_DRAWN_MOVIE;
     grid.prepare = drawGridSprite;
     // The grid's margins are measured from the drawing's edge bounds, so

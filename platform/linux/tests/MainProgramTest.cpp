@@ -532,6 +532,47 @@ int32_t differingPixels(const Frames& a, const Frames& b, size_t frame)
     return differing;
 }
 
+// Pixels of frame on or beside an outline in either run: the most one
+// differs by in a channel, and the mean of that difference.
+struct EdgeAgreement {
+    int32_t worst = 0;
+    double mean = 0;
+};
+
+EdgeAgreement edgeAgreement(const Frames& a, const Frames& b, size_t frame)
+{
+    EdgeAgreement out;
+    if (a.width != b.width || a.height != b.height || frame >= a.images.size() || frame >= b.images.size())
+        return EdgeAgreement { 255, 255 };
+    const std::vector<uint32_t>& x = a.images[frame];
+    const std::vector<uint32_t>& y = b.images[frame];
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int32_t row = 0; row < a.height; ++row)
+        for (int32_t column = 0; column < a.width; ++column) {
+            if (!nearOutline(x, a.width, a.height, column, row, 2)
+                && !nearOutline(y, a.width, a.height, column, row, 2))
+                continue;
+            const size_t at = size_t(row) * size_t(a.width) + size_t(column);
+            const int32_t distance = channelDistance(x[at], y[at]);
+            out.worst = std::max(out.worst, distance);
+            sum += distance;
+            ++count;
+        }
+    out.mean = count > 0 ? double(sum) / double(count) : 0;
+    return out;
+}
+
+// Edges of a GPU frame against software: each pixel within 96 a channel,
+// their mean within 8 (the GPU covers what its triangles touch where the
+// raster samples).
+void expectEdgesAgree(const Frames& software, const Frames& gpu, size_t frame)
+{
+    const EdgeAgreement edges = edgeAgreement(software, gpu, frame);
+    EXPECT_LE(edges.worst, 96);
+    EXPECT_LE(edges.mean, 8.0);
+}
+
 // The main program's frames of movie with a descriptor of renderMode,
 // written into a folder of the mode's name; false when the run failed.
 bool runInMode(const std::string& dir, const char* mode, const char* movie, int count, Frames* frames)
@@ -590,6 +631,27 @@ TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOne
     EXPECT_EQ(software[size_t(50 * 220 + 60)], 0xF0E8D8u) << "the diamond erased from the square";
     EXPECT_EQ(software[size_t(30 * 220 + 20)], 0x2080F0u) << "the square";
     EXPECT_EQ(differingPixels(frames[0], frames[1], 0), 0);
+}
+
+// Static text of advanced anti-aliasing: the glyph renderer's coverage,
+// blended by the raster in software and drawn through the glyph atlas in
+// the GPU and direct modes, agrees inside and on the glyphs' edges.
+TEST_F(MainProgramTest, GPUModeFramesOfAdvancedAntiAliasedTextAreTheSoftwareOnes)
+{
+    const char* modes[] = { "cpu", "gpu", "direct" };
+    Frames frames[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        ASSERT_TRUE(runInMode(m_dir, modes[i], VH_GPU_AATEXT_MOVIE, 1, &frames[i]));
+        ASSERT_EQ(frames[i].width, 220);
+    }
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    EXPECT_LE(channelDistance(software[size_t(35 * 220 + 15)], 0x802040u), 2) << "the H's left stem";
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        EXPECT_EQ(differingPixels(frames[0], frames[i], 0), 0);
+        expectEdgesAgree(frames[0], frames[i], 0);
+    }
 }
 
 // A library bitmap's linked class shown in a Bitmap and drawn into a

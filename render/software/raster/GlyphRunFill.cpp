@@ -1,6 +1,8 @@
 // render/software/raster/GlyphRunFill.cpp
 #include "render/software/raster/GlyphRunFill.h"
 
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -352,6 +354,41 @@ void GlyphRunFill::addGlyph(const GlyphDrawItem& item, uint16_t settingsIndex)
 void GlyphRunFill::addVectorGlyph(const VectorGlyphRecord& record)
 {
     m_shared->vectorGlyphs.push_back(record);
+}
+
+bool GlyphRunFill::drawOnGpu(GPURenderer2D& renderer)
+{
+    Shared& s = *m_shared;
+    if (s.items.empty())
+        return false;
+    GlyphAtlasCache* atlas = renderer.getAtlasCache();
+    if (!atlas)
+        return false;
+    bool queued = false;
+    {
+        std::unique_lock<std::recursive_mutex> hold;
+        if (s.renderer)
+            hold = std::unique_lock<std::recursive_mutex>(s.renderer->bitmapLock());
+        for (GlyphDrawItem& item : s.items) {
+            if (!item.rendered && s.renderer) {
+                item.rendered = 1;
+                s.renderer->renderGlyph(*this, item);
+            }
+            const CoverageBitmap* bitmap = item.bitmap;
+            if (!bitmap || bitmap->kind != CoverageBitmap::kCoverage || bitmap->width == 0
+                || bitmap->height == 0)
+                continue;
+            SRECT at;
+            at.xmin = item.left;
+            at.ymin = item.bitmapTop;
+            at.xmax = int32_t(std::min<int64_t>(int64_t(item.left) + bitmap->width, INT32_MAX));
+            at.ymax = int32_t(std::min<int64_t>(int64_t(item.bitmapTop) + bitmap->height, INT32_MAX));
+            atlas->addGlyph(item.bitmap, at, item.colour);
+            queued = true;
+        }
+    }
+    atlas->flush(renderer);
+    return queued;
 }
 
 void GlyphRunFill::releaseBitmaps()

@@ -36,6 +36,7 @@
 #include <vector>
 
 class CorePlayer;
+class GPURenderer2D;
 class RColor;
 class ScanlineRasterizer;
 class GlyphRunFill;
@@ -108,6 +109,12 @@ public:
     // A raster takes the run: index sorted by top row, window reset, and
     // the mark set that makes the next added glyph start a new list.
     void prepare();
+
+    // Text on the GPU: every glyph rendered when it was not yet, and those
+    // with coverage drawn as quads of the renderer's glyph atlas, one draw
+    // a page. Colours are as the glyphs carry them (not premultiplied).
+    // True when some glyph was queued.
+    bool drawOnGpu(GPURenderer2D& renderer);
 
     void setRow(int32_t row);
     // The composite callbacks of kinds 4 and 3, and their fetch-pixel forms.

@@ -973,6 +973,18 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         const Rect grid = parseRect(a, a.need("a rectangle").value, "a rectangle");
         a.finish();
         appendDefineScalingGrid(m_tags, id, grid);
+    } else if (keyword == "textsettings") {
+        // Advanced anti-aliasing for a text or field: the flags byte (bits
+        // 6-7 the renderer, 3-5 the grid fitting), thickness and sharpness
+        // 0, a reserved byte.
+        const uint16_t id = parseId(a, a.need("a character id").value);
+        uint8_t grid = 1;
+        if (const Word* w = a.option("grid"))
+            grid = parseName<uint8_t>(
+                a, w->value, { { "none", 0 }, { "pixel", 1 }, { "subpixel", 2 } }, "grid");
+        a.finish();
+        const uint8_t settings[10] = { uint8_t(0x40 | grid << 3), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        appendCSMTextSettings(m_tags, id, settings);
     } else if (keyword == "binary") {
         const uint16_t id = parseId(a, a.need("a character id").value);
         define(a, id);

@@ -221,6 +221,25 @@ TEST(DescriptionTest, TimelineBitmapPlacements)
     EXPECT_EQ(tags[2].body[1], 0x18); // image, class name
 }
 
+// textsettings asks for advanced anti-aliasing (flag bits 6-7 = 1) with a
+// grid fitting in bits 3-5, thickness and sharpness 0.
+TEST(DescriptionTest, TextSettingsAskForAdvancedAntiAliasing)
+{
+    const struct {
+        const char* options;
+        uint8_t flags;
+    } cases[] = { { "", 0x48 }, { " grid=none", 0x40 }, { " grid=subpixel", 0x50 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Bytes movie = compileDescription(
+            std::string("movie version=10 size=20,20\ntextsettings 9") + c.options + "\nframe\n", {});
+        const std::vector<ReadTag> tags = movieTags(movie);
+        ASSERT_GE(tags.size(), 1u);
+        EXPECT_EQ(tags[0].code, 74);
+        EXPECT_EQ(tags[0].body, (Bytes { 9, 0, c.flags, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    }
+}
+
 // A button block is DefineButton2 of its records in order: the states as
 // flag bits (hit 0x08), character, depth, matrix and colour transform,
 // the record end byte, and no condition actions.

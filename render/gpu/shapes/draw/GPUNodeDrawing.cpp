@@ -6,11 +6,14 @@
 #include "player/display/BitmapSampling.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/CharacterRecordSource.h"
+#include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/GPUNodeHooks.h"
 #include "player/display/GlyphMeshTable.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
+#include "player/display/StaticTextGlyphRun.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/BitReader.h"
@@ -27,6 +30,7 @@
 #include "render/gpu/shapes/draw/ShapeDrawing.h"
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -338,14 +342,60 @@ bool drawSelectionHighlights(SObject* node, GPURenderer2D* renderer, const Trans
     return drawing.drawn;
 }
 
-// Static text: the selection's highlights, then every glyph's outline, as
-// the software raster fills them.
+// A static-text walk whose glyphs the glyph renderer may take: the run is
+// made at the first glyph, once the text's matrix is known, where the node
+// and its settings ask for the renderer (as in software).
+struct GlyphRunDrawing {
+    GlyphDrawing outlines;
+    SObject* node;
+    int32_t rasterScale;
+    bool decided = false;
+    std::unique_ptr<StaticTextGlyphRun> run;
+};
+
+// Glyphs the renderer takes are queued on the run; the rest (too large,
+// or of a font it cannot read) are drawn as outlines.
+bool queueOrDrawGlyph(const StaticGlyphInfo& glyph, void* data)
+{
+    auto& drawing = *static_cast<GlyphRunDrawing*>(data);
+    if (!drawing.decided) {
+        drawing.decided = true;
+        const StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker();
+        DisplayList* list = drawing.node->displayList();
+        if (maker && drawing.node->staticTextUsesGlyphRenderer(glyph.textMatrix, drawing.rasterScale)) {
+            const TransformState& state = *drawing.outlines.state;
+            drawing.run = maker(drawing.node, list ? list->player() : nullptr, glyph.textMatrix, state.matrix,
+                state.colorTransform.flags ? &state.colorTransform : nullptr, true);
+        }
+    }
+    const CharacterDefinition* font = glyph.font;
+    if (drawing.run && font && font->font && !font->font->font4 && glyph.glyph < font->font->glyphCount
+        && drawing.run->takesHeight(glyph.height)) {
+        // A code the table lacks is left out, as in software.
+        const int32_t code = glyphCharacterCode(font, glyph.glyph);
+        if (code >= 0)
+            drawing.run->addGlyph(
+                const_cast<CharacterDefinition*>(font), uint16_t(code), glyph.color, glyph.height, glyph.pen);
+        return true;
+    }
+    return drawStaticGlyph(glyph, &drawing.outlines);
+}
+
+// Static text: the selection's highlights, then every glyph, as the
+// software raster fills them: outlines, or the glyph renderer's coverage
+// through the glyph atlas after the walk.
 bool drawStaticText(SObject* node, GPURenderer2D* renderer, const TransformState& state)
 {
     const bool highlighted = drawSelectionHighlights(node, renderer, state);
-    GlyphDrawing drawing { renderer, &state, {} };
-    SObject::walkStaticGlyphs(node, &state.matrix, drawStaticGlyph, &drawing);
-    return highlighted || drawing.drawn;
+    DisplayList* list = node->displayList();
+    GlyphRunDrawing drawing { { renderer, &state, {} }, node,
+        list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4, false, nullptr };
+    // A mask's coverage is taken from outlines.
+    if (renderer->isDrawingMask())
+        drawing.decided = true;
+    SObject::walkStaticGlyphs(node, &state.matrix, queueOrDrawGlyph, &drawing);
+    const bool queued = drawing.run && drawing.run->drawOnGpu(*renderer);
+    return highlighted || drawing.outlines.drawn || queued;
 }
 
 bool drawNode(
