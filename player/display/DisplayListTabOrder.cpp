@@ -17,6 +17,7 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +64,10 @@ bool isInRootMovie(const SObject* node)
 
 bool DisplayList::legacyBoolean(SObject* node, const char* name, bool fallback) const
 {
+    // What a node without a timeline keeps of these (its tabEnabled).
+    if (!node->thread())
+        return std::strcmp(name, "tabEnabled") == 0 && node->ownTabEnabled() >= 0 ? node->ownTabEnabled() != 0
+                                                                                  : fallback;
     LegacyScriptObject* object = node->thread() ? m_player->clipScriptObject(node->thread()) : nullptr;
     ScriptAtom value = ScriptAtom::undefined();
     if (!object || !m_player->getPropertyByName(object, name, &value))

@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/SObject.h"
+#include "player/display/SObjectScriptQueries.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -256,7 +257,13 @@ void collectNode(
         readBackGraphics(node->edges, node->colors, state.matrix, out);
     if (!recursive)
         return;
+    const SObjectScriptQueries* queries = sobjectScriptQueries();
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        // Content of a sandbox the node's content may not reach keeps its
+        // drawings to itself.
+        if (queries && queries->mayReach && node->scriptObject() && child->scriptObject()
+            && !queries->mayReach(node->scriptObject(), child->scriptObject()))
+            continue;
         TransformState childState;
         MATRIX childMatrix = child->matrix;
         MATRIX parentMatrix = state.matrix;

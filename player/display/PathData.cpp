@@ -3,10 +3,25 @@
 #include "player/display/PathData.h"
 
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GC.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// The collector's account of native buffers other than byte arrays.
+constexpr int kNativeBuffers = 1;
+
+} // namespace
+
+template <typename T> PathArray<T>::~PathArray()
+{
+    if (m_account && m_capacity)
+        m_account->removeExternalAllocation(size_t(m_capacity) * sizeof(T), kNativeBuffers);
+    delete[] m_data;
+}
 
 template <typename T> void PathArray<T>::grow(uint64_t entries)
 {
@@ -21,6 +36,11 @@ template <typename T> void PathArray<T>::grow(uint64_t entries)
     if (m_length)
         std::memcpy(data, m_data, m_length * sizeof(T));
     delete[] m_data;
+    if (m_account) {
+        m_account->addExternalAllocation(size_t(capacity) * sizeof(T), kNativeBuffers);
+        if (m_capacity)
+            m_account->removeExternalAllocation(size_t(m_capacity) * sizeof(T), kNativeBuffers);
+    }
     m_data = data;
     m_capacity = uint32_t(capacity);
 }
@@ -203,8 +223,12 @@ SRECT cubicBounds(SPOINTF p0, SPOINTF p1, SPOINTF p2, SPOINTF p3)
     return out;
 }
 
-PathData::PathData()
+PathData::PathData(VHgc::GC* account)
+    : m_account(account)
 {
+    commands.setAccount(account);
+    coordinates.setAccount(account);
+    textures.setAccount(account);
     commands.grow(128);
     coordinates.grow(128);
     textures.grow(128);
@@ -219,7 +243,7 @@ void PathData::clear()
 
 std::unique_ptr<PathData> PathData::clone() const
 {
-    auto copy = std::make_unique<PathData>();
+    auto copy = std::make_unique<PathData>(m_account);
     copy->commands.copyFrom(commands);
     copy->coordinates.copyFrom(coordinates);
     copy->textures.copyFrom(textures);

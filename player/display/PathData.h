@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace VHgc {
+class GC;
+} // namespace VHgc
+
 // [first, end) of one array.
 struct PathRange {
     uint32_t first = 0;
@@ -33,7 +37,11 @@ public:
     PathArray() = default;
     PathArray(const PathArray&) = delete;
     PathArray& operator=(const PathArray&) = delete;
-    ~PathArray() { delete[] m_data; }
+    ~PathArray();
+
+    // The collector whose external memory counts the storage (none: not
+    // counted); set before the first growth.
+    void setAccount(VHgc::GC* gc) { m_account = gc; }
 
     uint32_t length() const { return m_length; }
     uint32_t capacity() const { return m_capacity; }
@@ -52,6 +60,7 @@ private:
     T* m_data = nullptr;
     uint32_t m_length = 0;
     uint32_t m_capacity = 0;
+    VHgc::GC* m_account = nullptr;
 };
 
 // Path command codes and the coordinate pairs each reads.
@@ -106,8 +115,10 @@ public:
 
 class PathData {
 public:
-    // Each array starts grown to 128 entries (room for 160).
-    PathData();
+    // Each array starts grown to 128 entries (room for 160); their storage
+    // counts in account's external memory (script made it, and the
+    // collector should see what a long drawing holds).
+    explicit PathData(VHgc::GC* account = nullptr);
 
     PathArray<int32_t> commands;
     PathArray<float> coordinates;
@@ -148,6 +159,9 @@ public:
     // The texture values (u, v, t) of vertex index; t is 1 without a third
     // value per vertex, and all are 0 past the store's end.
     void textureOf(const TriangleCommandRef& t, uint32_t index, float out[3]) const;
+
+private:
+    VHgc::GC* m_account = nullptr;
 };
 
 // The bounds of a quadratic and of a cubic (float evaluation at the roots of

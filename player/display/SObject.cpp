@@ -373,6 +373,23 @@ void SObject::setOwnFocusRect(int8_t setting)
         ensureAux()->auxFlags = bits;
 }
 
+int8_t SObject::ownTabEnabled() const
+{
+    const uint32_t bits = aux().auxFlags;
+    if (!(bits & SObjectAuxiliaryData::kTabEnabledSet))
+        return -1;
+    return (bits & SObjectAuxiliaryData::kTabEnabledOn) ? 1 : 0;
+}
+
+void SObject::setOwnTabEnabled(bool enabled)
+{
+    const uint32_t bits = aux().auxFlags | SObjectAuxiliaryData::kTabEnabledSet;
+    const uint32_t value
+        = enabled ? bits | SObjectAuxiliaryData::kTabEnabledOn : bits & ~SObjectAuxiliaryData::kTabEnabledOn;
+    if (value != aux().auxFlags)
+        ensureAux()->auxFlags = value;
+}
+
 void SObject::setColorTransform(const ColorTransform& transform)
 {
     ColorTransform value = transform;

@@ -114,6 +114,11 @@ public:
     // auxFlags bit 3: the bitmap fills of the node's child shapes are drawn
     // smoothed.
     static constexpr uint32_t kSmoothBitmapFills = 0x8;
+    // auxFlags bits 4-5: tabEnabled as script set it on a node without a
+    // timeline, which has no legacy object to keep it (bit 4: set; bit 5:
+    // its value).
+    static constexpr uint32_t kTabEnabledSet = 0x10;
+    static constexpr uint32_t kTabEnabledOn = 0x20;
     uint32_t auxFlags = kFocusRectUnset;
     // What script drew into the node (owned; VectorDrawing.cpp).
     VectorDrawing* drawing = nullptr;
@@ -428,6 +433,9 @@ public:
     // Makes the node three-dimensional, its 3D matrix starting as its 2D
     // matrix (which becomes the identity), and refreshes the 3D chain
     // through it: done by the renderer (Surface3DHooks), nothing without it.
+    // Its scales and rotation carry on as the 3D ones when they describe the
+    // 2D matrix, so that a mirrored node stays mirrored rather than reading
+    // as turned half round.
     void enable3D(CorePlayer* player);
     // Back to two dimensions: the 3D record destroyed, the 3D mode cleared,
     // the surface redrawn and the 3D chain refreshed. The caller releases a
@@ -705,6 +713,9 @@ public:
     // list's, else 0 or 1.
     int8_t ownFocusRect() const;
     void setOwnFocusRect(int8_t setting);
+    // tabEnabled kept on a node without a timeline: -1 unset, else 0 or 1.
+    int8_t ownTabEnabled() const;
+    void setOwnTabEnabled(bool enabled);
     const ColorTransform& colorTransform() const { return aux().colorTransform; }
     // A transform different in any field invalidates the node first.
     void setColorTransform(const ColorTransform& transform);
@@ -833,6 +844,8 @@ private:
         return reinterpret_cast<SObjectAuxiliaryData*>(reinterpret_cast<uintptr_t>(m_aux) & ~uintptr_t(1));
     }
     void dropPrivateAux();
+    // Seeds a new 3D record's rotations and scales from the properties.
+    void keepFlatComponents(const MATRIX& flat);
 
     bool m_released = false;
     RenderTarget* m_renderTarget = nullptr; // counted

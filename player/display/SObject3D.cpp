@@ -3,7 +3,9 @@
 // needs the renderer's surfaces goes through Surface3DHooks.
 #include "player/display/SObject.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
@@ -48,8 +50,42 @@ void SObject::enable3D(CorePlayer* player)
     const Surface3DHooks* hooks = Surface3DHooks::installed();
     if (!hooks || is3DActive())
         return;
+    const MATRIX flat = matrix;
     hooks->ensure3DSurface(this, player);
+    keepFlatComponents(flat);
     refresh3DChain(player);
+}
+
+void SObject::keepFlatComponents(const MATRIX& flat)
+{
+    SurfaceTransform3D* record = transform3D();
+    if (!record)
+        return;
+    // Read from the matrix alone a mirror is ambiguous: the decomposition
+    // gives positive scales and turns of 180 degrees about x and z. The
+    // node's own properties say which it is, when they still describe it.
+    double degrees = std::fmod(rotation, 360.0);
+    if (degrees > 180)
+        degrees -= 360;
+    else if (degrees < -180)
+        degrees += 360;
+    const double radians = degrees * 0.017453292519943295;
+    const double sx = xScale / 100;
+    const double sy = yScale / 100;
+    const double expected[4]
+        = { sx * std::cos(radians), sx * std::sin(radians), -sy * std::sin(radians), sy * std::cos(radians) };
+    const double actual[4] = { flat.getA(), flat.getB(), flat.getC(), flat.getD() };
+    const double tolerance = 1e-4 * std::max({ 1.0, std::fabs(sx), std::fabs(sy) });
+    for (int32_t i = 0; i < 4; ++i)
+        if (!(std::fabs(expected[i] - actual[i]) <= tolerance))
+            return; // skewed, or properties not kept: decomposed when read
+    record->rotation[0] = 0;
+    record->rotation[1] = 0;
+    record->rotation[2] = degrees;
+    record->scale[0] = sx;
+    record->scale[1] = sy;
+    record->scale[2] = 1;
+    record->decompositionValid = true;
 }
 
 void SObject::disable3D(CorePlayer* player)

@@ -12,6 +12,7 @@
 #include "player/display/StrokerHook.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 
 #include <atomic>
 
@@ -70,8 +71,11 @@ void SObject::buildRenderData(
         outlineOnlyData = outlineOnly;
     else if (outlineOnlyData && !outlineOnly)
         freeEdges();
-    // 2. Built once, kept until freed.
+    // 2. Built once, kept until freed; nothing from a movie whose load went
+    // wrong, whose records may be cut.
     if (edges || colors)
+        return;
+    if (m_character && m_character->movie && m_character->movie->status() != 0)
         return;
     // 3. From version 8 a node scaled to nothing builds nothing.
     if (getContentVersion() >= 8 && zeroSize(state.matrix))

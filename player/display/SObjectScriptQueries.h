@@ -12,6 +12,9 @@ class ScriptObject;
 struct SObjectScriptQueries {
     // Whether object is a Sprite whose button mode is set.
     bool (*spriteInButtonMode)(tvmplus::ScriptObject* object) = nullptr;
+    // Whether the content owning object may reach what the content owning
+    // other made (true when either has no owner).
+    bool (*mayReach)(tvmplus::ScriptObject* object, tvmplus::ScriptObject* other) = nullptr;
 };
 
 void registerSObjectScriptQueries(const SObjectScriptQueries* queries);

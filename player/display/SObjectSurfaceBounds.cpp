@@ -84,8 +84,9 @@ SRECT SObject::getSurfaceBoundsUnder(const MATRIX& m, bool local) const
     if (type == CharacterDefinition::kSprite || type == CharacterDefinition::kLoadedMovieRoot)
         return getTreeBounds(m, false);
     if (type == CharacterDefinition::kEditText) {
+        // The field's box as auto-sizing leaves it, not the authored one.
         MATRIX copy = m;
-        copy.transformRect(bounds, &out);
+        copy.transformRect(getLocalBounds(0), &out);
     }
     return out;
 }

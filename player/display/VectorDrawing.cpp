@@ -7,6 +7,7 @@
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
 #include "runtime/gc/FatalErrors.h"
+#include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptObject.h"
 
@@ -444,7 +445,7 @@ void VectorDrawing::drawPath(SObject* node, const int32_t* commands, uint32_t co
     if (commandCount < 1 || coordinateCount < 2)
         return;
     if (!m_paths)
-        m_paths = std::make_unique<PathData>();
+        m_paths = std::make_unique<PathData>(node ? VHgc::GC::getGC(node) : nullptr);
     PathData& store = *m_paths;
     PathRange commandRange = store.commands.append(commands, commandCount);
     const int32_t extraMove = kPathMoveTo;
@@ -481,7 +482,7 @@ void VectorDrawing::drawTriangles(SObject* node, const double* vertices, uint32_
     const int32_t* indices, uint32_t indexCount, const double* uvt, uint32_t uvtCount, int32_t culling)
 {
     if (!m_paths)
-        m_paths = std::make_unique<PathData>();
+        m_paths = std::make_unique<PathData>(node ? VHgc::GC::getGC(node) : nullptr);
     PathData& store = *m_paths;
     const PathRange vertexRange = store.coordinates.append(nullptr, vertexCount);
     float* data = store.coordinates.data() + vertexRange.first;

@@ -98,6 +98,13 @@ public:
             int32_t /*error*/, const std::string& /*first*/, const std::string& /*second*/)
         {
         }
+        // The content's imports were refused (a security error on its
+        // LoaderInfo with the importer's and the exporter's URLs); the load
+        // goes on.
+        virtual void importsRefused(
+            int32_t /*error*/, const std::string& /*importer*/, const std::string& /*exporter*/)
+        {
+        }
     };
 
     // The allocation of a movie's buffer (null: refused); tests and the

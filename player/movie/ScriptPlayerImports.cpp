@@ -28,6 +28,7 @@ constexpr uint16_t kTagImportAssets2 = 71;
 // The verdict on a URL that lets the load go on.
 constexpr int32_t kURLAllowed = 1;
 constexpr int32_t kLoadRequest = 1;
+constexpr int32_t kMixedGenerationImport = 2125;
 // The first content version whose imports ask the request policy.
 constexpr int kFirstCheckedVersion = 6;
 // The queues an importing thread's actions are held from.
@@ -87,6 +88,13 @@ void ScriptPlayer::checkImportSource(ScriptPlayer* source)
 
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)
 {
+    // Content of one script generation takes no characters from the other;
+    // the importer's LoaderInfo hears why.
+    if (exporter && exporter != this && exporter->isTX3() != isTX3()) {
+        if (m_loader)
+            m_loader->importsRefused(kMixedGenerationImport, m_url, exporter->url());
+        allowed = false;
+    }
     if (allowed && exporter && m_import.tagEnd > m_import.tagPosition && reader().buffer()) {
         BitReader r;
         r.attach(reader().buffer(), m_import.tagPosition, m_import.tagEnd);

@@ -3,7 +3,10 @@
 // key. The Tab key highlights the button with the yellow focus rectangle.
 // A tap on the button's shown square outside its hit-test record, or on
 // the sprite's own drawing, reaches the stage; a tap inside the button's
-// hit record reaches the button, one on the sprite's hitArea the sprite.
+// hit record reaches the button, which the script then hides, so it loses
+// the keyboard focus; one on the sprite's hitArea reaches the sprite. The
+// script also traces a text field's position (its box off its origin) and
+// a mirrored clip's rotation and scale after turning it about y.
 // Every frame equals the same run repainted whole.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -42,10 +45,15 @@ TEST(HitAreaProgramTest, TapsFindHitAreasAndTabShowsTheFocusRectangle)
     ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_NE(run.output.find("down stage 25 25\n"
                               "down button 40 40\n"
+                              "focus button\n"
+                              "focus none\n"
                               "down stage 110 30\n"
                               "down target 105 105\n"),
         std::string::npos)
         << run.output;
+    // The field's box starts 2 by 1 pixels off its origin; the mirrored
+    // clip turned about y keeps its scale and rotation.
+    EXPECT_NE(run.output.find("field 22 101\nturned 0 -1\n"), std::string::npos) << run.output;
 
     // The button measured by its hit area (35..45 pixels) and framed there
     // by yellow bars 3 pixels wide, over its orange square.
@@ -59,6 +67,9 @@ TEST(HitAreaProgramTest, TapsFindHitAreasAndTabShowsTheFocusRectangle)
         { 40, 44, kYellow }, { 44, 35, kYellow }, { 40, 41, kOrange } };
     for (const auto& p : framed)
         EXPECT_EQ(rgbAt(frames, 3, p.x, p.y), p.rgb) << p.x << "," << p.y;
+    // Pressed and hidden on frame 5: neither the button nor its frame shows.
+    EXPECT_EQ(rgbAt(frames, 6, 35, 40), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(frames, 6, 40, 40), 0xFFFFFFu);
     for (int frame = 1; frame <= kFrames; ++frame)
         EXPECT_EQ(readAll(framePath(frames, frame)), readAll(framePath(dir + "/whole", frame))) << frame;
     std::filesystem::remove_all(dir);

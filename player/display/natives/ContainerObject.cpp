@@ -372,7 +372,7 @@ void ContainerObject::stopAllMovieClips()
         if (p >= current->getNumChildren()) {
             if (auto* clip = dynamic_cast<MovieClipObject*>(current))
                 clip->stop();
-            current = current == this ? nullptr : current->getParent();
+            current = current == this ? nullptr : current->parentObject();
             continue;
         }
         positions.push_back(p + 1);

@@ -35,6 +35,13 @@ namespace {
 
 constexpr int32_t kTimelineNameLocked = 2078;
 constexpr int32_t kMetaDataNotAnObject = 2004;
+constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
+constexpr int32_t kSandboxViolation = 2047;
+
+String* urlText(TvmCore* core, const char* value)
+{
+    return core->newStringUTF8OrEmpty(value ? value : "");
+}
 
 // Pixels to twips: NaN is 0, the product truncates toward zero and
 // saturates at the int32 limits.
@@ -172,18 +179,31 @@ CorePlayer* DisplayObjectObject::corePlayer() const
 
 // --- Transform properties --------------------------------------------------------
 
+// A text field's position is its box's top-left corner, which may lie off
+// its origin: the offset of that corner under the node's matrix, or none.
+SPOINT DisplayObjectObject::boxCornerOffset() const
+{
+    SPOINT offset { 0, 0 };
+    if (m_node->characterType() != CharacterDefinition::kEditText)
+        return offset;
+    const SRECT box = m_node->getLocalBounds(0);
+    if (!box.isEmpty())
+        m_node->matrix.deltaTransformPoint(SPOINT { box.xmin, box.ymin }, &offset);
+    return offset;
+}
+
 double DisplayObjectObject::getX()
 {
     if (SurfaceTransform3D* record = record3D())
         return record->translation(0);
-    return m_node ? m_node->matrix.tx / 20.0 : 0;
+    return m_node ? (double(m_node->matrix.tx) + boxCornerOffset().x) / 20.0 : 0;
 }
 
 double DisplayObjectObject::getY()
 {
     if (SurfaceTransform3D* record = record3D())
         return record->translation(1);
-    return m_node ? m_node->matrix.ty / 20.0 : 0;
+    return m_node ? (double(m_node->matrix.ty) + boxCornerOffset().y) / 20.0 : 0;
 }
 
 void DisplayObjectObject::setTranslation(bool yAxis, double value)
@@ -192,7 +212,8 @@ void DisplayObjectObject::setTranslation(bool yAxis, double value)
         return;
     if (record3D())
         return setTranslation3D(yAxis ? 1 : 0, value);
-    const int32_t twips = toTwips(value);
+    const SPOINT corner = boxCornerOffset();
+    const int32_t twips = saturateInt32(int64_t(toTwips(value)) - (yAxis ? corner.y : corner.x));
     int32_t& slot = yAxis ? m_node->matrix.ty : m_node->matrix.tx;
     if (slot != twips) {
         slot = twips;
@@ -349,7 +370,13 @@ void DisplayObjectObject::setVisible(bool value)
         return;
     m_node->setFlag(SObject::kVisible, value);
     m_node->addFlags(SObject::kRefreshArea);
-    if (!m_node->isReleased())
+    // A hidden subtree keeps neither the keyboard focus nor its rectangle.
+    if (DisplayList* list = value ? nullptr : displayListOf())
+        if (SObject* focused = list->focusNode(); focused && m_node->contains(focused)) {
+            list->clearFocusRectArea(focused);
+            list->setFocus(nullptr, true);
+        }
+    if (m_node && !m_node->isReleased())
         m_node->invalidate(SObject::kContentChanged);
 }
 
@@ -376,10 +403,32 @@ void DisplayObjectObject::setName(String* value)
     m_node->setName(name);
 }
 
-ContainerObject* DisplayObjectObject::getParent()
+ContainerObject* DisplayObjectObject::parentObject() const
 {
     SObject* parent = m_node ? m_node->parent() : nullptr;
     return parent ? dynamic_cast<ContainerObject*>(parent->scriptObject()) : nullptr;
+}
+
+ContainerObject* DisplayObjectObject::getParent()
+{
+    // SecurityError 2000 when no script code is running.
+    const SecurityContext* caller = playerToplevel()->currentSecurityContext();
+    ContainerObject* object = parentObject();
+    if (!caller || !object)
+        return nullptr;
+    SObject* parent = m_node->parent();
+    // A list's root is everyone's parent; content of another sandbox is
+    // reached only where it allows.
+    DisplayList* list = parent->displayList();
+    if (list && list->getRoot() == parent)
+        return object;
+    const SecurityContext* owner = object->securityContext();
+    if (!owner)
+        return nullptr;
+    if (!object->accessibleTo(caller))
+        toplevel()->raiseBuiltinError(kSecurityErrorClass, kSandboxViolation, urlText(core(), "parent"),
+            urlText(core(), caller->getUrl()), urlText(core(), owner->getUrl()));
+    return object;
 }
 
 // --- Scroll rectangle ------------------------------------------------------------------
@@ -556,8 +605,11 @@ bool DisplayObjectObject::_hitTest(
     if (!m_node)
         return false;
     const SPOINT stage { saturateDoubleToInt32(x * 20), saturateDoubleToInt32(y * 20) };
-    if (shapeFlag)
-        return m_node->hitTestStagePoint(stage, nullptr) != nullptr;
+    if (shapeFlag) {
+        // Shapes are tested against the stage's points: none without one.
+        const PlayerTvmCore* binding = playerCore();
+        return binding && binding->stage() && m_node->hitTestStagePoint(stage, nullptr) != nullptr;
+    }
     return rectHoldsPoint(player->getBoundsOnStage(m_node), stage);
 }
 

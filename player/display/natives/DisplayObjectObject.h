@@ -65,7 +65,11 @@ public:
     void setVisible(bool value);
     String* getName();
     void setName(String* value);
+    // The parent as the caller may see it: null or SecurityError 2047 for
+    // a parent of content out of its reach.
     ContainerObject* getParent();
+    // The parent's object, unchecked, for the player's own walks.
+    ContainerObject* parentObject() const;
     ScriptObject* getScrollRect();
     void setScrollRect(ScriptObject* value);
     double getMouseX();
@@ -144,6 +148,9 @@ protected:
 
 private:
     ScriptObject* boundsRectangle(DisplayObjectObject* target, bool strokes);
+    // Where a text field's box corner lies from its origin (twips), 0, 0
+    // for other nodes.
+    SPOINT boxCornerOffset() const;
 
     // --- The 3D path (DisplayObject3D.cpp) ---------------------------------------
     // The node's 3D record, or none; ensureRecord3D makes the node 3D first.

@@ -20,6 +20,9 @@ const char* nameOf(LegacyDisplayProperty which)
 
 LegacyBoolean readLegacyDisplayBoolean(CorePlayer* player, SObject* node, LegacyDisplayProperty which)
 {
+    // A node without a timeline keeps only tabEnabled, on itself.
+    if (node && !node->thread() && which == LegacyDisplayProperty::TabEnabled && node->ownTabEnabled() >= 0)
+        return node->ownTabEnabled() ? LegacyBoolean::True : LegacyBoolean::False;
     LegacyScriptObject* object
         = player && node && node->thread() ? player->clipScriptObject(node->thread()) : nullptr;
     ScriptAtom value = ScriptAtom::undefined();
@@ -31,6 +34,8 @@ LegacyBoolean readLegacyDisplayBoolean(CorePlayer* player, SObject* node, Legacy
 
 void writeLegacyDisplayBoolean(CorePlayer* player, SObject* node, LegacyDisplayProperty which, bool value)
 {
+    if (node && !node->thread() && which == LegacyDisplayProperty::TabEnabled)
+        return node->setOwnTabEnabled(value);
     if (LegacyScriptObject* object = player && node ? player->clipObject(node) : nullptr)
         object->setBooleanByName(nameOf(which), value);
 }

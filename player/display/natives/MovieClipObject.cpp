@@ -15,6 +15,7 @@
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -149,22 +150,28 @@ int32_t MovieClipObject::getTotalFrames()
     return thread ? thread->totalFrames() : 0;
 }
 
+// enabled and trackAsMenu are the timeline's legacy properties, so that
+// both script generations see one value.
 bool MovieClipObject::getTrackAsMenu()
 {
-    return node() && node()->character() && node()->character()->trackAsMenu != 0;
+    return node()
+        && readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::TrackAsMenu)
+        == LegacyBoolean::True;
 }
 
 bool MovieClipObject::getEnabled()
 {
-    return node() && m_enabled;
+    return node()
+        && readLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::Enabled)
+        != LegacyBoolean::False;
 }
 
 void MovieClipObject::setEnabled(bool value)
 {
     // Written when it changes; without a node only to true.
-    if (node() ? value == m_enabled : !value)
+    if (node() ? value == getEnabled() : !value)
         return;
-    m_enabled = value;
+    writeLegacyDisplayBoolean(corePlayer(), node(), LegacyDisplayProperty::Enabled, value);
     // The button found under the pointer may be this clip, or no longer it.
     if (SObject* at = node())
         if (DisplayList* list = at->displayList())

@@ -78,9 +78,6 @@ private:
     bool m_playing = false;
     bool m_pendingPlay = false;
     bool m_inFrameScript = false;
-    // The node's legacy button properties, kept here until legacy clips
-    // keep them on the node.
-    bool m_enabled = true;
 };
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Sprite.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -184,10 +185,21 @@ void SpriteObject::constructChildren()
 
 const SObjectScriptQueries* SpriteObject::scriptQueries()
 {
-    static const SObjectScriptQueries queries { [](ScriptObject* object) {
-        auto* sprite = dynamic_cast<SpriteObject*>(object);
-        return sprite && sprite->getButtonMode();
-    } };
+    static const SObjectScriptQueries queries {
+        .spriteInButtonMode =
+            [](ScriptObject* object) {
+                auto* sprite = dynamic_cast<SpriteObject*>(object);
+                return sprite && sprite->getButtonMode();
+            },
+        .mayReach =
+            [](ScriptObject* object, ScriptObject* other) {
+                auto* from = DisplayObjectObject::of(object);
+                auto* to = DisplayObjectObject::of(other);
+                const SecurityContext* owner = from ? from->securityContext() : nullptr;
+                const SecurityContext* target = to ? to->securityContext() : nullptr;
+                return !owner || !target || owner == target || owner->canAccess(target);
+            },
+    };
     return &queries;
 }
 

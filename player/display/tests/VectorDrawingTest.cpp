@@ -7,9 +7,11 @@
 #include "player/display/SObject.h"
 #include "player/display/TriangleTexture.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/GC.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -167,6 +169,25 @@ TEST(VectorDrawingBuffer, GradientsOverSixteenStopsOrRatio255AppendNothing)
     EXPECT_EQ(c.byte(5), 1);
     EXPECT_EQ(c.u16(6), 0);
     EXPECT_EQ(c.u32(24), GradientFlags::kReflect);
+}
+
+// What the path store holds counts in the collector's external memory,
+// growth by growth, until the store goes.
+TEST_F(VectorDrawingTest, ThePathStoreCountsInTheCollectorsExternalMemory)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(timelineNode(10));
+    const uint64_t before = gc->externalBytes(1);
+    {
+        PathData store(gc);
+        EXPECT_EQ(gc->externalBytes(1) - before, 160 * (sizeof(int32_t) + 2 * sizeof(float)));
+        store.coordinates.append(nullptr, 1000);
+        EXPECT_EQ(
+            gc->externalBytes(1) - before, 160 * (sizeof(int32_t) + sizeof(float)) + 1250 * sizeof(float));
+        const std::unique_ptr<PathData> copy = store.clone();
+        EXPECT_EQ(gc->externalBytes(1) - before,
+            2 * (160 * (sizeof(int32_t) + sizeof(float)) + 1250 * sizeof(float)));
+    }
+    EXPECT_EQ(gc->externalBytes(1), before);
 }
 
 TEST_F(VectorDrawingTest, LineBoundsByContentVersion)

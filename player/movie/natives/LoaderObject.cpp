@@ -299,6 +299,12 @@ void LoaderObject::streamRefused(int32_t error, const std::string& first, const 
         error, core()->newStringUTF8OrEmpty(first.c_str()), core()->newStringUTF8OrEmpty(second.c_str()));
 }
 
+void LoaderObject::importsRefused(int32_t error, const std::string& importer, const std::string& exporter)
+{
+    info()->dispatchSecurityErrorEvent(error, core()->newStringUTF8OrEmpty(importer.c_str()),
+        core()->newStringUTF8OrEmpty(exporter.c_str()));
+}
+
 void LoaderObject::detachStream()
 {
     if (!m_stream)
@@ -522,6 +528,9 @@ void LoaderObject::stopSubtree(SObject* node)
         if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
             processSoundMix().stopMovie(thread->movie());
+            // Nor does what its code registered with the stage hear on.
+            if (CorePlayer* player = thread->movie()->player())
+                player->forgetUnloadedContent(thread->movie());
         }
         thread->stop();
         thread->stopStreamSound();

@@ -94,6 +94,7 @@ public:
     {
         streamRefused(error, first, second);
     }
+    void importsRefused(int32_t error, const std::string& importer, const std::string& exporter) override;
     // ImageDecodeJob::Listener: the decode on load has ended.
     void imageDecoded(ImageDecodeJob* job) override;
 

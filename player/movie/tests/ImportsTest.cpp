@@ -7,6 +7,7 @@
 #include "player/movie/tests/TimelineSupport.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,43 @@ TEST_F(ImportsTest, HeldActionsRunOnceTheImportResolves)
     EXPECT_EQ(movie->findCharacter(5), source->findCharacter(1));
     EXPECT_EQ(movie->lookupExport("Ball"), source->findCharacter(1)) << "through the import sources";
     EXPECT_FALSE(player()->abortFlag());
+}
+
+// A movie of one script generation imports nothing from a movie of the
+// other: its LoaderInfo hears security error 2125 naming both movies.
+TEST_F(ImportsTest, NoImportsAcrossScriptGenerations)
+{
+    struct RefusalLoader : timelinetest::QuietLoader {
+        void importsRefused(int32_t error, const std::string& importer, const std::string& exporter) override
+        {
+            heard.push_back(std::to_string(error) + " " + importer + " " + exporter);
+        }
+        std::vector<std::string> heard;
+    };
+    // The root, newer content, exports a shape.
+    TagStream library;
+    defineShape(library, 1);
+    qmvwriter::appendExportAssets(library, { { 1, "Ball" } });
+    library.showFrame();
+    ScriptPlayer* root = player()->rootMovie();
+    deliverAll(root, kRootUrl, movieBytes(library, 10, true));
+    root->advanceFrame();
+    ASSERT_TRUE(root->isTX3());
+
+    constexpr char kOldUrl[] = "http://site.example/old.qmv";
+    TagStream tags;
+    qmvwriter::appendImportAssets(tags, 1, kRootUrl, { { 5, "Ball" } });
+    tags.showFrame();
+    RefusalLoader loader;
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    movie->setLoader(&loader);
+    deliverAll(movie.get(), kOldUrl, movieBytes(tags, 7));
+    movie->advanceFrame();
+    EXPECT_EQ(movie->pendingImport(), -1);
+    EXPECT_EQ(movie->character(5), nullptr) << "nothing imported";
+    EXPECT_EQ(loader.heard, (std::vector<std::string> { std::string("2125 ") + kOldUrl + " " + kRootUrl }));
+    EXPECT_EQ(movie->currentFrame(), 0) << "the timeline goes on";
+    movie->setLoader(nullptr);
 }
 
 // Unloading forgets the wait with the content: a later load reads no

@@ -1506,12 +1506,26 @@ void HostHitAreas_firstFrame(MovieClipObject* self, MethodEnv*)
     };
     const Atom target = child("target");
     const Atom area = child("area");
-    if (!atomIsObject(target) || !atomIsObject(area))
+    const Atom field = child("field");
+    const Atom turned = child("turned");
+    if (!atomIsObject(target) || !atomIsObject(area) || !atomIsObject(field) || !atomIsObject(turned))
         return;
     callByDispatchId(toplevel, atomPointer<ScriptObject>(area),
         platformlib::InteractiveObjectDispatch::mouseEnabled_set, kFalseAtom);
     callByDispatchId(
         toplevel, atomPointer<ScriptObject>(target), platformlib::SpriteDispatch::hitArea_set, area);
+    // The field's position is its box's corner, off its origin.
+    auto* box = atomPointer<ScriptObject>(field);
+    trace(self,
+        { text(self, "field"), callByDispatchId(toplevel, box, DisplayObjectDispatch::x_get),
+            callByDispatchId(toplevel, box, DisplayObjectDispatch::y_get) });
+    // A mirrored clip turned about y stays a mirror.
+    auto* clip = atomPointer<ScriptObject>(turned);
+    callByDispatchId(toplevel, clip, DisplayObjectDispatch::scaleX_set, self->core()->doubleToAtom(-1));
+    callByDispatchId(toplevel, clip, DisplayObjectDispatch::rotationY_set, self->core()->doubleToAtom(30));
+    trace(self,
+        { text(self, "turned"), callByDispatchId(toplevel, clip, DisplayObjectDispatch::rotation_get),
+            callByDispatchId(toplevel, clip, DisplayObjectDispatch::scaleX_get) });
     callByDispatchId(toplevel, self, MovieClipDispatch::stop);
 }
 
@@ -1527,6 +1541,21 @@ void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv
     trace(self,
         { text(self, "down"), name, callByDispatchId(toplevel, p_e, MouseEventDispatch::stageX_get),
             callByDispatchId(toplevel, p_e, MouseEventDispatch::stageY_get) });
+    // The pressed button, which holds the keyboard focus, hides: the focus
+    // leaves it.
+    const Atom button = callByDispatchId(
+        toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, "button"));
+    if (target && target->toAtom() == button) {
+        auto* stageObject = atomPointer<ScriptObject>(stage);
+        const auto focus = [&] {
+            const Atom held = callByDispatchId(toplevel, stageObject, platformlib::StageDispatch::focus_get);
+            return held == target->toAtom() ? text(self, "button")
+                                            : (atomIsObject(held) ? text(self, "other") : text(self, "none"));
+        };
+        trace(self, { text(self, "focus"), focus() });
+        callByDispatchId(toplevel, target, DisplayObjectDispatch::visible_set, kFalseAtom);
+        trace(self, { text(self, "focus"), focus() });
+    }
 }
 
 } // namespace tvmplus

@@ -15,6 +15,8 @@
 #include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/ScriptThread.h"
+#include "render/software/drawing/GraphicsNatives.h"
+#include "render/software/raster/RasterEntry.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -43,6 +45,17 @@ protected:
     ScriptObject* rectangle(double x, double y, double width, double height)
     {
         return atomPointer<ScriptObject>(toplevel->newRectangleFromBounds({ x, y, x + width, y + height }));
+    }
+    // The toplevel of content of another domain.
+    PlayerToplevel* strangerToplevel()
+    {
+        static const int otherDomain = 0;
+        auto* context = SecurityContext::create(core()->gc(), &otherDomain, 10);
+        keep(context);
+        context->setUrl("http://stranger.example/x.qmv");
+        PlayerToplevel* stranger = core()->newToplevel(context, 100);
+        keep(stranger);
+        return stranger;
     }
     ContainerObject* named(const char* name)
     {
@@ -317,12 +330,7 @@ TEST_F(DisplayNativesTest, ChildGettersCheckTheCallersAccess)
     ContainerObject* container = sprite();
     container->addChild(named("mine"));
     // A child made by content of another domain.
-    const int otherDomain = 0;
-    auto* context = SecurityContext::create(core()->gc(), &otherDomain, 10);
-    keep(context);
-    context->setUrl("http://stranger.example/x.qmv");
-    PlayerToplevel* stranger = core()->newToplevel(context, 100);
-    keep(stranger);
+    PlayerToplevel* stranger = strangerToplevel();
     ContainerObject* theirs = nullptr;
     {
         CodeContextFrameGuard asStranger(core(), stranger->codeContext());
@@ -353,6 +361,90 @@ TEST_F(DisplayNativesTest, ChildGettersCheckTheCallersAccess)
     }
     EXPECT_EQ(container->childObjectAt(1), theirs);
     EXPECT_EQ(textOf(container->getChildAt(0)->getName()), "mine");
+}
+
+// `parent` hands out a container only to code that may reach it; the
+// stage, the top of the list, is every object's parent.
+TEST_F(DisplayNativesTest, TheParentIsCheckedLikeAChild)
+{
+    PlayerToplevel* stranger = strangerToplevel();
+    ContainerObject* theirs = nullptr;
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        theirs = sprite();
+    }
+    ContainerObject* unowned = nullptr;
+    {
+        CodeContextFrameGuard noCode(core(), nullptr);
+        unowned = sprite();
+    }
+    ContainerObject* mine = sprite();
+    DisplayObjectObject* a = shape();
+    DisplayObjectObject* b = shape();
+    DisplayObjectObject* c = shape();
+    mine->addChild(a);
+    theirs->addChild(b);
+    unowned->addChild(c);
+    EXPECT_EQ(a->getParent(), mine);
+    std::string message;
+    EXPECT_EQ(raised([&] { b->getParent(); }, &message), 2047);
+    EXPECT_NE(message.find("parent"), std::string::npos) << message;
+    EXPECT_NE(message.find("http://stranger.example/x.qmv"), std::string::npos) << message;
+    EXPECT_EQ(c->getParent(), nullptr) << "a container no content owns";
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        EXPECT_EQ(b->getParent(), theirs);
+    }
+    auto* stage = dynamic_cast<ContainerObject*>(DisplayObjectObject::of(core()->stage()));
+    ASSERT_NE(stage, nullptr);
+    stage->addChild(theirs);
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        EXPECT_EQ(theirs->getParent(), stage);
+    }
+    stage->removeChild(theirs);
+    CodeContextFrameGuard noCode(core(), nullptr);
+    EXPECT_EQ(raised([&] { a->getParent(); }), 2000);
+}
+
+// Reading a drawing back takes in the children of content the parent's
+// content may reach, and leaves the others' drawings out.
+TEST_F(DisplayNativesTest, ReadingGraphicsBackSkipsChildrenOutOfReach)
+{
+    // As the host does at start-up: drawings become edges in software.
+    installSoftwareRaster();
+    PlayerToplevel* stranger = strangerToplevel();
+    ContainerObject* parent = sprite();
+    ContainerObject* ours = sprite();
+    ContainerObject* theirs = nullptr;
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        theirs = sprite();
+    }
+    for (ContainerObject* child : { ours, theirs }) {
+        graphics::beginFill(child->node(), 0x336699, 1);
+        graphics::moveTo(child->node(), 0, 0);
+        graphics::lineTo(child->node(), 10, 5);
+        graphics::lineTo(child->node(), 5, 10);
+        graphics::endFill(child->node());
+        parent->addChild(child);
+    }
+    const auto paths = [&] {
+        int n = 0;
+        for (const graphics::GraphicsDataItem& item :
+            graphics::readGraphicsData(parent->node(), player(), true))
+            n += item.kind == graphics::GraphicsDataItem::kPath;
+        return n;
+    };
+    EXPECT_EQ(paths(), 1);
+    // Nor may the stranger's content read ours back.
+    ContainerObject* strangers = nullptr;
+    {
+        CodeContextFrameGuard asStranger(core(), stranger->codeContext());
+        strangers = sprite();
+    }
+    strangers->addChild(ours);
+    EXPECT_TRUE(graphics::readGraphicsData(strangers->node(), player(), true).empty());
 }
 
 TEST_F(DisplayNativesTest, ChildGettersNeedRunningCode)

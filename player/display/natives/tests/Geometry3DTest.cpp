@@ -485,6 +485,39 @@ TEST_F(Geometry3DTest, ThreeDimensionalProperties)
     EXPECT_NEAR(t->getRotationZ(), 90, 1e-4);
 }
 
+// A node turned into 3D keeps the scales and rotation script gave it: a
+// mirrored clip turned about y turns as a mirror, not as a clip flipped
+// about x and z (which draws the turn the other way round).
+TEST_F(Geometry3DTest, A2DNodeKeepsItsScalesAndRotationIn3D)
+{
+    struct Case {
+        double scaleX, scaleY, rotation;
+    } cases[] = { { -1, 1, 0 }, { -1, 1, 30 }, { 1, -0.5, -60 }, { 2, 2, 45 }, { -1, -1, 170 } };
+    for (const Case& c : cases) {
+        ContainerObject* s = sprite();
+        s->setScaleX(c.scaleX);
+        s->setScaleY(c.scaleY);
+        s->setRotation(c.rotation);
+        s->setRotationY(30);
+        const std::string what = std::to_string(c.scaleX) + " " + std::to_string(c.rotation);
+        EXPECT_NEAR(s->getRotation(), c.rotation, 1e-4) << what;
+        EXPECT_NEAR(s->getScaleX(), c.scaleX, 1e-4) << what;
+        EXPECT_NEAR(s->getScaleY(), c.scaleY, 1e-4) << what;
+        EXPECT_EQ(s->getRotationX(), 0) << what;
+        Matrix3D expected = Matrix3D::rotationZ(float(c.rotation * M_PI / 180));
+        expected.prepend(Matrix3D::rotationY(float(M_PI / 6)));
+        expected.scaleColumns(float(c.scaleX), float(c.scaleY), 1);
+        const std::vector<double> got = raw(transformOf(s)->getMatrix3D());
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(got[i], expected.m[i], 1e-4) << what << " element " << i;
+    }
+    // A skewed matrix has no such properties: it is decomposed as it is.
+    ContainerObject* skewed = sprite();
+    transformOf(skewed)->setMatrix(scriptMatrix(1, 0, 0.5, 1, 0, 0));
+    skewed->setZ(0);
+    EXPECT_NEAR(raw(transformOf(skewed)->getMatrix3D())[4], 0.5, 1e-5);
+}
+
 // A 2D matrix from the timeline takes a node back to 2D; the Matrix3D that
 // mirrored it must not write into the record the node gets later.
 TEST_F(Geometry3DTest, AMatrix3DLetGoByItsNodeNeverWritesIntoALaterRecord)

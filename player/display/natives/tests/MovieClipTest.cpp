@@ -10,6 +10,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Scene.h"
 #include "player/core/vm/FrameLabelObject.h"
+#include "player/display/natives/LegacyDisplayProperties.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
@@ -184,6 +185,12 @@ TEST_F(MovieClipTest, AMoviesOwnTimelineCountsTheFramesThatArrived)
     EXPECT_TRUE(mc->getEnabled());
     mc->setEnabled(false);
     EXPECT_FALSE(mc->getEnabled());
+    // Both are the timeline's legacy properties, which older script shares.
+    EXPECT_EQ(
+        readLegacyDisplayBoolean(player(), mc->node(), LegacyDisplayProperty::Enabled), LegacyBoolean::False);
+    EXPECT_FALSE(mc->getTrackAsMenu());
+    writeLegacyDisplayBoolean(player(), mc->node(), LegacyDisplayProperty::TrackAsMenu, true);
+    EXPECT_TRUE(mc->getTrackAsMenu());
     partial.setRootObject(nullptr);
     root->setThread(nullptr);
 }

@@ -351,6 +351,30 @@ TEST_F(SpriteShapeBitmapTest, MovingASpriteMovesTheFocusRectangleInside)
     node->setRenderTarget(nullptr);
 }
 
+// Hiding a sprite takes the keyboard focus from the node inside it and
+// clears its rectangle; hiding something else leaves the focus.
+TEST_F(SpriteShapeBitmapTest, HidingASpriteTakesTheFocusFromInside)
+{
+    SpriteObject* outer = make<SpriteObject>(classes::Sprite);
+    SpriteObject* inner = make<SpriteObject>(classes::Sprite);
+    SpriteObject* other = make<SpriteObject>(classes::Sprite);
+    outer->addChild(inner);
+    DisplayList* list = player()->mainDisplayList();
+    for (SpriteObject* object : { outer, inner, other }) {
+        object->node()->bounds = SRECT { 0, 200, 0, 200 };
+        object->node()->setRenderTarget(list->rootTarget());
+    }
+    list->setFocus(inner->node(), false);
+    list->focusRect = list->surfaceBounds(inner->node());
+    other->setVisible(false);
+    EXPECT_EQ(list->focusNode(), inner->node());
+    outer->setVisible(false);
+    EXPECT_EQ(list->focusNode(), nullptr);
+    EXPECT_TRUE(list->focusRect.isEmpty());
+    for (SpriteObject* object : { outer, inner, other })
+        object->node()->setRenderTarget(nullptr);
+}
+
 // useHandCursor is the node's legacy property, shared with the older
 // script generation; writing it makes the pointer ask again.
 TEST_F(SpriteShapeBitmapTest, UseHandCursorIsTheLegacyProperty)

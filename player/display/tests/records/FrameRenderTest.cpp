@@ -5,6 +5,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/tests/records/FrameFixture.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,23 @@ TEST_F(RenderDataTest, BuiltOnceAndKeptUntilTheNodeChanges)
     EXPECT_EQ(node->edges, nullptr);
     list->render();
     EXPECT_NE(node->edges, nullptr);
+}
+
+// A movie whose load failed (its status not 0) has its characters drawn
+// from nothing: its records may be cut.
+TEST_F(RenderDataTest, AMovieWithAFailedLoadBuildsNothing)
+{
+    SObject* node = place(rectangle(0, 400, 0, 400, kBlue), 1, SRECT { 0, 400, 0, 400 });
+    ScriptPlayer* movie = player()->rootMovie();
+    node->character()->movie = movie;
+    movie->setStatus(-1);
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    movie->setStatus(0);
+    EXPECT_EQ(node->edges, nullptr);
+    EXPECT_EQ(node->colors, nullptr);
+    node->buildRenderData(player(), twips(), nullptr, false, false);
+    EXPECT_NE(node->edges, nullptr);
+    node->character()->movie = nullptr;
 }
 
 TEST_F(RenderDataTest, ZeroWidthBuildsNothingFromVersion8)

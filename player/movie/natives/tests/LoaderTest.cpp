@@ -22,6 +22,8 @@
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/BackgroundTasks.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListEvents.h"
 #include "player/display/ImageDecodeJob.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/PlaceInfo.h"
@@ -576,6 +578,12 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
             ASSERT_EQ(raised([&] { loader->contentReady(content); }, &message), 0) << message;
             ASSERT_EQ(raised([&] { loader->init(); }, &message), 0) << message;
             ASSERT_TRUE(movie->isPlaying());
+            // A frame listener on the content's root.
+            NodeDispatcher* rootObject = bind(root);
+            DisplayListEvents& frames = player()->mainDisplayList()->events();
+            frames.clearBroadcastLists();
+            rootObject->addEventListener(str("enterFrame"), logging("frame"), false, 0, false);
+            ASSERT_EQ(frames.enterFrame.length(), 1u);
             // An event sound of the content and one of another movie.
             processSoundMix().stopAll();
             const int otherMovie = 0;
@@ -605,6 +613,8 @@ TEST_F(LoaderTest, UnloadAndStopStopsTheContentsTimelinesUnloadDoesNot)
                 << message;
             EXPECT_EQ(log, "unload;");
             EXPECT_EQ(movie->isPlaying(), !stop);
+            EXPECT_EQ(frames.enterFrame.length(), stop ? 0u : 1u) << "the content's listeners go";
+            frames.clearBroadcastLists();
             ASSERT_EQ(processSoundMix().channelCount(), stop ? 1 : 2);
             EXPECT_EQ(processSoundMix().firstChannel()->sound->owner == movie, !stop)
                 << "only the content's sounds stop";

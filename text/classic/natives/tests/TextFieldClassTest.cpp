@@ -10,6 +10,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -66,6 +67,23 @@ TEST_F(TextFieldClassTest, TheFieldsRecordAnswersTabEnabledAndTheEditorQuery)
     EXPECT_FALSE(object->_isRichTextEditor());
 }
 
+// A field script made has no timeline to keep tabEnabled on: the node keeps
+// it, so both the property and the tab order see what script set.
+TEST_F(TextFieldClassTest, TabEnabledSetOnAScriptFieldIsKept)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    const Atom field = newField();
+    SObject* node = atomPointer<TextFieldObject>(field)->node();
+    ASSERT_EQ(node->thread(), nullptr);
+    set(field, "tabEnabled", kTrueAtom);
+    EXPECT_EQ(get(field, "tabEnabled"), kTrueAtom);
+    set(field, "type", string("input"));
+    set(field, "tabEnabled", kFalseAtom);
+    EXPECT_EQ(get(field, "tabEnabled"), kFalseAtom);
+    EXPECT_FALSE(player()->mainDisplayList()->isTabEnabled(node, nullptr));
+}
+
 // A field script makes shows its movie's edit-text character 65529, made
 // on first use and shared by the next field, so it is measured, focused
 // and drawn as a text field.
@@ -105,6 +123,33 @@ TEST_F(TextFieldClassTest, WidthAndHeightResizeTheFieldsBox)
     const double fitted = numberOf(get(field, "width"));
     EXPECT_GT(fitted, 0);
     EXPECT_LT(fitted, 250);
+    // The focus finds the field where its fitted box lies.
+    const SRECT found
+        = player()->mainDisplayList()->surfaceBounds(atomPointer<TextFieldObject>(field)->node());
+    EXPECT_EQ(found.xmax - found.xmin, edit.bounds.xmax - edit.bounds.xmin);
+    EXPECT_LT(found.xmax - found.xmin, 5000);
+}
+
+// A field's x and y are its box's top-left corner, which an authored box
+// (or auto-sizing) may put off the node's origin, under the node's scale.
+TEST_F(TextFieldClassTest, PositionIsTheBoxCornerWhereverTheBoxLies)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    const Atom field = newField();
+    SObject* node = atomPointer<TextFieldObject>(field)->node();
+    set(field, "x", number(10));
+    set(field, "y", number(5));
+    RichEdit& edit = fieldOf(field);
+    edit.bounds = SRECT { -400, 1600, 200, 600 }; // 20 px left, 10 px down
+    EXPECT_EQ(numberOf(get(field, "x")), -10);
+    EXPECT_EQ(numberOf(get(field, "y")), 15);
+    set(field, "scaleX", number(2));
+    EXPECT_EQ(numberOf(get(field, "x")), -30);
+    set(field, "x", number(0));
+    EXPECT_EQ(node->matrix.tx, 800) << "the origin lies right of the box's corner";
+    EXPECT_EQ(numberOf(get(field, "x")), 0);
+    EXPECT_EQ(numberOf(get(field, "y")), 15);
 }
 
 TEST_F(TextFieldClassTest, TextShowsLineBreaksAsReturnsAndRawTextKeepsThem)
