@@ -124,7 +124,7 @@ HostSession::~HostSession()
     m_touches.setView(nullptr);
     // The delegate's later opens no longer reach this session's trace.
     if (CTAppController* delegate = CTAppController::shared();
-        delegate && delegate->launchEventSink() == &m_launchTrace)
+        delegate && m_launchEvents && delegate->launchEventSink() == m_launchEvents.get())
         delegate->setLaunchEventSink(nullptr, 0);
     // The controller's calls into the session end with it (the delegate,
     // which owns the controller, may have gone first).
@@ -137,6 +137,7 @@ HostSession::~HostSession()
         m_stageView->setPlayer(nullptr);
     }
     MainRunLoop::main().reset();
+    m_initialWindow.reset();
     m_window.reset();
     std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
@@ -283,6 +284,9 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     if (CTAppController* delegate = CTAppController::shared())
         m_window->retainHostWindow(&delegate->window());
     m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
+    // The launch's NativeWindow is bound to it: made before content runs,
+    // or when content first asks for a window.
+    m_initialWindow = std::make_unique<CTInitialWindow>(*m_window);
     // The touches are in the screen's points, and the stage's
     // text fields size their fonts, at the scale the application is shown.
     m_touches.setScreenScale(CTUtilities::scale());
@@ -341,6 +345,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
             + " pixels, more than a bitmap may have";
         return false;
     }
+    // The initial window, unless content asked for a window as it loaded.
+    enterPlayer(m_player, [&] {
+        CorePlayer::VMBinding* binding = m_player->vmBinding();
+        auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
+        if (core && movie)
+            tvmplus::WindowObject::makeInitialWindow(core->movieToplevel(movie));
+    });
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
@@ -472,20 +483,15 @@ void HostSession::launchComplete()
 {
     ScriptPlayer* movie = m_player->rootMovie();
     const int version = contentApiVersion(movie ? movie->version() : 0);
+    m_launchEvents = std::make_unique<ApplicationEventSink>(m_player);
     // The delegate has entered the VM in this frame's turn: later opens
     // are invoke events of their own.
     if (CTAppController* delegate = CTAppController::shared())
-        delegate->setLaunchEventSink(&m_launchTrace, version);
-    // The events go to standard output until the application object
-    // dispatches them; a plain launch (no URL, payload or arguments) stays
-    // quiet there.
+        delegate->setLaunchEventSink(m_launchEvents.get(), version);
     // The descriptor active now: one made active only to open the movie has
     // gone, and what it carried with it.
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
-    const InvokeRequest invoke = launchInvoke(descriptor, version);
-    if (invoke.arguments.empty() && !invoke.notification && invoke.reason == "standard")
-        return;
-    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, m_launchTrace); });
+    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, *m_launchEvents); });
 }
 
 void HostSession::playAudio()

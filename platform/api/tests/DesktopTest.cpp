@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -107,7 +108,8 @@ TEST_F(DesktopTest, AScriptsWindowIsUnboundAndItsOptionsReadBack)
 // What the platform window asks before it closes and tells after.
 TEST_F(DesktopTest, AClosingListenerMayKeepTheWindowOpen)
 {
-    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow,
+        { make(platformlib::classes::NativeWindowInitOptions)->toAtom() }));
     EXPECT_FALSE(window->dispatchClosing()) << "nobody listens";
     TestListener* keep = hold(listener([this](EventObject* e) {
         log += "closing;";
@@ -144,10 +146,55 @@ public:
     bool closed = false;
 };
 
+// The shell's factory makes the platform window of the initial window,
+// which is made before any other: a script's window, even one made before
+// the launch made the initial one, stays unbound.
+class RecordingFactory final : public WindowFactory {
+public:
+    Window* makePlatformWindow(WindowObject* window, WindowInitOptionsData&) override
+    {
+        made.push_back(window);
+        return &platform;
+    }
+    std::vector<WindowObject*> made;
+    RecordingWindow platform;
+};
+
+TEST_F(DesktopTest, TheShellsWindowIsTheInitialOneAndAScriptsStaysUnbound)
+{
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    ScriptObject* options = make(platformlib::classes::NativeWindowInitOptions);
+    auto* scripts
+        = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { options->toAtom() }));
+    ApplicationObject* application = ApplicationObject::of(toplevel);
+    ASSERT_NE(application, nullptr);
+    WindowObject* initial = application->initialWindow();
+    ASSERT_NE(initial, nullptr);
+    EXPECT_NE(initial, scripts);
+    EXPECT_EQ(factory.made, (std::vector<WindowObject*> { initial })) << "asked once, for the initial window";
+    EXPECT_EQ(initial->platformWindow(), &factory.platform);
+    EXPECT_EQ(scripts->platformWindow(), nullptr);
+    EXPECT_TRUE(scripts->isClosed());
+    EXPECT_FALSE(initial->isClosed());
+    EXPECT_EQ(WindowObject::makeInitialWindow(toplevel), initial) << "made once";
+    EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }), 0)
+        << "a later window does not look at its options";
+    WindowObject::setFactory(nullptr);
+}
+
+TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)
+{
+    std::string message;
+    EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }, &message), 2007);
+    EXPECT_NE(message.find("initOptions"), std::string::npos) << message;
+}
+
 TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
 {
-    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
-    EXPECT_TRUE(window->isClosed()) << "a script's window has no platform window";
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow,
+        { make(platformlib::classes::NativeWindowInitOptions)->toAtom() }));
+    EXPECT_TRUE(window->isClosed()) << "without the shell's factory there is no platform window";
     RecordingWindow platform;
     window->setPlatformWindow(&platform);
     EXPECT_FALSE(window->isClosed());
