@@ -31,6 +31,8 @@
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
 
+#include <chrono>
+
 namespace tvmplus {
 
 namespace applicationobject {
@@ -78,6 +80,21 @@ constexpr int32_t kNetworkChangeDelayMs = 2000;
 
 ApplicationShell* g_shell = nullptr;
 
+// Seconds since 1970, in milliseconds' steps.
+double nowSeconds()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) / 1000;
+}
+
+// The input dispatch's note of a mouse, key, touch or gesture event.
+void recordUserInput(TvmCore* core)
+{
+    PlayerTvmCore* player = PlayerTvmCore::of(core);
+    if (ScriptObject* application = player ? player->getApplicationRootObject() : nullptr)
+        static_cast<ApplicationObject*>(application)->setLastUserInputTime(nowSeconds());
+}
+
 bool isInvokeType(String* type)
 {
     return isType(type, "invoke") || isType(type, "browserInvoke");
@@ -88,6 +105,14 @@ bool isInvokeType(String* type)
 ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
 {
+    // From the first application object on, the input dispatch tells the
+    // binding's of each user input.
+    EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
+}
+
+int32_t ApplicationObject::_timeSinceLastMouseOrKeyboardEvent()
+{
+    return int32_t(applicationobject::nowSeconds() - m_lastUserInputTime);
 }
 
 ApplicationObject::~ApplicationObject()

@@ -54,6 +54,8 @@ public:
     // Root player only; ArgumentError 2004 outside 5..86400 seconds.
     void setIdleThreshold(int32_t value);
     int32_t getTimeSinceLastUserInput() { return -1; }
+    // Whole seconds since the last user input the input dispatch saw.
+    int32_t _timeSinceLastMouseOrKeyboardEvent();
     // A new, empty Array: the device's one window is not the application's
     // to list.
     ArrayObject* getOpenedWindows();

@@ -23,13 +23,13 @@
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/player/CTWindow.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
-#include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
@@ -82,7 +82,7 @@ HostSession::HostSession(const std::string& dataFolder)
     extensions::resetExtensionState();
     startTaskRunner();
     // Every session's device starts upright.
-    HostStageServices::setDeviceOrientation("default");
+    MainStagePlatform::setDeviceOrientation("default");
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }
@@ -137,6 +137,7 @@ HostSession::~HostSession()
         m_stageView->setPlayer(nullptr);
     }
     MainRunLoop::main().reset();
+    StageViewPan::shared().setScroller(nullptr);
     m_initialWindow.reset();
     m_window.reset();
     std::lock_guard gate(audioEntryGate());
@@ -293,6 +294,19 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     StageViewPan::shared().setScreenScale(CTUtilities::scale());
     StageViewPan::shared().setPanningEnabled(
         CTAppDescriptor::activeDescriptor().softKeyboardBehavior() != "none");
+    // The stage above the keyboard moves as the stage view's controller
+    // moves it.
+    if (CTAppController::shared())
+        StageViewPan::shared().setScroller([](const NativeRect& rect, const NativeRect& viewRect) {
+            CTAppController* shared = CTAppController::shared();
+            if (!shared)
+                return 0.0;
+            CTStageViewController& controller = shared->controller().stageViewController();
+            controller.setViewHeight(StageViewPan::shared().bounds().height);
+            controller.scrollRectIntoView({ rect.x, rect.y, rect.width, rect.height },
+                { viewRect.x, viewRect.y, viewRect.width, viewRect.height });
+            return controller.translationY();
+        });
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
     // constructor) gets its memory surfaces; it takes the stage's size once
@@ -835,7 +849,7 @@ void HostSession::attachController()
     };
     host.orientationChange = [this](const char* before, const char* after) {
         m_orientation = after;
-        HostStageServices::setDeviceOrientation(after);
+        MainStagePlatform::setDeviceOrientation(after);
         view().onOrientationChange(before, after);
     };
     host.turnWindow = [this](int64_t orientation) {
@@ -903,7 +917,7 @@ bool HostSession::turn(bool swapScreen)
     if (view().onOrientationChanging(before.c_str(), after))
         return false;
     m_orientation = after;
-    HostStageServices::setDeviceOrientation(after);
+    MainStagePlatform::setDeviceOrientation(after);
     if (swapScreen) {
         resizeScreen(m_height, m_width);
         m_windowLandscape = m_width >= m_height;

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -249,6 +250,22 @@ TEST_F(ApplicationObjectTest, TheShellsEventsReachTheApplicationsListeners)
     callByDispatchId(toplevel, application, NativeApplicationDispatch::onNetworkChangeTimer, kNullObjectAtom);
     EXPECT_EQ(fields.networkChangeTimer(), nullptr);
     EXPECT_EQ(log, "suspend;exiting;exiting;networkChange;");
+}
+
+// The input dispatch writes the time of the last user input into the
+// binding's application object; the script's idle answer stays unknown.
+TEST_F(ApplicationObjectTest, TheInputDispatchKeepsTheLastUserInputTime)
+{
+    ApplicationObject* binding = ApplicationObject::of(toplevel);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->lastUserInputTime(), 0);
+    ScriptObject* sprite = newDispatcher(platformlib::classes::Sprite);
+    const double before = double(std::time(nullptr)) - 1;
+    static_cast<EventDispatcherObject*>(sprite)->dispatchKeyboardEvent(
+        str("keyDown"), true, false, 65, 65, 0, nullptr);
+    EXPECT_GE(binding->lastUserInputTime(), before);
+    EXPECT_LE(binding->_timeSinceLastMouseOrKeyboardEvent(), 1);
+    EXPECT_EQ(binding->getTimeSinceLastUserInput(), -1);
 }
 
 // The first request decides between the bare prefix and the prefix with
