@@ -6,6 +6,7 @@
 #include "gen/platform/Icon.h"
 #include "gen/platform/InteractiveIcon.h"
 #include "gen/platform/NativeMenu.h"
+#include "gen/platform/NativeMenuItem.h"
 #include "gen/platform/NativeProcess.h"
 #include "gen/platform/NativeProcessExitEvent.h"
 #include "gen/platform/NativeWindow.h"
@@ -16,10 +17,12 @@
 #include "gen/platform/Updater.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/WindowObject.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/ProductManagerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
@@ -188,6 +191,40 @@ TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)
     std::string message;
     EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }, &message), 2007);
     EXPECT_NE(message.find("initOptions"), std::string::npos) << message;
+}
+
+// Menus show nothing here: an item prints the same whatever it was made
+// with, a context menu's built-in items are a new record of falses each
+// time, and only the main player makes a menu (its items anywhere).
+TEST_F(DesktopTest, MenusAnswerAsNoneIsShown)
+{
+    using namespace platformlib;
+    for (const char* label : { "", "Cut" }) {
+        ScriptObject* item = make(classes::NativeMenuItem, { str(label)->toAtom(), kTrueAtom });
+        EXPECT_EQ(
+            textOf(atomPointer<String>(callByDispatchId(toplevel, item, NativeMenuItemDispatch::toString))),
+            "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]")
+            << label;
+    }
+    ScriptObject* menu = make(classes::ContextMenu);
+    const Atom first = read(menu, "builtInItems");
+    const Atom second = read(menu, "builtInItems");
+    ASSERT_TRUE(atomIsObject(first));
+    EXPECT_NE(first, second);
+    for (const char* name :
+        { "save", "zoom", "quality", "play", "loop", "rewind", "forwardAndBack", "print" }) {
+        write(atomPointer<ScriptObject>(first), name, kTrueAtom);
+        EXPECT_EQ(read(atomPointer<ScriptObject>(first), name), kFalseAtom) << name;
+    }
+
+    CorePlayer mainPlayer(core()->gc());
+    player()->setPrimordialPlayer(&mainPlayer);
+    std::string message;
+    EXPECT_EQ(raised([&] { make(classes::NativeMenu); }, &message), 3731);
+    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+        << message;
+    EXPECT_EQ(raised([&] { make(classes::NativeMenuItem); }), 0);
+    player()->setPrimordialPlayer(nullptr);
 }
 
 TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
