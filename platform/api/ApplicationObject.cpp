@@ -1,17 +1,22 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/WindowObject.h"
 
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/InvokeEvent.h"
+#include "gen/platform/InvokeReplay.h"
 #include "gen/platform/NativeApplication.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/Timer.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerCompatibilityFlags.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -22,8 +27,11 @@
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
+
+#include <chrono>
 
 namespace tvmplus {
 
@@ -67,17 +75,54 @@ void dispatchPlainEvent(ScriptObject* target, const char* type)
     callByDispatchId(toplevel, target, platformlib::EventDispatcherDispatch::dispatchEvent, event);
 }
 
+// Every network change restarts the wait; the event follows the last.
+constexpr int32_t kNetworkChangeDelayMs = 2000;
+
+ApplicationShell* g_shell = nullptr;
+
+// Seconds since 1970, in milliseconds' steps.
+double nowSeconds()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) / 1000;
+}
+
+// The input dispatch's note of a mouse, key, touch or gesture event.
+void recordUserInput(TvmCore* core)
+{
+    PlayerTvmCore* player = PlayerTvmCore::of(core);
+    if (ScriptObject* application = player ? player->getApplicationRootObject() : nullptr)
+        static_cast<ApplicationObject*>(application)->setLastUserInputTime(nowSeconds());
+}
+
+bool isInvokeType(String* type)
+{
+    return isType(type, "invoke") || isType(type, "browserInvoke");
+}
+
 } // namespace applicationobject
 
 ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
 {
+    // From the first application object on, the input dispatch tells the
+    // binding's of each user input.
+    EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
+}
+
+int32_t ApplicationObject::_timeSinceLastMouseOrKeyboardEvent()
+{
+    return int32_t(applicationobject::nowSeconds() - m_lastUserInputTime);
 }
 
 ApplicationObject::~ApplicationObject()
 {
     releaseFieldOfDying(this, &m_sharedObjectDomainName);
+    releaseFieldOfDying(this, &m_initialWindow);
     releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
+    releaseFieldOfDying(this, &m_slots.m_queuedEvents);
+    releaseAtomOfDying(this, &m_slots.m_timers);
+    releaseFieldOfDying(this, &m_slots.m_networkChangeTimer);
     releaseFieldOfDying(this, &m_slots.m_presenceChangeTimer);
 }
 
@@ -85,9 +130,117 @@ bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_sharedObjectDomainName);
+    gc->traceObjectPointer(m_initialWindow);
     gc->traceObjectPointer(m_slots.m_runtimeVersion);
+    gc->traceObjectPointer(m_slots.m_queuedEvents);
+    gc->traceAtom(m_slots.m_timers);
+    gc->traceObjectPointer(m_slots.m_networkChangeTimer);
     gc->traceObjectPointer(m_slots.m_presenceChangeTimer);
     return false;
+}
+
+ApplicationObject* ApplicationObject::of(PlayerToplevel* toplevel)
+{
+    if (!toplevel)
+        return nullptr;
+    PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core());
+    if (!core)
+        return nullptr;
+    if (!core->getApplicationRootObject())
+        core->setApplicationObjects(toplevel, core->newStringLatin1(applicationobject::kRuntimeVersion),
+            applicationobject::kRuntimePatchLevel, false);
+    return static_cast<ApplicationObject*>(core->getApplicationRootObject());
+}
+
+void ApplicationObject::setInitialWindow(WindowObject* window)
+{
+    storeCountedField(gc(), this, &m_initialWindow, window);
+}
+
+void ApplicationObject::setShell(ApplicationShell* shell)
+{
+    applicationobject::g_shell = shell;
+}
+
+bool ApplicationObject::getExecuteInBackground()
+{
+    ApplicationShell* shell = applicationobject::g_shell;
+    return isRootPlayer() && shell && shell->executeInBackground();
+}
+
+void ApplicationObject::setExecuteInBackground(bool value)
+{
+    if (ApplicationShell* shell = applicationobject::g_shell; shell && isRootPlayer())
+        shell->setExecuteInBackground(value);
+}
+
+template <class Work> bool ApplicationObject::reportingErrors(Work&& work)
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    CodeContextFrameGuard frame(core, toplevel->codeContext());
+    return runReportingErrors(core, toplevel, this, work);
+}
+
+bool ApplicationObject::dispatchInvoke(
+    const std::vector<std::optional<std::string>>& arguments, const std::optional<std::string>& reason)
+{
+    bool prevented = false;
+    reportingErrors([&] {
+        ArrayObject* array = arrayClassOf(toplevel())->newArray(uint32_t(arguments.size()));
+        // The Array is on the stack while the strings are made.
+        for (const std::optional<std::string>& argument : arguments)
+            array->push(
+                argument ? core()->newStringUTF8OrEmpty(argument->c_str())->toAtom() : kNullObjectAtom);
+        String* reasonText = reason ? core()->newStringUTF8OrEmpty(reason->c_str()) : nullptr;
+        prevented = dispatchInvokeWith(array, reasonText);
+    });
+    return prevented;
+}
+
+bool ApplicationObject::dispatchInvokeWith(ArrayObject* arguments, String* reason)
+{
+    bool prevented = false;
+    reportingErrors([&] {
+        Toplevel* toplevel = this->toplevel();
+        // The current directory waits for the File class: null meanwhile.
+        Atom argv[7] = { kNullObjectAtom, core()->internStringLatin1("invoke")->toAtom(), kFalseAtom,
+            kFalseAtom, kNullObjectAtom, arguments ? arguments->toAtom() : kNullObjectAtom,
+            reason ? reason->toAtom() : kNullObjectAtom };
+        const Atom event = platformlib::InvokeEvent_new(toplevel, reason ? 6 : 5, argv);
+        callByDispatchId(toplevel, this, platformlib::EventDispatcherDispatch::dispatchEvent, event);
+        prevented = callByDispatchId(toplevel, atomPointer<ScriptObject>(event),
+                        platformlib::EventDispatch::isDefaultPrevented)
+            == kTrueAtom;
+    });
+    return prevented;
+}
+
+void ApplicationObject::dispatchStatus(const char* code, const char* level)
+{
+    reportingErrors([&] {
+        dispatchStatusEvent(core()->internStringLatin1("status"), false, false, core()->newStringLatin1(code),
+            core()->newStringLatin1(level));
+    });
+}
+
+void ApplicationObject::dispatchSuspend()
+{
+    reportingErrors([&] { dispatchEventOfType(core()->internStringLatin1("suspend"), false, false); });
+}
+
+bool ApplicationObject::dispatchExiting(bool cancelable)
+{
+    bool prevented = false;
+    reportingErrors(
+        [&] { prevented = dispatchEventOfType(core()->internStringLatin1("exiting"), false, cancelable); });
+    return prevented;
+}
+
+void ApplicationObject::networkChanged()
+{
+    reportingErrors(
+        [&] { callByDispatchId(toplevel(), this, platformlib::NativeApplicationDispatch::onNetworkChange); });
 }
 
 bool ApplicationObject::isRootPlayer()
@@ -152,6 +305,8 @@ void ApplicationObject::exit(int32_t)
 void ApplicationObject::addEventListener(
     String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
 {
+    if (applicationobject::isInvokeType(type) && listener)
+        startInvokeReplay(type, listener, useCapture, priority, useWeakReference);
     EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
     if (!applicationobject::isType(type, "userIdle"))
         return;
@@ -171,6 +326,40 @@ void ApplicationObject::removeEventListener(String* type, FunctionObject* listen
     fields.setNPresenceListeners(count < 0 ? 0 : count);
     if (count <= 0)
         stopPresenceTimer();
+}
+
+void ApplicationObject::startInvokeReplay(
+    String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference)
+{
+    Toplevel* toplevel = this->toplevel();
+    platformlib::NativeApplicationSlotsAccess<> fields(this);
+    ArrayObject* queued = fields.queuedEvents();
+    std::vector<Atom> copied;
+    for (uint32_t i = 0, n = queued ? queued->getLength() : 0; i < n; ++i)
+        copied.push_back(queued->element(i));
+    Atom none[1] = { kNullObjectAtom };
+    auto* replay = atomPointer<ScriptObject>(platformlib::InvokeReplay_new(toplevel, 0, none));
+    platformlib::InvokeReplaySlotsAccess<> replayFields(replay);
+    replayFields.setApplication(this);
+    replayFields.setEvents(
+        arrayClassOf(toplevel)->newArrayFromValues(copied.data(), uint32_t(copied.size())));
+    replayFields.setType(type);
+    replayFields.setListener(listener);
+    replayFields.setUseCapture(useCapture);
+    replayFields.setPriority(priority);
+    replayFields.setUseWeakReference(useWeakReference);
+    String* key = core()->internInt(int32_t(++m_invokeReplays));
+    replayFields.setKey(key);
+    // Kept under its own name until its timer has fired.
+    if (atomIsObject(fields.timers()))
+        toplevel->setPublicProperty(fields.timers(), key, replay->toAtom());
+    Atom argv[3] = { kNullObjectAtom, intToAtom(0), intToAtom(1) };
+    auto* timer = atomPointer<TimerObject>(platformlib::Timer_new(toplevel, 2, argv));
+    const Atom fire = methodClosureOf(
+        replay->vtable()->methodEnv(platformlib::InvokeReplayDispatch::onTimer), replay->toAtom());
+    callByDispatchId(toplevel, timer, platformlib::EventDispatcherDispatch::addEventListener,
+        core()->internStringLatin1("timer")->toAtom(), fire);
+    callByDispatchId(toplevel, timer, platformlib::TimerDispatch::start);
 }
 
 void ApplicationObject::startPresenceTimer()
@@ -228,11 +417,14 @@ void ApplicationClass::_createSingleton()
 // public function NativeApplication()
 void NativeApplication_construct(ApplicationObject* self, MethodEnv* env)
 {
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    platformlib::NativeApplicationSlotsAccess<>(self).setNPresenceIdleThreshold(
-        applicationobject::kIdleThresholdDefault);
-    // Key equivalents are offered before and after every other listener.
     Toplevel* toplevel = self->toplevel();
+    platformlib::NativeApplicationSlotsAccess<> fields(self);
+    Atom none[1] = { kNullObjectAtom };
+    fields.setTimers(toplevel->builtinClass(0)->construct(0, none));
+    fields.setNPresenceIdleThreshold(applicationobject::kIdleThresholdDefault);
+    fields.setQueuedEvents(arrayClassOf(toplevel)->newArray());
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    // Key equivalents are offered before and after every other listener.
     const Atom keyDown = self->core()->internStringLatin1("keyDown")->toAtom();
     const struct {
         uint32_t dispatchId;
@@ -305,6 +497,98 @@ void NativeApplication_onCheckForPresenceChange(ApplicationObject* self, TimerEv
         next = threshold * 1000;
     if (TimerObject* timer = fields.presenceChangeTimer())
         callByDispatchId(s.toplevel(), timer, platformlib::TimerDispatch::delay_set, intToAtom(next));
+}
+
+// public override function dispatchEvent(event:Event):Boolean
+bool NativeApplication_dispatchEvent(ApplicationObject* self, EventObject* p_event, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::NativeApplicationSlotsAccess<> fields(self);
+    if (p_event && !fields.inDispatchInvokeEvent()) {
+        const Atom type = callByDispatchId(s.toplevel(), p_event, platformlib::EventDispatch::type_get);
+        if (atomIsString(type) && applicationobject::isInvokeType(atomPointer<String>(type)))
+            if (ArrayObject* queued = fields.queuedEvents())
+                queued->push(p_event->toAtom());
+    }
+    return EventDispatcher_dispatchEvent(self, p_event, env);
+}
+
+// private function onNetworkChange():void
+void NativeApplication_onNetworkChange(ApplicationObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    platformlib::NativeApplicationSlotsAccess<> fields(self);
+    const Atom delay = intToAtom(applicationobject::kNetworkChangeDelayMs);
+    if (TimerObject* timer = fields.networkChangeTimer()) {
+        callByDispatchId(toplevel, timer, platformlib::TimerDispatch::delay_set, delay);
+        return;
+    }
+    Atom argv[3] = { kNullObjectAtom, delay, intToAtom(1) };
+    auto* timer = atomPointer<TimerObject>(platformlib::Timer_new(toplevel, 2, argv));
+    fields.setNetworkChangeTimer(timer);
+    const Atom fire = methodClosureOf(
+        self->vtable()->methodEnv(platformlib::NativeApplicationDispatch::onNetworkChangeTimer),
+        self->toAtom());
+    callByDispatchId(
+        toplevel, timer, platformlib::EventDispatcherDispatch::addEventListener, s.atom("timer"), fire);
+    callByDispatchId(toplevel, timer, platformlib::TimerDispatch::start);
+}
+
+// private function onNetworkChangeTimer(event:TimerEvent):void
+void NativeApplication_onNetworkChangeTimer(ApplicationObject* self, TimerEventObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::NativeApplicationSlotsAccess<>(self).setNetworkChangeTimer(nullptr);
+    applicationobject::dispatchPlainEvent(self, "networkChange");
+}
+
+// public function InvokeReplay()
+void InvokeReplay_construct(ScriptObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+// public function onTimer(event:TimerEvent):void
+void InvokeReplay_onTimer(ScriptObject* self, TimerEventObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    platformlib::InvokeReplaySlotsAccess<> fields(self);
+    ApplicationObject* application = fields.application();
+    FunctionObject* listener = fields.listener();
+    if (!application || !listener)
+        return;
+    Atom target[2] = { kNullObjectAtom, application->toAtom() };
+    auto* dispatcher = atomPointer<ScriptObject>(platformlib::EventDispatcher_new(toplevel, 1, target));
+    const Atom type = s.atom(fields.type());
+    const Atom capture = s.atom(fields.useCapture());
+    callByDispatchId(toplevel, dispatcher, platformlib::EventDispatcherDispatch::addEventListener, type,
+        listener->toAtom(), capture, intToAtom(fields.priority()), s.atom(fields.useWeakReference()));
+    {
+        // Cleared however the listener leaves, its error passing on.
+        struct Replaying {
+            ApplicationObject* application;
+            explicit Replaying(ApplicationObject* a)
+                : application(a)
+            {
+                platformlib::NativeApplicationSlotsAccess<>(application).setInDispatchInvokeEvent(true);
+            }
+            ~Replaying()
+            {
+                platformlib::NativeApplicationSlotsAccess<>(application).setInDispatchInvokeEvent(false);
+            }
+        } replaying(application);
+        ArrayObject* events = fields.events();
+        for (uint32_t i = 0, n = events ? events->getLength() : 0; i < n; ++i)
+            callByDispatchId(toplevel, dispatcher, platformlib::EventDispatcherDispatch::dispatchEvent,
+                events->element(i));
+    }
+    callByDispatchId(toplevel, dispatcher, platformlib::EventDispatcherDispatch::removeEventListener, type,
+        listener->toAtom(), capture);
+    const Atom timers = platformlib::NativeApplicationSlotsAccess<>(application).timers();
+    if (atomIsObject(timers))
+        toplevel->setPublicProperty(timers, fields.key(), kNullObjectAtom);
 }
 
 } // namespace tvmplus

@@ -16,11 +16,26 @@
 #include "gen/platform/NativeApplication.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace tvmplus {
 
 class ArrayObject;
 class KeyboardEventObject;
+class PlayerToplevel;
 class WindowObject;
+
+// What the application object asks of the application's delegate: whether
+// content asked to keep running in the background (false ends a task that
+// runs). Process-wide, set by the delegate; without one nothing is asked.
+class ApplicationShell {
+public:
+    virtual ~ApplicationShell() = default;
+    virtual bool executeInBackground() = 0;
+    virtual void setExecuteInBackground(bool value) = 0;
+};
 
 class ApplicationObject : public EventDispatcherObject {
 public:
@@ -39,6 +54,8 @@ public:
     // Root player only; ArgumentError 2004 outside 5..86400 seconds.
     void setIdleThreshold(int32_t value);
     int32_t getTimeSinceLastUserInput() { return -1; }
+    // Whole seconds since the last user input the input dispatch saw.
+    int32_t _timeSinceLastMouseOrKeyboardEvent();
     // A new, empty Array: the device's one window is not the application's
     // to list.
     ArrayObject* getOpenedWindows();
@@ -49,6 +66,9 @@ public:
     bool getAutoExit() { return true; }
     void setAutoExit(bool) { }
     bool getIsCompiledAOT() { return true; }
+    // The root player's request, held by the delegate (false elsewhere).
+    bool getExecuteInBackground();
+    void setExecuteInBackground(bool value);
     // The edit commands go to the active window's stage; there is none.
     bool copy() { return false; }
     bool cut() { return false; }
@@ -68,6 +88,35 @@ public:
     void removeEventListener(String* type, FunctionObject* listener, bool useCapture);
 
     // --- Entries for the rest of the system -----------------------------------------
+    // The application object of toplevel's binding, made when first asked
+    // for (the shell may need it before any script has).
+    static ApplicationObject* of(PlayerToplevel* toplevel);
+    static void setShell(ApplicationShell* shell);
+
+    // The shell's life-cycle events. Each runs the listeners inside an
+    // exception frame: an error escaping them is reported as uncaught and
+    // goes no further. The caller has entered the player.
+    // "invoke" through the object's own dispatchEvent, so that it is
+    // queued for listeners added later; an entry without a value is null,
+    // and without a reason the event's is "standard". Answers whether a
+    // listener prevented the default (false after an error).
+    bool dispatchInvoke(
+        const std::vector<std::optional<std::string>>& arguments, const std::optional<std::string>& reason);
+    // The same with the arguments already made (an Array, or null).
+    bool dispatchInvokeWith(ArrayObject* arguments, String* reason);
+    // "status" with code and level (not bubbling, not cancelable).
+    void dispatchStatus(const char* code, const char* level);
+    // "suspend" (not bubbling, not cancelable).
+    void dispatchSuspend();
+    // "exiting", not bubbling; answers whether a listener prevented it.
+    bool dispatchExiting(bool cancelable);
+    // The platform's notice that the network changed: the script half's
+    // debounce timer restarts.
+    void networkChanged();
+    // The initial window, kept for the binding's life once made.
+    WindowObject* initialWindow() const { return m_initialWindow; }
+    void setInitialWindow(WindowObject* window);
+
     // The movie loader's end of the root content's stream: only a platform
     // with a window-side delegate reports it; nothing here.
     void rootContentLoadEnd(String*, bool) { }
@@ -81,12 +130,22 @@ public:
     void setLastUserInputTime(double seconds) { m_lastUserInputTime = seconds; }
 
 private:
+    // Work of the shell's entries: in the binding's code context, a script
+    // error reported as uncaught. Answers whether the work finished.
+    template <class Work> bool reportingErrors(Work&& work);
     bool isRootPlayer();
+    // The replay of the invoke events so far to a listener added now, on
+    // a timer's one tick after the current step.
+    void startInvokeReplay(
+        String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference);
     void startPresenceTimer();
     void stopPresenceTimer();
 
     String* m_sharedObjectDomainName = nullptr; // counted
+    WindowObject* m_initialWindow = nullptr; // counted
     double m_lastUserInputTime = 0;
+    // Names the replays under way in the timers object.
+    uint32_t m_invokeReplays = 0;
 
 public:
     platformlib::NativeApplicationSlots m_slots {};

@@ -3,16 +3,34 @@
 
 #include <algorithm>
 
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
 namespace {
 constexpr int32_t kIndexOutOfBounds = 2006;
 constexpr int32_t kNullParameter = 2007;
+
+ScriptObject* createMenu(ScriptObject* classObject)
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(classObject->core());
+    if (core && !core->isMainPlayer() && core->player())
+        core->player()->throwScriptError3731();
+    return ClassClosure::createNativeInstance<NativeMenuObject>(classObject);
+}
 } // namespace
+
+NativeMenuClass::NativeMenuClass(VTable* cvtable)
+    : ClassClosure(cvtable)
+{
+    if (VTable* iv = ivtable())
+        iv->setCreateInstanceProc(createMenu);
+}
 
 NativeMenuObject::NativeMenuObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 
 #include <vector>
 
@@ -38,6 +39,14 @@ private:
     std::vector<EventDispatcherObject*> m_items;
     // Set while the menu is shown; never on this platform.
     bool m_showing = false;
+};
+
+// Makes its menus only in the process's main player: elsewhere (a worker's
+// player) construction raises 3731 before anything is allocated.
+class NativeMenuClass : public ClassClosure {
+public:
+    explicit NativeMenuClass(VTable* cvtable);
+    using InstanceType = NativeMenuObject;
 };
 
 } // namespace tvmplus

@@ -1,6 +1,12 @@
 // platform/api/WindowObject.cpp
 #include "platform/api/WindowObject.h"
 
+#include "gen/platform/Stage.h"
+#include "platform/api/ApplicationObject.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/ScriptErrorReport.h"
+
 #include "gen/platform/Event.h"
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowInitOptions.h"
@@ -11,7 +17,9 @@
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
@@ -19,6 +27,7 @@ namespace tvmplus {
 namespace windowobject {
 
 constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kNullParameter = 2007;
 
 // Only the main player has the window; a worker's refuses with 3731 before
 // anything is allocated.
@@ -63,7 +72,76 @@ template <size_t N> String* optionName(ScriptObject* self, const OptionName (&na
     return self->core()->internStringLatin1(names[0].name);
 }
 
+WindowFactory* g_factory = nullptr;
+// Set while the shell's initial window is being made.
+bool g_makingInitialWindow = false;
+
 } // namespace windowobject
+
+WindowObject::~WindowObject()
+{
+    releaseFieldOfDying(this, &m_stage);
+}
+
+bool WindowObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_stage);
+    return false;
+}
+
+void WindowObject::setFactory(WindowFactory* factory)
+{
+    windowobject::g_factory = factory;
+}
+
+void WindowObject::setStage(ScriptObject* stage)
+{
+    storeCountedField(gc(), this, &m_stage, stage);
+}
+
+WindowObject* WindowObject::makeInitialWindow(PlayerToplevel* toplevel)
+{
+    ApplicationObject* application = ApplicationObject::of(toplevel);
+    if (!application)
+        return nullptr;
+    if (!application->initialWindow() && !windowobject::g_makingInitialWindow) {
+        struct Making {
+            Making() { windowobject::g_makingInitialWindow = true; }
+            ~Making() { windowobject::g_makingInitialWindow = false; }
+        } making;
+        PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core());
+        CodeContextFrameGuard frame(core, toplevel->codeContext());
+        runReportingErrors(core, toplevel, application, [&] {
+            Atom none[1] = { kNullObjectAtom };
+            const Atom options = platformlib::NativeWindowInitOptions_new(toplevel, 0, none);
+            Atom withOptions[2] = { kNullObjectAtom, options };
+            platformlib::NativeWindow_new(toplevel, 1, withOptions);
+        });
+    }
+    return application->initialWindow();
+}
+
+void WindowObject::_init(WindowInitOptionsObject* initOptions, bool)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    ApplicationObject* application = ApplicationObject::of(toplevel);
+    if (!application)
+        return;
+    // With a shell, its window is the initial one, even when a script's
+    // window comes before the launch has made it.
+    if (!application->initialWindow() && windowobject::g_factory && !windowobject::g_makingInitialWindow)
+        makeInitialWindow(toplevel);
+    if (application->initialWindow())
+        return;
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    setStage(core ? core->stage() : nullptr);
+    if (!initOptions)
+        toplevel->throwTypeError(windowobject::kNullParameter, "initOptions");
+    if (windowobject::g_factory)
+        m_platformWindow = windowobject::g_factory->makePlatformWindow(this, initOptions->data());
+    application->setInitialWindow(this);
+}
 
 WindowClass::WindowClass(VTable* cvtable)
     : ClassClosure(cvtable)
@@ -77,10 +155,17 @@ bool WindowObject::dispatchWindowEvent(const char* type, bool cancelable)
     String* name = core()->internStringLatin1(type);
     if (!willTrigger(name))
         return false;
-    Atom argv[4] = { kNullObjectAtom, name->toAtom(), kFalseAtom, booleanToAtom(cancelable) };
-    auto* event
-        = static_cast<EventObject*>(atomPointer<ScriptObject>(platformlib::Event_new(toplevel(), 3, argv)));
-    return !dispatchEventFunction(event);
+    // A listener's error is reported, and prevents nothing.
+    bool prevented = false;
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    runReportingErrors(core, toplevel, this, [&] {
+        Atom argv[4] = { kNullObjectAtom, name->toAtom(), kFalseAtom, booleanToAtom(cancelable) };
+        auto* event
+            = static_cast<EventObject*>(atomPointer<ScriptObject>(platformlib::Event_new(toplevel, 3, argv)));
+        prevented = !dispatchEventFunction(event);
+    });
+    return prevented;
 }
 
 void WindowObject::onMoveListenerChange(String* type)
@@ -102,9 +187,9 @@ void WindowObject::setPlatformTitle(String* title)
     m_platformWindow->setTitle(text);
 }
 
-bool WindowObject::dispatchClosing()
+bool WindowObject::dispatchClosing(bool cancelable)
 {
-    return dispatchWindowEvent("closing", true);
+    return dispatchWindowEvent("closing", cancelable);
 }
 
 void WindowObject::dispatchClose()
@@ -160,11 +245,29 @@ void WindowInitOptionsObject::setOwner(WindowObject* value)
 }
 
 // public function NativeWindow(initOptions:NativeWindowInitOptions)
-void NativeWindow_construct(WindowObject* self, WindowInitOptionsObject*, MethodEnv* env)
+void NativeWindow_construct(WindowObject* self, WindowInitOptionsObject* p_initOptions, MethodEnv* env)
 {
-    // The initial window is the shell's; one a script makes stays unbound
-    // (no stage, no platform window) and is never listed.
+    // The initial window is the shell's; one a script makes after it stays
+    // unbound (no stage, no platform window) and is never listed.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    self->_init(p_initOptions, true);
+}
+
+// public function get nativeWindow():NativeWindow
+WindowObject* Stage_get_nativeWindow(StageObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    PlayerTvmCore* core = PlayerTvmCore::of(s.core());
+    if (!core)
+        return nullptr;
+    if (windowobject::g_factory)
+        WindowObject::makeInitialWindow(static_cast<PlayerToplevel*>(s.toplevel()));
+    auto* application = static_cast<ApplicationObject*>(core->getApplicationRootObject());
+    // The Stage is a display object below this library: compared by address.
+    if (!application || static_cast<void*>(self) != static_cast<void*>(core->stage()))
+        return nullptr;
+    WindowObject* window = application->initialWindow();
+    return window && window->stage() == core->stage() ? window : nullptr;
 }
 
 // public function NativeWindowInitOptions()

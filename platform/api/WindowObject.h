@@ -16,8 +16,11 @@
 
 namespace tvmplus {
 
+class PlayerToplevel;
 class ScriptObject;
 class StageObject;
+class WindowInitOptionsObject;
+struct WindowInitOptionsData;
 
 // What a window needs of the platform's window (the shell's, for the
 // initial window): it lives as long as the window it was made for.
@@ -32,12 +35,37 @@ public:
     virtual void setMoveEventsWanted(bool wanted) = 0;
 };
 
+class WindowObject;
+
+// The player's window factory: the platform window of the initial window,
+// made for it and its options (the factory may write the render mode the
+// display uses into them). Process-wide, set by the shell; without one the
+// initial window has no platform window.
+class WindowFactory {
+public:
+    virtual ~WindowFactory() = default;
+    virtual Window* makePlatformWindow(WindowObject* window, WindowInitOptionsData& options) = 0;
+};
+
 class WindowObject : public EventDispatcherObject {
 public:
     WindowObject(VTable* vtable, ScriptObject* delegate)
         : EventDispatcherObject(vtable, delegate)
     {
     }
+    ~WindowObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    static void setFactory(WindowFactory* factory);
+    // The shell's initial window at launch, as the runtime makes it (new
+    // NativeWindow(new NativeWindowInitOptions())): bound to the main
+    // display list's stage and the factory's platform window, and kept by
+    // the application object. A second call answers the first window.
+    static WindowObject* makeInitialWindow(PlayerToplevel* toplevel);
+
+    // The main display list's stage; null for a window never bound.
+    ScriptObject* stage() const { return m_stage; }
+    void setStage(ScriptObject* stage);
 
     // The platform window; none for a window a script made.
     Window* platformWindow() const { return m_platformWindow; }
@@ -54,6 +82,11 @@ public:
     void setPlatformTitle(String* title);
 
     // --- Natives (declaration order) ----------------------------------------------
+    // Returns at once when the initial window exists (this one stays
+    // unbound); else links the main display list's stage, then (TypeError
+    // 2007 for null options, the stage link kept) takes the factory's
+    // platform window and becomes the initial window.
+    void _init(WindowInitOptionsObject* initOptions, bool flag);
     StageObject* getStage() { return nullptr; }
     ScriptObject* getBounds() { return nullptr; }
     void setBounds(ScriptObject*) { }
@@ -78,10 +111,11 @@ public:
     void activate() { }
 
     // --- Entries of the platform window ---------------------------------------------
-    // "closing" (not bubbling, cancelable) when a listener wants it; whether a
-    // listener prevented the close. A listener's error is reported as
-    // uncaught and does not prevent it.
-    bool dispatchClosing();
+    // "closing" (not bubbling; cancelable unless the system ends the
+    // application) when a listener wants it; whether a listener prevented
+    // the close. A listener's error is reported as uncaught and does not
+    // prevent it.
+    bool dispatchClosing(bool cancelable = true);
     // "close" (not bubbling, not cancelable) when a listener wants it.
     void dispatchClose();
 
@@ -96,6 +130,7 @@ private:
     void onMoveListenerChange(String* type);
 
     Window* m_platformWindow = nullptr; // not owned
+    ScriptObject* m_stage = nullptr; // counted
 };
 
 class WindowClass final : public ClassClosure {

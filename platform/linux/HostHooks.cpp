@@ -8,10 +8,11 @@
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTPlayerTimerGlue.h"
+#include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/MainQueue.h"
+#include "platform/ios/sensors/StageOrientation.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
-#include "platform/linux/HostStageServices.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
@@ -62,6 +63,14 @@ void installMainThreadPoster()
         [](std::function<void()> work) { MainQueue::shared().post(std::move(work)); });
 }
 
+// Every Stage from now on gets the device's platform object, and the
+// accelerometer reads the main stage's orientation.
+void installStagePlatforms()
+{
+    tvmplus::registerStagePlatformServices(&makeStagePlatform);
+    stageorientation::setReader(&MainStagePlatform::currentOrientation);
+}
+
 const HostHook kHooks[] = {
     { "installDisplayContexts", "render/software/surfaces", &installDisplayContexts },
     { "installGlyphCaches", "render/gpu/shapes/glyphs", &installGlyphCaches },
@@ -76,7 +85,7 @@ const HostHook kHooks[] = {
     { "installFieldDrawing", "text/classic", &installFieldDrawing },
     // Device-font fields are measured by the font engine.
     { "installPlatformTextRenderer", "platform/ios/text", &installPlatformTextRenderer },
-    { "HostStageServices::install", "platform/linux", &HostStageServices::install },
+    { "installStagePlatforms", "platform/ios/player", &installStagePlatforms },
     // The device's sensor hub, over the motion and location services that
     // the scripted input feeds.
     { "CTDeviceServices::install", "platform/ios/sensors", &CTDeviceServices::install },

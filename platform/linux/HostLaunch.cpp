@@ -25,17 +25,6 @@ void printLine(const std::string& line)
     std::fflush(stdout);
 }
 
-void appendQuoted(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    out += '"';
-}
-
 // The device as the launch picture's choice sees it: the family its model
 // names, the key window in points, the screen's scale and the system's
 // major version, held the way the window is wider or higher.
@@ -120,43 +109,6 @@ void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::stri
         [](const ExtensionInfo& info, const std::string& directory, const std::string&) {
             printLine("parlour: extension " + info.extensionId + " " + info.platformName + " " + directory);
         });
-}
-
-std::string describeInvoke(const InvokeRequest& request)
-{
-    std::string line = "invoke " + request.reason.value_or("-") + " [";
-    for (size_t i = 0; i < request.arguments.size(); ++i) {
-        if (i)
-            line += ", ";
-        if (request.arguments[i])
-            appendQuoted(line, *request.arguments[i]);
-        else
-            line += "null";
-    }
-    if (request.notification) {
-        line += '{';
-        bool first = true;
-        for (const auto& [key, value] : *request.notification) {
-            line += first ? "" : ", ";
-            first = false;
-            appendQuoted(line, key);
-            line += ": ";
-            appendQuoted(line, value);
-        }
-        line += '}';
-    }
-    return line + "]";
-}
-
-void LaunchTrace::status(const std::string& code, const std::string& level)
-{
-    printLine("status " + code + " " + level);
-}
-
-bool LaunchTrace::invoke(const InvokeRequest& request)
-{
-    printLine(describeInvoke(request));
-    return false;
 }
 
 } // namespace hostlaunch

@@ -27,16 +27,6 @@ namespace hostlaunch {
 // to the extension host.
 void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::string& bundle);
 
-// One line for an invoke event, as the trace shows it.
-std::string describeInvoke(const InvokeRequest& request);
-
-// The launch events on standard output.
-class LaunchTrace : public LaunchEventSink {
-public:
-    void status(const std::string& code, const std::string& level) override;
-    bool invoke(const InvokeRequest& request) override;
-};
-
 // The launch picture: chosen for the process's device and the descriptor
 // among the bundle's PNGs, shown by its controller from the launch until
 // the stage has loaded, and decoded through the image codecs.

@@ -23,13 +23,13 @@
 #include "platform/ios/gameinput/GameController.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/player/CTWindow.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
-#include "platform/linux/HostStageServices.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/PngWriter.h"
@@ -82,7 +82,7 @@ HostSession::HostSession(const std::string& dataFolder)
     extensions::resetExtensionState();
     startTaskRunner();
     // Every session's device starts upright.
-    HostStageServices::setDeviceOrientation("default");
+    MainStagePlatform::setDeviceOrientation("default");
     m_globals.prepare();
     CTPlayer::installFactory(m_globals);
 }
@@ -124,7 +124,7 @@ HostSession::~HostSession()
     m_touches.setView(nullptr);
     // The delegate's later opens no longer reach this session's trace.
     if (CTAppController* delegate = CTAppController::shared();
-        delegate && delegate->launchEventSink() == &m_launchTrace)
+        delegate && m_launchEvents && delegate->launchEventSink() == m_launchEvents.get())
         delegate->setLaunchEventSink(nullptr, 0);
     // The controller's calls into the session end with it (the delegate,
     // which owns the controller, may have gone first).
@@ -137,6 +137,8 @@ HostSession::~HostSession()
         m_stageView->setPlayer(nullptr);
     }
     MainRunLoop::main().reset();
+    StageViewPan::shared().setScroller(nullptr);
+    m_initialWindow.reset();
     m_window.reset();
     std::lock_guard gate(audioEntryGate());
     // The runner ends first: what it completes still finds the player.
@@ -283,12 +285,28 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     if (CTAppController* delegate = CTAppController::shared())
         m_window->retainHostWindow(&delegate->window());
     m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
+    // The launch's NativeWindow is bound to it: made before content runs,
+    // or when content first asks for a window.
+    m_initialWindow = std::make_unique<CTInitialWindow>(*m_window);
     // The touches are in the screen's points, and the stage's
     // text fields size their fonts, at the scale the application is shown.
     m_touches.setScreenScale(CTUtilities::scale());
     StageViewPan::shared().setScreenScale(CTUtilities::scale());
     StageViewPan::shared().setPanningEnabled(
         CTAppDescriptor::activeDescriptor().softKeyboardBehavior() != "none");
+    // The stage above the keyboard moves as the stage view's controller
+    // moves it.
+    if (CTAppController::shared())
+        StageViewPan::shared().setScroller([](const NativeRect& rect, const NativeRect& viewRect) {
+            CTAppController* shared = CTAppController::shared();
+            if (!shared)
+                return 0.0;
+            CTStageViewController& controller = shared->controller().stageViewController();
+            controller.setViewHeight(StageViewPan::shared().bounds().height);
+            controller.scrollRectIntoView({ rect.x, rect.y, rect.width, rect.height },
+                { viewRect.x, viewRect.y, viewRect.width, viewRect.height });
+            return controller.translationY();
+        });
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
     // constructor) gets its memory surfaces; it takes the stage's size once
@@ -341,6 +359,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
             + " pixels, more than a bitmap may have";
         return false;
     }
+    // The initial window, unless content asked for a window as it loaded.
+    enterPlayer(m_player, [&] {
+        CorePlayer::VMBinding* binding = m_player->vmBinding();
+        auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
+        if (core && movie)
+            tvmplus::WindowObject::makeInitialWindow(core->movieToplevel(movie));
+    });
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
@@ -472,20 +497,15 @@ void HostSession::launchComplete()
 {
     ScriptPlayer* movie = m_player->rootMovie();
     const int version = contentApiVersion(movie ? movie->version() : 0);
+    m_launchEvents = std::make_unique<ApplicationEventSink>(m_player);
     // The delegate has entered the VM in this frame's turn: later opens
     // are invoke events of their own.
     if (CTAppController* delegate = CTAppController::shared())
-        delegate->setLaunchEventSink(&m_launchTrace, version);
-    // The events go to standard output until the application object
-    // dispatches them; a plain launch (no URL, payload or arguments) stays
-    // quiet there.
+        delegate->setLaunchEventSink(m_launchEvents.get(), version);
     // The descriptor active now: one made active only to open the movie has
     // gone, and what it carried with it.
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
-    const InvokeRequest invoke = launchInvoke(descriptor, version);
-    if (invoke.arguments.empty() && !invoke.notification && invoke.reason == "standard")
-        return;
-    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, m_launchTrace); });
+    enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, *m_launchEvents); });
 }
 
 void HostSession::playAudio()
@@ -829,7 +849,7 @@ void HostSession::attachController()
     };
     host.orientationChange = [this](const char* before, const char* after) {
         m_orientation = after;
-        HostStageServices::setDeviceOrientation(after);
+        MainStagePlatform::setDeviceOrientation(after);
         view().onOrientationChange(before, after);
     };
     host.turnWindow = [this](int64_t orientation) {
@@ -897,7 +917,7 @@ bool HostSession::turn(bool swapScreen)
     if (view().onOrientationChanging(before.c_str(), after))
         return false;
     m_orientation = after;
-    HostStageServices::setDeviceOrientation(after);
+    MainStagePlatform::setDeviceOrientation(after);
     if (swapScreen) {
         resizeScreen(m_height, m_width);
         m_windowLandscape = m_width >= m_height;

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/app/CTApplicationEvents.h"
+#include "platform/ios/app/CTInitialWindow.h"
 #include "platform/ios/input/CTStageView.h"
 #include "platform/linux/HostLaunch.h"
 #include "platform/linux/HostTouches.h"
@@ -204,6 +206,8 @@ private:
     HostViewClient* m_client = nullptr;
     std::unique_ptr<CTStageView> m_stageView;
     std::unique_ptr<CTWindow> m_window;
+    // The launch's NativeWindow over m_window (goes before it).
+    std::unique_ptr<CTInitialWindow> m_initialWindow;
     int32_t m_width = 0;
     int32_t m_height = 0;
     // The exact time the frames played so far take, and the clock's whole
@@ -256,7 +260,8 @@ private:
     std::optional<std::string> m_launchUrl;
     std::optional<std::string> m_launchSourceApp;
     bool m_launchWritten = false;
-    hostlaunch::LaunchTrace m_launchTrace;
+    // The launch's and later opens' events, on the application object.
+    std::unique_ptr<ApplicationEventSink> m_launchEvents;
     std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
     void launchComplete();
     std::string m_error;

@@ -14,15 +14,19 @@
 #include "gen/platform/Timer.h"
 #include "platform/api/ScreenObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/IntervalMgr.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/RuntimeServices.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <string>
+#include <utility>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -168,6 +172,100 @@ TEST_F(ApplicationObjectTest, UserIdleListenersRunAPresenceTimerThatNeverFires)
     EXPECT_EQ(get(timer, platformlib::TimerDispatch::running_get), kFalseAtom);
     application->removeEventListener(str("userIdle"), other, false);
     EXPECT_EQ(platformlib::NativeApplicationSlotsAccess<>(application).nPresenceListeners(), 0);
+}
+
+// Each invoke is kept for listeners added later: one added after them
+// gets every earlier invoke once, alone and in order, after the current
+// step (a timer's first tick), and later ones as they come. An invoke the
+// replay dispatches again is not kept twice.
+TEST_F(ApplicationObjectTest, ALateInvokeListenerGetsEachEarlierInvokeOnceAlone)
+{
+    player()->setTimersOn60HzGrid(false);
+    const auto describe = [this](EventObject* e) {
+        const Atom arguments = toplevel->getPublicProperty(e->toAtom(), str("arguments"));
+        const Atom reason = toplevel->getPublicProperty(e->toAtom(), str("reason"));
+        const Atom target = toplevel->getPublicProperty(e->toAtom(), str("target"));
+        return text(reason) + "/" + std::to_string(atomPointer<ArrayObject>(arguments)->getLength())
+            + (target == application->toAtom() ? "" : "/other target");
+    };
+    EXPECT_FALSE(application->dispatchInvoke({ std::string("a"), std::nullopt }, std::nullopt));
+    EXPECT_FALSE(application->dispatchInvoke({}, std::string("openUrl")));
+    application->addEventListener(str("invoke"),
+        hold(listener([&](EventObject* e) { log += "first " + describe(e) + ";"; })), false, 0, false);
+    EXPECT_EQ(log, "") << "not before the current step ends";
+    player()->intervals()->serviceTimers();
+    EXPECT_EQ(log, "first standard/2;first openUrl/0;");
+
+    log.clear();
+    // The second listener hears its replay alone, and dispatches one of
+    // them again, which is not queued once more.
+    bool again = true;
+    application->addEventListener(str("invoke"), hold(listener([&](EventObject* e) {
+        log += "second " + describe(e) + ";";
+        if (std::exchange(again, false))
+            callByDispatchId(
+                toplevel, application, platformlib::EventDispatcherDispatch::dispatchEvent, e->toAtom());
+    })),
+        false, 0, false);
+    player()->intervals()->serviceTimers();
+    EXPECT_EQ(log, "second standard/2;first standard/2;second standard/2;second openUrl/0;");
+    EXPECT_EQ(platformlib::NativeApplicationSlotsAccess<>(application).queuedEvents()->getLength(), 2u);
+    player()->intervals()->serviceTimers();
+    EXPECT_EQ(log, "second standard/2;first standard/2;second standard/2;second openUrl/0;") << "once";
+
+    // A listener's error is reported, and the replay flag is cleared.
+    log.clear();
+    application->addEventListener(str("invoke"),
+        hold(listener([&](EventObject*) { toplevel->throwArgumentError(2004); })), false, 0, false);
+    EXPECT_EQ(raised([&] { player()->intervals()->serviceTimers(); }), 0);
+    EXPECT_FALSE(platformlib::NativeApplicationSlotsAccess<>(application).inDispatchInvokeEvent());
+    application->dispatchInvoke({}, std::nullopt);
+    EXPECT_EQ(log, "first standard/0;second standard/0;")
+        << "a later invoke reaches each listener as it comes";
+}
+
+// The shell's other events: "suspend", "exiting" (cancelable only when
+// asked), and a network change debounced by one 2 s timer.
+TEST_F(ApplicationObjectTest, TheShellsEventsReachTheApplicationsListeners)
+{
+    for (const char* type : { "suspend", "exiting", "networkChange" })
+        application->addEventListener(str(type), hold(listener([&](EventObject* e) {
+            log += text(toplevel->getPublicProperty(e->toAtom(), str("type"))) + ";";
+            e->preventDefault();
+        })),
+            false, 0, false);
+    application->dispatchSuspend();
+    EXPECT_FALSE(application->dispatchExiting(false));
+    EXPECT_TRUE(application->dispatchExiting(true));
+    EXPECT_EQ(log, "suspend;exiting;exiting;");
+
+    platformlib::NativeApplicationSlotsAccess<> fields(application);
+    application->networkChanged();
+    TimerObject* timer = fields.networkChangeTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(get(timer, platformlib::TimerDispatch::delay_get), core()->doubleToAtom(2000));
+    EXPECT_EQ(get(timer, platformlib::TimerDispatch::repeatCount_get), intToAtom(1));
+    application->networkChanged();
+    EXPECT_EQ(fields.networkChangeTimer(), timer) << "the same timer, restarted";
+    callByDispatchId(toplevel, application, NativeApplicationDispatch::onNetworkChangeTimer, kNullObjectAtom);
+    EXPECT_EQ(fields.networkChangeTimer(), nullptr);
+    EXPECT_EQ(log, "suspend;exiting;exiting;networkChange;");
+}
+
+// The input dispatch writes the time of the last user input into the
+// binding's application object; the script's idle answer stays unknown.
+TEST_F(ApplicationObjectTest, TheInputDispatchKeepsTheLastUserInputTime)
+{
+    ApplicationObject* binding = ApplicationObject::of(toplevel);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->lastUserInputTime(), 0);
+    ScriptObject* sprite = newDispatcher(platformlib::classes::Sprite);
+    const double before = double(std::time(nullptr)) - 1;
+    static_cast<EventDispatcherObject*>(sprite)->dispatchKeyboardEvent(
+        str("keyDown"), true, false, 65, 65, 0, nullptr);
+    EXPECT_GE(binding->lastUserInputTime(), before);
+    EXPECT_LE(binding->_timeSinceLastMouseOrKeyboardEvent(), 1);
+    EXPECT_EQ(binding->getTimeSinceLastUserInput(), -1);
 }
 
 // The first request decides between the bare prefix and the prefix with

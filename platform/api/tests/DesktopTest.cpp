@@ -6,6 +6,7 @@
 #include "gen/platform/Icon.h"
 #include "gen/platform/InteractiveIcon.h"
 #include "gen/platform/NativeMenu.h"
+#include "gen/platform/NativeMenuItem.h"
 #include "gen/platform/NativeProcess.h"
 #include "gen/platform/NativeProcessExitEvent.h"
 #include "gen/platform/NativeWindow.h"
@@ -16,14 +17,17 @@
 #include "gen/platform/Updater.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/WindowObject.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/ProductManagerObject.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -107,7 +111,8 @@ TEST_F(DesktopTest, AScriptsWindowIsUnboundAndItsOptionsReadBack)
 // What the platform window asks before it closes and tells after.
 TEST_F(DesktopTest, AClosingListenerMayKeepTheWindowOpen)
 {
-    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow,
+        { make(platformlib::classes::NativeWindowInitOptions)->toAtom() }));
     EXPECT_FALSE(window->dispatchClosing()) << "nobody listens";
     TestListener* keep = hold(listener([this](EventObject* e) {
         log += "closing;";
@@ -144,10 +149,89 @@ public:
     bool closed = false;
 };
 
+// The shell's factory makes the platform window of the initial window,
+// which is made before any other: a script's window, even one made before
+// the launch made the initial one, stays unbound.
+class RecordingFactory final : public WindowFactory {
+public:
+    Window* makePlatformWindow(WindowObject* window, WindowInitOptionsData&) override
+    {
+        made.push_back(window);
+        return &platform;
+    }
+    std::vector<WindowObject*> made;
+    RecordingWindow platform;
+};
+
+TEST_F(DesktopTest, TheShellsWindowIsTheInitialOneAndAScriptsStaysUnbound)
+{
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    ScriptObject* options = make(platformlib::classes::NativeWindowInitOptions);
+    auto* scripts
+        = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { options->toAtom() }));
+    ApplicationObject* application = ApplicationObject::of(toplevel);
+    ASSERT_NE(application, nullptr);
+    WindowObject* initial = application->initialWindow();
+    ASSERT_NE(initial, nullptr);
+    EXPECT_NE(initial, scripts);
+    EXPECT_EQ(factory.made, (std::vector<WindowObject*> { initial })) << "asked once, for the initial window";
+    EXPECT_EQ(initial->platformWindow(), &factory.platform);
+    EXPECT_EQ(scripts->platformWindow(), nullptr);
+    EXPECT_TRUE(scripts->isClosed());
+    EXPECT_FALSE(initial->isClosed());
+    EXPECT_EQ(WindowObject::makeInitialWindow(toplevel), initial) << "made once";
+    EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }), 0)
+        << "a later window does not look at its options";
+    WindowObject::setFactory(nullptr);
+}
+
+TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)
+{
+    std::string message;
+    EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }, &message), 2007);
+    EXPECT_NE(message.find("initOptions"), std::string::npos) << message;
+}
+
+// Menus show nothing here: an item prints the same whatever it was made
+// with, a context menu's built-in items are a new record of falses each
+// time, and only the main player makes a menu (its items anywhere).
+TEST_F(DesktopTest, MenusAnswerAsNoneIsShown)
+{
+    using namespace platformlib;
+    for (const char* label : { "", "Cut" }) {
+        ScriptObject* item = make(classes::NativeMenuItem, { str(label)->toAtom(), kTrueAtom });
+        EXPECT_EQ(
+            textOf(atomPointer<String>(callByDispatchId(toplevel, item, NativeMenuItemDispatch::toString))),
+            "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]")
+            << label;
+    }
+    ScriptObject* menu = make(classes::ContextMenu);
+    const Atom first = read(menu, "builtInItems");
+    const Atom second = read(menu, "builtInItems");
+    ASSERT_TRUE(atomIsObject(first));
+    EXPECT_NE(first, second);
+    for (const char* name :
+        { "save", "zoom", "quality", "play", "loop", "rewind", "forwardAndBack", "print" }) {
+        write(atomPointer<ScriptObject>(first), name, kTrueAtom);
+        EXPECT_EQ(read(atomPointer<ScriptObject>(first), name), kFalseAtom) << name;
+    }
+
+    CorePlayer mainPlayer(core()->gc());
+    player()->setPrimordialPlayer(&mainPlayer);
+    std::string message;
+    EXPECT_EQ(raised([&] { make(classes::NativeMenu); }, &message), 3731);
+    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+        << message;
+    EXPECT_EQ(raised([&] { make(classes::NativeMenuItem); }), 0);
+    player()->setPrimordialPlayer(nullptr);
+}
+
 TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
 {
-    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow, { kNullObjectAtom }));
-    EXPECT_TRUE(window->isClosed()) << "a script's window has no platform window";
+    auto* window = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow,
+        { make(platformlib::classes::NativeWindowInitOptions)->toAtom() }));
+    EXPECT_TRUE(window->isClosed()) << "without the shell's factory there is no platform window";
     RecordingWindow platform;
     window->setPlatformWindow(&platform);
     EXPECT_FALSE(window->isClosed());

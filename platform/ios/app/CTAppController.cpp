@@ -2,12 +2,14 @@
 #include "platform/ios/app/CTAppController.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "platform/api/ApplicationObject.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/VexaFileString.h"
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
+#include "platform/ios/app/CTApplicationEvents.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/PlayerEntry.h"
@@ -52,6 +54,7 @@ CTAppController::CTAppController(CTAppRuntime& runtime)
     ctappcontroller::g_shared = this;
     CTPlayer::setPlayingASyncNotifier(&ctappcontroller::notifyShared);
     CTWindow::setSystemExitQuery(&ctappcontroller::inSystemExit);
+    tvmplus::ApplicationObject::setShell(this);
 }
 
 CTAppController::~CTAppController()
@@ -61,6 +64,7 @@ CTAppController::~CTAppController()
         ctappcontroller::g_shared = nullptr;
         CTPlayer::setPlayingASyncNotifier(nullptr);
         CTWindow::setSystemExitQuery(nullptr);
+        tvmplus::ApplicationObject::setShell(nullptr);
     }
 }
 
@@ -279,6 +283,7 @@ void CTAppController::applicationDidBecomeActive()
             m_playerWasPaused = false;
         }
         player->setActive(true);
+        ctapplicationevents::dispatchActivationInvoke(player);
     });
     // That device's display needs one whole redraw after activation.
     if (PlatformCapabilities::device().model.rfind("iPad3", 0) == 0)
@@ -326,6 +331,7 @@ void CTAppController::applicationDidEnterBackground()
                 });
             return;
         }
+        ctapplicationevents::dispatchSuspend(player);
         m_playerWasPaused = true;
         player->pause();
     });
@@ -347,8 +353,35 @@ void CTAppController::endBackgroundTask()
 {
     cancelBackgroundTask();
     m_playerWasPaused = true;
-    if (CTPlayer* player = m_runtime.player())
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return;
+    // The expiry comes from the run loop, content giving the task up from
+    // inside the player: entries nest.
+    enterPlayer(player, [&] {
+        ctapplicationevents::dispatchSuspend(player);
         player->pause();
+    });
+}
+
+bool CTAppController::executeInBackground()
+{
+    CTPlayer* player = m_runtime.player();
+    return player && player->isBackgroundTaskRequested();
+}
+
+void CTAppController::setExecuteInBackground(bool value)
+{
+    if (CTPlayer* player = m_runtime.player())
+        player->requestBackgroundTask(value);
+    if (!value && isBackgroundTaskRunning())
+        endBackgroundTask();
+}
+
+void CTAppController::exitWithCode(int32_t code)
+{
+    m_exitCode = code;
+    m_inSystemInitiatedExitSequence = false;
 }
 
 void CTAppController::applicationWillTerminate()
@@ -357,9 +390,13 @@ void CTAppController::applicationWillTerminate()
         return;
     m_autoExited = true;
     m_inSystemInitiatedExitSequence = true;
-    // The window closes at once: the system is ending the application.
-    if (CTWindow* window = m_runtime.playerWindow())
-        window->close();
+    CTPlayer* player = m_runtime.player();
+    enterPlayer(player, [&] {
+        // The window closes at once: the system is ending the application.
+        if (CTWindow* window = m_runtime.playerWindow())
+            window->close();
+        ctapplicationevents::dispatchExiting(player, false);
+    });
     stopRedrawTimer();
     cancelBackgroundTask();
     m_runtime.terminate();

@@ -14,6 +14,7 @@
 // to connect to, so the launch reads none.
 #pragma once
 
+#include "platform/api/ApplicationObject.h"
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/app/CTLaunchEvents.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
@@ -29,10 +30,10 @@ class CTAppRuntime;
 class SoundMixIOS;
 class CTPlayer;
 
-class CTAppController {
+class CTAppController final : public tvmplus::ApplicationShell {
 public:
     explicit CTAppController(CTAppRuntime& runtime);
-    ~CTAppController();
+    ~CTAppController() override;
     CTAppController(const CTAppController&) = delete;
     CTAppController& operator=(const CTAppController&) = delete;
 
@@ -103,18 +104,20 @@ public:
     // --- Life cycle ----------------------------------------------------------
     // Activation resumes what resignation or the background stopped: the
     // player back on screen and active, resumed when it was paused there,
-    // a running background task ended; on an "iPad3" device the stage is
-    // drawn again whole 250 ms later. Both do nothing a second time.
+    // a running background task ended, and an invoke event without
+    // arguments for content; on an "iPad3" device the stage is drawn again
+    // whole 250 ms later. Both do nothing a second time.
     void applicationDidBecomeActive();
     void applicationWillEnterForeground() { applicationDidBecomeActive(); }
     void applicationWillResignActive();
     bool inResignation() const { return m_inResignation; }
     // Resigns, then (unless the application exits on suspend, or plays
     // sound with the "audio" background mode) begins a background task
-    // when content asked for one, or pauses the player.
+    // when content asked for one, or dispatches "suspend" and pauses the
+    // player.
     void applicationDidEnterBackground();
-    // The task's end (its expiry, or content giving it up): the player
-    // pauses.
+    // The task's end (its expiry, or content giving it up): "suspend" on
+    // the application object, and the player pauses.
     void endBackgroundTask();
     bool isBackgroundTaskRunning() const { return m_backgroundTask != 0; }
     // How long a background task may run before it expires.
@@ -122,16 +125,24 @@ public:
     bool playerWasPaused() const { return m_playerWasPaused; }
     // The "audio" background mode is declared and a sound plays.
     bool isAudioAllowedInBackground() const;
-    // The end of the application, once: the window closes at once, the
-    // timers stop and the runtime's loop ends (the process then exits with
+    // The end of the application, once: the window closes at once,
+    // "exiting" goes to content, the timers stop and the runtime's loop ends (the process then exits with
     // exitCode()).
     void applicationWillTerminate();
     bool terminated() const { return m_autoExited; }
     // The heap gives back what it can.
     void applicationDidReceiveMemoryWarning();
 
+    // Content's request to run on in the background (the application
+    // object's executeInBackground); giving it up ends a running task.
+    bool executeInBackground() override;
+    void setExecuteInBackground(bool value) override;
+
     // --- Exit ----------------------------------------------------------------
     void setExitCode(int32_t code) { m_exitCode = code; }
+    // The runtime's exit: the code the process ends with, and the exit is
+    // no longer the system's.
+    void exitWithCode(int32_t code);
     int32_t exitCode() const { return m_exitCode; }
     bool inSystemInitiatedExitSequence() const { return m_inSystemInitiatedExitSequence; }
     void setInSystemInitiatedExitSequence(bool value) { m_inSystemInitiatedExitSequence = value; }

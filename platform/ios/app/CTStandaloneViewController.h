@@ -16,6 +16,7 @@
 // landscape right, 4 landscape left); masks have bit 1 << orientation.
 #pragma once
 
+#include "platform/ios/app/CTStageViewController.h"
 #include "platform/ios/player/CTOrientationChain.h"
 
 #include <cstdint>
@@ -75,12 +76,17 @@ public:
     static uint32_t windowOrientations(const char* declaredAspectRatio, int64_t statusBarOrientation,
         const CTStandaloneViewController* controller);
 
+    // The stage view's controller, which scrolls the stage above the
+    // soft keyboard.
+    CTStageViewController& stageViewController() { return m_stageViewController; }
+
 private:
     void unhideView();
     void didReorientFromOrientation(int64_t from);
     void turnTo(int64_t orientation);
 
     Host m_host;
+    CTStageViewController m_stageViewController;
     // The launch ends in portrait.
     int64_t m_orientation = 1;
     int64_t m_pendingOrientation = 0;

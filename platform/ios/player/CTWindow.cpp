@@ -11,6 +11,12 @@
 
 namespace ctwindow {
 std::atomic<bool (*)()> g_systemExitQuery { nullptr };
+
+bool inSystemExit()
+{
+    bool (*query)() = g_systemExitQuery;
+    return query && query();
+}
 } // namespace ctwindow
 
 CTWindow::CTWindow(CTPlayer* player)
@@ -34,8 +40,7 @@ void CTWindow::close()
     if (m_closed || m_closing)
         return;
     m_closing = true;
-    bool (*inSystemExit)() = ctwindow::g_systemExitQuery;
-    if (inSystemExit && inSystemExit()) {
+    if (ctwindow::inSystemExit()) {
         idleClose();
         return;
     }
@@ -48,7 +53,14 @@ void CTWindow::close()
 
 void CTWindow::idleClose()
 {
-    enterPlayer(m_player, [&] { dispose(); });
+    enterPlayer(m_player, [&] {
+        if (m_scriptSide && m_scriptSide->closing(!ctwindow::inSystemExit())) {
+            // Kept open: a later request may close it.
+            m_closing = false;
+            return;
+        }
+        dispose();
+    });
 }
 
 void CTWindow::dispose()
@@ -56,6 +68,8 @@ void CTWindow::dispose()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_scriptSide)
+        m_scriptSide->closed();
     if (m_closeCallback)
         m_closeCallback(*this);
     if (m_player && m_player->gc())

@@ -4,9 +4,11 @@
 // application's content window (the key window that holds the stage
 // view). A close asked of it runs once, on a later turn of the main run
 // loop, outside the script code that asked; while the system ends the
-// application it runs at once. Once closing, activating or bringing the
-// window to the front does nothing. Disposing of it tells its owner (the
-// close callback) and collects what the window held.
+// application it runs at once. Its script side hears "closing" first (and
+// may keep the window open, unless the system ends the application) and
+// "close" as it goes. Once closing, activating or bringing the window to
+// the front does nothing. Disposing of it tells its owner (the close
+// callback) and collects what the window held.
 #pragma once
 
 #include <functional>
@@ -28,6 +30,17 @@ struct CTContentWindow {
     }
 };
 
+// The script side of a window (its NativeWindow): "closing" before the
+// window goes, which a listener may prevent unless the system is ending the
+// application, and "close" once it has gone.
+class CTWindowScriptSide {
+public:
+    virtual ~CTWindowScriptSide() = default;
+    // Whether a listener prevented the close.
+    virtual bool closing(bool cancelable) = 0;
+    virtual void closed() = 0;
+};
+
 class CTWindow {
 public:
     explicit CTWindow(CTPlayer* player);
@@ -41,6 +54,8 @@ public:
     void retainHostWindow(CTContentWindow* window) { m_uiWindow = window; }
     CTContentWindow* hostWindow() const { return m_uiWindow; }
     void setCloseCallback(std::function<void(CTWindow&)> callback) { m_closeCallback = std::move(callback); }
+    // Not owned; null: the window closes unasked.
+    void setScriptSide(CTWindowScriptSide* side) { m_scriptSide = side; }
 
     void close();
     bool isClosing() const { return m_closing; }
@@ -65,6 +80,7 @@ private:
     CTPlayer* m_player;
     CTContentWindow* m_uiWindow = nullptr;
     std::function<void(CTWindow&)> m_closeCallback;
+    CTWindowScriptSide* m_scriptSide = nullptr;
     // The deferred close finds the window through this while it lives.
     std::shared_ptr<CTWindow*> m_self;
     bool m_closed = false;

@@ -3,8 +3,9 @@
 // Info.plist that asks for the screen's high resolution and played by the
 // main program on a 320 x 480 point device at scale 2. Its script traces
 // the main screen in pixels, the idle mode it set, the windows it may list
-// (none; one it makes has no stage), that neither windows nor menus are
-// supported, and no "userIdle" over 600 frames (50 s) with a 5 s threshold.
+// (none; one it makes has no stage, and the stage's window is the
+// launch's, not that one), that neither windows nor menus are supported, and no "userIdle" over 600 frames
+// (50 s) with a 5 s threshold.
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* line : { "screen 640 960 32\n", "systemIdleMode keepAwake\n", "openedWindows 0\n",
              "NativeWindow.isSupported false\n", "NativeMenu.isSupported false\n",
-             "script window stage null\n" })
+             "script window stage null\n", "stage.nativeWindow true true\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("userIdle"), std::string::npos) << run.output;
 }

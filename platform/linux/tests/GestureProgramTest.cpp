@@ -43,6 +43,9 @@ TEST(GestureProgramTest, ScriptedFingersZoomAndSwipe)
     std::filesystem::remove_all(dir);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string expected = "inputMode gesture\n"
+                                 // The launch, once the first frame is placed.
+                                 "status primary status\n"
+                                 "invoke standard []\n"
                                  "mouseDown 70 75\n"
                                  // 156 / 60 pixels apart when the second finger passes 20 points
                                  "gestureZoom begin 100 74 scale 2.5999999046325684 offset 0 0\n"

@@ -67,7 +67,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
     { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
     { "installPlatformTextRenderer", [] { return EDevice::factory() != nullptr; } },
-    { "HostStageServices::install", [] { return tvmplus::registeredStagePlatformServices() != nullptr; } },
+    { "installStagePlatforms", [] { return tvmplus::registeredStagePlatformServices() != nullptr; } },
     { "CTDeviceServices::install", [] { return CTGlobals::deviceServicesHooks().create != nullptr; } },
     { "installCompiledBlockTable", [] { return tvmplus::installedCompiledBlockTable() == programBlocks(); } },
     { "installScriptSupport",

@@ -1,7 +1,8 @@
 // The launch end to end: the main program opens a bundle of the shell and
 // gesture movies (tests/script/HostScript.decl) as the system would, with the arguments
 // after "--", with a URL and the application that opened it, or plainly,
-// and the launch's status and invoke events follow the root's first frame;
+// and the launch's status and invoke events on the application object
+// follow the root's first frame (the movies' scripts trace them);
 // a URL the system opens the running application with later is an invoke
 // of its own. The extensions the descriptor lists are located in the bundle
 // as the root content starts.
@@ -82,8 +83,8 @@ TEST_F(LaunchProgramTest, TheLaunchInvokeSaysHowTheApplicationWasOpened)
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(launchLines(run.output), std::string("status primary status\n") + c.invoke) << run.output;
     }
-    // A plain launch has nothing to show.
-    EXPECT_EQ(launchLines(play("").output), "");
+    // A plain launch has no arguments to give.
+    EXPECT_EQ(launchLines(play("").output), "status primary status\ninvoke standard []\n");
     const ProgramRun alone = play("--source-app parlour.maps");
     EXPECT_EQ(alone.status, 2);
     EXPECT_NE(alone.output.find("--source-app comes with --open-url"), std::string::npos) << alone.output;
@@ -95,7 +96,9 @@ TEST_F(LaunchProgramTest, ALaterURLIsItsOwnInvoke)
     std::ofstream(m_dir + "/input.txt") << "2 open-url parlour://later\n";
     const ProgramRun run = play("--input " + m_dir + "/input.txt");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(launchLines(run.output), "invoke openUrl [\"parlour://later\", null, null]\n") << run.output;
+    EXPECT_EQ(launchLines(run.output),
+        "status primary status\ninvoke standard []\ninvoke openUrl [\"parlour://later\", null, null]\n")
+        << run.output;
 }
 
 // Of the extensions the descriptor lists, those with a package and an entry

@@ -1,7 +1,8 @@
 // platform/linux/tests/LifecycleProgramTest.cpp: the application's life
 // cycle in the main program, as scripted input tells it: resigning and
 // becoming active again, the background and the foreground, a memory
-// warning and the end of the application.
+// warning and the end of the application, with what content hears of them
+// on the application object and the initial window.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -67,22 +68,28 @@ TEST_F(LifecycleProgramTest, ResigningTheBackgroundAndTheForegroundReachThePlaye
     ASSERT_EQ(program.status, 0) << program.output;
     const std::vector<std::string> wanted = { "activate", "deactivate", "Player offscreen [lifecycle.qmv]",
         "Player back onscreen [lifecycle.qmv]", "Player paused [lifecycle.qmv]",
-        "Player resumed [lifecycle.qmv]" };
+        "Player resumed [lifecycle.qmv]", "invoke standard []", "suspend" };
     const std::vector<std::string> expected = {
-        // Entering the VM activates the player.
+        // Entering the VM activates the player; the launch's invoke follows
+        // the first frame.
         "activate",
+        "invoke standard []",
         "deactivate",
         "Player offscreen [lifecycle.qmv]",
-        // A second activation does nothing.
+        // A second activation does nothing; each activation is an invoke
+        // without arguments for content.
         "Player back onscreen [lifecycle.qmv]",
         "activate",
-        // The background resigns first, then pauses.
+        "invoke standard []",
+        // The background resigns first, then suspends content and pauses.
         "deactivate",
         "Player offscreen [lifecycle.qmv]",
+        "suspend",
         "Player paused [lifecycle.qmv]",
         "Player back onscreen [lifecycle.qmv]",
         "Player resumed [lifecycle.qmv]",
         "activate",
+        "invoke standard []",
     };
     EXPECT_EQ(linesAmong(program.output, wanted), expected) << program.output;
 }
@@ -95,6 +102,10 @@ TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarnin
         program.output.find("Application received a memory warning from the system."), std::string::npos);
     EXPECT_NE(program.output.find("parlour: 3 frames of 200x150"), std::string::npos) << program.output;
     EXPECT_EQ(program.output.find("deactivate"), std::string::npos) << "nothing runs after the end";
+    // The initial window closes at once, then content hears the exit.
+    EXPECT_EQ(linesAmong(program.output, { "closing", "close", "exiting" }),
+        (std::vector<std::string> { "closing", "close", "exiting" }))
+        << program.output;
 }
 
 // An auto-orienting application without an aspect ratio follows the

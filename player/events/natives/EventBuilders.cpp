@@ -28,6 +28,7 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 
@@ -238,10 +239,28 @@ bool EventDispatcherObject::dispatchThrottleEvent(
 
 // --- Input builders --------------------------------------------------------------------
 
+namespace {
+
+std::atomic<EventDispatcherObject::UserInputObserver> g_userInputObserver { nullptr };
+
+void noteUserInput(TvmCore* core)
+{
+    if (EventDispatcherObject::UserInputObserver observer = g_userInputObserver.load())
+        observer(core);
+}
+
+} // namespace
+
+void EventDispatcherObject::setUserInputObserver(UserInputObserver observer)
+{
+    g_userInputObserver = observer;
+}
+
 bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool cancelable,
     ScriptObject* relatedObject, int32_t delta, int32_t clickCount, bool* delivered, double x, double y,
     bool movement)
 {
+    noteUserInput(core());
     bool made = false;
     const bool prevented = buildAndDeliver(type, [&](String* t) -> EventObject* {
         if (!isInstanceOfPlatformClass(this, kInteractiveObjectClass))
@@ -277,6 +296,7 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
 bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool cancelable,
     TouchEventData& record, ScriptObject* relatedObject, bool* delivered)
 {
+    noteUserInput(core());
     bool made = false;
     const bool prevented = buildAndDeliver(type, [&](String* t) -> EventObject* {
         if (!isInstanceOfPlatformClass(this, kInteractiveObjectClass))
@@ -316,6 +336,7 @@ bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool 
 bool EventDispatcherObject::dispatchGestureEvent(
     String* type, bool bubbles, bool cancelable, const GestureEventData& record, bool* delivered)
 {
+    noteUserInput(core());
     if (!type)
         return false;
     PlayerTvmCore* c = playerCore();
@@ -381,6 +402,7 @@ bool EventDispatcherObject::dispatchGestureEvent(
 bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable,
     uint32_t charCode, uint32_t keyCode, uint32_t keyLocation, bool* delivered)
 {
+    noteUserInput(core());
     bool made = false;
     const bool prevented = buildAndDeliver(type, [&](String* t) -> EventObject* {
         // Interactive objects and the native text fields (StageText).

@@ -118,6 +118,11 @@ public:
 
     // The dispatcher of a script object, or null when it is none.
     static EventDispatcherObject* of(ScriptObject* object);
+    // The input builders (mouse, touch, gesture, key) tell this of each
+    // event they raise: the application object keeps the time of the last
+    // user input. Process-wide; null: nobody listens.
+    using UserInputObserver = void (*)(TvmCore* core);
+    static void setUserInputObserver(UserInputObserver observer);
 
     // --- Builders (EventBuilders.cpp) -------------------------------------------------
     // Native code raises an event on this dispatcher as its target: only when

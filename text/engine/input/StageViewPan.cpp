@@ -11,6 +11,10 @@ StageViewPan& StageViewPan::shared()
 
 void StageViewPan::scrollRectIntoView(const NativeRect& rect, const NativeRect& viewRect)
 {
+    if (m_scroller) {
+        m_offset = m_scroller(rect, viewRect);
+        return;
+    }
     // rect is where the editor sits on the unmoved stage; only what pokes
     // out below the visible part moves the stage, never past its top.
     const double below = (rect.y + rect.height) - (viewRect.y + viewRect.height);

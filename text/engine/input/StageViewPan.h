@@ -11,6 +11,8 @@
 
 #include "text/engine/input/NativeTextView.h"
 
+#include <functional>
+
 class StageViewPan {
 public:
     static StageViewPan& shared();
@@ -27,10 +29,15 @@ public:
 
     void scrollRectIntoView(const NativeRect& rect, const NativeRect& viewRect);
     double offset() const { return m_offset; }
+    // The stage view's controller, when the shell has one: it moves the
+    // stage, and the offset is where it put it. Null: the rule above.
+    using Scroller = std::function<double(const NativeRect& rect, const NativeRect& viewRect)>;
+    void setScroller(Scroller scroller) { m_scroller = std::move(scroller); }
 
 private:
     bool m_panning = true;
     NativeRect m_bounds { 0, 0, 320, 480 };
     double m_offset = 0;
     double m_screenScale = 1;
+    Scroller m_scroller;
 };

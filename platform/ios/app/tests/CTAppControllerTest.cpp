@@ -374,6 +374,28 @@ TEST_F(CTAppLifecycleTest, ASecondTerminationDoesNothing)
     delegate->applicationWillTerminate();
     EXPECT_EQ(runtime->terminations, 1);
     EXPECT_TRUE(delegate->inSystemInitiatedExitSequence());
+    // The runtime's exit code is the process's, and the exit no longer the
+    // system's.
+    delegate->exitWithCode(3);
+    EXPECT_EQ(delegate->exitCode(), 3);
+    EXPECT_FALSE(delegate->inSystemInitiatedExitSequence());
+}
+
+// Content's executeInBackground is the player's request; giving it up while
+// the task runs ends the task, and the player pauses.
+TEST_F(CTAppLifecycleTest, GivingUpTheBackgroundEndsTheRunningTask)
+{
+    tvmplus::ApplicationShell& shell = *delegate;
+    shell.setExecuteInBackground(true);
+    EXPECT_TRUE(player->isBackgroundTaskRequested());
+    EXPECT_TRUE(shell.executeInBackground());
+    delegate->applicationDidEnterBackground();
+    EXPECT_TRUE(delegate->isBackgroundTaskRunning());
+    EXPECT_FALSE(player->paused());
+    shell.setExecuteInBackground(false);
+    EXPECT_FALSE(delegate->isBackgroundTaskRunning());
+    EXPECT_TRUE(player->paused());
+    EXPECT_FALSE(shell.executeInBackground());
 }
 
 } // namespace appcontrollertest

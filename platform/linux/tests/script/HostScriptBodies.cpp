@@ -96,6 +96,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
@@ -114,6 +115,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 namespace tvmplus {
 
@@ -158,6 +160,51 @@ void listen(ScriptObject* target, const char* type, Atom listener)
 Atom typeOf(ScriptObject* event)
 {
     return callByDispatchId(event->toplevel(), event, EventDispatch::type_get);
+}
+
+// The application object's events of these types to self's onApplication.
+void listenToApplication(ScriptObject* self, std::initializer_list<const char*> types)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, applicationClass, platformlib::NativeApplicationDispatch::class_nativeApplication_get));
+    for (const char* type : types)
+        listen(application, type, method(self, "onApplication"));
+}
+
+// An event of the application object in one line: "status" with its code
+// and level; "invoke" with its reason and its arguments (strings quoted);
+// any other by its type.
+void traceApplicationEvent(ScriptObject* self, ScriptObject* event)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom type = typeOf(event);
+    const auto textOf = [](Atom value) {
+        return atomIsString(value) ? std::string(StringUtf8Copy(atomPointer<String>(value)).c_str())
+                                   : std::string("null");
+    };
+    std::string line = textOf(type);
+    if (line == "status") {
+        for (const char* name : { "code", "level" })
+            line += " "
+                + textOf(
+                    toplevel->getPublicProperty(event->toAtom(), self->core()->internStringLatin1(name)));
+    } else if (line == "invoke") {
+        line += " "
+            + textOf(toplevel->getPublicProperty(event->toAtom(), self->core()->internStringLatin1("reason")))
+            + " [";
+        const Atom arguments
+            = toplevel->getPublicProperty(event->toAtom(), self->core()->internStringLatin1("arguments"));
+        auto* array = atomIsObject(arguments) ? atomPointer<ScriptObject>(arguments)->asArray() : nullptr;
+        for (uint32_t i = 0, n = array ? array->getLength() : 0; i < n; ++i) {
+            const Atom argument = array->getUintProperty(i);
+            line += i ? ", " : "";
+            line += atomIsString(argument) ? "\"" + textOf(argument) + "\"" : textOf(argument);
+        }
+        line += "]";
+    }
+    trace(self, { self->core()->newStringUTF8OrEmpty(line.c_str())->toAtom() });
 }
 
 } // namespace
@@ -210,6 +257,12 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "script window stage"),
             callByDispatchId(toplevel, window, platformlib::NativeWindowDispatch::stage_get) });
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    const Atom initial = callByDispatchId(toplevel, stage, platformlib::StageDispatch::nativeWindow_get);
+    trace(self,
+        { text(self, "stage.nativeWindow"), booleanToAtom(atomIsObject(initial)),
+            booleanToAtom(initial != window->toAtom()) });
 }
 
 // public function onIdle(e:Event):void
@@ -1163,6 +1216,13 @@ void HostShell_construct(MovieClipObject* self, MethodEnv* env)
     platformlib::VSCommand_class<VSCommandClass>(toplevel)->_vscommand(
         self->core()->internStringLatin1("allowscale"), self->core()->internStringLatin1("false"));
     listen(self, "enterFrame", method(self, "onFrame"));
+    listenToApplication(self, { "status", "invoke" });
+}
+
+// public function onApplication(e:Event):void
+void HostShell_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceApplicationEvent(self, p_e);
 }
 
 // public function onFrame(e:Event):void
@@ -1217,6 +1277,18 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
     ScriptObject* stage = hostconnect::stageOf(self);
     for (const char* type : { "orientationChanging", "orientationChange" })
         listen(stage, type, method(self, "onOrientation"));
+    listenToApplication(self, { "invoke", "suspend", "exiting" });
+    const Atom window
+        = callByDispatchId(self->toplevel(), stage, platformlib::StageDispatch::nativeWindow_get);
+    if (atomIsObject(window))
+        for (const char* type : { "closing", "close" })
+            listen(atomPointer<ScriptObject>(window), type, method(self, "onApplication"));
+}
+
+// public function onApplication(e:Event):void
+void HostLifecycle_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceApplicationEvent(self, p_e);
 }
 
 // public function onChange(e:Event):void
@@ -1454,6 +1526,13 @@ void HostGestures_construct(MovieClipObject* self, MethodEnv* env)
     for (const char* type :
         { "gestureZoom", "gestureRotate", "gesturePan", "gestureSwipe", "gestureTwoFingerTap" })
         listen(stage, type, method(self, "onGesture"));
+    listenToApplication(self, { "status", "invoke" });
+}
+
+// public function onApplication(e:Event):void
+void HostGestures_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceApplicationEvent(self, p_e);
 }
 
 // public function onMouse(e:MouseEvent):void

@@ -1,0 +1,85 @@
+// platform/ios/player/CTStagePlatforms.cpp
+#include "platform/ios/player/CTStagePlatforms.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace ctstageplatforms {
+
+// "Full screen mode is not allowed."
+constexpr int32_t kFullScreenRefused = 2152;
+// "Cannot perform operation on closed window."
+constexpr int32_t kClosedWindow = 3200;
+
+// The living main platforms, oldest first.
+std::vector<const MainStagePlatform*>& living()
+{
+    static std::vector<const MainStagePlatform*> list;
+    return list;
+}
+
+std::string& deviceOrientation()
+{
+    static std::string orientation = "default";
+    return orientation;
+}
+
+} // namespace ctstageplatforms
+
+void MainStagePlatform::setDeviceOrientation(const char* orientation)
+{
+    ctstageplatforms::deviceOrientation() = orientation ? orientation : "default";
+}
+
+const char* MainStagePlatform::orientation() const
+{
+    return ctstageplatforms::deviceOrientation().c_str();
+}
+
+MainStagePlatform::MainStagePlatform(DisplayList* list)
+    : m_list(list)
+{
+    ctstageplatforms::living().push_back(this);
+}
+
+MainStagePlatform::~MainStagePlatform()
+{
+    auto& list = ctstageplatforms::living();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+const char* MainStagePlatform::currentOrientation()
+{
+    for (const MainStagePlatform* platform : ctstageplatforms::living()) {
+        DisplayList* list = platform->m_list;
+        CorePlayer* player = list ? list->player() : nullptr;
+        if (player && player->mainDisplayList() == list)
+            return platform->orientation();
+    }
+    return nullptr;
+}
+
+int32_t MainStagePlatform::setDisplayState(int32_t state)
+{
+    // Leaving full screen always succeeds: the window never entered it.
+    // The settings never forbid full screen here (no 2151); the window
+    // cannot leave its frame.
+    return state == 0 ? 0 : ctstageplatforms::kFullScreenRefused;
+}
+
+int32_t StaticStagePlatform::setDisplayState(int32_t)
+{
+    return ctstageplatforms::kClosedWindow;
+}
+
+std::unique_ptr<tvmplus::StagePlatformServices> makeStagePlatform(DisplayList* list)
+{
+    CorePlayer* player = list ? list->player() : nullptr;
+    if (!list || (player && player->mainDisplayList() == list))
+        return std::make_unique<MainStagePlatform>(list);
+    return std::make_unique<StaticStagePlatform>();
+}
