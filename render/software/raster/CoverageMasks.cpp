@@ -260,14 +260,25 @@ CacheStats cacheStats()
 namespace {
 
 // k (c over d) + (N * N - k) d, over N * N: every lane stays below 2^16
-// (255 x 64), so the four lanes are weighed in one 64-bit word.
-IPixel weigh(IPixel colour, IPixel d, uint32_t k, int32_t shift)
+// (255 x 64), so the four lanes are weighed in one 64-bit word. An opaque
+// colour over d is the colour.
+template <bool kOpaque> IPixel weigh(IPixel colour, IPixel d, uint32_t k, int32_t shift)
 {
     const uint32_t full = 1u << shift;
-    const IPixel over = sourceOver(colour, d);
+    const IPixel over = kOpaque ? colour : sourceOver(colour, d);
     if (k >= full)
         return over;
     return ((over * k + d * (full - k)) >> shift) & 0x00ff00ff00ff00ffull;
+}
+
+template <bool kOpaque>
+void weighRow(const uint8_t* counts, IPixel colour, int32_t shift, IPixel* span, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t k = counts[i];
+        if (k != 0)
+            span[i] = weigh<kOpaque>(colour, span[i], k, shift);
+    }
 }
 
 } // namespace
@@ -285,11 +296,13 @@ void compositeSpan(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
     const uint8_t* counts = mask.counts.data() + size_t(row) * size_t(mask.width);
     const int32_t from = std::max(x0, place->left);
     const int32_t to = std::min<int64_t>(x1, int64_t(place->left) + mask.width);
-    for (int32_t x = from; x < to; ++x) {
-        const uint32_t k = counts[x - place->left];
-        if (k != 0)
-            span[x - x0] = weigh(place->colour, span[x - x0], k, place->sampleShift);
-    }
+    if (from >= to)
+        return;
+    const uint8_t* first = counts + (from - place->left);
+    if ((pixelAlpha(place->colour) & 0xff) == 255)
+        weighRow<true>(first, place->colour, place->sampleShift, span + (from - x0), to - from);
+    else
+        weighRow<false>(first, place->colour, place->sampleShift, span + (from - x0), to - from);
 }
 
 void fetchPixel(RColor* fill, int32_t x)
