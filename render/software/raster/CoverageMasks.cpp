@@ -62,7 +62,8 @@ public:
 
     void add(const Key& key, std::shared_ptr<const CoverageMask> mask)
     {
-        const size_t bytes = mask->counts.size() + key.words.size() * sizeof(int32_t);
+        // The key is kept twice: in the table and in the age order.
+        const size_t bytes = mask->counts.size() + 2 * key.words.size() * sizeof(int32_t);
         while (!m_order.empty() && m_bytes + bytes > kCacheBytes) {
             auto oldest = m_entries.find(m_order.back());
             m_bytes -= oldest->second.bytes;
