@@ -7,10 +7,15 @@
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace coveragemasks {
 
@@ -26,32 +31,82 @@ int32_t ceilDiv(int32_t v, int32_t n)
     return -floorDiv(-v, n);
 }
 
-// One word per property that changes the sample counts.
-struct Key {
-    std::vector<int32_t> words;
-    uint64_t hash = 0;
-
-    bool operator==(const Key& other) const { return hash == other.hash && words == other.words; }
-};
-
-struct KeyHash {
-    size_t operator()(const Key& key) const { return size_t(key.hash); }
-};
-
-uint64_t hashWords(const std::vector<int32_t>& words)
+// The rule the mask's raster crosses the edge by: under rule 0 an edge with
+// the fill on both sides toggles it twice, which is no crossing (the
+// raster's default rule crosses nothing).
+uint8_t ruleFor(const REdge& e, const RColor* fill)
 {
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ words.size();
-    for (int32_t w : words)
-        h = (h ^ uint32_t(w)) * 0xff51afd7ed558ccdull;
-    return h ^ (h >> 32);
+    return e.rule == 0 && e.fill2 == fill ? 0xff : e.rule;
 }
 
+// The words that name a mask: the header (scale, stepping, size), then
+// per edge of the fill its position relative to the mask's first pixel,
+// its control (curves only), and its line bit, rule and direction. They are
+// visited straight from the edges, so a look-up writes nothing.
+struct KeySource {
+    const REdge* edges;
+    const RColor* fill;
+    int32_t header[4];
+    int32_t dx, dy;
+
+    template <typename Visit> bool visit(Visit&& word) const
+    {
+        for (int32_t w : header)
+            if (!word(w))
+                return false;
+        for (const REdge* e = edges; e; e = e->next) {
+            if (e->fill1 != fill)
+                continue;
+            const int32_t flags
+                = int32_t(e->isLine) | int32_t(ruleFor(*e, fill)) << 8 | int32_t(uint8_t(e->direction)) << 16;
+            if (!word(e->x0 - dx) || !word(e->y0 - dy) || !word(e->isLine ? 0 : e->cx - dx)
+                || !word(e->isLine ? 0 : e->cy - dy) || !word(e->x1 - dx) || !word(e->y1 - dy)
+                || !word(flags))
+                return false;
+        }
+        return true;
+    }
+
+    uint64_t hash(size_t* count) const
+    {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        size_t n = 0;
+        visit([&](int32_t w) {
+            h = (h ^ uint32_t(w)) * 0xff51afd7ed558ccdull;
+            ++n;
+            return true;
+        });
+        *count = n;
+        return h ^ (h >> 32) ^ n;
+    }
+
+    bool equals(const std::vector<int32_t>& words) const
+    {
+        size_t i = 0;
+        return visit([&](int32_t w) { return i < words.size() && words[i++] == w; }) && i == words.size();
+    }
+
+    std::vector<int32_t> words(size_t count) const
+    {
+        std::vector<int32_t> out;
+        out.reserve(count);
+        visit([&](int32_t w) {
+            out.push_back(w);
+            return true;
+        });
+        return out;
+    }
+};
+
+// Masks by the hash of their words, each entry holding its words, so a hit
+// is a hash look-up and one comparison walk over the edges. Two keys of one
+// hash keep the newer.
 class Cache {
 public:
-    std::shared_ptr<const CoverageMask> find(const Key& key)
+    std::shared_ptr<const CoverageMask> find(const KeySource& key, uint64_t hash)
     {
-        auto at = m_entries.find(key);
-        if (at == m_entries.end()) {
+        auto at = m_entries.find(hash);
+        if (at == m_entries.end() || !key.equals(at->second.words)) {
             ++m_misses;
             return nullptr;
         }
@@ -60,18 +115,15 @@ public:
         return at->second.mask;
     }
 
-    void add(const Key& key, std::shared_ptr<const CoverageMask> mask)
+    void add(uint64_t hash, std::vector<int32_t> words, std::shared_ptr<const CoverageMask> mask)
     {
-        // The key is kept twice: in the table and in the age order.
-        const size_t bytes = mask->counts.size() + 2 * key.words.size() * sizeof(int32_t);
-        while (!m_order.empty() && m_bytes + bytes > kCacheBytes) {
-            auto oldest = m_entries.find(m_order.back());
-            m_bytes -= oldest->second.bytes;
-            m_entries.erase(oldest);
-            m_order.pop_back();
-        }
-        m_order.push_front(key);
-        m_entries.emplace(key, Entry { std::move(mask), m_order.begin(), bytes });
+        if (auto same = m_entries.find(hash); same != m_entries.end())
+            remove(same);
+        const size_t bytes = mask->counts.size() + words.size() * sizeof(int32_t);
+        while (!m_order.empty() && m_bytes + bytes > kCacheBytes)
+            remove(m_entries.find(m_order.back()));
+        m_order.push_front(hash);
+        m_entries.emplace(hash, Entry { std::move(words), std::move(mask), m_order.begin(), bytes });
         m_bytes += bytes;
     }
 
@@ -88,12 +140,22 @@ public:
 
 private:
     struct Entry {
+        std::vector<int32_t> words;
         std::shared_ptr<const CoverageMask> mask;
-        std::list<Key>::iterator place;
+        std::list<uint64_t>::iterator place;
         size_t bytes;
     };
-    std::unordered_map<Key, Entry, KeyHash> m_entries;
-    std::list<Key> m_order; // newest first
+    using Entries = std::unordered_map<uint64_t, Entry>;
+
+    void remove(Entries::iterator at)
+    {
+        m_bytes -= at->second.bytes;
+        m_order.erase(at->second.place);
+        m_entries.erase(at);
+    }
+
+    Entries m_entries;
+    std::list<uint64_t> m_order; // newest first
     size_t m_bytes = 0;
     uint64_t m_hits = 0;
     uint64_t m_misses = 0;
@@ -147,14 +209,6 @@ std::shared_ptr<const CoverageMask> sample(
     return mask;
 }
 
-// The rule the mask's raster crosses the edge by: under rule 0 an edge with
-// the fill on both sides toggles it twice, which is no crossing (the
-// raster's default rule crosses nothing).
-uint8_t ruleFor(const REdge& e, const RColor* fill)
-{
-    return e.rule == 0 && e.fill2 == fill ? 0xff : e.rule;
-}
-
 } // namespace
 
 std::shared_ptr<const CoverageMask> maskFor(const REdge* edges, const RColor* fill, int32_t scale,
@@ -192,31 +246,14 @@ std::shared_ptr<const CoverageMask> maskFor(const REdge* edges, const RColor* fi
     // 2. The key: the outlines relative to their first pixel.
     const bool floatStepping = contentVersion > 12;
     const int32_t dx = x0 * scale, dy = y0 * scale;
-    // Looked up every frame for every line of text: the words are written
-    // into a kept buffer, and the edges are copied only to make a mask.
-    thread_local Key key;
-    std::vector<int32_t>& words = key.words;
-    words.clear();
-    words.reserve(size_t(count) * 7 + 8);
-    words.push_back(scale);
-    words.push_back(floatStepping ? 1 : 0);
-    words.push_back(width);
-    words.push_back(height);
-    for (const REdge* e = edges; e; e = e->next) {
-        if (e->fill1 != fill)
-            continue;
-        const int32_t flags
-            = int32_t(e->isLine) | int32_t(ruleFor(*e, fill)) << 8 | int32_t(uint8_t(e->direction)) << 16;
-        words.insert(words.end(),
-            { e->x0 - dx, e->y0 - dy, e->isLine ? 0 : e->cx - dx, e->isLine ? 0 : e->cy - dy, e->x1 - dx,
-                e->y1 - dy, flags });
-    }
-    key.hash = hashWords(words);
+    const KeySource key { edges, fill, { scale, floatStepping ? 1 : 0, width, height }, dx, dy };
+    size_t words = 0;
+    const uint64_t hash = key.hash(&words);
     *left = x0;
     *top = y0;
     Cache& shared = cache();
     std::lock_guard<std::mutex> hold(shared.lock);
-    if (auto found = shared.find(key))
+    if (auto found = shared.find(key, hash))
         return found;
     std::vector<REdge> copies;
     copies.reserve(size_t(count));
@@ -240,7 +277,7 @@ std::shared_ptr<const CoverageMask> maskFor(const REdge* edges, const RColor* fi
     }
     auto made = sample(copies.data(), width, height, scale, contentVersion);
     if (made)
-        shared.add(key, made);
+        shared.add(hash, key.words(words), made);
     return made;
 }
 
@@ -275,7 +312,28 @@ template <bool kOpaque> IPixel weigh(IPixel colour, IPixel d, uint32_t k, int32_
 template <bool kOpaque>
 void weighRow(const uint8_t* counts, IPixel colour, int32_t shift, IPixel* span, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    if constexpr (kOpaque) {
+        // Two pixels a step, eight 16-bit lanes: k c + (N * N - k) d stays
+        // below 2^16 in every lane; a count of 0 gives d, a full one c.
+        const __m128i c = _mm_set1_epi64x(int64_t(colour));
+        const __m128i full = _mm_set1_epi16(int16_t(1 << shift));
+        const __m128i shiftBy = _mm_cvtsi32_si128(shift);
+        for (; i + 2 <= n; i += 2) {
+            if ((counts[i] | counts[i + 1]) == 0)
+                continue;
+            const __m128i k = _mm_set_epi16(counts[i + 1], counts[i + 1], counts[i + 1], counts[i + 1],
+                counts[i], counts[i], counts[i], counts[i]);
+            auto* at = reinterpret_cast<__m128i*>(span + i);
+            const __m128i d = _mm_loadu_si128(at);
+            const __m128i sum
+                = _mm_add_epi16(_mm_mullo_epi16(c, k), _mm_mullo_epi16(d, _mm_sub_epi16(full, k)));
+            _mm_storeu_si128(at, _mm_srl_epi16(sum, shiftBy));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t k = counts[i];
         if (k != 0)
             span[i] = weigh<kOpaque>(colour, span[i], k, shift);
