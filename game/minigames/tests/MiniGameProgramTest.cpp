@@ -8,9 +8,10 @@
 // drop the ball into the prize hole, the reveal shows the prize and one
 // bronze star, Skip hands over to the next day's set-up and its panel, and
 // Start leads on through the day's unlocks to the street with its day
-// ribbon. The batting game is won by three strikes. The slot holds 1
-// ticket, the play's prize count, the prize and the minigame badges'
-// progress; the frames equal those of the same run painted whole.
+// ribbon. The batting game is won by three strikes; in the shooting game
+// the shots go where the finger taps. The slot holds 1 ticket, the play's
+// prize count, the prize (or the tips) and the minigame badges' progress;
+// the frames equal those of the same run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "game/screens/tests/CheatTaps.h"
@@ -278,6 +279,57 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     ASSERT_FALSE(bytes.empty());
     for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
              prizeCounts({ 0, 0, 0, 0, 0, 0, 1 }), std::string("tint_polo_4") })
+        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectPaintedAsWhole();
+}
+
+// The menu's last entry, Duvo Dezo at level 1: shots go where the finger
+// taps. Three habanditos and the chilifeather are hit as they stand, a tap
+// on the sky leaves a splat; four hits of the ten needed lose and pay 10
+// tips each.
+TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForThem)
+{
+    // Screen points of the level's targets at their height, and a point
+    // of sky: the scene's (x, y) lies at (88 + 1.5x, 1.5y).
+    constexpr Tap kFirst { game(130), 472, 457 }, kSecond { game(140), 604, 442 },
+        kSky { game(160), 568, 150 }, kThird { game(185), 170, 309 }, kFeather { game(305), 568, 99 };
+    play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(600));
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    expectLogged({ "]   Get starting level: 0\n", "]   Hit 1 Chilifeathers\n", "]   Saved.\n",
+        "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
+    EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
+    constexpr uint32_t kSkyColour = 0x9CC8E8, kHabandito = 0xE04020, kSplat = 0x60C0FF;
+    const struct {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } seen[] = {
+        { game(120), 470, 436, kHabandito, "the first target risen, dry" },
+        { game(130), 470, 436, kSplat, "the first target splashed where tapped" },
+        { game(150), 472, 457, kSkyColour, "the first target fallen away" },
+        { game(190), 169, 250, kSplat, "the guacamonster splashed" },
+        { game(310), 568, 40, kSplat, "the chilifeather splashed" },
+        { game(590), 660, 300, 0xE0FFE0u, "the host's tips for the hits" },
+    };
+    for (const auto& c : seen) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
+    }
+    // The shot at the sky leaves a splat of the wall's four kinds there,
+    // to the end of play.
+    for (int frame : { game(190), game(290) }) {
+        const uint32_t splat = rgbAt(m_frames, frame, kSky.x, kSky.y);
+        EXPECT_TRUE(splat == 0x3090E0 || splat == 0x40A0F0 || splat == 0x2080D0 || splat == 0x50B0F0)
+            << std::hex << splat << " on frame " << std::dec << frame;
+    }
+    // The slot: the ticket spent, no prize, 40 tips.
+    const std::string bytes = slot();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
+             prizeCounts({ 0, 0, 0, 0, 0, 0, 0 }), std::string("\x09tips\x04\x28", 7) })
         EXPECT_NE(bytes.find(field), std::string::npos) << field;
     expectPaintedAsWhole();
 }
