@@ -1,6 +1,6 @@
 // game/minigames/tests/MiniGameProgramTest.cpp: minigames as the main
 // program plays them. The game writes slot 1 at day 8 with 2 tickets; then
-// `parlour --data D --seed 1 --game-log --input minigame.txt` switches cheat
+// `parlour --data D --seed S --game-log --input minigame.txt` switches cheat
 // mode on at the title, continues slot 1 and, on the between-days panel,
 // opens the settings and picks a game in their minigame menu. For
 // "Zozevoz Ovoz" the host screen opens: Verovev slides in and speaks, Play
@@ -93,7 +93,7 @@ protected:
         return script;
     }
     // The run and, beside it, the same run painted whole.
-    void play(const std::string& input, int frames)
+    void play(const std::string& input, int frames, int seed = 1)
     {
         const std::string dir = m_root + "/program";
         fs::create_directories(dir);
@@ -102,8 +102,8 @@ protected:
         const auto one = [&](const char* name, const char* extra) {
             return progresstest::playOverCopy(saved, m_root + "/" + name,
                 "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery)
-                    + " --seed 1 --game-log --input " + dir + "/minigame.txt --out " + dir + "/" + name
-                    + "-frames" + extra);
+                    + " --seed " + std::to_string(seed) + " --game-log --input " + dir
+                    + "/minigame.txt --out " + dir + "/" + name + "-frames" + extra);
         };
         std::future<ProgramRun> repainted
             = std::async(std::launch::async, [&] { return one("whole", " --repaint-whole"); });
@@ -235,15 +235,15 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
     expectPaintedAsWhole();
 }
 
-// The menu's fifth entry, the batting game: three taps with the dot clear
-// of the first bat shape are three strikes, the batter is out and the
-// reveal shows the pitching board's first prize.
+// The menu's fifth entry, the batting game, with the draws of seed 7: three
+// taps with the dot clear of the first bat shape are three strikes, the
+// batter is out and the reveal shows the pitching board's first prize.
 TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
 {
     // Each pitch waits out a pause and the batter box's 50 frames; these
     // taps find the dot away from the bat.
     play(inputFile(4, { { game(130), 568, 400 }, { game(272), 568, 400 }, { game(414), 568, 400 } }),
-        game(502));
+        game(502), 7);
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
