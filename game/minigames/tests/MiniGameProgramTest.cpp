@@ -138,6 +138,20 @@ protected:
             bytes += std::string("\x04", 1) + count;
         return bytes;
     }
+    // Screen pixels of the run's frames, each what a user sees there.
+    struct Seen {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    void expectSeen(std::initializer_list<Seen> seen)
+    {
+        for (const Seen& c : seen) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
+        }
+    }
     // Painting only what changed shows what painting the whole stage
     // shows, from the host's first frame on.
     void expectPaintedAsWhole()
@@ -191,12 +205,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
     EXPECT_EQ(m_run.output.find("]   Saved.\n", saved + 1), std::string::npos);
 
     // What a user sees (screen pixels).
-    const struct {
-        int frame;
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    } seen[] = {
+    expectSeen({
         { host(62), 190, 330, 0xD8E8F8u, "the host's backdrop: Verovev not yet in" },
         { host(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
         { host(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
@@ -207,11 +216,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
         { host(262), 180, 565, 0x98622Cu, "one bronze star" },
         { host(492), 568, 320, 0xF8F0E0u, "the next day's panel" },
         { host(552), 940, 585, 0x3060D0u, "the street's day ribbon" },
-    };
-    for (const auto& c : seen) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
-    }
+    });
 
     // The slot: the ticket spent, skeeball's prize count and the poster.
     const std::string bytes = slot();
@@ -293,7 +298,7 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
     // of sky: the scene's (x, y) lies at (88 + 1.5x, 1.5y).
     constexpr Tap kFirst { game(130), 472, 457 }, kSecond { game(140), 604, 442 },
         kSky { game(160), 568, 150 }, kThird { game(185), 170, 309 }, kFeather { game(305), 568, 99 };
-    play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(600));
+    play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(550));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
@@ -301,23 +306,14 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
         "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
     EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
     constexpr uint32_t kSkyColour = 0x9CC8E8, kHabandito = 0xE04020, kSplat = 0x60C0FF;
-    const struct {
-        int frame;
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    } seen[] = {
+    expectSeen({
         { game(120), 470, 436, kHabandito, "the first target risen, dry" },
         { game(130), 470, 436, kSplat, "the first target splashed where tapped" },
         { game(150), 472, 457, kSkyColour, "the first target fallen away" },
         { game(190), 169, 250, kSplat, "the guacamonster splashed" },
         { game(310), 568, 40, kSplat, "the chilifeather splashed" },
-        { game(590), 660, 300, 0xE0FFE0u, "the host's tips for the hits" },
-    };
-    for (const auto& c : seen) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
-    }
+        { game(520), 660, 300, 0xE0FFE0u, "the host's tips for the hits" },
+    });
     // The shot at the sky leaves a splat of the wall's four kinds there,
     // to the end of play.
     for (int frame : { game(190), game(290) }) {
