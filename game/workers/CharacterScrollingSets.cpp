@@ -338,7 +338,7 @@ void CharacterScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, 
     r.module().listen("mouseUp", r.handler("releaseScroller"));
 }
 
-void CharacterScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
+void CharacterScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     const Row r(self);
     auto& s = r.slots;
@@ -348,19 +348,7 @@ void CharacterScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*
     holder.call("stopDrag");
     const double x = holder.num("x");
     if (std::fabs(x - s.clickX()) < s.clickThreshold() && !s.didMoveScroller()) {
-        // The pointer's place in the holder: the release's own point, as a
-        // display object's pointer place does not follow touches yet.
-        Atom px = holder["mouseX"], py = holder["mouseY"];
-        if (p_event) {
-            const Ref point(r.t,
-                holder.call("globalToLocal",
-                    { game::construct(r.t, "vexa.geom.Point",
-                        { game::get(r.t, p_event->toAtom(), "stageX"),
-                            game::get(r.t, p_event->toAtom(), "stageY") }) }));
-            px = point["x"];
-            py = point["y"];
-        }
-        r.call("selectNearestThumb", { px, py });
+        r.call("selectNearestThumb", { holder["mouseX"], holder["mouseY"] });
         s.setScrollSpeed(s.scrollSpeed() * 0.25);
     } else if (std::fabs(s.scrollSpeed()) <= 3) {
         s.setScrollSpeed(0);

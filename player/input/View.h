@@ -390,6 +390,9 @@ private:
     std::shared_ptr<StageVideoState> m_stageVideo;
     // Pointer input.
     bool enterInput(bool pointer) const;
+    // The player's pointer (stage twips, what mouseX and mouseY read)
+    // follows a view point that the mouse came to.
+    void placePointer(SPOINT viewPoint);
     std::vector<EventListener*> m_listeners;
     int32_t m_cursor = 1;
     int32_t m_textCursorKind = 0;

@@ -97,6 +97,15 @@ bool View::enterInput(bool pointer) const
     return true;
 }
 
+void View::placePointer(SPOINT viewPoint)
+{
+    SPOINT stage = m_list->viewToRaster(viewPoint);
+    MATRIX inverse;
+    if (m_list->getStageMatrix().invert(&inverse, m_player))
+        inverse.transformPoint(stage, &stage);
+    m_player->pointerPosition() = stage;
+}
+
 bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
 {
     // 1.
@@ -115,6 +124,9 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
         return false;
     m.mousePosition = point;
     m.mouseDisplayList = m_list;
+    // Motion reported as deltas is no place.
+    if (!relative)
+        placePointer(point);
     const SRECT client = m_client->getClientRect();
     const bool inside = insideRect(client, point);
     bool handled = false;
@@ -193,6 +205,9 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
         m.buttonDownFlags[0] = true;
         player->softKeyboardHideDeferred = false;
         if (player->movieReady()) {
+            // A locked mouse stays where it was.
+            if (!isMouseLocked())
+                placePointer(point);
             handled = fireClipEvents(player, kClipMouseDown) || handled;
             handled = player->broadcastToGlobal("Mouse", "onMouseDown", nullptr, 0, false, false, nullptr)
                 || handled;
@@ -235,6 +250,8 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
             m.buttonDown = false;
             const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
             if (player->movieReady()) {
+                if (!isMouseLocked())
+                    placePointer(point);
                 handled = fireClipEvents(player, kClipMouseUp) || handled;
                 handled = player->broadcastToGlobal("Mouse", "onMouseUp", nullptr, 0, false, false, nullptr)
                     || handled;

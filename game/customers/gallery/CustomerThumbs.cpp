@@ -295,17 +295,13 @@ void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, Method
     // 1
     if (gallery::truthOf(get(t, me, "pageIsChanging")))
         return;
-    // 2: the slot under the pointer, from the press's own stage point (the
-    // holder's mouseX is not kept up to date by touches on every host).
+    // 2: the slot under the pointer.
     const Atom grid = gallery::art(t, self, "thumbs.holder");
     const double spacing = gallery::field(t, self, "thumbSpacing");
-    const Atom press = p_e ? p_e->toAtom() : kNullAtom;
-    const Atom local = call(t, grid, "globalToLocal",
-        { construct(t, "vexa.geom.Point", { get(t, press, "stageX"), get(t, press, "stageY") }) });
-    const double column
-        = std::floor((gallery::numberAt(t, local, "x") - gallery::field(t, self, "thumbStartX")) / spacing);
-    const double row
-        = std::floor((gallery::numberAt(t, local, "y") - gallery::field(t, self, "thumbStartY")) / spacing);
+    const double column = std::floor(
+        (gallery::numberAt(t, grid, "mouseX") - gallery::field(t, self, "thumbStartX")) / spacing);
+    const double row = std::floor(
+        (gallery::numberAt(t, grid, "mouseY") - gallery::field(t, self, "thumbStartY")) / spacing);
     const double slot = column + row * gallery::field(t, self, "thumbsPerRow");
     // 3: unavailable customers and empty slots have no entry.
     const Atom indexes = get(t, me, "customerThumbCustomerIndexes");

@@ -1,6 +1,6 @@
 // game/minigames/tests/MiniGameProgramTest.cpp: minigames as the main
 // program plays them. The game writes slot 1 at day 8 with 2 tickets; then
-// `parlour --data D --seed 1 --game-log --input minigame.txt` switches cheat
+// `parlour --data D --seed S --game-log --input minigame.txt` switches cheat
 // mode on at the title, continues slot 1 and, on the between-days panel,
 // opens the settings and picks a game in their minigame menu. For
 // "Zozevoz Ovoz" the host screen opens: Verovev slides in and speaks, Play
@@ -8,9 +8,10 @@
 // drop the ball into the prize hole, the reveal shows the prize and one
 // bronze star, Skip hands over to the next day's set-up and its panel, and
 // Start leads on through the day's unlocks to the street with its day
-// ribbon. The batting game is won by three strikes. The slot holds 1
-// ticket, the play's prize count, the prize and the minigame badges'
-// progress; the frames equal those of the same run painted whole.
+// ribbon. The batting game is won by three strikes; in the shooting game
+// the shots go where the finger taps. The slot holds 1 ticket, the play's
+// prize count, the prize (or the tips) and the minigame badges' progress;
+// the frames equal those of the same run painted whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "game/screens/tests/CheatTaps.h"
@@ -92,7 +93,7 @@ protected:
         return script;
     }
     // The run and, beside it, the same run painted whole.
-    void play(const std::string& input, int frames)
+    void play(const std::string& input, int frames, int seed = 1)
     {
         const std::string dir = m_root + "/program";
         fs::create_directories(dir);
@@ -101,8 +102,8 @@ protected:
         const auto one = [&](const char* name, const char* extra) {
             return progresstest::playOverCopy(saved, m_root + "/" + name,
                 "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery)
-                    + " --seed 1 --game-log --input " + dir + "/minigame.txt --out " + dir + "/" + name
-                    + "-frames" + extra);
+                    + " --seed " + std::to_string(seed) + " --game-log --input " + dir
+                    + "/minigame.txt --out " + dir + "/" + name + "-frames" + extra);
         };
         std::future<ProgramRun> repainted
             = std::async(std::launch::async, [&] { return one("whole", " --repaint-whole"); });
@@ -136,6 +137,20 @@ protected:
         for (char count : counts)
             bytes += std::string("\x04", 1) + count;
         return bytes;
+    }
+    // Screen pixels of the run's frames, each what a user sees there.
+    struct Seen {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    void expectSeen(std::initializer_list<Seen> seen)
+    {
+        for (const Seen& c : seen) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
+        }
     }
     // Painting only what changed shows what painting the whole stage
     // shows, from the host's first frame on.
@@ -190,12 +205,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
     EXPECT_EQ(m_run.output.find("]   Saved.\n", saved + 1), std::string::npos);
 
     // What a user sees (screen pixels).
-    const struct {
-        int frame;
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    } seen[] = {
+    expectSeen({
         { host(62), 190, 330, 0xD8E8F8u, "the host's backdrop: Verovev not yet in" },
         { host(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
         { host(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
@@ -206,11 +216,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
         { host(262), 180, 565, 0x98622Cu, "one bronze star" },
         { host(492), 568, 320, 0xF8F0E0u, "the next day's panel" },
         { host(552), 940, 585, 0x3060D0u, "the street's day ribbon" },
-    };
-    for (const auto& c : seen) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(rgbAt(m_frames, c.frame, c.x, c.y), c.rgb) << c.frame;
-    }
+    });
 
     // The slot: the ticket spent, skeeball's prize count and the poster.
     const std::string bytes = slot();
@@ -234,15 +240,15 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
     expectPaintedAsWhole();
 }
 
-// The menu's fifth entry, the batting game: three taps with the dot clear
-// of the first bat shape are three strikes, the batter is out and the
-// reveal shows the pitching board's first prize.
+// The menu's fifth entry, the batting game, with the draws of seed 7: three
+// taps with the dot clear of the first bat shape are three strikes, the
+// batter is out and the reveal shows the pitching board's first prize.
 TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
 {
     // Each pitch waits out a pause and the batter box's 50 frames; these
     // taps find the dot away from the bat.
     play(inputFile(4, { { game(130), 568, 400 }, { game(272), 568, 400 }, { game(414), 568, 400 } }),
-        game(502));
+        game(502), 7);
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
@@ -278,6 +284,48 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     ASSERT_FALSE(bytes.empty());
     for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
              prizeCounts({ 0, 0, 0, 0, 0, 0, 1 }), std::string("tint_polo_4") })
+        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectPaintedAsWhole();
+}
+
+// The menu's last entry, Duvo Dezo at level 1: shots go where the finger
+// taps. Three habanditos and the chilifeather are hit as they stand, a tap
+// on the sky leaves a splat; four hits of the ten needed lose and pay 10
+// tips each.
+TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForThem)
+{
+    // Screen points of the level's targets at their height, and a point
+    // of sky: the scene's (x, y) lies at (88 + 1.5x, 1.5y).
+    constexpr Tap kFirst { game(130), 472, 457 }, kSecond { game(140), 604, 442 },
+        kSky { game(160), 568, 150 }, kThird { game(185), 170, 309 }, kFeather { game(305), 568, 99 };
+    play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(550));
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    expectLogged({ "]   Get starting level: 0\n", "]   Hit 1 Chilifeathers\n", "]   Saved.\n",
+        "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
+    EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
+    constexpr uint32_t kSkyColour = 0x9CC8E8, kHabandito = 0xE04020, kSplat = 0x60C0FF;
+    expectSeen({
+        { game(120), 470, 436, kHabandito, "the first target risen, dry" },
+        { game(130), 470, 436, kSplat, "the first target splashed where tapped" },
+        { game(150), 472, 457, kSkyColour, "the first target fallen away" },
+        { game(190), 169, 250, kSplat, "the guacamonster splashed" },
+        { game(310), 568, 40, kSplat, "the chilifeather splashed" },
+        { game(520), 660, 300, 0xE0FFE0u, "the host's tips for the hits" },
+    });
+    // The shot at the sky leaves a splat of the wall's four kinds there,
+    // to the end of play.
+    for (int frame : { game(190), game(290) }) {
+        const uint32_t splat = rgbAt(m_frames, frame, kSky.x, kSky.y);
+        EXPECT_TRUE(splat == 0x3090E0 || splat == 0x40A0F0 || splat == 0x2080D0 || splat == 0x50B0F0)
+            << std::hex << splat << " on frame " << std::dec << frame;
+    }
+    // The slot: the ticket spent, no prize, 40 tips.
+    const std::string bytes = slot();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
+             prizeCounts({ 0, 0, 0, 0, 0, 0, 0 }), std::string("\x09tips\x04\x28", 7) })
         EXPECT_NE(bytes.find(field), std::string::npos) << field;
     expectPaintedAsWhole();
 }

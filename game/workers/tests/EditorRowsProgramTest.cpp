@@ -5,7 +5,8 @@
 // button slides the editor in, a tap on the red tee in the shirt row
 // dresses both avatars and the hat tab's row takes its place; the mode
 // strip turns to the body's tabs, whose hair tab offers the hairstyles, and
-// one is chosen. Leaving it saves the record. The frames are those of a
+// one is chosen; on the body tab the head height's knob is dragged to the
+// end of its track. Leaving it saves the record. The frames are those of a
 // whole repaint.
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/GameMovieTest.h"
@@ -45,6 +46,8 @@ namespace fs = std::filesystem;
 struct Tap {
     int frame;
     double x, y;
+    // A tap, or one step of a drag: "down", "move" or "up".
+    const char* action = "tap";
 };
 
 // Runs work in the game's movie over a data folder, as the main program
@@ -108,7 +111,8 @@ protected:
         {
             std::ofstream input(m_dir + "/" + name + ".txt");
             for (const Tap& tap : taps)
-                input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
+                input << tap.frame << " " << tap.action << " " << int(88 + 2 * tap.x) << " " << int(2 * tap.y)
+                      << "\n";
         }
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(frames) + " --png-every 10 --data " + m_dir + "/" + name
@@ -161,9 +165,13 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
         { 252, 165, 273 }, // the mode strip: the body's tabs
         { 264, 183, 53 }, // the hair tab
         { 278, 230, 97 }, // a hairstyle, second of the hair row
-        { 300, 128, 18 }, // the lobby tab: the editor leaves
+        { 284, 140, 53 }, // the body tab
+        // The head height's knob, pressed and drawn past the track's end.
+        { 290, 190, 110, "down" }, { 292, 200, 110, "move" }, { 294, 230, 110, "move" },
+        { 296, 250, 110, "move" }, { 298, 250, 110, "up" },
+        { 310, 128, 18 }, // the lobby tab: the editor leaves
     };
-    const ProgramRun run = play("run", taps, 330, "");
+    const ProgramRun run = play("run", taps, 340, "");
     const std::string& log = run.output;
     const size_t opened = log.find("CLICKED: shirt");
     ASSERT_NE(opened, std::string::npos) << log;
@@ -172,6 +180,15 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     const size_t hair = log.find("CLICKED: hair", opened);
     ASSERT_NE(hair, std::string::npos) << log;
     EXPECT_NE(log.find("Selected Body Item: hair, hair_messyleft", hair), std::string::npos) << log;
+    // The knob follows the finger along the track, each step a new height.
+    size_t at = log.find("CLICKED: body", hair);
+    ASSERT_NE(at, std::string::npos) << log;
+    for (const char* step :
+        { "Head Height: -2, Body Stretch: 1.02, Neck: -2", "Head Height: -8, Body Stretch: 1.05, Neck: -5",
+            "Head Height: -10, Body Stretch: 1.05, Neck: -5" }) {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << log;
+    }
     EXPECT_NE(log.find("SAVE CHARACTER CHANGES", opened), std::string::npos) << log;
     for (const char* fault : { "Error", "not written" })
         EXPECT_EQ(log.find(fault, opened), std::string::npos) << fault << log;
@@ -186,12 +203,25 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     // The saved chef wears the red tee.
     EXPECT_EQ(savedChef(m_dir + "/run", "shirt"), "tint_tshirt_solid:R");
     EXPECT_EQ(savedChef(m_dir + "/run", "hair"), "hair_messyleft");
+    EXPECT_EQ(savedChef(m_dir + "/run", "headHeight"), "-10");
+    // The knob where the press found it, then at the end of its track.
+    const auto knobAt = [&](int number, double x) {
+        const PngImage image = frame("run", number);
+        const size_t at
+            = (size_t(2 * 113) * size_t(image.width) + size_t(88 + 2 * x)) * size_t(image.channels);
+        return at + 2 < image.pixels.size() && image.pixels[at] == 0xC0 && image.pixels[at + 1] == 0x80
+            && image.pixels[at + 2] == 0x40;
+    };
+    EXPECT_TRUE(knobAt(290, 187));
+    EXPECT_FALSE(knobAt(290, 239));
+    EXPECT_TRUE(knobAt(300, 239));
+    EXPECT_FALSE(knobAt(300, 187));
 
     // The frames as a whole repaint paints them, but for antialiased
     // captions over other captions (docs/waits.md, render/software), the
     // rows' cells in the frames their choices put them on.
-    const ProgramRun whole = play("whole", taps, 330, "--repaint-whole");
-    for (int number = 200; number <= 330; number += 10) {
+    const ProgramRun whole = play("whole", taps, 340, "--repaint-whole");
+    for (int number = 200; number <= 340; number += 10) {
         const PngImage a = frame("run", number), b = frame("whole", number);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;

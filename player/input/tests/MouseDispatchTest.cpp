@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 class MouseDispatchTest : public PointerFixture { };
@@ -152,6 +155,45 @@ TEST_F(MouseDispatchTest, AStillPointerFollowsContentThatMovesUnderIt)
     draw();
     view().updatePointer();
     EXPECT_EQ(events(), "mouseOut@a rollOut@a");
+}
+
+// The player's pointer, which a display object's mouseX and mouseY read in
+// its own space, is where the mouse last came to, in stage units: here the
+// stage is shown at twice its size, so a view pixel is half a stage pixel.
+TEST_F(MouseDispatchTest, ThePointerFollowsTheMouseInStageUnits)
+{
+    list->updateStageMatrix(
+        SRECT { 0, kWidth * 20, 0, kHeight * 20 }, SRECT { 0, kWidth * 2, 0, kHeight * 2 }, 1, 0);
+    SObject* a = sprite("a", 0, 0, 20);
+    a->matrix.tx = 10 * 20;
+    a->matrix.ty = 4 * 20;
+    draw();
+    // What the object reads, in its pixels.
+    const auto local = [&] {
+        SPOINT p = clocked()->pointerPosition();
+        clocked()->globalToLocal(a, p, false);
+        return std::pair<double, double>(p.x / 20.0, p.y / 20.0);
+    };
+    using Point = std::pair<double, double>;
+    press(30, 20);
+    EXPECT_EQ(local(), Point(5, 6)) << "the press";
+    view().onMouseMove(50, 40, false, false);
+    EXPECT_EQ(local(), Point(15, 16)) << "a drag";
+    // Motion reported as deltas moves no place.
+    view().onMouseMove(7, 7, false, true);
+    EXPECT_EQ(local(), Point(15, 16)) << "deltas";
+    view().onMouseUp(60, 30, 1);
+    EXPECT_EQ(local(), Point(20, 11)) << "the release";
+    // A press without a move before it: the listeners of the down read its
+    // own place.
+    Point heard;
+    hooks.onEvent = [&](const char* type) {
+        if (std::string(type) == "mouseDown")
+            heard = local();
+    };
+    view().onMouseDown(80, 60, 1);
+    EXPECT_EQ(heard, Point(30, 26));
+    hooks.onEvent = nullptr;
 }
 
 } // namespace
