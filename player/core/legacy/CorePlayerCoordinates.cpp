@@ -327,8 +327,11 @@ double CorePlayer::getLegacyDisplayProperty(SObject* node, int index)
     }
     case 20:
     case 21: {
+        // The pointer is kept in stage units already (the view maps it
+        // through the stage matrix when it moves), so it is read as
+        // mouseX reads it, not mapped through the stage a second time.
         SPOINT pointer = *m_pointer;
-        globalToLocal(node, pointer, true);
+        globalToLocal(node, pointer, false);
         return (index == 20 ? pointer.x : pointer.y) / 20.0;
     }
     case 22:

@@ -177,6 +177,9 @@ TEST_F(MouseDispatchTest, ThePointerFollowsTheMouseInStageUnits)
     using Point = std::pair<double, double>;
     press(30, 20);
     EXPECT_EQ(local(), Point(5, 6)) << "the press";
+    // The legacy _xmouse and _ymouse read the same place.
+    EXPECT_EQ(Point(clocked()->getLegacyDisplayProperty(a, 20), clocked()->getLegacyDisplayProperty(a, 21)),
+        Point(5, 6));
     view().onMouseMove(50, 40, false, false);
     EXPECT_EQ(local(), Point(15, 16)) << "a drag";
     // Motion reported as deltas moves no place.
