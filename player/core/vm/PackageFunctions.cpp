@@ -14,6 +14,7 @@
 #include "player/core/net/UrlClassification.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DateClockJitter.h"
@@ -147,9 +148,13 @@ String* PackageFunctions::unescapeMultiByte(Toplevel* toplevel, String* value)
 Atom PackageFunctions::getDefinitionByName(Toplevel* toplevel, String* name)
 {
     PlayerToplevel* player = playerToplevel(toplevel);
-    if (name && !player->hasDefinition(nullptr, name))
+    if (!name)
+        return player->getDefinitionByName(nullptr, name);
+    // One look-up: whatever error it raises becomes the not-defined error.
+    Atom found = kUndefinedAtom;
+    if (!runCatchingErrors(player->core(), [&] { found = player->getDefinitionByName(nullptr, name); }))
         player->raiseBuiltinError(kClassReferenceError, errors::kError1065, name);
-    return player->getDefinitionByName(nullptr, name);
+    return found;
 }
 
 String* PackageFunctions::getAliasName(Toplevel* toplevel, Atom value)

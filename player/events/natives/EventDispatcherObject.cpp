@@ -21,6 +21,9 @@
 #include "runtime/vm/core/String.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
 
 namespace tvmplus {
 
@@ -139,7 +142,28 @@ PlayerTvmCore* EventDispatcherObject::playerCore() const
 
 EventDispatcherObject* EventDispatcherObject::of(ScriptObject* object)
 {
-    return dynamic_cast<EventDispatcherObject*>(object);
+    if (!object)
+        return nullptr;
+    // The dispatch walks ask this of every node on a path, and a cast walks
+    // the class chain comparing type names. Its answer depends only on the
+    // object's most derived type, so the last few types' answers are kept.
+    constexpr std::ptrdiff_t kNotADispatcher = PTRDIFF_MIN;
+    struct Answer {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    static thread_local Answer answers[16];
+    const std::type_info* type = &typeid(*object);
+    Answer& answer = answers[(reinterpret_cast<uintptr_t>(type) * 0x9E3779B97F4A7C15u) >> 60];
+    if (answer.type != type) {
+        auto* dispatcher = dynamic_cast<EventDispatcherObject*>(object);
+        answer.type = type;
+        answer.offset = dispatcher ? reinterpret_cast<char*>(dispatcher) - reinterpret_cast<char*>(object)
+                                   : kNotADispatcher;
+    }
+    if (answer.offset == kNotADispatcher)
+        return nullptr;
+    return reinterpret_cast<EventDispatcherObject*>(reinterpret_cast<char*>(object) + answer.offset);
 }
 
 void EventDispatcherObject::ctor(ScriptObject* target)

@@ -1,0 +1,78 @@
+// game/core/tests/ScriptCallsTest.cpp: a body's call by name answers as the
+// script call would, whether the member is a method of the receiver's class
+// (run directly), a function held in a property (called with the receiver),
+// a class's static method, or no function at all.
+#include "game/core/tests/GameMovieTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tvmplus::gametest {
+namespace {
+
+class ScriptCallsTest : public GameMovieTest {
+protected:
+    std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
+};
+
+TEST_F(ScriptCallsTest, EachKindOfMemberIsCalledAsScriptCallsIt)
+{
+    const std::string error = inMovie([&] {
+        const Atom clip = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom list = game::construct(m_t, "Array");
+        const Atom other = game::construct(m_t, "vexa.display.MovieClip");
+        // A method bound to another clip, held in a dynamic property: the
+        // call reaches the clip it is bound to.
+        const Atom holder = game::construct(m_t, "Object");
+        game::set(m_t, holder, "add", game::method(m_t, other, "addChild"));
+        const Atom none = kUndefinedAtom;
+        const struct {
+            Atom receiver;
+            const char* member;
+            int argc;
+            Atom first, second;
+            const char* expected;
+        } calls[] = {
+            { clip, "toString", 0, none, none, "[object MovieClip]" },
+            { list, "push", 2, game::number(m_t, 7), game::number(m_t, 8), "2" },
+            { list, "join", 1, game::textAtom(m_t, "-"), none, "7-8" },
+            { holder, "add", 1, game::construct(m_t, "vexa.display.Shape"), none, "[object Shape]" },
+            { game::definition(m_t, "Math"), "max", 2, game::number(m_t, 1), game::number(m_t, 3), "3" },
+            { clip, "getChildIndex", 1, game::construct(m_t, "vexa.display.Shape"), none, "" },
+        };
+        for (const auto& each : calls) {
+            std::string got;
+            try {
+                const Atom result = each.argc == 0 ? game::call(m_t, each.receiver, each.member)
+                    : each.argc == 1
+                    ? game::call(m_t, each.receiver, each.member, { each.first })
+                    : game::call(m_t, each.receiver, each.member, { each.first, each.second });
+                got = textOf(result);
+            } catch (const ScriptException& e) {
+                got = textOf(e.atom());
+            }
+            if (*each.expected)
+                EXPECT_EQ(got, each.expected) << each.member;
+            else // a method's own argument error passes out of the call
+                EXPECT_NE(got.find("Error #2025"), std::string::npos) << each.member << ": " << got;
+        }
+        EXPECT_EQ(textOf(game::get(m_t, other, "numChildren")), "1");
+        // No such member, or one that holds no function: TypeError 1006
+        // naming it.
+        for (const char* member : { "noSuchMember", "currentFrame" }) {
+            std::string got;
+            try {
+                game::call(m_t, clip, member);
+            } catch (const ScriptException& e) {
+                got = textOf(e.atom());
+            }
+            EXPECT_NE(got.find("Error #1006"), std::string::npos) << member << ": " << got;
+            EXPECT_NE(got.find(member), std::string::npos) << got;
+        }
+    });
+    EXPECT_EQ(error, "");
+}
+
+} // namespace
+} // namespace tvmplus::gametest
