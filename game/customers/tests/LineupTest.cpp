@@ -132,6 +132,9 @@ TEST_F(LineupTest, CouponCustomerTakesARegularsPlace)
     ASSERT_EQ(inMovie([&] {
         everyoneMet();
         setRecord("customerFirstVisit", 1, { { 30, 2 } });
+        // The coupon customer is no regular of the pool, so the day's draw
+        // cannot have brought them already.
+        setRecord("customersUnlocked", 1, { { 116, 0 } });
         put(user(), "couponCustomer", num(116));
         put(user(), "couponDay", num(3));
         const std::vector<double> lineup = decide(3, 6);
