@@ -5,24 +5,32 @@
 #include "runtime/gc/GC.h"
 #include "tools/debug/PlayerDebugger.h"
 
+namespace {
+
+// A current context changes only when it differs, and the arguments
+// accessors, which the code of every domain shares, follow it.
+void changeContext(SecurityContext*& held, SecurityContext* context,
+    LegacyScriptObject* const (&accessors)[2], void (LegacyScriptObject::*follow)(SecurityContext*))
+{
+    if (context == held)
+        return;
+    held = context;
+    for (LegacyScriptObject* accessor : accessors)
+        if (accessor)
+            (accessor->*follow)(context);
+}
+
+} // namespace
+
 void CorePlayer::setCurrentSecurityContext(SecurityContext* context)
 {
-    if (context == m_currentContext)
-        return;
-    m_currentContext = context;
-    for (LegacyScriptObject* accessor : m_argumentsAccessors)
-        if (accessor)
-            accessor->setSecurityContext(context);
+    changeContext(m_currentContext, context, m_argumentsAccessors, &LegacyScriptObject::setSecurityContext);
 }
 
 void CorePlayer::setCurrentTargetSecurityContext(SecurityContext* context)
 {
-    if (context == m_overrideContext)
-        return;
-    m_overrideContext = context;
-    for (LegacyScriptObject* accessor : m_argumentsAccessors)
-        if (accessor)
-            accessor->setOverrideSecurityContext(context);
+    changeContext(
+        m_overrideContext, context, m_argumentsAccessors, &LegacyScriptObject::setOverrideSecurityContext);
 }
 
 LegacyScriptObject* CorePlayer::newLegacyObject(uint32_t capacity)
