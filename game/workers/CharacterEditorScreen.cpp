@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/screens/SectionHosting.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -262,45 +263,9 @@ void dropPanel(ScriptObject* self, const char* name)
     setField(self, name, kNullAtom);
 }
 
-void dropCover(ScriptObject* self)
-{
-    Toplevel* t = top(self);
-    const Atom cover = field(self, "coverPiece");
-    if (!present(cover))
-        return;
-    call(t, get(t, cover, "graphics"), "clear");
-    const Atom parent = get(t, cover, "parent");
-    if (present(parent))
-        call(t, parent, "removeChild", { cover });
-    setField(self, "coverPiece", kNullAtom);
-}
-
 void dropTextInput(ScriptObject* self)
 {
     dropPanel(self, "inputScreen");
-}
-
-// The guarded moves of the art into and out of the host's container.
-void intoContainer(ScriptObject* self, bool in)
-{
-    Toplevel* t = top(self);
-    const Atom container = field(self, "container");
-    const Atom clip = clipOf(self);
-    game::guarded(
-        [&] {
-            if (!present(container) || !present(clip))
-                return;
-            const bool holds = call(t, container, "contains", { clip }) == kTrueAtom;
-            if (in && !holds)
-                call(t, container, "addChild", { clip });
-            else if (!in && holds)
-                call(t, container, "removeChild", { clip });
-        },
-        [&](const ScriptException& e) {
-            game::logError(t,
-                game::join(
-                    t, { textAtom(t, "Error adding subscreen to container: "), game::errorMessage(t, e) }));
-        });
 }
 
 // Tab i of a mode selected or not: its frame, its icon's tint, and (for
@@ -513,31 +478,10 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
 void CharacterEditorScreen_addToContainer(ScriptObject* self, double p_side, MethodEnv*)
 {
     using namespace chareditor;
-    Toplevel* t = top(self);
-    // 1
-    intoContainer(self, true);
-    const Atom clip = clipOf(self);
-    if (!present(clip))
+    if (!present(clipOf(self)))
         return;
-    // 2
-    const double width = numberOf(t, moduleField(self, "maxScreenWidth"));
-    if (p_side == 1)
-        set(t, clip, "x", number(t, width));
-    else if (p_side == -1)
-        set(t, clip, "x", number(t, -width));
-    // 3: a black strip covers the gap beside the incoming art.
-    if (!present(field(self, "coverPiece")) && p_side != 0) {
-        const Atom cover = construct(t, "vexa.display.MovieClip");
-        const Atom graphics = get(t, cover, "graphics");
-        call(t, graphics, "beginFill", { number(t, 0x000000), number(t, 1) });
-        call(t, graphics, "drawRect", { number(t, 0), number(t, 0), number(t, 200), number(t, 320) });
-        call(t, graphics, "endFill");
-        const double x = p_side == 1 ? numberOf(t, moduleField(self, "OFFSCREEN_LEFT")) - 200
-                                     : numberOf(t, moduleField(self, "OFFSCREEN_RIGHT"));
-        set(t, cover, "x", number(t, x));
-        setField(self, "coverPiece", cover);
-        call(t, clip, "addChild", { cover });
-    }
+    // 1-3
+    game::addSectionToContainer(self, p_side);
     // 4
     playOn(self, "stand", "turnaround");
 }
@@ -546,7 +490,7 @@ void CharacterEditorScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    intoContainer(self, false);
+    game::removeSectionFromContainer(self);
     for (const char* name : { "worker", "workerReverse" }) {
         const Atom avatar = field(self, name);
         if (!present(avatar))
@@ -565,14 +509,7 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     if (!present(clip))
         return;
     // 1
-    const double x = numberOf(t, get(t, clip, "x"));
-    if (x != 0) {
-        set(t, clip, "x", number(t, x + (0 - x) * 0.5));
-        if (std::fabs(x) <= 1) {
-            set(t, clip, "x", number(t, 0));
-            dropCover(self);
-        }
-    }
+    game::stepSectionSlide(self);
     // 2-3
     call(t, me, "updateModeToggle");
     call(t, me, "animateHolidaySpirit");
@@ -594,7 +531,7 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     if (!present(module(self)))
         return;
     // 1
-    dropCover(self);
+    game::dropCoverPiece(self);
     // 2
     const bool changed = isTrue(self, "didChange");
     if (changed) {

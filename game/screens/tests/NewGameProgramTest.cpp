@@ -3,7 +3,9 @@
 // pressing the title's hidden sequence, Play, New on slot 2, the premade
 // male, then Skip in the intro, which hands over to the first day. The
 // slot's file holds the player's name, the frames written equal those of
-// the same run painted whole each frame, and a next run continues the slot.
+// the same run painted whole each frame, and a next run continues the slot
+// into its first day; once the slot's file is damaged, the slot offers New.
+#include "game/core/tests/GameMovieTest.h"
 #include "gen/title/TitleSettings.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +147,13 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
                     && entry.path().filename().string().find('2') != std::string::npos);
         }
     EXPECT_TRUE(found) << "no slot 2 file naming Vidur Vediru";
+    // His starting wardrobe, the uniform then his own clothes.
+    constexpr const char* kWardrobe
+        = "tint_buttondown_dollopia:W-W-LW-DL,tint_pants_1:L,tint_shoes_wingtips2:LW-BR-W-L,"
+          "tint_suspenders_bowtie:LW-GR-L,tint_buttondown_vediru:W-W-LM,tint_pants_1:DR,tint_shoes1:LW-K-G,"
+          "tint_suspenders_bowtie:LM-GO-DR";
+    EXPECT_NE(run.output.find(std::string("Generate Inventory: ") + kWardrobe), std::string::npos)
+        << run.output;
 
     // Each screen in turn, by its fill at a point of the stage.
     const auto rgbAt = [&](const std::string& frames, int frame, double x, double y) {
@@ -192,18 +202,75 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
     }
     EXPECT_EQ(compared, (kFrames - kFirstCompared) / kPngEvery + 1);
 
-    // The next run continues slot 2: Play, then its Select (where New was).
-    {
-        std::ofstream input(dir + "/continue.txt");
-        for (const Tap& tap : { Tap { 100, 240, 220 }, Tap { 115, 208, 156 } })
-            input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
-    }
-    const ProgramRun next = runProgramAt(VH_PARLOUR,
-        "--frames 140 --png-every 0 --data " + dir + "/run --game-log --input " + dir + "/continue.txt --out "
-            + dir + "/next-frames");
+    // The next run continues slot 2: Play, then its Select (where New was),
+    // into its first day. Once the slot's file is damaged, the same taps
+    // find New there and the premade male makes a fresh slot.
+    const auto again = [&](const char* name, int frames, std::initializer_list<Tap> taps) {
+        {
+            std::ofstream input(dir + "/" + name + ".txt");
+            for (const Tap& tap : taps)
+                input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
+        }
+        return runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(frames) + " --png-every 0 --data " + dir + "/run --game-log --input "
+                + dir + "/" + name + ".txt --out " + dir + "/" + name + "-frames");
+    };
+    const ProgramRun next = again("continue", 320, { { 100, 240, 220 }, { 115, 208, 156 } });
     ASSERT_EQ(next.status, 0) << next.output;
     EXPECT_NE(next.output.find("Load from Existing Slot 2"), std::string::npos) << next.output;
     EXPECT_EQ(next.output.find("Create New Slot"), std::string::npos) << next.output;
+    EXPECT_NE(next.output.find("START OF DAY 1"), std::string::npos) << next.output;
+    // What the slot holds, as the game reads it back.
+    const auto slot2 = [&](std::string& name, double& rank, double& day, std::string& customers,
+                           std::string& wardrobe) {
+        return tvmplus::gametest::inGameOver(dir + "/run", [&](tvmplus::Toplevel* t, tvmplus::Atom module) {
+            namespace game = tvmplus::game;
+            const tvmplus::Atom user = game::get(t, module, "userData");
+            const auto text = [&](tvmplus::Atom value) {
+                return std::string(tvmplus::StringUtf8Copy(t->core()->atomToString(value)).c_str());
+            };
+            const auto joined = [&](const char* list) {
+                return text(game::call(t, game::get(t, user, list), "join", { game::textAtom(t, ",") }));
+            };
+            game::call(t, user, "loadData", { game::number(t, 2) });
+            name = text(game::get(t, user, "myName"));
+            rank = t->core()->atomToNumber(game::get(t, user, "myRank"));
+            day = t->core()->atomToNumber(game::get(t, user, "currentDay"));
+            // The customers unlocked, by number.
+            std::istringstream flags(joined("customersUnlocked"));
+            customers.clear();
+            int number = 0;
+            for (std::string flag; std::getline(flags, flag, ','); ++number)
+                if (flag == "1")
+                    customers += (customers.empty() ? "" : ",") + std::to_string(number);
+            wardrobe = joined("clothingInventory");
+        });
+    };
+    std::string name, customers, wardrobe;
+    double rank = 0, day = 0;
+    ASSERT_EQ(slot2(name, rank, day, customers, wardrobe), "");
+    EXPECT_EQ(name, "Vidur Vediru");
+    EXPECT_EQ(rank, 1);
+    EXPECT_EQ(day, 1);
+    EXPECT_EQ(customers, "1,2,3,4,5,6,7,8,9,10,11,12,13");
+    EXPECT_EQ(wardrobe, kWardrobe);
+
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir + "/run"))
+        if (entry.path().filename() == "zumpasdollopiatogo2.sol") {
+            std::string bytes = readAll(entry.path());
+            ASSERT_GT(bytes.size(), size_t(12));
+            bytes.replace(6, 6, "xxxxxx");
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bytes;
+        }
+    const ProgramRun damaged
+        = again("damaged", 140, { { 100, 240, 220 }, { 115, 208, 156 }, { 125, 40, 250 } });
+    ASSERT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("Create New Slot: 2"), std::string::npos) << damaged.output;
+    EXPECT_EQ(damaged.output.find("Load from Existing Slot"), std::string::npos) << damaged.output;
+    rank = day = 0;
+    ASSERT_EQ(slot2(name, rank, day, customers, wardrobe), "");
+    EXPECT_EQ(rank, 1);
+    EXPECT_EQ(customers, "1,2,3,4,5,6,7,8,9,10,11,12,13");
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // game/workers/tests/EditorRowsProgramTest.cpp: the character editor's rows
 // from the main program. Slot 1 is written by the game itself (day 2, a
-// custom male chef owning a red tee beside his starting clothes);
+// custom male chef owning a red tee beside his starting clothes, and an
+// item the catalogue lacks);
 // `parlour --data D --input` continues it, the statistics page's clothes
 // button slides the editor in, a tap on the red tee in the shirt row
 // dresses both avatars and the hat tab's row takes its place; the mode
@@ -58,7 +59,8 @@ template <class Work> std::string inGame(const std::string& data, Work work)
     return inGameOver(data, [&](Toplevel* t, Atom module) { work(t, game::get(t, module, "userData")); });
 }
 
-// Slot 1 after its first day: a custom chef who owns a red tee.
+// Slot 1 after its first day: a custom chef who owns a red tee, and an
+// item no longer in the catalogue.
 void writeSlot(const std::string& data)
 {
     ASSERT_EQ(inGame(data,
@@ -69,6 +71,9 @@ void writeSlot(const std::string& data)
                           { game::number(t, 1), game::textAtom(t, "Tester"), game::textAtom(t, "custom") });
                       game::call(t, game::get(t, user, "clothingInventory"), "push",
                           { game::textAtom(t, "tint_tshirt_solid:R") });
+                      // An SKU the catalogue lacks, as an older or damaged slot may hold.
+                      game::call(t, game::get(t, user, "clothingInventory"), "push",
+                          { game::textAtom(t, "tint_nosuch:R") });
                       game::set(t, user, "currentDay", game::number(t, 2));
                       game::call(t, user, "saveData", { kTrueAtom });
                   }),
@@ -192,6 +197,12 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     EXPECT_NE(log.find("SAVE CHARACTER CHANGES", opened), std::string::npos) << log;
     for (const char* fault : { "Error", "not written" })
         EXPECT_EQ(log.find(fault, opened), std::string::npos) << fault << log;
+    // The unknown item is left out of the shirt row with one line as the
+    // row opens, never a fault.
+    const std::string unknown = "ERROR - tint_nosuch:R is not in the clothing catalogue.";
+    const size_t once = log.find(unknown, opened);
+    EXPECT_LT(once, log.find("CLICKED tint_tshirt_solid:R", opened)) << log;
+    EXPECT_GT(log.find(unknown, once + 1), log.find("CLICKED: hat", opened)) << log;
     // Both avatars change with the shirt: the chef left of the row, his
     // mirror image behind him.
     EXPECT_GT(changed(frame("run", 210), frame("run", 230), 0, 100, 120, 280), 0);

@@ -1,18 +1,25 @@
 // game/workers/tests/WorkerProgramTest.cpp: the premade female chosen from
 // the main program: `parlour --input` tapping Play, New on slot 1 and her
 // place in the worker choice writes her look into the slot; the choice's
-// four avatars dressed, painted as a whole repaint paints them.
+// four avatars dressed, painted as a whole repaint paints them. Her first
+// day's street shows her blinking, and a look read back damaged still
+// starts her next day.
+#include "game/core/tests/GameMovieTest.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +101,98 @@ TEST(WorkerProgramTest, TheWorkerChoiceShowsItsAvatarsDressed)
         ++compared;
     }
     EXPECT_EQ(compared, 4);
+    std::filesystem::remove_all(dir);
+}
+
+// The premade female on her first day's street: the intro skipped, the
+// day-start scene builds her avatar, which animates each frame; about 104
+// frames after it starts, her eyes blink 2, 3, 3, 2 and come back to rest
+// (only her eyes change then). The frames equal those of a whole repaint.
+// With her record's eye style and shirt damaged in the slot, the next run
+// selects the slot and starts its day with no error line.
+TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookStillStartsHerDay)
+{
+    namespace game = tvmplus::game;
+    using tvmplus::Atom;
+    using tvmplus::Toplevel;
+    const std::string dir
+        = std::filesystem::current_path().string() + "/vh-worker-first-day-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // Play, New on slot 1, her place in the worker choice, the intro's Skip;
+    // the street shows from frame 215 to 344.
+    std::ofstream(dir + "/new.txt")
+        << "100 tap 568 440\n115 tap 192 312\n125 tap 568 500\n200 tap 1068 596\n";
+    const auto play = [&](const char* name, const char* input, const char* extra) {
+        return runProgramAt(VH_PARLOUR,
+            std::string("--frames 320 --png-every 1 --seed 1 --data ") + dir + "/data-" + name
+                + " --game-log --input " + dir + "/" + input + " --out " + dir + "/" + name + " " + extra);
+    };
+    auto painted = std::async(
+        std::launch::async, [&] { return play("whole", "new.txt", "--repaint-whole --png-every 5"); });
+    const ProgramRun run = play("run", "new.txt", "");
+    const ProgramRun whole = painted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
+    const auto frame = [&](const std::string& name, int number) {
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame-%04d.png", number);
+        PngImage image;
+        EXPECT_TRUE(readPng(dir + "/" + name + file, image)) << name << file;
+        return image;
+    };
+    // Her eyes' row on the street (screen pixels), and the frame her blink
+    // starts on.
+    const auto eyes = [&](const PngImage& image) {
+        std::vector<uint8_t> part;
+        for (size_t y = 370; y < 377; ++y)
+            for (size_t x = 540; x < 590; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    part.push_back(image.pixels[(y * image.width + x) * image.channels + c]);
+        return part;
+    };
+    constexpr int kBlink = 305;
+    std::vector<std::vector<uint8_t>> seen;
+    for (int number = kBlink - 1; number <= kBlink + 4; ++number)
+        seen.push_back(eyes(frame("run", number)));
+    EXPECT_EQ(seen[0], seen[5]) << "at rest before and after";
+    EXPECT_EQ(seen[1], seen[4]) << "frame 2 of the eyes, twice";
+    EXPECT_EQ(seen[2], seen[3]) << "frame 3 of the eyes, twice";
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0], seen[2]);
+    EXPECT_NE(seen[1], seen[2]);
+    for (int number = 215; number <= 320; number += 5) {
+        const PngImage a = frame("run", number), b = frame("whole", number);
+        EXPECT_EQ(a.pixels, b.pixels) << number;
+    }
+
+    // Her record read back with an eye style that is no number and no shirt.
+    std::filesystem::copy(dir + "/data-run", dir + "/data-damaged", std::filesystem::copy_options::recursive);
+    EXPECT_EQ(tvmplus::gametest::inGameOver(dir + "/data-damaged",
+                  [](Toplevel* t, Atom module) {
+                      const Atom user = game::get(t, module, "userData");
+                      game::call(t, user, "loadData", { game::number(t, 1) });
+                      const Atom record = game::get(t, module, "workerData");
+                      EXPECT_EQ(t->core()->atomToNumber(game::get(t, record, "eyeStyle")), 25);
+                      game::set(t, record, "eyeStyle", game::textAtom(t, "x"));
+                      game::set(t, record, "shirt", tvmplus::kNullAtom);
+                      game::call(t, user, "saveCharacterData");
+                  }),
+        "");
+    // Play, then slot 1's Select where New was.
+    std::ofstream(dir + "/continue.txt") << "100 tap 568 440\n115 tap 192 312\n";
+    const ProgramRun damaged = play("damaged", "continue.txt", "--png-every 0");
+    ASSERT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("Load from Existing Slot 1"), std::string::npos) << damaged.output;
+    EXPECT_NE(damaged.output.find("START OF DAY 1"), std::string::npos) << damaged.output;
+    // Every error line after the load, but the placeable bitmaps' known one
+    // (docs/waits.md, game/catalog).
+    std::istringstream lines(damaged.output.substr(damaged.output.find("Load from Existing Slot")));
+    for (std::string line; std::getline(lines, line);)
+        if ((line.find("Error") != std::string::npos || line.find("ERROR") != std::string::npos)
+            && line.find("Error adding placeable bitmap: null") == std::string::npos)
+            ADD_FAILURE() << line;
     std::filesystem::remove_all(dir);
 }
 
