@@ -46,6 +46,34 @@ String* name(TvmCore* core, std::string_view value)
         core->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size())));
 }
 
+// The receiver and the arguments in one run, as a call takes them; most
+// calls fit the buffer, which also keeps them on the stack the collector
+// scans.
+class Arguments {
+public:
+    Arguments(Atom receiver, std::initializer_list<Atom> args)
+    {
+        if (args.size() + 1 > std::size(m_buffer)) {
+            m_spilled.resize(args.size() + 1);
+            m_atoms = m_spilled.data();
+        }
+        m_atoms[0] = receiver;
+        std::copy(args.begin(), args.end(), m_atoms + 1);
+        m_count = int32_t(args.size());
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    Atom* atoms() { return m_atoms; }
+    int32_t count() const { return m_count; }
+
+private:
+    Atom m_buffer[16];
+    std::vector<Atom> m_spilled;
+    Atom* m_atoms = m_buffer;
+    int32_t m_count = 0;
+};
+
 } // namespace
 
 String* text(Toplevel* toplevel, std::string_view value)
@@ -109,17 +137,9 @@ void set(Toplevel* toplevel, Atom object, std::string_view member, Atom value)
 Atom call(Toplevel* toplevel, Atom object, std::string_view member, std::initializer_list<Atom> args)
 {
     String* memberName = name(toplevel->core(), member);
-    // The receiver and the arguments; most calls fit the buffer.
-    Atom buffer[16];
-    std::vector<Atom> spilled;
-    Atom* argv = buffer;
-    if (args.size() + 1 > std::size(buffer)) {
-        spilled.resize(args.size() + 1);
-        argv = spilled.data();
-    }
-    argv[0] = object;
-    std::copy(args.begin(), args.end(), argv + 1);
-    const int32_t argc = int32_t(args.size());
+    Arguments arguments(object, args);
+    Atom* argv = arguments.atoms();
+    const int32_t argc = arguments.count();
     // A method of the receiver's class runs as a script call runs it, without
     // the bound method that reading it would make. An XML child of that name
     // shadows the method, so XML is read as any other value is.
@@ -153,11 +173,8 @@ Atom definition(Toplevel* toplevel, String* qualifiedName)
 Atom construct(Atom cls, std::initializer_list<Atom> args)
 {
     ScriptObject* object = objectOf(cls);
-    std::vector<Atom> argv;
-    argv.reserve(args.size() + 1);
-    argv.push_back(cls);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return object->construct(int32_t(args.size()), argv.data());
+    Arguments arguments(cls, args);
+    return object->construct(arguments.count(), arguments.atoms());
 }
 
 Atom construct(Toplevel* toplevel, std::string_view qualifiedName, std::initializer_list<Atom> args)
