@@ -74,5 +74,20 @@ TEST_F(ScriptCallsTest, EachKindOfMemberIsCalledAsScriptCallsIt)
     EXPECT_EQ(error, "");
 }
 
+// A member's name may come from a buffer the caller reuses: the name made
+// for it keeps its own text.
+TEST_F(ScriptCallsTest, ANameKeepsItsTextWhenTheCallersBufferChanges)
+{
+    const std::string error = inMovie([&] {
+        const Atom holder = game::construct(m_t, "Object");
+        std::string buffer = "memberNamedOnce";
+        game::set(m_t, holder, buffer, game::number(m_t, 5));
+        buffer.assign(buffer.size(), 'x');
+        EXPECT_EQ(textOf(game::get(m_t, holder, "memberNamedOnce")), "5");
+        EXPECT_EQ(textOf(game::get(m_t, holder, buffer)), "undefined");
+    });
+    EXPECT_EQ(error, "");
+}
+
 } // namespace
 } // namespace tvmplus::gametest
