@@ -112,6 +112,14 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
     }
     // No script error escaped a frame.
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
+    // The day's set-up drew the month's drops at the placeable scale.
+    const size_t drops = run.output.find("]   Created Placeable Bitmaps (");
+    ASSERT_NE(drops, std::string::npos) << run.output;
+    EXPECT_LT(drops, run.output.find("START OF DAY 1"));
+    EXPECT_NE(run.output.substr(drops, run.output.find('\n', drops) - drops).find("), Upscale = 1.6.   "),
+        std::string::npos)
+        << run.output.substr(drops, 80);
+    EXPECT_EQ(run.output.find("Error adding placeable bitmap"), std::string::npos) << run.output;
 
     // What a user sees at each station (screen pixels).
     const struct {
