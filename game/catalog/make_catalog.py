@@ -770,6 +770,10 @@ MIX_DOTS = ["#803018"] * 10 + ["#602410"] * 8
 # (the ball over its foot), in a colour of its own: the three first flavours
 # look like themselves, the others take one of the list by their name.
 ICECREAM_LOOKS = {"icecream_vanilla": "#F8F0D0", "icecream_chocolate": "#8C5A3C", "icecream_strawberry": "#F4B8C8"}
+# A drop d is the piece d dropped on a sundae, drawn once at the placeable
+# scale for the day; the cherry looks like one, the others take a colour of
+# the ice creams' list by their name.
+DROP_LOOKS = {"drop_cherry": "#C81830"}
 ICECREAM_COLOURS = ["#F8F0D0", "#8C5A3C", "#F4B8C8", "#88B8E8", "#E890A8", "#B8D890", "#E8D0A8", "#C8E8D0",
                     "#D0C8C0", "#A08070", "#F0A060", "#F06070", "#C0A0E0"]
 
@@ -790,6 +794,9 @@ def food_art_rows(food, whipped_pieces):
             out.append("\t".join([value + "_inside", "1", "-", "-", "0,0,300,200", colour, "-"]))
             out.append("\t".join([value + "_plop", "1", "-", "ball=holder@0,-40,1,1;base=holder@0,0,1,1",
                                    "-42,-80,84,84", colour, "-"]))
+        elif constant.startswith("DROP_"):
+            colour = DROP_LOOKS.get(value, ICECREAM_COLOURS[sum(map(ord, value)) % len(ICECREAM_COLOURS)])
+            out.append("\t".join([value, "1", "-", "-", "-12,-12,24,24", colour, "-"]))
         if constant.startswith("SYRUP_"):
             out.append("\t".join([value, "1", "-", POUR_PARTS, "0,0,56,52", "#C06048", "-"]))
         elif constant.startswith(("SHAKER_", "MIXABLE_")):

@@ -77,22 +77,23 @@ inline std::string inputFile(int slot)
 // The day on slot played in dir (as day1.txt): "run" for frames and, beside
 // it, "whole" painting the whole stage each frame for wholeFrames; each
 // keeps its data folder under its name and writes every pngEvery-th frame
-// into <name>-frames.
+// into <name>-frames; extra is added to the arguments of "run".
 struct DayRuns {
     ProgramRun run, whole;
 };
-inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFrames, int pngEvery)
+inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFrames, int pngEvery,
+    const std::string& extra = "")
 {
     std::ofstream(dir + "/day1.txt") << inputFile(slot);
-    const auto play = [&](const char* name, int count, const char* extra) {
+    const auto play = [&](const char* name, int count, const std::string& more) {
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(count) + " --png-every " + std::to_string(pngEvery) + " --seed 1"
                 + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
-                + "/" + name + "-frames" + extra);
+                + "/" + name + "-frames" + more);
     };
     auto painted
         = std::async(std::launch::async, [&] { return play("whole", wholeFrames, " --repaint-whole"); });
-    ProgramRun run = play("run", frames, "");
+    ProgramRun run = play("run", frames, extra);
     return { std::move(run), painted.get() };
 }
 

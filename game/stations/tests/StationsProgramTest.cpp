@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <future>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tvmplus::stationstest::program {
@@ -259,6 +261,28 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
             "]   Get valid toppings for order: icecream_strawberry,drop_cherry,syrup_chocolate\n",
             "]   [DESTROY DROP: drop_cherry]\n", "]   Trigger Transition: giveOrder --> order\n" });
     const std::string frames = r.frames();
+    // The day's set-up drew the month's drops once at 1.6 times their size;
+    // the dropped cherry shows that bitmap at 1/1.6 on the sundae: its
+    // 24-unit piece 34 pixels square at the sundae's scale, not 55.
+    const size_t drops = r.run.output.find("]   Created Placeable Bitmaps (");
+    ASSERT_NE(drops, std::string::npos) << r.run.output;
+    EXPECT_LT(drops, r.run.output.find("START OF DAY 2"));
+    EXPECT_NE(r.run.output.find("), Upscale = 1.6.   ", drops), std::string::npos);
+    constexpr uint32_t kCherryRed = 0xC81830;
+    const auto cherry = [&](int frame) {
+        PngImage image;
+        EXPECT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        int left = image.width, right = -1, top = image.height, bottom = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (rgbAt(image, x, y) == kCherryRed) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        return std::pair { right - left + 1, bottom - top + 1 };
+    };
+    EXPECT_LE(cherry(kCherry).first, 0);
+    EXPECT_EQ(cherry(kCherry + 30), std::pair(34, 34));
     // The serving scene shows the sundae at a third of its size, its
     // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
     // darid, the cookie and its chips.

@@ -1,0 +1,46 @@
+// platform/linux/tests/ProgramSound.h: what the main program's end-to-end
+// tests hear in the file `--wav` writes (44.1 kHz, 16-bit stereo after a
+// 44-byte header): its left channel and the strength of a tone over a span.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+constexpr int kWavRate = 44100;
+
+// The left channel of a `--wav` file; empty when there is none.
+inline std::vector<int16_t> wavLeftChannel(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> left;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+        left.push_back(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8));
+    return left;
+}
+
+// The amplitude of the tone of hz in the samples from fromMs to toMs,
+// relative to full scale: a sine at full scale reads 1, other tones little
+// once the span holds some tens of their periods.
+inline double toneLevel(const std::vector<int16_t>& left, double hz, double fromMs, double toMs)
+{
+    if (fromMs < 0)
+        fromMs = 0;
+    const size_t from = size_t(fromMs * kWavRate / 1000);
+    const size_t to = std::min(left.size(), size_t(toMs * kWavRate / 1000));
+    double re = 0, im = 0;
+    size_t n = 0;
+    for (size_t i = from; i < to; ++i, ++n) {
+        const double phase = 2 * std::numbers::pi * hz * double(n) / kWavRate;
+        re += left[i] / 32768.0 * std::cos(phase);
+        im += left[i] / 32768.0 * std::sin(phase);
+    }
+    return n ? 2 * std::hypot(re, im) / double(n) : 0;
+}
