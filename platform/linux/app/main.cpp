@@ -169,7 +169,8 @@ const Option kOptions[] = {
             o.sourceApp = v;
             return true;
         } },
-    { "--repaint-whole", nullptr, "paint the whole stage every frame, not only what changed",
+    { "--repaint-whole", nullptr,
+        "paint the whole stage, not only what changed: on every frame\nwritten, or every frame when none is",
         [](Options& o, const char*, std::string&) {
             o.wholeRepaint = true;
             return true;
@@ -314,7 +315,14 @@ int runHeadless(HostSession& session, const Options& options)
         }
     }
     long ran = 0;
+    // A whole repaint is the reference the frames written are compared with;
+    // painting it on frames nobody sees only costs time, so with pictures
+    // written it is painted on their frames alone (each paints the stage
+    // from nothing, whatever the frames before it painted).
+    const bool wholeOnWrittenFrames = options.wholeRepaint && options.game.pngEvery > 0;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
+        if (wholeOnWrittenFrames)
+            session.setWholeRepaint(framePngDue(options.game, frame));
         session.runFrame();
         if (session.ended())
             break;
