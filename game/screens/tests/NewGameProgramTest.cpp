@@ -10,6 +10,7 @@
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -68,24 +68,6 @@ std::vector<Tap> newGame()
     return taps;
 }
 
-// The strength of a tone in the left channel of a 44.1 kHz 16-bit stereo
-// WAV file over a window, relative to full scale.
-double toneLevel(const std::string& wav, double hz, double fromMs, double toMs)
-{
-    const size_t from = 44 + 4 * size_t(fromMs * 44.1);
-    const size_t to = std::min(wav.size(), 44 + 4 * size_t(toMs * 44.1));
-    double re = 0, im = 0;
-    size_t n = 0;
-    for (size_t at = from; at + 4 <= to; at += 4, ++n) {
-        const double sample
-            = int16_t(uint16_t(uint8_t(wav[at])) | uint16_t(uint8_t(wav[at + 1])) << 8) / 32768.0;
-        const double phase = 2 * std::numbers::pi * hz * double(n) / 44100;
-        re += sample * std::cos(phase);
-        im += sample * std::sin(phase);
-    }
-    return n ? 2 * std::hypot(re, im) / double(n) : 0;
-}
-
 // Both runs draw the same random numbers: the first day's street picks its
 // customers by them.
 ProgramRun play(const std::string& dir, const char* name, const std::string& extra)
@@ -113,7 +95,7 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
     // The fifth right press switched cheat mode on with its jingle, 880 Hz
     // for 300 ms, and nothing before it played that tone. The file starts
     // as the mixer first opens, about 270 ms into the run.
-    const std::string wav = readAll(dir + "/run.wav");
+    const std::vector<int16_t> wav = wavLeftChannel(dir + "/run.wav");
     const auto loudest = [&](double hz, double fromMs, double toMs) {
         double most = 0;
         for (double at = fromMs; at + 100 <= toMs; at += 50)

@@ -10,6 +10,7 @@
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -64,18 +65,6 @@ constexpr const char* kInput = "100 tap 568 440\n" // Play
 constexpr int kFrames = 1460;
 constexpr int kPngEvery = 2;
 constexpr int kFirstCompared = 1238;
-constexpr int kRate = 44100;
-
-std::vector<int16_t> leftChannel(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
-        left.push_back(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8));
-    return left;
-}
-
 // The lines of the log from the first holding from on.
 std::vector<std::string> linesFrom(const std::string& output, const std::string& from)
 {
@@ -157,12 +146,12 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
 
     // The sound: the file starts as the mixer first opens, so frame f is at
     // (f - first) / 30 s with first the frame the file's length leaves.
-    const std::vector<int16_t> left = leftChannel(dir + "/out.wav");
-    ASSERT_GT(left.size(), size_t(10 * kRate));
-    const double first = kFrames - double(left.size()) / kRate * 30;
+    const std::vector<int16_t> left = wavLeftChannel(dir + "/out.wav");
+    ASSERT_GT(left.size(), size_t(10 * kWavRate));
+    const double first = kFrames - double(left.size()) / kWavRate * 30;
     const auto peak = [&](double fromFrame, double toFrame) {
-        const size_t from = size_t((fromFrame - first) / 30 * kRate);
-        const size_t to = std::min(left.size(), size_t((toFrame - first) / 30 * kRate));
+        const size_t from = size_t((fromFrame - first) / 30 * kWavRate);
+        const size_t to = std::min(left.size(), size_t((toFrame - first) / 30 * kWavRate));
         int most = 0;
         for (size_t i = from; i < to; ++i)
             most = std::max(most, std::abs(int(left[i])));

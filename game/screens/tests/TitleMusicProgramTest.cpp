@@ -4,6 +4,7 @@
 // set-up, so the track fades in from silence once the eight tracks start:
 // ten steps of a tenth of full volume, one every 100 ms.
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,13 @@
 
 namespace {
 
-constexpr int kRate = 44100;
 // The title track's tone (content/symbols.tsv).
 constexpr double kTitleHz = 262;
 
-// The left channel of a 44.1 kHz 16-bit stereo WAV file.
-std::vector<int16_t> leftChannel(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> left;
-    if (bytes.size() < 44)
-        return left;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
-        left.push_back(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8));
-    return left;
-}
-
 double peak(const std::vector<int16_t>& samples, double fromMs, double toMs)
 {
-    const size_t from = size_t(fromMs * kRate / 1000);
-    const size_t to = std::min(samples.size(), size_t(toMs * kRate / 1000));
+    const size_t from = size_t(fromMs * kWavRate / 1000);
+    const size_t to = std::min(samples.size(), size_t(toMs * kWavRate / 1000));
     int peakValue = 0;
     for (size_t i = from; i < to; ++i)
         peakValue = std::max(peakValue, std::abs(int(samples[i])));
@@ -55,9 +42,9 @@ TEST(TitleMusicProgramTest, TheTitleTrackFadesInInTenStepsOf100Ms)
         "--frames 75 --png-every 0 --out " + dir + " --game-log --wav " + dir + "/out.wav --data " + dir);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Init Extensions: "), std::string::npos) << run.output;
-    const std::vector<int16_t> left = leftChannel(dir + "/out.wav");
+    const std::vector<int16_t> left = wavLeftChannel(dir + "/out.wav");
     std::filesystem::remove_all(dir);
-    ASSERT_GT(left.size(), size_t(2 * kRate));
+    ASSERT_GT(left.size(), size_t(2 * kWavRate));
     // The file starts as the mixer first opens: the set-up, 250 ms after the
     // sound manager was made, starting the eight tracks silent. The first
     // fade step sounds 100 ms later.
@@ -65,7 +52,7 @@ TEST(TitleMusicProgramTest, TheTitleTrackFadesInInTenStepsOf100Ms)
     while (first < left.size() && std::abs(int(left[first])) < 200)
         ++first;
     ASSERT_LT(first, left.size());
-    const double start = double(first) * 1000 / kRate;
+    const double start = double(first) * 1000 / kWavRate;
     EXPECT_GE(start, 90);
     EXPECT_LT(start, 200);
     const double full = peak(left, start + 1100, start + 1500);
@@ -77,8 +64,8 @@ TEST(TitleMusicProgramTest, TheTitleTrackFadesInInTenStepsOf100Ms)
     }
     // The title's own pitch: its zero crossings over the last 400 ms.
     int crossings = 0;
-    const size_t from = first + size_t(1.1 * kRate);
-    const size_t to = std::min(left.size(), from + size_t(0.4 * kRate));
+    const size_t from = first + size_t(1.1 * kWavRate);
+    const size_t to = std::min(left.size(), from + size_t(0.4 * kWavRate));
     for (size_t i = from + 1; i < to; ++i)
         crossings += (left[i - 1] < 0) != (left[i] < 0);
     EXPECT_NEAR(crossings / 2.0 / 0.4, kTitleHz, 5);
