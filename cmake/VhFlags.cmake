@@ -25,6 +25,14 @@ elseif(VH_SANITIZE)
     # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
     set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
     set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
+    # The main program's end-to-end runs are most of the tests' processor
+    # time, and half of theirs is the software rasteriser: at -O2, the
+    # sanitizers still on, it takes some 5 % less for 11 more compile
+    # seconds. Other libraries of those runs gained less than they cost
+    # (docs/architecture.md, Build speed II).
+    set(VH_SANITIZE_HOT_OPT -O2 CACHE STRING "Optimisation level of the sanitizer build's hot libraries")
+    set(VH_SANITIZE_HOT_LIBRARIES vh_softraster CACHE STRING "Libraries built at VH_SANITIZE_HOT_OPT")
+    set(VH_HOT_OPT_FLAGS ${VH_SANITIZE_HOT_OPT})
     set(VH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
     list(APPEND VH_COMMON_FLAGS -Werror)
 else()
