@@ -243,9 +243,12 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
 {
     const Runs& r = runs();
     ASSERT_EQ(r.run.status, 0) << r.run.output;
-    // The serving scene's lobby picture is drawn as the day starts.
+    // The day's drop pictures and the serving scene's lobby picture are
+    // drawn as the day starts.
+    EXPECT_EQ(r.run.output.find("Error adding placeable bitmap"), std::string::npos);
     expectInOrder(r.run.output,
-        { "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
+        { "]   Created Placeable Bitmaps (9), Upscale = 1.6.",
+            "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
             "]   CLICK DOUGH: cookie_regular\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
             "]   [Added cookie to Plate]\n", "]   Move plate to Build Screen\n",
             "]   Got food order, let's open doors!\n", "]   Clicked icecream_strawberry\n",
@@ -254,23 +257,54 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
             "]   Start Pouring syrup_chocolate, Cookies :1, Capacity: 60\n", "]   CLICK - drop_cherry\n",
             "]   RELEASE DROP!\n", "]   RELEASE TICKET.  USE X: 76, USE Y: 200\n", "]   [MOVE TO TRAY]\n",
             "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Alberto:\n",
-            "]   Build Score: 32\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
-            "]   Dough Score: 0\n", "Total Score: 39\n",
+            "]   Build Score: 52\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
+            "]   Dough Score: 0\n", "Total Score: 44\n",
             "]   Get valid toppings for order: icecream_strawberry,drop_cherry,syrup_chocolate\n",
             "]   [DESTROY DROP: drop_cherry]\n", "]   Trigger Transition: giveOrder --> order\n" });
     const std::string frames = r.frames();
+    constexpr uint32_t kDarid = 0xF4B8C8, kCherryRed = 0xC01830;
+    const auto isSauce = [](uint32_t rgb) {
+        const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+        return red >= 0x30 && red < 0xA0 && green * 10 < red * 6 && blue * 10 < red * 4;
+    };
+    // The syrup's stream falls from the spout over the open bin's middle
+    // onto the darid, between its edges.
+    const std::vector<uint32_t> pouring = area(frames, kPour + 50, 300, 350, 500, 1);
+    ASSERT_EQ(pouring.size(), 500u);
+    int firstDarid = -1, lastDarid = -1, stream = 0;
+    for (int x = 0; x < 500; ++x)
+        if (pouring[size_t(x)] == kDarid)
+            lastDarid = x, firstDarid = firstDarid < 0 ? x : firstDarid;
+    for (int x = 0; x < 500; ++x)
+        if (isSauce(pouring[size_t(x)])) {
+            ++stream;
+            EXPECT_TRUE(x > firstDarid && x < lastDarid) << "the stream at " << 300 + x;
+        }
+    EXPECT_GT(stream, 2);
+    // Once dropped, the cherry rests on the darid, and the poured syrup,
+    // baked into the sundae, stays on it.
+    const int dropped = kCherry + 20;
+    EXPECT_EQ(rgbAt(frames, dropped, 520, 390), kCherryRed);
+    EXPECT_EQ(rgbAt(frames, dropped, 560, 330), kDarid);
+    int baked = 0;
+    for (const uint32_t rgb : area(frames, dropped, 452, 360, 48, 76))
+        baked += isSauce(rgb);
+    EXPECT_GT(baked, 100);
     // The serving scene shows the sundae at a third of its size, its
     // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
-    // darid, the cookie and its chips.
+    // darid with its cherry and syrup, the cookie and its chips.
     const int served = kServe + 40;
-    EXPECT_EQ(rgbAt(frames, served, 378, 460), 0xF4B8C8u);
+    EXPECT_EQ(rgbAt(frames, served, 378, 460), kDarid);
+    EXPECT_EQ(rgbAt(frames, served, 377, 475), kCherryRed);
+    EXPECT_TRUE(isSauce(rgbAt(frames, served, 355, 478)));
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
     EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x722D19u);
-    // The total's panel with its 39, and each grade's text on its panel.
-    EXPECT_EQ(rgbAt(frames, served, 550, 140), 0xFFF2A8u);
-    EXPECT_GT(darkPixelsIn(frames, served, 492, 126, 36, 24), 20);
-    for (const int x : { 268, 420, 572, 724 })
-        EXPECT_GT(darkPixelsIn(frames, served, x, 64, 140, 24), 20) << x;
+    // The total's panel with its 44, and each grade's text in its field,
+    // clear of the display's top panel (to y 58).
+    EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);
+    EXPECT_GT(darkPixelsIn(frames, served, 492, 168, 36, 24), 20);
+    for (const int x : { 254, 376, 506, 628 })
+        EXPECT_GT(darkPixelsIn(frames, served, x, 104, 90, 22), 20) << x;
     // Back at the counter the scene is gone.
     EXPECT_EQ(rgbAt(frames, kFrames, 378, 460), 0xF0E0D0u);
     expectPaintedAsWhole(kStations, kFrames);
