@@ -3,9 +3,10 @@
 // syrup and cherries unlocked, the first bake booster and oven alarm
 // bought); `parlour --data D --game-log --seed 1 --input day2.txt` taps
 // Play, the slot and Start, takes the orders of the first two customers at
-// the counter, swaps the hanging ticket with the ticket button, then makes
-// the first order through every station and serves it. One run is played
-// (and one painted whole beside it); each test reads what it shows.
+// the counter, looks at both in the zoom view, swaps the hanging ticket
+// with the ticket button, then makes the first order through every station
+// and serves it. One run is played (and one painted whole beside it); each
+// test reads what it shows.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
@@ -34,6 +35,9 @@ constexpr int kPngEvery = 10;
 // take-order scene hands back to the counter some 220 frames later.
 constexpr int kFirstBubble = 520;
 constexpr int kSecondBubble = 1160;
+// Back at the counter, the top panel opens the zoom view of both tickets;
+// the second, tapped there, is picked and the view closes.
+constexpr int kZoom = 1365;
 constexpr int kTicketLeft = 1420;
 // The stations, for the hanging ticket (the first, after the swap).
 constexpr int kStations = 1450;
@@ -51,6 +55,8 @@ std::string inputFile()
     in.tap(170, 1240, 600); // Start, right of the screen's edge in the stand-in panel
     in.tap(kFirstBubble, 200, 350);
     in.tap(kSecondBubble, 200, 350);
+    in.tap(kZoom, 568, 30);
+    in.tap(kZoom + 13, 1000, 400);
     in.tap(kTicketLeft, -60, 20, " stage"); // ticket_left_btn, left of the screen's edge
     // The first order, as the played day makes it, to its darid.
     in.orderToDarid(kStations);
@@ -175,8 +181,9 @@ protected:
 Runs* StationsProgramTest::s_runs = nullptr;
 
 // The counter: the lobby, the bubble over the customer at the head of the
-// line, then, with both orders taken, the second ticket on the hanger and
-// the first on the rail, swapped by the left ticket button.
+// line, then, with both orders taken, the two tickets in the zoom view, the
+// second ticket on the hanger and the first on the rail, swapped by the
+// left ticket button.
 TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHangingTicket)
 {
     const Runs& r = runs();
@@ -186,7 +193,7 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
         { "START OF DAY 2", "]   Trigger Transition: order --> takeOrder\n",
             "]   Trigger Transition: takeOrder --> order\n", "]   Trigger Transition: order --> takeOrder\n",
             "]   Trigger Transition: takeOrder --> order\n", "]   Show Context Training: ticketbuttons\n",
-            "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
+            "]   Clicked Ticket 2\n", "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
             "]   Remove Context Training: null\n" });
     const std::string frames = r.frames();
     // The lobby's wall, and the bubble over the first customer's feet.
@@ -211,6 +218,18 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_NE(rgbAt(frames, kTicketLeft - 10, 466, 84), kRail);
     EXPECT_NE(rgbAt(frames, kTicketLeft + 20, 420, 84), kRail);
     EXPECT_EQ(rgbAt(frames, kTicketLeft + 20, 466, 84), kRail);
+    // The zoom view: its row over the lobby, ticket 1 spread to the left
+    // and ticket 2 lowered from the hanger into the row; once ticket 2 is
+    // picked the row goes and ticket 2 hangs again.
+    constexpr uint32_t kLobby = 0xF0E0D0, kZoomRow = 0xC0C0C0, kPaper = 0xFFFFF0;
+    EXPECT_EQ(rgbAt(frames, kZoom - 5, 600, 250), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom - 5, 300, 400), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 600, 250), kZoomRow);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 300, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 990, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 1000, 150), kZoomRow);
+    EXPECT_EQ(rgbAt(frames, kZoom + 25, 600, 250), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom + 25, 1000, 150), kPaper);
     expectPaintedAsWhole(340, kStations);
 }
 
