@@ -770,12 +770,14 @@ MIX_DOTS = ["#803018"] * 10 + ["#602410"] * 8
 # (the ball over its foot), in a colour of its own: the three first flavours
 # look like themselves, the others take one of the list by their name.
 ICECREAM_LOOKS = {"icecream_vanilla": "#F8F0D0", "icecream_chocolate": "#8C5A3C", "icecream_strawberry": "#F4B8C8"}
-# A drop d is the piece d dropped on a sundae, drawn once at the placeable
-# scale for the day; the cherry looks like one, the others take a colour of
-# the ice creams' list by their name.
-DROP_LOOKS = {"drop_cherry": "#C81830"}
 ICECREAM_COLOURS = ["#F8F0D0", "#8C5A3C", "#F4B8C8", "#88B8E8", "#E890A8", "#B8D890", "#E8D0A8", "#C8E8D0",
                     "#D0C8C0", "#A08070", "#F0A060", "#F06070", "#C0A0E0"]
+# A drop d is its piece d, drawn into the day's placeable bitmaps and
+# dropped on the sundae: the cherry red, the others a colour of the list by
+# their name; the long drop (a banana) twice as wide. Its caption stays
+# inside it, as the bitmap is as large as the piece.
+DROP_LOOKS = {"drop_cherry": "#C01830"}
+LONG_DROPS = ("DROP_BANANA",)
 
 
 def food_art_rows(food, whipped_pieces):
@@ -796,11 +798,12 @@ def food_art_rows(food, whipped_pieces):
                                    "-42,-80,84,84", colour, "-"]))
         elif constant.startswith("DROP_"):
             colour = DROP_LOOKS.get(value, ICECREAM_COLOURS[sum(map(ord, value)) % len(ICECREAM_COLOURS)])
-            out.append("\t".join([value, "1", "-", "-", "-12,-12,24,24", colour, "-"]))
+            bounds = "fit:-24,-10,48,20" if constant in LONG_DROPS else "fit:-12,-12,24,24"
+            out.append("\t".join([value, "1", "-", "-", bounds, colour, "-"]))
         if constant.startswith("SYRUP_"):
-            out.append("\t".join([value, "1", "-", POUR_PARTS, "0,0,56,52", "#C06048", "-"]))
+            out.append("\t".join([value, "1", "-", POUR_PARTS, "fit:0,0,56,52", "#C06048", "-"]))
         elif constant.startswith(("SHAKER_", "MIXABLE_")):
-            out.append("\t".join(["shake_" + value, "1", "-", POUR_PARTS, "0,0,56,52", "#8090C0", "-"]))
+            out.append("\t".join(["shake_" + value, "1", "-", POUR_PARTS, "fit:0,0,56,52", "#8090C0", "-"]))
             out.append("\t".join(["shaker_" + value + "_pieces", "4", "-", "-", "-3,-3,6,6",
                                    "#E04040/#40A040/#4060E0/#E0C040", "1,2,3,4"]))
     out.append("\t".join(["topping_sauce_chunk", "1", "-", "-", "-2,-2,4,4", "#603018", "-"]))
@@ -810,7 +813,8 @@ def food_art_rows(food, whipped_pieces):
 
 
 # A syrup's bottle and a shaker in their bins: the hidden backing and the
-# nozzle that extends over the spout.
+# nozzle that extends over the spout. Their captions fit inside them: a bin
+# is as wide as what it holds, and the spout pours at the bin's middle.
 POUR_PARTS = "bg=clip@0,0,56,52;nozzle=clip@20,38,16,14"
 
 

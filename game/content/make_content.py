@@ -215,9 +215,14 @@ def parse_row(fields, folder="."):
             if not item.isdigit() or not 1 <= int(item) <= frames:
                 raise TableError(f"stop {item!r} is not a frame of the symbol")
             stop_frames.append(int(item))
+    # "fit:x,y,w,h": art whose width the game measures (to centre on it,
+    # to aim at it) keeps its caption inside that width, in a smaller
+    # type where the name is long, so that the caption never widens it.
+    fit = bounds.startswith("fit:")
     return {
         "name": name, "frames": frames, "labels": label_of, "children": kids,
-        "bounds": parse_rect(bounds, "bounds"), "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
+        "bounds": parse_rect(bounds[len("fit:"):] if fit else bounds, "bounds"), "fit": fit,
+        "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
         "moves": moves,
@@ -339,9 +344,10 @@ def rectangle_shape(out, shape_id, bounds, colour, outline):
 
 
 def text_character(out, text_id, text, height):
-    width = max(1, len(text)) * height * TWIPS
-    out.append(f"text {text_id} bounds=0,{-height * TWIPS},{width},{height * TWIPS // 4}")
-    out.append(f"  run font={FONT_ID} height={height * TWIPS} color=#202020 x=0 y=0 {quoted(text)}")
+    """A caption of height twips; its bounds are a full em a character."""
+    width = max(1, len(text)) * height
+    out.append(f"text {text_id} bounds=0,{-height},{width},{height // 4}")
+    out.append(f"  run font={FONT_ID} height={height} color=#202020 x=0 y=0 {quoted(text)}")
     out.append("end")
 
 
@@ -372,19 +378,29 @@ def movie_description(rows, bitmaps):
             rectangle_shape(out, next_id, row["bounds"], shade, False)
             shade_ids[frame] = next_id
             next_id += 1
-        caption_ids = []
+        captions = []
         for frame in range(1, row["frames"] + 1):
             # A body of thousands of frames shows its name once: its parts
             # show its pose.
             if row["scripted"] and frame > 1:
-                caption_ids.append(None)
+                captions.append(None)
                 continue
             caption = row["name"]
             if frame in row["labels"]:
                 caption += " " + row["labels"][frame]
             elif row["frames"] > 1:
                 caption += f" {frame}"
-            text_character(out, next_id, caption, NAME_HEIGHT)
+            captions.append(caption)
+        height = NAME_HEIGHT * TWIPS
+        if row.get("fit"):
+            # Within the art's width less 4 units of margin on either side.
+            height = max(1, min(height, (w - 8) * TWIPS // max(len(c) for c in captions if c)))
+        caption_ids = []
+        for caption in captions:
+            if caption is None:
+                caption_ids.append(None)
+                continue
+            text_character(out, next_id, caption, height)
             caption_ids.append(next_id)
             next_id += 1
         child_ids = []
@@ -420,7 +436,9 @@ def movie_description(rows, bitmaps):
             out.append(f"  place {depth} id={cid} name={quoted(child_name)} at={cx},{cy}")
         # Filled art is captioned at its bottom left; outlines (frame art over
         # everything) at their top right, clear of what they frame.
-        if row["outline"]:
+        if row["outline"] and row.get("fit"):
+            caption_at = f"at={(x + 4) * TWIPS},{y * TWIPS + height + 2 * TWIPS}"
+        elif row["outline"]:
             longest = max(len(row["name"]) + 1 + len(label) for label in [""] + list(row["labels"].values()))
             caption_at = f"at={int((x + w - 4 - longest * NAME_HEIGHT * 0.6) * TWIPS)},{(y + NAME_HEIGHT + 2) * TWIPS}"
         else:

@@ -49,11 +49,12 @@ class BrokenTables(unittest.TestCase):
         rows = make_catalog.symbol_rows(tables).splitlines()[1:]
         # Then one tint part and the garments' 1523 layers and decals; and a logo a special; then
         # three rows a dough (8) and a mixable (46) for the dough station; the build station's bin
-        # picture and darid an ice cream (33), the piece a drop (23); then the topping bins' bottle a
-        # syrup (19), shaker and pieces a shaker or mixable (6 + 46), the sauce chunk and the three
-        # whipped pieces.
+        # picture and darid an ice cream (33), the piece of a drop (23); then the topping bins'
+        # bottle a syrup (19), shaker and pieces a shaker or mixable (6 + 46), the sauce chunk and
+        # the three whipped pieces.
         self.assertEqual(len(rows),
-                         157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46) + 2 * 33 + 23 + 19 + 2 * (6 + 46) + 1 + 3)
+                         157 + 3 + 6 + 281 + 1 + 1523 + 40 + 3 * (8 + 46) + 2 * 33 + 23 + 19 + 2 * (6 + 46) + 1
+                         + 3)
         frames = {row.split("\t")[0]: int(row.split("\t")[1]) for row in rows}
         self.assertEqual((frames["cookie_regular"], frames["mix_chocolatechips"]), (18, 18))
         for name in ("cookie_regular_doughbin_back", "cookie_regular_doughbin_front", "bin_mix_chocolatechips",

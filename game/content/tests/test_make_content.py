@@ -84,6 +84,21 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(movie.count("  place 3 move at=600,800"), 1)
         self.assertEqual(movie.count(" move at="), 1)
 
+    def test_a_fitted_caption_stays_inside_its_art(self):
+        # The caption's bounds (text x plus its width, in twips) end inside
+        # the art less its margin, for a filled row and an outline alike,
+        # where the plain row's caption runs far past it.
+        for colour in ("#D8D0C0", "line:#404040"):
+            for bounds, inside in (("fit:0,0,103,48", True), ("0,0,103,48", False)):
+                status, (movie, _, _) = self.run_tool(
+                    [self.table("s.tsv", [f"station_build_bin\t4\t-\t-\t{bounds}\t{colour}\t1,2,3,4"])])
+                self.assertEqual(status, 0)
+                lines = movie.splitlines()
+                width = max(int(line.split("=")[1].split(",")[2]) for line in lines if line.startswith("text "))
+                at = [int(line.split("at=")[1].split(",")[0]) for line in lines if line.startswith("  place 2 ")]
+                self.assertEqual(len(at), 4)
+                self.assertEqual(max(at) + width <= (103 - 4) * 20, inside, (colour, bounds))
+
     def scripted(self, children):
         """A timeline class with frame scripts of six frames, its holder b an
         instance of dot, shown as the children cell says."""

@@ -3,9 +3,10 @@
 // syrup and cherries unlocked, the first bake booster and oven alarm
 // bought); `parlour --data D --game-log --seed 1 --input day2.txt` taps
 // Play, the slot and Start, takes the orders of the first two customers at
-// the counter, swaps the hanging ticket with the ticket button, then makes
-// the first order through every station and serves it. One run is played
-// (and one painted whole beside it); each test reads what it shows.
+// the counter, looks at both in the zoom view, swaps the hanging ticket
+// with the ticket button, then makes the first order through every station
+// and serves it. One run is played (and one painted whole beside it); each
+// test reads what it shows.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
@@ -36,6 +37,9 @@ constexpr int kPngEvery = 10;
 // take-order scene hands back to the counter some 220 frames later.
 constexpr int kFirstBubble = 520;
 constexpr int kSecondBubble = 1160;
+// Back at the counter, the top panel opens the zoom view of both tickets;
+// the second, tapped there, is picked and the view closes.
+constexpr int kZoom = 1365;
 constexpr int kTicketLeft = 1420;
 // The stations, for the hanging ticket (the first, after the swap).
 constexpr int kStations = 1450;
@@ -53,6 +57,8 @@ std::string inputFile()
     in.tap(170, 1240, 600); // Start, right of the screen's edge in the stand-in panel
     in.tap(kFirstBubble, 200, 350);
     in.tap(kSecondBubble, 200, 350);
+    in.tap(kZoom, 568, 30);
+    in.tap(kZoom + 13, 1000, 400);
     in.tap(kTicketLeft, -60, 20, " stage"); // ticket_left_btn, left of the screen's edge
     // The first order, as the played day makes it, to its darid.
     in.orderToDarid(kStations);
@@ -177,8 +183,9 @@ protected:
 Runs* StationsProgramTest::s_runs = nullptr;
 
 // The counter: the lobby, the bubble over the customer at the head of the
-// line, then, with both orders taken, the second ticket on the hanger and
-// the first on the rail, swapped by the left ticket button.
+// line, then, with both orders taken, the two tickets in the zoom view, the
+// second ticket on the hanger and the first on the rail, swapped by the
+// left ticket button.
 TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHangingTicket)
 {
     const Runs& r = runs();
@@ -188,7 +195,7 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
         { "START OF DAY 2", "]   Trigger Transition: order --> takeOrder\n",
             "]   Trigger Transition: takeOrder --> order\n", "]   Trigger Transition: order --> takeOrder\n",
             "]   Trigger Transition: takeOrder --> order\n", "]   Show Context Training: ticketbuttons\n",
-            "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
+            "]   Clicked Ticket 2\n", "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = true]]",
             "]   Remove Context Training: null\n" });
     const std::string frames = r.frames();
     // The lobby's wall, and the bubble over the first customer's feet.
@@ -213,6 +220,18 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_NE(rgbAt(frames, kTicketLeft - 10, 466, 84), kRail);
     EXPECT_NE(rgbAt(frames, kTicketLeft + 20, 420, 84), kRail);
     EXPECT_EQ(rgbAt(frames, kTicketLeft + 20, 466, 84), kRail);
+    // The zoom view: its row over the lobby, ticket 1 spread to the left
+    // and ticket 2 lowered from the hanger into the row; once ticket 2 is
+    // picked the row goes and ticket 2 hangs again.
+    constexpr uint32_t kLobby = 0xF0E0D0, kZoomRow = 0xC0C0C0, kPaper = 0xFFFFF0;
+    EXPECT_EQ(rgbAt(frames, kZoom - 5, 600, 250), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom - 5, 300, 400), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 600, 250), kZoomRow);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 300, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 990, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 1000, 150), kZoomRow);
+    EXPECT_EQ(rgbAt(frames, kZoom + 25, 600, 250), kLobby);
+    EXPECT_EQ(rgbAt(frames, kZoom + 25, 1000, 150), kPaper);
     expectPaintedAsWhole(340, kStations);
 }
 
@@ -245,9 +264,12 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
 {
     const Runs& r = runs();
     ASSERT_EQ(r.run.status, 0) << r.run.output;
-    // The serving scene's lobby picture is drawn as the day starts.
+    // The day's drop pictures and the serving scene's lobby picture are
+    // drawn as the day starts.
+    EXPECT_EQ(r.run.output.find("Error adding placeable bitmap"), std::string::npos);
     expectInOrder(r.run.output,
-        { "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
+        { "]   Created Placeable Bitmaps (9), Upscale = 1.6.",
+            "]   Give Order Backdrop: 694 x 321.  RAM = 870.2109375 K\n", "START OF DAY 2",
             "]   CLICK DOUGH: cookie_regular\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
             "]   [Added cookie to Plate]\n", "]   Move plate to Build Screen\n",
             "]   Got food order, let's open doors!\n", "]   Clicked icecream_strawberry\n",
@@ -256,11 +278,39 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
             "]   Start Pouring syrup_chocolate, Cookies :1, Capacity: 60\n", "]   CLICK - drop_cherry\n",
             "]   RELEASE DROP!\n", "]   RELEASE TICKET.  USE X: 76, USE Y: 200\n", "]   [MOVE TO TRAY]\n",
             "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Alberto:\n",
-            "]   Build Score: 32\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
-            "]   Dough Score: 0\n", "Total Score: 39\n",
+            "]   Build Score: 52\n", "]   Waiting Score: 100\n", "]   Grill Score: 24\n",
+            "]   Dough Score: 0\n", "Total Score: 44\n",
             "]   Get valid toppings for order: icecream_strawberry,drop_cherry,syrup_chocolate\n",
             "]   [DESTROY DROP: drop_cherry]\n", "]   Trigger Transition: giveOrder --> order\n" });
     const std::string frames = r.frames();
+    constexpr uint32_t kDarid = 0xF4B8C8, kCherryRed = 0xC01830;
+    const auto isSauce = [](uint32_t rgb) {
+        const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+        return red >= 0x30 && red < 0xA0 && green * 10 < red * 6 && blue * 10 < red * 4;
+    };
+    // The syrup's stream falls from the spout over the open bin's middle
+    // onto the darid, between its edges.
+    const std::vector<uint32_t> pouring = area(frames, kPour + 50, 300, 350, 500, 1);
+    ASSERT_EQ(pouring.size(), 500u);
+    int firstDarid = -1, lastDarid = -1, stream = 0;
+    for (int x = 0; x < 500; ++x)
+        if (pouring[size_t(x)] == kDarid)
+            lastDarid = x, firstDarid = firstDarid < 0 ? x : firstDarid;
+    for (int x = 0; x < 500; ++x)
+        if (isSauce(pouring[size_t(x)])) {
+            ++stream;
+            EXPECT_TRUE(x > firstDarid && x < lastDarid) << "the stream at " << 300 + x;
+        }
+    EXPECT_GT(stream, 2);
+    // Once dropped, the cherry rests on the darid, and the poured syrup,
+    // baked into the sundae, stays on it.
+    const int dropped = kCherry + 20;
+    EXPECT_EQ(rgbAt(frames, dropped, 520, 390), kCherryRed);
+    EXPECT_EQ(rgbAt(frames, dropped, 560, 330), kDarid);
+    int baked = 0;
+    for (const uint32_t rgb : area(frames, dropped, 452, 360, 48, 76))
+        baked += isSauce(rgb);
+    EXPECT_GT(baked, 100);
     // The day's set-up drew the month's drops once at 1.6 times their size;
     // the dropped cherry shows that bitmap at 1/1.6 on the sundae: its
     // 24-unit piece 34 pixels square at the sundae's scale, not 55.
@@ -268,7 +318,6 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     ASSERT_NE(drops, std::string::npos) << r.run.output;
     EXPECT_LT(drops, r.run.output.find("START OF DAY 2"));
     EXPECT_NE(r.run.output.find("), Upscale = 1.6.   ", drops), std::string::npos);
-    constexpr uint32_t kCherryRed = 0xC81830;
     const auto cherry = [&](int frame) {
         PngImage image;
         EXPECT_TRUE(readPng(framePath(frames, frame), image)) << frame;
@@ -285,16 +334,19 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     EXPECT_EQ(cherry(kCherry + 30), std::pair(34, 34));
     // The serving scene shows the sundae at a third of its size, its
     // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
-    // darid, the cookie and its chips.
+    // darid with its cherry and syrup, the cookie and its chips.
     const int served = kServe + 40;
-    EXPECT_EQ(rgbAt(frames, served, 378, 460), 0xF4B8C8u);
+    EXPECT_EQ(rgbAt(frames, served, 378, 460), kDarid);
+    EXPECT_EQ(rgbAt(frames, served, 377, 475), kCherryRed);
+    EXPECT_TRUE(isSauce(rgbAt(frames, served, 355, 478)));
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
     EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x722D19u);
-    // The total's panel with its 39, and each grade's text on its panel.
-    EXPECT_EQ(rgbAt(frames, served, 550, 140), 0xFFF2A8u);
-    EXPECT_GT(darkPixelsIn(frames, served, 492, 126, 36, 24), 20);
-    for (const int x : { 268, 420, 572, 724 })
-        EXPECT_GT(darkPixelsIn(frames, served, x, 64, 140, 24), 20) << x;
+    // The total's panel with its 44, and each grade's text in its field,
+    // clear of the display's top panel (to y 58).
+    EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);
+    EXPECT_GT(darkPixelsIn(frames, served, 492, 168, 36, 24), 20);
+    for (const int x : { 254, 376, 506, 628 })
+        EXPECT_GT(darkPixelsIn(frames, served, x, 104, 90, 22), 20) << x;
     // Back at the counter the scene is gone.
     EXPECT_EQ(rgbAt(frames, kFrames, 378, 460), 0xF0E0D0u);
     expectPaintedAsWhole(kStations, kFrames);
