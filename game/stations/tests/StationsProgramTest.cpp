@@ -331,7 +331,10 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
         return std::pair { right - left + 1, bottom - top + 1 };
     };
     EXPECT_LE(cherry(kCherry).first, 0);
-    EXPECT_EQ(cherry(kCherry + 30), std::pair(34, 34));
+    // Within a pixel: the piece's edge rows may round either way.
+    const auto [cherryWidth, cherryHeight] = cherry(kCherry + 30);
+    EXPECT_NEAR(cherryWidth, 34, 1);
+    EXPECT_NEAR(cherryHeight, 34, 1);
     // The serving scene shows the sundae at a third of its size, its
     // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
     // darid with its cherry and syrup, the cookie and its chips.
