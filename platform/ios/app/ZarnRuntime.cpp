@@ -31,6 +31,8 @@ namespace {
 alignas(ZarnRuntime) unsigned char g_storage[sizeof(ZarnRuntime)];
 ZarnRuntime* g_instance = nullptr;
 bool g_destructionDone = false;
+// The binding maker the runtime's wraps (the script support's).
+CorePlayer::VMBindingMaker g_innerBindingMaker = nullptr;
 
 } // namespace
 
@@ -139,16 +141,38 @@ bool ZarnRuntime::launch(const std::string& homeDirectory, const std::string&, b
 
 void ZarnRuntime::initPlayer()
 {
-    // The player's VM binding is made now, at launch, for the host
-    // services to go into.
-    enterPlayer(m_player, [&] { m_player->ensureVMBinding(); });
+    // Content without script never makes the player's VM binding (the first
+    // bytecode makes it): the host services and the identity go into it
+    // as it is made, through the binding maker the runtime wraps.
+    if (CorePlayer::vmBindingMaker() != &makeBindingForRuntime) {
+        g_innerBindingMaker = CorePlayer::vmBindingMaker();
+        CorePlayer::setVMBindingMaker(&makeBindingForRuntime);
+    }
+    if (vmCore())
+        bindingMade();
+}
+
+void ZarnRuntime::makeBindingForRuntime(CorePlayer* player)
+{
+    if (g_innerBindingMaker)
+        g_innerBindingMaker(player);
+    if (g_instance && player && player == g_instance->m_player)
+        g_instance->bindingMade();
+}
+
+void ZarnRuntime::bindingMade()
+{
     tvmplus::PlayerTvmCore* core = vmCore();
-    if (!core)
+    if (!core || m_hostServices)
         return;
     m_hostServices = std::make_unique<tvmplus::RuntimeHostServices>(core);
     m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
     m_hostServices->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
     core->setRuntimeServices(m_hostServices.get());
+    if (m_identity) {
+        core->setApplicationId(core->newStringUTF8OrEmpty(m_identity->first.c_str()));
+        core->setPublisherId(core->newStringUTF8OrEmpty(m_identity->second.c_str()));
+    }
 }
 
 tvmplus::PlayerTvmCore* ZarnRuntime::vmCore() const
@@ -159,6 +183,7 @@ tvmplus::PlayerTvmCore* ZarnRuntime::vmCore() const
 
 void ZarnRuntime::setApplicationIdentity(const std::string& applicationId, const std::string& publisherId)
 {
+    m_identity.emplace(applicationId, publisherId);
     tvmplus::PlayerTvmCore* core = vmCore();
     if (!core)
         return;
@@ -223,11 +248,15 @@ bool ZarnRuntime::checkContentVersion(const std::string& contentUrl, const std::
 
 void ZarnRuntime::raiseContentVersionError()
 {
-    tvmplus::PlayerTvmCore* core = vmCore();
     ScriptPlayer* movie = m_player ? m_player->rootMovie() : nullptr;
-    if (!core || !movie)
+    if (!movie)
         return;
     enterPlayer(m_player, [&] {
+        // The error is a script error: the binding is made for it.
+        m_player->ensureVMBinding();
+        tvmplus::PlayerTvmCore* core = vmCore();
+        if (!core)
+            return;
         tvmplus::PlayerToplevel* toplevel = core->getToplevel(movie);
         if (!toplevel)
             return;
@@ -239,6 +268,14 @@ void ZarnRuntime::raiseContentVersionError()
 
 void ZarnRuntime::onInitialWindowClosed(bool anotherWindowOpen)
 {
+    // The system is ending the application: its delegate closed the window
+    // and tells content itself; the host's loop only ends.
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && delegate->inSystemInitiatedExitSequence()) {
+        if (m_exitHandler)
+            m_exitHandler(0);
+        return;
+    }
     tvmplus::PlayerTvmCore* core = vmCore();
     tvmplus::ApplicationObject* application
         = core ? static_cast<tvmplus::ApplicationObject*>(core->getApplicationRootObject()) : nullptr;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace VHgc {
 class GC;
@@ -33,6 +34,7 @@ class PlayerToplevel;
 } // namespace tvmplus
 
 class CTAppDescriptor;
+class CorePlayer;
 class CTPlayer;
 class QMVPlayer;
 
@@ -127,8 +129,11 @@ public:
 private:
     ZarnRuntime();
     ~ZarnRuntime() override;
-    // The VM binding the player made, with the host services installed.
+    // The host services and the identity go into the player's VM binding
+    // now, or when the binding is made.
     void initPlayer();
+    static void makeBindingForRuntime(CorePlayer* player);
+    void bindingMade();
     void raiseContentVersionError();
 
     VHgc::GCHeap* m_heap = nullptr;
@@ -142,4 +147,6 @@ private:
     bool m_debuggerMode = false;
     int32_t m_contentApiVersion = 0;
     std::function<void(int32_t)> m_exitHandler;
+    // The application and publisher ids, for a binding made later.
+    std::optional<std::pair<std::string, std::string>> m_identity;
 };

@@ -182,13 +182,14 @@ TEST(HostSessionTest, TheConfigurationComesFromTheMoviesFolder)
 // table before the movie loads: the runtime's own code at version 32, and
 // the root "app:/" and the movie's name, application content, untrusted,
 // its record marked as the application's root. The player is the
-// application runtime's, which answers the binding's host questions, ran
-// the movie at its content's API version and goes with the session.
+// application runtime's, which answers the binding's host questions (a
+// movie with script has a binding), ran the movie at its content's API
+// version and goes with the session.
 TEST(HostSessionTest, TheRootMovieRunsUnderTheApplicationsRootContext)
 {
     {
         HostSession session;
-        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        ASSERT_TRUE(session.open(VH_SCRIPT_MOVIE, nullptr)) << session.error();
         ZarnRuntime& runtime = ZarnRuntime::getInstance();
         EXPECT_EQ(runtime.player(), session.player());
         QMVPlayer* application = QMVPlayer::instance(!runtime.debuggerMode());
