@@ -45,6 +45,11 @@ QMVPlayer::QMVPlayer(bool debuggerMode, VHgc::GC* gc)
 
 QMVPlayer::~QMVPlayer()
 {
+    deletePlayer();
+}
+
+void QMVPlayer::deletePlayer()
+{
     if (!m_player)
         return;
     CTPlayer* player = m_player;

@@ -25,8 +25,11 @@ public:
     // The process's object, or null.
     static QMVPlayer* existing();
     // Deletes the process's object (the runtime's teardown): its player,
-    // then its globals. Nothing without one.
+    // then its globals. Nothing without one. The runtime deletes the player
+    // first (deletePlayer) and the object once its collector is gone: what
+    // the collector's last sweep finalizes still reaches the globals.
     static void destroy();
+    void deletePlayer();
 
     QMVPlayer(const QMVPlayer&) = delete;
     QMVPlayer& operator=(const QMVPlayer&) = delete;

@@ -90,6 +90,12 @@ ZarnRuntime::~ZarnRuntime()
         VHgc::EnterFrame frame;
         m_gc.reset();
     }
+    // The globals outlive the collector's last sweep (the streams it
+    // finalizes leave their network managers).
+    if (m_platformApplication) {
+        QMVPlayer::destroy();
+        m_platformApplication = nullptr;
+    }
     m_heap->removeClient();
     VHgc::GCHeap::destroy();
 }
@@ -99,10 +105,8 @@ void ZarnRuntime::releasePlatformApplication()
     if (tvmplus::PlayerTvmCore* core = vmCore(); core && core->runtimeServices() == m_hostServices.get())
         core->setRuntimeServices(nullptr);
     m_player = nullptr;
-    if (m_platformApplication) {
-        QMVPlayer::destroy();
-        m_platformApplication = nullptr;
-    }
+    if (m_platformApplication)
+        m_platformApplication->deletePlayer();
     m_hostServices.reset();
 }
 

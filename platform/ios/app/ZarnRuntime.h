@@ -123,7 +123,8 @@ public:
     bool debuggerMode() const { return m_debuggerMode; }
     const std::string& homeDirectory() const { return m_homeDirectory; }
     // The first half of the teardown, which the host may run before its
-    // own (its sound output): the platform application and its player go.
+    // own (its sound output): the platform application's player goes; the
+    // application object itself (its globals) after the collector.
     void releasePlatformApplication();
 
 private:
