@@ -24,6 +24,7 @@
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -53,6 +54,8 @@ constexpr int32_t kIdlePollMs = 500;
 constexpr int32_t kApplicationQualifiedNamesBit = 44;
 constexpr const char* kRuntimeVersion = "32.0.0.89";
 constexpr int32_t kRuntimePatchLevel = 89;
+// The error an application question without an application id reports.
+constexpr int32_t kIllegalOperationError = 2044;
 
 bool isType(String* type, const char* name)
 {
@@ -291,6 +294,25 @@ void ApplicationObject::setIdleThreshold(int32_t value)
 ArrayObject* ApplicationObject::getOpenedWindows()
 {
     return arrayClassOf(toplevel())->newArray();
+}
+
+String* ApplicationObject::getApplicationID()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    if (String* id = core->getApplicationId())
+        return id;
+    // Without an id the runtime was not launched as an application: said
+    // on the console, and read as empty.
+    String* message = core->formatErrorMessageV(
+        applicationobject::kIllegalOperationError, core->newStringLatin1("missing appId"), nullptr, nullptr);
+    core->console().writeCString(StringUtf8Copy(message).c_str()).writeCString("\n");
+    return core->emptyString();
+}
+
+String* ApplicationObject::getPublisherID()
+{
+    String* id = PlayerTvmCore::of(core())->getPublisherId();
+    return id ? id : core()->emptyString();
 }
 
 void ApplicationObject::exit(int32_t)

@@ -63,6 +63,8 @@ public:
     void activate(WindowObject*) { }
     bool getStartAtLogin() { return false; }
     void setStartAtLogin(bool) { }
+    String* getApplicationID();
+    String* getPublisherID();
     bool getAutoExit() { return true; }
     void setAutoExit(bool) { }
     bool getIsCompiledAOT() { return true; }

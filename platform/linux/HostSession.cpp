@@ -13,6 +13,8 @@
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/app/CTAppController.h"
+#include "platform/ios/app/ContentVersionGate.h"
+#include "platform/ios/app/ZarnRuntime.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
@@ -46,9 +48,7 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
-#include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
-#include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <algorithm>
@@ -64,9 +64,6 @@ namespace {
 // A movie without a stage size still gets a window.
 constexpr int32_t kDefaultWidth = 550;
 constexpr int32_t kDefaultHeight = 400;
-// The content version the runtime allows, and the sandbox of the
-// application's own content (SecurityContext::sandboxType).
-constexpr int kMaxContentVersion = 43;
 
 } // namespace
 
@@ -76,15 +73,14 @@ HostSession::HostSession(const std::string& dataFolder)
     // fires into it.
     MainRunLoop::main().reset();
     makeHostRoot(dataFolder);
-    makeCollector();
+    // The runtime's collector (and the heap under it) for the session.
+    ZarnRuntime::getInstance();
     installHostHooks();
     // The extensions' objects are the session's: what they were told goes with them.
     extensions::resetExtensionState();
     startTaskRunner();
     // Every session's device starts upright.
     MainStagePlatform::setDeviceOrientation("default");
-    m_globals.prepare();
-    CTPlayer::installFactory(m_globals);
 }
 
 void HostSession::makeHostRoot(const std::string& dataFolder)
@@ -100,16 +96,6 @@ void HostSession::makeHostRoot(const std::string& dataFolder)
     m_hostRoot = CTFileManager::makeSessionRoot();
     if (!m_hostRoot.empty())
         CTFileManager::setHostRoot(m_hostRoot.c_str());
-}
-
-void HostSession::makeCollector()
-{
-    VHgc::GCHeapSettings settings;
-    m_heap = VHgc::GCHeap::create(settings);
-    m_heap->addClient();
-    VHgc::GCInitialSettings gcSettings;
-    gcSettings.mode = VHgc::GCMode::NonIncremental;
-    m_gc = std::make_unique<VHgc::GC>(m_heap, gcSettings);
 }
 
 void HostSession::startTaskRunner()
@@ -160,24 +146,16 @@ HostSession::~HostSession()
     }
     // The player's native text views go with it: typing finds none.
     NativeTextView::abandonFirstResponder();
-    if (m_player) {
-        CorePlayer* player = m_player;
-        enterPlayer(nullptr, [&] {
-            VHgc::GCEnterScope enter(m_gc.get());
-            delete player;
-        });
-    }
+    // The runtime's teardown: the platform application and its player
+    // first, the collector once the sound output is gone.
+    ZarnRuntime::getInstance().releasePlatformApplication();
+    m_player = nullptr;
     // The mixer outlives the session; its device goes with the sink.
     processSoundMix().destroy();
     setAudioOutputSink(nullptr);
     m_audioDevice.reset();
     m_clockedAudio.reset();
-    {
-        VHgc::EnterFrame frame;
-        m_gc.reset();
-    }
-    m_heap->removeClient();
-    VHgc::GCHeap::destroy();
+    ZarnRuntime::runRuntimeTeardownOnce();
     // The interface texts were the bundle's: the next session reads its own.
     releaseUITextTable();
     CTFileManager::setBundlePath(nullptr);
@@ -241,11 +219,18 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         else
             keepLaunchURL(CTAppDescriptor::activeDescriptor(), *m_launchUrl, m_launchSourceApp, std::nullopt);
     }
-    m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, m_gc.get(), nullptr));
+    // The application runtime makes the platform application and its
+    // player; the session's end tears it down.
+    ZarnRuntime& runtime = ZarnRuntime::getInstance();
+    if (runtime.launch(CTFileManager::hostRoot(), absolute.parent_path().string(), false))
+        m_player = runtime.player();
+    runtime.setExitHandler([this](int32_t) { m_ended = true; });
     if (!m_player) {
         m_error = "the player could not be made";
         return false;
     }
+    // The application's identity: the descriptor's id; no publisher here.
+    runtime.setApplicationIdentity(CTAppDescriptor::activeDescriptor().appID(), "");
     m_player->setTestClock(&m_clock);
     // The window shows the launch picture until the stage has loaded.
     const CTAppDescriptor& launching = CTAppDescriptor::activeDescriptor();
@@ -274,7 +259,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     enterPlayer(m_player, [&] {
         ScriptPlayer* root = m_player->rootMovie();
         const StartupContexts startup = makeStartupContexts(
-            m_player->securityTable(), absolute.filename().string(), kMaxContentVersion);
+            m_player->securityTable(), absolute.filename().string(), runtime.maxContentVersion());
         startup.root->setMovie(root);
         root->setSecurityContext(startup.root);
     });
@@ -284,7 +269,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_window = std::make_unique<CTWindow>(m_player);
     if (CTAppController* delegate = CTAppController::shared())
         m_window->retainHostWindow(&delegate->window());
-    m_window->setCloseCallback([this](CTWindow&) { m_ended = true; });
+    m_window->setCloseCallback([](CTWindow&) { ZarnRuntime::getInstance().onInitialWindowClosed(false); });
     // The launch's NativeWindow is bound to it: made before content runs,
     // or when content first asks for a window.
     m_initialWindow = std::make_unique<CTInitialWindow>(*m_window);
@@ -329,6 +314,20 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_stageView->setPlayer(m_player);
     CTTouchInfo::restartIds();
     m_touches.setView(m_stageView.get());
+    // The runtime's version gate: content newer than the descriptor allows
+    // raises its error in the root toplevel and the stage stays empty. The
+    // namespace's API version counts only when the bundle names one: a
+    // bare movie runs at its own content version.
+    const CTAppDescriptor& content = CTAppDescriptor::activeDescriptor();
+    std::optional<int32_t> namespaceApi;
+    if (content.hasValue(CTAppDescriptor::keyInfo(CTAppDescriptor::Key::namespaceURI).key))
+        namespaceApi = contentgate::namespaceApiVersion(content.namespaceURI());
+    m_contentRefused = !runtime.checkContentVersion("app:/" + absolute.filename().string(), absolute.string(),
+        content.maxQMVMajorVersion(), namespaceApi);
+    if (m_contentRefused) {
+        showStage(kDefaultWidth, kDefaultHeight);
+        return true;
+    }
     // The root content starts with the extensions its descriptor lists.
     hostlaunch::registerBundleExtensions(
         CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
@@ -359,13 +358,19 @@ bool HostSession::open(const std::string& path, HostWindow* window)
             + " pixels, more than a bitmap may have";
         return false;
     }
-    // The initial window, unless content asked for a window as it loaded.
+    // The root content's toplevel is the runtime's root script domain; the
+    // initial window, unless content asked for a window as it loaded.
+    runtime.rootContentLoaded();
     enterPlayer(m_player, [&] {
-        CorePlayer::VMBinding* binding = m_player->vmBinding();
-        auto* core = binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
-        if (core && movie)
+        if (tvmplus::PlayerTvmCore* core = runtime.vmCore())
             tvmplus::WindowObject::makeInitialWindow(core->movieToplevel(movie));
     });
+    showStage(width, height);
+    return true;
+}
+
+void HostSession::showStage(int32_t width, int32_t height)
+{
     m_width = width;
     m_height = height;
     m_client->setStageSize(m_width, m_height);
@@ -378,7 +383,6 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     const CTAppDescriptor::Element* initial = root ? root->child("initialWindow") : nullptr;
     const CTAppDescriptor::Element* aspect = initial ? initial->child("aspectRatio") : nullptr;
     view().aspectRatio = View::aspectRatioNamed(aspect ? aspect->text.c_str() : nullptr);
-    return true;
 }
 
 View& HostSession::view() const
@@ -495,8 +499,11 @@ bool HostSession::writeScreenPng(const std::string& path) const
 
 void HostSession::launchComplete()
 {
-    ScriptPlayer* movie = m_player->rootMovie();
-    const int version = contentApiVersion(movie ? movie->version() : 0);
+    // Refused content hears nothing: there is none.
+    if (m_contentRefused)
+        return;
+    // The API version the runtime's version gate let the content run at.
+    const int version = ZarnRuntime::getInstance().contentApiVersion();
     m_launchEvents = std::make_unique<ApplicationEventSink>(m_player);
     // The delegate has entered the VM in this frame's turn: later opens
     // are invoke events of their own.

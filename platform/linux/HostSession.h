@@ -9,10 +9,13 @@
 // device's game-input object, over the test controllers that the scripted
 // input makes, presses and connects.
 //
-// Start-up, in order: the player's own file root, the collector, every
-// hook the subsystems declare (HostHooks.h), the task runner, the globals
-// and the player factory. The application descriptor, when one is read,
-// is active before the player is made and for as long as the session.
+// Start-up, in order: the player's own file root, the application runtime
+// (ZarnRuntime: its collector), every hook the subsystems declare
+// (HostHooks.h) and the task runner; open launches the runtime, which makes
+// the globals and the player, and runs the movie through its version gate.
+// The application descriptor, when one is read, is active before the
+// player is made and for as long as the session. The session's end tears
+// the runtime down.
 #pragma once
 
 #include "platform/ios/CTAppDescriptor.h"
@@ -24,7 +27,6 @@
 
 #include "platform/ios/player/CTTestClock.h"
 #include "platform/linux/ScriptedInput.h"
-#include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <map>
@@ -32,11 +34,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace VHgc {
-class GC;
-class GCHeap;
-} // namespace VHgc
 
 class AsyncTaskRunner;
 class CTPlayer;
@@ -185,7 +182,11 @@ public:
 
 private:
     void makeHostRoot(const std::string& dataFolder);
-    void makeCollector();
+    // The stage of that size shown in the view, the interface's turns
+    // followed.
+    void showStage(int32_t width, int32_t height);
+    // The runtime's version gate refused the root movie: nothing loaded.
+    bool m_contentRefused = false;
     void startTaskRunner();
     // The stage view takes the client's rectangle and the stage's size.
     void layOutStageView();
@@ -195,9 +196,6 @@ private:
 
     std::string m_hostRoot;
     std::string m_contentUrl;
-    VHgc::GCHeap* m_heap = nullptr;
-    std::unique_ptr<VHgc::GC> m_gc;
-    CTGlobals m_globals;
     CTTestClock m_clock;
     std::unique_ptr<AsyncTaskRunner> m_tasks;
     CTAppDescriptor m_descriptor;

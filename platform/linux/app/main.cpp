@@ -344,7 +344,12 @@ int runHeadless(HostSession& session, const Options& options)
             drawLetterbox(shown, layer.presentedWidth(), layer.presentedHeight(), bars);
         }
         const std::vector<uint32_t>& image = shown.empty() ? layer.presentedImage() : shown;
-        if (!writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path)) {
+        // A stage that never presented (content the runtime refused to
+        // load) is the screen's background.
+        const bool written = image.empty()
+            ? session.writeScreenPng(path)
+            : writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path);
+        if (!written) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
             return 1;
         }

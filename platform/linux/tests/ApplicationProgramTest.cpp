@@ -1,15 +1,22 @@
 // The application object and the screen end to end: the application movie
-// (HostApplication, tests/script/HostScript.decl) copied beside an
-// Info.plist that asks for the screen's high resolution and played by the
-// main program on a 320 x 480 point device at scale 2. Its script traces
-// the main screen in pixels, the idle mode it set, the windows it may list
-// (none; one it makes has no stage, and the stage's window is the
-// launch's, not that one), that neither windows nor menus are supported, and no "userIdle" over 600 frames
-// (50 s) with a 5 s threshold.
+// (HostApplication, tests/script/HostScript.decl) copied into the bundle kept
+// in tests/bundle (an Info.plist that asks for the screen's high
+// resolution, a descriptor with the application's id and the newest
+// namespace) and played by the main program on a 320 x 480 point device at
+// scale 2. Its script traces the main screen in pixels, the application's
+// id, the runtime's version and patch level, its own URL ("app:/"), the
+// idle mode it set, the windows it may list (none; one it makes has no
+// stage, and the stage's window is the launch's, not that one), that
+// neither windows nor menus are supported, and no "userIdle" over 600
+// frames (50 s) with a 5 s threshold. The same movie marked as a newer
+// version than the bundle allows is never loaded: the runtime's error 3311
+// and the screen's background alone.
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,26 +25,60 @@
 namespace linuxhost::applicationprogram {
 namespace {
 
-TEST(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
+class ApplicationProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir
+            = std::filesystem::temp_directory_path().string() + "/vh-application-" + std::to_string(getpid());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::copy(std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/bundle", m_dir,
+            std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(VH_APPLICATION_MOVIE, m_dir + "/application.qmv");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string m_dir;
+};
+
+TEST_F(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
 {
-    const std::string dir
-        = std::filesystem::temp_directory_path().string() + "/vh-application-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(
-        VH_APPLICATION_MOVIE, dir + "/application.qmv", std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(dir + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                          "<plist version=\"1.0\"><dict>\n"
-                                          "<key>CTRequestedDisplayResolution</key><string>high</string>\n"
-                                          "</dict></plist>\n";
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames 600 --png-every 0 --screen 320x480@2 --out " + dir + "/frames " + dir + "/application.qmv");
-    std::filesystem::remove_all(dir);
+        "--frames 600 --png-every 0 --screen 320x480@2 --out " + m_dir + "/frames " + m_dir
+            + "/application.qmv");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* line : { "screen 640 960 32\n", "systemIdleMode keepAwake\n", "openedWindows 0\n",
-             "NativeWindow.isSupported false\n", "NativeMenu.isSupported false\n",
-             "script window stage null\n", "stage.nativeWindow true true\n" })
+    for (const char* line : { "screen 640 960 32\n", "applicationID example.parlour.application\n",
+             "runtimeVersion 32.0.0.89 89\n", "loaderInfo.url app:/application.qmv\n",
+             "systemIdleMode keepAwake\n", "openedWindows 0\n", "NativeWindow.isSupported false\n",
+             "NativeMenu.isSupported false\n", "script window stage null\n",
+             "stage.nativeWindow true true\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("userIdle"), std::string::npos) << run.output;
+}
+
+TEST_F(ApplicationProgramTest, AMovieNewerThanTheBundleAllowsIsNeverLoaded)
+{
+    {
+        std::fstream movie(m_dir + "/application.qmv", std::ios::in | std::ios::out | std::ios::binary);
+        movie.seekp(3);
+        movie.put(char(44));
+    }
+    std::ofstream(m_dir + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<plist version=\"1.0\"><dict>\n"
+                                            "<key>CTMaxQMVMajorVersion</key><integer>43</integer>\n"
+                                            "</dict></plist>\n";
+    const ProgramRun run = runProgramAt(
+        VH_PARLOUR, "--frames 3 --png-every 1 --out " + m_dir + "/frames " + m_dir + "/application.qmv");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Error #3311"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("screen "), std::string::npos) << "the movie's script never ran\n"
+                                                             << run.output;
+    PngImage frame;
+    ASSERT_TRUE(readPng(framePath(m_dir + "/frames", 3), frame));
+    const std::vector<uint32_t> stage = pixelsIn(frame, 0, 0, frame.width, frame.height);
+    EXPECT_EQ(std::count(stage.begin(), stage.end(), stage[0]), std::ptrdiff_t(stage.size()))
+        << "only the background";
+    EXPECT_EQ(stage[0], 0x000000u) << "the screen's background, not the movie's";
 }
 
 } // namespace

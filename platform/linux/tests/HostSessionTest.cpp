@@ -6,10 +6,14 @@
 #include "net/access/security/SecurityContextTable.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/app/CTLaunchEvents.h"
+#include "platform/ios/app/QMVPlayer.h"
+#include "platform/ios/app/ZarnRuntime.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
@@ -177,9 +181,26 @@ TEST(HostSessionTest, TheConfigurationComesFromTheMoviesFolder)
 // The session makes the runtime's start-up contexts from the player's
 // table before the movie loads: the runtime's own code at version 32, and
 // the root "app:/" and the movie's name, application content, untrusted,
-// its record marked as the application's root.
+// its record marked as the application's root. The player is the
+// application runtime's, which answers the binding's host questions (a
+// movie with script has a binding), ran the movie at its content's API
+// version and goes with the session.
 TEST(HostSessionTest, TheRootMovieRunsUnderTheApplicationsRootContext)
 {
+    {
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_SCRIPT_MOVIE, nullptr)) << session.error();
+        ZarnRuntime& runtime = ZarnRuntime::getInstance();
+        EXPECT_EQ(runtime.player(), session.player());
+        QMVPlayer* application = QMVPlayer::instance(!runtime.debuggerMode());
+        EXPECT_EQ(application, runtime.platformApplication()) << "a second request answers the first";
+        EXPECT_EQ(application->debuggerMode(), runtime.debuggerMode());
+        ASSERT_NE(runtime.vmCore(), nullptr);
+        EXPECT_EQ(runtime.vmCore()->runtimeServices(), runtime.hostServices());
+        EXPECT_EQ(session.player()->apiLevel(), contentApiVersion(session.player()->rootMovie()->version()));
+    }
+    EXPECT_FALSE(ZarnRuntime::exists());
+    EXPECT_EQ(QMVPlayer::existing(), nullptr);
     HostSession session;
     ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
     SecurityContextTable& table = session.player()->securityTable();

@@ -228,6 +228,20 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
     auto* application = atomPointer<ScriptObject>(
         callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_nativeApplication_get));
+    trace(self,
+        { text(self, "applicationID"),
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::applicationID_get) });
+    trace(self,
+        { text(self, "runtimeVersion"),
+            toplevel->getPublicProperty(
+                application->toAtom(), self->core()->internStringLatin1("runtimeVersion")),
+            toplevel->getPublicProperty(
+                application->toAtom(), self->core()->internStringLatin1("runtimePatchLevel")) });
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
+    trace(self,
+        { text(self, "loaderInfo.url"),
+            callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::url_get) });
     callByDispatchId(
         toplevel, application, NativeApplicationDispatch::systemIdleMode_set, text(self, "keepAwake"));
     trace(self,

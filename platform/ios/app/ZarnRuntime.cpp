@@ -1,0 +1,303 @@
+// platform/ios/app/ZarnRuntime.cpp
+#include "platform/ios/app/ZarnRuntime.h"
+
+#include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityDomainRecord.h"
+#include "platform/api/ApplicationObject.h"
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/app/CTAppController.h"
+#include "platform/ios/app/ContentVersionGate.h"
+#include "platform/ios/app/QMVPlayer.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "player/core/PlayerEntry.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCHeap.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The runtime lives in static storage: made on the first request, torn
+// down once when the host's session ends (the session's end is this
+// host's termination sequence), and made again when asked for after that.
+alignas(ZarnRuntime) unsigned char g_storage[sizeof(ZarnRuntime)];
+ZarnRuntime* g_instance = nullptr;
+bool g_destructionDone = false;
+// The binding maker the runtime's wraps (the script support's).
+CorePlayer::VMBindingMaker g_innerBindingMaker = nullptr;
+
+} // namespace
+
+void afterInitialWindowClosed(
+    Runtime& runtime, tvmplus::ApplicationObject* application, bool anotherWindowOpen)
+{
+    // The application object's autoExit, true without one.
+    const bool autoExit = application ? application->getAutoExit() : true;
+    if (anotherWindowOpen || !autoExit)
+        return;
+    if (application && application->dispatchExiting(true))
+        runtime.cancelSystemExit();
+    else
+        runtime.exitWithCode(0);
+}
+
+ZarnRuntime& ZarnRuntime::getInstance()
+{
+    if (g_instance)
+        return *g_instance;
+    ZarnRuntime* made = new (g_storage) ZarnRuntime();
+    g_instance = made;
+    g_destructionDone = false;
+    return *made;
+}
+
+bool ZarnRuntime::exists()
+{
+    return g_instance != nullptr;
+}
+
+void ZarnRuntime::runRuntimeTeardownOnce()
+{
+    if (g_destructionDone || !g_instance)
+        return;
+    g_destructionDone = true;
+    g_instance->~ZarnRuntime();
+    g_instance = nullptr;
+}
+
+ZarnRuntime::ZarnRuntime()
+{
+    VHgc::GCHeapSettings settings;
+    m_heap = VHgc::GCHeap::create(settings);
+    m_heap->addClient();
+    VHgc::GCInitialSettings gcSettings;
+    gcSettings.mode = VHgc::GCMode::NonIncremental;
+    m_gc = std::make_unique<VHgc::GC>(m_heap, gcSettings);
+}
+
+ZarnRuntime::~ZarnRuntime()
+{
+    releasePlatformApplication();
+    {
+        VHgc::EnterFrame frame;
+        m_gc.reset();
+    }
+    // The globals outlive the collector's last sweep (the streams it
+    // finalizes leave their network managers).
+    if (m_platformApplication) {
+        QMVPlayer::destroy();
+        m_platformApplication = nullptr;
+    }
+    m_heap->removeClient();
+    VHgc::GCHeap::destroy();
+}
+
+void ZarnRuntime::releasePlatformApplication()
+{
+    if (tvmplus::PlayerTvmCore* core = vmCore(); core && core->runtimeServices() == m_hostServices.get())
+        core->setRuntimeServices(nullptr);
+    m_player = nullptr;
+    if (m_platformApplication)
+        m_platformApplication->deletePlayer();
+    m_hostServices.reset();
+}
+
+bool ZarnRuntime::launch(const std::string& homeDirectory, const std::string&, bool debuggerMode,
+    bool debugBuiltin, const std::optional<std::string>& debugHost)
+{
+    m_homeDirectory = homeDirectory;
+    m_debuggerMode = debuggerMode;
+    m_platformApplication = QMVPlayer::instance(debuggerMode);
+    m_player = m_platformApplication->player();
+    if (!m_player)
+        return false;
+    m_maxContentVersion = kDefaultMaxContentVersion;
+    initPlayer();
+    launchHook(debuggerMode, debugBuiltin);
+    if (debuggerMode) {
+        // The debugger listens on the descriptor's port, and shows itself
+        // only for a host named to connect to.
+        CorePlayer::DebuggerSettings settings;
+        m_player->readDebuggerSettings(settings);
+        const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
+        settings.port = descriptor.incomingDebugPort();
+        settings.listenForConnection = settings.port != -1;
+        const std::optional<std::string> host = debugHost ? debugHost : descriptor.debugHost();
+        if (host) {
+            settings.localhost = false;
+            settings.dontShow = false;
+            settings.machine = *host;
+        } else {
+            settings.dontShow = true;
+        }
+        m_player->writeDebuggerSettings(settings);
+    }
+    return true;
+}
+
+void ZarnRuntime::initPlayer()
+{
+    // Content without script never makes the player's VM binding (the first
+    // bytecode makes it): the host services and the identity go into it
+    // as it is made, through the binding maker the runtime wraps.
+    if (CorePlayer::vmBindingMaker() != &makeBindingForRuntime) {
+        g_innerBindingMaker = CorePlayer::vmBindingMaker();
+        CorePlayer::setVMBindingMaker(&makeBindingForRuntime);
+    }
+    if (vmCore())
+        bindingMade();
+}
+
+void ZarnRuntime::makeBindingForRuntime(CorePlayer* player)
+{
+    if (g_innerBindingMaker)
+        g_innerBindingMaker(player);
+    if (g_instance && player && player == g_instance->m_player)
+        g_instance->bindingMade();
+}
+
+void ZarnRuntime::bindingMade()
+{
+    tvmplus::PlayerTvmCore* core = vmCore();
+    if (!core || m_hostServices)
+        return;
+    m_hostServices = std::make_unique<tvmplus::RuntimeHostServices>(core);
+    m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
+    m_hostServices->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
+    core->setRuntimeServices(m_hostServices.get());
+    if (m_identity) {
+        core->setApplicationId(core->newStringUTF8OrEmpty(m_identity->first.c_str()));
+        core->setPublisherId(core->newStringUTF8OrEmpty(m_identity->second.c_str()));
+    }
+}
+
+tvmplus::PlayerTvmCore* ZarnRuntime::vmCore() const
+{
+    CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
+    return binding ? dynamic_cast<tvmplus::PlayerTvmCore*>(binding->vmCore()) : nullptr;
+}
+
+void ZarnRuntime::setApplicationIdentity(const std::string& applicationId, const std::string& publisherId)
+{
+    m_identity.emplace(applicationId, publisherId);
+    tvmplus::PlayerTvmCore* core = vmCore();
+    if (!core)
+        return;
+    enterPlayer(m_player, [&] {
+        core->setApplicationId(core->newStringUTF8OrEmpty(applicationId.c_str()));
+        core->setPublisherId(core->newStringUTF8OrEmpty(publisherId.c_str()));
+    });
+    // The folder the application's URLs name: the bundle as it is now.
+    if (m_hostServices)
+        m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
+}
+
+tvmplus::ApplicationObject* ZarnRuntime::applicationObject(tvmplus::PlayerToplevel* toplevel)
+{
+    tvmplus::PlayerTvmCore* core = vmCore();
+    if (!core || !toplevel)
+        return nullptr;
+    const bool made = core->getApplicationRootObject() != nullptr;
+    tvmplus::ApplicationObject* application = tvmplus::ApplicationObject::of(toplevel);
+    if (!made)
+        core->finishApplicationSetup(toplevel, toplevel->codeContext());
+    return application;
+}
+
+void ZarnRuntime::rootContentLoaded()
+{
+    tvmplus::PlayerTvmCore* core = vmCore();
+    ScriptPlayer* movie = m_player ? m_player->rootMovie() : nullptr;
+    if (!core || !movie)
+        return;
+    enterPlayer(m_player, [&] {
+        tvmplus::PlayerToplevel* toplevel = core->movieToplevel(movie);
+        SecurityContext* context = movie->securityContext();
+        if (!toplevel || !context)
+            return;
+        if (SecurityDomainRecord* record = context->effectiveRecord())
+            record->setScriptDomain(toplevel);
+        applicationObject(toplevel);
+    });
+}
+
+bool ZarnRuntime::checkContentVersion(const std::string& contentUrl, const std::string& nativePath,
+    int maxContentVersion, std::optional<int32_t> namespaceApi)
+{
+    m_maxContentVersion = maxContentVersion;
+    const std::optional<int> version = contentgate::isApplicationUrl(contentUrl)
+        ? contentgate::readContentVersion(nativePath)
+        : std::nullopt;
+    const contentgate::Verdict verdict = contentgate::checkContentVersion(
+        version, m_maxContentVersion, m_allowNewerContent, namespaceApi.value_or(INT32_MAX));
+    if (!verdict.allowed) {
+        raiseContentVersionError();
+        return false;
+    }
+    m_contentApiVersion = verdict.apiVersion;
+    if (m_player) {
+        m_player->lowerApiLevel(verdict.apiVersion);
+        m_contentApiVersion = m_player->apiLevel();
+    }
+    return true;
+}
+
+void ZarnRuntime::raiseContentVersionError()
+{
+    ScriptPlayer* movie = m_player ? m_player->rootMovie() : nullptr;
+    if (!movie)
+        return;
+    enterPlayer(m_player, [&] {
+        // The error is a script error: the binding is made for it.
+        m_player->ensureVMBinding();
+        tvmplus::PlayerTvmCore* core = vmCore();
+        if (!core)
+            return;
+        tvmplus::PlayerToplevel* toplevel = core->getToplevel(movie);
+        if (!toplevel)
+            return;
+        tvmplus::CodeContextFrameGuard frame(core, toplevel->codeContext());
+        tvmplus::runReportingErrors(
+            core, toplevel, nullptr, [&] { toplevel->throwError(kContentVersionError); });
+    });
+}
+
+void ZarnRuntime::onInitialWindowClosed(bool anotherWindowOpen)
+{
+    // The system is ending the application: its delegate closed the window
+    // and tells content itself; the host's loop only ends.
+    if (CTAppController* delegate = CTAppController::shared();
+        delegate && delegate->inSystemInitiatedExitSequence()) {
+        if (m_exitHandler)
+            m_exitHandler(0);
+        return;
+    }
+    tvmplus::PlayerTvmCore* core = vmCore();
+    tvmplus::ApplicationObject* application
+        = core ? static_cast<tvmplus::ApplicationObject*>(core->getApplicationRootObject()) : nullptr;
+    enterPlayer(m_player, [&] { afterInitialWindowClosed(*this, application, anotherWindowOpen); });
+}
+
+void ZarnRuntime::exitWithCode(int32_t code)
+{
+    if (CTAppController* delegate = CTAppController::shared()) {
+        delegate->setExitCode(code);
+        delegate->setInSystemInitiatedExitSequence(false);
+    }
+    if (m_exitHandler)
+        m_exitHandler(code);
+}
+
+void ZarnRuntime::cancelSystemExit()
+{
+    if (CTAppController* delegate = CTAppController::shared())
+        delegate->setInSystemInitiatedExitSequence(false);
+}
