@@ -39,6 +39,7 @@ class CTGlobals;
 class PixelSurface;
 class SBitmapCore;
 struct BlendStack;
+struct CoverageMaskPlacement;
 struct RActiveEdge;
 struct RRun;
 
@@ -176,6 +177,14 @@ private:
     friend class RasterRunResolver;
 
     void construct(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads);
+    // The glyph fills of a shape that are painted from coverage masks this
+    // time (their edges are left unfiled), at most kMaxMaskedFills; the
+    // placements are made, the mask fills after the shape's layer is known.
+    static constexpr int32_t kMaxMaskedFills = 8;
+    int32_t chooseMaskedFills(
+        const REdge* edges, RColor* fills, RColor** masked, CoverageMaskPlacement** placements);
+    void addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement);
+    void fileEdges(REdge* edges, bool resetClones, RColor* const* skipped, int32_t skippedCount);
     void takePools(int32_t threadIndex);
     void rewindPools();
     void copyForBand(const ScanlineRasterizer& main);
@@ -323,6 +332,19 @@ private:
     int32_t m_planeEdgeCount = 0;
     // Pieces of curves split at filing, owned until the next reset.
     std::deque<REdge> m_curvePieces;
+    // Glyph fills painted from coverage masks: the mask fills (kept for the
+    // next paints; the first m_maskFillsUsed serve this one), their
+    // placements and rectangle edges, and the first edges of the shapes
+    // some of whose edges were left unfiled for them (containsEdge), all
+    // until the next reset.
+    std::vector<std::unique_ptr<RColor>> m_maskFills;
+    size_t m_maskFillsUsed = 0;
+    std::deque<CoverageMaskPlacement> m_maskPlacements;
+    std::deque<REdge> m_maskEdges;
+    std::vector<const REdge*> m_maskedShapes;
+    // A background lies under every shape of this paint, so nothing a mask
+    // fill composites over is the white of an empty destination.
+    bool m_hasBackground = false;
     int32_t m_bandStartRow = 0;
     int32_t m_bandFirstRow = 0;
     int32_t m_bandEndRow = 0;
