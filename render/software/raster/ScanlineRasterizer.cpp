@@ -212,6 +212,9 @@ void ScanlineRasterizer::reset()
     m_maskPlacements.clear();
     m_maskEdges.clear();
     m_maskedShapes.clear();
+    m_filedBounds.clear();
+    m_maskGuards.clear();
+    m_maskedArea = { 0, 0, 0, 0 };
     m_hasBackground = false;
 }
 
@@ -262,7 +265,7 @@ bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipCha
         fill->forgetClones();
     }
     for (int32_t i = 0; i < maskedCount; ++i)
-        addMaskFill(masked[i], placements[i]);
+        addMaskFill(masked[i], placements[i], edges);
     // Bounded like every walk of a clip chain: a cycle must not hang.
     for (uintptr_t link = clipChain, guard = 0; link > 1 && guard < 256; ++guard) {
         RColor* clipFill = reinterpret_cast<RColor*>(link);
@@ -308,11 +311,23 @@ void ScanlineRasterizer::fileEdges(
                 edge->fill2->forgetChainClones();
             }
         }
-        if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
-            continue;
-        if (!fileTallCurve(edge))
-            fileEdge(edge);
+        fileWithinClip(edge);
     }
+}
+
+void ScanlineRasterizer::fileFillEdges(REdge* edges, const RColor* fill)
+{
+    for (REdge* edge = edges; edge; edge = edge->next)
+        if (edge->fill1 == fill)
+            fileWithinClip(edge);
+}
+
+void ScanlineRasterizer::fileWithinClip(REdge* edge)
+{
+    if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
+        return;
+    if (!fileTallCurve(edge))
+        fileEdge(edge);
 }
 
 void ScanlineRasterizer::fileEdge(REdge* edge)
@@ -326,6 +341,21 @@ void ScanlineRasterizer::fileEdge(REdge* edge)
     m_buckets[index] = edge;
     m_hasEdges = true;
     m_noEdges = false;
+    // The background's sides are the clip's: nothing beyond them is painted.
+    if (edge->fill1 == &m_background)
+        return;
+    // A curve lies within its anchors and control.
+    const SubPixelBox box = { std::min({ edge->x0, edge->x1, edge->cx }), edge->y0,
+        std::max({ edge->x0, edge->x1, edge->cx }), edge->y1 };
+    m_filedBounds.push_back(box);
+    if (m_maskGuards.empty() || !box.crosses(m_maskedArea))
+        return;
+    // Revoking files outlines (back into here), never a new guard.
+    for (size_t i = 0; i < m_maskGuards.size(); ++i) {
+        const MaskGuard& guard = m_maskGuards[i];
+        if (!guard.revoked && edge->fill1 != guard.maskFill && box.crosses(guard.rect))
+            revokeMask(i);
+    }
 }
 
 bool ScanlineRasterizer::fileTallCurve(REdge* edge)
@@ -431,8 +461,18 @@ int32_t ScanlineRasterizer::chooseMaskedFills(
     return taken;
 }
 
-void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement)
+void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement, REdge* edges)
 {
+    const CoverageMask& mask = *placement->mask;
+    const int32_t x0 = placement->left * m_scale, x1 = (placement->left + mask.width) * m_scale;
+    const int32_t y0 = placement->top * m_scale, y1 = (placement->top + mask.height) * m_scale;
+    const SubPixelBox rect = { x0, y0, x1, y1 };
+    for (const SubPixelBox& filed : m_filedBounds) {
+        if (filed.crosses(rect)) {
+            fileFillEdges(edges, glyphFill);
+            return;
+        }
+    }
     if (m_maskFillsUsed == m_maskFills.size())
         m_maskFills.push_back(std::make_unique<RColor>());
     RColor* fill = m_maskFills[m_maskFillsUsed++].get();
@@ -449,9 +489,6 @@ void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* p
     fill->onStack = false;
     fill->forgetClones();
     // The mask's pixel rectangle, crossed at its two sides.
-    const CoverageMask& mask = *placement->mask;
-    const int32_t x0 = placement->left * m_scale, x1 = (placement->left + mask.width) * m_scale;
-    const int32_t y0 = placement->top * m_scale, y1 = (placement->top + mask.height) * m_scale;
     REdge* sides[2];
     for (int i = 0; i < 2; ++i) {
         REdge& e = m_maskEdges.emplace_back();
@@ -464,7 +501,28 @@ void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* p
         sides[i] = &e;
     }
     sides[0]->next = sides[1];
+    m_maskedArea = m_maskGuards.empty()
+        ? rect
+        : SubPixelBox { std::min(m_maskedArea.x0, x0), std::min(m_maskedArea.y0, y0),
+              std::max(m_maskedArea.x1, x1), std::max(m_maskedArea.y1, y1) };
+    m_maskGuards.push_back({ rect, glyphFill, fill, edges, sides[0], false });
     insertEdges(sides[0], false);
+}
+
+void ScanlineRasterizer::revokeMask(size_t index)
+{
+    m_maskGuards[index].revoked = true;
+    const MaskGuard guard = m_maskGuards[index];
+    for (REdge* side = guard.sides; side; side = side->next) {
+        const int64_t row = std::clamp<int64_t>(int64_t(side->y0) - m_clip.ymin, 0, m_rowCount - 1);
+        for (REdge** link = &m_buckets[row]; *link; link = &(*link)->bucketNext) {
+            if (*link == side) {
+                *link = side->bucketNext;
+                break;
+            }
+        }
+    }
+    fileFillEdges(guard.shapeEdges, guard.glyphFill);
 }
 
 bool ScanlineRasterizer::containsEdge(const REdge* edge) const

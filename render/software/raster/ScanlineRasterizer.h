@@ -183,8 +183,17 @@ private:
     static constexpr int32_t kMaxMaskedFills = 8;
     int32_t chooseMaskedFills(
         const REdge* edges, RColor* fills, RColor** masked, CoverageMaskPlacement** placements);
-    void addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement);
+    // Paints glyphFill from its mask, unless an edge filed so far crosses
+    // the mask's rectangle: then its outlines (from edges) are filed.
+    void addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement, REdge* edges);
+    // Takes a mask back for its outlines: an edge filed after it crosses
+    // its rectangle.
+    void revokeMask(size_t index);
     void fileEdges(REdge* edges, bool resetClones, RColor* const* skipped, int32_t skippedCount);
+    // Files the edges of the list that fill paints (those inside the clip's
+    // rows).
+    void fileFillEdges(REdge* edges, const RColor* fill);
+    void fileWithinClip(REdge* edge);
     void takePools(int32_t threadIndex);
     void rewindPools();
     void copyForBand(const ScanlineRasterizer& main);
@@ -342,6 +351,26 @@ private:
     std::deque<CoverageMaskPlacement> m_maskPlacements;
     std::deque<REdge> m_maskEdges;
     std::vector<const REdge*> m_maskedShapes;
+    // A mask's blend is the outlines' average only where the samples below
+    // and above each of its pixels agree, that is where no other edge
+    // crosses its rectangle: every filed edge's bounds are kept for the
+    // masks made after it, and every mask's rectangle for the edges filed
+    // after it (in sub-pixels, the union of the rectangles first).
+    struct SubPixelBox {
+        int32_t x0, y0, x1, y1;
+        bool crosses(const SubPixelBox& o) const { return x1 > o.x0 && x0 < o.x1 && y1 > o.y0 && y0 < o.y1; }
+    };
+    struct MaskGuard {
+        SubPixelBox rect;
+        RColor* glyphFill;
+        RColor* maskFill;
+        REdge* shapeEdges;
+        REdge* sides;
+        bool revoked;
+    };
+    std::vector<SubPixelBox> m_filedBounds;
+    std::vector<MaskGuard> m_maskGuards;
+    SubPixelBox m_maskedArea = { 0, 0, 0, 0 };
     // A background lies under every shape of this paint, so nothing a mask
     // fill composites over is the white of an empty destination.
     bool m_hasBackground = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -130,6 +131,70 @@ TEST(CoverageMasks, GlyphFillsFromMasksPaintTheirOutlinesBytes)
                     << "scale " << s.scale << " offset " << s.dx16 << "," << s.dy16 << " pixel " << i % kWidth
                     << "," << i / kWidth << std::hex << " " << masked[i] << " " << expected[i];
             }
+        }
+    }
+}
+
+// What lies under or over a line of glyphs may change within a pixel the
+// line's edges share: another line of glyphs a fraction of a pixel away
+// (labels stacked on one another), a bar whose side ends mid-pixel under or
+// over it. A mask's count alone cannot say which samples such a pixel's
+// glyph covers, so those lines must come out as their outlines paint them.
+TEST(CoverageMasks, LinesOverlappingOtherEdgesPaintTheirOutlinesBytes)
+{
+    struct Layer {
+        bool glyphs; // else a bar
+        uint32_t argb;
+        int32_t dx16, dy16; // the glyphs' offset, or the bar's left side and right side
+    };
+    struct Stack {
+        const char* name;
+        std::vector<Layer> layers;
+    };
+    const std::vector<Stack> stacks = {
+        { "two lines apart by a fraction of a pixel",
+            { { true, 0xFF5C5C5Cu, 0, 0 }, { true, 0xFF491889u, 5, 3 } } },
+        { "a line over a bar's side",
+            { { false, 0xFF10A040u, 16 * 80 + 7, 16 * 200 }, { true, 0xFF202020u, 2, 1 } } },
+        { "a bar's side over a line",
+            { { true, 0xFF202020u, 2, 1 }, { false, 0x9010A040u, 16 * 90 + 9, 16 * 200 } } },
+        { "a translucent line over an opaque one, whole pixels apart",
+            { { true, 0xFF202020u, 0, 0 }, { true, 0x80F02040u, 16, 0 } } },
+    };
+    for (const int32_t scale : { 4, 8 }) {
+        for (const Stack& stack : stacks) {
+            std::vector<uint32_t> painted[2];
+            for (const bool marked : { false, true }) {
+                coveragemasks::clearCache();
+                Canvas canvas(kWidth, kHeight, scale);
+                canvas.raster.attach(&canvas.surface, nullptr, scale);
+                canvas.raster.reset();
+                canvas.raster.setBackground(0xE0E0F0, false, nullptr, 0);
+                std::vector<std::unique_ptr<RColor>> fills;
+                std::vector<EdgeBuilder> shapes(stack.layers.size());
+                for (size_t i = 0; i < stack.layers.size(); ++i) {
+                    const Layer& layer = stack.layers[i];
+                    RColor* fill = fills.emplace_back(rastertest::solidFill(layer.argb)).get();
+                    if (layer.glyphs && marked)
+                        fill->flags |= RColor::kGlyphOutlines;
+                    fill->buildCache(&canvas.raster);
+                    if (layer.glyphs) {
+                        addGlyphs(shapes[i], fill, scale, layer.dx16, layer.dy16, 2);
+                    } else {
+                        const int32_t l = layer.dx16 * scale / 16, r = layer.dy16 * scale / 16;
+                        shapes[i].polygon(
+                            { { l, 0 }, { r, 0 }, { r, kHeight * scale }, { l, kHeight * scale } }, fill, 2);
+                    }
+                    canvas.raster.addShape(shapes[i].list(), fill, 0, nullptr);
+                }
+                canvas.raster.paint();
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        painted[marked].push_back(canvas.pixel(x, y));
+            }
+            for (size_t i = 0; i < painted[0].size(); ++i)
+                ASSERT_EQ(painted[1][i], painted[0][i])
+                    << stack.name << ", scale " << scale << ", pixel " << i % kWidth << "," << i / kWidth;
         }
     }
 }
