@@ -293,6 +293,7 @@ void ScanlineRasterizer::fileEdges(
 {
     if (!m_buckets || m_rowCount == 0)
         return;
+    setFilingColumns(edges, nullptr);
     for (REdge* edge = edges; edge; edge = edge->next) {
         if (!edge->fill1) {
             if (m_player)
@@ -315,8 +316,77 @@ void ScanlineRasterizer::fileEdges(
     }
 }
 
+void ScanlineRasterizer::setFilingColumns(const REdge* edges, const RColor* fill)
+{
+    m_filingX0 = INT32_MAX;
+    m_filingX1 = INT32_MIN;
+    for (const REdge* edge = edges; edge; edge = edge->next) {
+        if (fill && edge->fill1 != fill)
+            continue;
+        m_filingX0 = std::min({ m_filingX0, edge->x0, edge->x1, edge->cx });
+        m_filingX1 = std::max({ m_filingX1, edge->x0, edge->x1, edge->cx });
+    }
+}
+
+namespace {
+
+int32_t floorDivide(int32_t v, int32_t n)
+{
+    return v >= 0 ? v / n : int32_t(-((-int64_t(v) + n - 1) / n));
+}
+
+// Whether a pixel of [x0, x1) x [y0, y1) (pixels of the surface) is partly
+// covered by the mask.
+bool partlyCovered(const CoverageMaskPlacement& place, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const CoverageMask& mask = *place.mask;
+    const uint32_t full = 1u << place.sampleShift;
+    x0 = std::max(x0 - place.left, 0);
+    x1 = std::min(x1 - place.left, mask.width);
+    y0 = std::max(y0 - place.top, 0);
+    y1 = std::min(y1 - place.top, mask.height);
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* row = mask.counts.data() + size_t(y) * size_t(mask.width);
+        for (int32_t x = x0; x < x1; ++x)
+            if (row[x] != 0 && row[x] != full)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ScanlineRasterizer::FiledBounds::splitsPartPixels(
+    const CoverageMaskPlacement& place, const SubPixelBox& rect, int32_t scale) const
+{
+    if (edge.y1 <= rect.y0 || edge.y0 >= rect.y1)
+        return false;
+    const bool shapeOverlaps = shapeX1 > rect.x0 && shapeX0 < rect.x1;
+    if (kind == kMaskSide)
+        return shapeOverlaps;
+    // Its crossings lie within its bounds.
+    if (kind != kOnPixelColumn && edge.x1 > rect.x0 && edge.x0 < rect.x1
+        && partlyCovered(place, floorDivide(edge.x0, scale), floorDivide(edge.y0, scale),
+            floorDivide(edge.x1, scale) + 1, floorDivide(edge.y1 - 1, scale) + 1))
+        return true;
+    if (!shapeOverlaps)
+        return false;
+    // Its shape's state changes where it starts or ends, across the
+    // shape's columns.
+    const int32_t x0 = floorDivide(shapeX0, scale), x1 = floorDivide(shapeX1, scale) + 1;
+    for (const int32_t y : { edge.y0, edge.y1 }) {
+        if (y > rect.y0 && y < rect.y1 && (y & (scale - 1)) != 0) {
+            const int32_t row = floorDivide(y, scale);
+            if (partlyCovered(place, x0, row, x1, row + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
 void ScanlineRasterizer::fileFillEdges(REdge* edges, const RColor* fill)
 {
+    setFilingColumns(edges, fill);
     for (REdge* edge = edges; edge; edge = edge->next)
         if (edge->fill1 == fill)
             fileWithinClip(edge);
@@ -345,16 +415,31 @@ void ScanlineRasterizer::fileEdge(REdge* edge)
     if (edge->fill1 == &m_background)
         return;
     // A curve lies within its anchors and control.
-    const SubPixelBox box = { std::min({ edge->x0, edge->x1, edge->cx }), edge->y0,
+    FiledBounds bounds;
+    bounds.edge = { std::min({ edge->x0, edge->x1, edge->cx }), edge->y0,
         std::max({ edge->x0, edge->x1, edge->cx }), edge->y1 };
-    m_filedBounds.push_back(box);
-    if (m_maskGuards.empty() || !box.crosses(m_maskedArea))
+    bounds.shapeX0 = std::min(m_filingX0, bounds.edge.x0);
+    bounds.shapeX1 = std::max(m_filingX1, bounds.edge.x1);
+    const int32_t gridMask = m_scale - 1;
+    bounds.kind = edge->fill1->kind == RColor::kCoverageMask                 ? FiledBounds::kMaskSide
+        : edge->isLine && edge->x0 == edge->x1 && (edge->x0 & gridMask) == 0 ? FiledBounds::kOnPixelColumn
+                                                                             : FiledBounds::kEdge;
+    m_filedBounds.push_back(bounds);
+    if (m_maskGuards.empty()
+        || !SubPixelBox { bounds.shapeX0, bounds.edge.y0, bounds.shapeX1, bounds.edge.y1 }.crosses(
+            m_maskedArea))
         return;
-    // Revoking files outlines (back into here), never a new guard.
+    // Revoking files outlines (back into here), never a new guard; the
+    // columns being filed are set again after it.
+    const int32_t filingX0 = m_filingX0, filingX1 = m_filingX1;
     for (size_t i = 0; i < m_maskGuards.size(); ++i) {
         const MaskGuard& guard = m_maskGuards[i];
-        if (!guard.revoked && edge->fill1 != guard.maskFill && box.crosses(guard.rect))
+        if (!guard.revoked && edge->fill1 != guard.maskFill
+            && bounds.splitsPartPixels(*guard.placement, guard.rect, m_scale)) {
             revokeMask(i);
+            m_filingX0 = filingX0;
+            m_filingX1 = filingX1;
+        }
     }
 }
 
@@ -467,8 +552,8 @@ void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* p
     const int32_t x0 = placement->left * m_scale, x1 = (placement->left + mask.width) * m_scale;
     const int32_t y0 = placement->top * m_scale, y1 = (placement->top + mask.height) * m_scale;
     const SubPixelBox rect = { x0, y0, x1, y1 };
-    for (const SubPixelBox& filed : m_filedBounds) {
-        if (filed.crosses(rect)) {
+    for (const FiledBounds& filed : m_filedBounds) {
+        if (filed.splitsPartPixels(*placement, rect, m_scale)) {
             fileFillEdges(edges, glyphFill);
             return;
         }
@@ -505,7 +590,7 @@ void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* p
         ? rect
         : SubPixelBox { std::min(m_maskedArea.x0, x0), std::min(m_maskedArea.y0, y0),
               std::max(m_maskedArea.x1, x1), std::max(m_maskedArea.y1, y1) };
-    m_maskGuards.push_back({ rect, glyphFill, fill, edges, sides[0], false });
+    m_maskGuards.push_back({ rect, glyphFill, fill, edges, sides[0], placement, false });
     insertEdges(sides[0], false);
 }
 

@@ -194,6 +194,8 @@ private:
     // rows).
     void fileFillEdges(REdge* edges, const RColor* fill);
     void fileWithinClip(REdge* edge);
+    // The columns the edges of the list (of fill only, if given) span.
+    void setFilingColumns(const REdge* edges, const RColor* fill);
     void takePools(int32_t threadIndex);
     void rewindPools();
     void copyForBand(const ScanlineRasterizer& main);
@@ -352,13 +354,28 @@ private:
     std::deque<REdge> m_maskEdges;
     std::vector<const REdge*> m_maskedShapes;
     // A mask's blend is the outlines' average only where the samples below
-    // and above each of its pixels agree, that is where no other edge
-    // crosses its rectangle: every filed edge's bounds are kept for the
-    // masks made after it, and every mask's rectangle for the edges filed
-    // after it (in sub-pixels, the union of the rectangles first).
+    // and above each of its partly covered pixels agree. An edge can make
+    // them differ in two ways: its crossings pass through the rectangle's
+    // columns off the pixel grid, or it starts or ends within a pixel row
+    // of the rectangle (its shape's state changes there, anywhere across
+    // the shape's columns). Every filed edge's bounds are kept for the masks
+    // made after it, and every mask's rectangle for the edges filed after it
+    // (in sub-pixels; the union of the rectangles first). Masks' sides stand
+    // for their rectangles: two masks may not overlap.
     struct SubPixelBox {
         int32_t x0, y0, x1, y1;
         bool crosses(const SubPixelBox& o) const { return x1 > o.x0 && x0 < o.x1 && y1 > o.y0 && y0 < o.y1; }
+    };
+    struct FiledBounds {
+        enum Kind : uint8_t { kEdge, kOnPixelColumn, kMaskSide };
+        SubPixelBox edge;
+        int32_t shapeX0, shapeX1;
+        Kind kind;
+        // Whether painting this edge can make the samples of a partly
+        // covered pixel of the mask placed over rect differ (a pixel the
+        // glyphs cover whole or not at all blends exactly either way).
+        bool splitsPartPixels(
+            const CoverageMaskPlacement& place, const SubPixelBox& rect, int32_t scale) const;
     };
     struct MaskGuard {
         SubPixelBox rect;
@@ -366,11 +383,14 @@ private:
         RColor* maskFill;
         REdge* shapeEdges;
         REdge* sides;
+        const CoverageMaskPlacement* placement;
         bool revoked;
     };
-    std::vector<SubPixelBox> m_filedBounds;
+    std::vector<FiledBounds> m_filedBounds;
     std::vector<MaskGuard> m_maskGuards;
     SubPixelBox m_maskedArea = { 0, 0, 0, 0 };
+    // The columns of the shape being filed.
+    int32_t m_filingX0 = 0, m_filingX1 = 0;
     // A background lies under every shape of this paint, so nothing a mask
     // fill composites over is the white of an empty destination.
     bool m_hasBackground = false;

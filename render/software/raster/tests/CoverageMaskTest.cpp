@@ -146,6 +146,7 @@ TEST(CoverageMasks, LinesOverlappingOtherEdgesPaintTheirOutlinesBytes)
         bool glyphs; // else a bar
         uint32_t argb;
         int32_t dx16, dy16; // the glyphs' offset, or the bar's left side and right side
+        int32_t top16 = 0; // the bar's top
     };
     struct Stack {
         const char* name;
@@ -158,6 +159,10 @@ TEST(CoverageMasks, LinesOverlappingOtherEdgesPaintTheirOutlinesBytes)
             { { false, 0xFF10A040u, 16 * 80 + 7, 16 * 200 }, { true, 0xFF202020u, 2, 1 } } },
         { "a bar's side over a line",
             { { true, 0xFF202020u, 2, 1 }, { false, 0x9010A040u, 16 * 90 + 9, 16 * 200 } } },
+        { "a line over a bar wider than it, its top within a pixel row",
+            { { false, 0xFF10A040u, 16 * 4, 16 * 200, 16 * 21 + 5 }, { true, 0xFF202020u, 2, 1 } } },
+        { "a line under such a bar",
+            { { true, 0xFF202020u, 2, 1 }, { false, 0x9010A040u, 16 * 4, 16 * 200, 16 * 21 + 5 } } },
         { "a translucent line over an opaque one, whole pixels apart",
             { { true, 0xFF202020u, 0, 0 }, { true, 0x80F02040u, 16, 0 } } },
     };
@@ -182,8 +187,9 @@ TEST(CoverageMasks, LinesOverlappingOtherEdgesPaintTheirOutlinesBytes)
                         addGlyphs(shapes[i], fill, scale, layer.dx16, layer.dy16, 2);
                     } else {
                         const int32_t l = layer.dx16 * scale / 16, r = layer.dy16 * scale / 16;
+                        const int32_t t = layer.top16 * scale / 16;
                         shapes[i].polygon(
-                            { { l, 0 }, { r, 0 }, { r, kHeight * scale }, { l, kHeight * scale } }, fill, 2);
+                            { { l, t }, { r, t }, { r, kHeight * scale }, { l, kHeight * scale } }, fill, 2);
                     }
                     canvas.raster.addShape(shapes[i].list(), fill, 0, nullptr);
                 }
