@@ -148,9 +148,6 @@ struct RasterRecordHooks {
     // colour transform and compositing) and sampled through mapping; a
     // source that is no bitmap fill makes a transparent solid fill.
     void (*setPerspective)(RColor* color, const RColor* bitmapFill, const PerspectiveMapping& mapping);
-    // Marks a solid fill as glyph outlines, which the raster may paint from
-    // a kept coverage mask (may be none).
-    void (*markGlyphOutlines)(RColor* color);
 };
 
 void setRasterRecordHooks(const RasterRecordHooks* hooks);

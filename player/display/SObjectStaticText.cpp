@@ -209,11 +209,8 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
                 ok = false;
                 return false;
             }
-            if (!maskColor && !fill) {
+            if (!maskColor && !fill)
                 fill = newColor(record.color);
-                if (hooks->markGlyphOutlines)
-                    hooks->markGlyphOutlines(fill);
-            }
             const int64_t start = int64_t(font->data - buffer->data()) + offset;
             const int64_t end = int64_t(font->data - buffer->data()) + font->length;
             ShapeParser parser(player, list, buffer, int32_t(start), int32_t(end), glyphMatrix);

@@ -288,17 +288,12 @@ void setPerspective(RColor* color, const RColor* bitmapFill, const PerspectiveMa
     color->setPerspectiveFrom(bitmapFill, m.rows, m.xOffset, m.yOffset, m.sizeU, m.sizeV);
 }
 
-void markGlyphOutlines(RColor* color)
-{
-    color->flags |= RColor::kGlyphOutlines;
-}
-
 } // namespace
 
 void installDisplayRecords()
 {
     static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
         freeColors, setLayerOrder, setSolid, setGradient, setBitmap, readGradient, readBitmap, setMask,
-        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective, markGlyphOutlines };
+        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective };
     setRasterRecordHooks(&hooks);
 }

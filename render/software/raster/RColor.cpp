@@ -4,7 +4,6 @@
 #include "player/display/DisplayGeometry.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/Compositing.h"
-#include "render/software/raster/CoverageMasks.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterTables.h"
@@ -221,14 +220,6 @@ void RColor::buildCache(ScanlineRasterizer* target)
         break;
     case kShader:
         buildShaderCache(this, target);
-        break;
-    case kCoverageMask:
-        // Always composited: its counts weigh the colour over what lies
-        // below (the raster owns the placement kindData points at).
-        paintSpan = paintNothing;
-        compositeSpan = coveragemasks::compositeSpan;
-        fetchPixel = coveragemasks::fetchPixel;
-        compositing = 1;
         break;
     case kErase:
         paintSpan = erasePaint;

@@ -8,8 +8,7 @@
 // clone per band thread).
 //
 // Kinds: 0 solid, 1 bitmap, 2 gradient, 3 and 4 glyph runs (LCD and grey
-// coverage), 5 clip, 6 perspective bitmap, 7 shader, 8 erase, 9 coverage
-// mask (a glyph fill drawn from its kept sample counts, CoverageMasks.h).
+// coverage), 5 clip, 6 perspective bitmap, 7 shader, 8 erase.
 //
 // compositing: 0 opaque (painted without looking below), 1 translucent
 // (source-over), 2 and more the blend mode while a blend group paints it.
@@ -45,13 +44,9 @@ public:
         kPerspectiveBitmap = 6,
         kShader = 7,
         kErase = 8,
-        kCoverageMask = 9,
     };
     static constexpr uint32_t kNoPixelKey = 0x80008000u;
     static constexpr uint8_t kCacheBuilt = 0x80;
-    // A solid fill of glyph outlines: the raster may paint it from a kept
-    // coverage mask while its edges are its alone.
-    static constexpr uint8_t kGlyphOutlines = 0x40;
 
     // Paints [x0, x1) of the raster's current row into the destination;
     // with opaque the written pixels get alpha 255.

@@ -118,13 +118,6 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
             value = 0;
         else
             m_raster->m_readSpan(m_raster, x, x + 1, &value);
-    } else if (bottom->kind == RColor::kCoverageMask) {
-        // Samples where nothing lies below the mask are transparent, as
-        // the glyph outlines' samples alone were.
-        bottom->colour = 0;
-        bottom->fetchPixel(bottom, x);
-        value = bottom->colour;
-        i = depth - 1;
     } else {
         value = fillColour(bottom, x, key, false);
         i = depth - 1;
@@ -138,9 +131,8 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
                 continue;
             }
         }
-        if (fill->kind == RColor::kGlyphLcd || fill->kind == RColor::kCoverageMask) {
-            // An LCD run blends its channels onto the pixel below itself, a
-            // mask its colour by the sample count.
+        if (fill->kind == RColor::kGlyphLcd) {
+            // An LCD run blends its channels onto the pixel below itself.
             fill->colour = value;
             fill->fetchPixel(fill, x);
             value = fill->colour;

@@ -11,10 +11,6 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 const uint8_t kDitherMatrix[4][4] = {
     { 7, 0, 5, 1 },
     { 2, 6, 4, 3 },
@@ -110,18 +106,7 @@ void writeSpan32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixe
     if (!out)
         return;
     const uint32_t alphaBits = opaque ? 0xff000000u : 0;
-    int32_t n = x1 - x0;
-#if defined(__x86_64__) || defined(_M_X64)
-    // Two pixels a step: each 16-bit lane's low byte, as packPixel takes it.
-    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
-    const __m128i alpha = _mm_set1_epi32(int32_t(alphaBits));
-    for (; n >= 2; n -= 2, span += 2, out += 2) {
-        __m128i lanes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span)), lowBytes);
-        const __m128i packed = _mm_or_si128(_mm_packus_epi16(lanes, lanes), alpha);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    }
-#endif
-    for (; n > 0; --n)
+    for (int32_t n = x1 - x0; n > 0; --n)
         *out++ = packPixel(*span++) | alphaBits;
 }
 
@@ -170,19 +155,8 @@ void readSpan32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* out)
         return;
     }
     const bool forceOpaque = raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied;
-    const uint32_t alphaBits = forceOpaque ? 0xff000000u : 0;
-    int32_t n = x1 - x0;
-#if defined(__x86_64__) || defined(_M_X64)
-    // Two pixels a step: each byte into its 16-bit lane, as unpackPixel.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_set1_epi32(int32_t(alphaBits));
-    for (; n >= 2; n -= 2, in += 2, out += 2) {
-        const __m128i packed = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), alpha);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(packed, zero));
-    }
-#endif
-    for (; n > 0; --n)
-        *out++ = unpackPixel(*in++ | alphaBits);
+    for (int32_t n = x1 - x0; n > 0; --n)
+        *out++ = unpackPixel(forceOpaque ? (*in++ | 0xff000000u) : *in++);
 }
 
 void spanNoOp(RColor*, int32_t, int32_t, bool)

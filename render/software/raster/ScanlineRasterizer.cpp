@@ -7,7 +7,6 @@
 #include "player/core/platform/ChunkAllocator.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Compositing.h"
-#include "render/software/raster/CoverageMasks.h"
 #include "render/software/raster/Curve.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RasterPools.h"
@@ -16,7 +15,6 @@
 #include "runtime/gc/FatalErrors.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -208,14 +206,6 @@ void ScanlineRasterizer::reset()
     m_layerCounter = 0;
     m_presentationArgument = 0;
     m_curvePieces.clear();
-    m_maskFillsUsed = 0;
-    m_maskPlacements.clear();
-    m_maskEdges.clear();
-    m_maskedShapes.clear();
-    m_filedBounds.clear();
-    m_maskGuards.clear();
-    m_maskedArea = { 0, 0, 0, 0 };
-    m_hasBackground = false;
 }
 
 bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack)
@@ -229,14 +219,7 @@ bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipCha
             return false;
         resetClones = false;
     }
-    RColor* masked[kMaxMaskedFills];
-    CoverageMaskPlacement* placements[kMaxMaskedFills];
-    const int32_t maskedCount
-        = fills && !blendStack ? chooseMaskedFills(edges, fills, masked, placements) : 0;
-    if (maskedCount == 0)
-        insertEdges(edges, resetClones);
-    else
-        fileEdges(edges, resetClones, masked, maskedCount);
+    insertEdges(edges, resetClones);
     if (blendStack && blendStack->depth > 0)
         blendStack->layerNumbers[blendStack->depth - 1] = uint16_t(m_layerCounter >> 16);
     for (RColor* fill = fills; fill; fill = fill->next) {
@@ -264,8 +247,6 @@ bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipCha
         }
         fill->forgetClones();
     }
-    for (int32_t i = 0; i < maskedCount; ++i)
-        addMaskFill(masked[i], placements[i], edges);
     // Bounded like every walk of a clip chain: a cycle must not hang.
     for (uintptr_t link = clipChain, guard = 0; link > 1 && guard < 256; ++guard) {
         RColor* clipFill = reinterpret_cast<RColor*>(link);
@@ -285,25 +266,14 @@ void ScanlineRasterizer::stampLayer(BlendStack* blendStack)
 
 void ScanlineRasterizer::insertEdges(REdge* edges, bool resetClones)
 {
-    fileEdges(edges, resetClones, nullptr, 0);
-}
-
-void ScanlineRasterizer::fileEdges(
-    REdge* edges, bool resetClones, RColor* const* skipped, int32_t skippedCount)
-{
     if (!m_buckets || m_rowCount == 0)
         return;
-    setFilingColumns(edges, nullptr);
     for (REdge* edge = edges; edge; edge = edge->next) {
         if (!edge->fill1) {
             if (m_player)
                 m_player->abortExecution();
             break;
         }
-        // A masked fill's edges are its alone (chooseMaskedFills).
-        if (skippedCount != 0
-            && std::find(skipped, skipped + skippedCount, edge->fill1) != skipped + skippedCount)
-            continue;
         if (resetClones) {
             edge->fill1->forgetClones();
             edge->fill1->forgetChainClones();
@@ -312,92 +282,11 @@ void ScanlineRasterizer::fileEdges(
                 edge->fill2->forgetChainClones();
             }
         }
-        fileWithinClip(edge);
-    }
-}
-
-void ScanlineRasterizer::setFilingColumns(const REdge* edges, const RColor* fill)
-{
-    m_filingX0 = INT32_MAX;
-    m_filingX1 = INT32_MIN;
-    for (const REdge* edge = edges; edge; edge = edge->next) {
-        if (fill && edge->fill1 != fill)
+        if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
             continue;
-        m_filingX0 = std::min({ m_filingX0, edge->x0, edge->x1, edge->cx });
-        m_filingX1 = std::max({ m_filingX1, edge->x0, edge->x1, edge->cx });
+        if (!fileTallCurve(edge))
+            fileEdge(edge);
     }
-}
-
-namespace {
-
-int32_t floorDivide(int32_t v, int32_t n)
-{
-    return v >= 0 ? v / n : int32_t(-((-int64_t(v) + n - 1) / n));
-}
-
-// Whether a pixel of [x0, x1) x [y0, y1) (pixels of the surface) is partly
-// covered by the mask.
-bool partlyCovered(const CoverageMaskPlacement& place, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    const CoverageMask& mask = *place.mask;
-    const uint32_t full = 1u << place.sampleShift;
-    x0 = std::max(x0 - place.left, 0);
-    x1 = std::min(x1 - place.left, mask.width);
-    y0 = std::max(y0 - place.top, 0);
-    y1 = std::min(y1 - place.top, mask.height);
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* row = mask.counts.data() + size_t(y) * size_t(mask.width);
-        for (int32_t x = x0; x < x1; ++x)
-            if (row[x] != 0 && row[x] != full)
-                return true;
-    }
-    return false;
-}
-
-} // namespace
-
-bool ScanlineRasterizer::FiledBounds::splitsPartPixels(
-    const CoverageMaskPlacement& place, const SubPixelBox& rect, int32_t scale) const
-{
-    if (edge.y1 <= rect.y0 || edge.y0 >= rect.y1)
-        return false;
-    const bool shapeOverlaps = shapeX1 > rect.x0 && shapeX0 < rect.x1;
-    if (kind == kMaskSide)
-        return shapeOverlaps;
-    // Its crossings lie within its bounds.
-    if (kind != kOnPixelColumn && edge.x1 > rect.x0 && edge.x0 < rect.x1
-        && partlyCovered(place, floorDivide(edge.x0, scale), floorDivide(edge.y0, scale),
-            floorDivide(edge.x1, scale) + 1, floorDivide(edge.y1 - 1, scale) + 1))
-        return true;
-    if (!shapeOverlaps)
-        return false;
-    // Its shape's state changes where it starts or ends, across the
-    // shape's columns.
-    const int32_t x0 = floorDivide(shapeX0, scale), x1 = floorDivide(shapeX1, scale) + 1;
-    for (const int32_t y : { edge.y0, edge.y1 }) {
-        if (y > rect.y0 && y < rect.y1 && (y & (scale - 1)) != 0) {
-            const int32_t row = floorDivide(y, scale);
-            if (partlyCovered(place, x0, row, x1, row + 1))
-                return true;
-        }
-    }
-    return false;
-}
-
-void ScanlineRasterizer::fileFillEdges(REdge* edges, const RColor* fill)
-{
-    setFilingColumns(edges, fill);
-    for (REdge* edge = edges; edge; edge = edge->next)
-        if (edge->fill1 == fill)
-            fileWithinClip(edge);
-}
-
-void ScanlineRasterizer::fileWithinClip(REdge* edge)
-{
-    if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
-        return;
-    if (!fileTallCurve(edge))
-        fileEdge(edge);
 }
 
 void ScanlineRasterizer::fileEdge(REdge* edge)
@@ -411,36 +300,6 @@ void ScanlineRasterizer::fileEdge(REdge* edge)
     m_buckets[index] = edge;
     m_hasEdges = true;
     m_noEdges = false;
-    // The background's sides are the clip's: nothing beyond them is painted.
-    if (edge->fill1 == &m_background)
-        return;
-    // A curve lies within its anchors and control.
-    FiledBounds bounds;
-    bounds.edge = { std::min({ edge->x0, edge->x1, edge->cx }), edge->y0,
-        std::max({ edge->x0, edge->x1, edge->cx }), edge->y1 };
-    bounds.shapeX0 = std::min(m_filingX0, bounds.edge.x0);
-    bounds.shapeX1 = std::max(m_filingX1, bounds.edge.x1);
-    const int32_t gridMask = m_scale - 1;
-    bounds.kind = edge->fill1->kind == RColor::kCoverageMask                 ? FiledBounds::kMaskSide
-        : edge->isLine && edge->x0 == edge->x1 && (edge->x0 & gridMask) == 0 ? FiledBounds::kOnPixelColumn
-                                                                             : FiledBounds::kEdge;
-    m_filedBounds.push_back(bounds);
-    if (m_maskGuards.empty()
-        || !SubPixelBox { bounds.shapeX0, bounds.edge.y0, bounds.shapeX1, bounds.edge.y1 }.crosses(
-            m_maskedArea))
-        return;
-    // Revoking files outlines (back into here), never a new guard; the
-    // columns being filed are set again after it.
-    const int32_t filingX0 = m_filingX0, filingX1 = m_filingX1;
-    for (size_t i = 0; i < m_maskGuards.size(); ++i) {
-        const MaskGuard& guard = m_maskGuards[i];
-        if (!guard.revoked && edge->fill1 != guard.maskFill
-            && bounds.splitsPartPixels(*guard.placement, guard.rect, m_scale)) {
-            revokeMask(i);
-            m_filingX0 = filingX0;
-            m_filingX1 = filingX1;
-        }
-    }
 }
 
 bool ScanlineRasterizer::fileTallCurve(REdge* edge)
@@ -485,135 +344,8 @@ bool ScanlineRasterizer::fileTallCurve(REdge* edge)
     return true;
 }
 
-int32_t ScanlineRasterizer::chooseMaskedFills(
-    const REdge* edges, RColor* fills, RColor** masked, CoverageMaskPlacement** placements)
-{
-    // Where a mask's blend gives the raster's own bytes: 2 to 8 samples a
-    // side (the counts fit a byte), no linear-light averaging, no 16-bit
-    // dithering, and something under every pixel (an empty destination
-    // reads as white to a composited fill).
-    if (m_scale < 2 || m_scale > 8 || m_linearLight || m_pixelFormat == 0 || !m_buckets || m_rowCount == 0
-        || !(m_hasBackground || m_keepDestination))
-        return 0;
-    RColor* candidates[kMaxMaskedFills];
-    int32_t edgeCounts[kMaxMaskedFills] = {};
-    int32_t count = 0;
-    for (RColor* fill = fills; fill && count < kMaxMaskedFills; fill = fill->next) {
-        if ((fill->flags & RColor::kGlyphOutlines) && fill->kind == RColor::kSolid && fill->compositing <= 1
-            && !fill->blendStack && pixelAlpha(fill->colour) != 0)
-            candidates[count++] = fill;
-    }
-    if (count == 0)
-        return 0;
-    // A fill qualifies while every edge naming it names no other fill: the
-    // mask composites it apart, which seams nothing only then.
-    auto indexOf = [&](const RColor* fill) {
-        for (int32_t i = 0; i < count; ++i)
-            if (candidates[i] == fill)
-                return i;
-        return -1;
-    };
-    for (const REdge* e = edges; e; e = e->next) {
-        const int32_t first = indexOf(e->fill1);
-        const int32_t second = e->fill2 ? indexOf(e->fill2) : -1;
-        if (first >= 0 && (!e->fill2 || e->fill2 == e->fill1))
-            ++edgeCounts[first];
-        else if (first >= 0)
-            edgeCounts[first] = INT32_MIN / 2;
-        if (second >= 0 && e->fill2 != e->fill1)
-            edgeCounts[second] = INT32_MIN / 2;
-    }
-    int32_t taken = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (edgeCounts[i] < coveragemasks::kMinEdges)
-            continue;
-        int32_t left = 0, top = 0;
-        auto mask = coveragemasks::maskFor(edges, candidates[i], m_scale, m_contentVersion, &left, &top);
-        if (!mask)
-            continue;
-        CoverageMaskPlacement& place = m_maskPlacements.emplace_back();
-        place.mask = std::move(mask);
-        place.left = left;
-        place.top = top;
-        place.sampleShift = 2 * std::countr_zero(uint32_t(m_scale));
-        place.colour = candidates[i]->colour;
-        masked[taken] = candidates[i];
-        placements[taken] = &place;
-        ++taken;
-    }
-    if (taken > 0)
-        m_maskedShapes.push_back(edges);
-    return taken;
-}
-
-void ScanlineRasterizer::addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement, REdge* edges)
-{
-    const CoverageMask& mask = *placement->mask;
-    const int32_t x0 = placement->left * m_scale, x1 = (placement->left + mask.width) * m_scale;
-    const int32_t y0 = placement->top * m_scale, y1 = (placement->top + mask.height) * m_scale;
-    const SubPixelBox rect = { x0, y0, x1, y1 };
-    for (const FiledBounds& filed : m_filedBounds) {
-        if (filed.splitsPartPixels(*placement, rect, m_scale)) {
-            fileFillEdges(edges, glyphFill);
-            return;
-        }
-    }
-    if (m_maskFillsUsed == m_maskFills.size())
-        m_maskFills.push_back(std::make_unique<RColor>());
-    RColor* fill = m_maskFills[m_maskFillsUsed++].get();
-    fill->freeCache();
-    fill->kind = RColor::kCoverageMask;
-    fill->kindData = placement;
-    fill->buildCache(this);
-    fill->colour = 0;
-    fill->layerOrder = glyphFill->layerOrder;
-    // Clipped where the glyphs are: the chain gates it per sample.
-    fill->clipLink = glyphFill->clipLink;
-    fill->stackPredecessor = nullptr;
-    fill->insideCount = 0;
-    fill->onStack = false;
-    fill->forgetClones();
-    // The mask's pixel rectangle, crossed at its two sides.
-    REdge* sides[2];
-    for (int i = 0; i < 2; ++i) {
-        REdge& e = m_maskEdges.emplace_back();
-        e.fill1 = fill;
-        e.isLine = 1;
-        e.x0 = e.x1 = e.cx = i == 0 ? x0 : x1;
-        e.y0 = e.cy = y0;
-        e.y1 = y1;
-        e.setRuleAndDirection(0x0101);
-        sides[i] = &e;
-    }
-    sides[0]->next = sides[1];
-    m_maskedArea = m_maskGuards.empty()
-        ? rect
-        : SubPixelBox { std::min(m_maskedArea.x0, x0), std::min(m_maskedArea.y0, y0),
-              std::max(m_maskedArea.x1, x1), std::max(m_maskedArea.y1, y1) };
-    m_maskGuards.push_back({ rect, glyphFill, fill, edges, sides[0], placement, false });
-    insertEdges(sides[0], false);
-}
-
-void ScanlineRasterizer::revokeMask(size_t index)
-{
-    m_maskGuards[index].revoked = true;
-    const MaskGuard guard = m_maskGuards[index];
-    for (REdge* side = guard.sides; side; side = side->next) {
-        const int64_t row = std::clamp<int64_t>(int64_t(side->y0) - m_clip.ymin, 0, m_rowCount - 1);
-        for (REdge** link = &m_buckets[row]; *link; link = &(*link)->bucketNext) {
-            if (*link == side) {
-                *link = side->bucketNext;
-                break;
-            }
-        }
-    }
-    fileFillEdges(guard.shapeEdges, guard.glyphFill);
-}
-
 bool ScanlineRasterizer::containsEdge(const REdge* edge) const
 {
-    if (std::find(m_maskedShapes.begin(), m_maskedShapes.end(), edge) != m_maskedShapes.end())
-        return true;
     if (!m_buckets || m_rowCount == 0)
         return false;
     const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
@@ -646,10 +378,8 @@ void ScanlineRasterizer::setBackground(uint32_t rgb, bool erase, const SRECT* er
         edges[i].y1 = m_clip.ymax;
         edges[i].cy = m_clip.ymin;
     }
-    if (!m_clip.isEmpty()) {
+    if (!m_clip.isEmpty())
         addShape(edges, &m_background, 0, nullptr);
-        m_hasBackground = true;
-    }
     if (!erase)
         addEraseRects(eraseRects, count);
 }
@@ -884,15 +614,13 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
     if (e->isLine) {
         if (m_floatStepping) {
             // x is computed from the row each time, never accumulated, so a
-            // band that starts mid-edge finds the same x as one thread. The
-            // float part is relative to the edge's start (kept in px, py),
-            // so an edge moved by whole sub-pixels crosses at the moved x.
+            // band that starts mid-edge finds the same x as one thread.
             const float slope = float(int64_t(e->x1) - e->x0) / float(height);
             a->fdx = slope;
-            a->px = e->x0;
-            a->py = e->y0;
-            a->fx = slope * float(int64_t(y) - e->y0);
-            a->x = clampTo32(roundToNearest(double(a->fx) + double(a->px)));
+            a->fprevX = float(e->x0);
+            a->fprevY = float(e->y0);
+            a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
+            a->x = clampTo32(roundToNearest(double(a->fx)));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
@@ -917,11 +645,8 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
         a->fdy = 2 * float(int64_t(e->cy) - e->y0) * r + float(ay) * r2;
         a->fddx = 2 * float(ax) * r2;
         a->fddy = 2 * float(ay) * r2;
-        // Stepped relative to the start, as lines are.
-        a->px = e->x0;
-        a->py = e->y0;
-        a->fx = a->fprevX = 0;
-        a->fy = a->fprevY = 0;
+        a->fx = a->fprevX = float(e->x0);
+        a->fy = a->fprevY = float(e->y0);
         a->kind = m_scale == 1 ? 6 : 5;
     } else {
         const int64_t r = rasterTables().reciprocal24[steps];
@@ -951,8 +676,8 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         return;
     }
     case 4: {
-        a->fx = a->fdx * float(int64_t(y) + 1 - a->py);
-        a->x = clampTo32(roundToNearest(double(a->fx) + double(a->px)));
+        a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
+        a->x = clampTo32(roundToNearest(double(a->fx)));
         return;
     }
     case 2:
@@ -977,7 +702,7 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         return;
     }
     default: {
-        const float target = float(int64_t(y) + 1 - a->py);
+        const float target = float(int64_t(y) + 1);
         while (a->fy < target && a->stepsLeft > 0) {
             a->fprevX = a->fx;
             a->fprevY = a->fy;
@@ -990,7 +715,7 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         float x = a->fx;
         if (a->kind == 6 && a->fy != a->fprevY && a->fy > target)
             x = a->fprevX + (target - a->fprevY) * (a->fx - a->fprevX) / (a->fy - a->fprevY);
-        a->x = clampTo32(roundToNearest(double(x) + double(a->px)));
+        a->x = clampTo32(roundToNearest(double(x)));
         return;
     }
     }

@@ -39,7 +39,6 @@ class CTGlobals;
 class PixelSurface;
 class SBitmapCore;
 struct BlendStack;
-struct CoverageMaskPlacement;
 struct RActiveEdge;
 struct RRun;
 
@@ -177,25 +176,6 @@ private:
     friend class RasterRunResolver;
 
     void construct(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads);
-    // The glyph fills of a shape that are painted from coverage masks this
-    // time (their edges are left unfiled), at most kMaxMaskedFills; the
-    // placements are made, the mask fills after the shape's layer is known.
-    static constexpr int32_t kMaxMaskedFills = 8;
-    int32_t chooseMaskedFills(
-        const REdge* edges, RColor* fills, RColor** masked, CoverageMaskPlacement** placements);
-    // Paints glyphFill from its mask, unless an edge filed so far crosses
-    // the mask's rectangle: then its outlines (from edges) are filed.
-    void addMaskFill(RColor* glyphFill, CoverageMaskPlacement* placement, REdge* edges);
-    // Takes a mask back for its outlines: an edge filed after it crosses
-    // its rectangle.
-    void revokeMask(size_t index);
-    void fileEdges(REdge* edges, bool resetClones, RColor* const* skipped, int32_t skippedCount);
-    // Files the edges of the list that fill paints (those inside the clip's
-    // rows).
-    void fileFillEdges(REdge* edges, const RColor* fill);
-    void fileWithinClip(REdge* edge);
-    // The columns the edges of the list (of fill only, if given) span.
-    void setFilingColumns(const REdge* edges, const RColor* fill);
     void takePools(int32_t threadIndex);
     void rewindPools();
     void copyForBand(const ScanlineRasterizer& main);
@@ -343,57 +323,6 @@ private:
     int32_t m_planeEdgeCount = 0;
     // Pieces of curves split at filing, owned until the next reset.
     std::deque<REdge> m_curvePieces;
-    // Glyph fills painted from coverage masks: the mask fills (kept for the
-    // next paints; the first m_maskFillsUsed serve this one), their
-    // placements and rectangle edges, and the first edges of the shapes
-    // some of whose edges were left unfiled for them (containsEdge), all
-    // until the next reset.
-    std::vector<std::unique_ptr<RColor>> m_maskFills;
-    size_t m_maskFillsUsed = 0;
-    std::deque<CoverageMaskPlacement> m_maskPlacements;
-    std::deque<REdge> m_maskEdges;
-    std::vector<const REdge*> m_maskedShapes;
-    // A mask's blend is the outlines' average only where the samples below
-    // and above each of its partly covered pixels agree. An edge can make
-    // them differ in two ways: its crossings pass through the rectangle's
-    // columns off the pixel grid, or it starts or ends within a pixel row
-    // of the rectangle (its shape's state changes there, anywhere across
-    // the shape's columns). Every filed edge's bounds are kept for the masks
-    // made after it, and every mask's rectangle for the edges filed after it
-    // (in sub-pixels; the union of the rectangles first). Masks' sides stand
-    // for their rectangles: two masks may not overlap.
-    struct SubPixelBox {
-        int32_t x0, y0, x1, y1;
-        bool crosses(const SubPixelBox& o) const { return x1 > o.x0 && x0 < o.x1 && y1 > o.y0 && y0 < o.y1; }
-    };
-    struct FiledBounds {
-        enum Kind : uint8_t { kEdge, kOnPixelColumn, kMaskSide };
-        SubPixelBox edge;
-        int32_t shapeX0, shapeX1;
-        Kind kind;
-        // Whether painting this edge can make the samples of a partly
-        // covered pixel of the mask placed over rect differ (a pixel the
-        // glyphs cover whole or not at all blends exactly either way).
-        bool splitsPartPixels(
-            const CoverageMaskPlacement& place, const SubPixelBox& rect, int32_t scale) const;
-    };
-    struct MaskGuard {
-        SubPixelBox rect;
-        RColor* glyphFill;
-        RColor* maskFill;
-        REdge* shapeEdges;
-        REdge* sides;
-        const CoverageMaskPlacement* placement;
-        bool revoked;
-    };
-    std::vector<FiledBounds> m_filedBounds;
-    std::vector<MaskGuard> m_maskGuards;
-    SubPixelBox m_maskedArea = { 0, 0, 0, 0 };
-    // The columns of the shape being filed.
-    int32_t m_filingX0 = 0, m_filingX1 = 0;
-    // A background lies under every shape of this paint, so nothing a mask
-    // fill composites over is the white of an empty destination.
-    bool m_hasBackground = false;
     int32_t m_bandStartRow = 0;
     int32_t m_bandFirstRow = 0;
     int32_t m_bandEndRow = 0;

@@ -139,8 +139,6 @@ void TextRunRenderer::drawEmbeddedRun(
             device.ty = nearestMultiple(device.ty, canvas->rasterScale);
         }
         if (RColor* colour = colourFor(argb)) {
-            // Its outlines may be painted from a kept coverage mask.
-            colour->flags |= RColor::kGlyphOutlines;
             ShapeParser parser(player, list, buffer, clampInt(dataStart + shape),
                 clampInt(dataStart + font->length), device);
             if (parser.error()) {
