@@ -38,13 +38,16 @@ using Clock = std::chrono::steady_clock;
 
 std::string saveFolder()
 {
-    const std::string folder
-        = std::filesystem::temp_directory_path().string() + "/vh-bench-shop-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    return folder;
+    return std::filesystem::temp_directory_path().string() + "/vh-bench-shop-" + std::to_string(getpid());
 }
 
 class Shop : public bench::GameMovieSession {
+    static std::string madeFolder()
+    {
+        std::filesystem::create_directories(saveFolder());
+        return saveFolder();
+    }
+
 public:
     static Shop& get()
     {
@@ -54,9 +57,11 @@ public:
         return shop;
     }
     Shop()
-        : GameMovieSession(saveFolder())
+        : GameMovieSession(madeFolder())
     {
     }
+    // Each run's saves are its own: none is left behind in the temporary folder.
+    ~Shop() { std::filesystem::remove_all(saveFolder()); }
 
     double number(Toplevel* t, Atom object, const char* name)
     {
