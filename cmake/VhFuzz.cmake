@@ -53,9 +53,7 @@ function(vh_add_fuzz_target area name)
         # The test programs' sanitizer defaults and driver suppressions: a
         # replay that plays a movie meets the GL driver and the font
         # configuration as they do.
-        if(VH_SANITIZE)
-            target_sources(${name}FuzzReplay PRIVATE ${VH_SANITIZER_DEFAULTS})
-        endif()
+        vh_use_sanitizer_defaults(${name}FuzzReplay)
         if(ARG_DEPENDS)
             add_dependencies(${name}FuzzReplay ${ARG_DEPENDS})
         endif()

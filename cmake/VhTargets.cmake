@@ -201,6 +201,17 @@ __attribute__((constructor)) static void quietDriverThreads()
 ]==])
 endif()
 
+# vh_use_sanitizer_defaults(<target>)
+#   The sanitizer build's programs that run under CTest (tests, benchmark
+#   smoke runs, fuzz replays) carry the defaults above; elsewhere, nothing.
+function(vh_use_sanitizer_defaults target)
+    if(VH_SANITIZER_DEFAULTS)
+        target_sources(${target} PRIVATE ${VH_SANITIZER_DEFAULTS})
+        set_source_files_properties(${VH_SANITIZER_DEFAULTS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+            SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>... [ALONE <Suite>...] [UNITY_BY_FOLDER])
 #   One test executable <prefix>_tests (dots become underscores); every suite
 #   is registered with CTest as "<prefix>.<Suite>" and runs in one process
@@ -229,11 +240,7 @@ function(vh_add_tests prefix)
     add_executable(${exe} ${sources})
     target_compile_options(${exe} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-    if(VH_SANITIZER_DEFAULTS)
-        target_sources(${exe} PRIVATE ${VH_SANITIZER_DEFAULTS})
-        set_source_files_properties(${VH_SANITIZER_DEFAULTS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
-            SKIP_PRECOMPILE_HEADERS ON)
-    endif()
+    vh_use_sanitizer_defaults(${exe})
     set(by_folder)
     if(ARG_UNITY_BY_FOLDER)
         set(by_folder BY_FOLDER)
@@ -301,6 +308,10 @@ function(vh_add_benchmarks subsystem)
     target_compile_options(bench_${subsystem} PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
     target_link_libraries(bench_${subsystem} PRIVATE ${ARG_DEPS} ${ARG_SYSTEM_LIBS} benchmark::benchmark benchmark::benchmark_main)
     vh_batch_sources(bench_${subsystem} ${VH_UNITY_BATCH_TESTS})
+    # Without the defaults' option against the leak checker's dynamic-TLS
+    # guess, a smoke run whose GL driver block landed 16 bytes into a page
+    # crashed the checker's tracer at exit.
+    vh_use_sanitizer_defaults(bench_${subsystem})
     if(VH_BUILD_TESTS)
         add_test(NAME ${subsystem}.Benchmarks.Smoke
                  COMMAND bench_${subsystem} --benchmark_min_time=0.0001)
