@@ -263,6 +263,22 @@ void ScriptPlayer::setLoaderRecord(const std::string& targetPath, VHgc::RCObject
     m_hasLoaderRecord = true;
 }
 
+ScriptPlayer* ScriptPlayer::parentMovie() const
+{
+    const SObject* parent = m_rootNode ? m_rootNode->parent() : nullptr;
+    const ScriptThread* thread = parent ? parent->thread() : nullptr;
+    ScriptPlayer* movie = thread ? thread->movie() : nullptr;
+    return movie == this ? nullptr : movie;
+}
+
+bool ScriptPlayer::hasVersion8Ancestor(const ScriptPlayer* movie)
+{
+    for (; movie; movie = movie->parentMovie())
+        if (movie->version() >= 8)
+            return true;
+    return false;
+}
+
 int ScriptPlayer::getQMVVersion() const
 {
     if (m_versionStored)

@@ -130,9 +130,12 @@ public:
     // The movie was made for a numbered-level request.
     bool isLevelMovie() const { return m_levelFlag; }
     void setLevelMovie(bool flag) { m_levelFlag = flag; }
-    // The movie this one was loaded into, or null.
-    ScriptPlayer* parentMovie() const { return m_parentMovie; }
-    void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
+    // The movie whose timeline holds this movie's root (its root node's
+    // parent's thread's movie), or null for a root on no timeline.
+    ScriptPlayer* parentMovie() const;
+    // Whether movie, or a movie up its chain of parent movies, is of
+    // version 8 or later (the float matrices and version-8 name rules).
+    static bool hasVersion8Ancestor(const ScriptPlayer* movie);
     // The movies registered with this one: the child movies its Loaders
     // loaded, searched for fonts after its own. A movie is registered with
     // at most one other; registering it again moves it, and either movie
@@ -488,7 +491,6 @@ private:
     int32_t m_levelNumber = 0;
     bool m_levelFlag = false;
     int32_t m_framesLoaded = 1;
-    ScriptPlayer* m_parentMovie = nullptr;
     CharacterDefinition* findFontInTables(const char* name, size_t length, uint32_t style, bool useFont4Table,
         bool tryOtherStyles, int depth) const;
 

@@ -69,12 +69,7 @@ bool CorePlayer::oldestRules() const
 
 bool CorePlayer::isVersion8Context()
 {
-    if (runningVersion() >= 8)
-        return true;
-    for (ScriptPlayer* movie = m_rootMovie.get(); movie; movie = movie->parentMovie())
-        if (movie->version() >= 8)
-            return true;
-    return false;
+    return runningVersion() >= 8 || ScriptPlayer::hasVersion8Ancestor(m_rootMovie.get());
 }
 
 bool CorePlayer::nameIs(const char* segment, size_t length, const char* name) const

@@ -129,6 +129,31 @@ TEST_F(MovieObjectTest, VersionWithoutContent)
     }
 }
 
+TEST_F(MovieObjectTest, AParentMovieIsTheMovieWhoseTimelineHoldsItsRoot)
+{
+    // Level 0 (version 7) holds a version-6 movie, which holds a version-5
+    // one: each finds the movie above through its root's parent's thread.
+    player()->rootMovie()->setVersion(7);
+    auto child = std::make_unique<ScriptPlayer>(player());
+    child->setVersion(6);
+    SObject* childRoot = SObject::create(gc(), nullptr);
+    level0()->appendChild(child->setRootNode(childRoot));
+    auto grandchild = std::make_unique<ScriptPlayer>(player());
+    grandchild->setVersion(5);
+    childRoot->appendChild(grandchild->setRootNode(SObject::create(gc(), nullptr)));
+    EXPECT_EQ(grandchild->parentMovie(), child.get());
+    EXPECT_EQ(child->parentMovie(), player()->rootMovie());
+    EXPECT_EQ(player()->rootMovie()->parentMovie(), nullptr);
+    EXPECT_FALSE(ScriptPlayer::hasVersion8Ancestor(grandchild.get()));
+    player()->rootMovie()->setVersion(8);
+    EXPECT_TRUE(ScriptPlayer::hasVersion8Ancestor(grandchild.get())) << "found two movies up";
+    EXPECT_FALSE(ScriptPlayer::hasVersion8Ancestor(nullptr));
+    // A root on no timeline ends the chain.
+    auto unplaced = std::make_unique<ScriptPlayer>(player());
+    unplaced->setRootNode(SObject::create(gc(), nullptr));
+    EXPECT_EQ(unplaced->parentMovie(), nullptr);
+}
+
 TEST_F(MovieObjectTest, HandleReadsNullOnceTheMovieIsGone)
 {
     auto movie = std::make_unique<ScriptPlayer>(player());
