@@ -13,6 +13,7 @@
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
+#include "game/shop/tests/SlotFile.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -44,32 +45,6 @@ int sx(double x)
 int sy(double y)
 {
     return int(2 * y);
-}
-
-std::string slotFileOf(const std::string& data)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(data))
-        if (entry.path().filename() == "zumpasdollopiatogo1.sol")
-            return readAll(entry.path());
-    return {};
-}
-// A whole number as the save file's format writes it: 7 bits a byte, high
-// first, all but the last byte flagged; the fourth byte holds 8.
-std::string savedInteger(uint32_t value)
-{
-    std::string out(1, '\x04');
-    if (value >= 0x200000) {
-        out += char(0x80 | (value >> 22 & 0x7F));
-        out += char(0x80 | (value >> 15 & 0x7F));
-        out += char(0x80 | (value >> 8 & 0x7F));
-        return out + char(value & 0xFF);
-    }
-    if (value >= 0x4000)
-        out += char(0x80 | (value >> 14 & 0x7F));
-    if (value >= 0x80)
-        out += char(0x80 | (value >> 7 & 0x7F));
-    out += char(value & 0x7F);
-    return out;
 }
 
 PngImage frameOf(const std::string& dir, int frame)
