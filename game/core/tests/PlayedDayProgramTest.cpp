@@ -200,10 +200,8 @@ TEST_F(PlayedDayProgramTest, TheDayOpensOnTheOrderTrackTheBakeStationFadesToTheG
         = [&](double hz, double fromMs, double toMs) { return toneLevel(left, hz, fromMs, toMs); };
     // The file starts as the mixer first opens; the tap on Play (frame 100)
     // clicks as the frame is made, which places every other frame.
-    double playMs = 0;
-    while (playMs < 10000 && level(kClickHz, playMs, playMs + 5) < 0.25)
-        playMs += 5;
-    ASSERT_LT(playMs, 10000) << "no click for Play";
+    const double playMs = firstToneMs(left, kClickHz);
+    ASSERT_GE(playMs, 0) << "no click for Play";
     const auto msOf = [&](int frame) { return playMs + (frame - 100) * 1000.0 / 30; };
 
     // Each button press clicks, from the title's Play to the stations'

@@ -9,6 +9,7 @@
 // equal those of the same run painted whole each frame. Slot 1's file then
 // holds both purchases, and a second run shows the piece owned.
 #include "game/core/tests/DayEndFixture.h"
+#include "game/shop/tests/SlotFile.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -56,28 +57,6 @@ constexpr uint32_t kBought = 0xF0D040;
 constexpr uint32_t kInk = 0x202020;
 constexpr uint32_t kBox = 0xFFFFF0;
 constexpr uint32_t kPalette = 0xFFF8F0;
-
-// A whole number as the save file's format writes it: a marker, then 7 bits
-// a byte, high first, all but the last byte flagged.
-std::string savedInteger(uint32_t value)
-{
-    std::string out(1, '\x04');
-    if (value >= 0x4000)
-        out += char(0x80 | (value >> 14 & 0x7F));
-    if (value >= 0x80)
-        out += char(0x80 | (value >> 7 & 0x7F));
-    out += char(value & 0x7F);
-    return out;
-}
-std::string slotFileOf(const std::string& data)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(data))
-        if (entry.path().filename() == "zumpasdollopiatogo1.sol") {
-            std::ifstream in(entry.path(), std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    return {};
-}
 
 class ShopProgramTest : public DayEndFixture {
 protected:

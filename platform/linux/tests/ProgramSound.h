@@ -44,3 +44,14 @@ inline double toneLevel(const std::vector<int16_t>& left, double hz, double from
     }
     return n ? 2 * std::hypot(re, im) / double(n) : 0;
 }
+
+// Where the first burst of the tone of hz (a button's click) starts, in
+// 5 ms steps over the first ten seconds; -1 when there is none. Runs that
+// tap a button at a known frame place every other frame by it.
+inline double firstToneMs(const std::vector<int16_t>& left, double hz)
+{
+    for (double ms = 0; ms < 10000; ms += 5)
+        if (toneLevel(left, hz, ms, ms + 5) >= 0.25)
+            return ms;
+    return -1;
+}
