@@ -187,7 +187,7 @@ def write_symbols(cat, path):
            "# The album's stickers: frame 1 earned, frame 2 not yet; `lines` outlines it."]
     shades = ["#F0A040", "#E06080", "#60A0E0", "#80C060", "#C080E0", "#E0C040", "#40C0B0", "#E08050", "#A0A0F0"]
     for sku, x, y, page in cat.stickers:
-        out.append(f"stix_{sku}\t2\t1:earned,2:locked\tlines=clip@-22,-22,44,44\t-20,-20,40,40\t{shades[page % 9]}\t1,2")
+        out.append(f"stix_{sku}\t2\t1:earned,2:locked\tlines=use:sticker_lines@-22,-22,44,44\t-20,-20,40,40\t{shades[page % 9]}\t1,2")
     write_if_changed(path, "\n".join(out) + "\n")
 
 

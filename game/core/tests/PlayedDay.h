@@ -52,10 +52,22 @@ constexpr struct {
 // The whole day to the results counted up and the curtains closed.
 constexpr int kDayFrames = 5250;
 
-// The input file of the day on slot (1 to 3): each order from the counter
-// to serving, the bubble tapped once the customer stands at the counter,
-// then, from the frame the counter shows again after the order scene, the
-// stations' presses.
+// Each order from the counter to serving, earlier by shift frames: the
+// bubble tapped once the customer stands at the counter, then, from the
+// frame the counter shows again after the order scene, the stations'
+// presses.
+inline void serveTheDay(PlayedInput& in, int shift = 0)
+{
+    for (const auto& customer : kCustomers) {
+        in.tap(customer.bubble - shift, 200, 350);
+        const int s = customer.counter - shift;
+        in.orderToDarid(s);
+        in.drag(s + 1030, 20, 568, 300, 648, 300); // whipped cream poured while the plate slides
+        in.drag(s + 1090, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
+    }
+}
+
+// The input file of the day on slot (1 to 3), from the title.
 inline std::string inputFile(int slot)
 {
     PlayedInput in;
@@ -64,13 +76,7 @@ inline std::string inputFile(int slot)
     for (const Step& step : kNewGame)
         if (step.frame > kSlotTapFrame)
             in.add(step.frame, step.what, step.x, step.y);
-    for (const auto& customer : kCustomers) {
-        in.tap(customer.bubble, 200, 350);
-        const int s = customer.counter;
-        in.orderToDarid(s);
-        in.drag(s + 1030, 20, 568, 300, 648, 300); // whipped cream poured while the plate slides
-        in.drag(s + 1090, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
-    }
+    serveTheDay(in);
     return in.script;
 }
 

@@ -40,7 +40,7 @@ class BadgeTables(unittest.TestCase):
         rows = [line for line in symbols.splitlines() if line.startswith("stix_")]
         self.assertEqual(len(rows), 90)
         self.assertTrue(rows[0].startswith("stix_egg\t2\t"))
-        self.assertIn("lines=clip", rows[0])
+        self.assertIn("lines=use:sticker_lines", rows[0])
 
     def test_refusals_name_the_line(self):
         cases = [
