@@ -10,7 +10,8 @@
 // Start leads on through the day's unlocks to the street with its day
 // ribbon. The batting game is won by three strikes; in the shooting game
 // the shots go where the finger taps; the maze is won by swipes, the mess
-// by tapping its objects, the pipes by turning three tiles. The slot holds
+// by tapping its objects, the mannequin by the outfit remembered, the pipes
+// by turning three tiles. The slot holds
 // 1 ticket, the play's prize count, the prize (or the tips) and the
 // minigame badges' progress; the frames equal those of the same run painted
 // whole.
@@ -437,6 +438,49 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
     ASSERT_FALSE(bytes.empty());
     for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
              prizeCounts({ 0, 0, 0, 0, 1, 0, 0 }), std::string("furni_easter_table_small") })
+        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectPaintedAsWhole();
+}
+
+// The menu's third entry, Zeravid Urezev's first game with the draws of
+// seed 1: the worker shows an outfit of shirt, trousers and shoes, the
+// curtain closes, and the three thumbnails of what she wore, picked from the
+// nine and confirmed, dress the mannequin to a match.
+TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
+{
+    // Thumbnail i in column i / 3, row i % 3 of the panel, from the
+    // screen's (595, 172) 120 pixels apart; the panel's Done below them.
+    const auto thumb = [](int frame, int i) {
+        return Tap { frame, 595 + 120 * (i / 3), 172 + 120 * (i % 3) };
+    };
+    play(inputFile(
+             2, { thumb(game(300), 0), thumb(game(310), 4), thumb(game(320), 8), { game(330), 932, 522 } }),
+        game(480));
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    expectLogged({ "]   Get starting level: 0\n", "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n",
+        "]   Clicked Thumb: 0\n", "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
+        "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    // The thumbnails picked turn green, the others stay; the match shows
+    // "yes", then the prize is revealed.
+    constexpr uint32_t kOff = 0xF0F0F0, kOn = 0xA0E0A0;
+    expectSeen({
+        { game(290), 635, 150, kOff, "no thumbnail picked yet" },
+        { game(320), 635, 150, kOn, "thumbnail 0 picked" },
+        { game(320), 755, 270, kOn, "thumbnail 4 picked" },
+        { game(320), 875, 390, kOn, "thumbnail 8 picked" },
+        { game(320), 635, 270, kOff, "thumbnail 1 left" },
+        { game(320), 755, 150, kOff, "thumbnail 3 left" },
+        { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
+        { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(470), 180, 565, 0x98622Cu, "one bronze star" },
+    });
+    const std::string bytes = slot();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
+             prizeCounts({ 0, 0, 1, 0, 0, 0, 0 }), std::string("furni_bigtop_gumball_caramelapple") })
         EXPECT_NE(bytes.find(field), std::string::npos) << field;
     expectPaintedAsWhole();
 }
