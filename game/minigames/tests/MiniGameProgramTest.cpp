@@ -387,6 +387,12 @@ TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
     EXPECT_EQ(m_run.output.find("Clicked Cookie"), std::string::npos) << m_run.output;
     expectLogged({ "]   Get starting level: 0\n", "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n",
         "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    // The scene shows each object in its picture's colour where it lies.
+    expectSeen({
+        { game(50), 433, 273, 0x7878A0u, "object 40 in the scene" },
+        { game(50), 433, 453, 0xA848A0u, "object 64 in the scene" },
+        { game(50), 583, 273, 0x7C74A0u, "object 42 in the scene" },
+    });
     // Each thumbnail's left edge: its picture, then the tick's outline.
     constexpr uint32_t kTick = 0x30A030;
     const struct {
