@@ -349,7 +349,7 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
             + std::to_string(frame + 2) + " up " + to;
         frame += 30;
     }
-    play(inputFile(0, {}) + swipes, game(250));
+    play(inputFile(0, {}) + swipes, game(230));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
@@ -380,7 +380,7 @@ TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
     // Objects 40, 64 and 42 at the scene's (230, 210), (230, 330) and
     // (330, 210): the game's clip stands 21 units higher than the others.
     play(
-        inputFile(1, { { game(60), 433, 273 }, { game(80), 433, 453 }, { game(100), 583, 273 } }), game(200));
+        inputFile(1, { { game(60), 433, 273 }, { game(80), 433, 453 }, { game(100), 583, 273 } }), game(170));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
@@ -426,7 +426,7 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
     play(inputFile(3,
              { { game(40), 664, 200 }, { game(50), 664, 392 }, { game(60), 472, 296 },
                  { game(80), 868, 347 } }),
-        game(220));
+        game(210));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
@@ -461,7 +461,7 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
     };
     play(inputFile(
              2, { thumb(game(300), 0), thumb(game(310), 4), thumb(game(320), 8), { game(330), 932, 522 } }),
-        game(480));
+        game(470));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
