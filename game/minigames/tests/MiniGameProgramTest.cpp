@@ -141,6 +141,22 @@ protected:
             bytes += std::string("\x04", 1) + count;
         return bytes;
     }
+    // Both runs ended well and no script error escaped a frame.
+    void expectRan()
+    {
+        ASSERT_EQ(m_run.status, 0) << m_run.output;
+        ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+        EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    }
+    // The slot: the ticket spent, the play's prize counts (seven) and what
+    // it won.
+    void expectSlotHolds(std::initializer_list<char> counts, const std::string& won)
+    {
+        const std::string bytes = slot();
+        ASSERT_FALSE(bytes.empty());
+        for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10), prizeCounts(counts), won })
+            EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    }
     // Screen pixels of the run's frames, each what a user sees there.
     struct Seen {
         int frame;
@@ -252,9 +268,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     // taps find the dot away from the bat.
     play(inputFile(4, { { game(130), 568, 400 }, { game(272), 568, 400 }, { game(414), 568, 400 } }),
         game(502), 7);
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   Bat Shape: 1\n", "]    - Didn't hit at all.",
         "]    - Didn't hit at all.", "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
         "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
@@ -283,11 +297,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0x98622Cu);
     // The slot: the ticket spent, the batting game's prize count and the
     // prize among the clothes.
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 0, 0, 1 }), std::string("tint_polo_4") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
     expectPaintedAsWhole();
 }
 
@@ -302,9 +312,7 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
     constexpr Tap kFirst { game(130), 472, 457 }, kSecond { game(140), 604, 442 },
         kSky { game(160), 568, 150 }, kThird { game(185), 170, 309 }, kFeather { game(305), 568, 99 };
     play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(550));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   Hit 1 Chilifeathers\n", "]   Saved.\n",
         "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
     EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
@@ -325,11 +333,7 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
             << std::hex << splat << " on frame " << std::dec << frame;
     }
     // The slot: the ticket spent, no prize, 40 tips.
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 0, 0, 0 }), std::string("\x09tips\x04\x28", 7) })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 0 }, std::string("\x09tips\x04\x28", 7));
     expectPaintedAsWhole();
 }
 
@@ -350,9 +354,7 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
         frame += 30;
     }
     play(inputFile(0, {}) + swipes, game(230));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   Play Boing\n", "]   Regular Prize\n",
         "]   (tint_tshirt_splatter:S-LO-FU)\n", "]   Saved.\n",
         "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
@@ -364,11 +366,7 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
         { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
         { game(230), 180, 565, 0x98622Cu, "one bronze star" },
     });
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 1, 0, 0, 0 }), std::string("tint_tshirt_splatter") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
     expectPaintedAsWhole();
 }
 
@@ -381,9 +379,7 @@ TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
     // (330, 210): the game's clip stands 21 units higher than the others.
     play(
         inputFile(1, { { game(60), 433, 273 }, { game(80), 433, 453 }, { game(100), 583, 273 } }), game(170));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     EXPECT_EQ(m_run.output.find("Clicked Cookie"), std::string::npos) << m_run.output;
     expectLogged({ "]   Get starting level: 0\n", "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n",
         "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
@@ -408,11 +404,7 @@ TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
                 << "thumbnail " << i << " on frame " << at.frame;
     EXPECT_EQ(rgbAt(m_frames, game(170), 568, 320), 0xFFF8E0u);
     EXPECT_EQ(rgbAt(m_frames, game(170), 180, 565), 0x98622Cu);
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 0, 1, 0 }), std::string("furni_bigtop_balloons") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
     expectPaintedAsWhole();
 }
 
@@ -427,9 +419,7 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
              { { game(40), 664, 200 }, { game(50), 664, 392 }, { game(60), 472, 296 },
                  { game(80), 868, 347 } }),
         game(210));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   CHECK PIPES\n",
         "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
         "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n", "]   Finish filling bowl!\n",
@@ -440,11 +430,7 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
         { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
         { game(210), 180, 565, 0x98622Cu, "one bronze star" },
     });
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 1, 0, 0 }), std::string("furni_easter_table_small") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
     expectPaintedAsWhole();
 }
 
@@ -462,9 +448,7 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
     play(inputFile(
              2, { thumb(game(300), 0), thumb(game(310), 4), thumb(game(320), 8), { game(330), 932, 522 } }),
         game(470));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n",
         "]   Clicked Thumb: 0\n", "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
         "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
@@ -483,11 +467,7 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
         { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
         { game(470), 180, 565, 0x98622Cu, "one bronze star" },
     });
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 1, 0, 0, 0, 0 }), std::string("furni_bigtop_gumball_caramelapple") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
     expectPaintedAsWhole();
 }
 
