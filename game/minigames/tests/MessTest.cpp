@@ -43,7 +43,7 @@ protected:
             { "tileColors", 37 * 45, 90, 45 * 36 + 44, 89, keyColour(73) },
             { "imageColors", 640, 480, 20 + 50 + 5, 20 + 60 + 5, keyColour(13) },
             { "imageColors", 640, 480, 0, 0, 0xFFFFFFFF },
-            { "imageColors", 640, 480, 400 + 19, 440 + 19, 0xFF333366 },
+            { "imageColors", 640, 480, 400 + 19, 380 + 19, 0xFF333366 },
         };
         for (const auto& p : pixels) {
             SCOPED_TRACE(p.name);
@@ -188,20 +188,20 @@ TEST_F(MessTest, ATapReadsItsSquareAndFindsTheFirstUnfoundObjectOnly)
 TEST_F(MessTest, ThreeDifferentCookiesRecordTheBadgeAndLose)
 {
     ASSERT_EQ(inMovie([&] {
-        // The art's cookies: 20-px squares at (100, 440), (250, 440), (400, 440), (550, 440).
+        // The art's cookies: 20-px squares at (100, 380), (250, 380), (400, 380), (550, 380).
         const Atom g = searching();
-        tap(g, 110, 450);
-        tap(g, 110, 450);
+        tap(g, 110, 390);
+        tap(g, 110, 390);
         EXPECT_EQ(numberOf(g, "cookiesClicked"), 1);
         EXPECT_EQ(numberOf(g, "currentMisses"), 2);
         EXPECT_EQ(logged("Clicked Cookie: 4278229248"), 1);
-        tap(g, 260, 450);
+        tap(g, 260, 390);
         EXPECT_EQ(numberOf(g, "cookiesClicked"), 2);
         EXPECT_EQ(get(g, "isOutro"), kTrueAtom); // three strikes
         EXPECT_TRUE(m_tags.empty());
         const Atom g2 = searching();
         for (const double x : { 110.0, 260.0, 410.0 })
-            tap(g2, x, 450);
+            tap(g2, x, 390);
         EXPECT_EQ(m_tags, (std::vector<std::string> { "cookieclicker 1" }));
         EXPECT_EQ(get(g2, "foundAllObjects"), kFalseAtom);
         EXPECT_TRUE(heard("sound boing.wav"));

@@ -9,9 +9,12 @@
 // bronze star, Skip hands over to the next day's set-up and its panel, and
 // Start leads on through the day's unlocks to the street with its day
 // ribbon. The batting game is won by three strikes; in the shooting game
-// the shots go where the finger taps. The slot holds 1 ticket, the play's
-// prize count, the prize (or the tips) and the minigame badges' progress;
-// the frames equal those of the same run painted whole.
+// the shots go where the finger taps; the maze is won by swipes, the mess
+// by tapping its objects, the mannequin by the outfit remembered, the pipes
+// by turning three tiles. The slot holds
+// 1 ticket, the play's prize count, the prize (or the tips) and the
+// minigame badges' progress; the frames equal those of the same run painted
+// whole.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "game/screens/tests/CheatTaps.h"
@@ -138,6 +141,22 @@ protected:
             bytes += std::string("\x04", 1) + count;
         return bytes;
     }
+    // Both runs ended well and no script error escaped a frame.
+    void expectRan()
+    {
+        ASSERT_EQ(m_run.status, 0) << m_run.output;
+        ASSERT_EQ(m_whole.status, 0) << m_whole.output;
+        EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    }
+    // The slot: the ticket spent, the play's prize counts (seven) and what
+    // it won.
+    void expectSlotHolds(std::initializer_list<char> counts, const std::string& won)
+    {
+        const std::string bytes = slot();
+        ASSERT_FALSE(bytes.empty());
+        for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10), prizeCounts(counts), won })
+            EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    }
     // Screen pixels of the run's frames, each what a user sees there.
     struct Seen {
         int frame;
@@ -249,9 +268,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     // taps find the dot away from the bat.
     play(inputFile(4, { { game(130), 568, 400 }, { game(272), 568, 400 }, { game(414), 568, 400 } }),
         game(502), 7);
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   Bat Shape: 1\n", "]    - Didn't hit at all.",
         "]    - Didn't hit at all.", "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
         "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
@@ -280,11 +297,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0x98622Cu);
     // The slot: the ticket spent, the batting game's prize count and the
     // prize among the clothes.
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 0, 0, 1 }), std::string("tint_polo_4") })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
     expectPaintedAsWhole();
 }
 
@@ -299,9 +312,7 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
     constexpr Tap kFirst { game(130), 472, 457 }, kSecond { game(140), 604, 442 },
         kSky { game(160), 568, 150 }, kThird { game(185), 170, 309 }, kFeather { game(305), 568, 99 };
     play(inputFile(6, { kFirst, kSecond, kSky, kThird, kFeather }), game(550));
-    ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
-    EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
+    ASSERT_NO_FATAL_FAILURE(expectRan());
     expectLogged({ "]   Get starting level: 0\n", "]   Hit 1 Chilifeathers\n", "]   Saved.\n",
         "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
     EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
@@ -322,11 +333,141 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
             << std::hex << splat << " on frame " << std::dec << frame;
     }
     // The slot: the ticket spent, no prize, 40 tips.
-    const std::string bytes = slot();
-    ASSERT_FALSE(bytes.empty());
-    for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10),
-             prizeCounts({ 0, 0, 0, 0, 0, 0, 0 }), std::string("\x09tips\x04\x28", 7) })
-        EXPECT_NE(bytes.find(field), std::string::npos) << field;
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 0 }, std::string("\x09tips\x04\x28", 7));
+    expectPaintedAsWhole();
+}
+
+// The menu's first entry, Ravura Rivuze's first maze: five swipes slide the
+// ball from its start at the top through three turns to the goal.
+TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
+{
+    // A swipe: a press, a move of 40 units on the next frame, a release.
+    std::string swipes;
+    const struct {
+        int dx, dy;
+    } ways[] = { { 0, 60 }, { 60, 0 }, { 0, -60 }, { 60, 0 }, { 0, 60 } };
+    int frame = game(10);
+    for (const auto& way : ways) {
+        const std::string to = std::to_string(568 + way.dx) + " " + std::to_string(320 + way.dy) + "\n";
+        swipes += std::to_string(frame) + " down 568 320\n" + std::to_string(frame + 1) + " move " + to
+            + std::to_string(frame + 2) + " up " + to;
+        frame += 30;
+    }
+    play(inputFile(0, {}) + swipes, game(230));
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectLogged({ "]   Get starting level: 0\n", "]   Play Boing\n", "]   Regular Prize\n",
+        "]   (tint_tshirt_splatter:S-LO-FU)\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    constexpr uint32_t kBall = 0xF0F0F0, kGoal = 0xF0D040;
+    expectSeen({
+        { game(130), 845, 113, kBall, "the ball come to rest right of the maze's top" },
+        { game(130), 875, 440, kGoal, "the goal four tiles below it" },
+        { game(170), 845, 413, kBall, "the ball on the goal" },
+        { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(230), 180, 565, 0x98622Cu, "one bronze star" },
+    });
+    expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
+    expectPaintedAsWhole();
+}
+
+// The menu's second entry, Dazuz's Mess's first game: a tap on each of its
+// three objects where the scene holds them ticks its thumbnail, and the
+// third wins.
+TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
+{
+    // Objects 40, 64 and 42 at the scene's (230, 210), (230, 330) and
+    // (330, 210): the game's clip stands 21 units higher than the others.
+    play(
+        inputFile(1, { { game(60), 433, 273 }, { game(80), 433, 453 }, { game(100), 583, 273 } }), game(170));
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    EXPECT_EQ(m_run.output.find("Clicked Cookie"), std::string::npos) << m_run.output;
+    expectLogged({ "]   Get starting level: 0\n", "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n",
+        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    // The scene shows each object in its picture's colour where it lies.
+    expectSeen({
+        { game(50), 433, 273, 0x7878A0u, "object 40 in the scene" },
+        { game(50), 433, 453, 0xA848A0u, "object 64 in the scene" },
+        { game(50), 583, 273, 0x7C74A0u, "object 42 in the scene" },
+    });
+    // Each thumbnail's left edge: its picture, then the tick's outline.
+    constexpr uint32_t kTick = 0x30A030;
+    const struct {
+        int x;
+        uint32_t picture;
+    } thumbs[] = { { 119, 0x7878A0 }, { 201, 0xA7479F }, { 284, 0x7C74A0 } };
+    const struct {
+        int frame, ticked;
+    } seen[] = { { game(50), 0 }, { game(90), 2 }, { game(110), 3 } };
+    for (const auto& at : seen)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rgbAt(m_frames, at.frame, thumbs[i].x, 600), i < at.ticked ? kTick : thumbs[i].picture)
+                << "thumbnail " << i << " on frame " << at.frame;
+    EXPECT_EQ(rgbAt(m_frames, game(170), 568, 320), 0xFFF8E0u);
+    EXPECT_EQ(rgbAt(m_frames, game(170), 180, 565), 0x98622Cu);
+    expectSlotHolds({ 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
+    expectPaintedAsWhole();
+}
+
+// The menu's fourth entry, Zuza's Vevazuveru's first board: three free
+// tiles turned a quarter each and the wheel tapped, the chili runs from the
+// spigot through every tile of the way to the end piece and fills the bowl.
+TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
+{
+    // Tile (x, y) at the screen's (376 + 96x, 104 + 96y); the wheel above
+    // the spigot on row 3.
+    play(inputFile(3,
+             { { game(40), 664, 200 }, { game(50), 664, 392 }, { game(60), 472, 296 },
+                 { game(80), 868, 347 } }),
+        game(210));
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectLogged({ "]   Get starting level: 0\n", "]   CHECK PIPES\n",
+        "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
+        "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n", "]   Finish filling bowl!\n",
+        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen({
+        { game(90), 150, 625, 0x402010u, "the bowl empty" },
+        { game(150), 150, 625, 0xC01810u, "the bowl filled" },
+        { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(210), 180, 565, 0x98622Cu, "one bronze star" },
+    });
+    expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
+    expectPaintedAsWhole();
+}
+
+// The menu's third entry, Zeravid Urezev's first game with the draws of
+// seed 1: the worker shows an outfit of shirt, trousers and shoes, the
+// curtain closes, and the three thumbnails of what she wore, picked from the
+// nine and confirmed, dress the mannequin to a match.
+TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
+{
+    // Thumbnail i in column i / 3, row i % 3 of the panel, from the
+    // screen's (595, 172) 120 pixels apart; the panel's Done below them.
+    const auto thumb = [](int frame, int i) {
+        return Tap { frame, 595 + 120 * (i / 3), 172 + 120 * (i % 3) };
+    };
+    play(inputFile(
+             2, { thumb(game(300), 0), thumb(game(310), 4), thumb(game(320), 8), { game(330), 932, 522 } }),
+        game(470));
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectLogged({ "]   Get starting level: 0\n", "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n",
+        "]   Clicked Thumb: 0\n", "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
+        "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    // The thumbnails picked turn green, the others stay; the match shows
+    // "yes", then the prize is revealed.
+    constexpr uint32_t kOff = 0xF0F0F0, kOn = 0xA0E0A0;
+    expectSeen({
+        { game(290), 635, 150, kOff, "no thumbnail picked yet" },
+        { game(320), 635, 150, kOn, "thumbnail 0 picked" },
+        { game(320), 755, 270, kOn, "thumbnail 4 picked" },
+        { game(320), 875, 390, kOn, "thumbnail 8 picked" },
+        { game(320), 635, 270, kOff, "thumbnail 1 left" },
+        { game(320), 755, 150, kOff, "thumbnail 3 left" },
+        { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
+        { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(470), 180, 565, 0x98622Cu, "one bronze star" },
+    });
+    expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
     expectPaintedAsWhole();
 }
 
