@@ -183,9 +183,8 @@ protected:
 Runs* StationsProgramTest::s_runs = nullptr;
 
 // The counter: the lobby, the bubble over the customer at the head of the
-// line, then, with both orders taken, the two tickets in the zoom view, the
-// second ticket on the hanger and the first on the rail, swapped by the
-// left ticket button.
+// line, the first order taken step by step, then, with both orders taken, the two tickets in the zoom view,
+// the second ticket on the hanger and the first on the rail, swapped by the left ticket button.
 TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHangingTicket)
 {
     const Runs& r = runs();
@@ -232,6 +231,43 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_EQ(rgbAt(frames, kZoom + 5, 1000, 150), kZoomRow);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 600, 250), kLobby);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 1000, 150), kPaper);
+    // The first order taken: the scene slides in over the lobby with the
+    // new ticket, whose panels come one by one as the customer speaks
+    // (the cookie, the ice cream, then the toppings) while the bubble shows
+    // the cookie. The ticket's tab on the side tray's rail comes with it;
+    // the panels are baked onto the tray's small ticket only once the
+    // scene has slid away.
+    const int take = kFirstBubble;
+    EXPECT_EQ(rgbAt(frames, take, 1060, 400), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 10, 960, 300), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 10, 1060, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, take + 20, 960, 300), 0x202020u); // its edge, in place
+    const struct {
+        const char* panel;
+        int y, shownAfter;
+        uint32_t rgb;
+    } panels[] = { { "cookie", 460, 20, 0xE0B080 }, { "ice cream", 400, 50, 0xF0D0E8 },
+        { "first topping", 350, 80, 0xC04080 }, { "second topping", 305, 110, 0xC04080 } };
+    for (const auto& each : panels) {
+        EXPECT_EQ(rgbAt(frames, take + each.shownAfter - 10, 1060, each.y), kPaper) << each.panel;
+        EXPECT_EQ(rgbAt(frames, take + each.shownAfter, 1060, each.y), each.rgb) << each.panel;
+    }
+    constexpr uint32_t kBubbleCookie = 0x806040, kAlbertoSkin = 0xA1CB4B;
+    EXPECT_EQ(rgbAt(frames, take + 10, 630, 155), kAlbertoSkin);
+    EXPECT_EQ(rgbAt(frames, take + 20, 630, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 190, 630, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 200, 630, 155), kAlbertoSkin);
+    EXPECT_EQ(rgbAt(frames, take + 220, 630, 155), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 220, 200, 550), kLobby); // the scene's counter gone
+    const auto onTray = [&](int frame, uint32_t rgb) {
+        const std::vector<uint32_t> tray = area(frames, frame, 402, 8, 68, 54);
+        return std::count(tray.begin(), tray.end(), rgb);
+    };
+    constexpr uint32_t kTab = 0x404040, kBakedTopping = 0xC04080;
+    EXPECT_EQ(onTray(take - 10, kTab), 0);
+    EXPECT_GT(onTray(take + 20, kTab), 400);
+    EXPECT_EQ(onTray(take + 210, kBakedTopping), 0);
+    EXPECT_GT(onTray(take + 220, kBakedTopping), 100);
     expectPaintedAsWhole(340, kStations);
 }
 
