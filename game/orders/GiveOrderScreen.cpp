@@ -276,8 +276,8 @@ BitmapObject* GiveOrderScreen_createLobbyBackdropBitmap(ScriptObject* self, Meth
     return static_cast<BitmapObject*>(game::objectOf(giveorder::drawLobby(self)));
 }
 
-// Cents for a chef dressed for the season's holiday; no spirit counts as
-// none while the save data cannot yet rate the clothes.
+// Cents for a chef dressed for the season's holiday; a spirit that is not
+// a number counts as none.
 double GiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);

@@ -3,12 +3,21 @@
 // display's scale, the day committed while the screen is built, the score
 // panel's two paths (a promotion and none) with their cues, the reaction to
 // the day's average, and the curtains after Skip handing over to the
-// minigame even when the count-up's sound cannot play.
+// minigame even when the count-up's sound cannot play; and the day's save
+// killed at each of its write steps.
 #include "game/core/tests/DayEndFixture.h"
+#include "platform/ios/ProcessorCount.h"
+#include "runtime/builtins/sharedobjects/SharedObjectFile.h"
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace endofdaytest {
 namespace {
@@ -264,6 +273,100 @@ TEST_F(EndOfDayScreenTest, SkipClosesTheCurtainsWhileTheNumbersCount)
     EXPECT_GT(timerLater, timerAtSkip);
     EXPECT_TRUE(m_handedOver);
     EXPECT_TRUE(m_miniGameShown);
+}
+
+// A forked process has no painting threads but the one that forked: the
+// player is made to paint on that one alone.
+class EndOfDaySaveTest : public EndOfDayScreenTest {
+protected:
+    void SetUp() override
+    {
+        setProcessorCountForTesting(1);
+        EndOfDayScreenTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EndOfDayScreenTest::TearDown();
+        setProcessorCountForTesting(0);
+    }
+};
+
+// The process killed at each write step of the day's results in turn (a
+// kill the game cannot catch): slot 1 is the day before or the day saved,
+// whole, and loads as one of them with the slot's furniture.
+TEST_F(EndOfDaySaveTest, KilledAtAnyWriteStepTheSlotIsTheDayBeforeOrTheDaySaved)
+{
+    ASSERT_EQ(inMovie([&] {
+        newSlot();
+        standSound();
+        playDay(100);
+    }),
+        "");
+    namespace fs = std::filesystem;
+    fs::path slot;
+    for (const auto& entry : fs::recursive_directory_iterator(m_root))
+        if (entry.path().extension() == ".sol") {
+            EXPECT_TRUE(slot.empty()) << "a second slot file " << entry.path();
+            slot = entry.path();
+        }
+    ASSERT_FALSE(slot.empty());
+    const auto slotBytes = [&] {
+        std::ifstream in(slot, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = slotBytes();
+    ASSERT_FALSE(before.empty());
+    // Kill number n comes at the n-th write step reached, over all the
+    // flushes the results make; the first run that reaches fewer steps
+    // wrote the whole day.
+    static int s_stepsLeft;
+    std::vector<std::string> killed;
+    std::string saved;
+    for (int kill = 0; kill < 64 && saved.empty(); ++kill) {
+        s_stepsLeft = kill;
+        std::ofstream(slot, std::ios::binary | std::ios::trunc) << before;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SharedObjectFile::setWriteStepHook([](SharedObjectFile::WriteStep) {
+                if (s_stepsLeft-- == 0)
+                    std::raise(SIGKILL);
+            });
+            const bool clean = inMovie([&] { call(module(), "showEndOfDayScreen"); }).empty();
+            std::_Exit(clean ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) {
+            ASSERT_EQ(WTERMSIG(status), SIGKILL) << "at step " << kill;
+            killed.push_back(slotBytes());
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "at step " << kill;
+        saved = slotBytes();
+    }
+    ASSERT_FALSE(saved.empty());
+    ASSERT_NE(saved, before);
+    // A whole write has six steps.
+    ASSERT_GE(killed.size(), 6u);
+    for (size_t i = 0; i < killed.size(); ++i)
+        EXPECT_TRUE(killed[i] == before || killed[i] == saved) << "killed at step " << i;
+    // The two files as they were written (one reading each, as a run
+    // loading them would): day 1 with no score and the wall not yet a day
+    // old, then day 2 with the day's 200 points and the furniture's first
+    // entry ["wall1", 0, 1, 1, 1].
+    using namespace std::string_literals;
+    const std::string wall = "inventory\x09\x05\x01\x09\x0b\x01\x06\x0bwall1\x04\x00\x04\x01\x04\x01\x04"s;
+    const struct {
+        const std::string& bytes;
+        std::string dayAndScore;
+        char age;
+    } files[] = { { before, "\007day\x04\x01\x00\x0bscore\x04\x00"s, '\x00' },
+        { saved, "\007day\x04\x02\x00\x0bscore\x04\x81\x48"s, '\x01' } };
+    for (const auto& file : files) {
+        EXPECT_NE(file.bytes.find(file.dayAndScore), std::string::npos) << file.bytes.size();
+        EXPECT_NE(file.bytes.find(wall + file.age), std::string::npos) << file.bytes.size();
+    }
 }
 
 } // namespace

@@ -6,10 +6,11 @@
 // ticket hung at the counter, a darid of regular dough with chocolate chips
 // at the dough station, the ball baked and plated at the bake station, a
 // strawberry darid and whipped cream at the build station, the ticket
-// dropped on its holder and the order graded. The last serving leads to the
-// closing street and the results, which save the day; a next run continues
-// the slot on day 2. The day is played once (and painted whole beside it
-// to the second customer's bubble); each test reads what it shows.
+// dropped on its holder, the order graded and its tip shown on the jar. The
+// last serving leads to the closing street and the results, which save the
+// day; a next run continues the slot on day 2. The day is played once (and
+// painted whole beside it to the second customer's bubble); each test reads
+// what it shows.
 #include "game/core/tests/PlayedDay.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
@@ -145,6 +146,30 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
         ASSERT_TRUE(readPng(framePath(frames(), c.frame), image)) << c.frame;
         EXPECT_EQ(rgbAt(image, c.x, c.y), c.rgb) << c.frame;
     }
+
+    // Each serving's tip on the jar's burst: Ivy's $2.70, then Alberto's
+    // $0.60. The jar shows from the scene's start, keeps its text through
+    // the scene and is gone once the scene has handed back (to the counter
+    // after the first, to the closing street after the last).
+    const auto jar = [&](int frame) {
+        std::vector<uint32_t> pixels;
+        PngImage image;
+        EXPECT_TRUE(readPng(framePath(frames(), frame), image)) << frame;
+        for (int y = 426; y < 448 && image.width > 0; ++y)
+            for (int x = 1040; x < 1110; ++x)
+                pixels.push_back(rgbAt(image, x, y));
+        return pixels;
+    };
+    const struct {
+        int before, shown, last, after;
+    } servings[] = { { 2800, 2840, 3060, 3100 }, { 4400, 4440, 4660, 4680 } };
+    for (const auto& s : servings) {
+        EXPECT_LT(darkPixelsIn(frames(), s.before, 1040, 426, 70, 22), 200) << s.before;
+        EXPECT_GT(darkPixelsIn(frames(), s.shown, 1040, 426, 70, 22), 400) << s.shown;
+        EXPECT_EQ(jar(s.last), jar(s.shown)) << s.last;
+        EXPECT_LT(darkPixelsIn(frames(), s.after, 1040, 426, 70, 22), 200) << s.after;
+    }
+    EXPECT_NE(jar(servings[0].shown), jar(servings[1].shown));
 
     // The day is saved: the slot moves on to day 2 with the day's tips
     // ($3.30) and tickets (AMF3 integers after their names).

@@ -47,10 +47,12 @@ struct PlayedInput {
     // One order from the frame the counter shows again after the order
     // scene: a regular darid with chocolate chips at the dough station, the
     // ball baked and plated, a strawberry darid at the build station, which
-    // then turns to its toppings (some 965 frames on).
-    void orderToDarid(int counter)
+    // then turns to its toppings (some 965 frames on). offThePlate first
+    // drags the plated cookie off its plate to where it has no place, so
+    // that it falls back onto it, which puts the rest 40 frames later.
+    void orderToDarid(int counter, bool offThePlate = false)
     {
-        const int s = counter;
+        int s = counter;
         tap(s, 1096, 320); // the right arrow: the dough station
         tap(s + 20, 650, 160); // the regular dough
         drag(s + 60, 75, 229, 308, 851, 308); // the scooper across the zoomed bin
@@ -58,6 +60,10 @@ struct PlayedInput {
         tap(s + 170, 1096, 320); // the right arrow: the bake station
         drag(s + 250, 10, 100, 482, 488, 230); // the ball from the track into an oven spot
         drag(s + 650, 10, 488, 240, 288, 440); // the cookie, baked, onto plate 0
+        if (offThePlate) {
+            drag(s + 670, 10, 288, 440, 700, 330);
+            s += 40;
+        }
         tap(s + 670, 345, 590); // the plate's finish button: on to the build station
         tap(s + 810, 145, 190); // the strawberry bin
         turn(s + 850, 75, 360, 341, 166); // the scooper once around the large bin

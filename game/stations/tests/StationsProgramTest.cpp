@@ -5,8 +5,9 @@
 // Play, the slot and Start, takes the orders of the first two customers at
 // the counter, looks at both in the zoom view, swaps the hanging ticket
 // with the ticket button, then makes the first order through every station
-// and serves it. One run is played (and one painted whole beside it); each
-// test reads what it shows.
+// and serves it; the second order's cookie is dragged off its plate and
+// falls back onto it, and its sundae is trashed in topping mode. One run is
+// played (and one painted whole beside it); each test reads what it shows.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
@@ -47,7 +48,12 @@ constexpr int kChocolate = kStations + 1000;
 constexpr int kPour = kStations + 1060;
 constexpr int kCherry = kStations + 1270;
 constexpr int kServe = kStations + 1310;
-constexpr int kFrames = 3060;
+// The counter again after the serving; then the second order.
+constexpr int kCounterAgain = 3060;
+constexpr int kSecondOrder = kCounterAgain + 10;
+constexpr int kOffThePlate = kSecondOrder + 680;
+constexpr int kTrash = kSecondOrder + 1040;
+constexpr int kFrames = kTrash + 70;
 
 std::string inputFile()
 {
@@ -72,6 +78,8 @@ std::string inputFile()
     in.drag(kStations + 1210, 40, 800, 130, 200, 130, 5);
     in.drag(kCherry, 10, 568, 300, 568, 300);
     in.drag(kServe, 10, 1040, 300, 240, 400); // the ticket onto its holder: served
+    in.orderToDarid(kSecondOrder, true);
+    in.tap(kTrash, 136, 572); // the build station's trash button, in topping mode
     return in.script;
 }
 
@@ -183,9 +191,8 @@ protected:
 Runs* StationsProgramTest::s_runs = nullptr;
 
 // The counter: the lobby, the bubble over the customer at the head of the
-// line, then, with both orders taken, the two tickets in the zoom view, the
-// second ticket on the hanger and the first on the rail, swapped by the
-// left ticket button.
+// line, the first order taken step by step, then, with both orders taken, the two tickets in the zoom view,
+// the second ticket on the hanger and the first on the rail, swapped by the left ticket button.
 TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHangingTicket)
 {
     const Runs& r = runs();
@@ -232,6 +239,43 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_EQ(rgbAt(frames, kZoom + 5, 1000, 150), kZoomRow);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 600, 250), kLobby);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 1000, 150), kPaper);
+    // The first order taken: the scene slides in over the lobby with the
+    // new ticket, whose panels come one by one as the customer speaks
+    // (the cookie, the ice cream, then the toppings) while the bubble shows
+    // the cookie. The ticket's tab on the side tray's rail comes with it;
+    // the panels are baked onto the tray's small ticket only once the
+    // scene has slid away.
+    const int take = kFirstBubble;
+    EXPECT_EQ(rgbAt(frames, take, 1060, 400), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 10, 960, 300), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 10, 1060, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, take + 20, 960, 300), 0x202020u); // its edge, in place
+    const struct {
+        const char* panel;
+        int y, shownAfter;
+        uint32_t rgb;
+    } panels[] = { { "cookie", 460, 20, 0xE0B080 }, { "ice cream", 400, 50, 0xF0D0E8 },
+        { "first topping", 350, 80, 0xC04080 }, { "second topping", 305, 110, 0xC04080 } };
+    for (const auto& each : panels) {
+        EXPECT_EQ(rgbAt(frames, take + each.shownAfter - 10, 1060, each.y), kPaper) << each.panel;
+        EXPECT_EQ(rgbAt(frames, take + each.shownAfter, 1060, each.y), each.rgb) << each.panel;
+    }
+    constexpr uint32_t kBubbleCookie = 0x806040, kAlbertoSkin = 0xA1CB4B;
+    EXPECT_EQ(rgbAt(frames, take + 10, 630, 155), kAlbertoSkin);
+    EXPECT_EQ(rgbAt(frames, take + 20, 630, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 190, 630, 155), kBubbleCookie);
+    EXPECT_EQ(rgbAt(frames, take + 200, 630, 155), kAlbertoSkin);
+    EXPECT_EQ(rgbAt(frames, take + 220, 630, 155), kLobby);
+    EXPECT_EQ(rgbAt(frames, take + 220, 200, 550), kLobby); // the scene's counter gone
+    const auto onTray = [&](int frame, uint32_t rgb) {
+        const std::vector<uint32_t> tray = area(frames, frame, 402, 8, 68, 54);
+        return std::count(tray.begin(), tray.end(), rgb);
+    };
+    constexpr uint32_t kTab = 0x404040, kBakedTopping = 0xC04080;
+    EXPECT_EQ(onTray(take - 10, kTab), 0);
+    EXPECT_GT(onTray(take + 20, kTab), 400);
+    EXPECT_EQ(onTray(take + 210, kBakedTopping), 0);
+    EXPECT_GT(onTray(take + 220, kBakedTopping), 100);
     expectPaintedAsWhole(340, kStations);
 }
 
@@ -351,8 +395,46 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     for (const int x : { 254, 376, 506, 628 })
         EXPECT_GT(darkPixelsIn(frames, served, x, 104, 90, 22), 20) << x;
     // Back at the counter the scene is gone.
-    EXPECT_EQ(rgbAt(frames, kFrames, 378, 460), 0xF0E0D0u);
-    expectPaintedAsWhole(kStations, kFrames);
+    EXPECT_EQ(rgbAt(frames, kCounterAgain, 378, 460), 0xF0E0D0u);
+    expectPaintedAsWhole(kStations, kCounterAgain);
+}
+
+// The second order: its cookie, plated, is dragged off the plate to where
+// it has no place and falls back onto it; at the build station its sundae,
+// in topping mode, goes to the trash and the doors close over the empty
+// station.
+TEST_F(StationsProgramTest, TheSecondOrdersCookieLeavesItsPlateAndItsSundaeIsTrashed)
+{
+    const Runs& r = runs();
+    ASSERT_EQ(r.run.status, 0) << r.run.output;
+    EXPECT_EQ(r.run.output.find("Error #"), std::string::npos) << r.run.output;
+    const size_t second = r.run.output.find("]   Trigger Transition: giveOrder --> order\n");
+    ASSERT_NE(second, std::string::npos) << r.run.output;
+    expectInOrder(r.run.output.substr(second),
+        { "]   [Added cookie to Plate]\n", "]   [Remove cookie from plate]\n",
+            "]   Didn't have anywhere to move this cookie...\n", "]   [Added cookie to Plate]\n",
+            "]   ..... add back to plate.\n", "]   Move plate to Build Screen\n",
+            "]   Enough scoops, switch to Topping\n", "]   Trash - topping mode, switch to choose\n",
+            "]   DESTROY ORDER!\n" });
+    const std::string frames = r.frames();
+    constexpr uint32_t kCookie = 0xECD0A4, kBakeFloor = 0xD8C8B8, kDarid = 0xF4B8C8;
+    // The cookie where it was dragged, then on its plate again.
+    EXPECT_EQ(rgbAt(frames, kOffThePlate - 10, 288, 440), kCookie);
+    EXPECT_EQ(rgbAt(frames, kOffThePlate, 700, 330), kCookie);
+    EXPECT_EQ(rgbAt(frames, kOffThePlate, 288, 440), kBakeFloor);
+    EXPECT_EQ(rgbAt(frames, kOffThePlate + 10, 700, 330), kBakeFloor);
+    EXPECT_EQ(rgbAt(frames, kOffThePlate + 10, 288, 440), kCookie);
+    // The sundae before the trash, and no darid or cookie left after it.
+    const auto count = [&](int frame, uint32_t rgb) {
+        const std::vector<uint32_t> stage = area(frames, frame, 88, 0, 960, 640);
+        return std::count(stage.begin(), stage.end(), rgb);
+    };
+    EXPECT_GT(count(kTrash - 10, kDarid), 10000);
+    EXPECT_GT(count(kTrash - 10, kCookie), 5000);
+    EXPECT_EQ(count(kFrames, kDarid), 0);
+    EXPECT_EQ(count(kFrames, kCookie), 0);
+    EXPECT_EQ(rgbAt(frames, kFrames, 560, 330), 0xB0C8E0u); // the closed doors
+    expectPaintedAsWhole(kCounterAgain, kFrames);
 }
 
 } // namespace tvmplus::stationstest::program
