@@ -10,6 +10,7 @@
 #include "gen/platform/Security.h"
 #include "gen/platform/Timer.h"
 #include "net/access/SecurityContext.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -122,6 +123,8 @@ ApplicationObject::~ApplicationObject()
 {
     releaseFieldOfDying(this, &m_sharedObjectDomainName);
     releaseFieldOfDying(this, &m_initialWindow);
+    releaseFieldOfDying(this, &m_applicationDirectory);
+    releaseFieldOfDying(this, &m_storageDirectory);
     releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
     releaseFieldOfDying(this, &m_slots.m_queuedEvents);
     releaseAtomOfDying(this, &m_slots.m_timers);
@@ -134,6 +137,8 @@ bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_sharedObjectDomainName);
     gc->traceObjectPointer(m_initialWindow);
+    gc->traceObjectPointer(m_applicationDirectory);
+    gc->traceObjectPointer(m_storageDirectory);
     gc->traceObjectPointer(m_slots.m_runtimeVersion);
     gc->traceObjectPointer(m_slots.m_queuedEvents);
     gc->traceAtom(m_slots.m_timers);
@@ -158,6 +163,39 @@ ApplicationObject* ApplicationObject::of(PlayerToplevel* toplevel)
 void ApplicationObject::setInitialWindow(WindowObject* window)
 {
     storeCountedField(gc(), this, &m_initialWindow, window);
+}
+
+void ApplicationObject::setApplicationDirectory(ScriptObject* file)
+{
+    storeCountedField(gc(), this, &m_applicationDirectory, file);
+}
+
+std::string applicationStorageDirectoryUnder(
+    const std::string& base, const std::string& applicationId, const std::string& publisherId)
+{
+    std::string folder = base;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    folder += applicationId;
+    if (!publisherId.empty())
+        folder += "." + publisherId;
+    return folder + "/Local Store";
+}
+
+String* ApplicationObject::applicationStorageDirectory()
+{
+    if (m_storageDirectory)
+        return m_storageDirectory;
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    VexaFileString base;
+    if (!files || !files->getApplicationSupportDirectory(base))
+        return nullptr;
+    auto text = [](String* id) { return id ? std::string(StringUtf8Copy(id).c_str()) : std::string(); };
+    const std::string folder = applicationStorageDirectoryUnder(
+        base.utf8(), text(core->getApplicationId()), text(core->getPublisherId()));
+    storeCountedField(gc(), this, &m_storageDirectory, core->newStringUTF8OrEmpty(folder.c_str()));
+    return m_storageDirectory;
 }
 
 void ApplicationObject::setShell(ApplicationShell* shell)

@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
+#include "platform/api/ApplicationObject.h"
 #include "platform/ios/app/ApplicationIdentity.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -176,12 +177,9 @@ String* RuntimeHostServices::applicationKey()
 
 const std::string& RuntimeHostServices::storageDirectory()
 {
-    if (!m_storageDirectory) {
-        std::string folder = m_supportDirectory + "/" + applicationId();
-        if (const std::string publisher = publisherId(); !publisher.empty())
-            folder += "." + publisher;
-        m_storageDirectory = folder + "/Local Store";
-    }
+    if (!m_storageDirectory)
+        m_storageDirectory
+            = applicationStorageDirectoryUnder(m_supportDirectory, applicationId(), publisherId());
     return *m_storageDirectory;
 }
 

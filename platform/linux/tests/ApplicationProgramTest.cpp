@@ -5,6 +5,7 @@
 // namespace) and played by the main program on a 320 x 480 point device at
 // scale 2. Its script traces the main screen in pixels, the application's
 // id, the runtime's version and patch level, its own URL ("app:/"), the
+// application's directory and storage directory and its own File by URL, the
 // idle mode it set, the windows it may list (none; one it makes has no
 // stage, and the stage's window is the launch's, not that one), that
 // neither windows nor menus are supported, and no "userIdle" over 600
@@ -54,6 +55,13 @@ TEST_F(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
              "stage.nativeWindow true true\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("userIdle"), std::string::npos) << run.output;
+    // The bundle is the application's directory; the storage directory
+    // lies under the device's application support, named by the id.
+    for (const std::string& line : { "applicationDirectory " + m_dir + " app:/\n",
+             "app:/application.qmv " + m_dir + "/application.qmv\n",
+             std::string(
+                 "/Library/Application Support/example.parlour.application/Local Store app-storage:/\n") })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
 }
 
 TEST_F(ApplicationProgramTest, AMovieNewerThanTheBundleAllowsIsNeverLoaded)

@@ -38,6 +38,7 @@
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/File.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
 #include "gen/platform/GameInputDevice.h"
@@ -83,6 +84,7 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "player/core/vm/PackageFunctions.h"
@@ -242,6 +244,20 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "loaderInfo.url"),
             callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::url_get) });
+    // The application's folders as Files: each directory's path and URL,
+    // and a File of the movie by its "app:" URL.
+    auto property = [&](Atom object, const char* name) {
+        return toplevel->getPublicProperty(object, self->core()->internStringLatin1(name));
+    };
+    const Atom fileClass = platformlib::File_class<ClassClosure>(toplevel)->toAtom();
+    for (const char* name : { "applicationDirectory", "applicationStorageDirectory" }) {
+        const Atom directory = property(fileClass, name);
+        trace(self, { text(self, name), property(directory, "nativePath"), property(directory, "url") });
+    }
+    Atom movieUrl[2] = { kNullObjectAtom, text(self, "app:/sub/../application.qmv") };
+    trace(self,
+        { text(self, "app:/application.qmv"),
+            property(platformlib::File_new(toplevel, 1, movieUrl), "nativePath") });
     callByDispatchId(
         toplevel, application, NativeApplicationDispatch::systemIdleMode_set, text(self, "keepAwake"));
     trace(self,
