@@ -1,7 +1,9 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/api/WindowObject.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/InvokeEvent.h"
@@ -21,6 +23,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -124,6 +127,7 @@ ApplicationObject::~ApplicationObject()
     releaseFieldOfDying(this, &m_sharedObjectDomainName);
     releaseFieldOfDying(this, &m_initialWindow);
     releaseFieldOfDying(this, &m_applicationDirectory);
+    releaseFieldOfDying(this, &m_descriptor);
     releaseFieldOfDying(this, &m_storageDirectory);
     releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
     releaseFieldOfDying(this, &m_slots.m_queuedEvents);
@@ -138,6 +142,7 @@ bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_sharedObjectDomainName);
     gc->traceObjectPointer(m_initialWindow);
     gc->traceObjectPointer(m_applicationDirectory);
+    gc->traceObjectPointer(m_descriptor);
     gc->traceObjectPointer(m_storageDirectory);
     gc->traceObjectPointer(m_slots.m_runtimeVersion);
     gc->traceObjectPointer(m_slots.m_queuedEvents);
@@ -163,6 +168,24 @@ ApplicationObject* ApplicationObject::of(PlayerToplevel* toplevel)
 void ApplicationObject::setInitialWindow(WindowObject* window)
 {
     storeCountedField(gc(), this, &m_initialWindow, window);
+}
+
+XMLObject* ApplicationObject::getApplicationDescriptor()
+{
+    if (m_descriptor || !applicationobject::g_shell)
+        return m_descriptor;
+    const std::optional<std::string> text = applicationobject::g_shell->applicationDescriptorXml();
+    if (!text)
+        return nullptr;
+    ClassClosure* xml = toplevel()->builtinClass(builtinlib::classes::XML);
+    Atom argv[2] = { xml->toAtom(), core()->newStringUTF8OrEmpty(text->c_str())->toAtom() };
+    setDescriptorXml(atomPointer<XMLObject>(xml->construct(1, argv)));
+    return m_descriptor;
+}
+
+void ApplicationObject::setDescriptorXml(XMLObject* descriptor)
+{
+    storeCountedField(gc(), this, &m_descriptor, descriptor);
 }
 
 void ApplicationObject::setApplicationDirectory(ScriptObject* file)
@@ -244,10 +267,10 @@ bool ApplicationObject::dispatchInvokeWith(ArrayObject* arguments, String* reaso
     bool prevented = false;
     reportingErrors([&] {
         Toplevel* toplevel = this->toplevel();
-        // The current directory waits for the File class: null meanwhile.
+        // The device's current directory is its root.
         Atom argv[7] = { kNullObjectAtom, core()->internStringLatin1("invoke")->toAtom(), kFalseAtom,
-            kFalseAtom, kNullObjectAtom, arguments ? arguments->toAtom() : kNullObjectAtom,
-            reason ? reason->toAtom() : kNullObjectAtom };
+            kFalseAtom, FileObject::make(toplevel, std::string("/"))->toAtom(),
+            arguments ? arguments->toAtom() : kNullObjectAtom, reason ? reason->toAtom() : kNullObjectAtom };
         const Atom event = platformlib::InvokeEvent_new(toplevel, reason ? 6 : 5, argv);
         callByDispatchId(toplevel, this, platformlib::EventDispatcherDispatch::dispatchEvent, event);
         prevented = callByDispatchId(toplevel, atomPointer<ScriptObject>(event),

@@ -27,6 +27,7 @@ class ArrayObject;
 class KeyboardEventObject;
 class PlayerToplevel;
 class WindowObject;
+class XMLObject;
 
 // What the application object asks of the application's delegate: whether
 // content asked to keep running in the background (false ends a task that
@@ -36,6 +37,8 @@ public:
     virtual ~ApplicationShell() = default;
     virtual bool executeInBackground() = 0;
     virtual void setExecuteInBackground(bool value) = 0;
+    // The text of the bundle's descriptor file, as the delegate read it.
+    virtual std::optional<std::string> applicationDescriptorXml() const { return std::nullopt; }
 };
 
 class ApplicationObject : public EventDispatcherObject {
@@ -66,6 +69,11 @@ public:
     void setStartAtLogin(bool) { }
     String* getApplicationID();
     String* getPublisherID();
+    // The descriptor the shell stored, else made once from the text of the
+    // shell's descriptor file; null without either. A file that is not XML
+    // raises the XML parser's error.
+    XMLObject* getApplicationDescriptor();
+    void setDescriptorXml(XMLObject* descriptor);
     bool getAutoExit() { return true; }
     void setAutoExit(bool) { }
     bool getIsCompiledAOT() { return true; }
@@ -162,6 +170,7 @@ private:
     String* m_sharedObjectDomainName = nullptr; // counted
     WindowObject* m_initialWindow = nullptr; // counted
     ScriptObject* m_applicationDirectory = nullptr; // counted
+    XMLObject* m_descriptor = nullptr; // counted
     String* m_storageDirectory = nullptr; // counted
     bool m_storageRead = false;
     double m_lastUserInputTime = 0;

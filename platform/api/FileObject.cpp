@@ -29,16 +29,6 @@ constexpr int32_t kNoPath = 2037;
 // Platform directories that cannot be named.
 constexpr int32_t kNotAvailable = 2014;
 
-bool startsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size()
-            || std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
-            return false;
-    return true;
-}
-
 void walk(std::vector<std::string>& steps, const std::string& step, size_t floor)
 {
     if (step.empty() || step == ".")
@@ -78,6 +68,16 @@ std::string text(String* value)
 }
 
 } // namespace
+
+bool startsWithIgnoringCase(const std::string& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i)
+        if (i >= text.size()
+            || std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+            return false;
+    return true;
+}
 
 std::string normalizePath(const std::string& base, const std::vector<std::string>& components, bool keepBase)
 {

@@ -83,6 +83,8 @@ namespace filepaths {
 // step of base back.
 std::string normalizePath(
     const std::string& base, const std::vector<std::string>& components = {}, bool keepBase = false);
+// Whether text starts with prefix (written in lower case) in any case.
+bool startsWithIgnoringCase(const std::string& text, const char* prefix);
 // Whether text starts with "file:", "app:" or "app-storage:" (any case).
 bool isUrl(const std::string& text);
 // Percent-escapes what a URL component may not hold as it stands (its

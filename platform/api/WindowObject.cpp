@@ -101,7 +101,8 @@ void WindowObject::setFactory(WindowFactory* factory)
     windowobject::g_factory = factory;
 }
 
-void WindowObject::setInitialWindowSpec(const WindowInitOptionsData& options, const std::string& title)
+void WindowObject::setInitialWindowSpec(
+    const std::optional<WindowInitOptionsData>& options, const std::string& title)
 {
     windowobject::g_initialOptions = options;
     windowobject::g_initialTitle = title;

@@ -12,6 +12,7 @@
 #include "player/events/natives/EventDispatcherObject.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tvmplus {
@@ -60,8 +61,9 @@ public:
     // What the runtime makes the initial window with: its options and the
     // title it gives the platform window. Process-wide, set as the root
     // content starts; until then the options of a new
-    // NativeWindowInitOptions and no title.
-    static void setInitialWindowSpec(const WindowInitOptionsData& options, const std::string& title);
+    // NativeWindowInitOptions and no title (as after a spec of none).
+    static void setInitialWindowSpec(
+        const std::optional<WindowInitOptionsData>& options, const std::string& title);
     // The shell's initial window at launch, as the runtime makes it (new
     // NativeWindow with options copied from the spec's, its title set):
     // bound to the main display list's stage and the factory's platform

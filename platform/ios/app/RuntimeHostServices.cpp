@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/ios/app/ApplicationIdentity.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -13,28 +14,19 @@
 #include "runtime/vm/core/StringCopies.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace tvmplus {
 
 namespace {
 
+using filepaths::startsWithIgnoringCase;
+
 // What application content may ask for.
 constexpr const char* kApplicationApis[] = { "file", "fileRead", "fileWrite", "fileAppstore",
     "filePathAccess", "fileTemp", "httpAll", "html", "window", "screen" };
 constexpr const char* kSandboxNames[]
     = { "remote", "localWithFile", "localWithNetwork", "localTrusted", "runtime", "application" };
-
-bool startsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size()
-            || std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
-            return false;
-    return true;
-}
 
 // The path after a scheme with its "." and ".." steps taken; the leading
 // slashes stay as written.

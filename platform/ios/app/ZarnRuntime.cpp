@@ -89,6 +89,7 @@ ZarnRuntime::ZarnRuntime()
 
 ZarnRuntime::~ZarnRuntime()
 {
+    tvmplus::WindowObject::setInitialWindowSpec(std::nullopt, std::string());
     releasePlatformApplication();
     {
         VHgc::EnterFrame frame;

@@ -3,6 +3,7 @@
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
+#include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostConnect.h"
@@ -233,6 +234,17 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "applicationID"),
             callByDispatchId(toplevel, application, NativeApplicationDispatch::applicationID_get) });
+    // The bundle's descriptor as XML: its root's qualified name.
+    const Atom descriptor
+        = callByDispatchId(toplevel, application, NativeApplicationDispatch::applicationDescriptor_get);
+    if (atomIsObject(descriptor)) {
+        ScriptObject* root = atomPointer<ScriptObject>(descriptor);
+        trace(self,
+            { text(self, "applicationDescriptor"),
+                callByDispatchId(toplevel, root, builtinlib::XMLDispatch::name) });
+    } else {
+        trace(self, { text(self, "applicationDescriptor"), descriptor });
+    }
     trace(self,
         { text(self, "runtimeVersion"),
             toplevel->getPublicProperty(
