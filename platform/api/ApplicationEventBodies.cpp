@@ -4,9 +4,11 @@
 // properties, as script code reads them.
 #include "gen/platform/ContextMenuEvent.h"
 #include "gen/platform/Event.h"
+#include "gen/platform/File.h"
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/ScreenMouseEvent.h"
+#include "platform/api/FileObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/events/natives/EventBodySupport.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -50,8 +52,8 @@ String* ContextMenuEvent_toString(EventObject* self, MethodEnv* env)
 
 // --- InvokeEvent ------------------------------------------------------------------------
 
-void InvokeEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, Atom p_dir,
-    ArrayObject* p_argv, String* p_reason, MethodEnv* env)
+void InvokeEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    FileObject* p_dir, ArrayObject* p_argv, String* p_reason, MethodEnv* env)
 {
     BodyScope s(env);
     constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });

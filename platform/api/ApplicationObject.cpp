@@ -1,7 +1,9 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/api/WindowObject.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/InvokeEvent.h"
@@ -10,6 +12,7 @@
 #include "gen/platform/Security.h"
 #include "gen/platform/Timer.h"
 #include "net/access/SecurityContext.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -20,6 +23,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/XMLObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -122,6 +126,9 @@ ApplicationObject::~ApplicationObject()
 {
     releaseFieldOfDying(this, &m_sharedObjectDomainName);
     releaseFieldOfDying(this, &m_initialWindow);
+    releaseFieldOfDying(this, &m_applicationDirectory);
+    releaseFieldOfDying(this, &m_descriptor);
+    releaseFieldOfDying(this, &m_storageDirectory);
     releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
     releaseFieldOfDying(this, &m_slots.m_queuedEvents);
     releaseAtomOfDying(this, &m_slots.m_timers);
@@ -134,6 +141,9 @@ bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_sharedObjectDomainName);
     gc->traceObjectPointer(m_initialWindow);
+    gc->traceObjectPointer(m_applicationDirectory);
+    gc->traceObjectPointer(m_descriptor);
+    gc->traceObjectPointer(m_storageDirectory);
     gc->traceObjectPointer(m_slots.m_runtimeVersion);
     gc->traceObjectPointer(m_slots.m_queuedEvents);
     gc->traceAtom(m_slots.m_timers);
@@ -158,6 +168,57 @@ ApplicationObject* ApplicationObject::of(PlayerToplevel* toplevel)
 void ApplicationObject::setInitialWindow(WindowObject* window)
 {
     storeCountedField(gc(), this, &m_initialWindow, window);
+}
+
+XMLObject* ApplicationObject::getApplicationDescriptor()
+{
+    if (m_descriptor || !applicationobject::g_shell)
+        return m_descriptor;
+    const std::optional<std::string> text = applicationobject::g_shell->applicationDescriptorXml();
+    if (!text)
+        return nullptr;
+    ClassClosure* xml = toplevel()->builtinClass(builtinlib::classes::XML);
+    Atom argv[2] = { xml->toAtom(), core()->newStringUTF8OrEmpty(text->c_str())->toAtom() };
+    setDescriptorXml(atomPointer<XMLObject>(xml->construct(1, argv)));
+    return m_descriptor;
+}
+
+void ApplicationObject::setDescriptorXml(XMLObject* descriptor)
+{
+    storeCountedField(gc(), this, &m_descriptor, descriptor);
+}
+
+void ApplicationObject::setApplicationDirectory(ScriptObject* file)
+{
+    storeCountedField(gc(), this, &m_applicationDirectory, file);
+}
+
+std::string applicationStorageDirectoryUnder(
+    const std::string& base, const std::string& applicationId, const std::string& publisherId)
+{
+    std::string folder = base;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    folder += applicationId;
+    if (!publisherId.empty())
+        folder += "." + publisherId;
+    return folder + "/Local Store";
+}
+
+String* ApplicationObject::applicationStorageDirectory()
+{
+    if (m_storageDirectory)
+        return m_storageDirectory;
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    VexaFileString base;
+    if (!files || !files->getApplicationSupportDirectory(base))
+        return nullptr;
+    auto text = [](String* id) { return id ? std::string(StringUtf8Copy(id).c_str()) : std::string(); };
+    const std::string folder = applicationStorageDirectoryUnder(
+        base.utf8(), text(core->getApplicationId()), text(core->getPublisherId()));
+    storeCountedField(gc(), this, &m_storageDirectory, core->newStringUTF8OrEmpty(folder.c_str()));
+    return m_storageDirectory;
 }
 
 void ApplicationObject::setShell(ApplicationShell* shell)
@@ -206,10 +267,10 @@ bool ApplicationObject::dispatchInvokeWith(ArrayObject* arguments, String* reaso
     bool prevented = false;
     reportingErrors([&] {
         Toplevel* toplevel = this->toplevel();
-        // The current directory waits for the File class: null meanwhile.
+        // The device's current directory is its root.
         Atom argv[7] = { kNullObjectAtom, core()->internStringLatin1("invoke")->toAtom(), kFalseAtom,
-            kFalseAtom, kNullObjectAtom, arguments ? arguments->toAtom() : kNullObjectAtom,
-            reason ? reason->toAtom() : kNullObjectAtom };
+            kFalseAtom, FileObject::make(toplevel, std::string("/"))->toAtom(),
+            arguments ? arguments->toAtom() : kNullObjectAtom, reason ? reason->toAtom() : kNullObjectAtom };
         const Atom event = platformlib::InvokeEvent_new(toplevel, reason ? 6 : 5, argv);
         callByDispatchId(toplevel, this, platformlib::EventDispatcherDispatch::dispatchEvent, event);
         prevented = callByDispatchId(toplevel, atomPointer<ScriptObject>(event),

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvmplus {
@@ -26,6 +27,7 @@ class ArrayObject;
 class KeyboardEventObject;
 class PlayerToplevel;
 class WindowObject;
+class XMLObject;
 
 // What the application object asks of the application's delegate: whether
 // content asked to keep running in the background (false ends a task that
@@ -35,6 +37,8 @@ public:
     virtual ~ApplicationShell() = default;
     virtual bool executeInBackground() = 0;
     virtual void setExecuteInBackground(bool value) = 0;
+    // The text of the bundle's descriptor file, as the delegate read it.
+    virtual std::optional<std::string> applicationDescriptorXml() const { return std::nullopt; }
 };
 
 class ApplicationObject : public EventDispatcherObject {
@@ -65,6 +69,11 @@ public:
     void setStartAtLogin(bool) { }
     String* getApplicationID();
     String* getPublisherID();
+    // The descriptor the shell stored, else made once from the text of the
+    // shell's descriptor file; null without either. A file that is not XML
+    // raises the XML parser's error.
+    XMLObject* getApplicationDescriptor();
+    void setDescriptorXml(XMLObject* descriptor);
     bool getAutoExit() { return true; }
     void setAutoExit(bool) { }
     bool getIsCompiledAOT() { return true; }
@@ -112,6 +121,9 @@ public:
     void dispatchSuspend();
     // "exiting", not bubbling; answers whether a listener prevented it.
     bool dispatchExiting(bool cancelable);
+    // The question before the application exits of itself: a cancelable
+    // "exiting"; whether a listener prevented it.
+    bool confirmExit() { return dispatchExiting(true); }
     // The platform's notice that the network changed: the script half's
     // debounce timer restarts.
     void networkChanged();
@@ -126,6 +138,18 @@ public:
     // code context asks for application-qualified names; the first request
     // decides for the object's life.
     String* sharedObjectDomainName();
+    // The application's directory (a File of the bundle), set by the
+    // runtime as the root content starts, and copied to workers.
+    ScriptObject* applicationDirectory() const { return m_applicationDirectory; }
+    void setApplicationDirectory(ScriptObject* file);
+    // The application's storage directory: the player's application-support
+    // directory, "/", the application id (with "." and the publisher id
+    // when there is one) and "/Local Store". Made on the first request that
+    // finds the support directory and kept for the object's life, whatever
+    // the ids become; null without the directory.
+    String* applicationStorageDirectory();
+    // True on the first call only: File makes the storage directory then.
+    bool takeFirstStorageRead() { return !std::exchange(m_storageRead, true); }
     // Seconds since 1970 of the last user input, as the input dispatch
     // writes it.
     double lastUserInputTime() const { return m_lastUserInputTime; }
@@ -145,6 +169,10 @@ private:
 
     String* m_sharedObjectDomainName = nullptr; // counted
     WindowObject* m_initialWindow = nullptr; // counted
+    ScriptObject* m_applicationDirectory = nullptr; // counted
+    XMLObject* m_descriptor = nullptr; // counted
+    String* m_storageDirectory = nullptr; // counted
+    bool m_storageRead = false;
     double m_lastUserInputTime = 0;
     // Names the replays under way in the timers object.
     uint32_t m_invokeReplays = 0;
@@ -152,6 +180,11 @@ private:
 public:
     platformlib::NativeApplicationSlots m_slots {};
 };
+
+// The storage directory's path under base for these ids (the publisher's
+// only when it is not empty).
+std::string applicationStorageDirectoryUnder(
+    const std::string& base, const std::string& applicationId, const std::string& publisherId);
 
 class ApplicationClass final : public ClassClosure {
 public:

@@ -22,6 +22,9 @@
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/VTable.h"
 
+#include <optional>
+#include <string>
+
 namespace tvmplus {
 
 namespace windowobject {
@@ -73,6 +76,9 @@ template <size_t N> String* optionName(ScriptObject* self, const OptionName (&na
 }
 
 WindowFactory* g_factory = nullptr;
+// The runtime's options and title of the initial window.
+std::optional<WindowInitOptionsData> g_initialOptions;
+std::string g_initialTitle;
 // Set while the shell's initial window is being made.
 bool g_makingInitialWindow = false;
 
@@ -95,6 +101,13 @@ void WindowObject::setFactory(WindowFactory* factory)
     windowobject::g_factory = factory;
 }
 
+void WindowObject::setInitialWindowSpec(
+    const std::optional<WindowInitOptionsData>& options, const std::string& title)
+{
+    windowobject::g_initialOptions = options;
+    windowobject::g_initialTitle = title;
+}
+
 void WindowObject::setStage(ScriptObject* stage)
 {
     storeCountedField(gc(), this, &m_stage, stage);
@@ -115,8 +128,12 @@ WindowObject* WindowObject::makeInitialWindow(PlayerToplevel* toplevel)
         runReportingErrors(core, toplevel, application, [&] {
             Atom none[1] = { kNullObjectAtom };
             const Atom options = platformlib::NativeWindowInitOptions_new(toplevel, 0, none);
+            if (windowobject::g_initialOptions)
+                atomPointer<WindowInitOptionsObject>(options)->data() = *windowobject::g_initialOptions;
             Atom withOptions[2] = { kNullObjectAtom, options };
-            platformlib::NativeWindow_new(toplevel, 1, withOptions);
+            auto* window = atomPointer<WindowObject>(platformlib::NativeWindow_new(toplevel, 1, withOptions));
+            if (window && window == application->initialWindow() && !windowobject::g_initialTitle.empty())
+                window->setPlatformTitle(core->newStringUTF8OrEmpty(windowobject::g_initialTitle.c_str()));
         });
     }
     return application->initialWindow();

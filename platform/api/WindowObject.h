@@ -12,6 +12,7 @@
 #include "player/events/natives/EventDispatcherObject.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tvmplus {
@@ -57,10 +58,17 @@ public:
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     static void setFactory(WindowFactory* factory);
+    // What the runtime makes the initial window with: its options and the
+    // title it gives the platform window. Process-wide, set as the root
+    // content starts; until then the options of a new
+    // NativeWindowInitOptions and no title (as after a spec of none).
+    static void setInitialWindowSpec(
+        const std::optional<WindowInitOptionsData>& options, const std::string& title);
     // The shell's initial window at launch, as the runtime makes it (new
-    // NativeWindow(new NativeWindowInitOptions())): bound to the main
-    // display list's stage and the factory's platform window, and kept by
-    // the application object. A second call answers the first window.
+    // NativeWindow with options copied from the spec's, its title set):
+    // bound to the main display list's stage and the factory's platform
+    // window, and kept by the application object. A second call answers
+    // the first window.
     static WindowObject* makeInitialWindow(PlayerToplevel* toplevel);
 
     // The main display list's stage; null for a window never bound.

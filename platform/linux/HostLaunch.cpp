@@ -102,13 +102,9 @@ int32_t LaunchScreen::orientation() const
     return shown ? shown->rotation : 0;
 }
 
-void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::string& bundle)
+void announceExtension(const ExtensionInfo& info, const std::string& directory, const std::string&)
 {
-    const std::string root = extensionsRoot(bundle);
-    registerExtensions(root, extensionInfosFor(root, descriptor.extensions()),
-        [](const ExtensionInfo& info, const std::string& directory, const std::string&) {
-            printLine("parlour: extension " + info.extensionId + " " + info.platformName + " " + directory);
-        });
+    printLine("parlour: extension " + info.extensionId + " " + info.platformName + " " + directory);
 }
 
 } // namespace hostlaunch

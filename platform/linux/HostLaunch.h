@@ -11,6 +11,7 @@
 
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/app/CTDefaultImageViewController.h"
+#include "platform/ios/app/CTExtensionDiscovery.h"
 #include "platform/ios/app/CTLaunchEvents.h"
 #include "platform/ios/app/CTLaunchImage.h"
 #include "platform/linux/ScreenCompositor.h"
@@ -23,9 +24,11 @@ class CorePlayer;
 
 namespace hostlaunch {
 
-// Locates the extensions of descriptor in bundle and hands each chosen one
-// to the extension host.
-void registerBundleExtensions(const CTAppDescriptor& descriptor, const std::string& bundle);
+// The extension host's load of one of the bundle's extensions: the host
+// has no native libraries to load, so it names the extension on the
+// program's output.
+void announceExtension(
+    const ExtensionInfo& info, const std::string& directory, const std::string& directoryUrl);
 
 // The launch picture: chosen for the process's device and the descriptor
 // among the bundle's PNGs, shown by its controller from the launch until

@@ -6,14 +6,12 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
-#include "net/access/security/SecurityContextTable.h"
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/app/CTAppController.h"
-#include "platform/ios/app/ContentVersionGate.h"
 #include "platform/ios/app/ZarnRuntime.h"
 #include "platform/ios/audio/AudioEntryGate.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -249,20 +247,6 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // Only this player gets them: controllers and their observers live on
     // the main thread, and a worker sees no devices.
     m_player->setGameInput(std::make_unique<CTGameInput>(m_player->apiLevel(), m_player));
-    // The runtime's start-up contexts, made before the root movie loads as
-    // the application runtime makes them: its own code's, and the
-    // packaged content's, "app:/" and the movie's path in the bundle (its
-    // folder), application content at the newest content version with the
-    // application's policy (it may load the files of its bundle by URL).
-    // The movie itself is read from its file.
-    m_contentUrl = "file://" + absolute.string();
-    enterPlayer(m_player, [&] {
-        ScriptPlayer* root = m_player->rootMovie();
-        const StartupContexts startup = makeStartupContexts(
-            m_player->securityTable(), absolute.filename().string(), runtime.maxContentVersion());
-        startup.root->setMovie(root);
-        root->setSecurityContext(startup.root);
-    });
     m_player->setUncompiledCodeNotice(&showUncompiledCodeNotice);
     // The player's window, in the application's content window; its close
     // ends the application.
@@ -314,28 +298,17 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_stageView->setPlayer(m_player);
     CTTouchInfo::restartIds();
     m_touches.setView(m_stageView.get());
-    // The runtime's version gate: content newer than the descriptor allows
-    // raises its error in the root toplevel and the stage stays empty. The
-    // namespace's API version counts only when the bundle names one: a
-    // bare movie runs at its own content version.
-    const CTAppDescriptor& content = CTAppDescriptor::activeDescriptor();
-    std::optional<int32_t> namespaceApi;
-    if (content.hasValue(CTAppDescriptor::keyInfo(CTAppDescriptor::Key::namespaceURI).key))
-        namespaceApi = contentgate::namespaceApiVersion(content.namespaceURI());
-    m_contentRefused = !runtime.checkContentVersion("app:/" + absolute.filename().string(), absolute.string(),
-        content.maxQMVMajorVersion(), namespaceApi);
+    // The runtime starts the root content: the movie named on the command
+    // line, in its bundle. Content newer than the descriptor allows raises
+    // its error in the root toplevel and the stage stays empty.
+    const ZarnRuntime::RootContent started = runtime.startRootContent(
+        CTAppDescriptor::activeDescriptor(), absolute.string(), &hostlaunch::announceExtension);
+    m_contentRefused = started == ZarnRuntime::RootContent::Refused;
     if (m_contentRefused) {
         showStage(kDefaultWidth, kDefaultHeight);
         return true;
     }
-    // The root content starts with the extensions its descriptor lists.
-    hostlaunch::registerBundleExtensions(
-        CTAppDescriptor::activeDescriptor(), absolute.parent_path().string());
-    bool loaded = false;
-    enterPlayer(m_player, [&] {
-        URLStream* stream = m_player->loadMovie(m_contentUrl.c_str(), true);
-        loaded = stream && m_player->readLocalURLStream(stream);
-    });
+    const bool loaded = started == ZarnRuntime::RootContent::Loaded;
     ScriptPlayer* movie = m_player->rootMovie();
     // The whole file is in. A movie's container header with no frame
     // complete after it (the movie's own header, or a frame count below 0)
@@ -358,13 +331,6 @@ bool HostSession::open(const std::string& path, HostWindow* window)
             + " pixels, more than a bitmap may have";
         return false;
     }
-    // The root content's toplevel is the runtime's root script domain; the
-    // initial window, unless content asked for a window as it loaded.
-    runtime.rootContentLoaded();
-    enterPlayer(m_player, [&] {
-        if (tvmplus::PlayerTvmCore* core = runtime.vmCore())
-            tvmplus::WindowObject::makeInitialWindow(core->movieToplevel(movie));
-    });
     showStage(width, height);
     return true;
 }

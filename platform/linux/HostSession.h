@@ -102,6 +102,8 @@ public:
     int32_t stageWidth() const { return m_width; }
     int32_t stageHeight() const { return m_height; }
     CTPlayer* player() const { return m_player; }
+    // The application's one window as script sees it (none before open).
+    const CTInitialWindow* initialWindow() const { return m_initialWindow.get(); }
     View& view() const;
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
@@ -195,7 +197,6 @@ private:
     CTStandaloneViewController* m_controller = nullptr;
 
     std::string m_hostRoot;
-    std::string m_contentUrl;
     CTTestClock m_clock;
     std::unique_ptr<AsyncTaskRunner> m_tasks;
     CTAppDescriptor m_descriptor;

@@ -190,11 +190,17 @@ TEST_F(ApplicationObjectTest, ALateInvokeListenerGetsEachEarlierInvokeOnceAlone)
     };
     EXPECT_FALSE(application->dispatchInvoke({ std::string("a"), std::nullopt }, std::nullopt));
     EXPECT_FALSE(application->dispatchInvoke({}, std::string("openUrl")));
-    application->addEventListener(str("invoke"),
-        hold(listener([&](EventObject* e) { log += "first " + describe(e) + ";"; })), false, 0, false);
+    std::string directory;
+    application->addEventListener(str("invoke"), hold(listener([&](EventObject* e) {
+        log += "first " + describe(e) + ";";
+        const Atom file = toplevel->getPublicProperty(e->toAtom(), str("currentDirectory"));
+        directory = text(toplevel->getPublicProperty(file, str("nativePath")));
+    })),
+        false, 0, false);
     EXPECT_EQ(log, "") << "not before the current step ends";
     player()->intervals()->serviceTimers();
     EXPECT_EQ(log, "first standard/2;first openUrl/0;");
+    EXPECT_EQ(directory, "/") << "the device's current directory, as a File";
 
     log.clear();
     // The second listener hears its replay alone, and dispatches one of

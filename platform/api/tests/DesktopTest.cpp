@@ -154,12 +154,14 @@ public:
 // the launch made the initial one, stays unbound.
 class RecordingFactory final : public WindowFactory {
 public:
-    Window* makePlatformWindow(WindowObject* window, WindowInitOptionsData&) override
+    Window* makePlatformWindow(WindowObject* window, WindowInitOptionsData& options) override
     {
         made.push_back(window);
+        given = options;
         return &platform;
     }
     std::vector<WindowObject*> made;
+    WindowInitOptionsData given;
     RecordingWindow platform;
 };
 
@@ -184,6 +186,30 @@ TEST_F(DesktopTest, TheShellsWindowIsTheInitialOneAndAScriptsStaysUnbound)
     EXPECT_EQ(raised([&] { make(platformlib::classes::NativeWindow, { kNullObjectAtom }); }), 0)
         << "a later window does not look at its options";
     WindowObject::setFactory(nullptr);
+}
+
+// The runtime's spec: the initial window is made with a copy of its
+// options and given its title; without one, a new options record's and
+// no title.
+TEST_F(DesktopTest, TheInitialWindowTakesTheRuntimesOptionsAndTitle)
+{
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    WindowInitOptionsData spec;
+    spec.type = 2;
+    spec.systemChrome = 3;
+    spec.minimizable = spec.maximizable = spec.resizable = false;
+    WindowObject::setInitialWindowSpec(spec, "Parlour");
+    ASSERT_NE(WindowObject::makeInitialWindow(toplevel), nullptr);
+    WindowObject::setInitialWindowSpec(std::nullopt, "");
+    WindowObject::setFactory(nullptr);
+    EXPECT_EQ(factory.given.type, 2);
+    EXPECT_EQ(factory.given.systemChrome, 3);
+    EXPECT_FALSE(factory.given.transparent);
+    EXPECT_FALSE(factory.given.minimizable);
+    EXPECT_FALSE(factory.given.maximizable);
+    EXPECT_FALSE(factory.given.resizable);
+    EXPECT_EQ(factory.platform.log, "title Parlour;");
 }
 
 TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)

@@ -162,23 +162,41 @@ void CTAppController::enterTVM()
         player->setActive(true);
 }
 
+namespace {
+
+// The text of the bundle's own descriptor file, as the script world reads
+// it; none without one.
+std::optional<std::string> readBundleDescriptorXml()
+{
+    VexaFileString bundle;
+    CTFileManager files(2);
+    if (!files.getBundleDirectory(bundle))
+        return std::nullopt;
+    const std::filesystem::path path
+        = std::filesystem::path(bundle.utf8()) / "META-INF" / "ZARN" / "application.xml";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof())
+        return std::nullopt;
+    return text.str();
+}
+
+} // namespace
+
+std::optional<std::string> CTAppController::applicationDescriptorXml() const
+{
+    // Content that runs as the root movie loads asks before the VM was
+    // entered: the bundle's file answers then.
+    return m_descriptorXml ? m_descriptorXml : readBundleDescriptorXml();
+}
+
 void CTAppController::enterTvmWithArguments(const std::vector<std::string>& arguments)
 {
     enterPlayer(m_runtime.player(), [&] {
-        // The bundle's own descriptor, as the script world reads it.
-        VexaFileString bundle;
-        CTFileManager files(2);
-        if (files.getBundleDirectory(bundle)) {
-            const std::filesystem::path path
-                = std::filesystem::path(bundle.utf8()) / "META-INF" / "ZARN" / "application.xml";
-            std::ifstream in(path, std::ios::binary);
-            if (in) {
-                std::ostringstream text;
-                text << in.rdbuf();
-                if (in.good() || in.eof())
-                    m_descriptorXml = text.str();
-            }
-        }
+        m_descriptorXml = readBundleDescriptorXml();
         CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
         descriptor.setArgs(arguments);
     });

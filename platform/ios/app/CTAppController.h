@@ -63,8 +63,9 @@ public:
     // is the root.
     static std::string homeDirectory();
     const std::string& launchedContentDirectory() const { return m_contentDirectory; }
-    // The bundle's descriptor file as the VM read it (unset when missing).
-    const std::optional<std::string>& applicationDescriptorXml() const { return m_descriptorXml; }
+    // The bundle's descriptor file as the VM read it, or as the bundle holds
+    // it when asked before (unset when missing).
+    std::optional<std::string> applicationDescriptorXml() const override;
     // A file handed to the application before the VM was entered.
     void queueOpenFile(const std::string& path);
 

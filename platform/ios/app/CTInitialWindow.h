@@ -12,6 +12,8 @@
 #include "platform/api/WindowObject.h"
 #include "platform/ios/player/CTWindow.h"
 
+#include <string>
+
 class CTInitialWindow final : public tvmplus::Window,
                               public tvmplus::WindowFactory,
                               public CTWindowScriptSide {
@@ -27,7 +29,9 @@ public:
     // --- As the platform window --------------------------------------------------
     void activate() override { m_window.activate(); }
     bool isActive() override { return m_window.isActive(); }
-    void setTitle(const std::u16string&) override { }
+    // The device shows no title; the window keeps it.
+    void setTitle(const std::u16string& title) override { m_title = title; }
+    const std::u16string& title() const { return m_title; }
     bool isClosed() override { return m_window.isClosed(); }
     void setMoveEventsWanted(bool) override { }
 
@@ -43,4 +47,5 @@ private:
     CTWindow& m_window;
     // Kept by the application object for the binding's life.
     tvmplus::WindowObject* m_nativeWindow = nullptr;
+    std::u16string m_title;
 };

@@ -3,6 +3,8 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
+#include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/ios/app/ApplicationIdentity.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -12,28 +14,19 @@
 #include "runtime/vm/core/StringCopies.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace tvmplus {
 
 namespace {
 
+using filepaths::startsWithIgnoringCase;
+
 // What application content may ask for.
 constexpr const char* kApplicationApis[] = { "file", "fileRead", "fileWrite", "fileAppstore",
     "filePathAccess", "fileTemp", "httpAll", "html", "window", "screen" };
 constexpr const char* kSandboxNames[]
     = { "remote", "localWithFile", "localWithNetwork", "localTrusted", "runtime", "application" };
-
-bool startsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size()
-            || std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
-            return false;
-    return true;
-}
 
 // The path after a scheme with its "." and ".." steps taken; the leading
 // slashes stay as written.
@@ -176,12 +169,9 @@ String* RuntimeHostServices::applicationKey()
 
 const std::string& RuntimeHostServices::storageDirectory()
 {
-    if (!m_storageDirectory) {
-        std::string folder = m_supportDirectory + "/" + applicationId();
-        if (const std::string publisher = publisherId(); !publisher.empty())
-            folder += "." + publisher;
-        m_storageDirectory = folder + "/Local Store";
-    }
+    if (!m_storageDirectory)
+        m_storageDirectory
+            = applicationStorageDirectoryUnder(m_supportDirectory, applicationId(), publisherId());
     return *m_storageDirectory;
 }
 

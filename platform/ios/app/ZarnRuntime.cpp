@@ -2,8 +2,11 @@
 #include "platform/ios/app/ZarnRuntime.h"
 
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "net/access/security/SecurityDomainRecord.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
+#include "platform/api/WindowObject.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/app/CTAppController.h"
 #include "platform/ios/app/ContentVersionGate.h"
@@ -21,6 +24,7 @@
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -43,7 +47,7 @@ void afterInitialWindowClosed(
     const bool autoExit = application ? application->getAutoExit() : true;
     if (anotherWindowOpen || !autoExit)
         return;
-    if (application && application->dispatchExiting(true))
+    if (application && application->confirmExit())
         runtime.cancelSystemExit();
     else
         runtime.exitWithCode(0);
@@ -85,6 +89,7 @@ ZarnRuntime::ZarnRuntime()
 
 ZarnRuntime::~ZarnRuntime()
 {
+    tvmplus::WindowObject::setInitialWindowSpec(std::nullopt, std::string());
     releasePlatformApplication();
     {
         VHgc::EnterFrame frame;
@@ -170,7 +175,8 @@ void ZarnRuntime::bindingMade()
     if (!core || m_hostServices)
         return;
     m_hostServices = std::make_unique<tvmplus::RuntimeHostServices>(core);
-    m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
+    m_hostServices->setApplicationDirectory(
+        m_contentDirectory.empty() ? QMVPlayer::bundlePath() : m_contentDirectory);
     m_hostServices->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
     core->setRuntimeServices(m_hostServices.get());
     if (m_identity) {
@@ -195,8 +201,9 @@ void ZarnRuntime::setApplicationIdentity(const std::string& applicationId, const
         core->setApplicationId(core->newStringUTF8OrEmpty(applicationId.c_str()));
         core->setPublisherId(core->newStringUTF8OrEmpty(publisherId.c_str()));
     });
-    // The folder the application's URLs name: the bundle as it is now.
-    if (m_hostServices)
+    // The folder the application's URLs name: the bundle as it is now,
+    // until the root content names its own.
+    if (m_hostServices && m_contentDirectory.empty())
         m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
 }
 
@@ -212,6 +219,77 @@ tvmplus::ApplicationObject* ZarnRuntime::applicationObject(tvmplus::PlayerToplev
     return application;
 }
 
+ZarnRuntime::RootContent ZarnRuntime::startRootContent(const CTAppDescriptor& descriptor,
+    const std::optional<std::string>& contentPath, const LoadExtension& loadExtension)
+{
+    if (!m_player)
+        return RootContent::NotRead;
+    // The content's folder, its name there and its URL.
+    const std::string bundle = QMVPlayer::bundlePath();
+    const std::string initial = descriptor.initialWindowContent();
+    std::string name;
+    std::string url;
+    std::string nativePath;
+    if (initial.starts_with("http://")) {
+        m_contentDirectory = std::filesystem::path(bundle).parent_path().string() + "/ZARN.app/TestApps/URL/";
+        name = "application.xml";
+        url = initial;
+    } else {
+        const std::filesystem::path path
+            = contentPath ? std::filesystem::path(*contentPath) : std::filesystem::path(bundle) / initial;
+        m_contentDirectory = path.parent_path().string();
+        name = path.filename().string();
+        url = "app:/" + name;
+        nativePath = path.string();
+    }
+    if (m_hostServices)
+        m_hostServices->setApplicationDirectory(m_contentDirectory);
+    // The runtime's own context and the content's, at the newest version
+    // the runtime runs.
+    enterPlayer(m_player, [&] {
+        const StartupContexts startup = makeStartupContexts(
+            m_player->securityTable(), initial.starts_with("http://") ? url : name, m_maxContentVersion);
+        ScriptPlayer* root = m_player->rootMovie();
+        startup.root->setMovie(root);
+        root->setSecurityContext(startup.root);
+    });
+    // The namespace's API version counts only when the bundle names one: a
+    // bare movie runs at its own content version.
+    std::optional<int32_t> namespaceApi;
+    if (descriptor.hasValue(CTAppDescriptor::keyInfo(CTAppDescriptor::Key::namespaceURI).key))
+        namespaceApi = contentgate::namespaceApiVersion(descriptor.namespaceURI());
+    if (!checkContentVersion(url, nativePath, descriptor.maxQMVMajorVersion(), namespaceApi))
+        return RootContent::Refused;
+    const std::string root = extensionsRoot(bundle);
+    registerExtensions(
+        root, extensionInfosFor(root, descriptor.extensions()),
+        loadExtension ? loadExtension : [](const ExtensionInfo&, const std::string&, const std::string&) {});
+    // The device's one window: normal, standard chrome, opaque, and no
+    // control of its frame.
+    tvmplus::WindowInitOptionsData options;
+    options.minimizable = options.maximizable = options.resizable = false;
+    tvmplus::WindowObject::setInitialWindowSpec(options, descriptor.initialWindowTitle());
+    // A packaged movie is read from its file; its context names it by its
+    // "app:/" URL.
+    bool loaded = false;
+    enterPlayer(m_player, [&] {
+        const std::string load = nativePath.empty() ? url : "file://" + nativePath;
+        URLStream* stream = m_player->loadMovie(load.c_str(), true);
+        loaded = stream && (nativePath.empty() || m_player->readLocalURLStream(stream));
+    });
+    ScriptPlayer* movie = m_player->rootMovie();
+    if (!loaded || !movie)
+        return RootContent::NotRead;
+    // The root content's toplevel is the root script domain; the initial
+    // window, unless content asked for a window as it loaded.
+    rootContentLoaded();
+    enterPlayer(m_player, [&] {
+        if (tvmplus::PlayerTvmCore* core = vmCore())
+            tvmplus::WindowObject::makeInitialWindow(core->movieToplevel(movie));
+    });
+    return RootContent::Loaded;
+}
+
 void ZarnRuntime::rootContentLoaded()
 {
     tvmplus::PlayerTvmCore* core = vmCore();
@@ -225,7 +303,14 @@ void ZarnRuntime::rootContentLoaded()
             return;
         if (SecurityDomainRecord* record = context->effectiveRecord())
             record->setScriptDomain(toplevel);
-        applicationObject(toplevel);
+        // The application's directory, a File of the content's folder.
+        tvmplus::ApplicationObject* application = applicationObject(toplevel);
+        if (application && !application->applicationDirectory() && !m_contentDirectory.empty()) {
+            tvmplus::CodeContextFrameGuard frame(core, toplevel->codeContext());
+            tvmplus::runReportingErrors(core, toplevel, nullptr, [&] {
+                application->setApplicationDirectory(tvmplus::FileObject::make(toplevel, m_contentDirectory));
+            });
+        }
     });
 }
 

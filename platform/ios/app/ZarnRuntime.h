@@ -4,15 +4,17 @@
 // request until its teardown, the collector of the main VM (and the heap
 // it runs on), the platform application object with its player, and the
 // VM binding's host services. The host asks for it (getInstance), calls
-// launch, then setApplicationIdentity, and runs the root content through
-// its version gate; closing the last window and exit requests become calls
-// on the application's delegate.
+// launch, then setApplicationIdentity and startRootContent, which runs the
+// root content through its version gate and makes the initial window;
+// closing the last window and exit requests become calls on the
+// application's delegate.
 //
 // States: constructed (getInstance) -> launched -> identified -> content
 // started -> torn down (runRuntimeTeardownOnce, or process exit); a request
 // after the teardown makes a new, unlaunched runtime. Main thread only.
 #pragma once
 
+#include "platform/ios/app/CTExtensionDiscovery.h"
 #include "platform/ios/app/RuntimeHostServices.h"
 
 #include <cstdint>
@@ -93,6 +95,25 @@ public:
     // application-globals object beside it.
     tvmplus::ApplicationObject* applicationObject(tvmplus::PlayerToplevel* toplevel);
 
+    // How the root content started: loaded (its stream read whole),
+    // refused by the version gate (its error raised, nothing loaded), or
+    // not read.
+    enum class RootContent { Loaded, Refused, NotRead };
+    // Starts the root content of the descriptor: the file at contentPath,
+    // or without one the descriptor's initialWindowContent in the bundle
+    // (an "http://" content is that URL). Its folder becomes the
+    // application's directory; the content's security context is made for
+    // its "app:/" URL at the maximum content version; the version gate runs
+    // under the descriptor's maximum and namespace; the descriptor's
+    // extensions go to loadExtension; the content is loaded, and the
+    // initial window made with the launch's options and the descriptor's
+    // initialWindowTitle.
+    RootContent startRootContent(const CTAppDescriptor& descriptor,
+        const std::optional<std::string>& contentPath = std::nullopt,
+        const LoadExtension& loadExtension = {});
+    // The folder of the root content (the application's directory).
+    const std::string& contentDirectory() const { return m_contentDirectory; }
+
     // The root movie has loaded: its toplevel is the root context's script
     // domain, and the application object and the binding's application
     // globals are made when content has not asked for them yet.
@@ -140,6 +161,7 @@ private:
     VHgc::GCHeap* m_heap = nullptr;
     std::unique_ptr<VHgc::GC> m_gc;
     std::string m_homeDirectory;
+    std::string m_contentDirectory;
     QMVPlayer* m_platformApplication = nullptr;
     CTPlayer* m_player = nullptr;
     std::unique_ptr<tvmplus::RuntimeHostServices> m_hostServices;

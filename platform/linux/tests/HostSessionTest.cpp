@@ -198,6 +198,12 @@ TEST(HostSessionTest, TheRootMovieRunsUnderTheApplicationsRootContext)
         ASSERT_NE(runtime.vmCore(), nullptr);
         EXPECT_EQ(runtime.vmCore()->runtimeServices(), runtime.hostServices());
         EXPECT_EQ(session.player()->apiLevel(), contentApiVersion(session.player()->rootMovie()->version()));
+        // The root content's folder is the application's directory, and
+        // its initial window bears the descriptor's title (the default).
+        EXPECT_EQ(runtime.contentDirectory(), std::filesystem::path(VH_SCRIPT_MOVIE).parent_path().string());
+        ASSERT_NE(session.initialWindow(), nullptr);
+        EXPECT_NE(session.initialWindow()->nativeWindow(), nullptr);
+        EXPECT_EQ(session.initialWindow()->title(), u"TestApp");
     }
     EXPECT_FALSE(ZarnRuntime::exists());
     EXPECT_EQ(QMVPlayer::existing(), nullptr);
@@ -215,6 +221,26 @@ TEST(HostSessionTest, TheRootMovieRunsUnderTheApplicationsRootContext)
     EXPECT_EQ(root->sandboxType(), 5);
     EXPECT_FALSE(root->isTrusted());
     EXPECT_TRUE(root->effectiveRecord()->isApplicationRoot());
+}
+
+TEST(HostSessionTest, TheBundlesDescriptorTitlesTheInitialWindow)
+{
+    const std::string bundle
+        = std::filesystem::temp_directory_path().string() + "/vh-session-bundle-" + std::to_string(getpid());
+    std::filesystem::remove_all(bundle);
+    std::filesystem::copy(std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/bundle", bundle,
+        std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(VH_APPLICATION_MOVIE, bundle + "/application.qmv");
+    {
+        HostSession session;
+        ASSERT_TRUE(session.readDescriptor(HostSession::descriptorBeside(bundle + "/application.qmv")))
+            << session.error();
+        ASSERT_TRUE(session.open(bundle + "/application.qmv", nullptr)) << session.error();
+        ASSERT_NE(session.initialWindow(), nullptr);
+        EXPECT_EQ(session.initialWindow()->title(), u"Application");
+        EXPECT_EQ(ZarnRuntime::getInstance().contentDirectory(), bundle);
+    }
+    std::filesystem::remove_all(bundle);
 }
 
 TEST(HostSessionTest, AMissingOrBrokenMovieIsRefusedWithOneLine)

@@ -3,6 +3,7 @@
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
+#include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostConnect.h"
@@ -38,6 +39,7 @@
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/File.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
 #include "gen/platform/GameInputDevice.h"
@@ -83,6 +85,7 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/FileObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "player/core/vm/PackageFunctions.h"
@@ -231,6 +234,17 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "applicationID"),
             callByDispatchId(toplevel, application, NativeApplicationDispatch::applicationID_get) });
+    // The bundle's descriptor as XML: its root's qualified name.
+    const Atom descriptor
+        = callByDispatchId(toplevel, application, NativeApplicationDispatch::applicationDescriptor_get);
+    if (atomIsObject(descriptor)) {
+        ScriptObject* root = atomPointer<ScriptObject>(descriptor);
+        trace(self,
+            { text(self, "applicationDescriptor"),
+                callByDispatchId(toplevel, root, builtinlib::XMLDispatch::name) });
+    } else {
+        trace(self, { text(self, "applicationDescriptor"), descriptor });
+    }
     trace(self,
         { text(self, "runtimeVersion"),
             toplevel->getPublicProperty(
@@ -242,6 +256,20 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "loaderInfo.url"),
             callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::url_get) });
+    // The application's folders as Files: each directory's path and URL,
+    // and a File of the movie by its "app:" URL.
+    auto property = [&](Atom object, const char* name) {
+        return toplevel->getPublicProperty(object, self->core()->internStringLatin1(name));
+    };
+    const Atom fileClass = platformlib::File_class<ClassClosure>(toplevel)->toAtom();
+    for (const char* name : { "applicationDirectory", "applicationStorageDirectory" }) {
+        const Atom directory = property(fileClass, name);
+        trace(self, { text(self, name), property(directory, "nativePath"), property(directory, "url") });
+    }
+    Atom movieUrl[2] = { kNullObjectAtom, text(self, "app:/sub/../application.qmv") };
+    trace(self,
+        { text(self, "app:/application.qmv"),
+            property(platformlib::File_new(toplevel, 1, movieUrl), "nativePath") });
     callByDispatchId(
         toplevel, application, NativeApplicationDispatch::systemIdleMode_set, text(self, "keepAwake"));
     trace(self,

@@ -1,0 +1,334 @@
+// platform/api/FileObject.cpp
+#include "platform/api/FileObject.h"
+
+#include "gen/platform/File.h"
+#include "platform/api/ApplicationObject.h"
+#include "platform/ios/CTFileManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RuntimeServices.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <cctype>
+
+namespace tvmplus {
+
+namespace filepaths {
+
+namespace {
+
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kNullParameter = 2007;
+constexpr int32_t kNoPath = 2037;
+// Platform directories that cannot be named.
+constexpr int32_t kNotAvailable = 2014;
+
+void walk(std::vector<std::string>& steps, const std::string& step, size_t floor)
+{
+    if (step.empty() || step == ".")
+        return;
+    if (step == "..") {
+        if (steps.size() > floor)
+            steps.pop_back();
+        return;
+    }
+    steps.push_back(step);
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('/', start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// Whether path is prefix or lies below it.
+bool hasPrefix(const std::string& path, const std::string& prefix)
+{
+    if (!path.starts_with(prefix))
+        return false;
+    return path.size() == prefix.size() || prefix.ends_with("/") || path[prefix.size()] == '/';
+}
+
+std::string text(String* value)
+{
+    return value ? std::string(StringUtf8Copy(value).c_str()) : std::string();
+}
+
+} // namespace
+
+bool startsWithIgnoringCase(const std::string& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i]; ++i)
+        if (i >= text.size()
+            || std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+            return false;
+    return true;
+}
+
+std::string normalizePath(const std::string& base, const std::vector<std::string>& components, bool keepBase)
+{
+    std::vector<std::string> steps;
+    for (const std::string& step : split(base))
+        walk(steps, step, 0);
+    const size_t floor = keepBase ? steps.size() : 0;
+    for (const std::string& step : components)
+        walk(steps, step, floor);
+    std::string out;
+    for (const std::string& step : steps)
+        out += "/" + step;
+    return out.empty() ? "/" : out;
+}
+
+bool isUrl(const std::string& text)
+{
+    return startsWithIgnoringCase(text, "file:") || startsWithIgnoringCase(text, "app:")
+        || startsWithIgnoringCase(text, "app-storage:");
+}
+
+std::string encodeComponent(const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> decodeComponent(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace filepaths
+
+using namespace filepaths;
+
+void FileObject::setFileInfo(const std::string& path, int32_t flags, int32_t redline)
+{
+    m_path = path;
+    m_flags = flags | 0x0F;
+    m_redline = redline;
+}
+
+FileObject* FileObject::make(Toplevel* toplevel, const std::optional<std::string>& path)
+{
+    Atom argv[2] = { kNullObjectAtom,
+        path ? toplevel->core()->newStringUTF8OrEmpty(path->c_str())->toAtom() : kNullObjectAtom };
+    return atomPointer<FileObject>(platformlib::File_new(toplevel, 1, argv));
+}
+
+namespace {
+
+// A File of a directory of the application: its path, the directory's
+// flag, and the path as its redline.
+FileObject* directoryFile(Toplevel* toplevel, const std::string& path, int32_t flag)
+{
+    FileObject* file = FileObject::make(toplevel, std::nullopt);
+    const std::string normal = normalizePath(path);
+    file->setFileInfo(normal, flag | FileObject::kProgrammatic, int32_t(normal.size()));
+    return file;
+}
+
+ApplicationObject* applicationOf(Toplevel* toplevel)
+{
+    return ApplicationObject::of(static_cast<PlayerToplevel*>(toplevel));
+}
+
+} // namespace
+
+FileObject* FileObject::applicationDirectory(Toplevel* toplevel)
+{
+    ApplicationObject* application = applicationOf(toplevel);
+    if (!application)
+        return nullptr;
+    // Content that runs as it loads asks before the runtime has handed the
+    // application object its directory: the runtime's "app:/" names it.
+    if (!application->applicationDirectory()) {
+        PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core());
+        RuntimeServices* services = core ? core->runtimeServices() : nullptr;
+        if (String* folder = services ? services->mapUrl(core->newStringLatin1("app:/")) : nullptr)
+            application->setApplicationDirectory(make(toplevel, normalizePath(text(folder))));
+    }
+    auto* directory = static_cast<FileObject*>(application->applicationDirectory());
+    if (!directory || !directory->path())
+        return nullptr;
+    return directoryFile(toplevel, *directory->path(), kAppResource);
+}
+
+FileObject* FileObject::applicationStorageDirectory(Toplevel* toplevel)
+{
+    ApplicationObject* application = applicationOf(toplevel);
+    String* path = application ? application->applicationStorageDirectory() : nullptr;
+    return path ? directoryFile(toplevel, text(path), kLocalStore) : nullptr;
+}
+
+String* FileObject::getNativePath()
+{
+    if (!m_path)
+        toplevel()->throwIllegalOperationError(kNoPath);
+    return core()->newStringUTF8OrEmpty(m_path->c_str());
+}
+
+void FileObject::setNativePath(String* value)
+{
+    if (!value)
+        toplevel()->throwArgumentErrorName(kNullParameter, "nativePath");
+    const std::string path = text(value);
+    if (!path.starts_with("/"))
+        toplevel()->throwArgumentError(kInvalidParameter);
+    setFileInfo(normalizePath(path), kProgrammatic, 0);
+}
+
+String* FileObject::getUrl()
+{
+    if (!m_path)
+        toplevel()->throwIllegalOperationError(kNoPath);
+    // A File of a directory of the application names its path from there.
+    std::string url;
+    if (m_flags & (kLocalStore | kAppResource)) {
+        const char* scheme = (m_flags & kLocalStore) ? "app-storage:" : "app:";
+        FileObject* directory = (m_flags & kLocalStore) ? applicationStorageDirectory(toplevel())
+                                                        : applicationDirectory(toplevel());
+        if (directory && hasPrefix(*m_path, *directory->path())) {
+            url = scheme;
+            for (const std::string& step : split(m_path->substr(directory->path()->size())))
+                if (!step.empty())
+                    url += "/" + encodeComponent(step);
+            if (url == scheme)
+                url += "/";
+            return core()->newStringUTF8OrEmpty(url.c_str());
+        }
+    }
+    url = "file://";
+    for (const std::string& step : split(*m_path))
+        if (!step.empty())
+            url += "/" + encodeComponent(step);
+    if (url == "file://")
+        url += "/";
+    return core()->newStringUTF8OrEmpty(url.c_str());
+}
+
+void FileObject::setUrl(String* value)
+{
+    if (!value)
+        toplevel()->throwArgumentErrorName(kNullParameter, "url");
+    const std::string url = text(value);
+    // scheme ":" ["//" authority] path, the query and fragment ignored.
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || url.find_first_of("/?#") < colon)
+        toplevel()->throwArgumentError(kInvalidParameter);
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        const size_t end = rest.find('/', 2);
+        const std::string authority = rest.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+        if (!authority.empty() && authority != "localhost")
+            toplevel()->throwArgumentError(kInvalidParameter);
+        rest = end == std::string::npos ? std::string() : rest.substr(end);
+    }
+    if (!rest.starts_with("/"))
+        toplevel()->throwArgumentError(kInvalidParameter);
+    const std::optional<std::string> path = decodeComponent(rest);
+    if (!path)
+        toplevel()->throwArgumentError(kInvalidParameter);
+    if (scheme == "file") {
+        setFileInfo(normalizePath(*path), kProgrammatic, 0);
+        return;
+    }
+    if (scheme != "app" && scheme != "app-storage")
+        toplevel()->throwArgumentError(kInvalidParameter);
+    FileObject* directory
+        = scheme == "app" ? applicationDirectory(toplevel()) : applicationStorageDirectory(toplevel());
+    if (!directory)
+        toplevel()->throwIllegalOperationError(kNotAvailable);
+    // Resolved below the directory: ".." never climbs out of it.
+    setFileInfo(
+        normalizePath(*directory->path(), split(*path), true), directory->flags(), directory->redline());
+}
+
+void FileObject::_setFileInfo(String* path, int32_t flags, int32_t redline)
+{
+    if (!path)
+        toplevel()->throwArgumentErrorName(kNullParameter, "path");
+    setFileInfo(text(path), flags, redline);
+}
+
+// --- The script half ----------------------------------------------------------
+
+// public function File(path:String = null)
+void File_construct(FileObject* self, String* p_path, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    if (!p_path)
+        return;
+    if (isUrl(text(p_path)))
+        self->setUrl(p_path);
+    else
+        self->setNativePath(p_path);
+}
+
+// public static function get applicationDirectory():File
+FileObject* File_get_applicationDirectory(FileClass*, MethodEnv* env)
+{
+    BodyScope s(env);
+    FileObject* file = FileObject::applicationDirectory(s.toplevel());
+    if (!file)
+        s.toplevel()->throwTypeError(kNullParameter, "fileReference");
+    return file;
+}
+
+// public static function get applicationStorageDirectory():File
+FileObject* File_get_applicationStorageDirectory(FileClass*, MethodEnv* env)
+{
+    BodyScope s(env);
+    FileObject* file = FileObject::applicationStorageDirectory(s.toplevel());
+    if (!file)
+        s.toplevel()->throwIllegalOperationError(kNotAvailable);
+    // The directory is made on the application's first read (a later one
+    // leaves a removed directory removed).
+    ApplicationObject* application = applicationOf(s.toplevel());
+    PlayerTvmCore* core = PlayerTvmCore::of(s.core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    if (files && application->takeFirstStorageRead())
+        files->createDirectory(VexaFileString(file->path()->c_str()));
+    return file;
+}
+
+} // namespace tvmplus
