@@ -16,6 +16,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/core/vm/ScriptErrorReport.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
@@ -91,6 +92,7 @@ ZarnRuntime::~ZarnRuntime()
 {
     tvmplus::WindowObject::setInitialWindowSpec(std::nullopt, std::string());
     releasePlatformApplication();
+    tvmplus::PlayerWorkerIsolate::setServicesMaker(nullptr);
     {
         VHgc::EnterFrame frame;
         m_gc.reset();
@@ -153,6 +155,7 @@ void ZarnRuntime::initPlayer()
     // Content without script never makes the player's VM binding (the first
     // bytecode makes it): the host services and the identity go into it
     // as it is made, through the binding maker the runtime wraps.
+    tvmplus::PlayerWorkerIsolate::setServicesMaker(&makeWorkerServices);
     if (CorePlayer::vmBindingMaker() != &makeBindingForRuntime) {
         g_innerBindingMaker = CorePlayer::vmBindingMaker();
         CorePlayer::setVMBindingMaker(&makeBindingForRuntime);
@@ -175,14 +178,32 @@ void ZarnRuntime::bindingMade()
     if (!core || m_hostServices)
         return;
     m_hostServices = std::make_unique<tvmplus::RuntimeHostServices>(core);
-    m_hostServices->setApplicationDirectory(
-        m_contentDirectory.empty() ? QMVPlayer::bundlePath() : m_contentDirectory);
     m_hostServices->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
     core->setRuntimeServices(m_hostServices.get());
+    setServicesDirectory(m_contentDirectory.empty() ? QMVPlayer::bundlePath() : m_contentDirectory);
     if (m_identity) {
         core->setApplicationId(core->newStringUTF8OrEmpty(m_identity->first.c_str()));
         core->setPublisherId(core->newStringUTF8OrEmpty(m_identity->second.c_str()));
     }
+}
+
+void ZarnRuntime::setServicesDirectory(const std::string& directory)
+{
+    if (!m_hostServices)
+        return;
+    m_hostServices->setApplicationDirectory(directory);
+    tvmplus::PlayerWorkerIsolate::recordApplicationDirectory(
+        vmCore(), directory, m_hostServices->trustsApplicationDomain());
+}
+
+std::unique_ptr<tvmplus::RuntimeServices> ZarnRuntime::makeWorkerServices(
+    tvmplus::PlayerTvmCore* workerCore, const tvmplus::PlayerWorkerIsolate& isolate)
+{
+    auto services = std::make_unique<tvmplus::RuntimeHostServices>(workerCore);
+    services->setApplicationDirectory(isolate.applicationDirectory());
+    services->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
+    services->setTrustApplicationDomain(isolate.trustsApplicationDomain());
+    return services;
 }
 
 tvmplus::PlayerTvmCore* ZarnRuntime::vmCore() const
@@ -203,8 +224,8 @@ void ZarnRuntime::setApplicationIdentity(const std::string& applicationId, const
     });
     // The folder the application's URLs name: the bundle as it is now,
     // until the root content names its own.
-    if (m_hostServices && m_contentDirectory.empty())
-        m_hostServices->setApplicationDirectory(QMVPlayer::bundlePath());
+    if (m_contentDirectory.empty())
+        setServicesDirectory(QMVPlayer::bundlePath());
 }
 
 tvmplus::ApplicationObject* ZarnRuntime::applicationObject(tvmplus::PlayerToplevel* toplevel)
@@ -242,8 +263,7 @@ ZarnRuntime::RootContent ZarnRuntime::startRootContent(const CTAppDescriptor& de
         url = "app:/" + name;
         nativePath = path.string();
     }
-    if (m_hostServices)
-        m_hostServices->setApplicationDirectory(m_contentDirectory);
+    setServicesDirectory(m_contentDirectory);
     // The runtime's own context and the content's, at the newest version
     // the runtime runs.
     enterPlayer(m_player, [&] {

@@ -31,6 +31,7 @@ class GCHeap;
 
 namespace tvmplus {
 class ApplicationObject;
+class PlayerWorkerIsolate;
 class PlayerTvmCore;
 class PlayerToplevel;
 } // namespace tvmplus
@@ -156,6 +157,11 @@ private:
     void initPlayer();
     static void makeBindingForRuntime(CorePlayer* player);
     void bindingMade();
+    // The application's directory for the binding's services and, through
+    // the primordial isolate, for the services of workers made later.
+    void setServicesDirectory(const std::string& directory);
+    static std::unique_ptr<tvmplus::RuntimeServices> makeWorkerServices(
+        tvmplus::PlayerTvmCore* workerCore, const tvmplus::PlayerWorkerIsolate& isolate);
     void raiseContentVersionError();
 
     VHgc::GCHeap* m_heap = nullptr;

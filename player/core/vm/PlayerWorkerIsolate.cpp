@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/RuntimeServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/SafepointAware.h"
@@ -18,6 +19,7 @@ namespace tvmplus {
 namespace {
 
 std::atomic<PlayerWorkerIsolate::WorkerBody> g_workerBody { nullptr };
+std::atomic<PlayerWorkerIsolate::ServicesMaker> g_servicesMaker { nullptr };
 std::atomic<PlayerWorkerIsolate::PlayerItemMaker> g_playerItemMaker { nullptr };
 std::atomic<PlayerWorkerIsolate::NoticeDelivery> g_noticeDelivery { nullptr };
 
@@ -67,6 +69,35 @@ void PlayerWorkerIsolate::setWorkerBody(WorkerBody body)
 PlayerWorkerIsolate::WorkerBody PlayerWorkerIsolate::workerBody()
 {
     return g_workerBody.load(std::memory_order_acquire);
+}
+
+void PlayerWorkerIsolate::setServicesMaker(ServicesMaker maker)
+{
+    g_servicesMaker.store(maker, std::memory_order_release);
+}
+
+std::unique_ptr<RuntimeServices> PlayerWorkerIsolate::makeServices(PlayerTvmCore* workerCore) const
+{
+    const ServicesMaker maker = g_servicesMaker.load(std::memory_order_acquire);
+    return maker && workerCore ? maker(workerCore, *this) : nullptr;
+}
+
+void PlayerWorkerIsolate::recordApplicationDirectory(
+    PlayerTvmCore* primordialCore, std::string directory, bool trustsApplicationDomain)
+{
+    Aggregate* aggregate = primordialCore ? primordialCore->aggregate() : nullptr;
+    if (!aggregate)
+        return;
+    const FixedHeapRef<WorkerIsolate> primordial = aggregate->lookupIsolate(aggregate->primordialId());
+    if (primordial)
+        static_cast<PlayerWorkerIsolate*>(primordial.get())
+            ->recordApplicationDirectory(std::move(directory), trustsApplicationDomain);
+}
+
+void PlayerWorkerIsolate::recordApplicationDirectory(std::string directory, bool trustsApplicationDomain)
+{
+    m_applicationDirectory = std::move(directory);
+    m_trustsApplicationDomain = trustsApplicationDomain;
 }
 
 PlayerWorkerIsolate::PlayerWorkerIsolate(int32_t id, int32_t parentId, Aggregate* aggregate)
@@ -209,6 +240,7 @@ void PlayerWorkerIsolate::takeCreator(PlayerTvmCore* creatingCore, PlayerWorkerI
     }
     if (SecurityContext* context = parent->securityContext())
         m_inheritedSandbox = context->sandboxType();
+    recordApplicationDirectory(parent->applicationDirectory(), parent->trustsApplicationDomain());
 }
 
 void PlayerWorkerIsolate::doRun()

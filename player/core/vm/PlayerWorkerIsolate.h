@@ -29,6 +29,7 @@ class SecurityContext;
 namespace tvmplus {
 
 class PlayerTvmCore;
+class RuntimeServices;
 
 class PlayerWorkerIsolate final : public WorkerIsolate {
 public:
@@ -52,6 +53,23 @@ public:
     // false for any other value, which the builtin kinds then carry.
     using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);
     static void setPlayerItemMaker(PlayerItemMaker maker);
+
+    // A worker's binding answers the installed application's questions
+    // through services of its own, which the runtime makes for it (the maker
+    // registered at launch); without a maker a worker's binding has none.
+    using ServicesMaker
+        = std::unique_ptr<RuntimeServices> (*)(PlayerTvmCore* workerCore, const PlayerWorkerIsolate& isolate);
+    static void setServicesMaker(ServicesMaker maker);
+    std::unique_ptr<RuntimeServices> makeServices(PlayerTvmCore* workerCore) const;
+    // What the runtime's services know that later workers' services need:
+    // the application's directory and whether the application domain is
+    // trusted. The runtime records them in the primordial isolate of its
+    // binding's aggregate; each worker copies its parent's as it is made.
+    static void recordApplicationDirectory(
+        PlayerTvmCore* primordialCore, std::string directory, bool trustsApplicationDomain);
+    void recordApplicationDirectory(std::string directory, bool trustsApplicationDomain);
+    const std::string& applicationDirectory() const { return m_applicationDirectory; }
+    bool trustsApplicationDomain() const { return m_trustsApplicationDomain; }
 
     // Called right after the isolate was made, on the creating VM's thread:
     // the player to inherit from, its construction flag and movie version,
@@ -118,6 +136,8 @@ private:
     bool m_vmFlag = false;
     int32_t m_movieVersion = 0;
     std::string m_contentUrl;
+    std::string m_applicationDirectory;
+    bool m_trustsApplicationDomain = false;
     int32_t m_requestedSandbox = 0;
     int32_t m_inheritedSandbox = kApplicationSandbox;
     std::atomic<SecurityContext*> m_securityContext { nullptr };

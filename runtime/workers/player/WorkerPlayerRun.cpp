@@ -13,6 +13,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
+#include "player/core/vm/RuntimeServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GC.h"
@@ -203,8 +204,13 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
     }
     player->setPrimordialPlayer(creator->primordialPlayer());
 
+    // The worker's own answers to the installed application's questions,
+    // kept until its player and binding are gone.
+    std::unique_ptr<RuntimeServices> services;
     runPhase(player, isolate, [&] {
         PlayerTvmCore* core = PlayerTvmCore::create(player, isolate->vmFlag(), nullptr, aggregate);
+        services = isolate->makeServices(core);
+        core->setRuntimeServices(services.get());
         aggregate->attachVM(core, isolate);
         isolate->setWorkerPlayer(player);
         setUpSecurity(isolate, player);
@@ -219,6 +225,7 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
         runPhase(player, isolate, [&] { runLoop(isolate, player); });
 
     tearDown(isolate, player, gc);
+    services.reset();
     aggregate->isolateFinished(isolate);
 }
 

@@ -1159,14 +1159,22 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     hostscriptlib::HostSaveSlotsAccess<> fields(self);
     WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
     if (!current->getIsPrimordial()) {
-        // The worker: it answers what the channel to it brings.
+        // The worker: it answers what the channel to it brings, and the
+        // application's folder its own binding's services name.
         auto* toWorker = atomPointer<MessageChannelObject>(
             current->getSharedProperty(core->internStringLatin1("toWorker")));
         auto* toMain = atomPointer<MessageChannelObject>(
             current->getSharedProperty(core->internStringLatin1("toMain")));
         const Atom asked = toWorker->receive(true);
-        toMain->send(
-            core->concatStrings(core->internStringLatin1("run "), core->atomToString(asked))->toAtom(), -1);
+        const Atom folder
+            = toplevel->getPublicProperty(platformlib::File_class<ClassClosure>(toplevel)->toAtom(),
+                core->internStringLatin1("applicationDirectory"));
+        String* where = folder == kNullObjectAtom
+            ? core->internStringLatin1("none")
+            : core->atomToString(toplevel->getPublicProperty(folder, core->internStringLatin1("nativePath")));
+        String* answer = core->concatStrings(core->internStringLatin1("run "), core->atomToString(asked));
+        answer = core->concatStrings(core->concatStrings(answer, core->internStringLatin1(" in ")), where);
+        toMain->send(answer->toAtom(), -1);
         return;
     }
     ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
