@@ -93,6 +93,7 @@ ZarnRuntime::~ZarnRuntime()
     tvmplus::WindowObject::setInitialWindowSpec(std::nullopt, std::string());
     releasePlatformApplication();
     tvmplus::PlayerWorkerIsolate::setServicesMaker(nullptr);
+    tvmplus::PlayerWorkerIsolate::setApplicationSetup(nullptr);
     {
         VHgc::EnterFrame frame;
         m_gc.reset();
@@ -156,6 +157,7 @@ void ZarnRuntime::initPlayer()
     // bytecode makes it): the host services and the identity go into it
     // as it is made, through the binding maker the runtime wraps.
     tvmplus::PlayerWorkerIsolate::setServicesMaker(&makeWorkerServices);
+    tvmplus::PlayerWorkerIsolate::setApplicationSetup(&setUpWorkerApplication);
     if (CorePlayer::vmBindingMaker() != &makeBindingForRuntime) {
         g_innerBindingMaker = CorePlayer::vmBindingMaker();
         CorePlayer::setVMBindingMaker(&makeBindingForRuntime);
@@ -204,6 +206,25 @@ std::unique_ptr<tvmplus::RuntimeServices> ZarnRuntime::makeWorkerServices(
     services->setApplicationSupportDirectory(QMVPlayer::applicationSupportDirectory());
     services->setTrustApplicationDomain(isolate.trustsApplicationDomain());
     return services;
+}
+
+void ZarnRuntime::setUpWorkerApplication(
+    tvmplus::Toplevel* toplevel, const tvmplus::PlayerWorkerIsolate& isolate)
+{
+    // Application content's workers hold the application's folder as
+    // their application object's File, as the root content does.
+    SecurityContext* context = isolate.securityContext();
+    const std::string& folder = isolate.applicationDirectory();
+    if (!context || context->sandboxType() != tvmplus::PlayerWorkerIsolate::kApplicationSandbox
+        || folder.empty())
+        return;
+    tvmplus::ApplicationObject* application
+        = tvmplus::ApplicationObject::of(static_cast<tvmplus::PlayerToplevel*>(toplevel));
+    if (!application || application->applicationDirectory())
+        return;
+    tvmplus::FileObject* file = tvmplus::FileObject::make(toplevel, std::nullopt);
+    file->setFileInfo(folder, tvmplus::FileObject::kProgrammatic, int32_t(folder.size()));
+    application->setApplicationDirectory(file);
 }
 
 tvmplus::PlayerTvmCore* ZarnRuntime::vmCore() const

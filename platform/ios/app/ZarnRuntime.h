@@ -32,6 +32,7 @@ class GCHeap;
 namespace tvmplus {
 class ApplicationObject;
 class PlayerWorkerIsolate;
+class Toplevel;
 class PlayerTvmCore;
 class PlayerToplevel;
 } // namespace tvmplus
@@ -162,6 +163,8 @@ private:
     void setServicesDirectory(const std::string& directory);
     static std::unique_ptr<tvmplus::RuntimeServices> makeWorkerServices(
         tvmplus::PlayerTvmCore* workerCore, const tvmplus::PlayerWorkerIsolate& isolate);
+    static void setUpWorkerApplication(
+        tvmplus::Toplevel* toplevel, const tvmplus::PlayerWorkerIsolate& isolate);
     void raiseContentVersionError();
 
     VHgc::GCHeap* m_heap = nullptr;

@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<PlayerWorkerIsolate::WorkerBody> g_workerBody { nullptr };
 std::atomic<PlayerWorkerIsolate::ServicesMaker> g_servicesMaker { nullptr };
+std::atomic<PlayerWorkerIsolate::ApplicationSetup> g_applicationSetup { nullptr };
 std::atomic<PlayerWorkerIsolate::PlayerItemMaker> g_playerItemMaker { nullptr };
 std::atomic<PlayerWorkerIsolate::NoticeDelivery> g_noticeDelivery { nullptr };
 
@@ -80,6 +81,17 @@ std::unique_ptr<RuntimeServices> PlayerWorkerIsolate::makeServices(PlayerTvmCore
 {
     const ServicesMaker maker = g_servicesMaker.load(std::memory_order_acquire);
     return maker && workerCore ? maker(workerCore, *this) : nullptr;
+}
+
+void PlayerWorkerIsolate::setApplicationSetup(ApplicationSetup setup)
+{
+    g_applicationSetup.store(setup, std::memory_order_release);
+}
+
+void PlayerWorkerIsolate::finishApplicationSetup(Toplevel* toplevel) const
+{
+    if (const ApplicationSetup setup = g_applicationSetup.load(std::memory_order_acquire); setup && toplevel)
+        setup(toplevel, *this);
 }
 
 void PlayerWorkerIsolate::recordApplicationDirectory(

@@ -61,6 +61,12 @@ public:
         = std::unique_ptr<RuntimeServices> (*)(PlayerTvmCore* workerCore, const PlayerWorkerIsolate& isolate);
     static void setServicesMaker(ServicesMaker maker);
     std::unique_ptr<RuntimeServices> makeServices(PlayerTvmCore* workerCore) const;
+    // The runtime's last step of a worker's application objects (the File
+    // of the application's directory for application content), registered
+    // at launch with the services maker.
+    using ApplicationSetup = void (*)(Toplevel* toplevel, const PlayerWorkerIsolate& isolate);
+    static void setApplicationSetup(ApplicationSetup setup);
+    void finishApplicationSetup(Toplevel* toplevel) const;
     // What the runtime's services know that later workers' services need:
     // the application's directory and whether the application domain is
     // trusted. The runtime records them in the primordial isolate of its

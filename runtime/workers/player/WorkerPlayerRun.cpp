@@ -214,7 +214,9 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
         aggregate->attachVM(core, isolate);
         isolate->setWorkerPlayer(player);
         setUpSecurity(isolate, player);
-        setUpApplication(core, core->getToplevel(player->rootMovie()));
+        PlayerToplevel* toplevel = core->getToplevel(player->rootMovie());
+        setUpApplication(core, toplevel);
+        isolate->finishApplicationSetup(toplevel);
     });
     if (stillToRun(aggregate, isolate))
         runPhase(player, isolate, [&] {
