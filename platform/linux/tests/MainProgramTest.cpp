@@ -295,20 +295,21 @@ TEST_F(MainProgramTest, TheRootAndAMovieItLoadsFromItsFolderAreApplicationConten
 // Without --data the program keeps its documents in the user's data folder
 // ($XDG_DATA_HOME/parlour): a save made on one run is there on the next.
 // The movie's worker, started on the same movie, answers each run's count
-// over a MessageChannel, with the application's folder its own binding's
-// services name (the movie's, as the main binding's).
+// over a MessageChannel, with the application's folders its own binding's
+// services name: the movie's, as the main binding's, and a storage folder
+// of its own id.
 TEST_F(MainProgramTest, ASaveOfOneRunIsReadOnTheNextAndAWorkerAnswers)
 {
     const std::string home = m_dir + "/home";
     const std::string arguments = "--frames 40 --png-every 0 " + std::string(VH_SAVES_MOVIE);
-    const std::string folder
-        = std::filesystem::path(VH_SAVES_MOVIE).lexically_normal().parent_path().string();
+    const std::string folders
+        = std::filesystem::path(VH_SAVES_MOVIE).lexically_normal().parent_path().string() + " keeps " + home
+        + "/parlour/Library/Application Support/[Worker]/Local Store\n";
     const ProgramRun first = runProgramAt(VH_PARLOUR, arguments, home);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_NE(first.output.find("HostSave found undefined\n"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("HostSave flush flushed\n"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("HostSave answer run 1 in " + folder + "\n"), std::string::npos)
-        << first.output;
+    EXPECT_NE(first.output.find("HostSave answer run 1 in " + folders), std::string::npos) << first.output;
     bool saved = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/parlour/Documents"))
         saved = saved || entry.path().filename() == "progress.sol";
@@ -317,8 +318,7 @@ TEST_F(MainProgramTest, ASaveOfOneRunIsReadOnTheNextAndAWorkerAnswers)
     const ProgramRun second = runProgramAt(VH_PARLOUR, arguments, home);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("HostSave found 1\n"), std::string::npos) << second.output;
-    EXPECT_NE(second.output.find("HostSave answer run 2 in " + folder + "\n"), std::string::npos)
-        << second.output;
+    EXPECT_NE(second.output.find("HostSave answer run 2 in " + folders), std::string::npos) << second.output;
 }
 
 // The bytes of a file, and a file of bytes.

@@ -1159,21 +1159,25 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     hostscriptlib::HostSaveSlotsAccess<> fields(self);
     WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
     if (!current->getIsPrimordial()) {
-        // The worker: it answers what the channel to it brings, and the
-        // application's folder its own binding's services name.
+        // The worker: it answers what the channel to it brings, with the
+        // application's two folders as its own binding's services name them.
         auto* toWorker = atomPointer<MessageChannelObject>(
             current->getSharedProperty(core->internStringLatin1("toWorker")));
         auto* toMain = atomPointer<MessageChannelObject>(
             current->getSharedProperty(core->internStringLatin1("toMain")));
         const Atom asked = toWorker->receive(true);
-        const Atom folder
-            = toplevel->getPublicProperty(platformlib::File_class<ClassClosure>(toplevel)->toAtom(),
-                core->internStringLatin1("applicationDirectory"));
-        String* where = folder == kNullObjectAtom
-            ? core->internStringLatin1("none")
-            : core->atomToString(toplevel->getPublicProperty(folder, core->internStringLatin1("nativePath")));
-        String* answer = core->concatStrings(core->internStringLatin1("run "), core->atomToString(asked));
-        answer = core->concatStrings(core->concatStrings(answer, core->internStringLatin1(" in ")), where);
+        const Atom fileClass = platformlib::File_class<ClassClosure>(toplevel)->toAtom();
+        auto folder = [&](const char* name) {
+            const Atom file = toplevel->getPublicProperty(fileClass, core->internStringLatin1(name));
+            return file == kNullObjectAtom ? core->internStringLatin1("none")
+                                           : core->atomToString(toplevel->getPublicProperty(
+                                               file, core->internStringLatin1("nativePath")));
+        };
+        String* answer = core->internStringLatin1("run ");
+        for (String* part :
+            { core->atomToString(asked), core->internStringLatin1(" in "), folder("applicationDirectory"),
+                core->internStringLatin1(" keeps "), folder("applicationStorageDirectory") })
+            answer = core->concatStrings(answer, part);
         toMain->send(answer->toAtom(), -1);
         return;
     }
