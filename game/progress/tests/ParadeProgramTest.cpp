@@ -5,18 +5,23 @@
 // parade's tab and taps its start button. The parade walks its groups and
 // the three gold sets by and ends ready to run again; its start equals the
 // same run painted whole each frame (the whole parade, some 1,800 frames,
-// is played once).
+// is played once). A second slot is due the closing scene: `parlour --seed
+// 1 --input outro.txt` taps Play, the slot and the between-days panel's
+// start; the outro plays and hands over to the parade, whose leader walks
+// the street alone before the own float, as painted whole.
 #include "game/progress/tests/ParadeFixture.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvmplus::progresstest::paradeprogram {
@@ -91,6 +96,192 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     EXPECT_GT(changed, 50);
     // The parade's start as a whole repaint paints it.
     for (int frame = kStart - 10; frame <= kWholeFrames; frame += 20) {
+        PngImage a, b;
+        ASSERT_TRUE(readPng(framePath(frames, frame), a));
+        ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b));
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        int off = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
+        EXPECT_LT(off, 200) << "frame " << frame;
+    }
+}
+
+// The closing scene falls due when the day's new customer is the outro's:
+// Zumpa Bartolo unlocked and not yet met, everybody else met on day 1. The
+// between-days panel's start goes on to the day, the lineup brings him and
+// the outro plays its 600 frames, then hands over to the parade, whose
+// first walker (Verovev, alone) crosses the street before the own float.
+constexpr int kOutroFrames = 1100;
+constexpr int kParadeFrom = 860, kParadeTo = 1090;
+// Every frame of a whole cycle of his walk is read.
+constexpr int kStepsFrom = 900, kStepsTo = 960;
+// The walkers are customerParadeMC figures: an outline of this colour,
+// 0.16 of its size, moving 2 stage units (4 pixels) a frame.
+constexpr uint32_t kFigureOutline = 0x806040u;
+constexpr uint32_t kOwnFloat = 0xE06060u;
+constexpr int kStreetTop = 250, kStreetBottom = 540;
+
+struct Figure {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+// The rightmost figure on the street: the leader.
+Figure leaderOn(const PngImage& image)
+{
+    Figure f;
+    for (int y = kStreetTop; y < kStreetBottom; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (rgbAt(image, x, y) == kFigureOutline && x > f.right)
+                f.right = x;
+    if (f.right < 0)
+        return f;
+    f.left = f.right;
+    for (int y = kStreetTop; y < kStreetBottom; ++y)
+        for (int x = std::max(0, f.right - 30); x <= f.right; ++x)
+            if (rgbAt(image, x, y) == kFigureOutline) {
+                f.left = std::min(f.left, x);
+                f.top = f.top < 0 ? y : f.top;
+                f.bottom = y;
+            }
+    return f;
+}
+
+// Verovev leads with the baton: his walk's front shoe, back shoe and front
+// hand by the step of its 60-frame cycle, from its label on.
+struct Step {
+    int from, front, back, hand;
+};
+constexpr Step kBatonSteps[] = { { 0, 1, 1, 6 }, { 5, 1, 2, 6 }, { 10, 1, 3, 6 }, { 12, 1, 2, 6 },
+    { 13, 1, 1, 6 }, { 20, 2, 1, 6 }, { 25, 3, 1, 6 }, { 27, 2, 1, 6 }, { 28, 1, 1, 6 }, { 35, 1, 2, 1 },
+    { 40, 1, 3, 1 }, { 42, 1, 2, 1 }, { 43, 1, 1, 1 }, { 50, 2, 1, 6 }, { 55, 3, 1, 6 }, { 57, 2, 1, 6 },
+    { 58, 1, 1, 6 } };
+constexpr int kBatonCycle = 60;
+std::array<int, 3> partsOnStep(int step)
+{
+    std::array<int, 3> parts {};
+    for (const Step& s : kBatonSteps)
+        if (s.from <= step % kBatonCycle)
+            parts = { s.front, s.back, s.hand };
+    return parts;
+}
+
+// The banner's yellow, however its edges and caption blend it, and not the
+// figure's brown outline.
+bool yellowish(uint32_t rgb)
+{
+    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    return r > g && g > b && r - b >= 0x30 && g * 10 >= r * 8;
+}
+
+int coloured(const PngImage& image, uint32_t colour, int fromX, int toX)
+{
+    int n = 0;
+    for (int y = kStreetTop; y < kStreetBottom; ++y)
+        for (int x = std::max(0, fromX); x < std::min(image.width, toX); ++x)
+            n += rgbAt(image, x, y) == colour;
+    return n;
+}
+
+TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheStreet)
+{
+    double outro = 0;
+    ASSERT_EQ(inMovie([&] {
+        start();
+        const Atom firstVisit = get(user(), "customerFirstVisit");
+        const double total = m_t->core()->atomToNumber(call(customers(), "getCustomerTotal"));
+        outro = indexOf("Zumpa Bartolo");
+        for (double i = 1; i <= total; ++i)
+            put(firstVisit, std::to_string(int(i)).c_str(), num(i == outro ? 0 : 1));
+        put(get(user(), "customersUnlocked"), std::to_string(int(outro)).c_str(), num(1));
+        put(user(), "currentDay", num(2));
+        call(user(), "saveData", { kFalseAtom });
+    }),
+        "");
+    const std::string dir = m_root + "/program";
+    fs::create_directories(dir);
+    std::ofstream(dir + "/outro.txt") << "100 tap 568 440\n" // Play
+                                      << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+                                      << "200 tap " << screenX(500) << " " << screenY(300) << "\n"; // start
+    const std::vector<fs::path> saved = writtenSlots(m_root);
+    const auto play = [&](const std::string& name, const char* extra) {
+        return playOverCopy(saved, m_root + "/" + name,
+            "--frames " + std::to_string(kOutroFrames) + " --seed 1 --game-log --input " + dir
+                + "/outro.txt --out " + dir + "/" + name + "-frames" + extra);
+    };
+    std::future<ProgramRun> repainted
+        = std::async(std::launch::async, [&] { return play("whole", " --png-every 10 --repaint-whole"); });
+    const ProgramRun run = play("run", " --png-every 1");
+    const ProgramRun whole = repainted.get();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
+    size_t at = 0;
+    for (const std::string& line : { "Customer " + std::to_string(int(outro)) + " is new!",
+             std::string("Show that Outro Screen!"), std::string("Outro!"), std::string("Draw Parade BG") }) {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found + 1;
+    }
+
+    // Verovev leads alone and steps across the street, 40 pixels each 10
+    // frames; the own float follows once he has passed x 320.
+    const std::string frames = dir + "/run-frames";
+    int lastLeft = -1;
+    for (int frame = kParadeFrom; frame <= kParadeTo; frame += 10) {
+        PngImage image;
+        ASSERT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        const Figure f = leaderOn(image);
+        ASSERT_GE(f.left, 0) << "no figure on " << frame;
+        if (lastLeft >= 0) {
+            EXPECT_EQ(f.left - lastLeft, 40) << frame;
+        }
+        lastLeft = f.left;
+        const double stageX = (f.left - 88) / 2.0;
+        if (stageX < 318) {
+            EXPECT_EQ(coloured(image, kOwnFloat, 0, image.width), 0) << frame;
+        } else if (stageX > 330) {
+            EXPECT_GT(coloured(image, kOwnFloat, 0, f.left), 5000) << frame;
+        }
+    }
+
+    // His shoes and baton hand move by the walk's rows, and nothing else
+    // of him changes: his look (the figure, and its parts' captions, which
+    // mirrored lie left of it) repeats exactly when those parts' frame
+    // numbers do, from one step of the cycle on. Mirrored, his banner is
+    // on the left half of him.
+    std::vector<std::vector<uint32_t>> looks;
+    for (int frame = kStepsFrom; frame < kStepsTo; ++frame) {
+        PngImage image;
+        ASSERT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        const Figure f = leaderOn(image);
+        ASSERT_GE(f.left, 64) << "no figure on " << frame;
+        looks.push_back(
+            pixelsIn(image, f.left - 60, f.top - 6, f.right - f.left + 64, f.bottom - f.top + 12));
+        const int middle = (f.left + f.right) / 2;
+        int left = 0, right = 0;
+        for (int y = f.top; y <= f.bottom; ++y) {
+            for (int x = f.left - 4; x < middle; ++x)
+                left += yellowish(rgbAt(image, x, y));
+            for (int x = middle; x <= f.right + 4; ++x)
+                right += yellowish(rgbAt(image, x, y));
+        }
+        EXPECT_GE(left, 12) << frame;
+        EXPECT_EQ(right, 0) << frame;
+    }
+    std::vector<int> phases;
+    for (int phase = 0; phase < kBatonCycle; ++phase) {
+        bool follows = true;
+        for (size_t i = 0; i < looks.size() && follows; ++i)
+            for (size_t j = i + 1; j < looks.size() && follows; ++j)
+                follows
+                    = (looks[i] == looks[j]) == (partsOnStep(phase + int(i)) == partsOnStep(phase + int(j)));
+        if (follows)
+            phases.push_back(phase);
+    }
+    EXPECT_EQ(phases.size(), 1u) << "his look does not follow the baton walk's rows";
+
+    // The parade's start as a whole repaint paints it.
+    for (int frame = kParadeFrom - 20; frame <= kOutroFrames; frame += 20) {
         PngImage a, b;
         ASSERT_TRUE(readPng(framePath(frames, frame), a));
         ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b));
