@@ -3,7 +3,9 @@
 // outside the named groups and a gold closer); then `parlour --data D
 // --game-log --input parade.txt` taps Play, continues slot 1, turns to the
 // parade's tab and taps its start button. The parade walks its groups and
-// the three gold sets by and ends ready to run again; its start equals the
+// the three gold sets by (each walker counted as it passes a strip of the
+// street, the own float by its colour and its chef by the worker's skin)
+// and ends ready to run again; its start equals the
 // same run painted whole each frame (the whole parade, some 1,800 frames,
 // is played once). A second slot is due the closing scene: `parlour --seed
 // 1 --input outro.txt` taps Play, the slot and the between-days panel's
@@ -38,6 +40,80 @@ constexpr int screenY(double y)
     return int(2 * y);
 }
 
+// The walkers are customerParadeMC figures: an outline of this colour,
+// 0.16 of its size, moving 2 stage units (4 pixels) a frame.
+constexpr uint32_t kFigureOutline = 0x806040u;
+constexpr uint32_t kOwnFloat = 0xE06060u;
+constexpr int kStreetTop = 250, kStreetBottom = 540;
+
+struct Figure {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+// The rightmost figure on the street: the leader.
+Figure leaderOn(const PngImage& image)
+{
+    Figure f;
+    for (int y = kStreetTop; y < kStreetBottom; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (rgbAt(image, x, y) == kFigureOutline && x > f.right)
+                f.right = x;
+    if (f.right < 0)
+        return f;
+    f.left = f.right;
+    for (int y = kStreetTop; y < kStreetBottom; ++y)
+        for (int x = std::max(0, f.right - 30); x <= f.right; ++x)
+            if (rgbAt(image, x, y) == kFigureOutline) {
+                f.left = std::min(f.left, x);
+                f.top = f.top < 0 ? y : f.top;
+                f.bottom = y;
+            }
+    return f;
+}
+
+// The street's walkers as they pass a strip of columns 40 pixels wide: a
+// walker moves 40 pixels each 10 frames, so that each of them shows one
+// whole side of its outline in the strip on one frame of every tenth. The
+// float and the figures riding it are left out.
+int walkersPassing(const PngImage& image, int fromX, int leftOutFrom, int leftOutTo)
+{
+    int passing = 0;
+    for (int x = fromX; x < fromX + 40; ++x) {
+        if (x >= leftOutFrom && x <= leftOutTo)
+            continue;
+        int run = 0, longest = 0;
+        for (int y = kStreetTop; y < kStreetBottom; ++y) {
+            run = rgbAt(image, x, y) == kFigureOutline ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        passing += longest >= 25;
+    }
+    return passing;
+}
+
+// The own float's columns (none: an empty span) and how much of the chef's
+// skin, the slot's worker's tint, it carries.
+struct Float {
+    int left = 1, right = 0, fill = 0, chef = 0;
+};
+constexpr uint32_t kChefSkin = 0xD58A52u;
+Float floatOn(const PngImage& image)
+{
+    Float f { image.width, -1, 0, 0 };
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (rgbAt(image, x, y) == kOwnFloat) {
+                ++f.fill;
+                f.left = std::min(f.left, x - 10);
+                f.right = std::max(f.right, x + 10);
+            }
+    if (f.fill < 5000)
+        return Float {};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = std::max(0, f.left); x <= std::min(image.width - 1, f.right); ++x)
+            f.chef += rgbAt(image, x, y) == kChefSkin;
+    return f;
+}
+
 class ParadeProgramTest : public ParadeFixture { };
 
 TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain)
@@ -59,7 +135,7 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, int frames, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,
-            "--frames " + std::to_string(frames) + " --png-every 10 --game-log --input " + dir
+            "--frames " + std::to_string(frames) + " --png-every 10 --seed 1 --game-log --input " + dir
                 + "/parade.txt --out " + dir + "/" + name + "-frames" + extra);
     };
     // The whole parade once; its start beside it painted whole each frame.
@@ -94,6 +170,34 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
         for (int x = 0; x < before.width; x += 8)
             changed += rgbAt(before, x, y) != rgbAt(walking, x, y);
     EXPECT_GT(changed, 50);
+    // Who walks by, in order: Verovev alone, the own float with the chef,
+    // the gold closer alone, then the three gold sets of 5, 5 and 2. A group
+    // follows once the one before is well along the street, so that its
+    // walkers pass the strip some 300 frames after the last group's.
+    std::vector<std::vector<int>> groups; // the frames each walker passes on
+    int floatFrom = -1, chef = 0;
+    for (int frame = kStart; frame <= kFrames; frame += 10) {
+        PngImage image;
+        ASSERT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        const Float own = floatOn(image);
+        if (own.fill > 0 && floatFrom < 0)
+            floatFrom = frame;
+        chef = std::max(chef, own.chef);
+        for (int n = walkersPassing(image, screenX(156), own.left, own.right); n > 0; --n) {
+            if (groups.empty() || frame - groups.back().back() > 100)
+                groups.emplace_back();
+            groups.back().push_back(frame);
+        }
+    }
+    ASSERT_EQ(groups.size(), 5u);
+    std::vector<size_t> sizes;
+    for (const auto& group : groups)
+        sizes.push_back(group.size());
+    EXPECT_EQ(sizes, (std::vector<size_t> { 1, 1, 5, 5, 2 }));
+    EXPECT_LT(groups[0].back(), floatFrom);
+    EXPECT_LT(floatFrom, groups[1].front());
+    EXPECT_GT(chef, 500);
+
     // The parade's start as a whole repaint paints it.
     for (int frame = kStart - 10; frame <= kWholeFrames; frame += 20) {
         PngImage a, b;
@@ -116,36 +220,6 @@ constexpr int kOutroFrames = 1100;
 constexpr int kParadeFrom = 860, kParadeTo = 1090;
 // Every frame of a whole cycle of his walk is read.
 constexpr int kStepsFrom = 900, kStepsTo = 960;
-// The walkers are customerParadeMC figures: an outline of this colour,
-// 0.16 of its size, moving 2 stage units (4 pixels) a frame.
-constexpr uint32_t kFigureOutline = 0x806040u;
-constexpr uint32_t kOwnFloat = 0xE06060u;
-constexpr int kStreetTop = 250, kStreetBottom = 540;
-
-struct Figure {
-    int left = -1, right = -1, top = -1, bottom = -1;
-};
-// The rightmost figure on the street: the leader.
-Figure leaderOn(const PngImage& image)
-{
-    Figure f;
-    for (int y = kStreetTop; y < kStreetBottom; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (rgbAt(image, x, y) == kFigureOutline && x > f.right)
-                f.right = x;
-    if (f.right < 0)
-        return f;
-    f.left = f.right;
-    for (int y = kStreetTop; y < kStreetBottom; ++y)
-        for (int x = std::max(0, f.right - 30); x <= f.right; ++x)
-            if (rgbAt(image, x, y) == kFigureOutline) {
-                f.left = std::min(f.left, x);
-                f.top = f.top < 0 ? y : f.top;
-                f.bottom = y;
-            }
-    return f;
-}
-
 // Verovev leads with the baton: his walk's front shoe, back shoe and front
 // hand by the step of its 60-frame cycle, from its label on.
 struct Step {
