@@ -5,7 +5,8 @@
 // parade's tab and taps its start button. The parade walks its groups and
 // the three gold sets by (each walker counted as it passes a strip of the
 // street, the own float by its colour and its chef by the worker's skin)
-// and ends ready to run again; its start equals the
+// and ends ready to run again; the cookbook's tab then shows the recipe
+// earned, its page with the ticket. The parade's start equals the
 // same run painted whole each frame (the whole parade, some 1,800 frames,
 // is played once). A second slot is due the closing scene: `parlour --seed
 // 1 --input outro.txt` taps Play, the slot and the between-days panel's
@@ -121,17 +122,24 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     ASSERT_EQ(inMovie([&] {
         start();
         twelveGoldAndACloser();
+        // A special recipe earned from Verudu, for the cookbook's page.
+        put(get(user(), "specialsOwned"), "1", num(1));
+        put(get(user(), "specialFromCustomer"), "1", num(indexOf("Verudu")));
         put(user(), "currentDay", num(2));
         call(user(), "saveData", { kFalseAtom });
     }),
         "");
-    constexpr int kFrames = 2100, kStart = 190, kWholeFrames = 330;
+    // The parade has ended by kEnded; then the cookbook's tab and its first
+    // recipe, the special earned.
+    constexpr int kFrames = 2100, kStart = 190, kWholeFrames = 330, kEnded = 2000, kRecipe = 2050;
     const std::string dir = m_root + "/program";
     fs::create_directories(dir);
     std::ofstream(dir + "/parade.txt") << "100 tap 568 440\n" // Play
                                        << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
                                        << "150 tap " << screenX(340) << " " << screenY(18) << "\n" // parade
-                                       << kStart << " tap " << screenX(240) << " " << screenY(140) << "\n";
+                                       << kStart << " tap " << screenX(240) << " " << screenY(140) << "\n"
+                                       << kEnded + 10 << " tap " << screenX(183) << " " << screenY(18) << "\n"
+                                       << kRecipe << " tap " << screenX(56) << " " << screenY(90) << "\n";
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, int frames, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,
@@ -148,8 +156,8 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
-    for (const char* line :
-        { "Award Level 3: 3 sets.", "Switched to section: parade", "Parade: Finished with parade lineup." }) {
+    for (const char* line : { "Award Level 3: 3 sets.", "Switched to section: parade",
+             "Parade: Finished with parade lineup.", "Switched to section: cookbook", "Click link for 1" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found + 1;
@@ -160,7 +168,7 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     const int buttonX = screenX(240), buttonY = screenY(140);
     const uint32_t button = rgbAt(frames, kStart - 10, buttonX, buttonY);
     EXPECT_NE(rgbAt(frames, kStart + 110, buttonX, buttonY), button);
-    EXPECT_EQ(rgbAt(frames, kFrames, buttonX, buttonY), button);
+    EXPECT_EQ(rgbAt(frames, kEnded, buttonX, buttonY), button);
     // Somebody walks by on the street.
     PngImage before, walking;
     ASSERT_TRUE(readPng(framePath(frames, kStart - 10), before));
@@ -176,7 +184,7 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     // walkers pass the strip some 300 frames after the last group's.
     std::vector<std::vector<int>> groups; // the frames each walker passes on
     int floatFrom = -1, chef = 0;
-    for (int frame = kStart; frame <= kFrames; frame += 10) {
+    for (int frame = kStart; frame <= kEnded; frame += 10) {
         PngImage image;
         ASSERT_TRUE(readPng(framePath(frames, frame), image)) << frame;
         const Float own = floatOn(image);
@@ -197,6 +205,23 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     EXPECT_LT(groups[0].back(), floatFrom);
     EXPECT_LT(floatFrom, groups[1].front());
     EXPECT_GT(chef, 500);
+
+    // The cookbook: its blank page until the recipe is chosen, then the
+    // recipe's page with its ticket, whose panels show the recipe's syrups
+    // and topping in their colours.
+    const auto onPage = [&](int frame, uint32_t colour) {
+        PngImage image;
+        EXPECT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        int n = 0;
+        for (int y = screenY(36); y < screenY(300) && y < image.height; ++y)
+            for (int x = screenX(172); x < screenX(470); ++x)
+                n += rgbAt(image, x, y) == colour;
+        return n;
+    };
+    constexpr uint32_t kSyrupPanel = 0xC04080u, kToppingPanel = 0x60A0C0u;
+    EXPECT_EQ(onPage(kRecipe - 10, kSyrupPanel), 0);
+    EXPECT_GT(onPage(kFrames, kSyrupPanel), 1000);
+    EXPECT_GT(onPage(kFrames, kToppingPanel), 500);
 
     // The parade's start as a whole repaint paints it.
     for (int frame = kStart - 10; frame <= kWholeFrames; frame += 20) {
