@@ -19,7 +19,6 @@
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -113,6 +112,19 @@ Float floatOn(const PngImage& image)
         for (int x = std::max(0, f.left); x <= std::min(image.width - 1, f.right); ++x)
             f.chef += rgbAt(image, x, y) == kChefSkin;
     return f;
+}
+
+// Every 20th frame of a run from from to to is what the run painted whole
+// shows, but for a few blended edges.
+void expectPaintedWhole(const std::string& frames, const std::string& whole, int from, int to)
+{
+    for (int frame = from; frame <= to; frame += 20) {
+        PngImage a, b;
+        ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
+        ASSERT_TRUE(readPng(framePath(whole, frame), b)) << frame;
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        EXPECT_LT(frameDifference(a, b).off, 200) << "frame " << frame;
+    }
 }
 
 class ParadeProgramTest : public ParadeFixture { };
@@ -224,16 +236,7 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     EXPECT_GT(onPage(kFrames, kToppingPanel), 500);
 
     // The parade's start as a whole repaint paints it.
-    for (int frame = kStart - 10; frame <= kWholeFrames; frame += 20) {
-        PngImage a, b;
-        ASSERT_TRUE(readPng(framePath(frames, frame), a));
-        ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b));
-        ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        int off = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
-        EXPECT_LT(off, 200) << "frame " << frame;
-    }
+    expectPaintedWhole(frames, dir + "/whole-frames", kStart - 10, kWholeFrames);
 }
 
 // The closing scene falls due when the day's new customer is the outro's:
@@ -299,8 +302,11 @@ TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheS
     const std::string dir = m_root + "/program";
     fs::create_directories(dir);
     std::ofstream(dir + "/outro.txt") << "100 tap 568 440\n" // Play
-                                      << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-                                      << "200 tap " << screenX(500) << " " << screenY(300) << "\n"; // start
+                                      << "115 tap " << screenX(52) << " " << screenY(156)
+                                      << "\n" // slot 1
+                                      // Start, right of the screen's edge in the stand-in
+                                      // panel: the host maps the tap onto the stage.
+                                      << "200 tap " << screenX(576) << " " << screenY(300) << "\n";
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,
@@ -380,16 +386,7 @@ TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheS
     EXPECT_EQ(phases.size(), 1u) << "his look does not follow the baton walk's rows";
 
     // The parade's start as a whole repaint paints it.
-    for (int frame = kParadeFrom - 20; frame <= kOutroFrames; frame += 20) {
-        PngImage a, b;
-        ASSERT_TRUE(readPng(framePath(frames, frame), a));
-        ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b));
-        ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        int off = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
-        EXPECT_LT(off, 200) << "frame " << frame;
-    }
+    expectPaintedWhole(frames, dir + "/whole-frames", kParadeFrom - 20, kOutroFrames);
 }
 
 } // namespace tvmplus::progresstest::paradeprogram
