@@ -6,7 +6,8 @@
 // the three gold sets by (each walker counted as it passes a strip of the
 // street, the own float by its colour and its chef by the worker's skin)
 // and ends ready to run again; the cookbook's tab then shows the recipe
-// earned, its page with the ticket. The parade's start equals the
+// earned, its page with the ticket, and a fourth wallpaper bought in the
+// shop drops badge 36's banner. The parade's start equals the
 // same run painted whole each frame (the whole parade, some 1,800 frames,
 // is played once). A second slot is due the closing scene: `parlour --seed
 // 1 --input outro.txt` taps Play, the slot and the between-days panel's
@@ -96,6 +97,8 @@ struct Float {
     int left = 1, right = 0, fill = 0, chef = 0;
 };
 constexpr uint32_t kChefSkin = 0xD58A52u;
+// The badge drop-down's panel.
+constexpr uint32_t kBadgeBanner = 0xFFF8D0u;
 Float floatOn(const PngImage& image)
 {
     Float f { image.width, -1, 0, 0 };
@@ -137,21 +140,32 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
         // A special recipe earned from Verudu, for the cookbook's page.
         put(get(user(), "specialsOwned"), "1", num(1));
         put(get(user(), "specialFromCustomer"), "1", num(indexOf("Verudu")));
+        // Three wallpapers bought: the shop's fourth earns a badge.
+        put(user(), "totalTips", num(100000));
+        for (const char* wall : { "wall5", "wall7", "wall8" })
+            EXPECT_EQ(call(user(), "purchaseFurniture", { text(wall), kTrueAtom }), kTrueAtom) << wall;
         put(user(), "currentDay", num(2));
         call(user(), "saveData", { kFalseAtom });
     }),
         "");
     // The parade has ended by kEnded; then the cookbook's tab and its first
-    // recipe, the special earned.
-    constexpr int kFrames = 2100, kStart = 190, kWholeFrames = 330, kEnded = 2000, kRecipe = 2050;
+    // recipe, the special earned, shown by kRecipeShown; then the shop's
+    // wallpapers, where the fourth is bought on kBought.
+    constexpr int kFrames = 2230, kStart = 190, kWholeFrames = 330, kEnded = 2000, kRecipe = 2050,
+                  kRecipeShown = 2100, kBought = 2160;
     const std::string dir = m_root + "/program";
     fs::create_directories(dir);
-    std::ofstream(dir + "/parade.txt") << "100 tap 568 440\n" // Play
-                                       << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-                                       << "150 tap " << screenX(340) << " " << screenY(18) << "\n" // parade
-                                       << kStart << " tap " << screenX(240) << " " << screenY(140) << "\n"
-                                       << kEnded + 10 << " tap " << screenX(183) << " " << screenY(18) << "\n"
-                                       << kRecipe << " tap " << screenX(56) << " " << screenY(90) << "\n";
+    std::ofstream(dir + "/parade.txt")
+        << "100 tap 568 440\n" // Play
+        << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
+        << "150 tap " << screenX(340) << " " << screenY(18) << "\n" // parade
+        << kStart << " tap " << screenX(240) << " " << screenY(140) << "\n"
+        << kEnded + 10 << " tap " << screenX(183) << " " << screenY(18) << "\n"
+        << kRecipe << " tap " << screenX(56) << " " << screenY(90) << "\n"
+        << kRecipeShown + 10 << " tap " << screenX(-40) << " " << screenY(300) << "\n" // shop
+        << kBought - 15 << " tap " << screenX(280) << " " << screenY(303) << "\n" // wallpaper
+        << kBought - 5 << " tap " << screenX(240) << " " << screenY(96) << "\n" // buy
+        << kBought << " tap " << screenX(185) << " " << screenY(214) << "\n"; // yes
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, int frames, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,
@@ -169,7 +183,8 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
     for (const char* line : { "Award Level 3: 3 sets.", "Switched to section: parade",
-             "Parade: Finished with parade lineup.", "Switched to section: cookbook", "Click link for 1" }) {
+             "Parade: Finished with parade lineup.", "Switched to section: cookbook", "Click link for 1",
+             "Switched to Mode: wallpaper", "EARN BADGE #35. ADD TO QUEUE!" }) {
         const size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found + 1;
@@ -232,8 +247,21 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
     };
     constexpr uint32_t kSyrupPanel = 0xC04080u, kToppingPanel = 0x60A0C0u;
     EXPECT_EQ(onPage(kRecipe - 10, kSyrupPanel), 0);
-    EXPECT_GT(onPage(kFrames, kSyrupPanel), 1000);
-    EXPECT_GT(onPage(kFrames, kToppingPanel), 500);
+    EXPECT_GT(onPage(kRecipeShown, kSyrupPanel), 1000);
+    EXPECT_GT(onPage(kRecipeShown, kToppingPanel), 500);
+
+    // The fourth wallpaper drops badge 36's banner over the shop's top.
+    const auto banner = [&](int frame) {
+        PngImage image;
+        EXPECT_TRUE(readPng(framePath(frames, frame), image)) << frame;
+        int n = 0;
+        for (int y = 0; y < screenY(60) && y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                n += rgbAt(image, x, y) == kBadgeBanner;
+        return n;
+    };
+    EXPECT_EQ(banner(kBought - 10), 0);
+    EXPECT_GT(banner(kFrames), 5000);
 
     // The parade's start as a whole repaint paints it.
     expectPaintedWhole(frames, dir + "/whole-frames", kStart - 10, kWholeFrames);
