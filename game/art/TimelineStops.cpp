@@ -5,19 +5,34 @@
 #include "gen/platform/MovieClip.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
-#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
 void constructStoppingAt(MovieClipObject* self, MethodEnv* env, std::initializer_list<int> frames)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    const Atom stop = toplevel->getPublicProperty(self->toAtom(), self->core()->internStringLatin1("stop"));
-    for (const int frame : frames)
-        callByDispatchId(
-            toplevel, self, platformlib::MovieClipDispatch::addFrameScript, intToAtom(frame - 1), stop);
+    // Every layer and face part of an avatar is such a clip: the bound method
+    // comes from the clip's own method table, as reading `stop` would give it,
+    // without looking the name up, and the frames go in one call (a chunk at
+    // a time; the buffer is on the stack, where the collector sees the
+    // closure), which sizes the frame table once.
+    const Atom stop
+        = methodClosureOf(self->vtable()->methodEnv(platformlib::MovieClipDispatch::stop), self->toAtom());
+    constexpr size_t kPairs = 16;
+    Atom args[1 + 2 * kPairs];
+    for (auto frame = frames.begin(); frame != frames.end();) {
+        args[0] = self->toAtom();
+        size_t n = 0;
+        for (; frame != frames.end() && n < kPairs; ++frame, ++n) {
+            args[1 + 2 * n] = intToAtom(*frame - 1);
+            args[2 + 2 * n] = stop;
+        }
+        callDispatchedMethod(
+            self->vtable(), platformlib::MovieClipDispatch::addFrameScript, int32_t(2 * n), args);
+    }
 }
 
 } // namespace tvmplus

@@ -35,7 +35,11 @@ MethodClosure* MethodClosure::allocate(VTable* ivtable, ScriptObject* prototype,
 MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver)
 {
     WeakKeyHashtable* cache = env->closureCache();
-    const Atom cached = cache->get(receiver);
+    // A constructor binding its frame methods reads hundreds of methods off
+    // one receiver: its weak reference is looked up once per closure, not
+    // once for the look-up and again for the store.
+    const Atom key = makeWeakAtom(receiver);
+    const Atom cached = cache->getWeak(key);
     if (isWeakAtom(cached)) {
         const Atom live = strongAtom(cached);
         if (atomIsObject(live))
@@ -43,7 +47,7 @@ MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, M
     }
     MethodClosure* closure = allocate(ivtable, prototype, env);
     TvmCore::atomWriteBarrier(closure->gc(), closure, &closure->m_receiver, receiver);
-    cache->add(receiver, makeWeakAtom(closure->toAtom()), ivtable->toplevel());
+    cache->addWeak(key, makeWeakAtom(closure->toAtom()), ivtable->toplevel());
     return closure;
 }
 

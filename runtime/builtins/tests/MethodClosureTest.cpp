@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "runtime/builtins/classes/MethodClosure.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/StringBuffer.h"
 #include "runtime/vm/core/TextWriter.h"
+#include "runtime/vm/core/WeakKeyHashtable.h"
 #include "runtime/vm/exec/AotProperties.h"
 #include "runtime/vm/exec/tests/AccessFixture.h"
 
@@ -37,6 +40,35 @@ TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->callEnv(), derivedVTable->methodEnv(dispatchId(derived, "run")));
     EXPECT_EQ(c->receiverForCall(), o);
+}
+
+// The cache of bound methods holds neither receivers nor closures: a bound
+// method read again off a receiver still alive is the same object after
+// collections and other receivers' reads, and the entries of receivers that
+// died are gone.
+TEST_F(MethodClosureTest, ABoundMethodStaysWhileItsReceiverLivesAndGoesWithIt)
+{
+    MethodEnv* run = derivedVTable->methodEnv(dispatchId(derived, "run"));
+    // Held the way a real holder holds them: a root and a counted reference.
+    ScriptObject* kept[2] = { atomPointer<ScriptObject>(object(derivedVTable)), nullptr };
+    VHgc::GCRoot keptRoot(gc(), kept, sizeof kept);
+    retainCounted(kept[0]);
+    kept[1] = MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom());
+    retainCounted(kept[1]);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20; ++i)
+            MethodClosure::create(creators.closureVTable, nullptr, run, object(derivedVTable));
+        gc()->collect(false, true); // no stack scan: only the roots keep anything
+        EXPECT_EQ(MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom()), kept[1]);
+    }
+    WeakKeyHashtable* cache = run->closureCache();
+    std::vector<Atom> keys;
+    for (uint32_t i = cache->nextIndex(0); i; i = cache->nextIndex(i))
+        keys.push_back(cache->keyAt(i));
+    EXPECT_EQ(keys, std::vector<Atom> { kept[0]->toAtom() });
+    EXPECT_LE(cache->table().capacity(), 128u) << "dead receivers made room instead of growing it";
+    releaseCounted(kept[1]);
+    releaseCounted(kept[0]);
 }
 
 TEST_F(MethodClosureTest, CallingRunsTheMethodOnTheBoundReceiver)

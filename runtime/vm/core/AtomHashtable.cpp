@@ -229,7 +229,17 @@ void AtomHashtable::addPairs(const Atom* pairs, uint32_t count, Toplevel* toplev
 
 void AtomHashtable::grow(Toplevel* toplevel)
 {
-    const uint64_t newCapacity = AtomSlotView::grownCapacity(capacity(), hasDeleted());
+    rebuildGrown(AtomSlotView::grownCapacity(capacity(), hasDeleted()), toplevel);
+}
+
+void AtomHashtable::growKeepingRoom(uint32_t livePairs, Toplevel* toplevel)
+{
+    const bool inPlace = hasDeleted() && !AtomSlotView::reachesGrowthThreshold(2 * livePairs, capacity());
+    rebuildGrown(AtomSlotView::grownCapacity(capacity(), inPlace), toplevel);
+}
+
+void AtomHashtable::rebuildGrown(uint64_t newCapacity, Toplevel* toplevel)
+{
     if (newCapacity > AtomSlotView::kMaxGrownCapacity) {
         if (toplevel)
             raiseScriptError(toplevel, ScriptErrorClass::Error, 1000);

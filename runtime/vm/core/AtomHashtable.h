@@ -15,7 +15,9 @@
 //
 // Invariants:
 //  1. A new key never reuses a deleted pair; deleted pairs go at the next
-//     growth, which rehashes at the same size when there are any.
+//     growth, which rehashes at the same size when there are any (the weak
+//     heap tables' growth keeps the size only while that leaves room, see
+//     growKeepingRoom).
 //  2. After add() returns, 5 * count + 5 < 2 * C: at least one pair is
 //     empty, so every probe ends.
 //  3. The cache, when valid, maps enumeration index n to the position of
@@ -104,6 +106,12 @@ public:
 
     // Rebuilds the array at the same or double size (see add).
     void grow(Toplevel* toplevel);
+    // grow for a table whose caller knows its live pairs: at the same size
+    // only while they take at most half of what the threshold admits, so a
+    // rebuild always leaves room for as many new keys again. A table of
+    // live keys at its threshold with one pair deleted is thus not rebuilt
+    // at every new key.
+    void growKeepingRoom(uint32_t livePairs, Toplevel* toplevel);
 
     AtomSlotView view() const;
     // The raw word at a position (keys carry their mark).
@@ -127,6 +135,8 @@ private:
     // Moves the live pairs (and the cache words) into a new array of
     // newCapacity atoms, which must hold them, and frees the old one.
     void rebuildAt(uint32_t newCapacity);
+    // rebuildAt, past the largest growth Error 1000 or the too-large abort.
+    void rebuildGrown(uint64_t newCapacity, Toplevel* toplevel);
     void storeArrayWord(uintptr_t word);
     void setCapacity(uint32_t capacity);
 

@@ -11,23 +11,37 @@ WeakKeyHashtable* WeakKeyHashtable::create(VHgc::GC* gc, uint32_t capacityHint)
     return new (gc, kObjectFlags) WeakKeyHashtable(gc, capacityHint);
 }
 
-void WeakKeyHashtable::pruneDeadKeys()
+uint32_t WeakKeyHashtable::pruneDeadKeys()
 {
     const AtomSlotView v = m_table.view();
-    for (uint32_t pos = 0; pos < v.capacity(); pos += 2)
-        if (v.isLiveAt(pos) && weakAtomIsDead(v.keyAt(pos)))
+    uint32_t live = 0;
+    for (uint32_t pos = 0; pos < v.capacity(); pos += 2) {
+        if (!v.isLiveAt(pos))
+            continue;
+        if (weakAtomIsDead(v.keyAt(pos)))
             m_table.removeAt(pos);
+        else
+            ++live;
+    }
+    return live;
 }
 
 void WeakKeyHashtable::add(Atom key, Atom value, Toplevel* toplevel)
 {
-    if (!m_table.put(makeWeakAtom(key), value))
+    addWeak(makeWeakAtom(key), value, toplevel);
+}
+
+void WeakKeyHashtable::addWeak(Atom weakKey, Atom value, Toplevel* toplevel)
+{
+    if (!m_table.put(weakKey, value))
         return;
     if (!AtomSlotView::reachesGrowthThreshold(m_table.count(), m_table.capacity()))
         return;
-    // Dead keys go first; with any gone the growth rehashes in place.
-    pruneDeadKeys();
-    m_table.grow(toplevel);
+    // Dead keys go first; the growth rehashes in place when that leaves
+    // room. A method's cache of bound methods takes a key per receiver and
+    // loses them as receivers die: rebuilding it in place while the live
+    // keys fill it would cost a rebuild per new receiver.
+    m_table.growKeepingRoom(pruneDeadKeys(), toplevel);
 }
 
 Atom WeakKeyHashtable::get(Atom key)

@@ -11,12 +11,19 @@ WeakValueHashtable* WeakValueHashtable::create(VHgc::GC* gc, uint32_t capacityHi
     return new (gc, kObjectFlags) WeakValueHashtable(gc, capacityHint);
 }
 
-void WeakValueHashtable::pruneDeadValues()
+uint32_t WeakValueHashtable::pruneDeadValues()
 {
     const AtomSlotView v = m_table.view();
-    for (uint32_t pos = 0; pos < v.capacity(); pos += 2)
-        if (v.isLiveAt(pos) && weakAtomIsDead(v.valueAt(pos)))
+    uint32_t live = 0;
+    for (uint32_t pos = 0; pos < v.capacity(); pos += 2) {
+        if (!v.isLiveAt(pos))
+            continue;
+        if (weakAtomIsDead(v.valueAt(pos)))
             m_table.removeAt(pos);
+        else
+            ++live;
+    }
+    return live;
 }
 
 void WeakValueHashtable::add(Atom key, Atom value, Toplevel* toplevel)
@@ -25,8 +32,7 @@ void WeakValueHashtable::add(Atom key, Atom value, Toplevel* toplevel)
         return;
     if (!AtomSlotView::reachesGrowthThreshold(m_table.count(), m_table.capacity()))
         return;
-    pruneDeadValues();
-    m_table.grow(toplevel);
+    m_table.growKeepingRoom(pruneDeadValues(), toplevel);
 }
 
 Atom WeakValueHashtable::get(Atom key)

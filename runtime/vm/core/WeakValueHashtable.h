@@ -3,7 +3,8 @@
 // WeakValueHashtable: a heap table whose values do not keep their objects
 // alive (caches keyed by name). Values are stored as weak atoms; a read
 // that meets a dead value removes the pair and answers undefined, and all
-// dead pairs go before a growth.
+// dead pairs go before a growth (which keeps the size only while the live
+// pairs leave room, as the weak-key table does).
 #pragma once
 
 #include "runtime/vm/core/HeapHashtable.h"
@@ -22,7 +23,8 @@ public:
 
 private:
     using HeapHashtable::HeapHashtable;
-    void pruneDeadValues();
+    // Deletes the pairs whose value died; answers the pairs left.
+    uint32_t pruneDeadValues();
 };
 
 } // namespace tvmplus

@@ -53,6 +53,35 @@ TEST_F(WeakHashtableTest, DeadKeysArePurgedBeforeGrowth)
     EXPECT_EQ(t->table().count(), 1u);
 }
 
+// A method's cache of bound methods: a key per receiver, two dozen receivers
+// alive at a time, the oldest dying as each new one comes. A rehash in place
+// while the live keys fill the table would rebuild it at every new key.
+TEST_F(WeakHashtableTest, KeysDyingAsNewOnesComeRebuildTheTableRarely)
+{
+    WeakKeyHashtable* t = WeakKeyHashtable::create(gc(), 2);
+    VHgc::GCRoot root(gc(), &t, sizeof(t));
+    constexpr int kAlive = 24;
+    constexpr int kRounds = 120;
+    String* alive[kAlive] = {};
+    VHgc::GCRoot aliveRoot(gc(), alive, sizeof alive);
+    int rebuilds = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        String*& slot = alive[i % kAlive];
+        if (slot)
+            releaseCounted(slot);
+        slot = latin1("receiver");
+        retainCounted(slot);
+        collect(); // the receiver that left dies now
+        const AtomArray* before = t->table().array();
+        t->add(slot->toAtom(), intToAtom(i), nullptr);
+        rebuilds += t->table().array() != before;
+    }
+    EXPECT_LE(rebuilds, kRounds / 8);
+    for (int i = kRounds - kAlive; i < kRounds; ++i)
+        EXPECT_EQ(t->get(alive[i % kAlive]->toAtom()), intToAtom(i));
+    EXPECT_LE(t->table().capacity(), 128u) << "the dead keys made room";
+}
+
 TEST_F(WeakHashtableTest, WeakValuesDieWithTheirObjects)
 {
     WeakValueHashtable* t = WeakValueHashtable::create(gc(), 8);
