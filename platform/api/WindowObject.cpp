@@ -101,7 +101,7 @@ void WindowObject::setFactory(WindowFactory* factory)
     windowobject::g_factory = factory;
 }
 
-void WindowObject::setInitialWindowSpec(
+void WindowObject::setInitialWindowOptions(
     const std::optional<WindowInitOptionsData>& options, const std::string& title)
 {
     windowobject::g_initialOptions = options;

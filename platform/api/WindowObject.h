@@ -61,11 +61,11 @@ public:
     // What the runtime makes the initial window with: its options and the
     // title it gives the platform window. Process-wide, set as the root
     // content starts; until then the options of a new
-    // NativeWindowInitOptions and no title (as after a spec of none).
-    static void setInitialWindowSpec(
+    // NativeWindowInitOptions and no title (as after options of none).
+    static void setInitialWindowOptions(
         const std::optional<WindowInitOptionsData>& options, const std::string& title);
     // The shell's initial window at launch, as the runtime makes it (new
-    // NativeWindow with options copied from the spec's, its title set):
+    // NativeWindow with options copied from those, its title set):
     // bound to the main display list's stage and the factory's platform
     // window, and kept by the application object. A second call answers
     // the first window.

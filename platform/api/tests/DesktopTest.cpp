@@ -188,20 +188,20 @@ TEST_F(DesktopTest, TheShellsWindowIsTheInitialOneAndAScriptsStaysUnbound)
     WindowObject::setFactory(nullptr);
 }
 
-// The runtime's spec: the initial window is made with a copy of its
+// The runtime's choice: the initial window is made with a copy of its
 // options and given its title; without one, a new options record's and
 // no title.
 TEST_F(DesktopTest, TheInitialWindowTakesTheRuntimesOptionsAndTitle)
 {
     RecordingFactory factory;
     WindowObject::setFactory(&factory);
-    WindowInitOptionsData spec;
-    spec.type = 2;
-    spec.systemChrome = 3;
-    spec.minimizable = spec.maximizable = spec.resizable = false;
-    WindowObject::setInitialWindowSpec(spec, "Parlour");
+    WindowInitOptionsData options;
+    options.type = 2;
+    options.systemChrome = 3;
+    options.minimizable = options.maximizable = options.resizable = false;
+    WindowObject::setInitialWindowOptions(options, "Parlour");
     ASSERT_NE(WindowObject::makeInitialWindow(toplevel), nullptr);
-    WindowObject::setInitialWindowSpec(std::nullopt, "");
+    WindowObject::setInitialWindowOptions(std::nullopt, "");
     WindowObject::setFactory(nullptr);
     EXPECT_EQ(factory.given.type, 2);
     EXPECT_EQ(factory.given.systemChrome, 3);

@@ -90,7 +90,7 @@ ZarnRuntime::ZarnRuntime()
 
 ZarnRuntime::~ZarnRuntime()
 {
-    tvmplus::WindowObject::setInitialWindowSpec(std::nullopt, std::string());
+    tvmplus::WindowObject::setInitialWindowOptions(std::nullopt, std::string());
     releasePlatformApplication();
     tvmplus::PlayerWorkerIsolate::setServicesMaker(nullptr);
     tvmplus::PlayerWorkerIsolate::setApplicationSetup(nullptr);
@@ -309,7 +309,7 @@ ZarnRuntime::RootContent ZarnRuntime::startRootContent(const CTAppDescriptor& de
     // control of its frame.
     tvmplus::WindowInitOptionsData options;
     options.minimizable = options.maximizable = options.resizable = false;
-    tvmplus::WindowObject::setInitialWindowSpec(options, descriptor.initialWindowTitle());
+    tvmplus::WindowObject::setInitialWindowOptions(options, descriptor.initialWindowTitle());
     // A packaged movie is read from its file; its context names it by its
     // "app:/" URL.
     bool loaded = false;
