@@ -357,14 +357,17 @@ TEST_F(EndOfDaySaveTest, KilledAtAnyWriteStepTheSlotIsTheDayBeforeOrTheDaySaved)
     // entry ["wall1", 0, 1, 1, 1].
     using namespace std::string_literals;
     const std::string wall = "inventory\x09\x05\x01\x09\x0b\x01\x06\x0bwall1\x04\x00\x04\x01\x04\x01\x04"s;
+    // The members' order in the file follows the record's table, which
+    // other changes may reorder: each member is looked for alone.
     const struct {
         const std::string& bytes;
-        std::string dayAndScore;
+        std::string day, score;
         char age;
-    } files[] = { { before, "\007day\x04\x01\x00\x0bscore\x04\x00"s, '\x00' },
-        { saved, "\007day\x04\x02\x00\x0bscore\x04\x81\x48"s, '\x01' } };
+    } files[] = { { before, "\007day\x04\x01"s, "\x0bscore\x04\x00"s, '\x00' },
+        { saved, "\007day\x04\x02"s, "\x0bscore\x04\x81\x48"s, '\x01' } };
     for (const auto& file : files) {
-        EXPECT_NE(file.bytes.find(file.dayAndScore), std::string::npos) << file.bytes.size();
+        EXPECT_NE(file.bytes.find(file.day), std::string::npos) << file.bytes.size();
+        EXPECT_NE(file.bytes.find(file.score), std::string::npos) << file.bytes.size();
         EXPECT_NE(file.bytes.find(wall + file.age), std::string::npos) << file.bytes.size();
     }
 }
