@@ -112,6 +112,7 @@ struct MATRIX;
 struct SPOINT;
 struct SRECT;
 class BitmapCache;
+class BitmapCacheItem;
 class ChunkAllocator;
 class DisplayListManager;
 class GameInput;
@@ -1486,6 +1487,9 @@ public:
         int32_t format = 0;
         // The rectangle of the current use.
         SRECT clip;
+        // Its entry in the player's bitmap cache, which may throw the
+        // display away while it is not in use; it goes first.
+        std::unique_ptr<BitmapCacheItem> cacheItem;
         SystemDisplay();
         ~SystemDisplay();
     };
