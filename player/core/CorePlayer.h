@@ -112,6 +112,7 @@ struct MATRIX;
 struct SPOINT;
 struct SRECT;
 class BitmapCache;
+class BitmapCacheItem;
 class ChunkAllocator;
 class DisplayListManager;
 class GameInput;
@@ -407,6 +408,9 @@ public:
     // takes them.
     void doActions(int argument);
     void clearActionLists();
+    // Tells the fields whose legacy notifications the four lists hold that
+    // those were consumed.
+    void consumeFieldNotifications();
     ActionList* actionList(int index) const { return m_actionLists[size_t(index)]; }
     enum : int { kInitQueue = 0, kConstructQueue = 1, kNormalQueue = 2, kLateQueue = 3 };
     TessicStack& stack(int index) { return *m_stacks[size_t(index)]; }
@@ -1212,6 +1216,9 @@ public:
     void beginRebuild(SObject* node);
     void endRebuild();
     bool rebuilding() const { return !m_rebuilds.empty(); }
+    // A field placed by the replay: when the rebuild ends, the edit texts
+    // of its subtree show their variables again.
+    void notePlacedEditTextInRebuild() { m_rebuildPlacedEditText = rebuilding(); }
     // The timelines of placed sprites belong to the player until their
     // instance is removed or the player goes.
     ScriptThread* adoptThread(std::unique_ptr<ScriptThread> thread);
@@ -1480,6 +1487,9 @@ public:
         int32_t format = 0;
         // The rectangle of the current use.
         SRECT clip;
+        // Its entry in the player's bitmap cache, which may throw the
+        // display away while it is not in use; it goes first.
+        std::unique_ptr<BitmapCacheItem> cacheItem;
         SystemDisplay();
         ~SystemDisplay();
     };
@@ -2238,6 +2248,8 @@ private:
         SObject* holder; // the old children, kept reachable while aside
     };
     std::vector<Rebuild> m_rebuilds;
+    // An edit text was placed since the innermost rebuild began.
+    bool m_rebuildPlacedEditText = false;
     std::vector<std::unique_ptr<ScriptThread>> m_placedTimelines;
     std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
     std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;

@@ -2,6 +2,7 @@
 // the player lends out, kept between uses.
 #include "player/core/CorePlayer.h"
 #include "player/input/View.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <cstdlib>
@@ -17,9 +18,33 @@ void verifyGuarded(int32_t value, int32_t check)
 
 } // namespace
 
+// The system display as the bitmap cache sees it: display memory, which
+// it may throw away only between uses.
+class SystemDisplayCacheItem final : public BitmapCacheItem {
+public:
+    static constexpr int32_t kKind = 11;
+
+    SystemDisplayCacheItem(CorePlayer* player, const PixelSurface* surface)
+        : BitmapCacheItem(kKind, &player->bitmapCache())
+        , m_player(player)
+        , m_surface(surface)
+    {
+    }
+    uint64_t byteSize() const override { return m_surface->byteSize(); }
+    bool canPurge() const override { return !m_player->systemDisplayInUse(); }
+    // Destroys the display and this item with it: nothing of it is touched
+    // after.
+    void purge() override { m_player->releaseSystemDisplay(); }
+
+private:
+    CorePlayer* m_player;
+    const PixelSurface* m_surface;
+};
+
 CorePlayer::SystemDisplay::SystemDisplay() = default;
 CorePlayer::SystemDisplay::~SystemDisplay()
 {
+    cacheItem.reset();
     if (surface && surface->lockCount() > 0)
         surface->unlock();
 }
@@ -37,6 +62,8 @@ CorePlayer::SystemDisplay* CorePlayer::acquireSystemDisplay(View* view, const SR
         verifyGuarded(kept->height, kept->heightCheck);
         if (kept->view != view || kept->width < width || kept->height < height || kept->format != format)
             releaseSystemDisplay();
+        else
+            kept->cacheItem->touch();
     }
     if (!m_systemDisplay) {
         PixelSurface* surface
@@ -53,6 +80,8 @@ CorePlayer::SystemDisplay* CorePlayer::acquireSystemDisplay(View* view, const SR
         made->widthCheck = ~made->width;
         made->heightCheck = ~made->height;
         made->format = format;
+        made->cacheItem = std::make_unique<SystemDisplayCacheItem>(this, surface);
+        made->cacheItem->addToCache();
         m_systemDisplay = made.release();
     }
     m_systemDisplay->clip = SRECT { 0, int32_t(width), 0, int32_t(height) };

@@ -299,9 +299,11 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
     case CharacterDefinition::kVideo:
         // A text field is made from its definition as its node is placed:
         // script and drawing both find the definition's text and settings.
-        if (kind == CharacterDefinition::kEditText)
+        if (kind == CharacterDefinition::kEditText) {
             if (const auto placed = textFieldNodeHooks().placed)
                 placed(node, this);
+            notePlacedEditTextInRebuild();
+        }
         // Content of version 6 and later gives them a timeline that never
         // runs tags; button states and text objects come with their Parts.
         if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {

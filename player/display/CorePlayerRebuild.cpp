@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -51,6 +52,15 @@ std::vector<SObject*> childrenOf(SObject* node)
     return out;
 }
 
+void refreshEditTexts(SObject* node, void (*refresh)(SObject*))
+{
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->characterType() == CharacterDefinition::kEditText)
+            refresh(child);
+        refreshEditTexts(child, refresh);
+    }
+}
+
 } // namespace
 
 void CorePlayer::beginRebuild(SObject* node)
@@ -63,6 +73,7 @@ void CorePlayer::beginRebuild(SObject* node)
         holder->appendChild(child);
     }
     node->invalidateChildList();
+    m_rebuildPlacedEditText = false;
     m_rebuilds.push_back({ node, holder });
     m_rebuildRoot
         = std::make_unique<VHgc::GCRoot>(m_gc, m_rebuilds.data(), m_rebuilds.size() * sizeof(Rebuild));
@@ -147,4 +158,11 @@ void CorePlayer::endRebuild()
     // Whatever is still with the holder (detached removals) leaves it.
     for (SObject* left : childrenOf(holder))
         holder->removeChild(left);
+    // The fields that stayed show what their variables hold now, as the
+    // ones the replay made do.
+    if (m_rebuildPlacedEditText) {
+        m_rebuildPlacedEditText = false;
+        if (const auto refresh = textFieldNodeHooks().refreshBinding)
+            refreshEditTexts(node, refresh);
+    }
 }

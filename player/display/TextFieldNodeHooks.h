@@ -81,6 +81,12 @@ struct TextFieldNodeHooks {
     bool (*snapshot)(SObject* node, TextFocusSnapshot* out) = nullptr;
     // The focused field shows its selection again after its text changed.
     void (*refreshSelection)(SObject* node) = nullptr;
+    // The player consumed a queued legacy notification (an action kind) of
+    // the node's field: the field may queue the next one.
+    void (*notificationConsumed)(SObject* node, int32_t kind) = nullptr;
+    // A timeline rewind replayed the node's frame: its field binds its
+    // variable again and shows the value it holds now.
+    void (*refreshBinding)(SObject* node) = nullptr;
 };
 
 // Installs hooks (copied); a default table uninstalls.

@@ -5,8 +5,11 @@
 
 #include "text/classic/FieldDrawing.h"
 
+#include "legacy/objects/ActionList.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
+#include "player/movie/ScriptThread.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
 
@@ -188,6 +191,35 @@ void placed(SObject* node, CorePlayer* player)
     fieldOfNode(node, player);
 }
 
+// A legacy field's notification calls its handler on the legacy object of
+// the field's own timeline; the queue refuses it when there is none.
+bool queueLegacyNotification(RichEdit* field, const char*, int kind)
+{
+    CorePlayer* player = field->player();
+    SObject* node = field->node();
+    ScriptThread* thread = node ? node->thread() : nullptr;
+    ActionList* queue = player && thread && thread->rootObject() == node
+        ? player->actionList(CorePlayer::kNormalQueue)
+        : nullptr;
+    if (!queue)
+        return false;
+    const ActionRecord* last = queue->tail();
+    queue->queueAction(player, nullptr, 0, thread, kind, nullptr, nullptr, 0x7FFFFFFF, nullptr);
+    return queue->tail() != last;
+}
+
+void notificationConsumed(SObject* node, int32_t kind)
+{
+    if (RichEdit* field = fieldOf(node); field && kind == TextFieldHooks::kScrollerKind)
+        field->scrollEventSent = false;
+}
+
+void refreshBinding(SObject* node)
+{
+    if (RichEdit* field = fieldOf(node))
+        field->bindVariable();
+}
+
 } // namespace
 
 std::string fieldLinkAt(SObject* node, SPOINT local)
@@ -201,6 +233,12 @@ std::string fieldLinkAt(SObject* node, SPOINT local)
 
 void installFieldNodeHooks()
 {
+    // A table already holding a queue (a test's) keeps it.
+    if (!textFieldHooks().queueLegacyNotification) {
+        TextFieldHooks fieldHooks = textFieldHooks();
+        fieldHooks.queueLegacyNotification = &queueLegacyNotification;
+        setTextFieldHooks(fieldHooks);
+    }
     if (textFieldNodeHooks().mouseEvent == &mouseEvent)
         return;
     TextFieldNodeHooks hooks;
@@ -220,5 +258,7 @@ void installFieldNodeHooks()
     hooks.placed = &placed;
     hooks.snapshot = &snapshot;
     hooks.dragAutoScroll = &dragAutoScroll;
+    hooks.notificationConsumed = &notificationConsumed;
+    hooks.refreshBinding = &refreshBinding;
     setTextFieldNodeHooks(hooks);
 }

@@ -312,5 +312,5 @@ void RichEdit::confirmComposition(const uint16_t* text, int32_t length)
     }
     commitComposition(text, length);
     if (hooks.queueLegacyNotification)
-        hooks.queueLegacyNotification(this, "onChanged", 19);
+        hooks.queueLegacyNotification(this, "onChanged", TextFieldHooks::kChangedKind);
 }

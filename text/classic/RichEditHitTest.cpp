@@ -71,14 +71,20 @@ bool RichEdit::getCharBoundaries(int64_t index, SRECT* rect, bool trailing)
         return false;
     LineMetrics m;
     getLineMetrics(line, &m);
-    // Device-font fields map these corners from the stage to the node once
-    // nodes hold their fields.
-    const int64_t shift = fromDefinition && movieVersion() >= 9 ? kGutterTwips : 0;
     auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    rect->xmin = clamp(int64_t(left) + shift);
-    rect->xmax = clamp(int64_t(right) + shift);
-    rect->ymin = clamp(y + shift);
-    rect->ymax = clamp(y + m.ascent + m.descent + shift);
+    SPOINT topLeft { clamp(int64_t(left)), clamp(y) };
+    SPOINT bottomRight { clamp(int64_t(right)), clamp(y + m.ascent + m.descent) };
+    // A device-font field is laid out in the units of the raster it draws
+    // into; its corners go back through the device matrix to the node.
+    if (!embedFonts() && m_node) {
+        deviceToText.transformPoint(topLeft, &topLeft);
+        deviceToText.transformPoint(bottomRight, &bottomRight);
+    }
+    const int64_t shift = fromDefinition && movieVersion() >= 9 ? kGutterTwips : 0;
+    rect->xmin = clamp(int64_t(topLeft.x) + shift);
+    rect->xmax = clamp(int64_t(bottomRight.x) + shift);
+    rect->ymin = clamp(int64_t(topLeft.y) + shift);
+    rect->ymax = clamp(int64_t(bottomRight.y) + shift);
     return true;
 }
 

@@ -335,7 +335,7 @@ void RichEdit::onImageLoaded(SObject* clip, int32_t width, int32_t height)
         if (hooks.dispatchScriptEvent)
             hooks.dispatchScriptEvent(this, "change", "[textChangeEvent]");
     } else if (hooks.queueLegacyNotification) {
-        hooks.queueLegacyNotification(this, "onChanged", 19);
+        hooks.queueLegacyNotification(this, "onChanged", TextFieldHooks::kChangedKind);
     }
     repositionImages();
     placeTrailingImages();

@@ -312,7 +312,7 @@ void RichEdit::notifyScroll(uint32_t reason, bool* changed)
         if (hooks.dispatchScriptEvent)
             hooks.dispatchScriptEvent(this, "scroll", "[textScrollEvent]");
     } else if (!scrollEventSent && hooks.queueLegacyNotification) {
-        scrollEventSent = hooks.queueLegacyNotification(this, "onScroller", 20);
+        scrollEventSent = hooks.queueLegacyNotification(this, "onScroller", TextFieldHooks::kScrollerKind);
     }
     repositionImages();
     if (changed)

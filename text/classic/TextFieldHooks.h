@@ -16,6 +16,10 @@ class TextClipboard;
 class TextInputController;
 
 struct TextFieldHooks {
+    // Action kinds of the legacy notifications.
+    static constexpr int kChangedKind = 19;
+    static constexpr int kScrollerKind = 20;
+
     // The field's script object has a listener for type (willTrigger).
     bool (*scriptObjectListens)(RichEdit* field, const char* type) = nullptr;
     // Dispatches an Event of type (not bubbling, not cancelable) on the

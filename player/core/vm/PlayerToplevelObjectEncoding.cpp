@@ -3,12 +3,13 @@
 // movie clips, XML documents and the content of version 9 or lower);
 // encoding 0 runs the codec of script values (arrays in the named form).
 //
-// Encoding 0 is read from a byte array only: the codec reads a byte range,
-// which the array's bytes from its position are. They are copied first, since
-// a class constructor the reader runs may change the array; the position
-// then moves past the bytes the value took. A value that runs past the end
-// is EOFError 2030, the position unchanged. Other streams keep the VM's
-// answer, ArgumentError 1508.
+// Encoding 0 is read from a byte range: a byte array's bytes from its
+// position, or what a stream that keeps its bytes in one piece (a URL
+// stream) has available. They are copied first, since a class constructor
+// the reader runs may change the array or read the stream; then the bytes
+// the value took are consumed. A value that runs past the end is EOFError
+// 2030, nothing consumed. Other streams keep the VM's answer, ArgumentError
+// 1508.
 #include <vector>
 
 #include "gen/errors/ErrorIds.h"
@@ -33,19 +34,24 @@ Atom PlayerToplevel::readObjectValue(ObjectValueInput& input, uint32_t objectEnc
         return reader.readAtom();
     }
     auto* stream = dynamic_cast<ByteArrayStream*>(&input);
-    if (!stream)
+    auto* source = stream ? nullptr : dynamic_cast<DataInput*>(&input);
+    const uint8_t* from = stream ? stream->store().readableBuffer()
+        : source                 ? source->availableBytes()
+                                 : nullptr;
+    if (!stream && !from)
         return Toplevel::readObjectValue(input, objectEncoding);
-    ByteArray& store = stream->store();
-    const uint32_t position = store.getPosition();
-    const uint8_t* from = store.readableBuffer();
-    const std::vector<uint8_t> bytes(
-        from ? from + position : nullptr, from ? from + position + store.available() : nullptr);
+    const uint32_t position = stream ? stream->store().getPosition() : 0;
+    const uint32_t count = stream ? stream->store().available() : source->available();
+    std::vector<uint8_t> bytes(from ? from + position : nullptr, from ? from + position + count : nullptr);
     BigEndianWriter in(bytes.data(), int32_t(bytes.size()));
     Zmf0ScriptReader reader(this, in);
     const Atom value = reader.readValue();
     if (in.error())
         throwEOFError(errors::kError2030);
-    store.setPosition(position + uint32_t(in.position()));
+    if (stream)
+        stream->store().setPosition(position + uint32_t(in.position()));
+    else
+        source->read(bytes.data(), uint32_t(in.position()));
     return value;
 }
 

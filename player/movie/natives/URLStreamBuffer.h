@@ -28,6 +28,7 @@ public:
     Toplevel* toplevel() const override { return m_toplevel; }
     uint32_t available() override { return m_held ? 0 : storedCount(); }
     void read(void* dst, uint32_t count) override;
+    const uint8_t* availableBytes() override { return m_held ? nullptr : m_bytes.data() + m_read; }
 
     // False when the bytes could not be kept (nothing is kept then).
     bool append(const uint8_t* bytes, uint32_t count);

@@ -32,6 +32,9 @@ public:
     virtual uint32_t available() = 0;
     // Exactly count bytes into dst, or EOFError 2030.
     virtual void read(void* dst, uint32_t count) = 0;
+    // The bytes available() counts, in one piece, for a stream that keeps
+    // them so; null for one that does not. Valid until the next read.
+    virtual const uint8_t* availableBytes() { return nullptr; }
 
     // EOFError 2030 when fewer than count bytes are available.
     void checkAvailable(uint32_t count);

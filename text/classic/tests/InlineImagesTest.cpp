@@ -3,11 +3,13 @@
 // display objects (through a recording host), loading and deleting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "net/access/SecurityContext.h"
+#include "player/display/SObject.h"
 #include "runtime/gc/tests/CollectorHost.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/InlineImageHost.h"
@@ -170,6 +172,26 @@ TEST_F(InlineImagesTest, TextFlowsBesideALeftImageAtTheStart)
     EXPECT_EQ(RecordingHost::of(image->clip).y, 10) << "vspace, plus 2 from version 9";
     EXPECT_EQ(RecordingHost::of(image->clip).width, 100) << "the tag's size is given to the clip";
     EXPECT_NE(image->mask, nullptr) << "a library image is clipped to the field";
+}
+
+TEST_F(InlineImagesTest, AScrollMovesTheImagesWithTheText)
+{
+    VHgc::CollectorHost collector;
+    SObject* node = SObject::create(collector.gc(), nullptr);
+    Field field(10, kImageFields, SRECT { 0, 8000, 0, 2000 }, {}, node);
+    field->setHtmlText(("<img src=\"pic\" width=\"100\" height=\"50\">" + words(120)).c_str(), true);
+    const ImageTag* image = field->getImageTags();
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->clip, nullptr);
+    ASSERT_GE(field->getMaxScrollV(), 2);
+    const double top = RecordingHost::of(image->clip).y;
+    const std::vector<LineStart> starts = lineStarts(field);
+    field->setScrollV(2);
+    field->notifyScroll(1, nullptr);
+    EXPECT_EQ(RecordingHost::of(image->clip).y, top - std::trunc(starts[2].top)) << "up by two lines";
+    field->setScrollV(0);
+    field->notifyScroll(1, nullptr);
+    EXPECT_EQ(RecordingHost::of(image->clip).y, top);
 }
 
 TEST_F(InlineImagesTest, RightImagesOfOneParagraphStack)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "player/display/SObject.h"
+#include "runtime/gc/tests/CollectorHost.h"
 #include "text/classic/tests/FieldTestSupport.h"
 
 namespace {
@@ -175,6 +177,38 @@ TEST_F(QueriesTest, BoundariesOnlyOnVisibleLines)
     EXPECT_EQ(rect.ymin, 40) << "from version 13 from the first visible line";
     ASSERT_TRUE(newest->getCharBoundaries(10, &rect, true));
     EXPECT_EQ(rect.xmin, rect.xmax) << "trailing: the caret position";
+}
+
+// A device-font field lays out in raster pixels; its boundaries are in the
+// node's twips wherever the node stands and however it is scaled. (The
+// test's device has no fonts and measures nothing: the caret before the
+// first character is asked.)
+TEST_F(QueriesTest, DeviceFontBoundariesAreInTheNodesTwips)
+{
+    VHgc::CollectorHost host;
+    struct Placement {
+        const char* what;
+        int32_t x, y;
+        double scale;
+    } placements[] = { { "at the origin", 0, 0, 1 }, { "moved", 3000, 2000, 1 }, { "doubled", 400, 600, 2 } };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.what);
+        SObject* node = SObject::create(host.gc(), nullptr);
+        node->matrix.toFloat();
+        node->matrix.setA(p.scale);
+        node->matrix.setD(p.scale);
+        node->matrix.tx = p.x;
+        node->matrix.ty = p.y;
+        Field field(10, RichEdit::kMultiline, SRECT { 0, 8000, 0, 2000 }, {}, node);
+        field->updateDeviceMatrix();
+        field.set(u"abcd");
+        SRECT rect;
+        ASSERT_TRUE(field->getCharBoundaries(0, &rect, true));
+        // The layout's inset, then the gutter of a field from a definition.
+        EXPECT_EQ(rect.xmin, 40 + 40);
+        EXPECT_EQ(rect.xmax, 40 + 40);
+        EXPECT_EQ(rect.ymin, 40 + 40);
+    }
 }
 
 } // namespace

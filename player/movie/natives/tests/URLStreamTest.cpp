@@ -486,6 +486,26 @@ TEST_F(URLStreamTest, TheReadersSettingsAndTheirRefusals)
     });
 }
 
+TEST_F(URLStreamTest, EncodingZeroValuesAreReadOneAtATimeAndACutValueConsumesNothing)
+{
+    asCaller("file:///app/game.qmv", 1, [&] {
+        URLStreamObject* stream = newStream();
+        stream->setObjectEncoding(0);
+        // 1.5, "ok", then a number cut after three of its bytes.
+        const std::string bytes("\x00\x3f\xf8\x00\x00\x00\x00\x00\x00"
+                                "\x02\x00\x02ok"
+                                "\x00\x40\x00\x00",
+            18);
+        load(stream, request(fileWith(bytes)));
+        pump();
+        EXPECT_EQ(core()->atomToNumber(stream->readObject()), 1.5);
+        EXPECT_EQ(text(stream->readObject()), "ok");
+        EXPECT_EQ(stream->getBytesAvailable(), 4u);
+        EXPECT_EQ(raised([&] { stream->readObject(); }), 2030);
+        EXPECT_EQ(stream->getBytesAvailable(), 4u) << "nothing consumed";
+    });
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
 
