@@ -1,7 +1,7 @@
 // bench/software/FillBench.cpp
 //
 // The raster's fills and blits beside their peers: full-frame (1024 x 768)
-// linear and radial gradients beside cairo's; a scaled, rotated bilinear
+// linear (tilted) and radial gradients beside cairo's; a scaled, rotated bilinear
 // bitmap fill, a large source-over blit and a surface alpha transform
 // beside pixman's. Each times ours as the loop and the peer over as many
 // rounds; "ratio" is our time / the peer's.
@@ -64,17 +64,25 @@ void gradientFrame(benchmark::State& state, bool linear)
     stops.colours[2] = 0xFF1020C0;
     RColor fill;
     fill.setGradient(nullptr, linear, 1 << 2, 0, MATRIX::identity(), stops);
+    // The linear gradient runs at 30 degrees: a horizontal one is the same on
+    // every row, and the peer copies such a row instead of computing it, so
+    // the two would not do the same work. Both frames agree within 1 a
+    // channel (the radial within 2).
     const double radius = w / 3.0, k = 16384.0 * 256.0 / radius;
+    const double cosine = linear ? std::cos(M_PI / 6) : 1.0, sine = linear ? std::sin(M_PI / 6) : 0.0;
     GradientSampling& m = fill.gradientData()->sampling;
-    m.a = m.d = int32_t(k * 256.0);
-    m.tx = int32_t(k * (0.5 - w / 2.0));
+    m.a = int32_t(k * 256.0 * cosine);
+    m.c = int32_t(k * 256.0 * sine);
+    m.d = int32_t(k * 256.0);
+    m.tx = int32_t(k * ((0.5 - w / 2.0) * cosine + (0.5 - h / 2.0) * sine));
     m.ty = int32_t(k * (0.5 - h / 2.0));
     fill.buildCache(&raster);
 
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(target);
     cairo_pattern_t* pattern = linear
-        ? cairo_pattern_create_linear(w / 2.0 - radius, 0, w / 2.0 + radius, 0)
+        ? cairo_pattern_create_linear(w / 2.0 - radius * cosine, h / 2.0 - radius * sine,
+            w / 2.0 + radius * cosine, h / 2.0 + radius * sine)
         : cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, radius);
     cairo_pattern_add_color_stop_rgb(pattern, 0, 0xC0 / 255.0, 0x20 / 255.0, 0);
     cairo_pattern_add_color_stop_rgb(pattern, 128 / 255.0, 0x40 / 255.0, 0xA0 / 255.0, 0x40 / 255.0);

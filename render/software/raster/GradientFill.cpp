@@ -200,7 +200,8 @@ float floatT(const GradientData& g, const Position& p)
 // per-pixel work is a shift, a bound and a load. Positions stay within
 // 64 bits: a row of 2^31 pixels at the largest step moves 2^54.
 template <uint8_t spread>
-void linearWordsWith(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint32_t* out)
+void linearWordsWith(
+    const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint32_t orBits, uint32_t* out)
 {
     for (int32_t i = 0; i < count; ++i, px += dx) {
         const int64_t index = (px >> 15) + 128;
@@ -213,25 +214,27 @@ void linearWordsWith(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count
         } else {
             entry = int32_t(index & 0xFF);
         }
-        out[i] = ramp[entry];
+        out[i] = ramp[entry] | orBits;
     }
 }
 
-void linearWords(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, uint32_t* out)
+void linearWords(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, uint32_t orBits,
+    uint32_t* out)
 {
     if (spread == 1)
-        linearWordsWith<1>(ramp, px, dx, count, out);
+        linearWordsWith<1>(ramp, px, dx, count, orBits, out);
     else if (spread == 2)
-        linearWordsWith<2>(ramp, px, dx, count, out);
+        linearWordsWith<2>(ramp, px, dx, count, orBits, out);
     else
-        linearWordsWith<0>(ramp, px, dx, count, out);
+        linearWordsWith<0>(ramp, px, dx, count, orBits, out);
 }
 
-// The 8-bit ramp's words for count pixels from x0 on row y.
-void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uint32_t* out)
+// The 8-bit ramp's words for count pixels from x0 on row y, each or-ed with
+// orBits (the opaque alpha of a span written straight to the row).
+void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uint32_t orBits, uint32_t* out)
 {
     if (!g.ramp) {
-        std::fill(out, out + count, 0u);
+        std::fill(out, out + count, orBits);
         return;
     }
     const uint32_t* ramp = g.ramp;
@@ -242,10 +245,10 @@ void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uin
     case GradientData::kLinear:
         if (g.sampling.a >= 0 && g.sampling.a < 256) {
             // No change along the row: one lookup for the span.
-            std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)]);
+            std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)] | orBits);
             return;
         }
-        linearWords(ramp, p.x, dx, count, spread, out);
+        linearWords(ramp, p.x, dx, count, spread, orBits, out);
         return;
     case GradientData::kRadial: {
         // Neighbouring roots differ little: each search starts from the
@@ -256,14 +259,15 @@ void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uin
             const int32_t root = searchRoot(radialValue(p), i == 0 ? last : last + change);
             change = root - last;
             last = root;
-            out[i] = ramp[root];
+            out[i] = ramp[root] | orBits;
         }
         return;
     }
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
-            out[i] = ramp[spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread)];
+            out[i] = ramp[spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread)]
+                | orBits;
         }
         return;
     }
@@ -282,7 +286,7 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
         return;
     }
     uint32_t words[kSpanChunk];
-    fetchWords(g, x0, y, count, words);
+    fetchWords(g, x0, y, count, 0, words);
     unpackPixels(words, out, count);
 }
 
@@ -299,11 +303,7 @@ void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x0;
     if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
         return;
-    fetchWords(g, x0, raster->rowIndex(), x1 - x0, out);
-    if (opaque) {
-        for (int32_t i = 0; i < x1 - x0; ++i)
-            out[i] |= 0xFF000000u;
-    }
+    fetchWords(g, x0, raster->rowIndex(), x1 - x0, opaque ? 0xFF000000u : 0u, out);
 }
 
 void gradientFetchPixel(RColor* fill, int32_t x)

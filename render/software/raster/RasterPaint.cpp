@@ -117,6 +117,9 @@ void ScanlineRasterizer::rewindPools()
     if (m_runPool)
         m_runPool->reset();
     m_runCount = 0;
+    m_stackBlocksUsed = 0;
+    m_stackSlots = nullptr;
+    m_stackSlotsLeft = 0;
     if (m_edgePool)
         m_edgePool->reset();
     m_edgeCarve = nullptr;

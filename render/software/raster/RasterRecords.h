@@ -47,12 +47,26 @@ struct RRun {
     uint8_t multiFill;
     uint8_t needsPixelCompositing;
     uint8_t depths[16];
-    // subRows x kMaxStackDepth fills, top first, per recorded sub-row.
-    RColor* stacks[1];
+    // Per recorded sub-row its fills, top first: an array the raster keeps
+    // for the pixel row, shared by every run one recorded span covered.
+    RColor** stacks[1];
 
-    RColor** stack(int32_t subRow) { return stacks + size_t(subRow) * ScanlineRasterizer::kMaxStackDepth; }
+    RColor** stack(int32_t subRow) { return stacks[subRow]; }
     static size_t bytesFor(int32_t scale)
     {
-        return offsetof(RRun, stacks) + sizeof(RColor*) * size_t(scale) * ScanlineRasterizer::kMaxStackDepth;
+        return offsetof(RRun, stacks) + sizeof(RColor**) * size_t(scale);
     }
+};
+
+// What one sub-row records into each run of a recorded span: the visible
+// fills, top first, down to the first opaque one, and the run flags they
+// set. overflow: more fills than a stack holds, the last slot taking each
+// of the rest in turn.
+struct RSubRowStack {
+    RColor** fills;
+    int32_t count;
+    bool overflow;
+    uint8_t variesByX;
+    uint8_t multiFill;
+    uint8_t needsPixelCompositing;
 };

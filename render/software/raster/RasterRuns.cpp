@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -323,10 +324,8 @@ RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
     if (!right)
         return nullptr;
     std::memcpy(right, run, offsetof(RRun, stacks));
-    for (int32_t i = 0; i < run->subRows; ++i) {
-        const int32_t count = run->multiFill ? run->depths[i] : 1;
-        std::memcpy(right->stack(i), run->stack(i), sizeof(RColor*) * size_t(count));
-    }
+    for (int32_t i = 0; i < run->subRows; ++i)
+        right->stacks[i] = run->stacks[i];
     right->xStart = at;
     right->next = run->next;
     run->xEnd = at;
@@ -334,36 +333,81 @@ RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
     return right;
 }
 
-void ScanlineRasterizer::appendSubRow(RRun* run)
+namespace {
+
+// Fill slots per block of the runs' stacks: room for many spans' stacks.
+constexpr size_t kStackBlockSlots = 4096;
+
+} // namespace
+
+bool ScanlineRasterizer::visibleSubRow(RSubRowStack* out)
 {
-    const int32_t row = run->subRows;
-    if (row >= m_scale)
-        return;
-    RColor** slots = run->stack(row);
-    RColor** first = run->stack(0);
+    if (m_stackSlotsLeft < size_t(kMaxStackDepth)) {
+        if (m_stackBlocksUsed == m_stackBlocks.size()) {
+            RColor** block = new (std::nothrow) RColor*[kStackBlockSlots];
+            if (!block)
+                return false;
+            m_stackBlocks.emplace_back(block);
+        }
+        m_stackSlots = m_stackBlocks[m_stackBlocksUsed++].get();
+        m_stackSlotsLeft = kStackBlockSlots;
+    }
+    RColor** slots = m_stackSlots;
     int32_t count = 0;
+    bool overflow = false;
+    uint8_t variesByX = 0, multiFill = 0, pixelCompositing = 0;
     for (RColor* fill = m_stackTop; fill; fill = fill->stackNext) {
         if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
             continue;
-        const int32_t slot = count < m_stackDepth ? count++ : m_stackDepth - 1;
-        slots[slot] = fill;
-        if (row > 0 && (slot >= run->depths[0] || first[slot] != fill))
-            run->variesBySubRow = 1;
+        if (count < m_stackDepth)
+            slots[count++] = fill;
+        else {
+            slots[m_stackDepth - 1] = fill;
+            overflow = true;
+        }
         if (fill->kind != RColor::kSolid)
-            run->variesByX = 1;
+            variesByX = 1;
         if (fill->compositing == 0 && !fill->blendStack)
             break;
         if (fill->kind == RColor::kGlyphLcd || fill->blendStack) {
-            run->needsPixelCompositing = 1;
-            run->variesByX = 1;
+            pixelCompositing = 1;
+            variesByX = 1;
         }
-        run->multiFill = 1;
+        multiFill = 1;
     }
-    if (count == 0)
+    m_stackSlots += count;
+    m_stackSlotsLeft -= size_t(count);
+    out->fills = slots;
+    out->count = count;
+    out->overflow = overflow;
+    out->variesByX = variesByX;
+    out->multiFill = multiFill;
+    out->needsPixelCompositing = pixelCompositing;
+    return true;
+}
+
+void ScanlineRasterizer::appendSubRow(RRun* run, const RSubRowStack& visible)
+{
+    const int32_t row = run->subRows;
+    const int32_t count = visible.count;
+    if (row >= m_scale || count == 0)
         return;
+    RColor** slots = visible.fills;
+    run->stacks[row] = slots;
+    if (row > 0 && !run->variesBySubRow) {
+        // The stack differs from the first sub-row's in depth or in a fill;
+        // fills overflowing into the last slot are distinct, so one of them
+        // differs from the first sub-row's there.
+        bool differs = visible.overflow || count != run->depths[0];
+        const RColor* const* first = run->stack(0);
+        for (int32_t i = 0; i < count && !differs; ++i)
+            differs = first[i] != slots[i];
+        run->variesBySubRow = differs ? 1 : 0;
+    }
+    run->variesByX |= visible.variesByX;
+    run->multiFill |= visible.multiFill;
+    run->needsPixelCompositing |= visible.needsPixelCompositing;
     run->depths[row] = uint8_t(count);
-    if (row > 0 && count != run->depths[0])
-        run->variesBySubRow = 1;
     run->subRows = row + 1;
 }
 
@@ -384,6 +428,11 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
         m_runCursor = run;
         return;
     }
+    RSubRowStack visible;
+    if (!visibleSubRow(&visible)) {
+        m_runCursor = nullptr;
+        return;
+    }
     if (run->xStart < b) {
         run = splitRun(run, b);
         if (!run) {
@@ -398,11 +447,11 @@ void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
                 m_runCursor = nullptr;
                 return;
             }
-            appendSubRow(run);
+            appendSubRow(run, visible);
             m_runCursor = right;
             return;
         }
-        appendSubRow(run);
+        appendSubRow(run, visible);
         run = run->next;
     }
     m_runCursor = run;
@@ -417,6 +466,9 @@ void ScanlineRasterizer::resolveRuns()
     m_runCursor = nullptr;
     RasterRunResolver resolver(this, pixelRow);
     resolver.resolve(runs);
+    m_stackBlocksUsed = 0;
+    m_stackSlots = nullptr;
+    m_stackSlotsLeft = 0;
 }
 
 void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel)

@@ -664,6 +664,18 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
         stepActiveEdge(a, y - 1);
 }
 
+namespace {
+
+// A float-stepped line's x on row y + 1, from its start rather than the
+// last row's x.
+inline void stepFloatLine(RActiveEdge* a, int32_t y)
+{
+    a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
+    a->x = clampTo32(roundToNearest(double(a->fx)));
+}
+
+} // namespace
+
 // Moves a quadratic on to row y + 1 (lines step by their slope).
 void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
 {
@@ -675,11 +687,9 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         a->x = clampTo32((a->px + 0x8000) >> 16);
         return;
     }
-    case 4: {
-        a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
-        a->x = clampTo32(roundToNearest(double(a->fx)));
+    case 4:
+        stepFloatLine(a, y);
         return;
-    }
     case 2:
     case 3: {
         const int64_t target = (int64_t(y) + 1) * 65536;
@@ -1063,7 +1073,11 @@ void ScanlineRasterizer::scanRow()
         }
         crossEdge(current, current->x);
         if (y + 1 < current->endRow) {
-            stepActiveEdge(current, y);
+            // The commonest kinds, vertical and float lines, without the call.
+            if (current->kind == 4)
+                stepFloatLine(current, y);
+            else if (current->kind != 0)
+                stepActiveEdge(current, y);
             if (ordered && current->x < previousX) {
                 ordered = false;
                 m_unorderedFrom = current;

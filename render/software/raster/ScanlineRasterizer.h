@@ -41,6 +41,7 @@ class SBitmapCore;
 struct BlendStack;
 struct RActiveEdge;
 struct RRun;
+struct RSubRowStack;
 
 class ScanlineRasterizer {
 public:
@@ -218,7 +219,11 @@ private:
     RRun* allocateRun();
     RRun* newRun();
     RRun* splitRun(RRun* run, int32_t at);
-    void appendSubRow(RRun* run);
+    // The fills a sub-row records over the span being recorded, the same for
+    // every run the span covers, kept for the pixel row (false when no
+    // memory is left for them).
+    bool visibleSubRow(RSubRowStack* out);
+    void appendSubRow(RRun* run, const RSubRowStack& visible);
     void resolveRuns();
 
     // Colour stack: fills inside at the scan position, top first.
@@ -254,6 +259,12 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_runBlocks;
     size_t m_runBlockRunBytes = 0;
     int64_t m_runCount = 0;
+    // The runs' fill stacks of the pixel row being recorded: blocks kept
+    // for the next rows, the slots used in the current one.
+    std::vector<std::unique_ptr<RColor*[]>> m_stackBlocks;
+    size_t m_stackBlocksUsed = 0;
+    RColor** m_stackSlots = nullptr;
+    size_t m_stackSlotsLeft = 0;
     uint8_t* m_rowPixels = nullptr;
     int32_t m_rowIndex = 0;
     bool m_floatStepping = false;
