@@ -1,7 +1,8 @@
 // platform/ios/ProcessorCount.h
 //
-// The number of processors the device offers to the player's threads. Read
-// once from the system; tests set it to drive the one-processor paths.
+// The number of processors the device offers to the player's threads: those
+// this process may run on, read once from the system. Tests set it to drive
+// the one-processor paths.
 #pragma once
 
 int processorCount();

@@ -1,8 +1,8 @@
 // runtime/workers/ProcessorCount.h
 //
 // The number of processors the safepoint requester plans its polling for:
-// the system's count of online processors, taken as 1 below 2. Tests put
-// in a count of their own to take the one-processor path.
+// the count of processors this process may run on, taken as 1 below 2.
+// Tests put in a count of their own to take the one-processor path.
 #pragma once
 
 #include <cstdint>
