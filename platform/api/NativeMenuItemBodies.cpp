@@ -1,8 +1,11 @@
 // platform/api/NativeMenuItemBodies.cpp: the compiled members of
-// NativeMenuItem, and the built-in items of a context menu.
+// NativeMenuItem, the menus' copies and the built-in items of a context
+// menu.
 #include "gen/platform/ContextMenu.h"
 #include "gen/platform/ContextMenuBuiltInItems.h"
+#include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeMenuItem.h"
+#include "platform/api/MenuObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -25,6 +28,22 @@ String* NativeMenuItem_toString(EventDispatcherObject*, MethodEnv* env)
     BodyScope s(env);
     return s.core()->internStringLatin1(
         "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]");
+}
+
+// --- Menus' copies: nothing is copied, as a menu keeps nothing -----------------------
+
+MenuObject* NativeMenu_clone(MenuObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom none[1] = { kNullObjectAtom };
+    return atomPointer<MenuObject>(platformlib::NativeMenu_new(s.toplevel(), 0, none));
+}
+
+MenuObject* ContextMenu_clone(ContextMenuObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom none[1] = { kNullObjectAtom };
+    return atomPointer<MenuObject>(platformlib::ContextMenu_new(s.toplevel(), 0, none));
 }
 
 // --- ContextMenu's built-in items -----------------------------------------------------

@@ -3,6 +3,7 @@
 // options, the window's closing events, starting a process, updating, and
 // the product manager's checked arguments.
 #include "gen/platform/DockIcon.h"
+#include "gen/platform/EventDispatcher.h"
 #include "gen/platform/Icon.h"
 #include "gen/platform/InteractiveIcon.h"
 #include "gen/platform/NativeMenu.h"
@@ -16,6 +17,7 @@
 #include "gen/platform/SystemTrayIcon.h"
 #include "gen/platform/Updater.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/MenuObject.h"
 #include "platform/api/WindowObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -251,6 +253,56 @@ TEST_F(DesktopTest, MenusAnswerAsNoneIsShown)
         << message;
     EXPECT_EQ(raised([&] { make(classes::NativeMenuItem); }), 0);
     player()->setPrimordialPlayer(nullptr);
+}
+
+// A menu keeps nothing it is given: each member answers its fixed value,
+// before and after an item was added, and a copy is a new empty menu.
+// Its submenus are walked for the first "select" listener only.
+TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener)
+{
+    using namespace platformlib;
+    auto* menu = static_cast<MenuObject*>(make(classes::NativeMenu));
+    ScriptObject* item = make(classes::NativeMenuItem, { str("Cut")->toAtom() });
+    const Atom it = item->toAtom();
+    auto call = [&](uint32_t id, auto... args) { return callByDispatchId(toplevel, menu, id, args...); };
+    const Atom zero = intToAtom(0);
+    const struct {
+        const char* member;
+        Atom answer;
+        Atom expected;
+    } answers[] = {
+        { "addItem", call(NativeMenuDispatch::addItem, it), kNullObjectAtom },
+        { "addItemAt", call(NativeMenuDispatch::addItemAt, it, zero), kNullObjectAtom },
+        { "addSubmenu", call(NativeMenuDispatch::addSubmenu, menu->toAtom(), str("S")->toAtom()),
+            kNullObjectAtom },
+        { "numItems", call(NativeMenuDispatch::numItems_get), zero },
+        { "getItemAt", call(NativeMenuDispatch::getItemAt, zero), kNullObjectAtom },
+        { "getItemByName", call(NativeMenuDispatch::getItemByName, str("Cut")->toAtom()), kNullObjectAtom },
+        { "getItemIndex", call(NativeMenuDispatch::getItemIndex, it), intToAtom(-1) },
+        { "containsItem", call(NativeMenuDispatch::containsItem, it), kFalseAtom },
+        { "removeItem", call(NativeMenuDispatch::removeItem, it), kNullObjectAtom },
+        { "items", call(NativeMenuDispatch::items_get), kNullObjectAtom },
+        { "parent", call(NativeMenuDispatch::parent_get), kNullObjectAtom },
+        { "performKeyEquivalent", call(NativeMenuDispatch::performKeyEquivalent, kNullObjectAtom, zero),
+            kFalseAtom },
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(a.answer, a.expected) << a.member;
+    const Atom copy = call(NativeMenuDispatch::clone);
+    ASSERT_TRUE(atomIsObject(copy));
+    EXPECT_NE(copy, menu->toAtom());
+    EXPECT_TRUE(platformClass(classes::NativeMenu)->isInstance(copy));
+
+    FunctionObject* listener
+        = atomPointer<FunctionObject>(toplevel->getPublicProperty(item->toAtom(), str("toString")));
+    callByDispatchId(toplevel, menu, EventDispatcherDispatch::addEventListener, str("preparing")->toAtom(),
+        listener->toAtom());
+    EXPECT_FALSE(menu->selectPropagationDone()) << "only select listeners walk the submenus";
+    for (int i = 0; i < 2; ++i)
+        callByDispatchId(toplevel, menu, EventDispatcherDispatch::addEventListener, str("select")->toAtom(),
+            listener->toAtom());
+    EXPECT_TRUE(menu->selectPropagationDone());
+    EXPECT_EQ(menu->platformMenu()->owner(), menu);
 }
 
 TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)
