@@ -12,8 +12,8 @@ namespace tvmplus {
 
 void ContextMenu_dispatchContextMenuSelect(ContextMenuObject*, MouseEventObject*, MethodEnv* env)
 {
-    // The "menuSelect" event needs the context-menu event class; until it
-    // exists there is no event to send.
+    // A menu is never shown on this device, so no "menuSelect" is sent:
+    // the call answers nothing, as every member of a menu here.
     BodyScope s(env);
 }
 
