@@ -292,6 +292,10 @@ TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener
     ASSERT_TRUE(atomIsObject(copy));
     EXPECT_NE(copy, menu->toAtom());
     EXPECT_TRUE(platformClass(classes::NativeMenu)->isInstance(copy));
+    ScriptObject* contextMenu = make(classes::ContextMenu);
+    EXPECT_TRUE(platformClass(classes::ContextMenu)
+                    ->isInstance(callByDispatchId(toplevel, contextMenu, NativeMenuDispatch::clone)))
+        << "a context menu's copy is a context menu";
 
     FunctionObject* listener
         = atomPointer<FunctionObject>(toplevel->getPublicProperty(item->toAtom(), str("toString")));
