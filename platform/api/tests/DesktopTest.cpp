@@ -288,6 +288,30 @@ TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener
     };
     for (const auto& a : answers)
         EXPECT_EQ(a.answer, a.expected) << a.member;
+    // An item's own members, after each was set.
+    const struct {
+        const char* member;
+        Atom set;
+        Atom expected;
+    } itemAnswers[] = { { "menu", kNullObjectAtom, kNullObjectAtom },
+        { "submenu", menu->toAtom(), kNullObjectAtom }, { "name", str("n")->toAtom(), kNullStringAtom },
+        { "keyEquivalent", str("c")->toAtom(), kNullStringAtom },
+        { "keyEquivalentModifiers", kNullObjectAtom, kNullObjectAtom },
+        { "data", str("d")->toAtom(), kNullObjectAtom }, { "checked", kTrueAtom, kFalseAtom },
+        { "mnemonicIndex", intToAtom(3), zero } };
+    for (const auto& a : itemAnswers) {
+        if (std::string(a.member) != "menu")
+            write(item, a.member, a.set);
+        EXPECT_EQ(read(item, a.member), a.expected) << a.member;
+    }
+    const Atom itemCopy = callByDispatchId(toplevel, item, NativeMenuItemDispatch::clone);
+    ASSERT_TRUE(atomIsObject(itemCopy));
+    EXPECT_NE(itemCopy, it);
+    EXPECT_EQ(text(read(atomPointer<ScriptObject>(itemCopy), "label")), "");
+    ScriptObject* contextItem = make(classes::ContextMenuItem, { str("Cut")->toAtom() });
+    EXPECT_TRUE(platformClass(classes::ContextMenuItem)
+                    ->isInstance(callByDispatchId(toplevel, contextItem, NativeMenuItemDispatch::clone)))
+        << "a context menu item's copy is a context menu item";
     const Atom copy = call(NativeMenuDispatch::clone);
     ASSERT_TRUE(atomIsObject(copy));
     EXPECT_NE(copy, menu->toAtom());
