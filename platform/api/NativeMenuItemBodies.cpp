@@ -112,6 +112,24 @@ EventDispatcherObject* ContextMenuItem_clone(EventDispatcherObject* self, Method
     return atomPointer<EventDispatcherObject>(platformlib::ContextMenuItem_new(s.toplevel(), 1, args));
 }
 
+bool ContextMenuItem_get_separatorBefore(EventDispatcherObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_separatorBefore(EventDispatcherObject*, bool, MethodEnv*)
+{
+}
+
+bool ContextMenuItem_get_visible(EventDispatcherObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_visible(EventDispatcherObject*, bool, MethodEnv*)
+{
+}
+
 // --- Menus' copies: nothing is copied, as a menu keeps nothing -----------------------
 
 MenuObject* NativeMenu_clone(MenuObject*, MethodEnv* env)

@@ -255,9 +255,10 @@ TEST_F(DesktopTest, MenusAnswerAsNoneIsShown)
     player()->setPrimordialPlayer(nullptr);
 }
 
-// A menu keeps nothing it is given: each member answers its fixed value,
-// before and after an item was added, and a copy is a new empty menu.
-// Its submenus are walked for the first "select" listener only.
+// A menu and its items keep nothing they are given: each member answers
+// its fixed value, before and after it was set or an item was added, and a
+// copy is a new one of the same class. A menu's submenus are walked for
+// its first "select" listener only.
 TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener)
 {
     using namespace platformlib;
@@ -308,7 +309,15 @@ TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener
     ASSERT_TRUE(atomIsObject(itemCopy));
     EXPECT_NE(itemCopy, it);
     EXPECT_EQ(text(read(atomPointer<ScriptObject>(itemCopy), "label")), "");
-    ScriptObject* contextItem = make(classes::ContextMenuItem, { str("Cut")->toAtom() });
+    ScriptObject* contextItem
+        = make(classes::ContextMenuItem, { str("Cut")->toAtom(), kTrueAtom, kTrueAtom, kTrueAtom });
+    for (const char* flag : { "separatorBefore", "visible" }) {
+        write(contextItem, flag, kTrueAtom);
+        EXPECT_EQ(read(contextItem, flag), kFalseAtom) << flag;
+    }
+    write(contextItem, "caption", str("Copy")->toAtom());
+    EXPECT_EQ(read(contextItem, "caption"), kNullStringAtom);
+    EXPECT_EQ(text(read(contextItem, "label")), "") << "the caption is not the label";
     EXPECT_TRUE(platformClass(classes::ContextMenuItem)
                     ->isInstance(callByDispatchId(toplevel, contextItem, NativeMenuItemDispatch::clone)))
         << "a context menu item's copy is a context menu item";
