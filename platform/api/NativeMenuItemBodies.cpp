@@ -146,6 +146,32 @@ MenuObject* ContextMenu_clone(ContextMenuObject*, MethodEnv* env)
     return atomPointer<MenuObject>(platformlib::ContextMenu_new(s.toplevel(), 0, none));
 }
 
+// --- ContextMenu's custom items and clipboard items ---------------------------------
+
+ArrayObject* ContextMenu_get_customItems(ContextMenuObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void ContextMenu_set_customItems(ContextMenuObject*, ArrayObject*, MethodEnv*)
+{
+}
+
+void ContextMenu_hideBuiltInItems(ContextMenuObject*, MethodEnv*)
+{
+}
+
+ArrayObject* ContextMenu_configureCustomItems(
+    ContextMenuObject*, ArrayObject*, bool, bool, ScriptObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+ScriptObject* ContextMenuClipboardItems_clone(ScriptObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
 // --- ContextMenu's built-in items -----------------------------------------------------
 
 ScriptObject* ContextMenu_get_builtInItems(ContextMenuObject*, MethodEnv* env)

@@ -2,6 +2,9 @@
 // windows, processes or updates answers: the window a script makes and its
 // options, the window's closing events, starting a process, updating, and
 // the product manager's checked arguments.
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/ContextMenu.h"
+#include "gen/platform/ContextMenuClipboardItems.h"
 #include "gen/platform/DockIcon.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/Icon.h"
@@ -329,6 +332,16 @@ TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener
     EXPECT_TRUE(platformClass(classes::ContextMenu)
                     ->isInstance(callByDispatchId(toplevel, contextMenu, NativeMenuDispatch::clone)))
         << "a context menu's copy is a context menu";
+    ClassClosure* arrayClass = toplevel->builtinClass(builtinlib::classes::Array);
+    Atom receiver[1] = { arrayClass->toAtom() };
+    write(contextMenu, "customItems", arrayClass->construct(0, receiver));
+    EXPECT_EQ(read(contextMenu, "customItems"), kNullObjectAtom);
+    EXPECT_EQ(callByDispatchId(toplevel, contextMenu, ContextMenuDispatch::configureCustomItems,
+                  kNullObjectAtom, kFalseAtom, kFalseAtom, kNullObjectAtom),
+        kNullObjectAtom);
+    ScriptObject* clipboardItems = make(classes::ContextMenuClipboardItems);
+    EXPECT_EQ(callByDispatchId(toplevel, clipboardItems, ContextMenuClipboardItemsDispatch::clone),
+        kNullObjectAtom);
 
     FunctionObject* listener
         = atomPointer<FunctionObject>(toplevel->getPublicProperty(item->toAtom(), str("toString")));
