@@ -128,6 +128,7 @@ ApplicationObject::~ApplicationObject()
     releaseFieldOfDying(this, &m_initialWindow);
     releaseFieldOfDying(this, &m_applicationDirectory);
     releaseFieldOfDying(this, &m_descriptor);
+    releaseFieldOfDying(this, &m_applicationVersion);
     releaseFieldOfDying(this, &m_storageDirectory);
     releaseFieldOfDying(this, &m_slots.m_runtimeVersion);
     releaseFieldOfDying(this, &m_slots.m_queuedEvents);
@@ -143,6 +144,7 @@ bool ApplicationObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_initialWindow);
     gc->traceObjectPointer(m_applicationDirectory);
     gc->traceObjectPointer(m_descriptor);
+    gc->traceObjectPointer(m_applicationVersion);
     gc->traceObjectPointer(m_storageDirectory);
     gc->traceObjectPointer(m_slots.m_runtimeVersion);
     gc->traceObjectPointer(m_slots.m_queuedEvents);
@@ -186,6 +188,20 @@ XMLObject* ApplicationObject::getApplicationDescriptor()
 void ApplicationObject::setDescriptorXml(XMLObject* descriptor)
 {
     storeCountedField(gc(), this, &m_descriptor, descriptor);
+}
+
+String* ApplicationObject::applicationVersion()
+{
+    if (m_applicationVersion || !applicationobject::g_shell || !isRootPlayer())
+        return m_applicationVersion;
+    if (const std::optional<std::string> version = applicationobject::g_shell->applicationVersion())
+        setVersionText(core()->newStringUTF8OrEmpty(version->c_str()));
+    return m_applicationVersion;
+}
+
+void ApplicationObject::setVersionText(String* version)
+{
+    storeCountedField(gc(), this, &m_applicationVersion, version);
 }
 
 void ApplicationObject::setApplicationDirectory(ScriptObject* file)

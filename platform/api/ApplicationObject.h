@@ -39,6 +39,8 @@ public:
     virtual void setExecuteInBackground(bool value) = 0;
     // The text of the bundle's descriptor file, as the delegate read it.
     virtual std::optional<std::string> applicationDescriptorXml() const { return std::nullopt; }
+    // The descriptor's version; none without a descriptor.
+    virtual std::optional<std::string> applicationVersion() const { return std::nullopt; }
 };
 
 class ApplicationObject : public EventDispatcherObject {
@@ -74,6 +76,11 @@ public:
     // raises the XML parser's error.
     XMLObject* getApplicationDescriptor();
     void setDescriptorXml(XMLObject* descriptor);
+    // The descriptor's version, as the delegate stores it; in the root
+    // player asked of the delegate on the first request before that, as
+    // content runs while the root movie loads. Null without one.
+    String* applicationVersion();
+    void setVersionText(String* version);
     bool getAutoExit() { return true; }
     void setAutoExit(bool) { }
     bool getIsCompiledAOT() { return true; }
@@ -171,6 +178,7 @@ private:
     WindowObject* m_initialWindow = nullptr; // counted
     ScriptObject* m_applicationDirectory = nullptr; // counted
     XMLObject* m_descriptor = nullptr; // counted
+    String* m_applicationVersion = nullptr; // counted
     String* m_storageDirectory = nullptr; // counted
     bool m_storageRead = false;
     double m_lastUserInputTime = 0;

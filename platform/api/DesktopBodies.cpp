@@ -212,7 +212,7 @@ bool ProductManager_download(ProductManagerObject* self, String* p_caption, Stri
 
 // --- NativeMenu -------------------------------------------------------------------------
 
-bool NativeMenu_get_isSupported(NativeMenuClass*, MethodEnv*)
+bool NativeMenu_get_isSupported(MenuClass*, MethodEnv*)
 {
     return false;
 }

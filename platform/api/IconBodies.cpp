@@ -106,12 +106,12 @@ int32_t PlatformIcon_noHeight(uint32_t, EventDispatcherObject*, MethodEnv*)
 }
 
 // A menu is not kept.
-NativeMenuObject* PlatformIcon_noMenu(uint32_t, EventDispatcherObject*, MethodEnv*)
+MenuObject* PlatformIcon_noMenu(uint32_t, EventDispatcherObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void PlatformIcon_ignoredMenu(uint32_t, EventDispatcherObject*, NativeMenuObject*, MethodEnv*)
+void PlatformIcon_ignoredMenu(uint32_t, EventDispatcherObject*, MenuObject*, MethodEnv*)
 {
 }
 

@@ -1,8 +1,12 @@
 // platform/api/NativeMenuItemBodies.cpp: the compiled members of
-// NativeMenuItem, and the built-in items of a context menu.
+// NativeMenuItem, the menus' copies and the built-in items of a context
+// menu.
 #include "gen/platform/ContextMenu.h"
 #include "gen/platform/ContextMenuBuiltInItems.h"
+#include "gen/platform/ContextMenuItem.h"
+#include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeMenuItem.h"
+#include "platform/api/MenuObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -25,6 +29,147 @@ String* NativeMenuItem_toString(EventDispatcherObject*, MethodEnv* env)
     BodyScope s(env);
     return s.core()->internStringLatin1(
         "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]");
+}
+
+// --- What an item would tell a menu: fixed, as no menu is shown -------------------------
+
+MenuObject* MenuItem_noMenu(uint32_t, EventDispatcherObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void MenuItem_ignoredMenu(uint32_t, EventDispatcherObject*, MenuObject*, MethodEnv*)
+{
+}
+
+String* MenuItem_noText(uint32_t, EventDispatcherObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void MenuItem_ignoredText(uint32_t, EventDispatcherObject*, String*, MethodEnv*)
+{
+}
+
+ArrayObject* NativeMenuItem_get_keyEquivalentModifiers(EventDispatcherObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void NativeMenuItem_set_keyEquivalentModifiers(EventDispatcherObject*, ArrayObject*, MethodEnv*)
+{
+}
+
+Atom NativeMenuItem_get_data(EventDispatcherObject*, MethodEnv*)
+{
+    return kNullObjectAtom;
+}
+
+void NativeMenuItem_set_data(EventDispatcherObject*, Atom, MethodEnv*)
+{
+}
+
+bool NativeMenuItem_get_checked(EventDispatcherObject*, MethodEnv*)
+{
+    return false;
+}
+
+void NativeMenuItem_set_checked(EventDispatcherObject*, bool, MethodEnv*)
+{
+}
+
+int32_t NativeMenuItem_get_mnemonicIndex(EventDispatcherObject*, MethodEnv*)
+{
+    return 0;
+}
+
+void NativeMenuItem_set_mnemonicIndex(EventDispatcherObject*, int32_t, MethodEnv*)
+{
+}
+
+bool NativeMenuItem_willPerformKeyEquivalent(EventDispatcherObject*, KeyboardEventObject*, MethodEnv*)
+{
+    return false;
+}
+
+bool NativeMenuItem_performKeyEquivalent(EventDispatcherObject*, KeyboardEventObject*, int32_t, MethodEnv*)
+{
+    return false;
+}
+
+EventDispatcherObject* NativeMenuItem_clone(EventDispatcherObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom args[3] = { kNullObjectAtom, s.core()->emptyString()->toAtom(), kFalseAtom };
+    return atomPointer<EventDispatcherObject>(platformlib::NativeMenuItem_new(s.toplevel(), 2, args));
+}
+
+// The copy's caption is this item's label as script reads it.
+EventDispatcherObject* ContextMenuItem_clone(EventDispatcherObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom args[2] = { kNullObjectAtom, s.atom(platformlib::NativeMenuItemSlotsAccess<>(self).label()) };
+    return atomPointer<EventDispatcherObject>(platformlib::ContextMenuItem_new(s.toplevel(), 1, args));
+}
+
+bool ContextMenuItem_get_separatorBefore(EventDispatcherObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_separatorBefore(EventDispatcherObject*, bool, MethodEnv*)
+{
+}
+
+bool ContextMenuItem_get_visible(EventDispatcherObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_visible(EventDispatcherObject*, bool, MethodEnv*)
+{
+}
+
+// --- Menus' copies: nothing is copied, as a menu keeps nothing -----------------------
+
+MenuObject* NativeMenu_clone(MenuObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom none[1] = { kNullObjectAtom };
+    return atomPointer<MenuObject>(platformlib::NativeMenu_new(s.toplevel(), 0, none));
+}
+
+MenuObject* ContextMenu_clone(ContextMenuObject*, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom none[1] = { kNullObjectAtom };
+    return atomPointer<MenuObject>(platformlib::ContextMenu_new(s.toplevel(), 0, none));
+}
+
+// --- ContextMenu's custom items and clipboard items ---------------------------------
+
+ArrayObject* ContextMenu_get_customItems(ContextMenuObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void ContextMenu_set_customItems(ContextMenuObject*, ArrayObject*, MethodEnv*)
+{
+}
+
+void ContextMenu_hideBuiltInItems(ContextMenuObject*, MethodEnv*)
+{
+}
+
+ArrayObject* ContextMenu_configureCustomItems(
+    ContextMenuObject*, ArrayObject*, bool, bool, ScriptObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+ScriptObject* ContextMenuClipboardItems_clone(ScriptObject*, MethodEnv*)
+{
+    return nullptr;
 }
 
 // --- ContextMenu's built-in items -----------------------------------------------------

@@ -2,7 +2,11 @@
 // windows, processes or updates answers: the window a script makes and its
 // options, the window's closing events, starting a process, updating, and
 // the product manager's checked arguments.
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/ContextMenu.h"
+#include "gen/platform/ContextMenuClipboardItems.h"
 #include "gen/platform/DockIcon.h"
+#include "gen/platform/EventDispatcher.h"
 #include "gen/platform/Icon.h"
 #include "gen/platform/InteractiveIcon.h"
 #include "gen/platform/NativeMenu.h"
@@ -16,6 +20,7 @@
 #include "gen/platform/SystemTrayIcon.h"
 #include "gen/platform/Updater.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/MenuObject.h"
 #include "platform/api/WindowObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -251,6 +256,103 @@ TEST_F(DesktopTest, MenusAnswerAsNoneIsShown)
         << message;
     EXPECT_EQ(raised([&] { make(classes::NativeMenuItem); }), 0);
     player()->setPrimordialPlayer(nullptr);
+}
+
+// A menu and its items keep nothing they are given: each member answers
+// its fixed value, before and after it was set or an item was added, and a
+// copy is a new one of the same class. A menu's submenus are walked for
+// its first "select" listener only.
+TEST_F(DesktopTest, ANativeMenuKeepsNothingAndWalksOnlyForItsFirstSelectListener)
+{
+    using namespace platformlib;
+    auto* menu = static_cast<MenuObject*>(make(classes::NativeMenu));
+    ScriptObject* item = make(classes::NativeMenuItem, { str("Cut")->toAtom() });
+    const Atom it = item->toAtom();
+    auto call = [&](uint32_t id, auto... args) { return callByDispatchId(toplevel, menu, id, args...); };
+    const Atom zero = intToAtom(0);
+    const struct {
+        const char* member;
+        Atom answer;
+        Atom expected;
+    } answers[] = {
+        { "addItem", call(NativeMenuDispatch::addItem, it), kNullObjectAtom },
+        { "addItemAt", call(NativeMenuDispatch::addItemAt, it, zero), kNullObjectAtom },
+        { "addSubmenu", call(NativeMenuDispatch::addSubmenu, menu->toAtom(), str("S")->toAtom()),
+            kNullObjectAtom },
+        { "numItems", call(NativeMenuDispatch::numItems_get), zero },
+        { "getItemAt", call(NativeMenuDispatch::getItemAt, zero), kNullObjectAtom },
+        { "getItemByName", call(NativeMenuDispatch::getItemByName, str("Cut")->toAtom()), kNullObjectAtom },
+        { "getItemIndex", call(NativeMenuDispatch::getItemIndex, it), intToAtom(-1) },
+        { "containsItem", call(NativeMenuDispatch::containsItem, it), kFalseAtom },
+        { "removeItem", call(NativeMenuDispatch::removeItem, it), kNullObjectAtom },
+        { "items", call(NativeMenuDispatch::items_get), kNullObjectAtom },
+        { "parent", call(NativeMenuDispatch::parent_get), kNullObjectAtom },
+        { "performKeyEquivalent", call(NativeMenuDispatch::performKeyEquivalent, kNullObjectAtom, zero),
+            kFalseAtom },
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(a.answer, a.expected) << a.member;
+    // An item's own members, after each was set.
+    const struct {
+        const char* member;
+        Atom set;
+        Atom expected;
+    } itemAnswers[] = { { "menu", kNullObjectAtom, kNullObjectAtom },
+        { "submenu", menu->toAtom(), kNullObjectAtom }, { "name", str("n")->toAtom(), kNullStringAtom },
+        { "keyEquivalent", str("c")->toAtom(), kNullStringAtom },
+        { "keyEquivalentModifiers", kNullObjectAtom, kNullObjectAtom },
+        { "data", str("d")->toAtom(), kNullObjectAtom }, { "checked", kTrueAtom, kFalseAtom },
+        { "mnemonicIndex", intToAtom(3), zero } };
+    for (const auto& a : itemAnswers) {
+        if (std::string(a.member) != "menu")
+            write(item, a.member, a.set);
+        EXPECT_EQ(read(item, a.member), a.expected) << a.member;
+    }
+    const Atom itemCopy = callByDispatchId(toplevel, item, NativeMenuItemDispatch::clone);
+    ASSERT_TRUE(atomIsObject(itemCopy));
+    EXPECT_NE(itemCopy, it);
+    EXPECT_EQ(text(read(atomPointer<ScriptObject>(itemCopy), "label")), "");
+    ScriptObject* contextItem
+        = make(classes::ContextMenuItem, { str("Cut")->toAtom(), kTrueAtom, kTrueAtom, kTrueAtom });
+    for (const char* flag : { "separatorBefore", "visible" }) {
+        write(contextItem, flag, kTrueAtom);
+        EXPECT_EQ(read(contextItem, flag), kFalseAtom) << flag;
+    }
+    write(contextItem, "caption", str("Copy")->toAtom());
+    EXPECT_EQ(read(contextItem, "caption"), kNullStringAtom);
+    EXPECT_EQ(text(read(contextItem, "label")), "") << "the caption is not the label";
+    EXPECT_TRUE(platformClass(classes::ContextMenuItem)
+                    ->isInstance(callByDispatchId(toplevel, contextItem, NativeMenuItemDispatch::clone)))
+        << "a context menu item's copy is a context menu item";
+    const Atom copy = call(NativeMenuDispatch::clone);
+    ASSERT_TRUE(atomIsObject(copy));
+    EXPECT_NE(copy, menu->toAtom());
+    EXPECT_TRUE(platformClass(classes::NativeMenu)->isInstance(copy));
+    ScriptObject* contextMenu = make(classes::ContextMenu);
+    EXPECT_TRUE(platformClass(classes::ContextMenu)
+                    ->isInstance(callByDispatchId(toplevel, contextMenu, NativeMenuDispatch::clone)))
+        << "a context menu's copy is a context menu";
+    ClassClosure* arrayClass = toplevel->builtinClass(builtinlib::classes::Array);
+    Atom receiver[1] = { arrayClass->toAtom() };
+    write(contextMenu, "customItems", arrayClass->construct(0, receiver));
+    EXPECT_EQ(read(contextMenu, "customItems"), kNullObjectAtom);
+    EXPECT_EQ(callByDispatchId(toplevel, contextMenu, ContextMenuDispatch::configureCustomItems,
+                  kNullObjectAtom, kFalseAtom, kFalseAtom, kNullObjectAtom),
+        kNullObjectAtom);
+    ScriptObject* clipboardItems = make(classes::ContextMenuClipboardItems);
+    EXPECT_EQ(callByDispatchId(toplevel, clipboardItems, ContextMenuClipboardItemsDispatch::clone),
+        kNullObjectAtom);
+
+    FunctionObject* listener
+        = atomPointer<FunctionObject>(toplevel->getPublicProperty(item->toAtom(), str("toString")));
+    callByDispatchId(toplevel, menu, EventDispatcherDispatch::addEventListener, str("preparing")->toAtom(),
+        listener->toAtom());
+    EXPECT_FALSE(menu->selectPropagationDone()) << "only select listeners walk the submenus";
+    for (int i = 0; i < 2; ++i)
+        callByDispatchId(toplevel, menu, EventDispatcherDispatch::addEventListener, str("select")->toAtom(),
+            listener->toAtom());
+    EXPECT_TRUE(menu->selectPropagationDone());
+    EXPECT_EQ(menu->platformMenu()->owner(), menu);
 }
 
 TEST_F(DesktopTest, MoveListenersTellThePlatformWindowWhetherAnyIsLeft)

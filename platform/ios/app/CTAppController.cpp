@@ -193,6 +193,11 @@ std::optional<std::string> CTAppController::applicationDescriptorXml() const
     return m_descriptorXml ? m_descriptorXml : readBundleDescriptorXml();
 }
 
+std::optional<std::string> CTAppController::applicationVersion() const
+{
+    return CTAppDescriptor::activeDescriptor().version();
+}
+
 void CTAppController::enterTvmWithArguments(const std::vector<std::string>& arguments)
 {
     enterPlayer(m_runtime.player(), [&] {

@@ -66,6 +66,9 @@ public:
     // The bundle's descriptor file as the VM read it, or as the bundle holds
     // it when asked before (unset when missing).
     std::optional<std::string> applicationDescriptorXml() const override;
+    // The active descriptor's version, the application object's from the
+    // VM's entry on.
+    std::optional<std::string> applicationVersion() const override;
     // A file handed to the application before the VM was entered.
     void queueOpenFile(const std::string& path);
 

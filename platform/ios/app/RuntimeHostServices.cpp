@@ -145,6 +145,13 @@ std::string RuntimeHostServices::applicationId() const
     return id ? std::string(StringUtf8Copy(id).c_str()) : std::string();
 }
 
+std::string RuntimeHostServices::applicationVersion() const
+{
+    auto* application = static_cast<ApplicationObject*>(m_core->getApplicationRootObject());
+    String* version = application ? application->applicationVersion() : nullptr;
+    return version ? std::string(StringUtf8Copy(version).c_str()) : std::string();
+}
+
 std::string RuntimeHostServices::publisherId() const
 {
     String* id = m_core->getPublisherId();

@@ -44,6 +44,9 @@ public:
     std::string callerSandbox() const;
     // The binding's application id (empty without one) and publisher id.
     std::string applicationId() const;
+    // The application object's version: the descriptor's (empty without
+    // an application object or a version).
+    std::string applicationVersion() const;
     std::string publisherId() const;
     // The key of both ids: never on this platform (null).
     String* applicationKey();

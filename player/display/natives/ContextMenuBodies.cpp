@@ -12,8 +12,8 @@ namespace tvmplus {
 
 void ContextMenu_dispatchContextMenuSelect(ContextMenuObject*, MouseEventObject*, MethodEnv* env)
 {
-    // The "menuSelect" event needs the context-menu event class; until it
-    // exists there is no event to send.
+    // A menu is never shown on this device, so no "menuSelect" is sent:
+    // the call answers nothing, as every member of a menu here.
     BodyScope s(env);
 }
 
@@ -25,17 +25,12 @@ void ContextMenuClipboardItems_construct(ScriptObject* self, MethodEnv* env)
     platformlib::ContextMenuClipboardItemsSlotsAccess<>(self).setSelectAll(true);
 }
 
-void ContextMenuItem_construct(EventDispatcherObject* self, String* p_caption, bool p_separatorBefore,
-    bool p_enabled, bool p_visible, MethodEnv* env)
+void ContextMenuItem_construct(EventDispatcherObject* self, String*, bool, bool, bool, MethodEnv* env)
 {
     BodyScope s(env);
-    Atom args[2] = { self->toAtom(), s.atom(p_caption) };
-    callSuperConstructor(env, self->toAtom(), 1, args);
-    platformlib::ContextMenuItemSlotsAccess<> fields(self);
-    fields.setCaption(p_caption);
-    fields.setSeparatorBefore(p_separatorBefore);
-    fields.setVisible(p_visible);
-    platformlib::NativeMenuItemSlotsAccess<>(self).setEnabled(p_enabled);
+    // Caption and flags reach no menu here: an item of an empty label.
+    Atom args[3] = { self->toAtom(), s.core()->emptyString()->toAtom(), kFalseAtom };
+    callSuperConstructor(env, self->toAtom(), 2, args);
 }
 
 } // namespace tvmplus

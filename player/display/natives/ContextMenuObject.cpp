@@ -45,7 +45,7 @@ ScriptObject* createContextMenuItem(ScriptObject* classObject)
 } // namespace
 
 ContextMenuObject::ContextMenuObject(VTable* vtable, ScriptObject* delegate)
-    : NativeMenuObject(vtable, delegate)
+    : MenuObject(vtable, delegate)
 {
     // The calling code's security context decides; without calling code
     // (a menu the player makes itself) the menu has no clipboard items.
@@ -65,7 +65,7 @@ ContextMenuObject::~ContextMenuObject()
 
 bool ContextMenuObject::gcTrace(VHgc::GC* gc, size_t cursor)
 {
-    NativeMenuObject::gcTrace(gc, cursor);
+    MenuObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_clipboardItems);
     gc->traceObjectPointer(m_link);
     return false;

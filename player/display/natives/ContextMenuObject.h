@@ -11,12 +11,12 @@
 #pragma once
 
 #include "gen/platform/ContextMenu.h"
-#include "platform/api/NativeMenuObject.h"
+#include "platform/api/MenuObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
 namespace tvmplus {
 
-class ContextMenuObject final : public NativeMenuObject {
+class ContextMenuObject final : public MenuObject {
 public:
     ContextMenuObject(VTable* vtable, ScriptObject* delegate);
     ~ContextMenuObject() override;

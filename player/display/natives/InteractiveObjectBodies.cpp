@@ -119,7 +119,7 @@ void InteractiveObject_construct(InteractiveObject* self, MethodEnv* env)
         addContextMenuListener(s, self);
 }
 
-NativeMenuObject* InteractiveObject_get_contextMenu(InteractiveObject* self, MethodEnv* env)
+MenuObject* InteractiveObject_get_contextMenu(InteractiveObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
@@ -127,12 +127,11 @@ NativeMenuObject* InteractiveObject_get_contextMenu(InteractiveObject* self, Met
     if (fields.m_contextMenu() || !callFlag(toplevel, self, InteractiveObjectDispatch::isRichTextEditor_))
         return fields.m_contextMenu();
     const Atom made = platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data());
-    auto* menu = atomPointer<NativeMenuObject>(made);
+    auto* menu = atomPointer<MenuObject>(made);
     if (!clipboardItemsOf(toplevel, menu)) {
         const Atom built
             = callByDispatchId(toplevel, self, InteractiveObjectDispatch::defaultVXP9ContextMenu_);
-        fields.setM_contextMenu(
-            atomIsNullOrUndefined(built) ? nullptr : atomPointer<NativeMenuObject>(built));
+        fields.setM_contextMenu(atomIsNullOrUndefined(built) ? nullptr : atomPointer<MenuObject>(built));
         return fields.m_contextMenu();
     }
     fields.setM_contextMenu(menu);
@@ -144,7 +143,7 @@ NativeMenuObject* InteractiveObject_get_contextMenu(InteractiveObject* self, Met
     return fields.m_contextMenu();
 }
 
-void InteractiveObject_set_contextMenu(InteractiveObject* self, NativeMenuObject* p_cm, MethodEnv* env)
+void InteractiveObject_set_contextMenu(InteractiveObject* self, MenuObject* p_cm, MethodEnv* env)
 {
     BodyScope s(env);
     addContextMenuListener(s, self);
@@ -172,15 +171,16 @@ void InteractiveObject_configureClipboardItems(InteractiveObject* self, ScriptOb
     items.setSelectAll(true);
 }
 
-NativeMenuObject* InteractiveObject_defaultVXP9ContextMenu_(InteractiveObject* self, MethodEnv* env)
+MenuObject* InteractiveObject_defaultVXP9ContextMenu_(InteractiveObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* toplevel = s.toplevel();
-    auto* menu = atomPointer<NativeMenuObject>(
-        platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()));
+    auto* menu
+        = atomPointer<MenuObject>(platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data()));
     Fields fields(self);
     for (const DefaultItem& item : kDefaultItems) {
         // Each step in order: caption, slot, addItem, select handler, enabled.
+        // The device's menu keeps no item: the slot is what holds it.
         Atom args[2] = { kNullObjectAtom,
             callByDispatchId(toplevel, self, InteractiveObjectDispatch::getEditString_, s.atom(item.key)) };
         auto* menuItem

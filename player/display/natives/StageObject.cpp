@@ -47,6 +47,8 @@ constexpr int32_t kInvalidParameter = 2004;
 constexpr int32_t kNotOnThisPlatform = 3708;
 constexpr int32_t kOperationFailed = 3699;
 constexpr int32_t kNotSufficientlyLoaded = 2099;
+constexpr int32_t kFullScreenNotAllowed = 2152;
+constexpr int32_t kClosedWindow = 3200;
 // Content up to this version may set the full-screen source rectangle.
 constexpr int kLastVersionWithSourceRect = 16;
 // The size getters answer the stored size for content above this version.
@@ -469,9 +471,13 @@ void StageObject::setDisplayState(String* value)
     if (state < 0)
         toplevel()->throwArgumentErrorName(kNotAcceptedValue, "displayState");
     // Without a platform nothing can leave the normal state.
-    const int32_t refused = m_services ? m_services->setDisplayState(state) : (state == 0 ? 0 : 2152);
+    const int32_t refused
+        = m_services ? m_services->setDisplayState(state) : (state == 0 ? 0 : kFullScreenNotAllowed);
+    // A closed window is an operation refused; the rest are the sandbox's.
+    if (refused == kClosedWindow)
+        toplevel()->raiseBuiltinError(kClassIllegalOperationError, refused);
     if (refused)
-        toplevel()->throwError(refused);
+        toplevel()->raiseBuiltinError(kSecurityErrorClass, refused);
 }
 
 ScriptObject* StageObject::getFullScreenSourceRect()

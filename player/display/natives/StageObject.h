@@ -29,7 +29,7 @@ class DisplayList;
 
 namespace tvmplus {
 
-class NativeMenuObject;
+class MenuObject;
 
 class FunctionObject;
 struct StageHooks;
@@ -119,7 +119,7 @@ public:
     void setFocusRect(Atom) { refuse(); }
     void setMouseEnabled(bool) { refuse(); }
     void setAccessibilityImplementation(Atom) { refuse(); }
-    void setContextMenu(NativeMenuObject*) { refuse(); }
+    void setContextMenu(MenuObject*) { refuse(); }
     void setY(double) { refuse(); }
     void setScaleX(double) { refuse(); }
     void setScaleY(double) { refuse(); }

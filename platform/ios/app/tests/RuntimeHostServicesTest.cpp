@@ -201,6 +201,24 @@ TEST_F(RuntimeHostServicesTest, TheIdentityQuestionsAnswerWithoutAKeyOrPublisher
         << message;
 }
 
+// The application's version is the descriptor's as the delegate holds it,
+// asked on the first request; none before the application object exists.
+TEST_F(RuntimeHostServicesTest, TheApplicationVersionIsTheDelegatesDescriptors)
+{
+    EXPECT_EQ(services.applicationVersion(), "");
+    struct Shell final : ApplicationShell {
+        bool executeInBackground() override { return false; }
+        void setExecuteInBackground(bool) override { }
+        std::optional<std::string> applicationVersion() const override { return "2.5.1"; }
+    } shell;
+    struct Restore {
+        ~Restore() { ApplicationObject::setShell(nullptr); }
+    } restore;
+    ApplicationObject::setShell(&shell);
+    ASSERT_NE(ApplicationObject::of(toplevel), nullptr);
+    EXPECT_EQ(services.applicationVersion(), "2.5.1");
+}
+
 // The runtime's end of the initial window, told to a runtime that records
 // what it is asked.
 class RecordingRuntime final : public Runtime {

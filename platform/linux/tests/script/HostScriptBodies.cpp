@@ -56,6 +56,7 @@
 #include "gen/platform/Multitouch.h"
 #include "gen/platform/NativeApplication.h"
 #include "gen/platform/NativeMenu.h"
+#include "gen/platform/NativeMenuItem.h"
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/PermissionEvent.h"
@@ -86,6 +87,7 @@
 #include "media/sound/natives/SoundTransformObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/FileObject.h"
+#include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "player/core/vm/PackageFunctions.h"
@@ -293,6 +295,15 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
         { text(self, "NativeMenu.isSupported"),
             callByDispatchId(toplevel, menuClass, platformlib::NativeMenuDispatch::class_isSupported_get) });
     Atom none[1] = { kNullObjectAtom };
+    // A menu keeps no item it is given.
+    auto* menu = atomPointer<ScriptObject>(platformlib::NativeMenu_new(toplevel, 0, none));
+    Atom label[2] = { kNullObjectAtom, text(self, "Cut") };
+    const Atom item = platformlib::NativeMenuItem_new(toplevel, 1, label);
+    trace(self,
+        { text(self, "menu addItem"),
+            callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::addItem, item),
+            callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::numItems_get),
+            callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::getItemIndex, item) });
     const Atom options = platformlib::NativeWindowInitOptions_new(toplevel, 0, none);
     Atom withOptions[2] = { kNullObjectAtom, options };
     auto* window = atomPointer<ScriptObject>(platformlib::NativeWindow_new(toplevel, 1, withOptions));

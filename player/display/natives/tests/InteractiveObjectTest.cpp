@@ -15,7 +15,7 @@
 #include "gen/platform/InteractiveObject.h"
 #include "gen/platform/NativeMenuItem.h"
 #include "platform/api/EditCommands.h"
-#include "platform/api/NativeMenuObject.h"
+#include "platform/api/MenuObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/descriptor/UITextTable.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -73,22 +73,27 @@ protected:
         return argument == kUndefinedAtom ? callByDispatchId(toplevel, self, dispatchId)
                                           : callByDispatchId(toplevel, self, dispatchId, argument);
     }
-    NativeMenuObject* contextMenuOf(InteractiveObject* object)
+    MenuObject* contextMenuOf(InteractiveObject* object)
     {
         const Atom menu = call(object, InteractiveObjectDispatch::contextMenu_get);
-        return atomIsNullOrUndefined(menu) ? nullptr : atomPointer<NativeMenuObject>(menu);
+        return atomIsNullOrUndefined(menu) ? nullptr : atomPointer<MenuObject>(menu);
     }
     ContextMenuObject* newContextMenu()
     {
         return hold(atomPointer<ContextMenuObject>(
             platformlib::ContextMenu_new(toplevel, 0, std::array<Atom, 1> {}.data())));
     }
-    // The menu's items as "label:enabled" words.
-    std::string items(NativeMenuObject* menu)
+    // The default text menu's items, which the object keeps (the menu
+    // itself holds none on this device), as "label:enabled" words.
+    std::string defaultItems(InteractiveObject* object)
     {
+        platformlib::InteractiveObjectSlotsAccess<> fields(object);
         std::string out;
-        for (int32_t i = 0; i < menu->getNumItems(); ++i) {
-            platformlib::NativeMenuItemSlotsAccess<> item(menu->getItemAt(i));
+        for (EventDispatcherObject* held : { fields.cutItem_(), fields.copyItem_(), fields.pasteItem_(),
+                 fields.deleteItem_(), fields.selectAllItem_() }) {
+            if (!held)
+                return out + "missing";
+            platformlib::NativeMenuItemSlotsAccess<> item(held);
             out += textOf(item.label()) + (item.enabled() ? ":on " : ":off ");
         }
         return out;
@@ -245,17 +250,18 @@ TEST_F(InteractiveObjectTest, TheDefaultTextMenuIsReusedWithRefreshedFlags)
     InteractiveObject* field = textField();
     g_textTarget = { true, false, false, true };
     contextMenuEvent(field);
-    NativeMenuObject* menu = contextMenuOf(field);
+    MenuObject* menu = contextMenuOf(field);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(items(menu), "Cut:on Copy:on Paste:off Delete:on Select All:on ");
+    EXPECT_EQ(defaultItems(field), "Cut:on Copy:on Paste:off Delete:on Select All:on ");
+    EXPECT_EQ(menu->getNumItems(), 0);
 
     g_textTarget = { true, false, false, false };
     contextMenuEvent(field);
     EXPECT_EQ(contextMenuOf(field), menu);
-    EXPECT_EQ(items(menu), "Cut:off Copy:off Paste:off Delete:off Select All:on ");
+    EXPECT_EQ(defaultItems(field), "Cut:off Copy:off Paste:off Delete:off Select All:on ");
 
     EventObject* select = hold(newEvent("select"));
-    dispatchEvent(menu->getItemAt(0), select);
+    dispatchEvent(platformlib::InteractiveObjectSlotsAccess<>(field).cutItem_(), select);
     EXPECT_EQ(editcommands::lastCommand(), 9);
 }
 

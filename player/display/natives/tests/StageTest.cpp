@@ -42,7 +42,13 @@ public:
         return std::make_unique<RecordingServices>();
     }
     int32_t displayState() const override { return 0; }
-    int32_t setDisplayState(int32_t state) override { return state == 0 ? 0 : 2152; }
+    // What the platform answers a request to leave the normal state.
+    static int32_t& refusal()
+    {
+        static int32_t value = 2152;
+        return value;
+    }
+    int32_t setDisplayState(int32_t state) override { return state == 0 ? 0 : refusal(); }
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
     const char* orientation() const override { return "default"; }
@@ -392,6 +398,32 @@ TEST_F(StageTest, TheStageRefusesWhatAStageCannotHave)
         raised([&] { toplevel->setPublicProperty(stage->toAtom(), str("width"), core()->intToAtom(5)); }),
         2071);
     EXPECT_EQ(prop(stage, "constructor"), kNullObjectAtom);
+}
+
+// A refused display state raises the class of its refusal: a full screen
+// not allowed is the sandbox's SecurityError, a closed window an
+// IllegalOperationError.
+TEST_F(StageTest, ARefusedDisplayStateRaisesItsOwnErrorClass)
+{
+    registerStagePlatformServices(&RecordingServices::make);
+    StageObject* second = hold(StageObject::createFor(platformClass(platformlib::classes::Stage), nullptr));
+    registerStagePlatformServices(nullptr);
+    const struct {
+        int32_t refusal;
+        uint32_t errorClass;
+    } cases[] = { { 2152, 22 }, { 2151, 22 }, { 3200, kClassIllegalOperationError } };
+    for (const auto& c : cases) {
+        RecordingServices::refusal() = c.refusal;
+        Atom thrown = kUndefinedAtom;
+        try {
+            second->setDisplayState(str("fullScreenInteractive"));
+        } catch (const ScriptException& e) {
+            thrown = e.atom();
+        }
+        EXPECT_TRUE(toplevel->builtinClass(c.errorClass)->isInstance(thrown)) << c.refusal;
+        EXPECT_EQ(raised([&] { second->setDisplayState(str("fullScreen")); }), c.refusal);
+    }
+    RecordingServices::refusal() = 2152;
 }
 
 TEST_F(StageTest, OrientationAspectRatioAndFocusDirectionsAreChecked)
