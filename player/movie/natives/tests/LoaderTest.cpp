@@ -161,6 +161,24 @@ protected:
         callByDispatchId(toplevel, loader, LoaderDispatch::loadBytes, byteArray(bytes)->toAtom(),
             with ? with->toAtom() : kNullObjectAtom);
     }
+    // A bytes load of a Loader that nothing but its load holds, made out of
+    // line so that no pointer to it stays in the test's frame: the weak
+    // reference to the Loader.
+    [[gnu::noinline]] VHgc::GCWeakRef* unheldBytesLoad()
+    {
+        ClassClosure* type = platformClass(classes::Loader);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = static_cast<LoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv)));
+        listenTo(made);
+        loadBytes(made, movieBytes(), context());
+        return VHgc::GC::getWeakRef(made);
+    }
+    void collectTwice()
+    {
+        scrubStack();
+        core()->gc()->collect();
+        core()->gc()->collect();
+    }
     // The content's first frame: its root object arrives and initialises.
     void showFirstFrame(LoaderObject* loader)
     {
@@ -318,6 +336,40 @@ TEST_F(LoaderTest, ABytesLoadReportsBothProgressEventsInsideTheCall)
         EXPECT_EQ(log, "init;complete;") << "no status is known, no stream opened";
         EXPECT_EQ(loader->loadState(), LoaderObject::kIdle);
     });
+}
+
+// Bytes that end before the content's first frame leave the Loader owing
+// its init: the player holds it meanwhile, so a Loader only its load refers
+// to outlives a collection and still reports init and complete, then the
+// all-complete notice. Unloaded meanwhile, it is let go.
+TEST_F(LoaderTest, ALoaderOwingItsInitOutlivesACollection)
+{
+    for (bool unload : { false, true }) {
+        SCOPED_TRACE(unload);
+        asCaller(10, [&] {
+            DisplayObjectObject* notified = newSprite();
+            core()->addCompleteListener(notified);
+            notified->addEventListener(str("allComplete"),
+                hold(listener([this](EventObject*) { log += "allComplete;"; })), false, 0, false);
+            VHgc::GCWeakRef* weak = unheldBytesLoad();
+            collectTwice();
+            auto* loader = weak->getAs<LoaderObject>();
+            ASSERT_NE(loader, nullptr) << "collected before its init";
+            EXPECT_EQ(core()->pendingLoadCount(), 1u);
+            log.clear();
+            if (unload)
+                callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+            else
+                showFirstFrame(loader);
+            EXPECT_EQ(log, unload ? "" : "init;complete;allComplete;");
+            EXPECT_EQ(core()->pendingLoadCount(), 0u);
+            if (unload) {
+                loader = nullptr;
+                collectTwice();
+                EXPECT_EQ(weak->get(), nullptr) << "the list let it go";
+            }
+        });
+    }
 }
 
 // A loaded movie's first frame gives the Loader its content at the frame's
@@ -1065,6 +1117,8 @@ TEST_F(LoaderTest, AnImagesBitmapBecomesTheContentAndOutlivesItsMovie)
         ASSERT_NE(bitmap->node(), nullptr);
         EXPECT_EQ(bitmap->node()->parent(), loader->node());
         EXPECT_EQ(bitmap->node()->thread(), nullptr);
+        EXPECT_EQ(bitmap->getRoot(), bitmap) << "the image's bitmap roots the loaded content";
+        EXPECT_EQ(loader->getRoot(), nullptr);
         EXPECT_EQ(movie->rootObject()->firstChild(), nullptr);
         EXPECT_EQ(log, "init;complete;");
         // A second load frees the first movie; the Bitmap stays whole.
