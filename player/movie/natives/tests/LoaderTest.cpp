@@ -81,10 +81,13 @@ protected:
         callerToplevel = core()->newToplevel(caller, 100);
         keep(callerToplevel);
     }
-    // Runs work as code of content of version (the caller's context).
-    void asCaller(int version, const std::function<void()>& work)
+    // Runs work as code of content of version (the caller's context), of
+    // the sandbox given (the context's own without one).
+    void asCaller(int version, const std::function<void()>& work, int32_t sandboxType = -1)
     {
         auto* context = SecurityContext::create(core()->gc(), this, version);
+        if (sandboxType >= 0)
+            context->setSandboxType(sandboxType);
         keep(context);
         PlayerToplevel* top = core()->newToplevel(context, 100);
         keep(top);
@@ -516,6 +519,55 @@ TEST_F(LoaderTest, AReloadOfAMovieThatForbidsItFails)
     });
     EXPECT_NE(log.find("ioError 3764;"), std::string::npos) << log;
     EXPECT_EQ(log.find("ioError 3764;"), log.rfind("ioError 3764;")) << "only the second load fails: " << log;
+}
+
+// A legacy movie a Loader loads is refused (2111) by the configuration's
+// switch for content other than the application's, and by the script's
+// switch unless the configuration says false for content that is not the
+// application's.
+TEST_F(LoaderTest, TheLegacyLoadingSwitchesRefuseALegacyMovieBy2111)
+{
+    constexpr int32_t kApplicationSandbox = 5;
+    const struct {
+        uint8_t configured;
+        bool scriptSwitch;
+        bool application;
+        bool refused;
+    } cases[] = {
+        { 0, false, false, false },
+        { 0, true, false, true },
+        { 0, true, true, true },
+        { 1, false, false, true },
+        { 1, false, true, false },
+        { 1, true, true, true },
+        { 2, true, false, false },
+        { 2, true, true, true },
+    };
+    for (bool application : { false, true })
+        asCaller(
+            19,
+            [&] {
+                for (const auto& c : cases) {
+                    if (c.application != application)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << int(c.configured) << c.scriptSwitch << c.application);
+                    player()->setTVM1LoadingConfig(c.configured);
+                    player()->setDisableTVM1Loading(c.scriptSwitch);
+                    for (bool tx3 : { false, true }) {
+                        const std::vector<uint8_t> bytes = movieBytes(tx3 ? ScriptPlayer::kAttributeTX3 : 0);
+                        log.clear();
+                        LoaderObject* loader = newLoader();
+                        load(loader, "http://a.example/old.qmv", context());
+                        LoaderStream* stream = loader->loadStream();
+                        ASSERT_NE(stream, nullptr);
+                        stream->opened();
+                        stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+                        EXPECT_EQ(log.find("securityError 2111;") != std::string::npos, c.refused && !tx3)
+                            << (tx3 ? "newer content is never refused: " : "") << log;
+                    }
+                }
+            },
+            application ? kApplicationSandbox : -1);
 }
 
 TEST_F(LoaderTest, AnAttachmentIsASecurityErrorAndNoIOError)
