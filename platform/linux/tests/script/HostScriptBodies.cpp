@@ -979,10 +979,14 @@ void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
             snprintf(pixel, sizeof pixel, "%08x", uint32_t(self->core()->atomToNumber(read)));
         }
     }
+    // A loaded image's Bitmap roots its own content.
+    const bool ownRoot
+        = callByDispatchId(toplevel, content, DisplayObjectDispatch::root_get) == content->toAtom();
     trace(self,
         { typeOf(p_e), text(self, bitmap ? "Bitmap" : "not-a-Bitmap"),
             callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
-            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel) });
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel),
+            text(self, ownRoot ? "rooted" : "not-rooted") });
 }
 
 namespace {
