@@ -203,6 +203,7 @@ CorePlayer::CorePlayer(CTGlobals* globals, GC* gc)
 {
     m_globals = globals;
     globals->init();
+    m_tvm1LoadingConfig = globals->config().disableTVM1Loading;
     m_fileManager = std::make_unique<CTFileManager>(globals->brokerMode());
     m_applicationFileManager = std::make_unique<CTFileManager>(globals->brokerMode());
     m_signedLibraryCache = std::make_unique<SignedLibraryCache>(this, "AssetCache");

@@ -458,6 +458,14 @@ public:
     void setSuppressNotifications(bool flag) { m_suppressNotifications = flag; }
     bool abortFlag() const { return m_abort; }
     void setAbortFlag(bool flag) { m_abort = flag; }
+    // Loading legacy movies through a Loader: the configuration's
+    // "DisableTVM1Loading" (0 unset, 1 true, 2 false; taken from the
+    // globals when the player is made) and Security.disableTVM1Loading as
+    // script set it.
+    uint8_t tvm1LoadingConfig() const { return m_tvm1LoadingConfig; }
+    void setTVM1LoadingConfig(uint8_t value) { m_tvm1LoadingConfig = value; }
+    bool disableTVM1Loading() const { return m_disableTVM1Loading; }
+    void setDisableTVM1Loading(bool flag) { m_disableTVM1Loading = flag; }
     HeapScriptNameHashTable* pathTable();
     PlayerDebugger& debugger() { return *m_debugger; }
     // The debugger sessions of the process share one agent: the primordial
@@ -2213,6 +2221,8 @@ private:
     uint32_t m_renderSuppression = 0;
     uint32_t m_scriptRunStartTime = 0;
     bool m_abort = false;
+    uint8_t m_tvm1LoadingConfig = 0;
+    bool m_disableTVM1Loading = false;
     bool m_outOfMemoryAbortRequested = false;
     bool m_gpuOutOfMemory = false;
     bool m_outOfMemoryAbortDone = false;

@@ -41,3 +41,11 @@ BitmapNodeSource bitmapNodeSource(SObject* node)
         source.bitmap = shape->bitmapFill->bitmapCore.get();
     return source;
 }
+
+bool takeBitmapPixelChange(SObject* node, SRECT* out)
+{
+    if (!node || node->characterType() != CharacterDefinition::kBitmapShape)
+        return false;
+    const BitmapNodeHooks* hooks = BitmapNodeHooks::installed();
+    return hooks && hooks->takePixelChange && hooks->takePixelChange(node, out);
+}

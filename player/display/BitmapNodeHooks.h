@@ -9,6 +9,7 @@
 
 class SBitmapCore;
 class SObject;
+struct SRECT;
 
 // What a Bitmap node shows: its bitmap, its pixelSnapping code (0 never,
 // 1 always, 2 auto) and whether it is smoothed when resampled.
@@ -22,6 +23,10 @@ struct BitmapNodeHooks {
     // Fills out for node; false when no Bitmap display object shows a
     // bitmap on it.
     bool (*source)(SObject* node, BitmapNodeSource* out);
+    // Takes the pixels of node's bitmap that changed since the node was
+    // last calculated (bitmap pixels, within the bitmap) into out, leaving
+    // none recorded; false when no Bitmap object records them for node.
+    bool (*takePixelChange)(SObject* node, SRECT* out);
 
     static void install(const BitmapNodeHooks* hooks);
     static const BitmapNodeHooks* installed();
@@ -31,3 +36,7 @@ struct BitmapNodeHooks {
 // object shows, else the bitmap its shape character is filled with (a
 // timeline placement's); none for any other node.
 BitmapNodeSource bitmapNodeSource(SObject* node);
+
+// The changed pixels of a Bitmap node's bitmap, taken (see
+// BitmapNodeHooks::takePixelChange); false for any other node.
+bool takeBitmapPixelChange(SObject* node, SRECT* out);

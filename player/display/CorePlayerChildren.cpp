@@ -108,6 +108,10 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
         newList->addBitmapCacheObject(child);
     if (oldList != newList)
         adjustTallies(newList, tallies, +1);
+    // A subtree shown on another list now: its timelines track their
+    // buttons there, and its surfaces belong to that list.
+    if (newList && oldList != newList)
+        child->setDisplayListRecursive(newList);
     // 5.
     child->invalidate(SObject::kContentChanged);
     child->addFlags(SObject::kRefreshArea | SObject::kScriptTransform);

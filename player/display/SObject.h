@@ -693,6 +693,9 @@ public:
     // Releases every child subtree; visited, when given, collects the
     // released nodes and keeps a node from being released twice.
     void releaseChildren(CorePlayer* player, std::vector<SObject*>* visited);
+    // Moves the subtree to list: each node's own surface and timeline take
+    // it, and a node where either changed drops its render data.
+    void setDisplayListRecursive(DisplayList* list);
 
     // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
     // The node's drawing, or none.

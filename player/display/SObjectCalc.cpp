@@ -3,7 +3,10 @@
 // world matrices and colour transforms, device bounds, and the old and new
 // rectangles invalidated in the render targets. Also the test that decides
 // whether a surface's texture interface can draw a whole subtree.
+#include <algorithm>
+
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
@@ -135,6 +138,28 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     if (!hasFlag(kVisible) && !(childFlags & kInheritInsideMask))
         childFlags |= kInheritHidden;
     childFlags |= m_flags & kInheritedNodeBits;
+
+    // Only a drawn bitmap's pixels changed: what the changed pixels cover is
+    // painted again, not the whole node. Its render data is made afresh.
+    if (childFlags == kPixelsChanged && (m_flags & kInheritedNodeBits) == kPixelsChanged && hasFlag(kDrawn)
+        && m_renderTarget && !m_ownTarget && !is3DActive()) {
+        SRECT pixels;
+        if (takeBitmapPixelChange(this, &pixels)) {
+            if (!pixels.isEmpty()) {
+                const auto twips = [](int32_t v) {
+                    return int32_t(std::clamp<int64_t>(int64_t(v) * 20, INT32_MIN, INT32_MAX));
+                };
+                const SRECT area { twips(pixels.xmin), twips(pixels.xmax), twips(pixels.ymin),
+                    twips(pixels.ymax) };
+                SRECT device;
+                world.matrix.transformRect(area, &device);
+                m_renderTarget->invalidateRect(device, true);
+            }
+            freeEdges();
+            clearFlags(kPixelsChanged | kDescendantChanged);
+            return;
+        }
+    }
 
     if (childFlags & kChangeBits) {
         if (hasFlag(kDrawn)) {

@@ -200,6 +200,31 @@ void SObject::moveToUnloadDepth(SObject* parent, SObject* node)
     parent->markAncestorsDirty();
 }
 
+void SObject::setDisplayListRecursive(DisplayList* list)
+{
+    // A stack of its own: trees may be deeper than the call stack.
+    std::vector<SObject*> pending { this };
+    while (!pending.empty()) {
+        SObject* node = pending.back();
+        pending.pop_back();
+        for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
+            pending.push_back(child);
+        bool changed = false;
+        if (RenderTarget* own = node->m_ownTarget; own && own->owner() != list) {
+            own->setOwner(list);
+            changed = true;
+        }
+        // Only a timeline of its own: a shape shares its parent's.
+        if (ScriptThread* thread = node->m_thread;
+            thread && thread->rootObject() == node && thread->displayList() != list) {
+            thread->setDisplayList(list);
+            changed = true;
+        }
+        if (changed)
+            node->freeEdges();
+    }
+}
+
 void SObject::releaseChildren(CorePlayer* player, std::vector<SObject*>* visited)
 {
     // Children before their parent, with a stack of its own: trees may be

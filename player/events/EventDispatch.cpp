@@ -66,6 +66,9 @@ EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const Event
         record.cancelable ? kTrueAtom : kFalseAtom };
     Atom made = kNullObjectAtom;
     switch (record.kind) {
+    // No class of its own carries the all-complete notice: listeners get a
+    // plain event of its type.
+    case EventRecord::Kind::AllComplete:
     case EventRecord::Kind::Plain: {
         ClassClosure* type = toplevel->platformClass(kEventClass);
         Atom argv[4] = { type->toAtom(), head[0], head[1], head[2] };
@@ -86,8 +89,6 @@ EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const Event
         made = type->construct(5, argv);
         break;
     }
-    case EventRecord::Kind::AllComplete:
-        return nullptr; // its class is not declared yet
     }
     return atomIsObject(made) ? dynamic_cast<EventObject*>(atomPointer<ScriptObject>(made)) : nullptr;
 }

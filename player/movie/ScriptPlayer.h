@@ -231,6 +231,10 @@ public:
     // refuses it (ScriptPlayerSecurity.cpp).
     bool bindSecurityContext(uint32_t fileAttributes);
     void bindPreloadedContext(uint32_t fileAttributes);
+    // A legacy movie a Loader loads, refused by the player's two switches
+    // (the configuration's and the script's) for the content that asked:
+    // true once the refusal (2111) is reported to the Loader.
+    bool refuseLegacyLoad();
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
     void setTX3(bool flag) { m_tx3 = flag; }

@@ -241,6 +241,10 @@ bool ScriptPlayer::processHeader()
         m_closed = true;
         return false;
     }
+    if (!m_tx3 && refuseLegacyLoad()) {
+        m_closed = true;
+        return false;
+    }
     if (!bindSecurityContext(flags)) {
         m_closed = true;
         return false;

@@ -4,7 +4,8 @@
 // generation and, for a local movie, the sandbox its useNetwork flag asks
 // for); the loader's and the content's policies may refuse the load (2140
 // between the two local sandboxes, or into application content from
-// content that is neither the runtime's nor the application's).
+// content that is neither the runtime's nor the application's). A legacy
+// movie may be refused before that by the switches that block legacy loads.
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int32_t kLocalLoadRefused = 2140;
+constexpr int32_t kLegacyLoadBlocked = 2111;
 
 } // namespace
 
@@ -49,6 +51,27 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     }
     content->setMovie(this);
     setSecurityContext(content);
+    return true;
+}
+
+bool ScriptPlayer::refuseLegacyLoad()
+{
+    CorePlayer* owner = player();
+    if (!m_loader || !owner)
+        return false;
+    // The content that asked: a URL load's requester, or the code that
+    // handed its bytes over (whose context the movie carries meanwhile).
+    const SecurityContext* requester = m_loader->loaderContext();
+    if (!requester)
+        requester = m_securityContext;
+    const bool application = requester && requester->isApplicationSandbox();
+    const uint8_t configured = owner->tvm1LoadingConfig();
+    const bool scriptSwitch = owner->disableTVM1Loading();
+    const bool refused = (configured == 0 && scriptSwitch) || (configured == 1 && !application)
+        || (application && configured != 0 && scriptSwitch);
+    if (!refused)
+        return false;
+    m_loader->contentRefused(kLegacyLoadBlocked, requester ? requester->getUrl() : "", m_url);
     return true;
 }
 

@@ -52,7 +52,7 @@ TEST_F(HostTasksTest, ALoadersImageFromBytesCompletesWithItsSize)
     EXPECT_EQ(session.tasks().completedCount(), 0);
     // The content is the image's Bitmap, its pixels the PNG's (#20C040,
     // opaque), decoded by the runner's job and completed on a later frame.
-    EXPECT_GT(runUntil(session, "complete Bitmap 16 8 ff20c040\n", 100), 0) << m_trace;
+    EXPECT_GT(runUntil(session, "complete Bitmap 16 8 ff20c040 rooted\n", 100), 0) << m_trace;
     EXPECT_EQ(session.tasks().completedCount(), 1) << "the decode job";
     // Frames after it: the Loader's counted fields keep what they hold.
     EXPECT_EQ(runUntil(session, "Error", 10), 0) << m_trace;
@@ -82,7 +82,7 @@ TEST_F(HostTasksTest, TheApplicationsRootLoadsAFileOfItsFolderByURL)
         << m_trace;
     // The image's content has a security context of its own (the table's,
     // application content like its loader), so it shows as a Bitmap.
-    EXPECT_NE(m_trace.find("complete Bitmap 16 8 ff20c040\n"), std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("complete Bitmap 16 8 ff20c040 rooted\n"), std::string::npos) << m_trace;
     EXPECT_EQ(m_trace.find("Error"), std::string::npos) << m_trace;
     std::filesystem::remove(picture);
 }

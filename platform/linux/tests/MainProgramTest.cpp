@@ -253,7 +253,7 @@ TEST_F(MainProgramTest, ALoadersImageDecodedOnLoadShowsOnTheStage)
     const ProgramRun run
         = runProgram("--frames 30 --out " + m_dir + "/frames " + std::string(VH_LOADER_MOVIE));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("complete Bitmap 16 8 ff20c040\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("complete Bitmap 16 8 ff20c040 rooted\n"), std::string::npos) << run.output;
     PngImage image;
     ASSERT_TRUE(readPng(m_dir + "/frames/frame-0030.png", image));
     const auto rgb = [&image](int32_t x, int32_t y) {

@@ -102,6 +102,7 @@ PlayerTvmCore::PlayerTvmCore(
     , m_deactivateListeners(player->gc())
     , m_throttleListeners(player->gc())
     , m_completeListeners(player->gc(), 128)
+    , m_pendingLoads(player->gc(), 128)
     , m_deferredScripts(player->gc())
     , m_deferredContexts(player->gc())
 {

@@ -381,6 +381,13 @@ public:
     void addCompleteListener(ScriptObject* listener);
     void dispatchAllComplete(ScriptObject* related);
     uint32_t completeListenerCount() const { return m_completeListeners.length(); }
+    // Loaders whose data ended before their init: the list holds them so
+    // that no collection takes one (and the init its content still owes)
+    // meanwhile. A Loader joins and leaves it itself; joining twice keeps
+    // one entry.
+    void addPendingLoad(ScriptObject* loader);
+    void removePendingLoad(ScriptObject* loader);
+    uint32_t pendingLoadCount() const { return m_pendingLoads.length(); }
 
     ScriptObject* currentTarget() const { return m_currentTarget; }
     void setCurrentTarget(ScriptObject* target);
@@ -569,6 +576,7 @@ private:
     AtomList m_deactivateListeners;
     AtomList m_throttleListeners;
     WeakRefList<ScriptObject*> m_completeListeners;
+    AtomList m_pendingLoads;
     // The deferred initialisers of the batch in arrival order: the entry
     // script and its code context.
     GCList<MethodEnv*> m_deferredScripts;

@@ -328,6 +328,23 @@ void PlayerTvmCore::addCompleteListener(ScriptObject* listener)
     m_completeListeners.add(listener);
 }
 
+void PlayerTvmCore::addPendingLoad(ScriptObject* loader)
+{
+    if (!loader)
+        return;
+    for (uint32_t i = 0; i < m_pendingLoads.length(); ++i)
+        if (m_pendingLoads.get(i) == loader->toAtom())
+            return;
+    m_pendingLoads.add(loader->toAtom());
+}
+
+void PlayerTvmCore::removePendingLoad(ScriptObject* loader)
+{
+    for (uint32_t i = m_pendingLoads.length(); loader && i-- > 0;)
+        if (m_pendingLoads.get(i) == loader->toAtom())
+            m_pendingLoads.removeAt(i);
+}
+
 void PlayerTvmCore::dispatchAllComplete(ScriptObject* related)
 {
     if (!(m_debugger || hasPlayerBit(kAllCompleteBit)))

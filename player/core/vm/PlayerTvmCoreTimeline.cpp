@@ -22,6 +22,7 @@
 #include "player/display/SObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ContentSniffing.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/gc/GCHeap.h"
@@ -68,13 +69,6 @@ int32_t defaultClassOfKind(int32_t kind)
     default:
         return -1;
     }
-}
-
-// The image formats of a loaded image whose bitmap, not the root, is what a
-// Loader shows.
-bool isLoadedImageFormat(int32_t format)
-{
-    return format == 2 || format == 16 || format == 32 || format == 64 || format == 256;
 }
 
 bool isSpriteKind(int32_t kind)
@@ -282,7 +276,8 @@ void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
             if (m_movieLoading && m_movieLoading->hasLoader(movie)) {
                 ScriptObject* content = made;
                 SObject* first = node->firstChild();
-                if (first && first->character() && isLoadedImageFormat(first->character()->imageFormat)
+                // The bitmap, not the root, is what a Loader of an image shows.
+                if (first && first->character() && content::isImageKind(first->character()->imageFormat)
                     && first->scriptObject())
                     content = first->scriptObject();
                 m_movieLoading->setLoaderContent(movie, content);

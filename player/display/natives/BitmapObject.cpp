@@ -50,7 +50,13 @@ bool shownBitmap(SObject* node, BitmapNodeSource* out)
     return true;
 }
 
-const BitmapNodeHooks kBitmapNodeHooks { shownBitmap };
+bool takenPixelChange(SObject* node, SRECT* out)
+{
+    auto* object = dynamic_cast<BitmapObject*>(node->scriptObject());
+    return object && object->takePixelChange(out);
+}
+
+const BitmapNodeHooks kBitmapNodeHooks { shownBitmap, takenPixelChange };
 
 } // namespace
 
@@ -238,6 +244,26 @@ void BitmapObject::referenceShownBitmap()
     // node through the reference, and tells it which pixels changed.
     if (node() && m_core != m_emptyCore.get())
         m_reference = std::make_unique<BitmapReference>(m_core, node(), m_character.get());
+}
+
+bool BitmapObject::takePixelChange(SRECT* out)
+{
+    if (!m_reference || !m_core)
+        return false;
+    SRECT& pending = m_reference->pendingChange;
+    *out = SRECT();
+    if (!pending.isEmpty()) {
+        // The record is grown a pixel past what changed: kept to the bitmap.
+        const SRECT bitmap { 0, m_core->getWidth(), 0, m_core->getHeight() };
+        out->xmin = std::max(pending.xmin, bitmap.xmin);
+        out->xmax = std::min(pending.xmax, bitmap.xmax);
+        out->ymin = std::max(pending.ymin, bitmap.ymin);
+        out->ymax = std::min(pending.ymax, bitmap.ymax);
+        if (out->xmin >= out->xmax || out->ymin >= out->ymax)
+            *out = SRECT();
+    }
+    pending = SRECT();
+    return true;
 }
 
 void BitmapObject::updateCharacterBounds()

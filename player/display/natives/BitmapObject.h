@@ -63,6 +63,10 @@ public:
     // that keeps it alive.
     void showBitmap(SBitmapCore* core, ScriptObject* holder);
     SBitmapCore* bitmapCore() const { return m_core; }
+    // The pixels of the shown bitmap that changed since the last take
+    // (within the bitmap; empty when none), leaving none recorded; false
+    // when the node hears of no changes.
+    bool takePixelChange(SRECT* out);
     int32_t pixelSnappingMode() const { return m_pixelSnapping; }
     // A timeline bound this object to a node of another kind than a bitmap
     // display character; the node was left alone.

@@ -23,6 +23,7 @@
 #include "player/display/natives/StageObject.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ContentSniffing.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/String.h"
@@ -495,10 +496,13 @@ double DisplayObjectObject::getMouseY()
 
 DisplayObjectObject* DisplayObjectObject::getRoot()
 {
-    // The nearest node upwards that roots loaded content.
+    // The nearest node upwards that roots loaded content: a movie's root, or
+    // the bitmap a loaded image shows (which answers for itself).
     for (SObject* at = m_node; at; at = at->parent()) {
         const int32_t kind = at->characterType();
-        if (kind == CharacterDefinition::kLoadedMovieRoot || kind == CharacterDefinition::kMovieRoot)
+        if (kind == CharacterDefinition::kLoadedMovieRoot || kind == CharacterDefinition::kMovieRoot
+            || (kind == CharacterDefinition::kBitmapShape
+                && content::isImageKind(at->character()->imageFormat)))
             return of(at->scriptObject());
     }
     return nullptr;

@@ -118,7 +118,9 @@ int32_t MovieClipObject::sceneOffset(int32_t index) const
 
 String* MovieClipObject::newString(const std::string& text)
 {
-    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    // Scene and label names reach script interned: every read of a name
+    // gives the same string, and comparing two is a pointer test.
+    return core()->internStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
 }
 
 // --- Frames and play state -------------------------------------------------------------

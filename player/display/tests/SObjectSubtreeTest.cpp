@@ -244,3 +244,43 @@ TEST_F(SObjectSubtreeTest, SmallQueries)
 }
 
 } // namespace
+
+namespace {
+
+// A subtree moved onto another display list takes it along: the timelines
+// of its own (whose buttons are tracked on that list) and the nodes' own
+// surfaces; render data made for the old list goes. A shape keeps the
+// timeline it shares with its parent.
+TEST_F(SObjectSubtreeTest, ASubtreeMovedToAnotherListTakesItsTimelinesAndSurfaces)
+{
+    SObject* top = SObject::create(gc(), nullptr);
+    DisplayList* second
+        = player()->displayListManager().addDisplayList(std::make_unique<DisplayList>(player(), top));
+    SObject* moved = addClip(level0(), "moved");
+    SObject* inner = addClip(moved, "inner");
+    SObject* shape = addClip(moved, "shape", CharacterDefinition::kShape);
+    shape->setThread(moved->thread());
+    ScriptThread* levelThread = level0()->thread();
+    DisplayList* main = player()->mainDisplayList();
+    for (SObject* node : { moved, inner })
+        node->thread()->setDisplayList(main);
+    inner->ensureOwnTarget(player());
+    ASSERT_EQ(inner->ownTarget()->owner(), main);
+
+    ASSERT_EQ(player()->insertChild(moved, top, 0, false), CorePlayer::ChildStatus::Done);
+    EXPECT_EQ(moved->thread()->displayList(), second);
+    EXPECT_EQ(inner->thread()->displayList(), second);
+    EXPECT_EQ(inner->ownTarget()->owner(), second);
+    EXPECT_EQ(level0()->thread(), levelThread);
+    ASSERT_NE(levelThread, nullptr);
+    EXPECT_EQ(levelThread->displayList(), main) << "the old parent's timeline stays";
+    // Back on the main list, back again.
+    ASSERT_EQ(player()->insertChild(moved, level0(), 0, false), CorePlayer::ChildStatus::Done);
+    EXPECT_EQ(inner->thread()->displayList(), main);
+    EXPECT_EQ(inner->ownTarget()->owner(), main);
+
+    level0()->removeChild(moved);
+    player()->displayListManager().removeDisplayList(second);
+}
+
+} // namespace

@@ -330,9 +330,20 @@ void LoaderObject::disposeRetiredStreams()
         ResolvedURLStream::dispose(std::move(stream));
 }
 
+void LoaderObject::joinPendingLoads()
+{
+    m_pendingLoad = true;
+    if (PlayerTvmCore* vm = playerCore())
+        vm->addPendingLoad(this);
+}
+
 void LoaderObject::leavePendingLoads()
 {
+    if (!m_pendingLoad)
+        return;
     m_pendingLoad = false;
+    if (PlayerTvmCore* vm = playerCore())
+        vm->removePendingLoad(this);
 }
 
 // --- Init and complete --------------------------------------------------------------
@@ -387,11 +398,13 @@ void LoaderObject::dataComplete()
         detachStream();
         storeCountedField(gc(), this, &m_requestedParent, static_cast<ContainerObject*>(nullptr));
         dispatchOfType("complete");
+        if (PlayerTvmCore* vm = playerCore())
+            vm->dispatchAllComplete(info());
         return;
     }
     detachStream();
     if (m_loadState == kLoading || (m_loadState == kIdle && m_loadingFromBytes))
-        m_pendingLoad = true;
+        joinPendingLoads();
     m_loadState = kDataEnded;
 }
 
@@ -586,6 +599,8 @@ void LoaderObject::releaseContentMovie()
 
 void LoaderObject::createContentMovie(const std::string& url, int32_t /*loadKind*/)
 {
+    // A new load owes no init of the last one.
+    leavePendingLoads();
     releaseContentMovie();
     PlayerTvmCore* vm = playerCore();
     CorePlayer* player = vm ? vm->player() : nullptr;
@@ -844,6 +859,7 @@ void LoaderObject::_unload(bool stop, bool gc)
     info()->reset();
     unloadContent(stop, gc);
     m_loadState = kIdle;
+    leavePendingLoads();
     cancelDecodeJob();
     storeCountedField(this->gc(), this, &m_applicationDomain, static_cast<ApplicationDomainObject*>(nullptr));
     detachStream();

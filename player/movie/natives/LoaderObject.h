@@ -163,6 +163,7 @@ private:
     void stopSubtree(SObject* node);
     void cancelDecodeJob();
     void mapDecodingPolicy(String* policy);
+    void joinPendingLoads();
     void leavePendingLoads();
     // The field whose inline image this Loader is lays itself out again.
     void tellInlineImageField();

@@ -828,6 +828,29 @@ void HostBitmaps_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     HostBitmaps_showBitmaps(self, env);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostBitmaps_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    // One pixel of a bitmap already shown changes.
+    Toplevel* toplevel = self->toplevel();
+    const Atom first = callByDispatchId(
+        toplevel, self, platformlib::DisplayObjectContainerDispatch::getChildByName, text(self, "changing"));
+    if (!atomIsObject(first))
+        return;
+    const Atom data = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(first), platformlib::BitmapDispatch::bitmapData_get);
+    if (!atomIsObject(data))
+        return;
+    auto* pixels = atomPointer<ScriptObject>(data);
+    const uint32_t red = 0xFFFF0000;
+    if (uint32_t(self->core()->atomToNumber(callByDispatchId(
+            toplevel, pixels, platformlib::BitmapDataDispatch::getPixel32, intToAtom(18), intToAtom(8))))
+        != red)
+        callByDispatchId(toplevel, pixels, platformlib::BitmapDataDispatch::setPixel32, intToAtom(18),
+            intToAtom(8), uintToAtom(red));
 }
 
 // public function showBitmaps():void
@@ -841,6 +864,8 @@ void HostBitmaps_showBitmaps(MovieClipObject* self, MethodEnv*)
         Atom argv[4] = { kUndefinedAtom, data->toAtom(), text(self, "auto"),
             shown.smoothing ? kTrueAtom : kFalseAtom };
         auto* bitmap = atomPointer<ScriptObject>(platformlib::Bitmap_new<ClassClosure>(toplevel, 3, argv));
+        if (&shown == &kShownBitmaps[0])
+            callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::name_set, text(self, "changing"));
         callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::x_set, intToAtom(shown.x));
         callByDispatchId(toplevel, bitmap, DisplayObjectDispatch::y_set, intToAtom(shown.y));
         callByDispatchId(
@@ -990,10 +1015,14 @@ void HostLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
             snprintf(pixel, sizeof pixel, "%08x", uint32_t(self->core()->atomToNumber(read)));
         }
     }
+    // A loaded image's Bitmap roots its own content.
+    const bool ownRoot
+        = callByDispatchId(toplevel, content, DisplayObjectDispatch::root_get) == content->toAtom();
     trace(self,
         { typeOf(p_e), text(self, bitmap ? "Bitmap" : "not-a-Bitmap"),
             callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
-            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel) });
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get), text(self, pixel),
+            text(self, ownRoot ? "rooted" : "not-rooted") });
 }
 
 namespace {

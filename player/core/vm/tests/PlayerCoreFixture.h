@@ -26,6 +26,15 @@
 
 namespace tvmplus::player_vm_test {
 
+// Overwrites the stack words a finished call left below the caller's frame,
+// which the collector's stack scan would otherwise take as references.
+[[gnu::noinline]] inline void scrubStack()
+{
+    volatile char words[131072];
+    for (char& word : const_cast<char(&)[131072]>(words))
+        word = 0;
+}
+
 class PlayerCoreFixture : public ::testing::Test {
 protected:
     // makePlayer (when given) makes the test's own kind of player.

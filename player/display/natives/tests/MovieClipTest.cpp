@@ -129,6 +129,7 @@ TEST_F(MovieClipTest, FramesCountFromTheSceneAndGotosFindNumbersAndLabels)
     EXPECT_EQ(mc->getCurrentFrame(), 3);
     EXPECT_FALSE(mc->getIsPlaying());
     EXPECT_EQ(textOf(mc->getCurrentLabel()), "intro");
+    EXPECT_EQ(mc->getCurrentLabel(), str("intro")) << "names reach script interned";
 
     mc->gotoAndPlay(text("5"), nullptr);
     EXPECT_EQ(frameOf(mc), 14);

@@ -81,10 +81,13 @@ protected:
         callerToplevel = core()->newToplevel(caller, 100);
         keep(callerToplevel);
     }
-    // Runs work as code of content of version (the caller's context).
-    void asCaller(int version, const std::function<void()>& work)
+    // Runs work as code of content of version (the caller's context), of
+    // the sandbox given (the context's own without one).
+    void asCaller(int version, const std::function<void()>& work, int32_t sandboxType = -1)
     {
         auto* context = SecurityContext::create(core()->gc(), this, version);
+        if (sandboxType >= 0)
+            context->setSandboxType(sandboxType);
         keep(context);
         PlayerToplevel* top = core()->newToplevel(context, 100);
         keep(top);
@@ -160,6 +163,24 @@ protected:
     {
         callByDispatchId(toplevel, loader, LoaderDispatch::loadBytes, byteArray(bytes)->toAtom(),
             with ? with->toAtom() : kNullObjectAtom);
+    }
+    // A bytes load of a Loader that nothing but its load holds, made out of
+    // line so that no pointer to it stays in the test's frame: the weak
+    // reference to the Loader.
+    [[gnu::noinline]] VHgc::GCWeakRef* unheldBytesLoad()
+    {
+        ClassClosure* type = platformClass(classes::Loader);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = static_cast<LoaderObject*>(atomPointer<ScriptObject>(type->construct(0, argv)));
+        listenTo(made);
+        loadBytes(made, movieBytes(), context());
+        return VHgc::GC::getWeakRef(made);
+    }
+    void collectTwice()
+    {
+        scrubStack();
+        core()->gc()->collect();
+        core()->gc()->collect();
     }
     // The content's first frame: its root object arrives and initialises.
     void showFirstFrame(LoaderObject* loader)
@@ -320,6 +341,40 @@ TEST_F(LoaderTest, ABytesLoadReportsBothProgressEventsInsideTheCall)
     });
 }
 
+// Bytes that end before the content's first frame leave the Loader owing
+// its init: the player holds it meanwhile, so a Loader only its load refers
+// to outlives a collection and still reports init and complete, then the
+// all-complete notice. Unloaded meanwhile, it is let go.
+TEST_F(LoaderTest, ALoaderOwingItsInitOutlivesACollection)
+{
+    for (bool unload : { false, true }) {
+        SCOPED_TRACE(unload);
+        asCaller(10, [&] {
+            DisplayObjectObject* notified = newSprite();
+            core()->addCompleteListener(notified);
+            notified->addEventListener(str("allComplete"),
+                hold(listener([this](EventObject*) { log += "allComplete;"; })), false, 0, false);
+            VHgc::GCWeakRef* weak = unheldBytesLoad();
+            collectTwice();
+            auto* loader = weak->getAs<LoaderObject>();
+            ASSERT_NE(loader, nullptr) << "collected before its init";
+            EXPECT_EQ(core()->pendingLoadCount(), 1u);
+            log.clear();
+            if (unload)
+                callByDispatchId(toplevel, loader, LoaderDispatch::unload);
+            else
+                showFirstFrame(loader);
+            EXPECT_EQ(log, unload ? "" : "init;complete;allComplete;");
+            EXPECT_EQ(core()->pendingLoadCount(), 0u);
+            if (unload) {
+                loader = nullptr;
+                collectTwice();
+                EXPECT_EQ(weak->get(), nullptr) << "the list let it go";
+            }
+        });
+    }
+}
+
 // A loaded movie's first frame gives the Loader its content at the frame's
 // constructions: a legacy movie's root is seen through a TVM1Movie object,
 // a newer movie's through its own root object; init and complete follow.
@@ -464,6 +519,55 @@ TEST_F(LoaderTest, AReloadOfAMovieThatForbidsItFails)
     });
     EXPECT_NE(log.find("ioError 3764;"), std::string::npos) << log;
     EXPECT_EQ(log.find("ioError 3764;"), log.rfind("ioError 3764;")) << "only the second load fails: " << log;
+}
+
+// A legacy movie a Loader loads is refused (2111) by the configuration's
+// switch for content other than the application's, and by the script's
+// switch unless the configuration says false for content that is not the
+// application's.
+TEST_F(LoaderTest, TheLegacyLoadingSwitchesRefuseALegacyMovieBy2111)
+{
+    constexpr int32_t kApplicationSandbox = 5;
+    const struct {
+        uint8_t configured;
+        bool scriptSwitch;
+        bool application;
+        bool refused;
+    } cases[] = {
+        { 0, false, false, false },
+        { 0, true, false, true },
+        { 0, true, true, true },
+        { 1, false, false, true },
+        { 1, false, true, false },
+        { 1, true, true, true },
+        { 2, true, false, false },
+        { 2, true, true, true },
+    };
+    for (bool application : { false, true })
+        asCaller(
+            19,
+            [&] {
+                for (const auto& c : cases) {
+                    if (c.application != application)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << int(c.configured) << c.scriptSwitch << c.application);
+                    player()->setTVM1LoadingConfig(c.configured);
+                    player()->setDisableTVM1Loading(c.scriptSwitch);
+                    for (bool tx3 : { false, true }) {
+                        const std::vector<uint8_t> bytes = movieBytes(tx3 ? ScriptPlayer::kAttributeTX3 : 0);
+                        log.clear();
+                        LoaderObject* loader = newLoader();
+                        load(loader, "http://a.example/old.qmv", context());
+                        LoaderStream* stream = loader->loadStream();
+                        ASSERT_NE(stream, nullptr);
+                        stream->opened();
+                        stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+                        EXPECT_EQ(log.find("securityError 2111;") != std::string::npos, c.refused && !tx3)
+                            << (tx3 ? "newer content is never refused: " : "") << log;
+                    }
+                }
+            },
+            application ? kApplicationSandbox : -1);
 }
 
 TEST_F(LoaderTest, AnAttachmentIsASecurityErrorAndNoIOError)
@@ -1065,6 +1169,8 @@ TEST_F(LoaderTest, AnImagesBitmapBecomesTheContentAndOutlivesItsMovie)
         ASSERT_NE(bitmap->node(), nullptr);
         EXPECT_EQ(bitmap->node()->parent(), loader->node());
         EXPECT_EQ(bitmap->node()->thread(), nullptr);
+        EXPECT_EQ(bitmap->getRoot(), bitmap) << "the image's bitmap roots the loaded content";
+        EXPECT_EQ(loader->getRoot(), nullptr);
         EXPECT_EQ(movie->rootObject()->firstChild(), nullptr);
         EXPECT_EQ(log, "init;complete;");
         // A second load frees the first movie; the Bitmap stays whole.

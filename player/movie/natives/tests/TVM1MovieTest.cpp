@@ -165,15 +165,6 @@ TEST_F(TVM1MovieTest, DetachingRemovesTheNodeOnce)
     return TVM1MovieObject::createFor(toplevel, root) != nullptr;
 }
 
-// Overwrites the stack words a finished call left below the caller's frame,
-// which the collector's stack scan would otherwise take as references.
-[[gnu::noinline]] void scrubStack()
-{
-    volatile char words[131072];
-    for (char& word : const_cast<char(&)[131072]>(words))
-        word = 0;
-}
-
 // The root of a legacy movie gets its object on the first ask: bound to the
 // node, which links it weakly and so does not keep it alive; a later ask
 // after its collection makes a new one. An object the node held before is

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -284,6 +285,64 @@ TEST_F(DrawTest, DrawingANodeOfTheStageLeavesTheStagesDirtyListAlone)
 
     parent->removeChild(node);
     list->getRoot()->removeChild(parent);
+    list->rootTarget()->setPixelSurface(nullptr);
+}
+
+// Pixels that script changes in a shown bitmap mark only where they lie on
+// the stage for repainting (grown by a pixel for smoothing), not the whole
+// bitmap; a change of the whole bitmap marks it all.
+TEST_F(DrawTest, ChangedPixelsOfAShownBitmapRepaintOnlyTheirArea)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    DisplayList* list = player()->mainDisplayList();
+    MemoryPixelSurface stage(nullptr, nullptr, 64, 48, kSurface32Opaque);
+    list->rootTarget()->setPixelSurface(&stage);
+    BitmapDataObject* data = bitmap(20, 10, false, 0xFF2060C0);
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    auto* shown
+        = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    SObject* node = shown->node();
+    // Two stage pixels a bitmap pixel, 4 and 6 pixels in (the stage's
+    // matrix is the identity: a twip is a pixel).
+    node->matrix.set(4, 6, 0.1, 0, 0, 0.1);
+    node->setFlag(SObject::kVisible, true);
+    list->getRoot()->appendChild(node);
+    node->invalidate();
+    list->calculate();
+    EXPECT_EQ(node->deviceBounds, (SRECT { 4, 44, 6, 26 }));
+    const auto dirtyUnion = [list] {
+        SRECT all;
+        for (int32_t i = 0; i < list->rootTarget()->dirtyCount(); ++i)
+            rectUnion(&all, all, list->rootTarget()->dirtyRect(i));
+        return all;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        SRECT pixels; // what the area must cover, in bitmap pixels
+        int64_t most; // its largest area, in stage units
+    } cases[] = {
+        { "one pixel", [&] { data->setPixel32(3, 2, 0xFFFF0000); }, { 3, 4, 2, 3 }, 20 * 20 },
+        { "the whole bitmap", [&] { data->fillRect(rect(0, 0, 20, 10), 0xFF00FF00); }, { 0, 20, 0, 10 },
+            INT64_MAX },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->addFlags(SObject::kDrawn);
+        list->rootTarget()->clearDirty();
+        c.change();
+        list->calculate();
+        const SRECT area = dirtyUnion();
+        const SRECT needed { 4 + c.pixels.xmin * 2, 4 + c.pixels.xmax * 2, 6 + c.pixels.ymin * 2,
+            6 + c.pixels.ymax * 2 };
+        EXPECT_TRUE(covers(area, needed))
+            << area.xmin << "," << area.xmax << "," << area.ymin << "," << area.ymax;
+        EXPECT_LE(int64_t(area.xmax - area.xmin) * (area.ymax - area.ymin), c.most);
+        EXPECT_FALSE(node->hasFlag(SObject::kPixelsChanged));
+        EXPECT_EQ(node->deviceBounds, (SRECT { 4, 44, 6, 26 }));
+    }
+    list->getRoot()->removeChild(node);
     list->rootTarget()->setPixelSurface(nullptr);
 }
 
