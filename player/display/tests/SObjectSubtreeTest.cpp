@@ -4,6 +4,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "net/access/SecurityContext.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
 
 #include <set>
