@@ -53,9 +53,11 @@ struct Options {
     // Headless: where each frame written goes again, painted whole (none
     // when empty).
     std::string wholeDir;
-    // The frames painted whole for it, from the first to the last written.
+    // The frames painted whole for it: those written from the first to the
+    // last, every wholeEvery-th of them counted from the first.
     long wholeFirst = 1;
     long wholeLast = 100000;
+    long wholeEvery = 1;
     std::string input;
     std::string descriptor;
     std::string wav;
@@ -119,6 +121,29 @@ bool parseFrames(Options& options, const char* text, std::string& error)
 {
     options.framesGiven = parseFrameCount("--frames", text, options.frames, error);
     return options.framesGiven;
+}
+
+bool parseWholeFrames(Options& options, const char* text, std::string& error)
+{
+    std::string range = text;
+    const size_t slash = range.find('/');
+    if (slash != std::string::npos) {
+        if (!parseFrameCount("--whole-frames", range.substr(slash + 1).c_str(), options.wholeEvery, error))
+            return false;
+        range.resize(slash);
+    }
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos)
+        return parseFrameCount("--whole-frames", range.c_str(), options.wholeLast, error);
+    return parseFrameCount("--whole-frames", range.substr(0, dash).c_str(), options.wholeFirst, error)
+        && parseFrameCount("--whole-frames", range.substr(dash + 1).c_str(), options.wholeLast, error);
+}
+
+// Whether frame, written, is also painted whole beside the run.
+bool wholeFrameDue(const Options& options, long frame)
+{
+    return !options.wholeDir.empty() && frame >= options.wholeFirst && frame <= options.wholeLast
+        && (frame - options.wholeFirst) % options.wholeEvery == 0;
 }
 
 const Option kOptions[] = {
@@ -195,16 +220,10 @@ const Option kOptions[] = {
             o.wholeDir = v;
             return true;
         } },
-    { "--whole-frames", "[FIRST-]LAST",
-        "with --whole-out: only the frames written from FIRST\n(default 1) to LAST",
-        [](Options& o, const char* v, std::string& e) {
-            const std::string text = v;
-            const size_t dash = text.find('-');
-            if (dash == std::string::npos)
-                return parseFrameCount("--whole-frames", v, o.wholeLast, e);
-            return parseFrameCount("--whole-frames", text.substr(0, dash).c_str(), o.wholeFirst, e)
-                && parseFrameCount("--whole-frames", text.substr(dash + 1).c_str(), o.wholeLast, e);
-        } },
+    { "--whole-frames", "[FIRST-]LAST[/K]",
+        "with --whole-out: only the frames written from FIRST\n"
+        "(default 1) to LAST, and of those only every K-th frame\nfrom FIRST on",
+        [](Options& o, const char* v, std::string& e) { return parseWholeFrames(o, v, e); } },
     { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
         [](Options& o, const char* v, std::string& e) { return setGameSeed(o.game, v, e); } },
     { "--data", "DIR", "the game's data folder, where saves live\n(default $XDG_DATA_HOME/parlour)",
@@ -395,7 +414,7 @@ int runHeadless(HostSession& session, const Options& options)
         }
         // Painted after the frame's own picture was taken, and put back:
         // the frames after it paint on what this one painted.
-        if (!options.wholeDir.empty() && frame >= options.wholeFirst && frame <= options.wholeLast) {
+        if (wholeFrameDue(options, frame)) {
             std::vector<uint32_t> whole;
             if (!session.paintWholeBeside(whole)) {
                 std::fprintf(stderr, "parlour: --whole-out: %s\n", session.error().c_str());
