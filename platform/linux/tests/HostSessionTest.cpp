@@ -138,6 +138,35 @@ TEST(HostSessionTest, TheWholeRepaintBesideAFrameLeavesTheFramesOwnPaintingInPla
     EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on";
 }
 
+// On the GPU: a context that keeps no back buffer paints every frame whole
+// already, and its whole repaint is the frame; one that keeps it (direct
+// mode) cannot have it put back, and says so.
+TEST(HostSessionTest, TheWholeRepaintBesideAFrameOnTheGPU)
+{
+    for (const char* mode : { "gpu", "direct" }) {
+        SCOPED_TRACE(mode);
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
+        CTAppDescriptor::setActive(&descriptor);
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        CTAppDescriptor::setActive(nullptr);
+        session.runFrame();
+        session.runFrame();
+        const bool retained = DisplayContextEntry::get()->retainsBackBuffer(session.view().displayContext());
+        EXPECT_EQ(retained, std::string(mode) == "direct");
+        const std::vector<uint32_t> painted = session.layer().presentedImage();
+        std::vector<uint32_t> whole;
+        EXPECT_EQ(session.paintWholeBeside(whole), !retained) << session.error();
+        if (retained) {
+            EXPECT_NE(session.error().find("back buffer"), std::string::npos) << session.error();
+        } else {
+            EXPECT_TRUE(whole == painted);
+            EXPECT_TRUE(session.layer().presentedImage() == painted);
+        }
+    }
+}
+
 // A descriptor asking for the GPU gets the GPU display context (render
 // engine 3) where the host has a GL ES 2 context; without API 2 the player
 // stays at the software level and the view in the software context on the
