@@ -444,7 +444,9 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         for (int32_t i = 0; i < root.dirtyCount(); ++i)
             pending.push_back(root.dirtyRect(i));
         const SurfaceRect all { 0, surface->width(), 0, surface->height() };
-        std::vector<uint8_t> kept;
+        // Kept from frame to frame: a fresh buffer of the stage's size
+        // each time costs more than the copy.
+        std::vector<uint8_t>& kept = m_keptPixels;
         if (retained) {
             if (!surface->lock(&all)) {
                 painted = false;
@@ -462,11 +464,29 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         root.clearDirty();
         for (const SRECT& rect : pending)
             root.invalidateRect(rect, false);
-        if (!retained)
+        if (!retained || !surface->lock(&all))
             return;
-        // The frame's own pixels, on the surface and on the screen.
-        if (surface->lock(&all)) {
-            std::copy(kept.begin(), kept.end(), surface->getPixels());
+        // The frame's own pixels, on the surface and on the screen: only
+        // the rows the whole paint changed, none where the frame painted
+        // all it had to (the screen then shows the frame already).
+        const size_t stride = kept.size() / size_t(surface->height());
+        const uint8_t* pixels = surface->getPixels();
+        int32_t first = 0, last = surface->height();
+        while (first < last
+            && std::equal(pixels + first * stride, pixels + (first + 1) * stride,
+                kept.begin() + ptrdiff_t(first * stride)))
+            ++first;
+        while (last > first
+            && std::equal(pixels + (last - 1) * stride, pixels + last * stride,
+                kept.begin() + ptrdiff_t((last - 1) * stride)))
+            --last;
+        surface->unlock(1);
+        if (first == last)
+            return;
+        const SurfaceRect rows { 0, surface->width(), first, last };
+        if (surface->lock(&rows)) {
+            std::copy(kept.begin() + ptrdiff_t(first * stride), kept.begin() + ptrdiff_t(last * stride),
+                surface->getPixels() + first * stride);
             surface->unlock();
         }
         view.present();

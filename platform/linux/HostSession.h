@@ -227,6 +227,8 @@ private:
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
     bool m_wholeRepaint = false;
+    // The frame's own pixels while it is painted whole beside the run.
+    std::vector<uint8_t> m_keptPixels;
     bool m_ended = false;
     bool m_headless = true;
     HostTouches m_touches;

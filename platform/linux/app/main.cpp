@@ -394,6 +394,8 @@ int runHeadless(HostSession& session, const Options& options)
     // written it is painted on their frames alone (each paints the stage
     // from nothing, whatever the frames before it painted).
     const bool wholeOnWrittenFrames = options.wholeRepaint && options.game.pngEvery > 0;
+    // A frame painted whole beside the run (its memory kept for the next).
+    std::vector<uint32_t> whole;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         if (wholeOnWrittenFrames)
             session.setWholeRepaint(framePngDue(options.game, frame));
@@ -415,13 +417,18 @@ int runHeadless(HostSession& session, const Options& options)
         // Painted after the frame's own picture was taken, and put back:
         // the frames after it paint on what this one painted.
         if (wholeFrameDue(options, frame)) {
-            std::vector<uint32_t> whole;
             if (!session.paintWholeBeside(whole)) {
                 std::fprintf(stderr, "parlour: --whole-out: %s\n", session.error().c_str());
                 return 1;
             }
+            // The same pixels make the same file: a frame that painted all
+            // it had to is copied, not encoded again.
             const std::string wholePath = options.wholeDir + "/" + name;
-            if (!writeFrame(session, whole, wholePath)) {
+            std::error_code copyFailure;
+            const bool same = whole == session.layer().presentedImage()
+                && std::filesystem::copy_file(
+                    path, wholePath, std::filesystem::copy_options::overwrite_existing, copyFailure);
+            if (!same && !writeFrame(session, whole, wholePath)) {
                 std::fprintf(stderr, "parlour: cannot write %s\n", wholePath.c_str());
                 return 1;
             }
