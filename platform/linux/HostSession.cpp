@@ -40,12 +40,15 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/input/IMEClient.h"
 #include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/UncompiledCodeNotice.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "render/software/surfaces/DisplayContext.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
 
@@ -405,6 +408,92 @@ void HostSession::runFrame()
         m_launchScreen->controller().stageLoaded();
         launchComplete();
     }
+}
+
+bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
+{
+    const EAGLLayer& shown = layer();
+    DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr;
+    const DisplayContextEntry* entry = DisplayContextEntry::get();
+    DisplayContext* context = list ? list->view().displayContext() : nullptr;
+    PixelSurface* surface = context && entry ? entry->getRootSurface(context) : nullptr;
+    // What the frame's own render would have skipped, the whole paint
+    // skips too: the layer shows what it last presented.
+    if (!surface || !surface->hasPixels() || m_player->renderSuppression() || entry->isBlocked(context)
+        || !m_client->canDraw()) {
+        image = shown.presentedImage();
+        return true;
+    }
+    // A context that keeps no back buffer paints every frame whole
+    // already; one that keeps it on the GPU cannot be put back.
+    const bool retained = entry->retainsBackBuffer(context);
+    if (retained && entry->getContextKind(context) != DisplayContext::kSoftware) {
+        m_error = "the whole repaint beside the frames needs software rendering or a display context "
+                  "that keeps no back buffer";
+        return false;
+    }
+    std::lock_guard gate(audioEntryGate());
+    bool painted = true;
+    enterPlayer(m_player, [&] {
+        View& view = list->view();
+        RenderTarget& root = *list->rootTarget();
+        // Changes not painted yet are calculated now and stay pending for
+        // the next frame, as the rectangles they make.
+        list->calculate();
+        std::vector<SRECT> pending;
+        for (int32_t i = 0; i < root.dirtyCount(); ++i)
+            pending.push_back(root.dirtyRect(i));
+        const SurfaceRect all { 0, surface->width(), 0, surface->height() };
+        // Kept from frame to frame: a fresh buffer of the stage's size
+        // each time costs more than the copy.
+        std::vector<uint8_t>& kept = m_keptPixels;
+        if (retained) {
+            if (!surface->lock(&all)) {
+                painted = false;
+                return;
+            }
+            const uint8_t* pixels = surface->getPixels();
+            kept.assign(pixels, pixels + surface->byteSize());
+            // Nothing changed: the screen's texture keeps its rows.
+            surface->unlock(1);
+        }
+        list->invalidateAll();
+        view.ensureDisplay(true);
+        view.present();
+        image = shown.presentedImage();
+        root.clearDirty();
+        for (const SRECT& rect : pending)
+            root.invalidateRect(rect, false);
+        if (!retained || !surface->lock(&all))
+            return;
+        // The frame's own pixels, on the surface and on the screen: only
+        // the rows the whole paint changed, none where the frame painted
+        // all it had to (the screen then shows the frame already).
+        const size_t stride = kept.size() / size_t(surface->height());
+        const uint8_t* pixels = surface->getPixels();
+        int32_t first = 0, last = surface->height();
+        while (first < last
+            && std::equal(pixels + first * stride, pixels + (first + 1) * stride,
+                kept.begin() + ptrdiff_t(first * stride)))
+            ++first;
+        while (last > first
+            && std::equal(pixels + (last - 1) * stride, pixels + last * stride,
+                kept.begin() + ptrdiff_t((last - 1) * stride)))
+            --last;
+        surface->unlock(1);
+        if (first == last)
+            return;
+        const SurfaceRect rows { 0, surface->width(), first, last };
+        if (surface->lock(&rows)) {
+            std::copy(kept.begin() + ptrdiff_t(first * stride), kept.begin() + ptrdiff_t(last * stride),
+                surface->getPixels() + first * stride);
+            surface->unlock();
+        }
+        view.present();
+    });
+    if (!painted)
+        image = shown.presentedImage();
+    return true;
 }
 
 void HostSession::followStageMatrix()

@@ -99,6 +99,17 @@ public:
     // dirty rectangles of an ordinary run must add up to.
     void setWholeRepaint(bool whole) { m_wholeRepaint = whole; }
     bool wholeRepaint() const { return m_wholeRepaint; }
+    // After runFrame: the same frame painted whole, without moving the run
+    // on. image takes what the stage layer shows once every pixel of the
+    // stage is painted from nothing (empty before the first present);
+    // then the frame's own painting is put back (its pixels, its pending
+    // rectangles, what the layer shows), so the next frame paints only
+    // what changed on what this one painted, exactly as without the call.
+    // A frame whose view draws nothing (rendering suppressed, no surface)
+    // shows what the layer last presented. False with error() when the
+    // display context keeps a back buffer on the GPU, which cannot be put
+    // back.
+    bool paintWholeBeside(std::vector<uint32_t>& image);
     int32_t stageWidth() const { return m_width; }
     int32_t stageHeight() const { return m_height; }
     CTPlayer* player() const { return m_player; }
@@ -216,6 +227,8 @@ private:
     int64_t m_ticks = 0;
     int64_t m_stoppedAt = 0;
     bool m_wholeRepaint = false;
+    // The frame's own pixels while it is painted whole beside the run.
+    std::vector<uint8_t> m_keptPixels;
     bool m_ended = false;
     bool m_headless = true;
     HostTouches m_touches;

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -128,7 +127,6 @@ TEST(CustomerBodyProgramTest, IvysShoesStepAsSheWalksInAndHerMouthMovesAsSheOrde
     const ProgramRun made = runProgramAt(
         VH_PARLOUR, "--frames 160 --png-every 0 --seed 1 --data " + dir + "/run --input " + dir + "/new.txt");
     ASSERT_EQ(made.status, 0) << made.output;
-    fs::copy(dir + "/run", dir + "/whole", fs::copy_options::recursive);
 
     const auto play = [&](const char* name, int frames, const char* extra) {
         return runProgramAt(VH_PARLOUR,
@@ -136,10 +134,8 @@ TEST(CustomerBodyProgramTest, IvysShoesStepAsSheWalksInAndHerMouthMovesAsSheOrde
                 + " --seed 1 --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out "
                 + dir + "/" + name + "-frames" + extra);
     };
-    auto painted
-        = std::async(std::launch::async, [&] { return play("whole", kWholeFrames, " --repaint-whole"); });
-    const ProgramRun run = play("run", kFrames, "");
-    const ProgramRun whole = painted.get();
+    const ProgramRun run
+        = play("run", kFrames, wholeBeside(dir + "/whole-frames", kWholeFrames, kWalkFrom - 25).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : { "]   Load from Existing Slot 2\n", "START OF DAY 1\n", "]   SKIP TRAINING\n",
@@ -179,7 +175,6 @@ TEST(CustomerBodyProgramTest, IvysShoesStepAsSheWalksInAndHerMouthMovesAsSheOrde
     expectCellsFollowTheirNumbers(mouth, "the mouth");
 
     // Painting only what changed shows what painting the whole stage shows.
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (int frame = kWalkFrom - 25; frame <= kWholeFrames; frame += kPngEvery) {
         PngImage a, b;
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;

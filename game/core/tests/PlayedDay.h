@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <initializer_list>
 #include <string>
 
@@ -80,12 +79,12 @@ inline std::string inputFile(int slot)
     return in.script;
 }
 
-// The day on slot played in dir (as day1.txt): "run" for frames and, beside
-// it, "whole" painting the whole stage each frame for wholeFrames; each
-// keeps its data folder under its name and writes every pngEvery-th frame
-// into <name>-frames; extra is added to the arguments of "run".
+// The day on slot played in dir (as day1.txt) as "run", its data folder
+// under that name, every pngEvery-th frame written into run-frames and,
+// up to wholeFrames, the same frames painted whole beside it into
+// whole-frames; extra is added to its arguments.
 struct DayRuns {
-    ProgramRun run, whole;
+    ProgramRun run;
 };
 inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFrames, int pngEvery,
     const std::string& extra = "")
@@ -97,10 +96,7 @@ inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFr
                 + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
                 + "/" + name + "-frames" + more);
     };
-    auto painted
-        = std::async(std::launch::async, [&] { return play("whole", wholeFrames, " --repaint-whole"); });
-    ProgramRun run = play("run", frames, extra);
-    return { std::move(run), painted.get() };
+    return { play("run", frames, extra + wholeBeside(dir + "/whole-frames", wholeFrames)) };
 }
 
 // Whether output holds each of lines, in their order.

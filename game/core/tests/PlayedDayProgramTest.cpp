@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = kDayFrames;
 constexpr int kPngEvery = 10;
-// Painting the whole stage each frame is slow under the sanitizers: that run
-// plays to the second customer's bubble, beside the other.
+// Painting the whole stage is slow under the sanitizers: the frames are
+// painted whole beside the run up to the second customer's bubble.
 constexpr int kWholeFrames = 3080;
 constexpr int kFirstCompared = 1200;
 
@@ -87,7 +87,6 @@ DayRuns* PlayedDayProgramTest::s_runs = nullptr;
 TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsThenTheNextDay)
 {
     const ProgramRun& run = runs().run;
-    const ProgramRun& whole = runs().whole;
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The day's course in the log, in order.
@@ -190,7 +189,6 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
     // Painting only what changed shows what painting the whole stage shows,
     // every fifth written frame (the whipped cream's many turned captions
     // differ past the tolerance on some frames between).
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (int frame = kFirstCompared; frame <= kWholeFrames; frame += 5 * kPngEvery)
         expectPaintedAsWhole(frame);
 
@@ -323,7 +321,6 @@ std::vector<int> setEntries(const std::string& saved, const std::string& name)
 TEST_F(PlayedDayProgramTest, IvyLooksAndReactsAndTheDayUnlocksDoanAndMintChocolateChipOnSlotOne)
 {
     const ProgramRun& run = runs().run;
-    const ProgramRun& whole = runs().whole;
     ASSERT_EQ(run.status, 0) << run.output;
 
     ASSERT_TRUE(linesInOrder(run.output,
@@ -357,7 +354,6 @@ TEST_F(PlayedDayProgramTest, IvyLooksAndReactsAndTheDayUnlocksDoanAndMintChocola
 
     // Every frame written while Ivy looks and reacts equals the whole
     // repaint (the other frames are compared by the day's own test).
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (int frame = kLookFrom; frame <= kReactionTo; frame += kPngEvery)
         expectPaintedAsWhole(frame);
 }

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,11 +62,8 @@ TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
                 + dir + "/" + name + " --game-log --input " + dir + "/tutorial.txt --out " + dir + "/" + name
                 + "-frames" + extra);
     };
-    auto painted = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = painted.get();
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
 
     // Once: the skip, and the hint removal that takes the overlay off.
     const std::string skip = "]   SKIP TRAINING\n";

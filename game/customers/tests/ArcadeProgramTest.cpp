@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,11 +97,9 @@ TEST_F(ArcadeProgramTest, TheWaitingCustomerPlaysInsideTheMachinesClip)
                 + " --seed 1 --game-log --input " + m_dir + "/arcade.txt --out " + m_dir + "/" + name
                 + "-frames" + extra);
     };
-    auto wholeRun = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = wholeRun.get();
+    const ProgramRun run
+        = play("run", wholeBeside(m_dir + "/whole-frames", 0, kBubble, 2 * kPngEvery).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     // The machine's stand-in box (its top left at the clip's origin, four
     // thirds of a pixel a unit), and the customer's skin: at the waiting

@@ -103,7 +103,7 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
                                            "  <initialWindow>\n    <renderMode>gpu</renderMode>\n"
                                            "  </initialWindow>\n</application>\n";
     }
-    const ParlourRun run = play(dir, "run", "");
+    const ParlourRun run = play(dir, "run", wholeBeside(dir + "/whole-frames", 0, kTabFrame));
     ASSERT_EQ(run.program.status, 0) << run.program.output;
     const std::string& log = run.program.output;
     // The panel's customers section: the list, its first page, the first
@@ -135,8 +135,7 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
     // shows, but for the antialiased captions painted twice where dirty
     // rectangles overlap and a band off by one after the details change
     // (docs/waits.md, render/software).
-    const ParlourRun whole = play(dir, "whole", "--repaint-whole");
-    ASSERT_EQ(whole.program.status, 0) << whole.program.output;
+    const ParlourRun whole { run.program, dir + "/whole-frames" };
     for (int frame = kTabFrame; frame <= kFrames; ++frame) {
         const PngImage a = frameOf(run, frame), b = frameOf(whole, frame);
         ASSERT_EQ(a.width, b.width);

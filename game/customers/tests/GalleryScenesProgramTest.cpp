@@ -157,12 +157,12 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
         for (const Tap& tap : kTaps)
             input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
     }
-    // The run as the player sees it, every fifth frame; the same run painted
-    // whole each frame, every frame up to the delivery's start.
-    const ParlourRun run = play(dir, "run", kFrames, 5, "");
+    // The run as the player sees it, every frame (its checks read every
+    // fifth); beside it each frame painted whole from Alberto's on.
+    const ParlourRun run
+        = play(dir, "run", kFrames, 1, wholeBeside(dir + "/whole-frames", kWholeFrames, kAlbertoFrame));
     ASSERT_EQ(run.program.status, 0) << run.program.output;
-    const ParlourRun whole = play(dir, "whole", kWholeFrames, 1, "--repaint-whole");
-    ASSERT_EQ(whole.program.status, 0) << whole.program.output;
+    const ParlourRun whole { run.program, dir + "/whole-frames" };
     const std::string& log = run.program.output;
     const size_t section = log.find("Switched to section: customers");
     ASSERT_NE(section, std::string::npos) << log;

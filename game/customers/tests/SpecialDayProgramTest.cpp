@@ -18,7 +18,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -75,10 +74,7 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
                 + " --seed 1 --game-log --input " + dir + "/special.txt --out " + dir + "/" + name + "-frames"
                 + extra);
     };
-    std::future<ProgramRun> repainted
-        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = repainted.get();
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
@@ -100,7 +96,6 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
     for (int frame = kTicketHung; frame <= kFrames; frame += 20)
         EXPECT_EQ(rgbAt(frames, frame, kLogoX, kLogoY), kLogo) << frame;
 
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (int frame = kFirstCompared; frame <= kFrames; frame += kPngEvery) {
         PngImage a, b;
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;

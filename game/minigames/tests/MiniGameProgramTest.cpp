@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -95,7 +94,7 @@ protected:
                     + std::to_string(tap.y) + "\n";
         return script;
     }
-    // The run and, beside it, the same run painted whole.
+    // The run, its frames also painted whole beside it.
     void play(const std::string& input, int frames, int seed = 1)
     {
         const std::string dir = m_root + "/program";
@@ -108,10 +107,7 @@ protected:
                     + " --seed " + std::to_string(seed) + " --game-log --input " + dir
                     + "/minigame.txt --out " + dir + "/" + name + "-frames" + extra);
         };
-        std::future<ProgramRun> repainted
-            = std::async(std::launch::async, [&] { return one("whole", " --repaint-whole"); });
-        m_run = one("run", "");
-        m_whole = repainted.get();
+        m_run = one("run", wholeBeside(dir + "/whole-frames").c_str());
         m_frames = dir + "/run-frames";
         m_wholeFrames = dir + "/whole-frames";
         m_last = frames;
@@ -141,11 +137,10 @@ protected:
             bytes += std::string("\x04", 1) + count;
         return bytes;
     }
-    // Both runs ended well and no script error escaped a frame.
+    // The run ended well and no script error escaped a frame.
     void expectRan()
     {
         ASSERT_EQ(m_run.status, 0) << m_run.output;
-        ASSERT_EQ(m_whole.status, 0) << m_whole.output;
         EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
     }
     // The slot: the ticket spent, the play's prize counts (seven) and what
@@ -187,7 +182,7 @@ protected:
         }
     }
 
-    ProgramRun m_run, m_whole;
+    ProgramRun m_run;
     std::string m_frames, m_wholeFrames;
     int m_last = 0;
 };
@@ -208,7 +203,6 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
              }),
         host(560));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
-    ASSERT_EQ(m_whole.status, 0) << m_whole.output;
     EXPECT_EQ(m_run.output.find("Error #"), std::string::npos) << m_run.output;
 
     // The course in the log, in order: the menu's game at its first

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,25 +71,24 @@ void expectPaintedAsWhole(const std::string& frames, const std::string& whole, i
 
 class BadgeProgramTest : public gametest::DayEndFixture {
 protected:
-    // The run and, beside it, the same run painted whole on the frames it
-    // writes (every wholeEvery-th).
+    // The run, writing beside its frames (every every-th into
+    // <name>-frames) the same frames painted whole (every wholeEvery-th,
+    // into <name>-whole-frames).
     struct Runs {
-        ProgramRun run, whole;
+        ProgramRun run;
     };
     Runs playBoth(const std::vector<fs::path>& slots, const std::string& name, const std::string& input,
         int frames, int every, int wholeEvery)
     {
         const std::string dir = m_root + "/program";
-        const auto play = [&](const std::string& as, int pngEvery, const char* extra) {
+        const auto play = [&](const std::string& as, int pngEvery, const std::string& extra) {
             return playOverCopy(slots, m_root + "/" + as,
                 "--frames " + std::to_string(frames) + " --png-every " + std::to_string(pngEvery)
                     + " --seed 1 --game-log --input " + dir + "/" + input + " --out " + dir + "/" + as
                     + "-frames" + extra);
         };
-        std::future<ProgramRun> repainted = std::async(
-            std::launch::async, [&] { return play(name + "-whole", wholeEvery, " --repaint-whole"); });
-        ProgramRun run = play(name, every, "");
-        return { std::move(run), repainted.get() };
+        return { play(
+            name, every, wholeBeside(dir + "/" + name + "-whole-frames", 0, wholeEvery, wholeEvery)) };
     }
 };
 
@@ -147,7 +145,6 @@ TEST_F(BadgeProgramTest, PiggyBankIsEarnedAtAPlayedDaysEndSavedAndShownInTheAlbu
     ASSERT_TRUE(progress.count(30));
     EXPECT_EQ(progress.at(30), 7);
 
-    ASSERT_EQ(played.whole.status, 0) << played.whole.output;
     for (int frame = kWholeEvery; frame <= kDayFrames; frame += kWholeEvery)
         expectPaintedAsWhole(frames, dir + "/day-whole-frames", frame);
 
@@ -178,7 +175,6 @@ TEST_F(BadgeProgramTest, PiggyBankIsEarnedAtAPlayedDaysEndSavedAndShownInTheAlbu
     EXPECT_NE(dot(kSorted, 0), kLit);
     EXPECT_EQ(dot(kSorted, 2), kLit);
     EXPECT_EQ(rgbAt(albumFrames, kSorted, 312, 420), kLit);
-    ASSERT_EQ(album.whole.status, 0) << album.whole.output;
     for (int frame = 150; frame <= kAlbumFrames; frame += 5)
         expectPaintedAsWhole(albumFrames, dir + "/album-whole-frames", frame);
 }

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,13 +171,10 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
             "--frames " + std::to_string(frames) + " --png-every 10 --seed 1 --game-log --input " + dir
                 + "/parade.txt --out " + dir + "/" + name + "-frames" + extra);
     };
-    // The whole parade once; its start beside it painted whole each frame.
-    std::future<ProgramRun> repainted
-        = std::async(std::launch::async, [&] { return play("whole", kWholeFrames, " --repaint-whole"); });
-    const ProgramRun run = play("run", kFrames, "");
-    const ProgramRun whole = repainted.get();
+    // The whole parade once; its start also painted whole beside it.
+    const ProgramRun run
+        = play("run", kFrames, wholeBeside(dir + "/whole-frames", kWholeFrames, kStart - 10, 20).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
@@ -341,12 +337,9 @@ TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheS
             "--frames " + std::to_string(kOutroFrames) + " --seed 1 --game-log --input " + dir
                 + "/outro.txt --out " + dir + "/" + name + "-frames" + extra);
     };
-    std::future<ProgramRun> repainted
-        = std::async(std::launch::async, [&] { return play("whole", " --png-every 10 --repaint-whole"); });
-    const ProgramRun run = play("run", " --png-every 1");
-    const ProgramRun whole = repainted.get();
+    const ProgramRun run = play("run",
+        (" --png-every 1" + wholeBeside(dir + "/whole-frames", kOutroFrames, kParadeFrom - 20, 20)).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     size_t at = 0;
     for (const std::string& line : { "Customer " + std::to_string(int(outro)) + " is new!",

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -111,10 +110,8 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
             "--frames " + std::to_string(kFrames) + " --game-log --input " + dir + "/progress.txt --out "
                 + dir + "/" + name + "-frames" + extra);
     };
-    const ProgramRun run = play("run", "");
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, 140, 4).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    const ProgramRun whole = play("whole", " --repaint-whole");
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
     size_t at = 0;
@@ -190,11 +187,7 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
             "--frames " + std::to_string(kFrames) + " --png-every 2 --game-log --input " + dir
                 + "/tray.txt --out " + dir + "/" + name + "-frames" + extra);
     };
-    // The whole repaint runs beside the checked run: each has its own copy.
-    std::future<ProgramRun> repainted
-        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = repainted.get();
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kButton - 2, 4).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
@@ -219,7 +212,6 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
     EXPECT_EQ(rgbAt(after, outX, outY), lit);
     EXPECT_EQ(rgbAt(after, trayX, trayY), rgbAt(before, trayX, trayY));
     // The tray's frames as a whole repaint paints them.
-    ASSERT_EQ(whole.status, 0) << whole.output;
     for (int frame = kButton - 2; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());

@@ -87,10 +87,9 @@ TEST(NewGameProgramTest, TitleSlotsPremadeMaleIntroAndSkipToTheFirstDay)
         for (const Tap& tap : newGame())
             input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
     }
-    const ProgramRun run = play(dir, "run", "--wav " + dir + "/run.wav");
+    const ProgramRun run = play(
+        dir, "run", "--wav " + dir + "/run.wav" + wholeBeside(dir + "/whole-frames", 0, kFirstCompared));
     ASSERT_EQ(run.status, 0) << run.output;
-    const ProgramRun whole = play(dir, "whole", "--repaint-whole");
-    ASSERT_EQ(whole.status, 0) << whole.output;
 
     // The fifth right press switched cheat mode on with its jingle, 880 Hz
     // for 300 ms, and nothing before it played that tone. The file starts

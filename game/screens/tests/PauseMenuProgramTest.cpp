@@ -5,8 +5,8 @@
 // pause button, visits every tab and both arrows, drags and flings the help
 // pages, mutes the music in the settings (the music stops, the effects go
 // on), resumes the day with Back, then pauses again and quits to the title
-// with Close and Yes. The frames written equal those of the same run
-// painted whole each frame.
+// with Close and Yes. The frames written equal the same frames painted
+// whole beside the run.
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -93,10 +93,9 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
                 + dir + "/" + name + " --game-log --input " + dir + "/pause.txt --out " + dir + "/" + name
                 + "-frames" + extra);
     };
-    const ProgramRun run = play("run", (" --wav " + dir + "/out.wav").c_str());
+    const ProgramRun run = play("run",
+        (" --wav " + dir + "/out.wav" + wholeBeside(dir + "/whole-frames", 0, kFirstCompared)).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    const ProgramRun whole = play("whole", " --repaint-whole");
-    ASSERT_EQ(whole.status, 0) << whole.output;
 
     // The sections in the order pressed, the slide-in done once per opening.
     const std::vector<std::string> lines = linesFrom(run.output, "SKIP TRAINING");

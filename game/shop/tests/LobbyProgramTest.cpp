@@ -9,7 +9,7 @@
 // of that slot shows it in the editor, then at day 2's counter, baked and
 // live; there a tap on the jukebox mutes its track (the `--wav` file), and
 // quitting the day to the title takes the lobby down without an error.
-// Each run has a twin painted whole each frame, whose frames it equals.
+// Each run's frames equal the same frames painted whole beside it.
 #include "game/core/tests/DayEndFixture.h"
 #include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
@@ -26,7 +26,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -157,7 +156,7 @@ std::string counterInput()
 }
 
 struct PairOfRuns {
-    ProgramRun run, whole;
+    ProgramRun run;
     std::string frames, wholeFrames;
 };
 // Both pairs, kept for the suite; their folder goes with them.
@@ -169,7 +168,7 @@ struct Runs {
 
 class LobbyProgramTest : public DayEndFixture {
 protected:
-    // Both runs and their twins, played once for the suite: the first over
+    // Both runs, played once for the suite: the first over
     // a copy of the slot the game wrote, the second over the first's.
     const Runs& runs()
     {
@@ -199,13 +198,8 @@ protected:
                               const std::string& arguments) {
             into.frames = made->dir + "/" + name + "-frames";
             into.wholeFrames = made->dir + "/" + name + "-whole-frames";
-            auto whole = std::async(std::launch::async, [&] {
-                return progresstest::playOverCopy(slot, made->dir + "/" + name + "-whole",
-                    arguments + " --repaint-whole --out " + into.wholeFrames);
-            });
-            into.run = progresstest::playOverCopy(
-                slot, made->dir + "/" + name, arguments + " --out " + into.frames);
-            into.whole = whole.get();
+            into.run = progresstest::playOverCopy(slot, made->dir + "/" + name,
+                arguments + " --out " + into.frames + wholeBeside(into.wholeFrames));
         };
         play(made->lobby, progresstest::writtenSlots(m_root), "lobby",
             "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
@@ -224,7 +218,6 @@ TEST_F(LobbyProgramTest, PiecesAreBoughtPlacedMovedPutAwayAndKept)
     const Runs& r = runs();
     const ProgramRun& run = r.lobby.run;
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(r.lobby.whole.status, 0) << r.lobby.whole.output;
     for (const char* fault :
         { "Error #", "Error Playing Sound", "Can't grab", "COULDN'T ADD", "ERROR PURCHASING" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << "\n" << run.output;
@@ -297,7 +290,6 @@ TEST_F(LobbyProgramTest, TheCounterShowsTheLobbyBakedAndLiveAndTheJukeboxMutes)
     const Runs& r = runs();
     const ProgramRun& run = r.counter.run;
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(r.counter.whole.status, 0) << r.counter.whole.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     size_t from = 0;
     for (const char* line :

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -144,22 +143,19 @@ TEST_F(ShopProgramTest, TheShopSellsAPieceAndAColouredShirtAndTheSlotKeepsThem)
                 + m_root + "/" + name + " --game-log --input " + dir + "/" + input + " --out " + dir + "/"
                 + name + "-frames" + extra);
     };
-    // Each run on its own copy of the slot, so that neither sees the other's saves.
+    // The run on its own copy of the slot.
     std::vector<fs::path> saved;
     for (const auto& entry : fs::directory_iterator(m_root))
         if (entry.path().filename() != "program")
             saved.push_back(entry.path());
-    for (const char* name : { "run", "whole" }) {
+    for (const char* name : { "run" }) {
         fs::create_directories(m_root + "/" + name);
         for (const fs::path& each : saved)
             fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
     }
-    auto painted = std::async(std::launch::async,
-        [&] { return play("whole", kFrames, kPngEvery, "shop.txt", " --repaint-whole"); });
-    const ProgramRun run = play("run", kFrames, kPngEvery, "shop.txt", "");
-    const ProgramRun whole = painted.get();
+    const ProgramRun run
+        = play("run", kFrames, kPngEvery, "shop.txt", wholeBeside(dir + "/whole-frames", 0, 140).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("ERROR PURCHASING"), std::string::npos) << run.output;
 

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -83,10 +82,10 @@ std::string inputFile()
     return in.script;
 }
 
-// One run of the day and the same run painted whole each frame.
+// One run of the day, its frames also painted whole beside it.
 struct Runs {
     std::string dir;
-    ProgramRun run, whole;
+    ProgramRun run;
     std::string frames() const { return dir + "/run-frames"; }
     std::string wholeFrames() const { return dir + "/whole-frames"; }
 };
@@ -133,9 +132,7 @@ protected:
                     + " --seed 1 --game-log --input " + made->dir + "/day2.txt --out " + made->dir + "/"
                     + name + "-frames" + extra);
         };
-        auto whole = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-        made->run = play("run", "");
-        made->whole = whole.get();
+        made->run = play("run", wholeBeside(made->wholeFrames()).c_str());
         s_runs = made;
         return *s_runs;
     }
@@ -166,7 +163,6 @@ protected:
     void expectPaintedAsWhole(int first, int last)
     {
         const Runs& r = runs();
-        ASSERT_EQ(r.whole.status, 0) << r.whole.output;
         for (int frame = first; frame <= last; frame += kPngEvery) {
             PngImage a, b;
             ASSERT_TRUE(readPng(framePath(r.frames(), frame), a)) << frame;

@@ -94,8 +94,7 @@ protected:
 TEST_F(CustomWorkerProgramTest, StartWithTheSuggestedNameShowsTheWarning)
 {
     std::ofstream(m_dir + "/input.txt") << kToTheEditor;
-    const ProgramRun run = play("run", 240, "");
-    const ProgramRun whole = play("whole", 240, "--repaint-whole");
+    const ProgramRun run = play("run", 240, wholeBeside(m_dir + "/whole", 0, 170).c_str());
     EXPECT_NE(run.output.find("CREATING YOUR FIRST CHARACTER!"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("CLICKED: body"), std::string::npos) << run.output;
     for (const char* fault : { "Error", "not written", "Create New Slot" })
@@ -110,8 +109,7 @@ TEST_F(CustomWorkerProgramTest, ATypedNameMakesTheSlotAndGoesToTheIntro)
 {
     std::ofstream(m_dir + "/input.txt")
         << kToTheEditor << "230 tap 488 80\n240 text Ada\n250 key Return\n285 tap 1068 600\n";
-    const ProgramRun run = play("run", 340, "");
-    const ProgramRun whole = play("whole", 340, "--repaint-whole");
+    const ProgramRun run = play("run", 340, wholeBeside(m_dir + "/whole", 0, 170).c_str());
     EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
     // "Ada" in black where the grey suggestion stood, then the intro.

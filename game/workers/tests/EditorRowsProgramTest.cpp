@@ -176,7 +176,7 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
         { 296, 250, 110, "move" }, { 298, 250, 110, "up" },
         { 310, 128, 18 }, // the lobby tab: the editor leaves
     };
-    const ProgramRun run = play("run", taps, 340, "");
+    const ProgramRun run = play("run", taps, 340, wholeBeside(m_dir + "/whole-frames", 0, 200));
     const std::string& log = run.output;
     const size_t opened = log.find("CLICKED: shirt");
     ASSERT_NE(opened, std::string::npos) << log;
@@ -231,7 +231,6 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     // The frames as a whole repaint paints them, but for antialiased
     // captions over other captions (docs/waits.md, render/software), the
     // rows' cells in the frames their choices put them on.
-    const ProgramRun whole = play("whole", taps, 340, "--repaint-whole");
     for (int number = 200; number <= 340; number += 10) {
         const PngImage a = frame("run", number), b = frame("whole", number);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());

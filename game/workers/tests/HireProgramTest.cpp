@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -125,7 +124,7 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     for (const auto& entry : fs::directory_iterator(m_root))
         if (entry.path().filename() != "program")
             saved.push_back(entry.path());
-    for (const char* name : { "run", "whole" }) {
+    for (const char* name : { "run" }) {
         fs::create_directories(m_root + "/" + name);
         for (const fs::path& each : saved)
             fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
@@ -136,13 +135,8 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
                 + m_root + "/" + name + " --game-log --input " + dir + "/hire.txt --out " + dir + "/" + name
                 + "-frames" + extra);
     };
-    // The two runs side by side: each has its own copy and frames.
-    std::future<ProgramRun> painted
-        = std::async(std::launch::async, [&] { return play("whole", " --repaint-whole"); });
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = painted.get();
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
 
     // The unlock screen hands over to the hiring scene; her choice gives the
     // waiter her wardrobe and flags, and the unlock screen goes on to the hire.

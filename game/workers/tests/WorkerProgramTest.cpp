@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -83,10 +82,9 @@ TEST(WorkerProgramTest, TheWorkerChoiceShowsItsAvatarsDressed)
             std::string("--frames 170 --png-every 10 --data ") + dir + "/" + name
                 + "-data --game-log --input " + dir + "/input.txt --out " + dir + "/" + name + " " + extra);
     };
-    const ProgramRun run = play("run", "");
-    const ProgramRun whole = play("whole", "--repaint-whole");
+    const ProgramRun run = play("run", wholeBeside(dir + "/whole", 0, 140).c_str());
     // Every layer the four outfits ask for is in the movie.
-    for (const ProgramRun* each : { &run, &whole }) {
+    for (const ProgramRun* each : { &run }) {
         EXPECT_EQ(each->output.find("Error adding clothing"), std::string::npos) << each->output;
         EXPECT_EQ(each->output.find("Error adding hair clip"), std::string::npos) << each->output;
     }
@@ -128,12 +126,8 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
             std::string("--frames 320 --png-every 1 --seed 1 --data ") + dir + "/data-" + name
                 + " --game-log --input " + dir + "/" + input + " --out " + dir + "/" + name + " " + extra);
     };
-    auto painted = std::async(
-        std::launch::async, [&] { return play("whole", "new.txt", "--repaint-whole --png-every 5"); });
-    const ProgramRun run = play("run", "new.txt", "");
-    const ProgramRun whole = painted.get();
+    const ProgramRun run = play("run", "new.txt", wholeBeside(dir + "/whole", 0, 215, 5).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
     const auto frame = [&](const std::string& name, int number) {
         char file[32];

@@ -50,6 +50,14 @@ struct Options {
     bool window = false;
     bool help = false;
     bool wholeRepaint = false;
+    // Headless: where each frame written goes again, painted whole (none
+    // when empty).
+    std::string wholeDir;
+    // The frames painted whole for it: those written from the first to the
+    // last, every wholeEvery-th of them counted from the first.
+    long wholeFirst = 1;
+    long wholeLast = 100000;
+    long wholeEvery = 1;
     std::string input;
     std::string descriptor;
     std::string wav;
@@ -95,18 +103,47 @@ struct Option {
     bool (*apply)(Options& options, const char* value, std::string& error);
 };
 
-bool parseFrames(Options& options, const char* text, std::string& error)
+// A frame count of option: a whole number from 1 to 100000.
+bool parseFrameCount(const char* option, const char* text, long& count, std::string& error)
 {
     char* end = nullptr;
     errno = 0;
     const long n = std::strtol(text, &end, 10);
     if (errno || end == text || *end || n < 1 || n > 100000) {
-        error = std::string("--frames takes a whole number from 1 to 100000, not ") + text;
+        error = std::string(option) + " takes a whole number from 1 to 100000, not " + text;
         return false;
     }
-    options.frames = n;
-    options.framesGiven = true;
+    count = n;
     return true;
+}
+
+bool parseFrames(Options& options, const char* text, std::string& error)
+{
+    options.framesGiven = parseFrameCount("--frames", text, options.frames, error);
+    return options.framesGiven;
+}
+
+bool parseWholeFrames(Options& options, const char* text, std::string& error)
+{
+    std::string range = text;
+    const size_t slash = range.find('/');
+    if (slash != std::string::npos) {
+        if (!parseFrameCount("--whole-frames", range.substr(slash + 1).c_str(), options.wholeEvery, error))
+            return false;
+        range.resize(slash);
+    }
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos)
+        return parseFrameCount("--whole-frames", range.c_str(), options.wholeLast, error);
+    return parseFrameCount("--whole-frames", range.substr(0, dash).c_str(), options.wholeFirst, error)
+        && parseFrameCount("--whole-frames", range.substr(dash + 1).c_str(), options.wholeLast, error);
+}
+
+// Whether frame, written, is also painted whole beside the run.
+bool wholeFrameDue(const Options& options, long frame)
+{
+    return !options.wholeDir.empty() && frame >= options.wholeFirst && frame <= options.wholeLast
+        && (frame - options.wholeFirst) % options.wholeEvery == 0;
 }
 
 const Option kOptions[] = {
@@ -175,6 +212,18 @@ const Option kOptions[] = {
             o.wholeRepaint = true;
             return true;
         } },
+    { "--whole-out", "DIR",
+        "headless: also write each frame written, painted whole\n"
+        "beside the run (which goes on painting only what changed),\n"
+        "under its name into DIR",
+        [](Options& o, const char* v, std::string&) {
+            o.wholeDir = v;
+            return true;
+        } },
+    { "--whole-frames", "[FIRST-]LAST[/K]",
+        "with --whole-out: only the frames written from FIRST\n"
+        "(default 1) to LAST, and of those only every K-th frame\nfrom FIRST on",
+        [](Options& o, const char* v, std::string& e) { return parseWholeFrames(o, v, e); } },
     { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
         [](Options& o, const char* v, std::string& e) { return setGameSeed(o.game, v, e); } },
     { "--data", "DIR", "the game's data folder, where saves live\n(default $XDG_DATA_HOME/parlour)",
@@ -298,6 +347,23 @@ bool applicationEnded(HostSession& session)
     return session.ended();
 }
 
+// A frame as the screen would show it, in every render mode: the stage
+// layer's image (empty: the stage never presented, as for content the
+// runtime refused to load, and the screen's background is written) with
+// the letterbox extension's bars when content asked for any that show.
+bool writeFrame(const HostSession& session, const std::vector<uint32_t>& image, const std::string& path)
+{
+    if (image.empty())
+        return session.writeScreenPng(path);
+    const EAGLLayer& layer = session.layer();
+    const extensions::ExtensionState& bars = extensions::extensionState();
+    if (!bars.horizontal.shown() && !bars.vertical.shown())
+        return writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path);
+    std::vector<uint32_t> shown = image;
+    drawLetterbox(shown, layer.presentedWidth(), layer.presentedHeight(), bars);
+    return writeImagePng(shown, layer.presentedWidth(), layer.presentedHeight(), path);
+}
+
 int runHeadless(HostSession& session, const Options& options)
 {
     std::error_code failure;
@@ -306,6 +372,14 @@ int runHeadless(HostSession& session, const Options& options)
         std::fprintf(
             stderr, "parlour: cannot make %s: %s\n", options.outDir.c_str(), failure.message().c_str());
         return 1;
+    }
+    if (!options.wholeDir.empty()) {
+        std::filesystem::create_directories(options.wholeDir, failure);
+        if (failure) {
+            std::fprintf(
+                stderr, "parlour: cannot make %s: %s\n", options.wholeDir.c_str(), failure.message().c_str());
+            return 1;
+        }
     }
     if (!options.screenDir.empty()) {
         std::filesystem::create_directories(options.screenDir, failure);
@@ -320,6 +394,8 @@ int runHeadless(HostSession& session, const Options& options)
     // written it is painted on their frames alone (each paints the stage
     // from nothing, whatever the frames before it painted).
     const bool wholeOnWrittenFrames = options.wholeRepaint && options.game.pngEvery > 0;
+    // A frame painted whole beside the run (its memory kept for the next).
+    std::vector<uint32_t> whole;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         if (wholeOnWrittenFrames)
             session.setWholeRepaint(framePngDue(options.game, frame));
@@ -331,27 +407,31 @@ int runHeadless(HostSession& session, const Options& options)
             return reportStopped(session, options);
         if (!framePngDue(options.game, frame))
             continue;
-        // What the screen would show, in every render mode.
-        const EAGLLayer& layer = session.layer();
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04ld.png", frame);
         const std::string path = options.outDir + "/" + name;
-        // The letterbox extension's bars, when content asked for any that show.
-        const extensions::ExtensionState& bars = extensions::extensionState();
-        std::vector<uint32_t> shown;
-        if (bars.horizontal.shown() || bars.vertical.shown()) {
-            shown = layer.presentedImage();
-            drawLetterbox(shown, layer.presentedWidth(), layer.presentedHeight(), bars);
-        }
-        const std::vector<uint32_t>& image = shown.empty() ? layer.presentedImage() : shown;
-        // A stage that never presented (content the runtime refused to
-        // load) is the screen's background.
-        const bool written = image.empty()
-            ? session.writeScreenPng(path)
-            : writeImagePng(image, layer.presentedWidth(), layer.presentedHeight(), path);
-        if (!written) {
+        if (!writeFrame(session, session.layer().presentedImage(), path)) {
             std::fprintf(stderr, "parlour: cannot write %s\n", path.c_str());
             return 1;
+        }
+        // Painted after the frame's own picture was taken, and put back:
+        // the frames after it paint on what this one painted.
+        if (wholeFrameDue(options, frame)) {
+            if (!session.paintWholeBeside(whole)) {
+                std::fprintf(stderr, "parlour: --whole-out: %s\n", session.error().c_str());
+                return 1;
+            }
+            // The same pixels make the same file: a frame that painted all
+            // it had to is copied, not encoded again.
+            const std::string wholePath = options.wholeDir + "/" + name;
+            std::error_code copyFailure;
+            const bool same = whole == session.layer().presentedImage()
+                && std::filesystem::copy_file(
+                    path, wholePath, std::filesystem::copy_options::overwrite_existing, copyFailure);
+            if (!same && !writeFrame(session, whole, wholePath)) {
+                std::fprintf(stderr, "parlour: cannot write %s\n", wholePath.c_str());
+                return 1;
+            }
         }
         const std::string screen = options.screenDir + "/screen-" + (name + 6);
         if (!options.screenDir.empty() && !session.writeScreenPng(screen)) {

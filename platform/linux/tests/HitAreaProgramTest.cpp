@@ -34,15 +34,10 @@ TEST(HitAreaProgramTest, TapsFindHitAreasAndTabShowsTheFocusRectangle)
                                          "5 tap 40 40\n" // its hit-test record
                                          "6 tap 110 30\n" // the sprite's own drawing
                                          "7 tap 105 105\n"; // the sprite's hit area
-    const auto play = [&](const std::string& out, bool whole) {
-        return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + (whole ? " --repaint-whole" : "") + " --input " + dir
-                + "/input.txt --out " + dir + "/" + out + " " + VH_HIT_AREAS_MOVIE);
-    };
-    const ProgramRun run = play("dirty", false);
-    const ProgramRun whole = play("whole", true);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --input " + dir
+            + "/input.txt --out " + dir + "/dirty " + VH_HIT_AREAS_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_EQ(whole.status, 0) << whole.output;
     EXPECT_NE(run.output.find("down stage 25 25\n"
                               "down button 40 40\n"
                               "focus button\n"

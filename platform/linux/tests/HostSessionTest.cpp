@@ -100,6 +100,73 @@ TEST(HostSessionTest, TheDemoMoviesFramesArePaintedAndPresented)
     EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0) << "the layer follows the new size";
 }
 
+// The whole repaint painted beside a frame: a corner left unpainted (as a
+// dirty rectangle missed would leave it) shows in the frame and not in its
+// whole repaint, which is otherwise the same frame; and the frame's own
+// painting is put back, so the fault still shows in the frames after it,
+// and is caught there too.
+TEST(HostSessionTest, TheWholeRepaintBesideAFrameLeavesTheFramesOwnPaintingInPlace)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    session.runFrame();
+    PixelSurface* surface = session.surface();
+    ASSERT_NE(surface, nullptr);
+    const SurfaceRect corner { 0, 12, 0, 12 };
+    ASSERT_TRUE(surface->lock(&corner));
+    surface->fillRect(corner, 0xFF00FF00u);
+    surface->unlock();
+    const EAGLLayer& layer = session.layer();
+    for (int frame = 2; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        session.runFrame();
+        const std::vector<uint32_t> painted = layer.presentedImage();
+        ASSERT_EQ(painted.size(), size_t(320) * 240);
+        EXPECT_EQ(painted[5 * 320 + 5] & 0xFFFFFFu, 0x00FF00u) << "the fault shows in the frame";
+        std::vector<uint32_t> whole;
+        ASSERT_TRUE(session.paintWholeBeside(whole)) << session.error();
+        ASSERT_EQ(whole.size(), painted.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += (whole[i] & 0xFFFFFFu) != (painted[i] & 0xFFFFFFu);
+        EXPECT_EQ(whole[5 * 320 + 5] & 0xFFFFFFu, 0xF6D8E3u);
+        EXPECT_EQ(differing, size_t(12) * 12) << "only the corner differs";
+        EXPECT_TRUE(layer.presentedImage() == painted) << "the layer shows the frame's own painting again";
+        EXPECT_EQ(pixelAt(*surface, 5, 5) & 0xFFFFFFu, 0x00FF00u);
+        EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0);
+    }
+    EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on";
+}
+
+// On the GPU: a context that keeps no back buffer paints every frame whole
+// already, and its whole repaint is the frame; one that keeps it (direct
+// mode) cannot have it put back, and says so.
+TEST(HostSessionTest, TheWholeRepaintBesideAFrameOnTheGPU)
+{
+    for (const char* mode : { "gpu", "direct" }) {
+        SCOPED_TRACE(mode);
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
+        CTAppDescriptor::setActive(&descriptor);
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        CTAppDescriptor::setActive(nullptr);
+        session.runFrame();
+        session.runFrame();
+        const bool retained = DisplayContextEntry::get()->retainsBackBuffer(session.view().displayContext());
+        EXPECT_EQ(retained, std::string(mode) == "direct");
+        const std::vector<uint32_t> painted = session.layer().presentedImage();
+        std::vector<uint32_t> whole;
+        EXPECT_EQ(session.paintWholeBeside(whole), !retained) << session.error();
+        if (retained) {
+            EXPECT_NE(session.error().find("back buffer"), std::string::npos) << session.error();
+        } else {
+            EXPECT_TRUE(whole == painted);
+            EXPECT_TRUE(session.layer().presentedImage() == painted);
+        }
+    }
+}
+
 // A descriptor asking for the GPU gets the GPU display context (render
 // engine 3) where the host has a GL ES 2 context; without API 2 the player
 // stays at the software level and the view in the software context on the

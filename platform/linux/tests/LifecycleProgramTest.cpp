@@ -120,10 +120,8 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
     const std::string input = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n";
     constexpr int kFrames = 9;
     const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
-    const ProgramRun dirty = run(input, kFrames, options + "/dirty");
+    const ProgramRun dirty = run(input, kFrames, options + "/dirty" + wholeBeside(m_dir + "/whole"));
     ASSERT_EQ(dirty.status, 0) << dirty.output;
-    const ProgramRun whole = run(input, kFrames, options + "/whole --repaint-whole");
-    ASSERT_EQ(whole.status, 0) << whole.output;
     const std::vector<std::string> wanted
         = { "activate", "deactivate", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]",
               "orientationChanging default rotatedRight", "orientationChange default rotatedRight" };

@@ -44,7 +44,7 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--input",
-             "--descriptor", "--repaint-whole", "--help" })
+             "--descriptor", "--repaint-whole", "--whole-out", "--whole-frames", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     // Where the descriptor comes from.
     EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
@@ -110,11 +110,13 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
 }
 
-// The main program on the timeline's own movies, once as it paints (the
-// dirty rectangles) and once with --repaint-whole: every frame the same,
-// the removed square gone, the sprite's square at the place of its frame,
-// and the bitmaps of tag 85 and of PlaceObject3's image flag shown; and a
-// library bitmap linked to a script class, drawn into a BitmapData.
+// The main program on the timeline's own movies as it paints (the dirty
+// rectangles), with each frame also painted whole beside the run
+// (--whole-out), and once more with --repaint-whole: every frame the same
+// in all three, the removed square gone, the sprite's square at the place
+// of its frame, and the bitmaps of tag 85 and of PlaceObject3's image flag
+// shown; and a library bitmap linked to a script class, drawn into a
+// BitmapData.
 TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 {
     const struct {
@@ -138,9 +140,10 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
     constexpr int kFrames = 6;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dirty = m_dir + "/" + c.name + "-dirty", whole = m_dir + "/" + c.name + "-whole";
-        const ProgramRun a
-            = runProgram("--frames " + std::to_string(kFrames) + " --out '" + dirty + "' " + c.movie);
+        const std::string dirty = m_dir + "/" + c.name + "-dirty", beside = m_dir + "/" + c.name + "-beside",
+                          whole = m_dir + "/" + c.name + "-whole";
+        const ProgramRun a = runProgram("--frames " + std::to_string(kFrames) + " --out '" + dirty
+            + "' --whole-out '" + beside + "' " + c.movie);
         ASSERT_EQ(a.status, 0) << a.output;
         const ProgramRun b = runProgram(
             "--repaint-whole --frames " + std::to_string(kFrames) + " --out '" + whole + "' " + c.movie);
@@ -148,10 +151,12 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
         for (int i = 1; i <= kFrames; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%04d.png", i);
-            PngImage painted, repainted;
+            PngImage painted, besides, repainted;
             ASSERT_TRUE(readPng(dirty + name, painted)) << name;
+            ASSERT_TRUE(readPng(beside + name, besides)) << name;
             ASSERT_TRUE(readPng(whole + name, repainted)) << name;
-            EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
+            EXPECT_TRUE(painted.pixels == besides.pixels) << name << " differs from its whole repaint";
+            EXPECT_TRUE(besides.pixels == repainted.pixels) << name << " differs from the whole run's";
             for (const auto& [frame, x, y, colour] : c.probes) {
                 if (int(frame) != i)
                     continue;

@@ -49,6 +49,19 @@ inline ProgramRun runProgramAt(
     return run;
 }
 
+// The arguments that make a run also write each frame it writes from
+// frame first to last (0: to the run's end), every every-th from first,
+// painted whole beside the run, under its name into dir (`--whole-out`):
+// the reference what the run painted of what changed is compared with.
+inline std::string wholeBeside(const std::string& dir, int last = 0, int first = 1, int every = 1)
+{
+    std::string arguments = " --whole-out " + dir;
+    if (last > 0 || first > 1 || every > 1)
+        arguments += " --whole-frames " + std::to_string(first) + "-"
+            + std::to_string(last > 0 ? last : 100000) + "/" + std::to_string(every);
+    return arguments;
+}
+
 // The lines of a run's output that start with prefix, in order.
 inline std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
 {
