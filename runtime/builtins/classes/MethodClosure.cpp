@@ -4,6 +4,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -15,6 +16,8 @@
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/VTable.h"
+
+#include <algorithm>
 
 namespace tvmplus {
 
@@ -85,6 +88,17 @@ MethodClosure* MethodClosure::createForObject(
     }
     bound->add(key, closure->toAtom(), ivtable->toplevel());
     return closure;
+}
+
+void MethodClosure::reserveBoundMethods(ScriptObject* receiver, uint32_t count)
+{
+    VHgc::GC* gc = VHgc::GC::getGC(receiver);
+    if (gc->companion(receiver))
+        return;
+    const uint64_t hint = std::max<uint64_t>(kFirstBoundMethods, AtomSlotView::capacityHintForMembers(count));
+    auto* bound
+        = HeapHashtable::create(gc, uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity)));
+    gc->setCompanion(receiver, bound);
 }
 
 MethodClosure::~MethodClosure()

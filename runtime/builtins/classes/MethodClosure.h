@@ -49,6 +49,11 @@ public:
     // as its prototype (delegate), recorded in env's closure cache.
     static MethodClosure* create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver);
 
+    // Makes room for count bound methods of the object receiver (a
+    // constructor about to bind its frame methods), so its table is sized
+    // once instead of doubling to them; nothing when it has a table.
+    static void reserveBoundMethods(ScriptObject* receiver, uint32_t count);
+
     ~MethodClosure() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
