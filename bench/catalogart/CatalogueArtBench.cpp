@@ -13,7 +13,9 @@
 //     1.6); the peer fills the same rectangles into a 90 x 90 ARGB surface
 //     and runs a multiply-and-offset pass over its pixels, as a tint does.
 //   BM_EditorRowThumbnails: an editor row's 16 thumbnails (56 x 56), which
-//     must stay within one 33 ms frame ("frameShare" is the part of it used).
+//     must stay within one 33 ms frame ("frameShare" is the part of it used);
+//     /decoded draws the captions' glyphs with the glyph edge cache off, as
+//     every glyph was drawn before it, /kept with it on.
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -24,6 +26,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
+#include "player/display/GlyphEdgeCache.h"
 #include "player/display/SObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -223,8 +226,9 @@ void BM_ClothingThumbBitmap(benchmark::State& state)
 }
 BENCHMARK(BM_ClothingThumbBitmap)->Unit(benchmark::kMicrosecond);
 
-void BM_EditorRowThumbnails(benchmark::State& state)
+void BM_EditorRowThumbnails(benchmark::State& state, bool keptGlyphs)
 {
+    setGlyphEdgeCacheEnabled(keptGlyphs);
     ArtGame::get().inGame([&](Toplevel* t, Atom gameData) {
         const Atom clothing = game::get(t, game::get(t, gameData, "gameObj"), "clothingData");
         const Atom tags = game::call(t, clothing, "getAvailableClothingTags",
@@ -251,7 +255,9 @@ void BM_EditorRowThumbnails(benchmark::State& state)
         state.counters["thumbnails"] = count;
         state.counters["frameShare"] = row / (1.0 / 30);
     });
+    setGlyphEdgeCacheEnabled(true);
 }
-BENCHMARK(BM_EditorRowThumbnails)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditorRowThumbnails, decoded, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditorRowThumbnails, kept, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -156,6 +156,11 @@ void EdgeBuilder::addCurve(const ShapeCurve& curve)
 {
     if (!head)
         return;
+    if (recording) {
+        for (const SPOINT& p : { curve.anchor1, curve.control, curve.anchor2 })
+            recording->extent
+                = std::max({ recording->extent, std::abs(int64_t(p.x)), std::abs(int64_t(p.y)) });
+    }
     if (extractingGraphics()) {
         // Read back as data: the curve as the content gave it.
         trackBounds(curve);
@@ -223,8 +228,26 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
     if (y1 == y2)
         return;
     trackBounds(curve);
+    if (recording) {
+        recording->pieces.push_back(
+            EdgePiece { curve, direction, uint8_t(recursion), fillMode, fill0 != nullptr, fill1 != nullptr });
+        return;
+    }
     if (!(flags & kTrackOnly))
         emit(curve, direction);
+}
+
+void EdgeBuilder::replay(const EdgePiece& piece, SPOINT offset, RColor* fill)
+{
+    const auto moved = [&](SPOINT p) { return SPOINT { p.x + offset.x, p.y + offset.y }; };
+    fill0 = piece.hasFill0 ? fill : nullptr;
+    fill1 = piece.hasFill1 ? fill : nullptr;
+    fillMode = piece.fillMode;
+    recursion = piece.depth;
+    emit(ShapeCurve { moved(piece.curve.anchor1), moved(piece.curve.control), moved(piece.curve.anchor2),
+             piece.curve.isLine },
+        piece.direction);
+    recursion = 0;
 }
 
 void EdgeBuilder::trackBounds(const ShapeCurve& given)

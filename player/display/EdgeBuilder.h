@@ -17,6 +17,7 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
+#include <vector>
 
 class CorePlayer;
 class DisplayList;
@@ -34,6 +35,29 @@ struct ShapeCurve {
 
     // The straight segment from a to b, control ((a + b) >> 1).
     static ShapeCurve line(SPOINT a, SPOINT b);
+};
+
+// A piece of an outline as the builder settles it before emitting it:
+// downward, monotonic and small enough for the raster. Emitting it again at
+// the depth it was settled at, moved by whole units, gives the edges the
+// moved outline would have given: every step up to here works on
+// differences of coordinates, and only the emitting reads them whole.
+struct EdgePiece {
+    ShapeCurve curve;
+    uint8_t direction = 1;
+    uint8_t depth = 0;
+    uint8_t fillMode = 0;
+    // Which sides had a fill; an outline of one fill has it on both.
+    bool hasFill0 = false;
+    bool hasFill1 = false;
+};
+
+// What a recording builder keeps instead of emitting.
+struct EdgeRecording {
+    std::vector<EdgePiece> pieces;
+    // The largest magnitude of any coordinate of the curves given, which
+    // bounds every point the pieces were made from.
+    int64_t extent = 0;
 };
 
 class EdgeBuilder {
@@ -54,6 +78,10 @@ public:
     void init(CorePlayer* player, DisplayList* list, REdge** head);
 
     void addCurve(const ShapeCurve& curve);
+    // Emits a recorded piece moved by offset with fill on the sides it had;
+    // the caller keeps every coordinate inside the int32 range.
+    void replay(const EdgePiece& piece, SPOINT offset, RColor* fill);
+    bool extractingGraphics() const;
 
     int32_t contentLevel = 0;
     uint32_t flags = 0;
@@ -67,9 +95,11 @@ public:
     CorePlayer* player = nullptr;
     DisplayList* displayList = nullptr;
     int32_t recursion = 0;
+    // With a recording, settled pieces go there instead of becoming edges;
+    // it takes no bounds (flags must be 0) and no extraction.
+    EdgeRecording* recording = nullptr;
 
 private:
-    bool extractingGraphics() const;
     void addMonotonic(const ShapeCurve& curve, uint8_t direction);
     void emit(const ShapeCurve& curve, uint8_t direction);
     void emitWithinOldRange(const ShapeCurve& curve, uint8_t direction);

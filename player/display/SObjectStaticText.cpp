@@ -1,15 +1,15 @@
 // player/display/SObjectStaticText.cpp: static text drawn as glyph
-// outlines. Each glyph's shape is decoded from its font's data with the
-// glyph matrix and the current colour as its one fill; selected glyphs get
-// a highlight rectangle below them.
+// outlines. Each glyph's shape comes from its font's data with the glyph
+// matrix and the current colour as its one fill (decoded once per size,
+// GlyphEdgeCache.h); selected glyphs get a highlight rectangle below them.
 #include "player/core/CorePlayer.h"
 #include "player/display/BitmapQuad.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilder.h"
+#include "player/display/GlyphEdgeCache.h"
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
-#include "player/display/ShapeParser.h"
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/display/StaticTextGlyphs.h"
 #include "player/movie/CharacterDefinition.h"
@@ -211,18 +211,17 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
             }
             if (!maskColor && !fill)
                 fill = newColor(record.color);
-            const int64_t start = int64_t(font->data - buffer->data()) + offset;
-            const int64_t end = int64_t(font->data - buffer->data()) + font->length;
-            ShapeParser parser(player, list, buffer, int32_t(start), int32_t(end), glyphMatrix);
-            if (parser.error()) {
-                ok = false;
-                return false;
-            }
-            parser.movieVersion = movie->version();
-            parser.fillCount = 1;
-            parser.fills[1] = maskColor ? maskColor : fill;
+            GlyphOutline outline;
+            outline.player = player;
+            outline.list = list;
+            outline.buffer = buffer;
+            outline.start = int32_t(int64_t(font->data - buffer->data()) + offset);
+            outline.end = int32_t(int64_t(font->data - buffer->data()) + font->length);
+            outline.matrix = glyphMatrix;
+            outline.movieVersion = movie->version();
+            outline.fill = maskColor ? maskColor : fill;
             // 9.
-            if (!buildShapeEdges(parser, false, clip)) {
+            if (!buildGlyphEdges(this, outline)) {
                 ok = false;
                 return false;
             }

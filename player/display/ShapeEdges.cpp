@@ -112,6 +112,7 @@ struct BuilderPair {
     {
         plain.init(player, node->renderTarget(), &node->edges);
         plain.contentLevel = parser.runningVersion;
+        plain.recording = parser.recording;
         if (!node->renderTarget())
             plain.displayList = parser.displayList;
         scale9 = parser.scale9 != nullptr;

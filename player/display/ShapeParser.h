@@ -167,6 +167,9 @@ public:
     // layers); with maskFill every fill entry points at it.
     bool dropLines = false;
     RColor* maskFill = nullptr;
+    // The settled pieces of the edges go here instead of the node's list
+    // (outlines without styles only).
+    EdgeRecording* recording = nullptr;
 
     // --- State --------------------------------------------------------------------------
     // Where new fills go: the node's list, or the parser's own.

@@ -32,6 +32,7 @@ void SharedDataBuffer::release(SharedDataBuffer* buffer)
 {
     if (!buffer || --buffer->m_refCount > 0)
         return;
+    buffer->m_derived.reset();
     if (buffer->m_ownsData) {
         VHgc::systemFree(const_cast<uint8_t*>(buffer->m_data));
         if (buffer->m_collector)

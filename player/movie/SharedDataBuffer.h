@@ -13,9 +13,13 @@
 //  3. An owning holder frees its bytes (VHgc::systemAlloc memory) with
 //     itself and then tells its collector, when it has one, that those
 //     external bytes are gone; a borrowing holder only points at them.
+//  4. What is made from the bytes and kept with them (derived()) is
+//     destroyed with the holder, before its bytes are freed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace VHgc {
 class GC;
@@ -24,6 +28,13 @@ class GC;
 class SharedDataBuffer {
 public:
     static constexpr int32_t kUnaccounted = 0x7FFFFFFF;
+
+    // Data made from the bytes, owned by the holder (the display's decoded
+    // glyph outlines); the bytes never change, so it never goes stale.
+    class Derived {
+    public:
+        virtual ~Derived() = default;
+    };
 
     // A holder with one reference over length bytes at data (length < 0
     // reads as 0). An owning holder reports its length to gc, when given, as
@@ -41,6 +52,8 @@ public:
     int32_t refCount() const { return m_refCount; }
     // Whether the bytes [from, to) lie in the block (from, to as 64-bit).
     bool covers(int64_t from, int64_t to) const { return from >= 0 && from <= to && to <= m_length; }
+    Derived* derived() const { return m_derived.get(); }
+    void setDerived(std::unique_ptr<Derived> derived) { m_derived = std::move(derived); }
 
 private:
     SharedDataBuffer() = default;
@@ -51,4 +64,5 @@ private:
     bool m_ownsData = false;
     VHgc::GC* m_collector = nullptr;
     int32_t m_refCount = 1;
+    std::unique_ptr<Derived> m_derived;
 };

@@ -4,8 +4,8 @@
 
 #include "player/display/ActiveMasks.h"
 #include "player/display/BitmapQuad.h"
+#include "player/display/GlyphEdgeCache.h"
 #include "player/display/SObject.h"
-#include "player/display/ShapeParser.h"
 #include "player/movie/SharedDataBuffer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/LineStroker.h"
@@ -139,19 +139,17 @@ void TextRunRenderer::drawEmbeddedRun(
             device.ty = nearestMultiple(device.ty, canvas->rasterScale);
         }
         if (RColor* colour = colourFor(argb)) {
-            ShapeParser parser(player, list, buffer, clampInt(dataStart + shape),
-                clampInt(dataStart + font->length), device);
-            if (parser.error()) {
-                abortExecution();
-                return;
-            }
-            parser.movieVersion = m_contentVersion;
-            parser.raster = canvas->raster;
-            parser.rasterScale = canvas->rasterScale;
-            parser.fillCount = 1;
-            parser.fills[1] = colour;
+            GlyphOutline outline;
+            outline.player = player;
+            outline.list = list;
+            outline.buffer = buffer;
+            outline.start = clampInt(dataStart + shape);
+            outline.end = clampInt(dataStart + font->length);
+            outline.matrix = device;
+            outline.movieVersion = m_contentVersion;
+            outline.fill = colour;
             REdge* before = canvas->node->edges;
-            const bool built = canvas->node->buildShapeEdges(parser, false, false);
+            const bool built = buildGlyphEdges(canvas->node, outline);
             if (clipped)
                 clipNewEdges(&canvas->node->edges, before, clip);
             if (!built) {

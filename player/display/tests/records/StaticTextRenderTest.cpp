@@ -1,14 +1,19 @@
 // player/display/tests/records/StaticTextRenderTest.cpp: static text of a
 // writer movie drawn as glyph outlines into a surface: the glyph beside
 // cairo filling the same outline, selection highlights under their glyph,
-// glyphs the font lacks, corrupt bit counts, and the choice of outlines
-// inside masks.
+// glyphs the font lacks, corrupt bit counts, the choice of outlines inside
+// masks, and glyph edges kept between draws.
+#include "player/display/GlyphEdgeCache.h"
+#include "player/display/RasterRecordHooks.h"
 #include "player/display/tests/records/CairoReference.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "tools/movie/MediaTags.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -191,6 +196,91 @@ TEST_F(StaticTextRenderTest, TextInsideAMaskIsDrawnAsOutlines)
     top->setFlag(SObject::kMask, true);
     EXPECT_FALSE(text->staticTextUsesGlyphRenderer(identity, 4));
     top->setFlag(SObject::kMask, false);
+}
+
+// A node's edges in chain order, each fill told by its place in the node's
+// colour list (fills are made afresh with every build).
+std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int, int, int, int, int, int>>
+edgeRows(const SObject* node)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    const auto colourIndex = [&](const RColor* fill) {
+        int index = 0;
+        for (RColor* c = node->colors; c; ++index) {
+            if (c == fill)
+                return index;
+            ColorFields fields;
+            hooks->readColor(c, &fields);
+            c = fields.next;
+        }
+        return fill ? -2 : -1;
+    };
+    std::vector<
+        std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int, int, int, int, int, int>>
+        rows;
+    for (REdge* edge = node->edges; edge;) {
+        EdgeFields f;
+        REdge* next = nullptr;
+        hooks->readEdge(edge, &f, &next);
+        rows.emplace_back(f.x1, f.y1, f.cx, f.cy, f.x2, f.y2, f.isLine, f.fillMode, f.direction, f.layer,
+            colourIndex(f.fill0), colourIndex(f.fill1));
+        edge = next;
+    }
+    return rows;
+}
+
+// Glyphs drawn again from their kept edges give the very edges and pixels
+// that decoding their outlines gives; a move reuses them, a new size or
+// turn decodes again, and unloading the font's movie lets them go.
+TEST_F(StaticTextRenderTest, KeptGlyphEdgesAreTheDecodedOnes)
+{
+    const int64_t entriesBefore = glyphEdgeCacheStats().entries;
+    // The same glyph three times: one decoding serves all three.
+    SObject* text = showGlyphs({ 0, 0, 0 });
+    const double turn = std::acos(-1.0) / 7;
+    struct Placement {
+        const char* what;
+        double a, b, c, d;
+        int32_t tx, ty;
+        bool reused;
+    } const placements[] = {
+        { "as placed", 1, 0, 0, 1, 0, 0, false },
+        { "moved by odd twips", 1, 0, 0, 1, 7, -13, true },
+        { "moved back by a pixel and a twip", 1, 0, 0, 1, -21, 21, true },
+        // Three times as tall: the curve is split to the raster's spans.
+        { "scaled", 3, 0, 0, 3, -900, -2000, false },
+        { "scaled and moved", 3, 0, 0, 3, -611, -1777, true },
+        // Turned, the curve's top is no longer monotonic.
+        { "turned", std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 300, -200, false },
+        { "turned and moved", std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 251, -149,
+            true },
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.what);
+        text->matrix.set(p.tx, p.ty, p.a, p.b, p.c, p.d);
+        const auto draw = [&](bool kept) {
+            setGlyphEdgeCacheEnabled(kept);
+            text->freeEdges();
+            text->invalidate();
+            list->invalidateAll();
+            list->render();
+            return std::make_pair(edgeRows(text), bytes());
+        };
+        const auto decoded = draw(false);
+        const GlyphEdgeCacheStats before = glyphEdgeCacheStats();
+        const auto kept = draw(true);
+        const GlyphEdgeCacheStats after = glyphEdgeCacheStats();
+        EXPECT_FALSE(decoded.first.empty());
+        EXPECT_EQ(kept.first, decoded.first);
+        EXPECT_TRUE(kept.second == decoded.second);
+        EXPECT_EQ(after.misses - before.misses, p.reused ? 0 : 1);
+        EXPECT_EQ(after.hits - before.hits, p.reused ? 3 : 2);
+    }
+    EXPECT_EQ(glyphEdgeCacheStats().entries, entriesBefore + 3);
+    text->freeEdges();
+    m_node = nullptr;
+    m_movie.reset();
+    EXPECT_EQ(glyphEdgeCacheStats().entries, entriesBefore);
 }
 
 } // namespace
