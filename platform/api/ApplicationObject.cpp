@@ -13,6 +13,7 @@
 #include "gen/platform/Timer.h"
 #include "net/access/SecurityContext.h"
 #include "platform/ios/CTFileManager.h"
+#include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -107,14 +108,45 @@ bool isInvokeType(String* type)
     return isType(type, "invoke") || isType(type, "browserInvoke");
 }
 
+// The application object of player's binding; none is made here.
+ApplicationObject* applicationOf(CorePlayer* player)
+{
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    PlayerTvmCore* core = binding ? PlayerTvmCore::of(binding->vmCore()) : nullptr;
+    return core ? static_cast<ApplicationObject*>(core->getApplicationRootObject()) : nullptr;
+}
+
+// The main display list shows the initial window, the device's only one.
+// Its platform window comes forward when it becomes active; the device
+// has nothing to tell a window that resigns.
+void windowActivated(CorePlayer* player, DisplayList* list, bool active)
+{
+    ApplicationObject* application = applicationOf(player);
+    if (!active || !application || list != player->mainDisplayList())
+        return;
+    if (WindowObject* window = application->initialWindow())
+        window->activatePlatformWindow();
+}
+
+std::string declaredDisplayMode(CorePlayer* player)
+{
+    if (!g_shell || !applicationOf(player))
+        return {};
+    return g_shell->declaredDisplayMode().value_or(std::string());
+}
+
 } // namespace applicationobject
 
 ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
 {
     // From the first application object on, the input dispatch tells the
-    // binding's of each user input.
+    // binding's of each user input, and the player asks about its windows
+    // and the application's display mode.
     EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
+    static const ApplicationHooks hooks { applicationobject::windowActivated,
+        applicationobject::declaredDisplayMode };
+    setApplicationHooks(&hooks);
 }
 
 int32_t ApplicationObject::_timeSinceLastMouseOrKeyboardEvent()

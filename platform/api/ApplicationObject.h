@@ -41,6 +41,9 @@ public:
     virtual std::optional<std::string> applicationDescriptorXml() const { return std::nullopt; }
     // The descriptor's version; none without a descriptor.
     virtual std::optional<std::string> applicationVersion() const { return std::nullopt; }
+    // The display mode the application declares, which the player then
+    // requires; none lets every mode through.
+    virtual std::optional<std::string> declaredDisplayMode() const { return std::nullopt; }
 };
 
 class ApplicationObject : public EventDispatcherObject {

@@ -222,6 +222,18 @@ public:
     // loses the focus.
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // A window (the display list it shows) became active or resigned, in
+    // an entry of its own: it becomes the player's active window and is
+    // told, and listeners hear "activate" or "deactivate" as for the
+    // application. Going inactive, content of version 11 and later loses
+    // the window's focus (kept to restore), and the window stops being the
+    // active one.
+    void setWindowActive(DisplayList* window, bool active);
+    DisplayList* activeWindow() const { return m_activeWindow; }
+    // Whether mode is the display mode the application declares; every
+    // mode is while it declares none.
+    bool displayModeMatches(const std::string& mode) const;
+    std::string declaredDisplayMode() const;
     // The application's exit: the player's isolate is asked to end.
     bool requestExit();
     // Level movie's "$version" variable: the player's version text, set as
@@ -1897,6 +1909,8 @@ private:
     void adjustActivityCounter(bool increment, int32_t& counter, int level);
     void sendThrottleEvent(const char* state, double rate);
     void runResumeWork();
+    // Going inactive: list keeps its tab focus to restore and loses it.
+    static void clearFocusToRestore(DisplayList* list);
     void verifyListenerLength() const;
     void storeListenerLength();
     void verifyThreadLength() const;
@@ -1995,6 +2009,7 @@ private:
     std::shared_ptr<CharacterDefinition> m_stageVideoCharacter;
     bool m_movieReady = false;
     bool m_active = true;
+    DisplayList* m_activeWindow = nullptr;
     struct DeferredHostCommand {
         bool pending = false;
         bool flag = false;

@@ -31,6 +31,7 @@
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,35 @@ TEST_F(DesktopTest, TheInitialWindowTakesTheRuntimesOptionsAndTitle)
     EXPECT_FALSE(factory.given.maximizable);
     EXPECT_FALSE(factory.given.resizable);
     EXPECT_EQ(factory.platform.log, "title Parlour;");
+}
+
+// The player's window activation reaches the initial window's platform
+// window, and the display mode it asks about is the one the shell says the
+// application declares.
+TEST_F(DesktopTest, ThePlayerActivatesTheInitialWindowAndAsksTheShellsDisplayMode)
+{
+    class DeclaringShell final : public ApplicationShell {
+    public:
+        bool executeInBackground() override { return false; }
+        void setExecuteInBackground(bool) override { }
+        std::optional<std::string> declaredDisplayMode() const override { return "standard"; }
+    } shell;
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    ASSERT_NE(WindowObject::makeInitialWindow(toplevel), nullptr);
+    WindowObject::setFactory(nullptr);
+    factory.platform.log.clear();
+    player()->setWindowActive(player()->mainDisplayList(), true);
+    player()->setWindowActive(player()->mainDisplayList(), false);
+    EXPECT_EQ(factory.platform.log, "activate;") << "resigning tells the device's window nothing";
+
+    EXPECT_TRUE(player()->displayModeMatches("high")) << "without a shell nothing is declared";
+    ApplicationObject::setShell(&shell);
+    EXPECT_EQ(player()->declaredDisplayMode(), "standard");
+    EXPECT_TRUE(player()->displayModeMatches("standard"));
+    EXPECT_FALSE(player()->displayModeMatches("high"));
+    ApplicationObject::setShell(nullptr);
+    player()->setActive(true);
 }
 
 TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)

@@ -198,6 +198,11 @@ std::optional<std::string> CTAppController::applicationVersion() const
     return CTAppDescriptor::activeDescriptor().version();
 }
 
+std::optional<std::string> CTAppController::declaredDisplayMode() const
+{
+    return CTAppDescriptor::activeDescriptor().displayMode();
+}
+
 void CTAppController::enterTvmWithArguments(const std::vector<std::string>& arguments)
 {
     enterPlayer(m_runtime.player(), [&] {

@@ -69,6 +69,9 @@ public:
     // The active descriptor's version, the application object's from the
     // VM's entry on.
     std::optional<std::string> applicationVersion() const override;
+    // The active descriptor's requested display resolution ("standard"
+    // unless it asks for another).
+    std::optional<std::string> declaredDisplayMode() const override;
     // A file handed to the application before the VM was entered.
     void queueOpenFile(const std::string& path);
 

@@ -26,6 +26,8 @@ DisplayList* CorePlayer::addDisplayList(SObject* top)
 
 void CorePlayer::removeDisplayList(DisplayList* list)
 {
+    if (m_activeWindow == list)
+        m_activeWindow = nullptr;
     m_displayLists->removeDisplayList(list);
 }
 

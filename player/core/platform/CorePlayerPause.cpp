@@ -6,6 +6,7 @@
 // without one skips them and does the rest. The activity counters are
 // changed under the state lock, since sound and stream threads change them.
 #include "media/sound/SilentSoundMix.h"
+#include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/PlayerEntry.h"
@@ -95,11 +96,49 @@ void CorePlayer::setActive(bool active)
         if (active)
             return;
         // The focus comes back where it was when the application returns.
-        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();) {
-            list->saveTabFocus();
-            list->focusNode(nullptr, DisplayList::kProgrammaticAlt, false, nullptr);
-        }
+        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
+            clearFocusToRestore(list);
     });
+}
+
+void CorePlayer::setWindowActive(DisplayList* window, bool active)
+{
+    enterPlayer(this, [&] {
+        if (active)
+            m_activeWindow = window;
+        const ApplicationHooks* hooks = applicationHooks();
+        if (hooks && hooks->windowActivated)
+            hooks->windowActivated(this, window, active);
+        if (m_vmBinding)
+            m_vmBinding->dispatchActivate(active);
+        m_active = active;
+        if (active)
+            return;
+        // Older content kept its focus while its window was in the back.
+        if (window && currentQMVVersion() >= 11)
+            clearFocusToRestore(window);
+        if (m_activeWindow == window)
+            m_activeWindow = nullptr;
+    });
+}
+
+void CorePlayer::clearFocusToRestore(DisplayList* list)
+{
+    list->saveTabFocus();
+    list->focusNode(nullptr, DisplayList::kProgrammaticAlt, false, nullptr);
+}
+
+bool CorePlayer::displayModeMatches(const std::string& mode) const
+{
+    const std::string declared = declaredDisplayMode();
+    return declared.empty() || mode == declared;
+}
+
+std::string CorePlayer::declaredDisplayMode() const
+{
+    const ApplicationHooks* hooks = applicationHooks();
+    return hooks && hooks->declaredDisplayMode ? hooks->declaredDisplayMode(const_cast<CorePlayer*>(this))
+                                               : std::string();
 }
 
 bool CorePlayer::requestExit()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/access/UrlResolution.h"
+#include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntryGuard.h"
 #include "player/core/ScriptStringText.h"
@@ -80,6 +81,19 @@ protected:
         m_counted.push_back(object);
         delivery.names[object] = name;
         return object;
+    }
+
+    // "away" hears "deactivate" and "back" "activate"; the answer is a
+    // child of the display's top that the caller removes.
+    SObject* listenForActivationWithAFocusableChild()
+    {
+        core()->addActivateListener(named("away"), false);
+        core()->addActivateListener(named("back"), true);
+        sprite.kind = CharacterDefinition::kSprite;
+        sprite.movie = &movie;
+        SObject* child = SObject::create(core()->gc(), &sprite);
+        player()->displayTop()->appendChild(child);
+        return child;
     }
 
     PlayerToplevel* toplevel;
@@ -205,13 +219,8 @@ TEST_F(PlayerFrameTest, TelemetryHearsTheStartTheTicksAndTheFrames)
 
 TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)
 {
-    core()->addActivateListener(named("away"), false);
-    core()->addActivateListener(named("back"), true);
+    SObject* focused = listenForActivationWithAFocusableChild();
     DisplayList* list = player()->mainDisplayList();
-    sprite.kind = CharacterDefinition::kSprite;
-    sprite.movie = &movie;
-    SObject* focused = SObject::create(core()->gc(), &sprite);
-    player()->displayTop()->appendChild(focused);
     list->setTabFocus(focused);
 
     player()->setActive(false);
@@ -223,6 +232,61 @@ TEST_F(PlayerFrameTest, GoingInactiveTellsScriptAndKeepsTheTabFocus)
     EXPECT_EQ(delivery.log, "deactivate@away;activate@back;");
     EXPECT_TRUE(player()->isActive());
     player()->displayTop()->removeChild(focused);
+}
+
+// What the application services are told and declare, in one place.
+std::string g_windowLog;
+std::string g_declaredMode;
+
+TEST_F(PlayerFrameTest, AWindowIsToldOfItsActivationAndOnlyNewerContentLosesItsFocus)
+{
+    static const ApplicationHooks hooks {
+        [](CorePlayer* player, DisplayList* list, bool active) {
+            g_windowLog += std::string(list == player->mainDisplayList() ? "main" : "other")
+                + (active ? " active;" : " inactive;");
+        },
+        [](CorePlayer*) { return g_declaredMode; },
+    };
+    setApplicationHooks(&hooks);
+    SObject* focused = listenForActivationWithAFocusableChild();
+    DisplayList* list = player()->mainDisplayList();
+    const int version = player()->rootMovieVersion();
+    for (const auto& [contentVersion, focusAfter] :
+        { std::pair { 10, focused }, std::pair<int, SObject*> { 11, nullptr } }) {
+        SCOPED_TRACE(contentVersion);
+        player()->setRootMovieVersion(contentVersion);
+        g_windowLog.clear();
+        delivery.log.clear();
+        list->setTabFocus(focused);
+        player()->setWindowActive(list, true);
+        EXPECT_EQ(player()->activeWindow(), list);
+        EXPECT_TRUE(player()->isActive());
+        player()->setWindowActive(list, false);
+        EXPECT_EQ(player()->activeWindow(), nullptr);
+        EXPECT_FALSE(player()->isActive());
+        EXPECT_EQ(g_windowLog, "main active;main inactive;");
+        EXPECT_EQ(delivery.log, "activate@back;deactivate@away;");
+        EXPECT_EQ(list->tabFocus(), focusAfter);
+    }
+    player()->setRootMovieVersion(version);
+    player()->setActive(true);
+    player()->displayTop()->removeChild(focused);
+
+    // The declared display mode: none lets every mode through.
+    const struct {
+        const char* declared;
+        const char* mode;
+        bool matches;
+    } modes[] = { { "", "high", true }, { "standard", "standard", true }, { "standard", "high", false },
+        { "high", "High", false } };
+    for (const auto& row : modes) {
+        g_declaredMode = row.declared;
+        EXPECT_EQ(player()->declaredDisplayMode(), row.declared);
+        EXPECT_EQ(player()->displayModeMatches(row.mode), row.matches) << row.declared << " " << row.mode;
+    }
+    setApplicationHooks(nullptr);
+    EXPECT_TRUE(player()->displayModeMatches("high")) << "without the application services";
+    EXPECT_EQ(player()->declaredDisplayMode(), "");
 }
 
 TEST_F(PlayerFrameTest, Error3731GoesToTheRunningCode)
