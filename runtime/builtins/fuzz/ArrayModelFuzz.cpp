@@ -49,10 +49,13 @@ namespace {
 using namespace tvmplus;
 using array_test::NativeFunction;
 
-// Lengths stay small enough for the model and quick operations; stores up
-// to kFarIndex still make the array sparse.
-constexpr uint32_t kMaxLength = 512;
-constexpr uint32_t kFarIndex = 400;
+// Lengths stay small: every step reads, enumerates and compares the whole
+// array, so its cost follows the length. The storage's own bounds sit well
+// inside (a list of 32 entries always stays dense, a longer one while a
+// quarter of it is used), so stores near kFarIndex still make the array
+// sparse.
+constexpr uint32_t kMaxLength = 128;
+constexpr uint32_t kFarIndex = 100;
 
 enum class Kind : uint8_t { Hole, Undefined, Int, HoleOrUndefined };
 struct Slot {
@@ -473,7 +476,7 @@ void Run::concat()
             for (uint32_t k = 0; k < n; ++k)
                 other.push_back(m_in.byte() & 1 ? Slot { Kind::Hole, 0 } : m_in.value());
             if (kind == 2)
-                other.resize(other.size() + m_in.byte() % 200);
+                other.resize(other.size() + m_in.byte() % 50);
             args.push_back(arrayOf(other)->toAtom());
             loosenHoles(other);
             expected.insert(expected.end(), other.begin(), other.end());
@@ -710,7 +713,7 @@ void Run::sortWhileChanging()
                 call("splice", self, { intToAtom(change % 8), intToAtom(2), intToAtom(1) });
                 break;
             case 7:
-                m_array->setUintProperty(kFarIndex / 2 + change, intToAtom(change));
+                m_array->setUintProperty(kFarIndex / 2 + change % 64, intToAtom(change));
                 break;
             default:
                 if (nested && depth == 0) {
@@ -884,7 +887,7 @@ void Run::setLength(bool longer)
     const uint8_t b = m_in.byte();
     uint32_t n = uint32_t(m_model.size());
     if (longer)
-        n += b & 0x80 ? b * 2u : b % 40u;
+        n += b & 0x80 ? b & 0x7Fu : b % 10u;
     else
         n = n == 0 ? 0 : b % (n + 1);
     if (n > kMaxLength)
@@ -897,7 +900,7 @@ void Run::store()
 {
     const uint8_t b = m_in.byte();
     const Slot v = m_in.value();
-    const uint32_t index = b & 0x80 ? kFarIndex - (b & 0x7F) : uint32_t(m_model.size()) + (b % 12) - 6;
+    const uint32_t index = b & 0x80 ? kFarIndex - (b & 0x3F) : uint32_t(m_model.size()) + (b % 12) - 6;
     if (index >= kMaxLength)
         return;
     m_array->setUintProperty(index, atomOf(v));

@@ -118,20 +118,29 @@ private:
         const uint32_t n = ba->getLength();
         return n ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
     }
+    // Whether ba holds exactly expected. Compared in place with memcmp (no
+    // copy, and no byte loop under the fuzzer's comparison tracing): the
+    // arrays grow to 128 KiB and are checked after every step.
+    static bool holds(ByteArrayObject* ba, const std::vector<uint8_t>& expected)
+    {
+        const uint32_t n = ba->getLength();
+        return n == expected.size()
+            && (n == 0 || std::memcmp(ba->store().readableBuffer(), expected.data(), n) == 0);
+    }
     void check(const char* what)
     {
         if (m_array->getPosition() != m_model.position)
             fault(what, m_array->getPosition(), m_model.position);
         if (m_array->getLength() != m_model.bytes.size())
             fault(what, m_array->getLength(), long(m_model.bytes.size()));
-        if (contents(m_array) != m_model.bytes) {
-            const std::vector<uint8_t> actual = contents(m_array);
+        if (!holds(m_array, m_model.bytes)) {
+            const uint8_t* actual = m_array->store().readableBuffer();
             size_t i = 0;
             while (actual[i] == m_model.bytes[i])
                 ++i;
             fault(what, long(i), actual[i]);
         }
-        if (contents(m_other) != m_otherBytes)
+        if (!holds(m_other, m_otherBytes))
             fault("the second array", long(m_other->getLength()), long(m_otherBytes.size()));
         const uint32_t available
             = m_model.position < m_model.bytes.size() ? uint32_t(m_model.bytes.size()) - m_model.position : 0;
@@ -259,10 +268,15 @@ void Run::writeFixed()
         break;
     }
     case 5: {
-        // A float's bits widened, as a script Number holds it.
-        const double v = std::bit_cast<float>(m_in.u32());
+        // A float's bits widened, as a script Number holds it. Widening
+        // quiets a signalling NaN, so the float written back has the quiet
+        // bit set; the model says so itself, since compilers fold the
+        // narrowing of a widened float to the float it came from.
+        const uint32_t bits = m_in.u32();
+        const double v = std::bit_cast<float>(bits);
         m_array->writeFloat(v);
-        modelWriteFixed<uint32_t>(std::bit_cast<uint32_t>(float(v)));
+        const bool nan = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+        modelWriteFixed<uint32_t>(nan ? bits | 0x00400000u : bits);
         break;
     }
     default: {
@@ -367,8 +381,9 @@ void Run::writeText()
 {
     const uint8_t form = m_in.byte();
     std::string text = textFrom(m_in);
-    // The 65,535-byte limit of writeUTF, from both sides.
-    if (form & 0x80)
+    // The 65,535-byte limit of writeUTF, from both sides, in one write of
+    // eight: each long text costs more than a whole input's other steps.
+    if ((form & 0xE0) == 0xE0)
         text.assign(65534 + form % 4, 'x');
     if (!roomFor(text.size() + 2))
         return;

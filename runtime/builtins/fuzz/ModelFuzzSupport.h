@@ -79,10 +79,16 @@ template <class Run, class Input> int runSteps(const uint8_t* data, size_t size)
     static library_host::LibraryHost host;
     if (size > 4096)
         return 0;
-    Input in(data, size);
-    Run run(host, in);
-    for (uint32_t steps = 0; !in.done() && steps < 128; ++steps)
-        run.step();
+    {
+        Input in(data, size);
+        Run run(host, in);
+        for (uint32_t steps = 0; !in.done() && steps < 128; ++steps)
+            run.step();
+    }
+    // Nothing of this input is needed any more: a full collection now
+    // starts the next one on the same heap and the same allocation budget,
+    // so where its collections fall depends on it alone.
+    host.core()->gc()->collect(false, true);
     return 0;
 }
 
