@@ -25,6 +25,32 @@ elseif(VH_SANITIZE)
     # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
     set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
     set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
+    # The address sanitizer's checks as calls into its run-time, not inline
+    # code, in the test, benchmark and fuzz replay programs' own units: the
+    # same detection, an eighth less compile time for those units, and their
+    # suites' run time about the same. Not in the libraries and the main
+    # program, whose end-to-end runs took three fifths longer so (ALL, kept
+    # to measure it again), nor in VH_ASAN_INLINE_TARGETS, whose hot loops
+    # are their own code: the font engine's reference suites ran two fifths
+    # longer with calls (docs/architecture.md, Build speed II).
+    set(VH_ASAN_CALLS TESTS CACHE STRING "Units whose address checks are calls: OFF, TESTS or ALL")
+    set_property(CACHE VH_ASAN_CALLS PROPERTY STRINGS OFF TESTS ALL)
+    set(VH_ASAN_INLINE_TARGETS text_fonts_tests CACHE STRING "Targets that keep inline address checks")
+    if(NOT VH_ASAN_CALLS MATCHES "^(OFF|TESTS|ALL)$")
+        message(FATAL_ERROR "VH_ASAN_CALLS is OFF, TESTS or ALL, not ${VH_ASAN_CALLS}")
+    endif()
+    # GCC's parameter (the fuzz builds' clang has its own and keeps the
+    # inline checks); the inline one is the compiler's own threshold, and the
+    # last value given wins.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(asan_calls --param=asan-instrumentation-with-call-threshold=0)
+        set(VH_ASAN_INLINE_FLAGS --param=asan-instrumentation-with-call-threshold=7000)
+        if(VH_ASAN_CALLS STREQUAL "ALL")
+            list(APPEND VH_OPT_FLAGS ${asan_calls})
+        elseif(VH_ASAN_CALLS STREQUAL "TESTS")
+            list(APPEND VH_TEST_OPT_FLAGS ${asan_calls})
+        endif()
+    endif()
     # The main program's end-to-end runs are most of the tests' processor
     # time, and half of theirs is the software rasteriser: at -O2, the
     # sanitizers still on, it takes some 5 % less for 11 more compile
@@ -39,6 +65,10 @@ else()
     set(VH_OPT_FLAGS -O2 -g)
     set(VH_SANITIZER_FLAGS)
 endif()
+
+# The test, benchmark and fuzz replay programs' own units (and the
+# GoogleTest header they share, whose flags must be theirs).
+list(PREPEND VH_TEST_OPT_FLAGS ${VH_OPT_FLAGS})
 
 # Sanitizers must be on for every object and the link, ours or not, so that
 # container overflow annotations and the runtime agree.

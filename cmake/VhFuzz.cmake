@@ -45,10 +45,10 @@ function(vh_add_fuzz_target area name)
         # program, like the libraries the entry point calls.
         if(NOT TARGET vh_fuzzreplay)
             add_library(vh_fuzzreplay OBJECT ${PROJECT_SOURCE_DIR}/tools/fuzz/ReplayMain.cpp)
-            target_compile_options(vh_fuzzreplay PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
+            target_compile_options(vh_fuzzreplay PRIVATE ${VH_COMMON_FLAGS} ${VH_TEST_OPT_FLAGS})
         endif()
         add_executable(${name}FuzzReplay ${source})
-        target_compile_options(${name}FuzzReplay PRIVATE ${VH_COMMON_FLAGS} ${VH_OPT_FLAGS})
+        target_compile_options(${name}FuzzReplay PRIVATE ${VH_COMMON_FLAGS} ${VH_TEST_OPT_FLAGS})
         target_link_libraries(${name}FuzzReplay PRIVATE ${ARG_DEPS} vh_fuzzreplay)
         # The test programs' sanitizer defaults and driver suppressions: a
         # replay that plays a movie meets the GL driver and the font
