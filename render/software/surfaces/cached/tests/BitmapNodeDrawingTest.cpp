@@ -96,14 +96,15 @@ protected:
         m_saved = BitmapNodeHooks::installed();
         s_snapping = kSnapAuto;
         s_smoothing = false;
-        static const BitmapNodeHooks table { [](SObject* node, BitmapNodeSource* out) {
+        constexpr auto shown = [](SObject* node, BitmapNodeSource* out) {
             if (node != s_node || !s_bitmap)
                 return false;
             out->bitmap = s_bitmap;
             out->pixelSnapping = s_snapping;
             out->smoothing = s_smoothing;
             return true;
-        } };
+        };
+        static const BitmapNodeHooks table { shown, nullptr };
         BitmapNodeHooks::install(&table);
     }
     void TearDown() override
