@@ -10,7 +10,6 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
-#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -86,9 +85,7 @@ void constructWithFrameScripts(
 {
     // 1. The MovieClip constructor binds the holders the first frame places.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // 2. Each frame method read from the instance, bound to it (its table of
-    // bound methods sized for them at once).
-    MethodClosure::reserveBoundMethods(self, uint32_t(methods.size()));
+    // 2. Each frame method read from the instance, bound to it.
     args[0] = self->toAtom();
     for (size_t i = 0; i < methods.size(); ++i) {
         args[1 + 2 * i] = intToAtom(methods[i].frame - 1);

@@ -360,23 +360,6 @@ public:
     GCWeakRef* removeWeakRef(const void* object, bool shrink);
     const PointerHashTable& weakRefTable() const { return m_weakRefs; }
 
-    // --- Companions (GCWeakRef.cpp) --------------------------------------------------
-    // A collected object that lives as long as its owner without keeping the
-    // owner alive: the final mark reaches it only from an owner found live by
-    // other paths, so a companion that refers back to its owner (a receiver's
-    // bound methods) is collected with it. An owner has at most one; its entry
-    // goes when the owner dies, by collection or by an explicit free.
-    void* companion(const void* owner) const
-    {
-        if (!(markByte(owner) & kMarkWeakRef))
-            return nullptr;
-        return m_companions.get(uint64_t(reinterpret_cast<uintptr_t>(owner)));
-    }
-    // Sets or replaces owner's companion; false (nothing set) for an owner
-    // that dies in the running sweep.
-    bool setCompanion(const void* owner, void* companion);
-    size_t companionCount() const { return size_t(m_companions.live()); }
-
     // --- Entering (GCEnterScope.cpp) -----------------------------------------------
     // Takes the GC for the calling thread (see GCEnterScope): false only for
     // a try-only entry while another thread holds it.
@@ -556,9 +539,6 @@ private:
     void endZeroCountSweepMode();
     void releaseZeroCountSpares();
     void sweepWeakRefs();
-    // Marks the companions of marked owners and what they reach, until no
-    // new owner is found live.
-    void markCompanions();
     template <class Call> void forEachCallback(Call&& call);
     void callPremarkHooks();
     void callPostmarkHooks();
@@ -614,7 +594,6 @@ private:
     tvmplus::SpinLock m_lock;
     uintptr_t m_savedStackBase = 0;
     PointerHashTable m_weakRefs;
-    PointerHashTable m_companions; // owner -> companion; owners have a weak reference
     GCEnterScope* m_entryRecord = nullptr; // the outermost scope
     int32_t m_entryCount = 0;
 

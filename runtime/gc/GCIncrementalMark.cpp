@@ -214,7 +214,6 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
             tvmplus::runWithRegistersSpilled(&GC::finalMarkOnSpilledStack, &args);
         else
             finalMarkLoop(false, nullptr);
-        markCompanions();
         // 4.
         clearRootRecordedItems();
         m_markStack.clear();

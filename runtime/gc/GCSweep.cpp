@@ -288,7 +288,6 @@ void GC::finishSweep(SweptMemory sweptMemory)
         rescanMarkedObjects();
         drainMarkStack();
     }
-    markCompanions();
     takeDueSample();
 
     // 4. Deferred only where nothing reads the sweep's results at its end:

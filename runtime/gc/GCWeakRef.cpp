@@ -45,48 +45,8 @@ GCWeakRef* GC::removeWeakRef(const void* object, bool shrink)
     if (ref) {
         ref->m_target = nullptr;
         markByte(object) &= uint8_t(~kMarkWeakRef);
-        if (m_companions.live() != 0)
-            m_companions.remove(uint64_t(reinterpret_cast<uintptr_t>(object)), shrink);
     }
     return ref;
-}
-
-bool GC::setCompanion(const void* owner, void* companion)
-{
-    // The owner's weak reference is what tells every way of dying (the
-    // sweep, an explicit free, a reap) to drop the entry.
-    if (getWeakRef(owner) == m_emptyWeakRef)
-        return false;
-    m_companions.set(uint64_t(reinterpret_cast<uintptr_t>(owner)), companion);
-    return true;
-}
-
-void GC::markCompanions()
-{
-    for (bool found = true; found && m_companions.live() != 0;) {
-        found = false;
-        uint32_t cursor = 0xFFFFFFFFu;
-        while (const uint64_t key = m_companions.next(cursor)) {
-            if (!isMarked(reinterpret_cast<const void*>(key)))
-                continue;
-            const void* companion = m_companions.get(key);
-            if (markState(companion) != kMarkUnmarked)
-                continue;
-            traceObjectPointer(companion);
-            found = true;
-        }
-        if (!found)
-            return;
-        // What the companions reach may be other owners.
-        drainMarkStack();
-        while (m_markStackOverflow) {
-            m_markStackOverflow = false;
-            rescanMarkedObjects();
-            if (!m_sweeping)
-                moveBarrierStackToMarkStack();
-            drainMarkStack();
-        }
-    }
 }
 
 void GC::sweepWeakRefs()
@@ -108,8 +68,6 @@ void GC::sweepWeakRefs()
     }
     if (uint32_t(m_weakRefs.live()) * 5 < m_weakRefs.capacity())
         m_weakRefs.rehash(true);
-    if (uint32_t(m_companions.live()) * 5 < m_companions.capacity())
-        m_companions.rehash(true);
 }
 
 } // namespace VHgc

@@ -2,10 +2,7 @@
 #include "runtime/builtins/classes/MethodClosure.h"
 
 #include "gen/errors/ErrorIds.h"
-#include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
-#include "runtime/vm/core/AtomSlotView.h"
-#include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -16,8 +13,6 @@
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/VTable.h"
-
-#include <algorithm>
 
 namespace tvmplus {
 
@@ -39,8 +34,6 @@ MethodClosure* MethodClosure::allocate(VTable* ivtable, ScriptObject* prototype,
 
 MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver)
 {
-    if (atomIsObject(receiver))
-        return createForObject(ivtable, prototype, env, atomPointer<ScriptObject>(receiver));
     WeakKeyHashtable* cache = env->closureCache();
     // A constructor binding its frame methods reads hundreds of methods off
     // one receiver: its weak reference is looked up once per closure, not
@@ -56,49 +49,6 @@ MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, M
     TvmCore::atomWriteBarrier(closure->gc(), closure, &closure->m_receiver, receiver);
     cache->addWeak(key, makeWeakAtom(closure->toAtom()), ivtable->toplevel());
     return closure;
-}
-
-MethodClosure* MethodClosure::createForObject(
-    VTable* ivtable, ScriptObject* prototype, MethodEnv* env, ScriptObject* receiver)
-{
-    // An object's bound methods are kept by the object, in one table its
-    // collector keeps as its companion: a constructor binding hundreds of
-    // methods to one receiver finds them all in one place, and they die
-    // with it, where a table per method would hold an entry for every
-    // receiver it ever bound (each with two weak references) until a
-    // collection found it dead. The closures refer back to the receiver;
-    // a companion never keeps its owner alive, so the receiver is still
-    // collected.
-    VHgc::GC* gc = VHgc::GC::getGC(receiver);
-    auto* bound = static_cast<HeapHashtable*>(gc->companion(receiver));
-    // A method environment lives as long as a closure of it, so its address
-    // cannot come back for another environment while the pair is held.
-    const Atom key = int53ToAtom(int64_t(reinterpret_cast<uintptr_t>(env) >> 3));
-    if (bound) {
-        const Atom cached = bound->get(key);
-        if (atomIsObject(cached))
-            return atomPointer<MethodClosure>(cached);
-    }
-    MethodClosure* closure = allocate(ivtable, prototype, env);
-    TvmCore::atomWriteBarrier(closure->gc(), closure, &closure->m_receiver, receiver->toAtom());
-    if (!bound) {
-        bound = HeapHashtable::create(gc, kFirstBoundMethods);
-        if (!gc->setCompanion(receiver, bound))
-            return closure;
-    }
-    bound->add(key, closure->toAtom(), ivtable->toplevel());
-    return closure;
-}
-
-void MethodClosure::reserveBoundMethods(ScriptObject* receiver, uint32_t count)
-{
-    VHgc::GC* gc = VHgc::GC::getGC(receiver);
-    if (gc->companion(receiver))
-        return;
-    const uint64_t hint = std::max<uint64_t>(kFirstBoundMethods, AtomSlotView::capacityHintForMembers(count));
-    auto* bound
-        = HeapHashtable::create(gc, uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity)));
-    gc->setCompanion(receiver, bound);
 }
 
 MethodClosure::~MethodClosure()

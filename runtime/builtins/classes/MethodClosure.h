@@ -23,11 +23,8 @@
 //  1. A strong closure's environment and receiver never change.
 //  2. A weak closure has no environment in its function-object part; its
 //     two weak references are set at creation and never change.
-//  3. An object receiver's closures are held by its collector companion
-//     (method environment -> closure), which lives as long as the receiver
-//     and never keeps it alive. Other receivers' closures are in the
-//     environment's cache, receiver -> weak atom of the closure, which never
-//     holds a closure alive.
+//  3. The cache maps receiver -> weak atom of the closure; it never holds a
+//     closure alive.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +45,6 @@ public:
     // else a new one of the closure class's instance VTable with prototype
     // as its prototype (delegate), recorded in env's closure cache.
     static MethodClosure* create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver);
-
-    // Makes room for count bound methods of the object receiver (a
-    // constructor about to bind its frame methods), so its table is sized
-    // once instead of doubling to them; nothing when it has a table.
-    static void reserveBoundMethods(ScriptObject* receiver, uint32_t count);
 
     ~MethodClosure() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
@@ -94,11 +86,6 @@ public:
 private:
     MethodClosure(VTable* ivtable, ScriptObject* prototype, MethodEnv* env);
     static MethodClosure* allocate(VTable* ivtable, ScriptObject* prototype, MethodEnv* env);
-    static MethodClosure* createForObject(
-        VTable* ivtable, ScriptObject* prototype, MethodEnv* env, ScriptObject* receiver);
-    // Most objects have a bound method or two (listeners); a display
-    // object's frame scripts are hundreds, and the table doubles to them.
-    static constexpr uint32_t kFirstBoundMethods = 4;
     // The call entry of both forms: argv[0] is replaced by the bound receiver.
     static Atom callBound(FunctionObject* function, int32_t argc, Atom* argv);
 

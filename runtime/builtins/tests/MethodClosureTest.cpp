@@ -42,11 +42,10 @@ TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
     EXPECT_EQ(c->receiverForCall(), o);
 }
 
-// An object's bound methods are kept with it and never keep it alive: a
-// bound method read again off a receiver still alive is the same object
-// after collections and other receivers' reads, and the receivers that
-// died, each holding a closure that refers back to it, took their closures
-// with them.
+// The cache of bound methods holds neither receivers nor closures: a bound
+// method read again off a receiver still alive is the same object after
+// collections and other receivers' reads, and the entries of receivers that
+// died are gone.
 TEST_F(MethodClosureTest, ABoundMethodStaysWhileItsReceiverLivesAndGoesWithIt)
 {
     MethodEnv* run = derivedVTable->methodEnv(dispatchId(derived, "run"));
@@ -62,20 +61,14 @@ TEST_F(MethodClosureTest, ABoundMethodStaysWhileItsReceiverLivesAndGoesWithIt)
         gc()->collect(false, true); // no stack scan: only the roots keep anything
         EXPECT_EQ(MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom()), kept[1]);
     }
-    EXPECT_EQ(gc()->companionCount(), 1u) << "only the kept receiver holds bound methods";
-    EXPECT_EQ(run->closureCache()->table().count(), 0u)
-        << "an object receiver's closures are not the method's";
+    WeakKeyHashtable* cache = run->closureCache();
+    std::vector<Atom> keys;
+    for (uint32_t i = cache->nextIndex(0); i; i = cache->nextIndex(i))
+        keys.push_back(cache->keyAt(i));
+    EXPECT_EQ(keys, std::vector<Atom> { kept[0]->toAtom() });
+    EXPECT_LE(cache->table().capacity(), 128u) << "dead receivers made room instead of growing it";
     releaseCounted(kept[1]);
     releaseCounted(kept[0]);
-}
-
-// A primitive receiver's closures stay in the method's own cache.
-TEST_F(MethodClosureTest, APrimitiveReceiversBoundMethodIsTheSameObjectToo)
-{
-    MethodEnv* run = derivedVTable->methodEnv(dispatchId(derived, "run"));
-    MethodClosure* first = MethodClosure::create(creators.closureVTable, nullptr, run, intToAtom(3));
-    EXPECT_EQ(MethodClosure::create(creators.closureVTable, nullptr, run, intToAtom(3)), first);
-    EXPECT_NE(MethodClosure::create(creators.closureVTable, nullptr, run, intToAtom(4)), first);
 }
 
 TEST_F(MethodClosureTest, CallingRunsTheMethodOnTheBoundReceiver)

@@ -1,12 +1,10 @@
 // runtime/gc/tests/GCWeakRefTest.cpp: one weak reference per target, nulled
-// by the sweep that finds the target dead, resurrecting during presweep;
-// companions, which live as long as their owners.
+// by the sweep that finds the target dead, resurrecting during presweep.
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/gc/GCCallback.h"
 #include "runtime/gc/tests/GCFixture.h"
 
 #include <functional>
-#include <utility>
 
 namespace VHgc {
 namespace {
@@ -129,59 +127,6 @@ TEST_F(GCWeakRefTest, ExplicitFreeAndRemovalNullTheReference)
     EXPECT_FALSE(GC::markByte(removed) & kMarkWeakRef);
     EXPECT_EQ(g->removeWeakRef(removed, true), nullptr);
     EXPECT_NE(GC::getWeakRef(removed), ref) << "a new one is made";
-}
-
-// Each companion refers back to its owner. A rooted owner keeps its
-// companion, and an owner reached only through that companion keeps its
-// own; an owner reached only through its own companion dies with it, and
-// so does every pair once the root goes. An explicitly freed owner's entry
-// goes at once, and an owner read back during presweep keeps its companion.
-TEST_F(GCWeakRefTest, ACompanionLivesAsLongAsItsOwnerAndNeverKeepsIt)
-{
-    GC* g = makeGC();
-    RootSlots<2> roots(g);
-    const auto pair = [&] {
-        Probe* owner = makeProbe();
-        Probe* companion = makeProbe();
-        companion->fields[0] = owner;
-        EXPECT_TRUE(g->setCompanion(owner, companion));
-        return std::pair { owner, companion };
-    };
-    const auto [rooted, itsCompanion] = pair();
-    const auto [chained, chainedCompanion] = pair();
-    const auto [alone, aloneCompanion] = pair();
-    itsCompanion->fields[1] = chained;
-    roots.slots[0] = rooted;
-    collectWithoutStack();
-    EXPECT_EQ(g->companion(rooted), itsCompanion);
-    EXPECT_EQ(g->companion(chained), chainedCompanion);
-    for (Probe* p : { rooted, itsCompanion, chained, chainedCompanion })
-        EXPECT_FALSE(deaths.contains(p));
-    EXPECT_TRUE(deaths.contains(alone));
-    EXPECT_TRUE(deaths.contains(aloneCompanion));
-    EXPECT_EQ(g->companionCount(), 2u);
-
-    auto* freed = new (g, AllocHasPointers) Node;
-    ASSERT_TRUE(g->setCompanion(freed, makeProbe()));
-    EXPECT_EQ(g->companionCount(), 3u);
-    g->freeObject(freed);
-    EXPECT_EQ(g->companionCount(), 2u);
-
-    roots.slots[0] = nullptr;
-    roots.slots[1] = GC::getWeakRef(rooted);
-    bool read = true;
-    PresweepHook hook(g, [&] {
-        if (read)
-            static_cast<GCWeakRef*>(roots.slots[1])->get();
-    });
-    collectWithoutStack();
-    EXPECT_FALSE(deaths.contains(itsCompanion)) << "resurrected with its owner";
-    EXPECT_EQ(g->companion(rooted), itsCompanion);
-    read = false;
-    collectWithoutStack();
-    for (Probe* p : { rooted, itsCompanion, chained, chainedCompanion })
-        EXPECT_TRUE(deaths.contains(p));
-    EXPECT_EQ(g->companionCount(), 0u);
 }
 
 } // namespace
