@@ -95,3 +95,10 @@ foreach(linker mold lld)
         break()
     endif()
 endforeach()
+
+# Programs link position-dependent. Their objects stay the toolchain's
+# position-independent default (so the compiler cache is unchanged), but a
+# position-independent sanitizer program carries some 60 MB of load-time
+# relocations, a quarter of its size: every test process applies them at
+# start (some 80 ms a process) and every build writes them to disk.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
