@@ -361,6 +361,8 @@ public:
     // range unless force.
     void setSelection(
         int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force);
+    // Tells the focused field's text-input controller that its caret
+    // moved, and where the caret shows on the stage when it asks.
     void reportCaret(bool noScroll);
     bool handleKey(const FieldKeyEvent& event);
     bool performCommand(const char* name);

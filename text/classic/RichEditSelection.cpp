@@ -73,10 +73,31 @@ void RichEdit::setSelection(
     }
 }
 
-void RichEdit::reportCaret(bool)
+void RichEdit::reportCaret(bool noScroll)
 {
-    // The platform's caret rectangle has no effect on this system; only a
-    // focused field would report one.
+    // Only the focused field's caret matters to the platform's text input.
+    DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr;
+    if (!m_node || !list || list->focusNode() != m_node)
+        return;
+    TextInputController* controller = inputController();
+    if (!controller)
+        return;
+    controller->caretMoved(noScroll);
+    SRECT caret {};
+    if (!controller->wantsCaretRect() || !getCharBoundaries(selectionEnd, &caret, true))
+        return;
+    // The caret where the field shows it: less the scroll, inside the
+    // text's bounds, on the stage.
+    const int64_t left = int64_t(scrollH) * 20;
+    const int64_t above = heightAboveScroll();
+    auto within = [](int64_t v, int32_t low, int32_t high) {
+        return int32_t(std::clamp<int64_t>(v, low, std::max(low, high)));
+    };
+    caret.xmin = within(caret.xmin - left, textBounds.xmin, textBounds.xmax);
+    caret.xmax = within(caret.xmax - left, textBounds.xmin, textBounds.xmax);
+    caret.ymin = within(caret.ymin - above, textBounds.ymin, textBounds.ymax);
+    caret.ymax = within(caret.ymax - above, textBounds.ymin, textBounds.ymax);
+    controller->caretRectChanged(m_player->localRectOnStage(m_node, caret));
 }
 
 void RichEdit::moveRight(bool byWord, bool extend)

@@ -7,6 +7,8 @@
 // display list's native text-input overlay, absent unless one is installed.
 #pragma once
 
+#include "player/display/DisplayGeometry.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,4 +39,10 @@ public:
     virtual void compositionRangeSelected(int64_t begin, int64_t end) = 0;
     // A focused editable field's stage rectangle (pixels) changed.
     virtual void editBoundsChanged(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) = 0;
+    // The field's caret moved; noScroll: the move needs no scroll into view.
+    virtual void caretMoved(bool /*noScroll*/) { }
+    // Whether the platform shows something at the caret, and the caret's
+    // rectangle on the stage (twips) when it does.
+    virtual bool wantsCaretRect() { return false; }
+    virtual void caretRectChanged(const SRECT& /*stage*/) { }
 };

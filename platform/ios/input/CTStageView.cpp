@@ -2,6 +2,7 @@
 #include "platform/ios/input/CTStageView.h"
 
 #include "platform/ios/player/CTPlayer.h"
+#include "player/core/PlayerEntry.h"
 
 #include <cmath>
 
@@ -47,9 +48,22 @@ PlatformView::Bounds CTStageView::bounds() const
 
 void CTStageView::didLoad()
 {
+    setFrame(m_frame);
     ++m_loads;
     if (m_loadListener)
         m_loadListener();
+}
+
+void CTStageView::pause()
+{
+    if (m_player)
+        enterPlayer(m_player, [&] { m_player->pause(); });
+}
+
+void CTStageView::resume()
+{
+    if (m_player)
+        enterPlayer(m_player, [&] { m_player->resume(); });
 }
 
 void CTStageView::startAnimation(int inactive)

@@ -68,14 +68,27 @@ public:
     Bounds bounds() const override;
     bool isFullScreen() const override { return m_fullScreen; }
     void setFullScreen(bool on) { m_fullScreen = on; }
+    // The layer is sized again for the frame, then the load is announced.
     void didLoad() override;
     // The root view controller hears the stage's load through this.
     void setLoadListener(std::function<void()> listener) { m_loadListener = std::move(listener); }
     int loads() const { return m_loads; }
     void setHeaderSizeSource(SizeSource source) { m_headerSize = std::move(source); }
 
+    // The player the window shell attaches; the view never makes one of its
+    // own (the application runtime owns the one player).
     void setPlayer(CTPlayer* player) { m_player = player; }
     CTPlayer* player() const { return m_player; }
+    // The attached player's core pauses (or resumes) with its log line;
+    // nothing without a player.
+    void pause();
+    void resume();
+    // The interface orientation the view was last told.
+    void updateOrientation(int32_t orientation) { m_currentOrientation = orientation; }
+    int32_t currentOrientation() const { return m_currentOrientation; }
+    bool canBecomeFirstResponder() const { return true; }
+    // The text-field editor is about to edit over the view: nothing to do.
+    void willBeginEditing() { }
 
     // --- Display timer ---------------------------------------------------------
     // inactive 0: a display link; otherwise the slow timer. Nothing while
@@ -92,6 +105,8 @@ public:
     void setFrame(const Rect& frame);
     const Rect& frame() const { return m_frame; }
     void setContentSize(double width, double height);
+    double contentWidth() const { return m_contentWidth; }
+    double contentHeight() const { return m_contentHeight; }
     bool autoScalesContent() const { return m_autoScalesContent; }
     void setAutoScalesContent(bool on) { m_autoScalesContent = on; }
     const Layer& layer() const { return m_layer; }
@@ -205,6 +220,7 @@ private:
     MainRunLoop::TimerId m_displayLink = 0;
     MainRunLoop::TimerId m_animationTimer = 0;
     double m_animationTimerInterval = 0;
+    int32_t m_currentOrientation = 0;
     std::function<void()> m_loadListener;
     SizeSource m_headerSize;
     int m_loads = 0;

@@ -628,6 +628,7 @@ void installPlatformTextRenderer()
     CTGlobals::setDeviceFontTeardown(&releaseDeviceFonts);
     tvmplus::FontClass::setDeviceFamilyLister(&enumerateDeviceFontFamilies);
     NativeTextView::setRenderer(&renderNativeTextView);
+    NativeTextView::setLineHeightSource(&nativeTextViewLineHeight);
     EFont::setFactory([](ECharFormat* owner) -> EFont* { return new CTEFont(owner); });
     EDevice::setFactory([](RichEdit* owner) -> EDevice* { return new CTDeviceTextContext(owner); });
 }

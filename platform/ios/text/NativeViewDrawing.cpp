@@ -40,6 +40,15 @@ std::vector<std::u16string> linesOf(const NativeTextView& view)
     return lines;
 }
 
+// The view's font, retained; the system font of its size when it names
+// none that is installed.
+UIFont* fontOf(const NativeTextView& view)
+{
+    UIFont* font
+        = view.fontName.empty() ? nullptr : UIFont::fontWithName(view.fontName.c_str(), view.fontSize);
+    return font ? font : UIFont::systemFontOfSize(view.fontSize);
+}
+
 } // namespace
 
 bool renderNativeTextView(const NativeTextView& view, const NativeViewCanvas& canvas)
@@ -63,10 +72,7 @@ bool renderNativeTextView(const NativeTextView& view, const NativeViewCanvas& ca
         cg.fillRect(0, 0, b, height);
         cg.fillRect(width - b, 0, b, height);
     }
-    UIFont* font
-        = view.fontName.empty() ? nullptr : UIFont::fontWithName(view.fontName.c_str(), view.fontSize);
-    if (!font)
-        font = UIFont::systemFontOfSize(view.fontSize);
+    UIFont* font = fontOf(view);
     if (!font)
         return true;
     FontInstance* engine = font->engineFont();
@@ -75,7 +81,10 @@ bool renderNativeTextView(const NativeTextView& view, const NativeViewCanvas& ca
     const double perUnit = em > 0 ? view.fontSize / em : 0;
     const double lineHeight = font->ascender() - font->descender();
     const std::vector<std::u16string> lines = linesOf(view);
-    double baseline = view.multiline() ? font->ascender() : (height - lineHeight) / 2 + font->ascender();
+    // A multi-line view's text moves as it scrolls.
+    const NativePoint scrolled = view.scrolledBy();
+    double baseline
+        = view.multiline() ? font->ascender() - scrolled.y : (height - lineHeight) / 2 + font->ascender();
     cg.setFont(engine);
     cg.setFontSize(view.fontSize);
     setFill(cg, view.textColor);
@@ -91,13 +100,24 @@ bool renderNativeTextView(const NativeTextView& view, const NativeViewCanvas& ca
             advances.push_back({ perUnit * fontGetAdvanceWidth(&status, engine, glyph), 0 });
             lineWidth += advances.back().width;
         }
-        const double x = view.textAlignment == kAlignRight ? width - lineWidth
-            : view.textAlignment == kAlignCenter           ? (width - lineWidth) / 2
-                                                           : 0;
+        const double x = (view.textAlignment == kAlignRight           ? width - lineWidth
+                                 : view.textAlignment == kAlignCenter ? (width - lineWidth) / 2
+                                                                      : 0)
+            - scrolled.x;
         cg.setTextPosition(x, baseline);
         cg.showGlyphsWithAdvances(glyphs.data(), advances.data(), int32_t(glyphs.size()));
         baseline += lineHeight;
     }
     font->release();
     return true;
+}
+
+double nativeTextViewLineHeight(const NativeTextView& view)
+{
+    UIFont* font = fontOf(view);
+    if (!font)
+        return view.fontSize * 1.2;
+    const double height = font->ascender() - font->descender();
+    font->release();
+    return height;
 }

@@ -38,11 +38,57 @@ const std::vector<NativeTextView*>& NativeTextView::views()
 
 namespace {
 NativeTextView::Renderer g_renderer = nullptr;
+NativeTextView::LineHeightSource g_lineHeight = nullptr;
 } // namespace
 
 void NativeTextView::setRenderer(Renderer renderer)
 {
     g_renderer = renderer;
+}
+
+void NativeTextView::setLineHeightSource(LineHeightSource source)
+{
+    g_lineHeight = source;
+}
+
+double NativeTextView::lineHeight() const
+{
+    return g_lineHeight ? g_lineHeight(*this) : fontSize * 1.2;
+}
+
+void NativeTextView::setContentOffset(NativePoint offset)
+{
+    if (!m_multiline || offset == m_contentOffset)
+        return;
+    m_contentOffset = offset;
+    if (m_delegate)
+        m_delegate->didScroll(*this);
+}
+
+NativePoint NativeTextView::scrolledBy() const
+{
+    if (!m_multiline)
+        return {};
+    return { m_contentOffset.x + contentInset.left, m_contentOffset.y + contentInset.top };
+}
+
+void NativeTextView::scrollRangeToVisible(NativeRange range)
+{
+    if (!m_multiline)
+        return;
+    // Lines end at line breaks only: the view's lines do not wrap.
+    const size_t end = size_t(std::clamp<int64_t>(range.location, 0, int64_t(m_text.size())));
+    int64_t line = 0;
+    for (size_t i = 0; i < end; ++i)
+        line += m_text[i] == u'\n' || m_text[i] == u'\r';
+    const double height = lineHeight();
+    const double top = -contentInset.top + double(line) * height;
+    NativePoint offset = m_contentOffset;
+    if (top < offset.y)
+        offset.y = top;
+    else if (top + height > offset.y + frame.height)
+        offset.y = std::max(top + height - frame.height, -contentInset.top);
+    setContentOffset(offset);
 }
 
 bool NativeTextView::renderInContext(const NativeViewCanvas& canvas)
@@ -129,6 +175,9 @@ void NativeTextView::replaceSelection(const std::u16string& units)
         return;
     m_text.replace(size_t(m_selection.location), size_t(m_selection.length), units);
     m_selection = { m_selection.location + int64_t(units.size()), 0 };
+    // The caret stays in sight as the text grows.
+    if (scrollEnabled)
+        scrollRangeToVisible(m_selection);
     if (m_delegate)
         m_delegate->didChangeText(*this);
 }

@@ -63,6 +63,22 @@ public:
     virtual void didChangeSelection(NativeTextView&) { }
     // Single-line Return; true lets the view go on (it does nothing more).
     virtual bool shouldReturn(NativeTextView&) { return true; }
+    // A multi-line view's content offset moved.
+    virtual void didScroll(NativeTextView&) { }
+};
+
+// A point of a view's content, and the margins around it.
+struct NativePoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const NativePoint&) const = default;
+};
+struct NativeInsets {
+    double top = 0;
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+    bool operator==(const NativeInsets&) const = default;
 };
 
 class NativeTextView {
@@ -101,6 +117,22 @@ public:
     // The view it is a subview of (an opaque stage view), or null.
     const void* superview = nullptr;
 
+    // A multi-line view scrolls its text: the content offset is the point
+    // of the content at the view's top left, the insets widen what it may
+    // scroll over. At rest (offset -left, -top) the content's own top left
+    // shows there; the text is drawn moved by how far the offset is past
+    // that. Scrolling the caret into view while typing needs scrollEnabled.
+    const NativePoint& contentOffset() const { return m_contentOffset; }
+    void setContentOffset(NativePoint offset);
+    NativeInsets contentInset;
+    bool scrollEnabled = false;
+    // Content points the text is moved by (zero for a single-line view).
+    NativePoint scrolledBy() const;
+    // The height of one line of the view's font.
+    double lineHeight() const;
+    // Scrolls the fewest points that show the line of range's start.
+    void scrollRangeToVisible(NativeRange range);
+
     bool isFirstResponder() const { return first() == this; }
     // Asks the delegate; on yes, takes the keyboard from the current
     // responder and begins editing. False when refused.
@@ -123,6 +155,10 @@ public:
     // What draws a view's layer: the platform's device fonts register it.
     using Renderer = bool (*)(const NativeTextView& view, const NativeViewCanvas& canvas);
     static void setRenderer(Renderer renderer);
+    // What measures a font's line: the same platform registers it; without
+    // one a line is 1.2 times the font's size.
+    using LineHeightSource = double (*)(const NativeTextView& view);
+    static void setLineHeightSource(LineHeightSource source);
     // The view's layer into canvas, shown while it is drawn even when
     // hidden; false without a renderer or when it cannot draw.
     bool renderInContext(const NativeViewCanvas& canvas);
@@ -134,6 +170,7 @@ private:
     NativeTextViewDelegate* m_delegate = nullptr;
     std::u16string m_text;
     NativeRange m_selection;
+    NativePoint m_contentOffset;
 };
 
 // The device's soft keyboard: its frame when shown (screen points), and

@@ -234,8 +234,17 @@ void TextEditController::setNativeEditorFrame(const NativeRect& frame, RichEdit*
     tec::gutterOf(field->node(), &gx, &gy);
     const double gutterX = -(gx - 2) / s, gutterY = -(gy - 2) / s;
     if (field->flags & RichEdit::kMultiline) {
-        // The text view takes the field's frame; its text insets are its own.
-        textInputView().frame = frame;
+        // The text view takes the field's frame; its margins put its text
+        // over the field's, the insets letting it scroll to them.
+        NativeTextView& editor = textInputView();
+        editor.frame = frame;
+        const int32_t align = field->currentParaFormat.align;
+        const double a = align == EParaFormat::kCenter ? (retina ? -3 : 4)
+            : align == EParaFormat::kRight             ? (retina ? -4.5 : 8)
+                                                       : 0;
+        m_textInputViewLeftMargin = (retina ? 7 : 6) + a + gutterX - margin / s - 3.5 * gx;
+        m_textInputViewTopMargin = (retina ? 8.5 : 7) + gutterY;
+        editor.contentInset = { -m_textInputViewTopMargin, -m_textInputViewLeftMargin, 0, 0 };
     } else {
         NativeTextView& editor = textInputField();
         const double dx = (retina ? -1 : -2) + gutterX - margin / s;
@@ -306,10 +315,15 @@ bool TextEditController::showSoftKeyboard(bool show)
     const int64_t begin = std::min(field->selectionBegin, field->selectionEnd);
     const int64_t length = std::llabs(field->selectionEnd - field->selectionBegin);
     if (multiline) {
+        // 7. The field's first visible line at the top.
+        editor.setContentOffset({ m_textInputViewLeftMargin,
+            m_textInputViewTopMargin + editor.lineHeight() * std::max(field->scrollV, 0) });
         m_selectionRange = { begin, length };
         editor.setSelectedRange(m_selectionRange);
     }
     editor.becomeFirstResponder();
+    if (multiline)
+        editor.scrollRangeToVisible(editor.selectedRange());
     // 9.
     m_softKeyboardHidingPanningEnabled = true;
     return true;
@@ -318,7 +332,10 @@ bool TextEditController::showSoftKeyboard(bool show)
 void TextEditController::startEditingSession(bool multiline)
 {
     m_editSessionEnded = false;
-    (multiline ? textInputView() : textInputField()).hidden = false;
+    NativeTextView& editor = multiline ? textInputView() : textInputField();
+    editor.hidden = false;
+    if (multiline)
+        editor.scrollEnabled = true;
     if (RichEdit* field = fieldOf(m_held.editFieldObject))
         enterPlayer(m_player, [&] {
             // The editor shows the text now: the field draws none of its own.
@@ -339,10 +356,35 @@ void TextEditController::endEditingSession(bool multiline)
             field->flags &= ~RichEdit::kNativeEditing;
             if (SObject* node = field->node())
                 node->invalidate();
+            if (multiline)
+                adjustFieldScroll(field);
             m_player->updateDisplay();
         });
-    (multiline ? textInputView() : textInputField()).hidden = true;
+    NativeTextView& editor = multiline ? textInputView() : textInputField();
+    editor.hidden = true;
+    if (multiline)
+        editor.scrollEnabled = false;
     m_held.focusedField = nullptr;
+}
+
+void TextEditController::adjustFieldScroll(RichEdit* field)
+{
+    if (!(field->flags & RichEdit::kMultiline) || !m_textInputView)
+        return;
+    // The editor's resting offset is 7 points down from the field's first
+    // line; its whole lines past it are the field's scroll.
+    const int32_t height = int32_t(m_textInputView->lineHeight());
+    if (height < 1)
+        return;
+    const double line = std::round((m_textInputView->contentOffset().y - 7) / height);
+    field->setScrollV(int32_t(std::clamp(line, 0.0, double(field->getMaxScrollV()))));
+}
+
+void TextEditController::didScroll(NativeTextView& editor)
+{
+    // The multi-line editor scrolls up and down only.
+    if (&editor == m_textInputView.get() && editor.contentOffset().x != m_textInputViewLeftMargin)
+        editor.setContentOffset({ m_textInputViewLeftMargin, editor.contentOffset().y });
 }
 
 bool TextEditController::setTextAndDispatchEvents(const std::u16string& text)
@@ -401,6 +443,7 @@ void TextEditController::onEditTextSelectionChanged(bool noScroll)
         m_selectionRange = { begin, count };
         m_textInputView->setSelectedRange(m_selectionRange);
     }
+    m_textInputView->scrollRangeToVisible(m_textInputView->selectedRange());
 }
 
 bool TextEditController::isTouchPointInsideSoftKeyboardViewArea(double, double y) const
@@ -454,10 +497,12 @@ bool TextEditController::shouldChangeText(
 
 void TextEditController::didChangeText(NativeTextView& editor)
 {
-    if (editor.multiline())
+    if (editor.multiline()) {
+        didScroll(editor);
         m_selectionRange = editor.selectedRange();
-    else
+    } else {
         m_selectionRange = { NativeRange::kNotFound, 0 };
+    }
     setTextAndDispatchEvents(editor.text());
 }
 

@@ -79,6 +79,7 @@ public:
     void didChangeText(NativeTextView& view) override;
     void didChangeSelection(NativeTextView& view) override;
     bool shouldReturn(NativeTextView& view) override;
+    void didScroll(NativeTextView& view) override;
 
 private:
     // What the edited field asks while the editor lies over it: the editor
@@ -97,6 +98,8 @@ private:
         void endComposition() override { }
         void compositionRangeSelected(int64_t, int64_t) override { }
         void editBoundsChanged(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) override;
+        // The field's selection reaches the multi-line editor.
+        void caretMoved(bool noScroll) override { m_owner.onEditTextSelectionChanged(noScroll); }
 
     private:
         TextEditController& m_owner;
@@ -112,6 +115,8 @@ private:
     NativeRect twipsToFrame(const SRECT& twips) const;
     void setNativeEditorFrame(const NativeRect& frame, RichEdit* field);
     bool setTextAndDispatchEvents(const std::u16string& text);
+    // The multi-line editor's scroll, as whole lines, becomes the field's.
+    void adjustFieldScroll(RichEdit* field);
     void startEditingSession(bool multiline);
     void endEditingSession(bool multiline);
     void keyboardDidShow(const NativeRect& frame);
@@ -131,6 +136,9 @@ private:
     double m_cachedKeyboardWidth = 0;
     int32_t m_editFieldMaxChars = 0;
     NativeRect m_cachedEditFieldBounds;
+    // Where the multi-line editor's text sits against the field's.
+    double m_textInputViewLeftMargin = 0;
+    double m_textInputViewTopMargin = 0;
     NativeRange m_selectionRange { NativeRange::kNotFound, 0 };
     // The field being edited and the one write-back goes to, through
     // their display nodes (both null when none); the last edited field

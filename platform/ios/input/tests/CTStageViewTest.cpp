@@ -78,4 +78,30 @@ TEST_F(CTStageViewTest, BoundsAreTheHeadersUntilTheViewIsLaidOut)
     EXPECT_DOUBLE_EQ(view.bounds().height, 768);
 }
 
+// The view's own answers, and a load that sizes the layer again for a
+// frame set while the content size was unknown.
+TEST_F(CTStageViewTest, TheViewKeepsItsOrientationAndResizesItsLayerAsItLoads)
+{
+    CTStageView view;
+    EXPECT_TRUE(view.canBecomeFirstResponder());
+    view.updateOrientation(3);
+    EXPECT_EQ(view.currentOrientation(), 3);
+    view.setFrame(CTStageView::Rect { 0, 0, 400, 300 });
+    view.setContentSize(200, 150);
+    EXPECT_DOUBLE_EQ(view.contentWidth(), 200);
+    EXPECT_DOUBLE_EQ(view.contentHeight(), 150);
+    view.setAutoScalesContent(true);
+    EXPECT_DOUBLE_EQ(view.layer().scaleX, 1) << "not scaled while it did not scale its content";
+    int loads = 0;
+    view.setLoadListener([&] { ++loads; });
+    view.didLoad();
+    EXPECT_DOUBLE_EQ(view.layer().scaleX, 2);
+    EXPECT_DOUBLE_EQ(view.layer().positionX, 200);
+    EXPECT_EQ(loads, 1);
+    // Without a player there is nothing to pause.
+    view.pause();
+    view.resume();
+    EXPECT_EQ(view.player(), nullptr);
+}
+
 } // namespace stageviewtest

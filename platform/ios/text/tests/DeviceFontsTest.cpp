@@ -451,4 +451,39 @@ TEST_F(DeviceFontsTest, ANativeTextViewDrawsItsTextInItsFont)
     EXPECT_LT(secure[3] - secure[2], box[3] - box[2]) << "bullets are lower than capitals";
 }
 
+// A multi-line view's text moves up as it scrolls, a line at a time past
+// its resting offset; its line height is its font's.
+TEST_F(DeviceFontsTest, AScrolledTextViewShowsItsLaterLines)
+{
+    NativeTextView view(true);
+    view.frame = { 0, 0, 60, 18 };
+    view.fontName = "Helvetica";
+    view.fontSize = 16;
+    view.backgroundColor = 0xFFFFFFFF;
+    view.setText(u"I\nMMMM");
+    view.contentInset = { -7, 1, 0, 0 };
+    const double line = view.lineHeight();
+    EXPECT_GT(line, 12);
+    EXPECT_LT(line, 24);
+    // The widest row of ink in the view's top half: a lone "I", or four Ms.
+    auto widest = [&](NativePoint offset) {
+        view.setContentOffset(offset);
+        std::vector<uint32_t> pixels(60 * 18, 0);
+        NativeViewCanvas canvas { reinterpret_cast<uint8_t*>(pixels.data()), 60, 18, 60 * 4, 1, 1 };
+        EXPECT_TRUE(view.renderInContext(canvas));
+        int32_t most = 0;
+        for (int32_t y = 0; y < 9; ++y) {
+            int32_t ink = 0;
+            for (int32_t x = 0; x < 60; ++x)
+                ink += (pixels[size_t(y) * 60 + size_t(x)] & 0xFF) < 128;
+            most = std::max(most, ink);
+        }
+        return most;
+    };
+    const int32_t resting = widest({ -1, 7 });
+    const int32_t scrolled = widest({ -1, 7 + line });
+    EXPECT_GT(resting, 0);
+    EXPECT_GT(scrolled, 3 * resting) << "the second line at the top";
+}
+
 } // namespace

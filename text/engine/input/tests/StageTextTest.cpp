@@ -11,6 +11,8 @@
 #include "gen/platform/Stage.h"
 #include "gen/platform/StageTextImpl.h"
 #include "gen/platform/TextField.h"
+#include "platform/ios/text/CTDeviceTextContext.h"
+#include "platform/ios/text/DeviceUIFonts.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/StageObject.h"
@@ -20,6 +22,9 @@
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/ECharFormat.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/EFont.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFieldHooks.h"
 #include "text/classic/natives/TextFieldObject.h"
@@ -29,6 +34,9 @@
 #include "text/engine/input/TextEditController.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace tvmplus::player_vm_test {
@@ -559,13 +567,131 @@ TEST_F(TextEditControllerTest, AMultilineFieldsSelectionGoesBothWays)
     editor.setSelectedRange({ 4, 1 });
     EXPECT_EQ(edit(made).selectionBegin, 4);
     EXPECT_EQ(edit(made).selectionEnd, 5);
-    edit(made).setSelection(0, 2, false);
-    controller.onEditTextSelectionChanged(false);
+    // The field's own selection reaches the editor through its caret report.
+    edit(made).setSelection(0, 2, false, false, true, false);
     EXPECT_EQ(editor.selectedRange(), (NativeRange { 0, 2 }));
     // Return is a line break here, written back.
     editor.pressReturn();
     EXPECT_EQ(fieldText(made), "\ncde");
     EXPECT_TRUE(editor.isFirstResponder());
+}
+
+// The fields measure and the editors draw with the device's fonts, set up
+// once in a process (the suite runs a process per test: fonts opened under
+// one player's heap measure nothing under the next one's).
+struct DeviceFonts {
+    DeviceFonts()
+    {
+        setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1);
+        installPlatformTextRenderer();
+    }
+    ~DeviceFonts()
+    {
+        EFont::setFactory(nullptr);
+        EDevice::setFactory(nullptr);
+        NativeTextView::setRenderer(nullptr);
+        NativeTextView::setLineHeightSource(nullptr);
+    }
+};
+
+// The fonts first in and last out: the fields go before them.
+class MeasuredEditTest : private DeviceFonts, public TextEditControllerTest {
+protected:
+    // The fonts close while the player's heap they were opened in stands.
+    ~MeasuredEditTest() override { releaseDeviceFonts(); }
+    // The field's text again in the device's sans font of 12 pixels, laid
+    // out where the field stands, as its first drawing would.
+    void measured(TextFieldObject* made)
+    {
+        RichEdit& e = edit(made);
+        const std::u16string units = e.getText(0, e.textLength, u'\n');
+        e.currentCharFormat.setFace("_sans", e.movieVersion());
+        e.currentCharFormat.size = -12 * 20;
+        e.currentCharFormat.flags &= ~ECharFormat::kMetricsValid;
+        e.setTextUtf8("");
+        e.insertText(reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), false, false);
+        e.updateDeviceMatrix();
+    }
+};
+
+// The multi-line editor opens at the field's first visible line, its text
+// over the field's (its margins and insets); it scrolls up and down only,
+// keeps the caret in sight while typed into, and its scroll, in whole
+// lines, is the field's when editing ends.
+TEST_F(MeasuredEditTest, AMultilineEditorScrollsAsTheFieldAndGivesItsScrollBack)
+{
+    TextFieldObject* made = field("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", true);
+    callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::height_set, intToAtom(40));
+    measured(made);
+    edit(made).setScrollV(3);
+    ASSERT_EQ(edit(made).scrollV, 3);
+    // The caret at the start of the first line shown ("4").
+    edit(made).setSelection(6, 6, false);
+    controller.showSoftKeyboard(true);
+    NativeTextView& editor = controller.textInputView();
+    const double line = editor.lineHeight();
+    ASSERT_GE(line, 1);
+    // An unscaled field at screen scale 1: 7 points down, 1 to the left.
+    EXPECT_EQ(editor.contentInset, (NativeInsets { -7, 1, 0, 0 }));
+    EXPECT_DOUBLE_EQ(editor.contentOffset().x, -1);
+    EXPECT_DOUBLE_EQ(editor.contentOffset().y, 7 + 3 * line);
+    EXPECT_DOUBLE_EQ(editor.scrolledBy().y, 3 * line);
+    EXPECT_TRUE(editor.scrollEnabled);
+    editor.setContentOffset({ 30, 7 + 3 * line });
+    EXPECT_DOUBLE_EQ(editor.contentOffset().x, -1) << "no sideways scroll";
+
+    // A thirteenth line typed at the end: its bottom at the editor's.
+    const int64_t end = int64_t(editor.text().size());
+    editor.setSelectedRange({ end, 0 });
+    editor.typeText(u"\n13");
+    EXPECT_DOUBLE_EQ(editor.contentOffset().y, 7 + 13 * line - editor.frame.height);
+    controller.showSoftKeyboard(false);
+    EXPECT_FALSE(editor.scrollEnabled);
+    const int32_t lines = int32_t(std::lround((editor.contentOffset().y - 7) / int32_t(line)));
+    EXPECT_EQ(edit(made).scrollV, std::min(lines, edit(made).getMaxScrollV()));
+    EXPECT_GT(edit(made).scrollV, 3);
+}
+
+// A platform that shows something at the caret hears where it is on the
+// stage as it moves: the focused field's caret, inside its text.
+TEST_F(MeasuredEditTest, ACaretRectangleGoesToAControllerThatAsks)
+{
+    class Asking final : public TextInputController {
+    public:
+        bool nativeEditing() override { return false; }
+        void keyPressed(bool) override { }
+        bool acceptsRelease() override { return true; }
+        bool acceptsSelectAll() override { return true; }
+        void endComposition() override { }
+        void compositionRangeSelected(int64_t, int64_t) override { }
+        void editBoundsChanged(int32_t, int32_t, int32_t, int32_t) override { }
+        void caretMoved(bool noScroll) override { moves += noScroll ? "n" : "s"; }
+        bool wantsCaretRect() override { return true; }
+        void caretRectChanged(const SRECT& stage) override { caret = stage; }
+        std::string moves;
+        SRECT caret {};
+    };
+    static Asking asking;
+    asking = Asking();
+    const TextFieldHooks saved = textFieldHooks();
+    TextFieldHooks hooks = saved;
+    hooks.textInputController = [](RichEdit*) -> TextInputController* { return &asking; };
+    setTextFieldHooks(hooks);
+    TextFieldObject* made = field("abcd");
+    callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::x_set, intToAtom(50));
+    measured(made);
+    asking.moves.clear();
+    edit(made).setSelection(0, 0, false, false, true, true);
+    const SRECT atStart = asking.caret;
+    edit(made).setSelection(4, 4, true, false, true, false);
+    const SRECT atEnd = asking.caret;
+    setTextFieldHooks(saved);
+    EXPECT_EQ(asking.moves, "sn");
+    // On the stage: the field stands 50 pixels in.
+    EXPECT_GE(atStart.xmin, 50 * 20);
+    EXPECT_GT(atEnd.xmin, atStart.xmin) << "after the fourth character";
+    EXPECT_GT(atEnd.ymax, atEnd.ymin);
+    EXPECT_LE(atEnd.xmax, 50 * 20 + 100 * 20) << "inside the field's text";
 }
 
 } // namespace
