@@ -9,6 +9,8 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t powerOfTwoAtLeast(uint32_t size)
@@ -54,6 +56,9 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
     m_height = uint32_t(std::max(height, 0));
     m_textureWidth = powerOfTwoAtLeast(m_width);
     m_textureHeight = powerOfTwoAtLeast(m_height);
+    m_drawnWhole = false;
+    m_renderbufferWidth = 0;
+    m_renderbufferHeight = 0;
     if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
         return;
     if (m_layer) {
@@ -70,10 +75,8 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
     m_context->renderbufferStorage(GL_RENDERBUFFER, m_layer);
     // 4.
-    GLint renderbufferWidth = 0;
-    GLint renderbufferHeight = 0;
-    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &renderbufferWidth);
-    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &renderbufferHeight);
+    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &m_renderbufferWidth);
+    gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &m_renderbufferHeight);
     // 5.
     gl().glDisable(GL_BLEND);
     gl().glGenTextures(1, &m_texture);
@@ -83,7 +86,7 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
     gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_textureWidth, m_textureHeight, 0, GL_BGRA_EXT,
         GL_UNSIGNED_BYTE, nullptr);
     // 6. The texture stays bound.
-    gl().glViewport(0, 0, renderbufferWidth, renderbufferHeight);
+    gl().glViewport(0, 0, m_renderbufferWidth, m_renderbufferHeight);
 }
 
 void SoftwareDisplayContext::deleteGLObjects()
@@ -107,29 +110,62 @@ void SoftwareDisplayContext::deleteGLObjects()
     }
 }
 
+void SoftwareDisplayContext::rowsCommitted(int32_t top, int32_t bottom)
+{
+    if (top >= bottom)
+        return;
+    if (m_changedTop >= m_changedBottom) {
+        m_changedTop = top;
+        m_changedBottom = bottom;
+        return;
+    }
+    m_changedTop = std::min(m_changedTop, top);
+    m_changedBottom = std::max(m_changedBottom, bottom);
+}
+
 void SoftwareDisplayContext::present(int32_t)
 {
     VHgc::TelemetrySpan span(view()->player()->gc()->telemetry(), ".rend.screen");
     // 1.
     if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;
+    // Only the committed rows differ from what the renderbuffer shows,
+    // where its pixels are the surface's one for one; else all of it.
+    const bool onlyChanged
+        = m_drawnWhole && m_renderbufferWidth == GLint(m_width) && m_renderbufferHeight == GLint(m_height);
+    const int32_t top = onlyChanged ? m_changedTop : 0;
+    const int32_t bottom = onlyChanged ? m_changedBottom : int32_t(m_height);
+    m_changedTop = m_changedBottom = 0;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    gl().glClearColor(0, 0, 0, 1);
-    gl().glClear(GL_COLOR_BUFFER_BIT);
-    // 2., 3. Row 0 of the surface at the top of the screen; the projection
-    // is left as it is.
-    const GLfloat u = textureU();
-    const GLfloat v = textureV();
-    static const GLfloat kCorners[] = { -1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0 };
-    const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
-    drawTexturedQuad(3, kCorners, texels);
+    if (top < bottom) {
+        // Row 0 at the top: the rows are counted from GL's bottom row.
+        if (onlyChanged) {
+            gl().glEnable(GL_SCISSOR_TEST);
+            gl().glScissor(0, GLint(m_height) - bottom, GLsizei(m_width), bottom - top);
+        }
+        gl().glClearColor(0, 0, 0, 1);
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+        // 2., 3. Row 0 of the surface at the top of the screen; the
+        // projection is left as it is.
+        const GLfloat u = textureU();
+        const GLfloat v = textureV();
+        static const GLfloat kCorners[] = { -1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0 };
+        const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
+        drawTexturedQuad(3, kCorners, texels);
+        if (onlyChanged)
+            gl().glDisable(GL_SCISSOR_TEST);
+        m_drawnWhole = true;
+    }
     // 4. (the arrays are off again)
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     gl().glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
     // 5.
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-    m_context->presentRenderbuffer(GL_RENDERBUFFER);
+    if (onlyChanged)
+        m_context->presentRenderbuffer(GL_RENDERBUFFER, top, bottom);
+    else
+        m_context->presentRenderbuffer(GL_RENDERBUFFER);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -11,6 +11,11 @@
 // samples the surface's part of it (u = width / texture width, v = height
 // / texture height), row 0 of the surface at the top of the screen.
 //
+// The renderbuffer keeps its pixels between presents, so once the quad
+// was drawn whole, a present draws (and a headless layer reads back) only
+// the rows committed since the last one, when the renderbuffer has the
+// surface's size; the pixels are those of a whole draw.
+//
 // The GL ES 1 context is the player's, referenced from GL set-up on (the
 // player keeps it for later contexts), the layer the stage view's. Without a
 // context the surface is still painted, and nothing is shown.
@@ -67,6 +72,7 @@ public:
 
     // The context committed rows go to.
     EAGLContext* screenContext() override { return m_context.get(); }
+    void rowsCommitted(int32_t top, int32_t bottom) override;
 
 private:
     std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
@@ -82,6 +88,14 @@ private:
     GLuint m_texture = 0;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
+    GLint m_renderbufferWidth = 0;
+    GLint m_renderbufferHeight = 0;
+    // The quad was drawn whole on the renderbuffer since it took storage;
+    // the surface rows committed since the last present (none: top >=
+    // bottom).
+    bool m_drawnWhole = false;
+    int32_t m_changedTop = 0;
+    int32_t m_changedBottom = 0;
     std::unique_ptr<CGMemoryPixelSurface> m_surface;
     // The context to take at GL set-up, as the player gave it.
     std::shared_ptr<EAGLContext> m_playerContext;

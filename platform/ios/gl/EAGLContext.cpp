@@ -8,6 +8,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -169,6 +170,10 @@ EAGLContext::~EAGLContext()
     eglDestroyContext(d, m_context);
     Host& h = host();
     std::lock_guard<std::mutex> hold(h.mutex);
+    // A layer's image read from this context comes from no storage now.
+    for (const Storage& storage : m_storages)
+        if (storage.layer->m_imageContext == this)
+            storage.layer->m_imageContext = nullptr;
     h.live.erase(std::remove(h.live.begin(), h.live.end(), this), h.live.end());
 }
 
@@ -208,6 +213,10 @@ bool EAGLContext::renderbufferStorage(GLenum target, EAGLLayer* layer)
     Storage storage { GLuint(renderbuffer), layer, layer->pixelWidth(), layer->pixelHeight() };
     auto found = std::find_if(m_storages.begin(), m_storages.end(),
         [&](const Storage& s) { return s.renderbuffer == storage.renderbuffer; });
+    // New storage holds none of what a layer kept from the old.
+    for (EAGLLayer* kept : { found != m_storages.end() ? found->layer : nullptr, layer })
+        if (kept && kept->m_imageContext == this && kept->m_imageRenderbuffer == storage.renderbuffer)
+            kept->m_imageContext = nullptr;
     if (found != m_storages.end())
         *found = storage;
     else
@@ -224,7 +233,12 @@ GLuint EAGLContext::bindPresentFramebuffer(GLuint renderbuffer)
     return m_presentFramebuffer;
 }
 
-bool EAGLContext::presentRenderbuffer(GLenum)
+bool EAGLContext::presentRenderbuffer(GLenum target)
+{
+    return presentRenderbuffer(target, 0, INT32_MAX);
+}
+
+bool EAGLContext::presentRenderbuffer(GLenum, int32_t top, int32_t bottom)
 {
     if (t_current != this)
         return false;
@@ -241,7 +255,7 @@ bool EAGLContext::presentRenderbuffer(GLenum)
     if (layer.nativeWindow())
         shown = presentToWindow(layer, found->renderbuffer);
     else
-        readBack(layer, found->renderbuffer);
+        readBack(layer, found->renderbuffer, top, bottom);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     gl().glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
     if (shown)
@@ -249,36 +263,52 @@ bool EAGLContext::presentRenderbuffer(GLenum)
     return shown;
 }
 
-void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer)
+void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, int32_t top, int32_t bottom)
 {
     auto storage = std::find_if(m_storages.begin(), m_storages.end(),
         [&](const Storage& s) { return s.renderbuffer == renderbuffer; });
     const GLsizei width = storage->width;
     const GLsizei height = storage->height;
+    // Only what changed, over the image this renderbuffer last gave at
+    // its size; anything else is read whole.
+    const bool kept = layer.m_imageContext == this && layer.m_imageRenderbuffer == renderbuffer
+        && layer.m_imageWidth == width && layer.m_imageHeight == height;
+    top = kept ? std::clamp(top, 0, int32_t(height)) : 0;
+    bottom = kept ? std::clamp(bottom, top, int32_t(height)) : int32_t(height);
+    layer.m_image.resize(size_t(width) * size_t(height));
+    layer.m_imageWidth = width;
+    layer.m_imageHeight = height;
+    layer.m_imageContext = this;
+    layer.m_imageRenderbuffer = renderbuffer;
+    if (top == bottom)
+        return;
     bindPresentFramebuffer(renderbuffer);
     if (m_readsBGRA < 0) {
         const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
         m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;
     }
     // Read straight into the kept image (a fresh buffer a frame was a
-    // zeroed allocation of the whole screen), then turn it upright.
-    layer.m_image.resize(size_t(width) * size_t(height));
-    uint32_t* image = layer.m_image.data();
+    // zeroed allocation of the whole screen), then turn the rows upright.
+    uint32_t* rows = layer.m_image.data() + size_t(top) * size_t(width);
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    // BGRA bytes are the image's own words; RGBA, which every driver
-    // reads, is swizzled.
-    gl().glReadPixels(0, 0, width, height, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, image);
     // GL's first row is the bottom of the screen; the kept image starts at
-    // the top.
-    for (GLsizei top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image + size_t(top) * size_t(width), image + size_t(top + 1) * size_t(width),
-            image + size_t(bottom) * size_t(width));
-    if (!m_readsBGRA) {
-        for (size_t i = 0, n = layer.m_image.size(); i < n; ++i)
-            image[i] = argbOf(image[i]);
+    // the top. BGRA bytes are the image's own words; RGBA, which every
+    // driver reads, is swizzled.
+    gl().glReadPixels(
+        0, height - bottom, width, bottom - top, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    const size_t rowBytes = size_t(width) * 4;
+    m_rowScratch.resize(size_t(width));
+    for (int32_t up = 0, down = bottom - top - 1; up < down; ++up, --down) {
+        uint32_t* upper = rows + size_t(up) * size_t(width);
+        uint32_t* lower = rows + size_t(down) * size_t(width);
+        std::memcpy(m_rowScratch.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, m_rowScratch.data(), rowBytes);
     }
-    layer.m_imageWidth = width;
-    layer.m_imageHeight = height;
+    if (!m_readsBGRA) {
+        for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i)
+            rows[i] = argbOf(rows[i]);
+    }
 }
 
 bool EAGLContext::presentToWindow(EAGLLayer& layer, GLuint renderbuffer)

@@ -58,6 +58,12 @@ public:
     // caller's framebuffer, renderbuffer and texture bindings and its
     // viewport are as they were afterwards.
     bool presentRenderbuffer(GLenum target);
+    // The same, from a caller that changed only the renderbuffer's rows
+    // top to bottom (exclusive, counted from the top) since it last
+    // presented it: a headless layer that still keeps that present reads
+    // back only those rows (none when top >= bottom); any other reads it
+    // whole. A renderbuffer keeps its pixels from present to present.
+    bool presentRenderbuffer(GLenum target, int32_t top, int32_t bottom);
 
     // --- Host settings -------------------------------------------------------------------
     // Bit (1 << api) set: contexts of that API are refused.
@@ -72,7 +78,9 @@ private:
     friend class EAGLLayer;
     EAGLContext(int32_t api, std::shared_ptr<EAGLSharegroup> group, void* context, void* surface);
     bool presentToWindow(EAGLLayer& layer, GLuint renderbuffer);
-    void readBack(EAGLLayer& layer, GLuint renderbuffer);
+    // Rows top to bottom when the layer keeps this renderbuffer's last
+    // read-back at its size, else the whole image.
+    void readBack(EAGLLayer& layer, GLuint renderbuffer, int32_t top, int32_t bottom);
     // A framebuffer of this context with renderbuffer as its colour
     // attachment; the caller restores the binding.
     GLuint bindPresentFramebuffer(GLuint renderbuffer);
@@ -96,4 +104,6 @@ private:
     GLsizei m_presentTextureHeight = 0;
     // Whether the driver reads BGRA; -1 until the first read-back asks.
     int32_t m_readsBGRA = -1;
+    // A row of the read-back while it is turned upright.
+    std::vector<uint32_t> m_rowScratch;
 };

@@ -60,6 +60,10 @@ private:
     // The window's surface, made on the first windowed present.
     void* m_windowSurface = nullptr;
     std::vector<uint32_t> m_image;
+    // The storage the image was read from (null: none, or it took new
+    // storage since): its rows are read back alone while it is.
+    const EAGLContext* m_imageContext = nullptr;
+    uint32_t m_imageRenderbuffer = 0;
     int32_t m_imageWidth = 0;
     int32_t m_imageHeight = 0;
     int32_t m_presents = 0;

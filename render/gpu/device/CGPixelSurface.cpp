@@ -133,6 +133,8 @@ void CGMemoryPixelSurface::commit(uint32_t discard)
     const int32_t stride = getRowBytes();
     gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, locked.ymin, width(), locked.ymax - locked.ymin, GL_BGRA_EXT,
         GL_UNSIGNED_BYTE, pixels + ptrdiff_t(stride) * locked.ymin);
+    if (m_screenOwner)
+        m_screenOwner->rowsCommitted(locked.ymin, locked.ymax);
 }
 
 PixelSurface* createCpuPixelSurface(

@@ -76,10 +76,12 @@ private:
 };
 
 // What a committing surface asks of its owner: the context whose bound
-// texture receives the rows.
+// texture receives the rows, and the note of the rows it sent there
+// (surface rows top to bottom, exclusive).
 class CGSurfaceOwner {
 public:
     virtual EAGLContext* screenContext() = 0;
+    virtual void rowsCommitted(int32_t top, int32_t bottom) = 0;
 
 protected:
     ~CGSurfaceOwner() = default;

@@ -14,6 +14,7 @@
 #include "render/software/surfaces/DisplayContexts.h"
 #include "runtime/gc/TelemetrySpan.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +187,110 @@ TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
     }
     surface.unlock();
     EXPECT_EQ(differing, 0u) << "rows that differ";
+}
+
+// Rows of the root surface that differ from the layer's presented image.
+size_t rowsDiffering(PixelSurface& surface, const EAGLLayer& layer)
+{
+    if (!surface.lock(nullptr))
+        return SIZE_MAX;
+    size_t differing = 0;
+    for (int32_t y = 0; y < surface.height(); ++y) {
+        const auto* row
+            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        differing += std::memcmp(row, layer.presentedImage().data() + size_t(y) * size_t(surface.width()),
+                         size_t(surface.width()) * 4)
+            != 0;
+    }
+    surface.unlock(1);
+    return differing;
+}
+
+// Paints rows top to bottom of the surface in a pattern of seed and
+// commits them as one band.
+void paintBand(PixelSurface& surface, int32_t top, int32_t bottom, uint32_t seed)
+{
+    const SurfaceRect band { 0, surface.width(), top, bottom };
+    ASSERT_TRUE(surface.lock(&band));
+    for (int32_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        for (int32_t x = 0; x < surface.width(); ++x)
+            row[x] = 0xFF000000u | ((uint32_t(x * 7 + y) ^ seed) & 0xFFFFFFu);
+    }
+    surface.unlock();
+}
+
+// Once the quad was drawn whole, a present draws and reads back only the
+// rows committed since the last, and with none committed reads nothing;
+// the layer still shows exactly the surface. A layer another context
+// presented to since, or a resized context, is drawn and read whole.
+TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    EAGLLayer layer(120, 90);
+    SoftwareDisplayContext context(&view(), 120, 90, 2, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    paintBand(surface, 0, 90, 1);
+    context.present(0);
+    ASSERT_EQ(rowsDiffering(surface, layer), 0u);
+
+    struct Step {
+        const char* name;
+        int32_t top, bottom; // the band painted (none: top == bottom)
+        int64_t scissors, draws, reads;
+    };
+    const Step steps[] = {
+        { "a band", 30, 47, 1, 1, 1 },
+        { "nothing committed", 0, 0, 0, 0, 0 },
+        { "the first row", 0, 1, 1, 1, 1 },
+        { "the last rows", 80, 90, 1, 1, 1 },
+    };
+    uint32_t seed = 2;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.top < step.bottom)
+            paintBand(surface, step.top, step.bottom, seed++);
+        GLCallRecorder calls;
+        context.present(0);
+        EXPECT_EQ(calls.count(GLCall::glScissor), step.scissors);
+        EXPECT_EQ(calls.count(GLCall::glDrawArrays), step.draws);
+        EXPECT_EQ(calls.count(GLCall::glReadPixels), step.reads);
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u);
+    }
+    // Two bands before one present: both are shown.
+    paintBand(surface, 10, 12, seed++);
+    paintBand(surface, 60, 64, seed++);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "two bands";
+
+    // Another context's present: the layer holds its image, so the next
+    // present of the first reads its renderbuffer whole.
+    {
+        std::shared_ptr<EAGLContext> second = EAGLContext::create(EAGLContext::kAPI1);
+        ASSERT_NE(second, nullptr);
+        SoftwareDisplayContext other(&view(), 120, 90, 2, second, &layer);
+        ASSERT_TRUE(other.createSurfaceBitmap());
+        paintBand(*other.getRootSurface(), 0, 90, 99);
+        other.present(0);
+        ASSERT_EQ(rowsDiffering(*other.getRootSurface(), layer), 0u);
+    }
+    paintBand(surface, 40, 41, seed++);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "after another context's present";
+
+    // A resize takes new storage: the next present draws whole.
+    const int32_t size[2] = { 100, 70 };
+    ASSERT_TRUE(context.resize(size, size));
+    PixelSurface& resized = *context.getRootSurface();
+    paintBand(resized, 0, 70, seed++);
+    GLCallRecorder calls;
+    context.present(0);
+    EXPECT_EQ(calls.count(GLCall::glScissor), 0);
+    EXPECT_EQ(layer.presentedWidth(), 100);
+    EXPECT_EQ(rowsDiffering(resized, layer), 0u) << "after the resize";
 }
 
 } // namespace

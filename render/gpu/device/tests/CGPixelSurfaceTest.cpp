@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kCpu = PixelSurface::kCpuAccessible;
@@ -87,6 +90,8 @@ TEST(CGPixelSurfaceTest, AnExternalPixelSurfaceDrawsOnlyOverPixelsMappedIn)
 
 struct NoScreen final : CGSurfaceOwner {
     EAGLContext* screenContext() override { return nullptr; }
+    void rowsCommitted(int32_t top, int32_t bottom) override { noted.push_back({ top, bottom }); }
+    std::vector<std::pair<int32_t, int32_t>> noted;
 };
 
 TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
@@ -109,6 +114,7 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = fake.textureUploads().size();
+        owner.noted.clear();
         CGMemoryPixelSurface surface(nullptr, 20, 10, c.format, c.flags, &owner);
         ASSERT_TRUE(surface.createBitmapContext());
         ASSERT_TRUE(surface.lock(&band));
@@ -117,6 +123,7 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
         EXPECT_EQ(fake.textureUploads().size(), before) << "nested unlocks commit nothing";
         surface.unlock(c.unlockFlag);
         ASSERT_EQ(fake.textureUploads().size() - before, c.uploads);
+        EXPECT_EQ(owner.noted.size(), c.uploads) << "the owner hears of each upload";
         if (c.uploads) {
             const GLFakeDevice::TextureImage& upload = fake.textureUploads().back();
             EXPECT_EQ(upload.x, 0);
@@ -124,6 +131,7 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
             EXPECT_EQ(upload.width, 20) << "whole rows";
             EXPECT_EQ(upload.height, 6);
             EXPECT_EQ(upload.format, GLenum(GL_BGRA_EXT));
+            EXPECT_EQ(owner.noted.back(), std::make_pair(3, 9));
         }
     }
 }
