@@ -40,7 +40,7 @@ void CorePlayer::initPlacedNode(SObject* node)
     // step, when the parent's object asks for its children.
     if (movie->isTX3()) {
         SObject* parent = node->parent();
-        if (parent && parent->scriptObject() && m_displayHooks)
+        if (parent && m_displayHooks && m_displayHooks->constructsChildren(parent))
             m_displayHooks->queueConstruction(node);
         return;
     }

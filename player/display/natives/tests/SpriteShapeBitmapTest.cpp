@@ -516,5 +516,28 @@ TEST_F(SpriteShapeBitmapTest, DroppedClipsGoAndPlacedOrHeldOnesStay)
     EXPECT_EQ(removed->getX(), 12);
 }
 
+// A child a timeline of newer content places is queued for construction
+// only under a parent whose object asks for it: a Sprite, whose
+// constructor made its own children's objects, and not a Shape.
+TEST_F(SpriteShapeBitmapTest, PlacedChildrenAreQueuedOnlyWhereTheParentAsks)
+{
+    movie.setTX3(true);
+    SpriteObject* sprite = make<SpriteObject>(classes::Sprite);
+    DisplayObjectObject* shape = make(classes::Shape);
+    EXPECT_TRUE(sprite->childrenConstructed());
+    int32_t id = 50;
+    for (DisplayObjectObject* parent : std::initializer_list<DisplayObjectObject*> { sprite, shape }) {
+        SObject* child = timelineNode(uint16_t(id++), CharacterDefinition::kShape);
+        parent->node()->appendChild(child);
+        player()->initPlacedNode(child);
+        EXPECT_EQ(child->hasFlag(SObject::kConstructionPending), parent == sprite)
+            << (parent == sprite ? "under the sprite" : "under the shape");
+        core()->executeQueuedActions();
+        EXPECT_EQ(child->scriptObject() != nullptr, parent == sprite);
+        parent->node()->removeChild(child);
+        child->setScriptObject(nullptr);
+    }
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
