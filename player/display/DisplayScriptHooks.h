@@ -42,9 +42,6 @@ public:
 
     // Puts node on the VM binding's construction list (TX3 content).
     virtual void queueConstruction(SObject* node) = 0;
-    // Whether the script object of parent asks for the children placed
-    // under it to be constructed (a Sprite once it constructed its own).
-    virtual bool constructsChildren(SObject* parent) = 0;
 
     // Whether a broadcast listener belongs to movie: a display object whose
     // node, or a FrameLabel whose clip, a timeline of movie placed.

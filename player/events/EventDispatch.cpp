@@ -207,12 +207,6 @@ void EventDispatch::queueConstruction(SObject* node)
     m_core->queueConstruction(node);
 }
 
-bool EventDispatch::constructsChildren(SObject* parent)
-{
-    EventDispatcherObject* object = parent ? EventDispatcherObject::of(parent->scriptObject()) : nullptr;
-    return object && object->constructsPlacedChildren();
-}
-
 bool EventDispatch::belongsToMovie(ScriptObject* listener, ScriptPlayer* movie)
 {
     SObject* node = nullptr;

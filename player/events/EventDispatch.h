@@ -78,7 +78,6 @@ public:
     void buildPropagationPath(SObject* node, std::vector<SObject*>& out) override;
     void throwScriptError(SObject* node, ErrorClass errorClass, int32_t id) override;
     void queueConstruction(SObject* node) override;
-    bool constructsChildren(SObject* parent) override;
     bool belongsToMovie(ScriptObject* listener, ScriptPlayer* movie) override;
     void forgetPlayerListenersOfMovie(ScriptPlayer* movie) override;
     void listenerCounts(SObject* node, int32_t* touch, int32_t* gesture) override;

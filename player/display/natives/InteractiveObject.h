@@ -38,7 +38,6 @@ public:
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
     uint32_t flags() const { return m_flags; }
-    bool constructsPlacedChildren() const override { return (m_flags & kChildrenConstructed) != 0; }
 
     // --- Natives (declaration order) ----------------------------------------------
     bool getMouseEnabled() const { return (m_flags & kMouseEnabled) != 0; }

@@ -43,7 +43,6 @@ public:
         throw ThrownError { errorClass, id };
     }
     void queueConstruction(SObject* node) override { queued.push_back(node); }
-    bool constructsChildren(SObject* parent) override { return parent && parent->scriptObject(); }
     bool belongsToMovie(tvmplus::ScriptObject*, ScriptPlayer*) override { return false; }
     void forgetPlayerListenersOfMovie(ScriptPlayer*) override { }
     void listenerCounts(SObject* node, int32_t* touch, int32_t* gesture) override

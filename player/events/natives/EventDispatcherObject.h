@@ -80,9 +80,6 @@ public:
     // propagation path is judged by; null for others, whose code context's
     // is used.
     virtual SecurityContext* ownSecurityContext() const { return nullptr; }
-    // Whether the children a timeline places under the object's node get
-    // script objects of their own (a Sprite's, once it made its children's).
-    virtual bool constructsPlacedChildren() const { return false; }
     // A timeline's frame scripts, which the VM binding runs at the end of a
     // frame (MovieClip's native half keeps them; others have none).
     virtual bool hasFrameScriptNow() { return false; }
