@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayScriptHooks.h"
 #include "player/display/SObject.h"
+#include "player/display/SObjectScriptQueries.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -40,7 +41,9 @@ void CorePlayer::initPlacedNode(SObject* node)
     // step, when the parent's object asks for its children.
     if (movie->isTX3()) {
         SObject* parent = node->parent();
-        if (parent && parent->scriptObject() && m_displayHooks)
+        const SObjectScriptQueries* queries = sobjectScriptQueries();
+        if (parent && parent->scriptObject() && queries && queries->constructsChildren
+            && queries->constructsChildren(parent->scriptObject()) && m_displayHooks)
             m_displayHooks->queueConstruction(node);
         return;
     }

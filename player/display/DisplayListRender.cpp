@@ -146,6 +146,9 @@ int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 
 void DisplayList::calculate()
 {
+    // 2. Closed after the covered rectangles (5).
+    VHgc::TelemetrySpan span(
+        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.calc");
     // The cached-surface pre-pass: projections set up and 3D nodes laid
     // out, so that the calc pass knows where their surfaces are drawn.
     if (m_top && m_player && (holds3DContent || m_player->has3DContent()) && m_player->cachedSurfaces())
@@ -236,6 +239,9 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
     ScanlineRasterizer* raster = target.raster();
     if (!surface)
         return;
+    // 1, 16. The whole update, GPU or software.
+    VHgc::TelemetrySpan span(
+        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.update");
     if (GPURenderer2D* renderer = frameRenderer(entry, m_displayContext)) {
         paintGPU(renderer, surface, rects, count);
         return;

@@ -123,6 +123,9 @@ void SObject::release()
         }
         setMaskLink(nullptr);
     }
+    // Its render data goes now, not when it is swept: the raster's records
+    // name the player, which a later sweep may outlive.
+    freeEdges();
     // A root of its thread's timeline detaches from it and stops it.
     if (m_thread && m_thread->rootObject() == this) {
         m_thread->setRootObject(nullptr);

@@ -144,7 +144,16 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
     clip.setEmpty();
     if (frame && raster)
         frame->clip(raster, &clip);
-    const bool inView = rectsMeet(deviceBounds, clip);
+    bool inView = rectsMeet(deviceBounds, clip);
+    // 3. A shape under its parent's grid is drawn where the grid puts it,
+    // which may reach past its plainly mapped bounds.
+    if (!inView && scale9 && m_parent && !m_parent->scale9Grid().isEmpty()
+        && (m_characterType == CharacterDefinition::kShape
+            || m_characterType == CharacterDefinition::kMorphShape)) {
+        SRECT mapped;
+        scale9->mapRect(getScale9Bounds(player), &mapped);
+        inView = rectsMeet(mapped, clip);
+    }
     // 5.
     if (!cachedOnly && inView) {
         if (!drawsOwnContent(this, state)) {

@@ -15,6 +15,9 @@ struct SObjectScriptQueries {
     // Whether the content owning object may reach what the content owning
     // other made (true when either has no owner).
     bool (*mayReach)(tvmplus::ScriptObject* object, tvmplus::ScriptObject* other) = nullptr;
+    // Whether object asks for the children a timeline places under its node
+    // to be constructed: a Sprite once it made its own children's objects.
+    bool (*constructsChildren)(tvmplus::ScriptObject* object) = nullptr;
 };
 
 void registerSObjectScriptQueries(const SObjectScriptQueries* queries);

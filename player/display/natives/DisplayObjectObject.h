@@ -125,6 +125,7 @@ public:
     // The security context of the code that made the object (null for one
     // the player made outside script code).
     SecurityContext* securityContext() const { return m_securityContext; }
+    SecurityContext* ownSecurityContext() const override { return m_securityContext; }
     void setSecurityContext(SecurityContext* context);
     // Whether code of caller may reach this object: the same context, or
     // one caller may access.

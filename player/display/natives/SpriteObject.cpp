@@ -199,6 +199,11 @@ const SObjectScriptQueries* SpriteObject::scriptQueries()
                 const SecurityContext* target = to ? to->securityContext() : nullptr;
                 return !owner || !target || owner == target || owner->canAccess(target);
             },
+        .constructsChildren =
+            [](ScriptObject* object) {
+                auto* sprite = dynamic_cast<SpriteObject*>(object);
+                return sprite && sprite->childrenConstructed();
+            },
     };
     return &queries;
 }

@@ -28,6 +28,7 @@
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
@@ -358,6 +359,8 @@ void StageObject::setFrameRate(double value)
     // hold the next frame 100 seconds away once the rate is raised again.
     player->stopTimer();
     root->setFrameRate(rate);
+    if (VHgc::TelemetrySession* telemetry = gc()->telemetry(); VHgc::isRecording(telemetry))
+        telemetry->emitValue(".tx.framerate", rate);
     // The interval is at most 100000 ms (a rate of 0.01), so it fits.
     player->startTimer(int32_t(std::lround(root->frameInterval())));
 }

@@ -31,6 +31,8 @@ namespace {
 SecurityContext* securityContextOf(ScriptObject* object)
 {
     EventDispatcherObject* dispatcher = EventDispatcherObject::of(object);
+    if (SecurityContext* own = dispatcher ? dispatcher->ownSecurityContext() : nullptr)
+        return own;
     auto* context = dispatcher ? static_cast<PlayerCodeContext*>(dispatcher->getCodeContext()) : nullptr;
     return context ? context->securityContext() : nullptr;
 }

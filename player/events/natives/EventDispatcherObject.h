@@ -76,6 +76,10 @@ public:
     // The display node of a display object (the display objects' natives
     // answer it); null for other dispatchers.
     virtual SObject* displayNode() { return nullptr; }
+    // The security context a display object keeps of its own, which its
+    // propagation path is judged by; null for others, whose code context's
+    // is used.
+    virtual SecurityContext* ownSecurityContext() const { return nullptr; }
     // A timeline's frame scripts, which the VM binding runs at the end of a
     // frame (MovieClip's native half keeps them; others have none).
     virtual bool hasFrameScriptNow() { return false; }

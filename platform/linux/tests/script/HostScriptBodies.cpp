@@ -3,12 +3,14 @@
 // every call to the platform goes through the VM's dispatch, so listeners
 // and frame scripts are the script's own method closures.
 #include "gen/builtin/ByteArray.h"
+#include "gen/builtin/Dictionary.h"
 #include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
+#include "gen/hostscript/HostDroppedClips.h"
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
@@ -45,6 +47,7 @@
 #include "gen/platform/GameInputDevice.h"
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
+#include "gen/platform/Graphics.h"
 #include "gen/platform/InteractiveObject.h"
 #include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/Loader.h"
@@ -73,6 +76,7 @@
 #include "gen/platform/Stage.h"
 #include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageText.h"
+#include "gen/platform/System.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TextSnapshot.h"
@@ -94,6 +98,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/sensors/natives/GameInputObjects.h"
@@ -103,6 +108,7 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -1729,6 +1735,114 @@ void HostHitAreas_onDown(MovieClipObject* self, MouseEventObject* p_e, MethodEnv
         callByDispatchId(toplevel, target, DisplayObjectDispatch::visible_set, kFalseAtom);
         trace(self, { text(self, "focus"), focus() });
     }
+}
+
+// --- The dropped-clips movie -----------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kDroppedPerFrame = 20;
+
+// A red square of side pixels drawn into object's graphics.
+void drawSquare(ScriptObject* object, int32_t side)
+{
+    Toplevel* toplevel = object->toplevel();
+    auto* graphics
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, object, SpriteDispatch::graphics_get));
+    callByDispatchId(toplevel, graphics, platformlib::GraphicsDispatch::beginFill, intToAtom(0xFF0000));
+    callByDispatchId(toplevel, graphics, platformlib::GraphicsDispatch::drawRect, intToAtom(0), intToAtom(0),
+        intToAtom(side), intToAtom(side));
+}
+
+// Each made clip stays on this call's stack only, which is gone by the
+// collection of the next frame: a sprite that listens to "enterFrame" and
+// holds a movie clip with a drawing, and a sprite placed under "placed"
+// and removed again.
+[[gnu::noinline]] void makeDroppedClips(MovieClipObject* self, ScriptObject* made)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* placed = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, self, DisplayObjectContainerDispatch::getChildByName, text(self, "placed")));
+    for (int32_t i = 0; i < kDroppedPerFrame; ++i) {
+        Atom none[1] = { kUndefinedAtom };
+        auto* sprite = atomPointer<ScriptObject>(platformlib::Sprite_new<ClassClosure>(toplevel, 0, none));
+        const Atom clip = platformlib::MovieClip_new<ClassClosure>(toplevel, 0, none);
+        listen(sprite, "enterFrame", method(self, "onTick"));
+        drawSquare(atomPointer<ScriptObject>(clip), 5);
+        callByDispatchId(toplevel, sprite, DisplayObjectContainerDispatch::addChild, clip);
+        const Atom inner = platformlib::Sprite_new<ClassClosure>(toplevel, 0, none);
+        callByDispatchId(toplevel, placed, DisplayObjectContainerDispatch::addChild, inner);
+        callByDispatchId(toplevel, placed, DisplayObjectContainerDispatch::removeChild, inner);
+        for (const Atom key : { sprite->toAtom(), clip, inner })
+            made->setAtomProperty(key, kTrueAtom);
+    }
+}
+
+int32_t keyCount(ScriptObject* dictionary)
+{
+    int32_t count = 0;
+    for (int32_t i = dictionary->nextNameIndex(0); i > 0; i = dictionary->nextNameIndex(i))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// public function HostDroppedClips()
+void HostDroppedClips_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostDroppedClipsSlotsAccess<> fields(self);
+    Atom weakKeys[2] = { kUndefinedAtom, kTrueAtom };
+    fields.setMade(static_cast<DictionaryObject*>(
+        atomPointer<ScriptObject>(builtinlib::Dictionary_new<ClassClosure>(toplevel, 1, weakKeys))));
+    // A sprite placed at (30, 10), and one placed at (70, 40), then removed
+    // and held by the field.
+    for (const int32_t x : { 30, 70 }) {
+        Atom none[1] = { kUndefinedAtom };
+        auto* sprite = static_cast<SpriteObject*>(
+            atomPointer<ScriptObject>(platformlib::Sprite_new<ClassClosure>(toplevel, 0, none)));
+        drawSquare(sprite, 20);
+        callByDispatchId(
+            toplevel, sprite, DisplayObjectDispatch::name_set, text(self, x == 30 ? "placed" : "held"));
+        callByDispatchId(toplevel, sprite, DisplayObjectDispatch::x_set, intToAtom(x));
+        callByDispatchId(toplevel, sprite, DisplayObjectDispatch::y_set, intToAtom(x == 30 ? 10 : 40));
+        callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, sprite->toAtom());
+        fields.made()->setAtomProperty(sprite->toAtom(), kTrueAtom);
+        if (x == 70) {
+            callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::removeChild, sprite->toAtom());
+            fields.setHeld(sprite);
+        }
+    }
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostDroppedClips_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostDroppedClipsSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    callByDispatchId(
+        toplevel, platformlib::System_class<ClassClosure>(toplevel), platformlib::SystemDispatch::class_gc);
+    trace(self,
+        { text(self, "frame"), intToAtom(frame), text(self, "live"), intToAtom(keyCount(fields.made())) });
+    if (frame == 4) {
+        SpriteObject* held = fields.held();
+        callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, held->toAtom());
+        trace(self,
+            { text(self, "held"), callByDispatchId(toplevel, held, DisplayObjectDispatch::name_get),
+                callByDispatchId(toplevel, held, DisplayObjectDispatch::x_get),
+                callByDispatchId(toplevel, held, DisplayObjectDispatch::y_get) });
+    }
+    makeDroppedClips(self, fields.made());
+}
+
+// public function onTick(e:Event):void
+void HostDroppedClips_onTick(MovieClipObject*, EventObject*, MethodEnv*)
+{
 }
 
 } // namespace tvmplus

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gen/platform/Matrix.h"
 #include "gen/platform/Point.h"
@@ -679,6 +680,33 @@ TEST_F(DisplayNativesTest, ObjectsOfOtherContentAreOutOfReach)
         EXPECT_EQ(object->accessibleTo(c.caller), c.reached);
     }
     object->setSecurityContext(nullptr);
+}
+
+// An event's path climbs through the display objects whose own security
+// contexts and the target's reach each other, not by the code that made
+// them: a parent made by the same code but taken over by other content
+// ends the path below it.
+TEST_F(DisplayNativesTest, ThePropagationPathFollowsEachObjectsOwnContext)
+{
+    static const int kThere = 0;
+    SecurityContext* there = SecurityContext::create(core()->gc(), &kThere, 10);
+    keep(there);
+    ContainerObject* parent = sprite();
+    ContainerObject* child = sprite();
+    parent->addChild(child);
+    ASSERT_EQ(parent->getCodeContext(), child->getCodeContext());
+    SecurityContext* own = child->securityContext();
+    ASSERT_NE(own, nullptr);
+    for (SecurityContext* parentContext : { own, there }) {
+        parent->setSecurityContext(parentContext);
+        std::vector<SObject*> path;
+        child->buildPropagationPath(path);
+        const std::vector<SObject*> expected = parentContext == own
+            ? std::vector<SObject*> { child->node(), parent->node() }
+            : std::vector<SObject*> { child->node() };
+        EXPECT_EQ(path, expected) << (parentContext == own ? "the same content" : "other content");
+    }
+    parent->setSecurityContext(own);
 }
 
 } // namespace

@@ -471,5 +471,73 @@ TEST_F(SpriteShapeBitmapTest, AMovieThatTookThePlaceholderIdIsRefused)
     EXPECT_EQ(movie.character(ShapeObject::kPlaceholderShapeId)->kind, CharacterDefinition::kSprite);
 }
 
+// A display object and its node hold each other; the pair goes at a
+// collection once nothing else reaches it, and stays while it is placed
+// under a held parent or held itself. A child removed and held keeps its
+// position and is placed again as it was.
+TEST_F(SpriteShapeBitmapTest, DroppedClipsGoAndPlacedOrHeldOnesStay)
+{
+    SpriteObject* parent = make<SpriteObject>(classes::Sprite);
+    SpriteObject* removed = make<SpriteObject>(classes::Sprite);
+    removed->setX(12);
+    ASSERT_EQ(
+        player()->insertChild(removed->node(), parent->node(), 0, false), CorePlayer::ChildStatus::Done);
+    ASSERT_EQ(player()->removeChild(removed->node(), false), CorePlayer::ChildStatus::Done);
+    // Objects and nodes reached only through these weak references: the
+    // dropped ones, then one placed under the parent and nothing else.
+    constexpr int kDropped = 8;
+    VHgc::GCWeakRef* refs[2 * kDropped + 2] = {};
+    VHgc::GCRoot root(core()->gc(), refs, sizeof refs);
+    for (int i = 0; i <= kDropped; ++i) {
+        ClassClosure* type = platformClass(i % 2 ? classes::MovieClip : classes::Sprite);
+        Atom argv[1] = { type->toAtom() };
+        auto* object = DisplayObjectObject::of(atomPointer<ScriptObject>(type->construct(0, argv)));
+        ASSERT_NE(object, nullptr);
+        if (i == kDropped) {
+            ASSERT_EQ(player()->insertChild(object->node(), parent->node(), 0, false),
+                CorePlayer::ChildStatus::Done);
+        }
+        refs[2 * i] = VHgc::GC::getWeakRef(object);
+        refs[2 * i + 1] = VHgc::GC::getWeakRef(object->node());
+    }
+    core()->gc()->collect(false, true); // no stack scan: only the roots keep anything
+    for (int i = 0; i < 2 * kDropped; ++i)
+        EXPECT_EQ(refs[i]->peek(), nullptr) << "dropped " << (i % 2 ? "node " : "object ") << i / 2;
+    auto* placed = static_cast<DisplayObjectObject*>(const_cast<void*>(refs[2 * kDropped]->peek()));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(refs[2 * kDropped + 1]->peek(), placed->node());
+    EXPECT_EQ(placed->node()->scriptObject(), placed);
+    EXPECT_EQ(placed->node()->parent(), parent->node());
+    // The held one, placed again, is the same pair at the same position.
+    ASSERT_NE(removed->node(), nullptr);
+    EXPECT_EQ(removed->node()->scriptObject(), removed);
+    ASSERT_EQ(
+        player()->insertChild(removed->node(), parent->node(), 0, false), CorePlayer::ChildStatus::Done);
+    EXPECT_EQ(removed->getX(), 12);
+}
+
+// A child a timeline of newer content places is queued for construction
+// only under a parent whose object asks for it: a Sprite, whose
+// constructor made its own children's objects, and not a Shape.
+TEST_F(SpriteShapeBitmapTest, PlacedChildrenAreQueuedOnlyWhereTheParentAsks)
+{
+    movie.setTX3(true);
+    SpriteObject* sprite = make<SpriteObject>(classes::Sprite);
+    DisplayObjectObject* shape = make(classes::Shape);
+    EXPECT_TRUE(sprite->childrenConstructed());
+    int32_t id = 50;
+    for (DisplayObjectObject* parent : std::initializer_list<DisplayObjectObject*> { sprite, shape }) {
+        SObject* child = timelineNode(uint16_t(id++), CharacterDefinition::kShape);
+        parent->node()->appendChild(child);
+        player()->initPlacedNode(child);
+        EXPECT_EQ(child->hasFlag(SObject::kConstructionPending), parent == sprite)
+            << (parent == sprite ? "under the sprite" : "under the shape");
+        core()->executeQueuedActions();
+        EXPECT_EQ(child->scriptObject() != nullptr, parent == sprite);
+        parent->node()->removeChild(child);
+        child->setScriptObject(nullptr);
+    }
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/PlatformView.h"
@@ -18,6 +19,7 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
@@ -159,8 +161,23 @@ TEST_F(StageTest, ThePlayerMakesTheStageOnTheListsTop)
     EXPECT_EQ(lastMessage, "Stage class cannot be instantiated.");
 }
 
+// The rates the frame-rate metric of a recording telemetry session hears.
+struct FrameRateMetric final : VHgc::TelemetrySession {
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char*, uint64_t, uint64_t) override { }
+    void emitValue(const char* name, double value) override
+    {
+        if (std::string(name) == ".tx.framerate")
+            rates.push_back(value);
+    }
+    std::vector<double> rates;
+};
+
 TEST_F(StageTest, SettingsAreClampedMappedOrRefused)
 {
+    FrameRateMetric metric;
+    core()->gc()->setTelemetry(&metric);
     stage->setFrameRate(0);
     EXPECT_DOUBLE_EQ(stage->getFrameRate(), 0.01);
     stage->setFrameRate(5000);
@@ -168,6 +185,8 @@ TEST_F(StageTest, SettingsAreClampedMappedOrRefused)
     stage->setFrameRate(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(stage->getFrameRate(), 1000) << "a rate that is no number changes nothing";
     EXPECT_EQ(player()->rootMovie()->frameInterval(), 1);
+    core()->gc()->setTelemetry(nullptr);
+    EXPECT_EQ(metric.rates, (std::vector<double> { 0.01, 1000 })) << "the rates stored, as stored";
 
     const struct {
         const char* set;

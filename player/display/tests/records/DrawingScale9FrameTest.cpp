@@ -79,4 +79,31 @@ TEST_F(DrawingScale9FrameTest, CornersKeepTheirSizeAndEdgesStretch)
         EXPECT_EQ(pixel(p.x, p.y), 0xFF000000u | p.rgb) << p.what;
 }
 
+// A shape under a stretched grid reaches past its plainly scaled bounds; a
+// repaint of a rectangle only the stretched shape meets draws it there.
+TEST_F(DrawingScale9FrameTest, AShapeOutOfItsPlainBoundsIsDrawnWhereTheGridPutsIt)
+{
+    // A 20 by 20 pixel sprite, grid 5 pixels in, stretched four times
+    // across; its shape fills 6..14 pixels of the centre cell, drawn at
+    // 12..68 pixels (plainly scaled it would cover 24..56).
+    SObject* sprite = shapeNode(CharacterDefinition::kSprite);
+    level0()->removeChild(sprite);
+    sprite->depth = 1;
+    sprite->setFlag(SObject::kVisible, true);
+    top->appendChild(sprite);
+    sprite->matrix.set(0, 0, 4.0, 0, 0, 1.0);
+    sprite->setScale9Grid(SRECT { 100, 300, 100, 300 });
+    place(rectangle(0, 400, 0, 400, 0xFF000000u | kStage), 1, SRECT { 0, 400, 0, 400 }, sprite);
+    place(rectangle(120, 280, 120, 280, 0xFF000000u | kBox), 2, SRECT { 120, 280, 120, 280 }, sprite);
+    sprite->invalidate();
+    list->render();
+    ASSERT_EQ(pixel(64, 10), 0xFF000000u | kBox) << "drawn where the grid stretches it";
+    ASSERT_EQ(pixel(70, 10), 0xFF000000u | kStage);
+    fillSurface(0xFF000000);
+    list->invalidateRect(SRECT { 60, 66, 8, 12 });
+    list->render();
+    EXPECT_EQ(pixel(63, 10), 0xFF000000u | kBox) << "the repainted rectangle shows the shape";
+    EXPECT_EQ(pixel(20, 10), 0xFF000000u) << "outside the rectangle nothing was painted";
+}
+
 } // namespace

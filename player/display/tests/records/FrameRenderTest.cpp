@@ -7,10 +7,12 @@
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/software/raster/ScanlineRasterizer.h"
+#include "runtime/gc/tests/SpanNames.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -241,6 +243,22 @@ TEST_F(FramePassTest, TheBackgroundWordIsTheClearColour)
         EXPECT_EQ(pixel(40, 40), c.pixel);
         EXPECT_EQ(pixel(5, 5), kBlue);
     }
+}
+
+// A recording telemetry session hears the calc pass and then one update
+// per dirty rectangle painted.
+TEST_F(FramePassTest, TheFrameReportsItsCalcAndUpdateSpans)
+{
+    place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
+    list->render();
+    list->rootTarget()->clearDirty();
+    list->rootTarget()->invalidateRect(SRECT { 0, 10, 0, 10 }, false);
+    list->rootTarget()->invalidateRect(SRECT { 60, 80, 40, 60 }, false);
+    VHgc::SpanNames spans;
+    gc()->setTelemetry(&spans);
+    list->render();
+    gc()->setTelemetry(nullptr);
+    EXPECT_EQ(spans.names, (std::vector<std::string> { ".rend.calc", ".rend.update", ".rend.update" }));
 }
 
 TEST_F(FramePassTest, DegenerateRectangleInPixelsIsDropped)
