@@ -564,16 +564,19 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
 
 RActiveEdge* ScanlineRasterizer::newActiveEdge()
 {
-    // Records lie on 16-byte boundaries in blocks of a chunk of the edge
-    // pool's elements each: the walk over the active list then touches
-    // neighbouring lines instead of one far element per edge. The block
-    // table doubles when full, up to the pools' table limit, so a paint
-    // with more edges than the first table holds loses none.
-    constexpr size_t kRecordBytes = (sizeof(RActiveEdge) + 15) & ~size_t(15);
+    // Records lie on cache-line boundaries in blocks of a chunk of the
+    // edge pool's elements each: the walk over the active list then touches
+    // neighbouring lines instead of one far element per edge, and one line
+    // of each. The block table doubles when full, up to the pools' table
+    // limit, so a paint with more edges than the first table holds loses
+    // none.
+    constexpr size_t kAlign = alignof(RActiveEdge);
+    constexpr size_t kRecordBytes = sizeof(RActiveEdge);
     if (m_edgeCarveLeft == 0) {
         if (!m_edgePool)
             return nullptr;
-        const size_t blockBytes = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + 15;
+        const size_t blockBytes
+            = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + kAlign - 1;
         if (blockBytes != m_edgeBlockBytes) {
             if (m_edgeRecords != 0)
                 return nullptr;
@@ -586,7 +589,7 @@ RActiveEdge* ScanlineRasterizer::newActiveEdge()
             m_edgeBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockBytes));
         }
         uint8_t* block = m_edgeBlocks[m_edgeBlocksUsed++].get();
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kAlign - 1) & ~uintptr_t(kAlign - 1);
         m_edgeCarve = reinterpret_cast<uint8_t*>(start);
         m_edgeCarveLeft = int32_t((blockBytes - (start - reinterpret_cast<uintptr_t>(block))) / kRecordBytes);
     }
