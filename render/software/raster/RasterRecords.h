@@ -16,26 +16,33 @@ class RColor;
 // Stepping kinds: 0 vertical line; 1 line, 16.16; 2 quadratic, 16.16, x at
 // the last step reached; 3 quadratic, 16.16, x interpolated at the row; 4
 // line, float; 5 and 6 the quadratic kinds in float.
-struct RActiveEdge {
+// The fields every sub-row's scan reads (the links, x, the fills and rule,
+// and a float line's step) come first, so on a record aligned to a cache
+// line a line edge costs the scan one line.
+struct alignas(64) RActiveEdge {
     RActiveEdge* next;
     RActiveEdge* prev;
-    int32_t x;
-    int32_t endRow;
-    // 16.16 positions and differences (64-bit: any int32 coordinate).
-    int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
-    float fx, fy, fprevX, fprevY, fdx, fdy, fddx, fddy;
-    int32_t stepsLeft;
     RColor* fill1;
     RColor* fill2;
+    int32_t x;
+    int32_t endRow;
     int8_t direction;
     uint8_t rule;
     uint8_t kind;
     // What the aligned fast path may do with the edge (edgeClass).
     uint8_t edgeClass;
+    float fdx, fprevX, fprevY;
+    int32_t stepsLeft;
+    float fx;
+    // 16.16 positions and differences (64-bit: any int32 coordinate).
+    int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
+    float fy, fdy, fddx, fddy;
 };
 
+static_assert(offsetof(RActiveEdge, fx) + sizeof(float) <= 64, "the scan's fields share the first line");
 // Pools of the player hold 819-byte active-edge elements.
-static_assert(sizeof(RActiveEdge) + 15 <= 819, "an aligned active edge fits one pool element");
+static_assert(
+    sizeof(RActiveEdge) + alignof(RActiveEdge) - 1 <= 819, "an aligned active edge fits one pool element");
 
 struct RRun {
     RRun* next;

@@ -46,6 +46,21 @@ IPixel linearPixel(IPixel p)
     return makePixel(channel(pixelRed(p)), channel(pixelGreen(p)), channel(pixelBlue(p)), a);
 }
 
+// Whether two sub-rows of a run record the same fills.
+bool sameFills(const RRun* run, int32_t a, int32_t b)
+{
+    const int32_t depth = run->depths[a];
+    if (depth != run->depths[b])
+        return false;
+    const RColor* const* first = run->stacks[a];
+    const RColor* const* second = run->stacks[b];
+    for (int32_t i = 0; i < depth; ++i) {
+        if (first[i] != second[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Sums of samples: four lanes of up to 16 x 16 x 255.
@@ -166,9 +181,20 @@ LaneSums RasterRunResolver::sumColours(RRun* run, int32_t x)
     }
     if (!run->variesBySubRow) {
         sum.add(compositeSubRow(run, run->subRows - 1, x, key), uint32_t(run->subRows));
-    } else {
-        for (int32_t i = 0; i < run->subRows; ++i)
-            sum.add(compositeSubRow(run, i, x, key), 1);
+        return sum;
+    }
+    // Neighbouring sub-rows often hold the same fills (an edge crosses only
+    // some of them): those take the value composited for the one above,
+    // unless compositing reads the destination or changes a fill.
+    IPixel above = compositeSubRow(run, 0, x, key);
+    sum.add(above, 1);
+    for (int32_t i = 1; i < run->subRows; ++i) {
+        if (!run->needsPixelCompositing && sameFills(run, i - 1, i))
+            sum.add(above, 1);
+        else {
+            above = compositeSubRow(run, i, x, key);
+            sum.add(above, 1);
+        }
     }
     return sum;
 }
@@ -280,7 +306,7 @@ void RasterRunResolver::resolve(RRun* runs)
     flush();
 }
 
-RRun* ScanlineRasterizer::allocateRun()
+[[gnu::always_inline]] inline RRun* ScanlineRasterizer::allocateRun()
 {
     // Runs are cut from blocks the raster keeps, as many as the run pool
     // would give, without clearing each: a run is split at every crossing,
@@ -318,7 +344,7 @@ RRun* ScanlineRasterizer::newRun()
     return run;
 }
 
-RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
+[[gnu::always_inline]] inline RRun* ScanlineRasterizer::splitRun(RRun* run, int32_t at)
 {
     RRun* right = allocateRun();
     if (!right)
@@ -340,7 +366,7 @@ constexpr size_t kStackBlockSlots = 4096;
 
 } // namespace
 
-bool ScanlineRasterizer::visibleSubRow(RSubRowStack* out)
+[[gnu::always_inline]] inline bool ScanlineRasterizer::visibleSubRow(RSubRowStack* out)
 {
     if (m_stackSlotsLeft < size_t(kMaxStackDepth)) {
         if (m_stackBlocksUsed == m_stackBlocks.size()) {
@@ -386,7 +412,7 @@ bool ScanlineRasterizer::visibleSubRow(RSubRowStack* out)
     return true;
 }
 
-void ScanlineRasterizer::appendSubRow(RRun* run, const RSubRowStack& visible)
+[[gnu::always_inline]] inline void ScanlineRasterizer::appendSubRow(RRun* run, const RSubRowStack& visible)
 {
     const int32_t row = run->subRows;
     const int32_t count = visible.count;

@@ -525,7 +525,15 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
     const int64_t index = int64_t(m_currentRow) - m_clip.ymin;
     if (!m_buckets || index < 0 || index >= m_rowCount)
         return;
+    // A bucket's edges lie far apart in memory (each shape's own), and
+    // each is read here first: asking for the next one, and for the next
+    // sub-row's first, lets those loads overlap this set-up and the row's
+    // scan instead of waiting on each in turn.
+    if (index + 1 < m_rowCount && m_buckets[index + 1])
+        __builtin_prefetch(m_buckets[index + 1]);
     for (REdge* edge = m_buckets[index]; edge; edge = edge->bucketNext) {
+        if (edge->bucketNext)
+            __builtin_prefetch(edge->bucketNext);
         if (edge->y1 <= y || !edge->fill1->raster)
             continue;
         RActiveEdge* active = m_freeEdges;
@@ -556,16 +564,19 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
 
 RActiveEdge* ScanlineRasterizer::newActiveEdge()
 {
-    // Records lie on 16-byte boundaries in blocks of a chunk of the edge
-    // pool's elements each: the walk over the active list then touches
-    // neighbouring lines instead of one far element per edge. The block
-    // table doubles when full, up to the pools' table limit, so a paint
-    // with more edges than the first table holds loses none.
-    constexpr size_t kRecordBytes = (sizeof(RActiveEdge) + 15) & ~size_t(15);
+    // Records lie on cache-line boundaries in blocks of a chunk of the
+    // edge pool's elements each: the walk over the active list then touches
+    // neighbouring lines instead of one far element per edge, and one line
+    // of each. The block table doubles when full, up to the pools' table
+    // limit, so a paint with more edges than the first table holds loses
+    // none.
+    constexpr size_t kAlign = alignof(RActiveEdge);
+    constexpr size_t kRecordBytes = sizeof(RActiveEdge);
     if (m_edgeCarveLeft == 0) {
         if (!m_edgePool)
             return nullptr;
-        const size_t blockBytes = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + 15;
+        const size_t blockBytes
+            = size_t(m_edgePool->elementSize()) * ChunkAllocator::kElementsPerChunk + kAlign - 1;
         if (blockBytes != m_edgeBlockBytes) {
             if (m_edgeRecords != 0)
                 return nullptr;
@@ -578,7 +589,7 @@ RActiveEdge* ScanlineRasterizer::newActiveEdge()
             m_edgeBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockBytes));
         }
         uint8_t* block = m_edgeBlocks[m_edgeBlocksUsed++].get();
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kAlign - 1) & ~uintptr_t(kAlign - 1);
         m_edgeCarve = reinterpret_cast<uint8_t*>(start);
         m_edgeCarveLeft = int32_t((blockBytes - (start - reinterpret_cast<uintptr_t>(block))) / kRecordBytes);
     }
@@ -868,13 +879,22 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 
 // The colour stack.
 
-bool ScanlineRasterizer::hiddenAbove(const RColor* fill) const
+[[gnu::always_inline]] inline bool ScanlineRasterizer::hiddenAbove(const RColor* fill) const
 {
     for (const RColor* above = m_stackTop; above && above != fill; above = above->stackNext) {
         if (above->hidesBelow())
             return true;
     }
     return false;
+}
+
+[[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
+{
+    if (m_scale == 1)
+        paintAliased(m_lastX, x);
+    else
+        recordRun(m_lastX, x);
+    m_lastX = x;
 }
 
 void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
@@ -950,7 +970,7 @@ void ScanlineRasterizer::emptyStack()
     m_stackTop = m_stackBottom = nullptr;
 }
 
-void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
+[[gnu::always_inline]] inline void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
 {
     if (fill->insideCount) {
         removeColour(fill, x);
@@ -976,15 +996,6 @@ int32_t ScanlineRasterizer::visibleStack(RColor** out, int32_t limit) const
     return n;
 }
 
-void ScanlineRasterizer::paintTo(int32_t x)
-{
-    if (m_scale == 1)
-        paintAliased(m_lastX, x);
-    else
-        recordRun(m_lastX, x);
-    m_lastX = x;
-}
-
 void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
 {
     const int32_t x0 = std::max(from, m_clip.xmin);
@@ -1003,6 +1014,13 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
 }
 
 void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
+{
+    crossAt(a, x);
+}
+
+// scanRow's crossing, kept inline there: it runs for every edge on every
+// sub-row.
+[[gnu::always_inline]] inline void ScanlineRasterizer::crossAt(RActiveEdge* a, int32_t x)
 {
     switch (a->rule) {
     case 1:
@@ -1071,7 +1089,7 @@ void ScanlineRasterizer::scanRow()
         } else {
             a = a->next;
         }
-        crossEdge(current, current->x);
+        crossAt(current, current->x);
         if (y + 1 < current->endRow) {
             // The commonest kinds, vertical and float lines, without the call.
             if (current->kind == 4)

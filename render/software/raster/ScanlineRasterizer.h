@@ -197,6 +197,8 @@ private:
     void scanRow();
     // Updates the colour stack for a's crossing at x.
     void crossEdge(RActiveEdge* a, int32_t x);
+    // The same, inlined into the sub-row scan.
+    void crossAt(RActiveEdge* a, int32_t x);
     // The aligned fast path: 0 a pixel-aligned vertical clip edge, 1 a
     // pixel-aligned vertical edge that paints, 2 anything else.
     uint8_t edgeClass(const REdge* edge) const;
