@@ -399,6 +399,8 @@ int runHeadless(HostSession& session, const Options& options)
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         if (wholeOnWrittenFrames)
             session.setWholeRepaint(framePngDue(options.game, frame));
+        // Only the frames written are read off the stage layer.
+        session.setFrameUnread(!framePngDue(options.game, frame));
         session.runFrame();
         if (session.ended())
             break;
