@@ -408,6 +408,18 @@ void HostSession::runFrame()
         m_launchScreen->controller().stageLoaded();
         launchComplete();
     }
+    // A frame read after unread ones that changed nothing presented
+    // nothing: the layer still shows an earlier frame than the texture.
+    EAGLLayer& shown = layer();
+    if (!shown.presentsUnread && shown.presentSkipped) {
+        shown.presentSkipped = false;
+        enterPlayer(m_player, [&] { view().present(); });
+    }
+}
+
+void HostSession::setFrameUnread(bool unread)
+{
+    layer().presentsUnread = unread && m_headless;
 }
 
 bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)

@@ -126,6 +126,12 @@ void SoftwareDisplayContext::rowsCommitted(int32_t top, int32_t bottom)
 void SoftwareDisplayContext::present(int32_t)
 {
     VHgc::TelemetrySpan span(view()->player()->gc()->telemetry(), ".rend.screen");
+    // The texture already holds what was committed; drawing it is only
+    // for whoever reads the layer, and nobody reads this frame.
+    if (m_layer && m_layer->presentsUnread && !m_layer->nativeWindow()) {
+        m_layer->presentSkipped = true;
+        return;
+    }
     // 1.
     if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;

@@ -80,21 +80,21 @@ inline std::string inputFile(int slot)
 }
 
 // The day on slot played in dir (as day1.txt) as "run", its data folder
-// under that name, every pngEvery-th frame written into run-frames and,
-// up to wholeFrames, the same frames painted whole beside it into
+// under that name, the frames in written written into run-frames and, of
+// those, the frames in wholeFrames painted whole beside it into
 // whole-frames; extra is added to its arguments.
 struct DayRuns {
     ProgramRun run;
 };
-inline DayRuns playDay(const std::string& dir, int slot, int frames, int wholeFrames, int pngEvery,
-    const std::string& extra = "")
+inline DayRuns playDay(const std::string& dir, int slot, int frames, FrameSpan written,
+    std::initializer_list<FrameSpan> wholeFrames, const std::string& extra = "")
 {
     std::ofstream(dir + "/day1.txt") << inputFile(slot);
     const auto play = [&](const char* name, int count, const std::string& more) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(count) + " --png-every " + std::to_string(pngEvery) + " --seed 1"
-                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir
-                + "/" + name + "-frames" + more);
+            "--frames " + std::to_string(count) + pngFrames({ written }) + " --seed 1" + " --data " + dir
+                + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir + "/" + name
+                + "-frames" + more);
     };
     return { play("run", frames, extra + wholeBeside(dir + "/whole-frames", wholeFrames)) };
 }

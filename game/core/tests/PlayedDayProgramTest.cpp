@@ -35,10 +35,15 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = kDayFrames;
 constexpr int kPngEvery = 10;
-// Painting the whole stage is slow under the sanitizers: the frames are
-// painted whole beside the run up to the second customer's bubble.
+// Every tenth frame from the tutorial's skip on is written (the tests read
+// none before). Painting the whole stage is slow under the
+// sanitizers: the frames are painted whole beside the run up to the second
+// customer's bubble, every fifth written frame, and every written frame
+// while Ivy looks and reacts.
 constexpr int kWholeFrames = 3080;
 constexpr int kFirstCompared = 1200;
+constexpr int kLookFrom = 2840, kLookTo = 2920;
+constexpr int kReactionFrom = 2980, kReactionTo = 3060;
 
 class PlayedDayProgramTest : public ::testing::Test {
 protected:
@@ -59,7 +64,9 @@ protected:
                 = new std::string(fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid()));
             fs::remove_all(*s_dir);
             fs::create_directories(*s_dir);
-            s_runs = new DayRuns(playDay(*s_dir, 1, kFrames, kWholeFrames, kPngEvery, " --wav " + wav()));
+            s_runs = new DayRuns(playDay(*s_dir, 1, kFrames, { kFirstCompared, kFrames, kPngEvery },
+                { { kFirstCompared, kWholeFrames, 5 * kPngEvery }, { kLookFrom, kReactionTo, kPngEvery } },
+                " --wav " + wav()));
         }
         return *s_runs;
     }
@@ -271,10 +278,9 @@ TEST_F(PlayedDayProgramTest, TheDayOpensOnTheOrderTrackTheBakeStationFadesToTheG
     }
 }
 
-// The serving scene slides in by 2840; Ivy's look halts from then until her
-// reaction starts (2930), which halts by 2980 until the scene goes (3070).
-constexpr int kLookFrom = 2840, kLookTo = 2920;
-constexpr int kReactionFrom = 2980, kReactionTo = 3060;
+// The serving scene slides in by 2840 (kLookFrom); Ivy's look halts from
+// then until her reaction starts (2930), which halts by 2980 until the
+// scene goes (3070).
 // Ivy's parts, captioned with their frame numbers, in the serving scene.
 constexpr int kBodyX = 600, kBodyY = 140, kBodyW = 400, kBodyH = 200;
 

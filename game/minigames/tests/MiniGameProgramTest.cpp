@@ -52,6 +52,9 @@ constexpr int game(int n)
     return host(142 + n);
 }
 constexpr int kPngEvery = 10;
+// The first frame written once the host shows, the first compared with its
+// whole repaint.
+constexpr int kFirstCompared = kHostOpens / kPngEvery * kPngEvery + kPngEvery;
 
 struct Tap {
     int frame;
@@ -107,7 +110,7 @@ protected:
                     + " --seed " + std::to_string(seed) + " --game-log --input " + dir
                     + "/minigame.txt --out " + dir + "/" + name + "-frames" + extra);
         };
-        m_run = one("run", wholeBeside(dir + "/whole-frames").c_str());
+        m_run = one("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
         m_frames = dir + "/run-frames";
         m_wholeFrames = dir + "/whole-frames";
         m_last = frames;
@@ -170,8 +173,7 @@ protected:
     // shows, from the host's first frame on.
     void expectPaintedAsWhole()
     {
-        for (int frame = kHostOpens / kPngEvery * kPngEvery + kPngEvery; frame <= m_last;
-             frame += kPngEvery) {
+        for (int frame = kFirstCompared; frame <= m_last; frame += kPngEvery) {
             PngImage a, b;
             ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
             ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;

@@ -337,8 +337,12 @@ TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheS
             "--frames " + std::to_string(kOutroFrames) + " --seed 1 --game-log --input " + dir
                 + "/outro.txt --out " + dir + "/" + name + "-frames" + extra);
     };
+    // Written: the frames read below, no others.
     const ProgramRun run = play("run",
-        (" --png-every 1" + wholeBeside(dir + "/whole-frames", kOutroFrames, kParadeFrom - 20, 20)).c_str());
+        (pngFrames({ { kParadeFrom - 20, kOutroFrames, 20 }, { kParadeFrom, kParadeTo, 10 },
+             { kStepsFrom, kStepsTo - 1, 1 } })
+            + wholeBeside(dir + "/whole-frames", kOutroFrames, kParadeFrom - 20, 20))
+            .c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     size_t at = 0;

@@ -63,6 +63,8 @@ constexpr const char* kInput = "100 tap 568 440\n" // Play
                                "1425 tap 1000 36\n" // Close
                                "1431 tap 478 352\n"; // Yes
 constexpr int kFrames = 1460;
+// Every second frame from just before the pause button is pressed on is
+// written and compared with its whole repaint; none before is read.
 constexpr int kPngEvery = 2;
 constexpr int kFirstCompared = 1238;
 // The lines of the log from the first holding from on.
@@ -89,9 +91,9 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
     std::ofstream(dir + "/pause.txt") << kInput;
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data "
-                + dir + "/" + name + " --game-log --input " + dir + "/pause.txt --out " + dir + "/" + name
-                + "-frames" + extra);
+            "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
+                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/pause.txt --out " + dir
+                + "/" + name + "-frames" + extra);
     };
     const ProgramRun run = play("run",
         (" --wav " + dir + "/out.wav" + wholeBeside(dir + "/whole-frames", 0, kFirstCompared)).c_str());

@@ -53,6 +53,9 @@ constexpr int kSecondOrder = kCounterAgain + 10;
 constexpr int kOffThePlate = kSecondOrder + 680;
 constexpr int kTrash = kSecondOrder + 1040;
 constexpr int kFrames = kTrash + 70;
+// The frames compared with their whole repaint (and so painted whole)
+// start at the lobby, before the first customer reaches the counter.
+constexpr int kFirstCompared = 340;
 
 std::string inputFile()
 {
@@ -132,7 +135,7 @@ protected:
                     + " --seed 1 --game-log --input " + made->dir + "/day2.txt --out " + made->dir + "/"
                     + name + "-frames" + extra);
         };
-        made->run = play("run", wholeBeside(made->wholeFrames()).c_str());
+        made->run = play("run", wholeBeside(made->wholeFrames(), 0, kFirstCompared).c_str());
         s_runs = made;
         return *s_runs;
     }
@@ -272,7 +275,7 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_GT(onTray(take + 20, kTab), 400);
     EXPECT_EQ(onTray(take + 210, kBakedTopping), 0);
     EXPECT_GT(onTray(take + 220, kBakedTopping), 100);
-    expectPaintedAsWhole(340, kStations);
+    expectPaintedAsWhole(kFirstCompared, kStations);
 }
 
 // The bake station shows the upgrades the slot bought, as the user data

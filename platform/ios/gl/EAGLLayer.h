@@ -51,6 +51,14 @@ public:
     int32_t presentedHeight() const { return m_imageHeight; }
     int32_t presents() const { return m_presents; }
 
+    // Headless, for frames nobody reads (a run that writes only some of
+    // its frames): while presentsUnread is set, a software context's
+    // present draws nothing onto the layer and reads nothing back, and
+    // marks presentSkipped, so that whoever reads the layer next presents
+    // once more first (a frame that changed nothing presents nothing).
+    bool presentsUnread = false;
+    bool presentSkipped = false;
+
 private:
     friend class EAGLContext;
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,60 @@ void printLine(std::string_view line)
     std::fflush(stdout);
 }
 
+// One range of parseFrameRanges.
+bool parseFrameRange(std::string text, FrameRange& range)
+{
+    unsigned long long number = 0;
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        if (!wholeNumber(text.substr(slash + 1).c_str(), 100000, number) || number < 1)
+            return false;
+        range.every = long(number);
+        text.resize(slash);
+    }
+    const size_t dash = text.find('-');
+    if (dash != std::string::npos) {
+        if (!wholeNumber(text.substr(0, dash).c_str(), 100000, number) || number < 1)
+            return false;
+        range.first = long(number);
+        text.erase(0, dash + 1);
+    }
+    if (!wholeNumber(text.c_str(), 100000, number) || number < 1)
+        return false;
+    range.last = long(number);
+    return true;
+}
+
 } // namespace
+
+bool parseFrameRanges(
+    const char* option, const char* text, std::vector<FrameRange>& ranges, std::string& error)
+{
+    ranges.clear();
+    const std::string all = text;
+    for (size_t at = 0;;) {
+        const size_t comma = std::min(all.find(',', at), all.size());
+        FrameRange range;
+        if (!parseFrameRange(all.substr(at, comma - at), range)) {
+            error = std::string(option)
+                + " takes [FIRST-]LAST[/K] ranges of frames 1 to 100000 apart by commas, not " + text;
+            ranges.clear();
+            return false;
+        }
+        ranges.push_back(range);
+        if (comma == all.size())
+            return true;
+        at = comma + 1;
+    }
+}
+
+bool inFrameRanges(const std::vector<FrameRange>& ranges, long frame)
+{
+    for (const FrameRange& range : ranges)
+        if (frame >= range.first && frame <= range.last && (frame - range.first) % range.every == 0)
+            return true;
+    return false;
+}
 
 bool setGameSeed(GameOptions& options, const char* value, std::string& error)
 {
@@ -65,6 +120,11 @@ bool setPngEvery(GameOptions& options, const char* value, std::string& error)
     return true;
 }
 
+bool setPngFrames(GameOptions& options, const char* value, std::string& error)
+{
+    return parseFrameRanges("--png-frames", value, options.pngFrames, error);
+}
+
 std::string defaultDataFolder()
 {
     // A relative $XDG_DATA_HOME is to be ignored, as if unset.
@@ -96,7 +156,14 @@ bool applyGameOptions(GameOptions& options, std::string& error)
 
 bool framePngDue(const GameOptions& options, long frame)
 {
+    if (!options.pngFrames.empty())
+        return inFrameRanges(options.pngFrames, frame);
     return options.pngEvery > 0 && frame % options.pngEvery == 0;
+}
+
+bool framesWritten(const GameOptions& options)
+{
+    return !options.pngFrames.empty() || options.pngEvery > 0;
 }
 
 uint32_t windowFrameDelay(double frameRate)

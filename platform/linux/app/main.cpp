@@ -26,6 +26,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,11 +54,10 @@ struct Options {
     // Headless: where each frame written goes again, painted whole (none
     // when empty).
     std::string wholeDir;
-    // The frames painted whole for it: those written from the first to the
-    // last, every wholeEvery-th of them counted from the first.
-    long wholeFirst = 1;
-    long wholeLast = 100000;
-    long wholeEvery = 1;
+    // The frames painted whole for it: those written in any of the ranges,
+    // each from its first to its last frame, every every-th of them counted
+    // from its first (all the frames written when none is given).
+    std::vector<FrameRange> wholeFrames;
     std::string input;
     std::string descriptor;
     std::string wav;
@@ -123,27 +123,12 @@ bool parseFrames(Options& options, const char* text, std::string& error)
     return options.framesGiven;
 }
 
-bool parseWholeFrames(Options& options, const char* text, std::string& error)
-{
-    std::string range = text;
-    const size_t slash = range.find('/');
-    if (slash != std::string::npos) {
-        if (!parseFrameCount("--whole-frames", range.substr(slash + 1).c_str(), options.wholeEvery, error))
-            return false;
-        range.resize(slash);
-    }
-    const size_t dash = range.find('-');
-    if (dash == std::string::npos)
-        return parseFrameCount("--whole-frames", range.c_str(), options.wholeLast, error);
-    return parseFrameCount("--whole-frames", range.substr(0, dash).c_str(), options.wholeFirst, error)
-        && parseFrameCount("--whole-frames", range.substr(dash + 1).c_str(), options.wholeLast, error);
-}
-
 // Whether frame, written, is also painted whole beside the run.
 bool wholeFrameDue(const Options& options, long frame)
 {
-    return !options.wholeDir.empty() && frame >= options.wholeFirst && frame <= options.wholeLast
-        && (frame - options.wholeFirst) % options.wholeEvery == 0;
+    if (options.wholeDir.empty())
+        return false;
+    return options.wholeFrames.empty() || inFrameRanges(options.wholeFrames, frame);
 }
 
 const Option kOptions[] = {
@@ -220,16 +205,24 @@ const Option kOptions[] = {
             o.wholeDir = v;
             return true;
         } },
-    { "--whole-frames", "[FIRST-]LAST[/K]",
+    { "--whole-frames", "[FIRST-]LAST[/K][,...]",
         "with --whole-out: only the frames written from FIRST\n"
-        "(default 1) to LAST, and of those only every K-th frame\nfrom FIRST on",
-        [](Options& o, const char* v, std::string& e) { return parseWholeFrames(o, v, e); } },
+        "(default 1) to LAST, and of those only every K-th frame\nfrom FIRST on; "
+        "ranges apart by commas add up",
+        [](Options& o, const char* v, std::string& e) {
+            return parseFrameRanges("--whole-frames", v, o.wholeFrames, e);
+        } },
     { "--seed", "N", "fix Math.random's sequence (0..4294967295)",
         [](Options& o, const char* v, std::string& e) { return setGameSeed(o.game, v, e); } },
     { "--data", "DIR", "the game's data folder, where saves live\n(default $XDG_DATA_HOME/parlour)",
         [](Options& o, const char* v, std::string& e) { return setGameDataFolder(o.game, v, e); } },
     { "--png-every", "K", "headless: write every K-th frame (0: none; default 1)",
         [](Options& o, const char* v, std::string& e) { return setPngEvery(o.game, v, e); } },
+    { "--png-frames", "[FIRST-]LAST[/K][,...]",
+        "headless: write only the frames from FIRST (default 1) to\n"
+        "LAST, every K-th from FIRST on (in place of --png-every);\n"
+        "ranges apart by commas add up",
+        [](Options& o, const char* v, std::string& e) { return setPngFrames(o.game, v, e); } },
     { "--game-log", nullptr, "print the game's log lines",
         [](Options& o, const char*, std::string&) {
             o.game.gameLog = true;
@@ -393,12 +386,14 @@ int runHeadless(HostSession& session, const Options& options)
     // painting it on frames nobody sees only costs time, so with pictures
     // written it is painted on their frames alone (each paints the stage
     // from nothing, whatever the frames before it painted).
-    const bool wholeOnWrittenFrames = options.wholeRepaint && options.game.pngEvery > 0;
+    const bool wholeOnWrittenFrames = options.wholeRepaint && framesWritten(options.game);
     // A frame painted whole beside the run (its memory kept for the next).
     std::vector<uint32_t> whole;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
         if (wholeOnWrittenFrames)
             session.setWholeRepaint(framePngDue(options.game, frame));
+        // Only the frames written are read off the stage layer.
+        session.setFrameUnread(!framePngDue(options.game, frame));
         session.runFrame();
         if (session.ended())
             break;

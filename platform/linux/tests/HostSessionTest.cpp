@@ -138,6 +138,38 @@ TEST(HostSessionTest, TheWholeRepaintBesideAFrameLeavesTheFramesOwnPaintingInPla
     EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on";
 }
 
+// Frames nobody reads (those between the frames a run writes) are painted
+// as ever but not drawn onto the layer; the next frame read shows what
+// drawing every frame would have shown, also when it paints nothing itself.
+TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    session.runFrame();
+    PixelSurface* surface = session.surface();
+    ASSERT_NE(surface, nullptr);
+    const EAGLLayer& layer = session.layer();
+    const std::vector<uint32_t> first = layer.presentedImage();
+    session.setFrameUnread(true);
+    session.runFrame();
+    session.runFrame();
+    EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on the surface";
+    EXPECT_TRUE(layer.presentedImage() == first) << "the layer still shows the first frame";
+    EXPECT_EQ(layer.presents(), 1);
+    // Rendering suppressed, the frame read paints and presents nothing:
+    // the layer shows the frames painted before it all the same.
+    session.setFrameUnread(false);
+    session.player()->setRenderSuppression(1);
+    session.runFrame();
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0);
+    EXPECT_EQ(layer.presents(), 2);
+    session.player()->setRenderSuppression(0);
+    session.runFrame();
+    EXPECT_EQ(pixelAt(*surface, 160, 80) & 0xFFFFFFu, 0xF2779Au);
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0);
+    EXPECT_EQ(layer.presents(), 3);
+}
+
 // On the GPU: a context that keeps no back buffer paints every frame whole
 // already, and its whole repaint is the frame; one that keeps it (direct
 // mode) cannot have it put back, and says so.

@@ -44,7 +44,7 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--input",
-             "--descriptor", "--repaint-whole", "--whole-out", "--whole-frames", "--help" })
+             "--descriptor", "--repaint-whole", "--whole-out", "--whole-frames", "--png-frames", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     // Where the descriptor comes from.
     EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
@@ -72,6 +72,10 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "user defaults from a missing file", "--defaults " + m_dir + "/no-defaults", 2 },
         { "scripted input with a bad line", "--input " + m_dir + "/bad-input.txt --out " + m_dir + "/e", 1 },
         { "scripted input from a missing file", "--input " + m_dir + "/no-input --out " + m_dir + "/f", 1 },
+        { "frame ranges from 0", "--png-frames 0-4", 2 },
+        { "a frame range without its last", "--png-frames 5-", 2 },
+        { "a range's step of 0", "--whole-frames 1-9/0", 2 },
+        { "an empty range", "--whole-frames 1,,2", 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +112,30 @@ TEST_F(MainProgramTest, AHeadlessRunWritesOnePngPerFrame)
         EXPECT_EQ(rgb(160, 100), 0xF2779Au) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames/frame-0004.png"));
+}
+
+// Only the frames named are written, and of those only the frames named
+// painted whole beside the run; the frames nobody reads are not drawn onto
+// the screen, and the frames written are those a run writing every frame
+// writes, byte for byte.
+TEST_F(MainProgramTest, OnlyTheFramesNamedAreWrittenAndPaintedWholeAsARunWritingEveryFrame)
+{
+    const ProgramRun every = runProgram("--frames 12 --out " + m_dir + "/every " + VH_DEMO_MOVIE);
+    ASSERT_EQ(every.status, 0) << every.output;
+    const ProgramRun named = runProgram("--frames 12 --png-every 3 --png-frames 2-6/2,9-9 --out " + m_dir
+        + "/named --whole-out " + m_dir + "/whole --whole-frames 4-9/5,2-2 " + VH_DEMO_MOVIE);
+    ASSERT_EQ(named.status, 0) << named.output;
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", i);
+        const bool written = i == 2 || i == 4 || i == 6 || i == 9;
+        ASSERT_EQ(std::filesystem::exists(m_dir + "/named" + name), written);
+        EXPECT_EQ(std::filesystem::exists(m_dir + "/whole" + name), i == 2 || i == 4 || i == 9);
+        if (written) {
+            EXPECT_EQ(readAll(m_dir + "/named" + name), readAll(m_dir + "/every" + name));
+        }
+    }
 }
 
 // The main program on the timeline's own movies as it paints (the dirty

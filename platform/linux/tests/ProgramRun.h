@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
@@ -60,6 +61,34 @@ inline std::string wholeBeside(const std::string& dir, int last = 0, int first =
         arguments += " --whole-frames " + std::to_string(first) + "-"
             + std::to_string(last > 0 ? last : 100000) + "/" + std::to_string(every);
     return arguments;
+}
+
+// Frames from first to last, every every-th from first, as the main
+// program's frame options take them.
+struct FrameSpan {
+    int first, last, every;
+};
+inline std::string frameSpans(std::initializer_list<FrameSpan> spans)
+{
+    std::string text;
+    for (const FrameSpan& span : spans)
+        text += (text.empty() ? "" : ",") + std::to_string(span.first) + "-" + std::to_string(span.last) + "/"
+            + std::to_string(span.every);
+    return text;
+}
+
+// The arguments that make a run write only the frames in spans (in place
+// of --png-every): the frames a test reads.
+inline std::string pngFrames(std::initializer_list<FrameSpan> spans)
+{
+    return " --png-frames " + frameSpans(spans);
+}
+
+// The same as wholeBeside for the frames written in any of spans: only the
+// frames a test compares are painted twice.
+inline std::string wholeBeside(const std::string& dir, std::initializer_list<FrameSpan> spans)
+{
+    return " --whole-out " + dir + " --whole-frames " + frameSpans(spans);
 }
 
 // The lines of a run's output that start with prefix, in order.
