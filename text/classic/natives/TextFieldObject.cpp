@@ -26,6 +26,7 @@
 #include "player/display/SObject.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -530,6 +531,11 @@ void TextFieldObject::setType(String* value)
 {
     const bool dynamic = toplevelOf()->enumArgumentValue(kTypeNames, "type", value) == 1;
     RichEdit& f = field();
+    // The focused field switches the platform's text input with its type
+    // (a password field keeps it as it is).
+    if (DisplayList* list = node()->displayList(); list && list->focusNode() == node() && f.isNotPassword()
+        && list->view().isTextInputEnabled() == dynamic)
+        list->view().setTextInputEnabled(!dynamic);
     f.flags = dynamic ? (f.flags | RichEdit::kReadOnly) : (f.flags & ~RichEdit::kReadOnly);
     invalidate();
 }
