@@ -158,6 +158,20 @@ TEST_F(PlayerToplevelTest, TheCallingMovieIsTheMovieOfTheRunningToplevel)
         CodeContextFrameGuard frame(core(), toplevel->codeContext());
         EXPECT_EQ(PlayerToplevel::callingMovie(core()), &mine);
     }
+    // A second movie of one toplevel (one application domain) runs in a
+    // code context of its own, which names it.
+    ScriptPlayer loaded(player());
+    core()->setMovieToplevel(&loaded, toplevel);
+    PlayerCodeContext* own = core()->movieCodeContext(&loaded);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, toplevel->codeContext());
+    EXPECT_EQ(core()->movieCodeContext(&loaded), own) << "made once";
+    EXPECT_EQ(core()->movieCodeContext(&mine), toplevel->codeContext());
+    EXPECT_EQ(own->securityContext(), toplevel->codeContext()->securityContext());
+    {
+        CodeContextFrameGuard frame(core(), own);
+        EXPECT_EQ(toplevel->currentScriptPlayer(), &loaded);
+    }
     PlayerToplevel* unowned = newToplevel();
     CodeContextFrameGuard frame(core(), unowned->codeContext());
     EXPECT_EQ(unowned->currentScriptPlayer(), player()->rootMovie());
