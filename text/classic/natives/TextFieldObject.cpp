@@ -23,6 +23,7 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
@@ -533,8 +534,11 @@ void TextFieldObject::setType(String* value)
     RichEdit& f = field();
     // The focused field switches the platform's text input with its type
     // (a password field keeps it as it is).
-    if (DisplayList* list = node()->displayList(); list && list->focusNode() == node() && f.isNotPassword()
-        && list->view().isTextInputEnabled() == dynamic)
+    // A field placed but not drawn yet is found by the list that shows it.
+    DisplayList* list = node()->displayList();
+    if (CorePlayer* player = corePlayer(); !list && player)
+        list = player->displayListManager().listShowing(node());
+    if (list && list->focusNode() == node() && f.isNotPassword() && list->view().isTextInputEnabled() == dynamic)
         list->view().setTextInputEnabled(!dynamic);
     f.flags = dynamic ? (f.flags | RichEdit::kReadOnly) : (f.flags & ~RichEdit::kReadOnly);
     invalidate();
