@@ -1120,8 +1120,9 @@ public:
     // Unlinks and destroys a further list; the main one lives as long as
     // the player.
     void removeDisplayList(DisplayList* list);
-    // An unloaded movie's broadcast listeners leave every display list and
-    // the player's own lists (player/display/CorePlayerUnload.cpp).
+    // An unloaded movie's timers end, and its broadcast listeners leave
+    // every display list and the player's own lists
+    // (player/display/CorePlayerUnload.cpp).
     void forgetUnloadedContent(ScriptPlayer* movie);
     // The stage-size override (twips), each extent at most 2880; when it
     // changes while the main view fills the screen, the view is resized and

@@ -54,6 +54,17 @@ void CorePlayer::initPlacedNode(SObject* node)
     if (thread && !node->hasFlag(SObject::kInitialised)) {
         node->setFlag(SObject::kInitialised, true);
         if (constructsAtOnce(node, immediateConstruction)) {
+            // A clip made at once shows its first frame before its object
+            // is made; older content's timeline then skips its next
+            // advance.
+            if (isSpriteOrMovieRoot(node)) {
+                ThreadHandleRef held(thread);
+                thread->seek(0, false);
+                if (held.died())
+                    return;
+                if (movie->version() < 10)
+                    thread->setFlag(ScriptThread::kSkipNextAdvance, true);
+            }
             // Outside a running construction the node and its ancestors are
             // marked for its duration, and the guard is this player's.
             const bool outermost = !m_constructingPlacedNode;
@@ -63,7 +74,9 @@ void CorePlayer::initPlacedNode(SObject* node)
                 m_constructingPlacedNode = true;
             }
             node->setFlag(SObject::kConstructing, true);
-            clipObject(thread);
+            // Its legacy object, with the prototype of its kind's global
+            // class or of the class registered for its symbol.
+            constructPlacedObject(node);
             if (outermost) {
                 for (SObject* at = node; at; at = at->parent())
                     at->setFlag(SObject::kConstructing, false);

@@ -1,6 +1,7 @@
 // player/display/CorePlayerUnload.cpp: what an unloaded movie leaves in the
-// player's broadcast lists.
+// player's timers and broadcast lists.
 #include "player/core/CorePlayer.h"
+#include "player/core/IntervalMgr.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/display/DisplayListManager.h"
@@ -8,9 +9,14 @@
 
 void CorePlayer::forgetUnloadedContent(ScriptPlayer* movie)
 {
+    if (!movie)
+        return;
+    // Its timers (setInterval, setTimeout, Timer) end with it.
+    if (m_intervals)
+        m_intervals->cancelOwner(movie);
     // Only the script side knows whose a listener is; without it no
     // listener was ever registered.
-    if (!movie || !m_displayHooks)
+    if (!m_displayHooks)
         return;
     DisplayScriptHooks* hooks = m_displayHooks;
     DisplayListIterator lists(*m_displayLists);

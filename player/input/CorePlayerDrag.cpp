@@ -10,6 +10,8 @@
 #include "player/display/SObject.h"
 #include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +238,7 @@ void CorePlayer::updateDropTarget()
     MouseState& m = *m_mouse;
     SObject* node = m.dragNode;
     DisplayList* list = node ? node->displayList() : nullptr;
+    m.legacyDropTarget.clear();
     if (!list) {
         m.setDropTarget(nullptr);
         return;
@@ -247,4 +250,12 @@ void CorePlayer::updateDropTarget()
     SObject* found = list->hitTestPoint(m.mousePosition);
     node->setFlag(SObject::kVisible, visible);
     m.setDropTarget(found);
+    // The legacy clip the node found belongs to is also named by its
+    // target path.
+    for (SObject* at = found; at; at = at->parent())
+        if (ScriptThread* thread = at->thread(); thread && thread->rootObject() == at) {
+            if (thread->movie() && !thread->movie()->isTX3())
+                m.legacyDropTarget = getTargetPath(thread, '/');
+            break;
+        }
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DisplayList;
@@ -87,6 +88,9 @@ struct MouseState {
     // What lay under the pointer when the dragged node last moved.
     SObject* dropTarget() const { return target(m_dropTarget); }
     void setDropTarget(SObject* node) { set(m_dropTarget, node); }
+    // Its slash-separated target path when it belongs to a legacy clip,
+    // else empty (older content's "_droptarget").
+    std::string legacyDropTarget;
 
     // 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam.
     int32_t scriptCursor = 0;

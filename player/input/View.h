@@ -236,6 +236,9 @@ public:
     void onNativeTextReturn();
 
     // --- Soft keyboard and text input (ViewSoftKeyboard.cpp) -------------------------
+    // The client's native text input.
+    bool isTextInputEnabled();
+    void setTextInputEnabled(bool on);
     enum SoftKeyboardChange : int32_t {
         kSoftKeyboardDeactivate = 0,
         kSoftKeyboardActivate = 1,

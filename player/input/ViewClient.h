@@ -53,6 +53,11 @@ public:
     // The device's soft keyboard: whether it has one, whether it shows
     // now, taking it away, and raising it for the focused object (true
     // when it shows).
+    // The platform's native text input, switched as the focused field's
+    // type changes; a client without one reports it on and ignores the
+    // switch.
+    virtual bool isTextInputEnabled() { return true; }
+    virtual void setTextInputEnabled(bool /*on*/) { }
     virtual bool softKeyboardAvailable() { return false; }
     virtual bool softKeyboardShown() { return false; }
     virtual void hideSoftKeyboard() { }

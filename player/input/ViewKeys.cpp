@@ -7,6 +7,7 @@
 // navigation, text input of a focused text field, and last to the focused
 // object as "textInput". A prevented keyDown swallows its key press.
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/ClipEventList.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
@@ -104,6 +105,13 @@ bool runButtonKeyActions(CorePlayer* player, SObject* root, int32_t code)
             continue;
         for (SObject* child = node->firstChild(); child; child = child->nextSibling())
             pending.push_back(child);
+        // A clip acting as a button hears the key as its key-press clip
+        // event.
+        if (ScriptThread* own = node->thread(); own && own->rootObject() == node && node->actsAsButton(player)
+            && own->fireClipEvent(ClipEventList::kKeyPressEvent, code)) {
+            player->doActions(0);
+            return true;
+        }
         CharacterDefinition* character = node->character();
         if (!character || node->characterType() != CharacterDefinition::kButton
             || character->tagCode != kTagDefineButton2 || !character->movie || character->movie->isTX3())

@@ -48,6 +48,16 @@ bool isWithin(const SObject* node, const SObject* ancestor)
 
 } // namespace
 
+bool View::isTextInputEnabled()
+{
+    return m_client->isTextInputEnabled();
+}
+
+void View::setTextInputEnabled(bool on)
+{
+    m_client->setTextInputEnabled(on);
+}
+
 SObject* View::softKeyboardOwner() const
 {
     return m_held.softKeyboardOwner ? m_held.softKeyboardOwner->getAs<SObject>() : nullptr;

@@ -107,6 +107,10 @@ void ScriptPlayer::unloadPlacedContent()
 SObject* ScriptPlayer::setRootNode(SObject* node)
 {
     if (m_rootNode) {
+        // The nodes of its content that name this movie as their timeline
+        // may outlive it (script holds them): none may read it once freed.
+        if (m_rootNode != node && rootObject() == m_rootNode)
+            unlinkNodes();
         m_rootNode->setThread(nullptr);
         m_rootNode->invalidateTargetAreas();
         if (SObject* parent = m_rootNode->parent())

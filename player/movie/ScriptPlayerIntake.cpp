@@ -12,7 +12,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StreamSoundState.h"
 #include "player/movie/TagCodes.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +62,9 @@ bool ScriptPlayer::streamData(const uint8_t* bytes, int32_t count)
     // Any state but 0 ends the intake for good.
     if (status() != 0 || !bytes || count <= 0)
         return false;
+    // Each delivery is timed: raw data apart from a movie's.
+    VHgc::TelemetrySpan span(
+        player() ? player()->gc()->telemetry() : nullptr, m_loadTarget.object ? ".qmv.data" : ".qmv.parse");
     // A variables load keeps its bytes as they are (its text is read at
     // completion).
     if (m_loadTarget.object) {
@@ -142,6 +147,9 @@ bool ScriptPlayer::acceptHeader()
         setStatus(kStreamOutOfMemory);
         return false;
     }
+    if (VHgc::TelemetrySession* telemetry = player() ? player()->gc()->telemetry() : nullptr;
+        VHgc::isRecording(telemetry))
+        telemetry->emitValue(".qmv.size", double(m_declaredLength));
     // The first block is linked to the player's collector, which is told of
     // the bytes.
     BitReader& r = reader();

@@ -10,7 +10,9 @@
 #include "player/movie/ContentSniffing.h"
 #include "player/movie/Mp3StreamConverter.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/workers/VMSafepointScope.h"
 
 #include <algorithm>
@@ -84,7 +86,13 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
         }
         if (m_loadFlags & kLoadSound)
             return;
-        if (!streamData(bytes, count)) {
+        // Timed with its size while telemetry records.
+        VHgc::TelemetrySession* telemetry = player() ? player()->gc()->telemetry() : nullptr;
+        const uint64_t start = VHgc::isRecording(telemetry) ? telemetry->spanStartValue() : 0;
+        const bool handled = streamData(bytes, count);
+        if (VHgc::isRecording(telemetry))
+            telemetry->emitSpan(".network.qmv.received", start, uint64_t(count));
+        if (!handled) {
             finishDelivery();
             reportProgress(count);
         }

@@ -10,6 +10,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/TagCodes.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ void ScriptThread::decodeBytecodeBlocks()
     m_pendingCodePosition = -1;
     if (!binding || !m_reader.buffer())
         return;
+    VHgc::TelemetrySpan span(m_player->gc()->telemetry(), ".player.tqbdecode");
     // 3. Block pass, on a reader of its own: the timeline's stays at the
     // ShowFrame.
     BitReader scan;

@@ -314,6 +314,17 @@ TEST_F(LegacyGlobalObjectTest, PlacedBuiltInsRunTheirGlobalConstructorWhenOneIsD
     EXPECT_EQ(s_constructions, 1);
     EXPECT_EQ(s_lastThis, object(clip(second)));
     EXPECT_EQ(clip(second)->getProtoObject(), prototype);
+
+    // Placing content of version 6 and later constructs it the same way.
+    SObject* placed = placeSymbol("", CharacterDefinition::kEditText);
+    placed->thread()->setMovie(player()->rootMovie());
+    const_cast<CharacterDefinition*>(placed->character())->movie = player()->rootMovie();
+    player()->rootMovie()->setTX3(false);
+    player()->rootMovie()->setVersion(8);
+    player()->initPlacedNode(placed);
+    EXPECT_EQ(s_constructions, 2);
+    EXPECT_EQ(clip(placed)->getProtoObject(), prototype);
+    EXPECT_FALSE(placed->hasFlag(SObject::kConstructing));
 }
 
 TEST_F(LegacyGlobalObjectTest, ArgumentsNameTheirCalleeAndCaller)

@@ -1,7 +1,8 @@
 // player/core/vm/PlayerToplevel.cpp: construction, the platform library as
-// the toplevel sees it, and the calling code's security context.
+// the toplevel sees it, and the calling code's security context and movie.
 #include "player/core/vm/PlayerToplevel.h"
 
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -115,6 +116,24 @@ PlayerCodeContext* PlayerToplevel::currentPlayerCodeContext()
 SecurityContext* PlayerToplevel::currentSecurityContext()
 {
     return currentPlayerCodeContext()->securityContext();
+}
+
+ScriptPlayer* PlayerToplevel::currentScriptPlayer()
+{
+    currentPlayerCodeContext();
+    return callingMovie(core());
+}
+
+ScriptPlayer* PlayerToplevel::callingMovie(TvmCore* core)
+{
+    CodeContext* context = core->currentCodeContext();
+    auto* running = context ? static_cast<PlayerToplevel*>(context->toplevel()) : nullptr;
+    if (!running)
+        return nullptr;
+    PlayerTvmCore* binding = running->playerCore();
+    if (ScriptPlayer* movie = binding->movieOfContext(context))
+        return movie;
+    return binding->player() ? binding->player()->rootMovie() : nullptr;
 }
 
 DomainEnv* PlayerToplevel::currentDomainEnv()

@@ -221,6 +221,12 @@ public:
     SecurityContext* currentSecurityContext();
     DomainEnv* currentDomainEnv();
     PlayerCodeContext* currentPlayerCodeContext();
+    // The movie of the running code: the movie of the innermost code
+    // context (PlayerTvmCore::movieOfContext), else the player's root movie;
+    // SecurityError 2000 likewise. callingMovie answers null instead of
+    // raising.
+    ScriptPlayer* currentScriptPlayer();
+    static ScriptPlayer* callingMovie(TvmCore* core);
 
     // --- Argument checks ---------------------------------------------------------
 

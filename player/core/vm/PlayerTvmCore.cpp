@@ -94,6 +94,7 @@ PlayerTvmCore::PlayerTvmCore(
     , m_player(player)
     , m_debugger(debugger)
     , m_movieToplevels(player->gc())
+    , m_movieContexts(player->gc())
     , m_securityContexts(player->gc())
     , m_securityToplevels(player->gc())
     , m_constructionQueue(player->gc())

@@ -176,6 +176,14 @@ public:
     PlayerToplevel* getToplevel(ScriptPlayer* movie);
     // The recorded toplevel only.
     PlayerToplevel* movieToplevel(ScriptPlayer* movie) const;
+    // The code context a movie's code runs in: its toplevel's for the first
+    // movie recorded with that toplevel, one of its own (the same domain,
+    // compatibility record and security context) for every other; null
+    // without a toplevel. movieOfContext answers the movie back: the movie
+    // of a context of its own, else the first movie of the context's
+    // toplevel, else null.
+    PlayerCodeContext* movieCodeContext(ScriptPlayer* movie);
+    ScriptPlayer* movieOfContext(const CodeContext* context) const;
     // The movie's classes bound to its characters, made on first use (null
     // for a movie without a recorded toplevel); findSymbolClasses makes none.
     SymbolClassTable* symbolClasses(ScriptPlayer* movie);
@@ -237,8 +245,12 @@ public:
     // --- Timeline objects and queued frame work (PlayerTvmCoreTimeline.cpp) -------
 
     // Queues a timeline-placed node for the construction of its script
-    // object (sets its construction-pending flag).
+    // object (sets its construction-pending flag): queueConstruction when
+    // its parent's object asks for its children, which it has once made;
+    // queueConstructionAlways whatever the parent (a movie's root at its
+    // shown frame).
     void queueConstruction(SObject* node);
+    void queueConstructionAlways(SObject* node);
     // Queues a node whose frame script is due.
     void queueFrameScript(SObject* node);
     // Takes subtree and every node below it out of both queues.
@@ -538,6 +550,9 @@ private:
     void* m_uncaughtDispatchContext = nullptr;
     std::vector<MovieRecord> m_movies;
     GCList<PlayerToplevel*> m_movieToplevels;
+    // The code context of each movie but the first of its toplevel (null
+    // until made), in parallel with m_movies.
+    GCList<PlayerCodeContext*> m_movieContexts;
     // One toplevel per security context, in parallel lists.
     GCList<SecurityContext*> m_securityContexts;
     GCList<PlayerToplevel*> m_securityToplevels;

@@ -62,6 +62,7 @@ void PlayerTvmCore::dropDeadMovies()
         if (!m_movies[i].movie.get()) {
             m_movies.erase(m_movies.begin() + ptrdiff_t(i));
             m_movieToplevels.removeAt(uint32_t(i));
+            m_movieContexts.removeAt(uint32_t(i));
         }
 }
 
@@ -72,11 +73,14 @@ void PlayerTvmCore::setMovieToplevel(ScriptPlayer* movie, PlayerToplevel* toplev
         toplevel->registerMovie(movie);
     const int32_t index = movieIndex(movie);
     if (index >= 0) {
+        if (m_movieToplevels.get(uint32_t(index)) != toplevel)
+            m_movieContexts.set(uint32_t(index), nullptr);
         m_movieToplevels.set(uint32_t(index), toplevel);
         return;
     }
     m_movies.push_back({ MovieHandle(movie), nullptr, {} });
     m_movieToplevels.add(toplevel);
+    m_movieContexts.add(nullptr);
 }
 
 PlayerToplevel* PlayerTvmCore::getToplevel(ScriptPlayer* movie)
@@ -111,6 +115,37 @@ PlayerToplevel* PlayerTvmCore::movieToplevel(ScriptPlayer* movie) const
     return index >= 0 ? m_movieToplevels.get(uint32_t(index)) : nullptr;
 }
 
+PlayerCodeContext* PlayerTvmCore::movieCodeContext(ScriptPlayer* movie)
+{
+    PlayerToplevel* toplevel = getToplevel(movie);
+    if (!toplevel)
+        return nullptr;
+    PlayerCodeContext* shared = toplevel->codeContext();
+    const int32_t index = movieIndex(movie);
+    if (index < 0 || movieOf(toplevel) == movie)
+        return shared;
+    if (PlayerCodeContext* own = m_movieContexts.get(uint32_t(index)))
+        return own;
+    // Movies that share a toplevel (one application domain) are told apart
+    // by their code contexts; what the code may do stays the toplevel's.
+    PlayerCodeContext* own = PlayerCodeContext::create(
+        gc(), shared->domainEnv(), shared->playerFlags(), shared->securityContext());
+    m_movieContexts.set(uint32_t(index), own);
+    return own;
+}
+
+ScriptPlayer* PlayerTvmCore::movieOfContext(const CodeContext* context) const
+{
+    if (!context)
+        return nullptr;
+    for (size_t i = 0; i < m_movies.size(); ++i)
+        if (m_movieContexts.get(uint32_t(i)) == context)
+            if (ScriptPlayer* movie = m_movies[i].movie.get())
+                return movie;
+    auto* toplevel = static_cast<PlayerToplevel*>(context->toplevel());
+    return toplevel ? movieOf(toplevel) : nullptr;
+}
+
 SymbolClassTable* PlayerTvmCore::symbolClasses(ScriptPlayer* movie)
 {
     const int32_t index = movieIndex(movie);
@@ -135,7 +170,7 @@ void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, Sc
     PlayerToplevel* toplevel = getToplevel(movie);
     if (!toplevel)
         return;
-    PlayerCodeContext* context = toplevel->codeContext();
+    PlayerCodeContext* context = movieCodeContext(movie);
     // The movie's bytes outlive the registration, whatever its scripts do.
     const ScriptBuffer block(bytes, length, movie->reader().buffer());
     runReportingErrors(this, toplevel, nullptr, [&] {

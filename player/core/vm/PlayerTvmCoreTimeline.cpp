@@ -88,6 +88,13 @@ ScriptPlayer* movieRootedAt(SObject* node)
 
 void PlayerTvmCore::queueConstruction(SObject* node)
 {
+    SObject* parent = node ? node->parent() : nullptr;
+    if (parent && parent->scriptObject())
+        queueConstructionAlways(node);
+}
+
+void PlayerTvmCore::queueConstructionAlways(SObject* node)
+{
     if (!node || node->hasFlag(SObject::kConstructionPending))
         return;
     node->setFlag(SObject::kConstructionPending, true);
@@ -154,15 +161,15 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
     // The code runs in the movie of the nearest timeline at or above the
     // node (a clip of a loaded movie placed in another's timeline runs its
     // own movie's code context), else the character's.
-    PlayerToplevel* running = toplevel;
+    PlayerCodeContext* running = toplevel->codeContext();
     for (SObject* at = node; at; at = at->parent())
         if (ScriptThread* timeline = at->thread()) {
-            if (PlayerToplevel* found = timeline->movie() ? getToplevel(timeline->movie()) : nullptr)
+            if (PlayerCodeContext* found = timeline->movie() ? movieCodeContext(timeline->movie()) : nullptr)
                 running = found;
             break;
         }
     runReportingErrors(this, toplevel, nullptr, [&] {
-        CodeContextFrameGuard frame(this, running->codeContext());
+        CodeContextFrameGuard frame(this, running);
         // The display object takes the node while it is made; an object
         // abandoned (an error of its constructor, an abort, a termination)
         // leaves the node as it found it.

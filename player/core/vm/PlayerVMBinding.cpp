@@ -154,7 +154,7 @@ void PlayerVMBinding::runReportingErrors(const std::function<void()>& work, bool
 
 void PlayerVMBinding::enqueueConstruct(SObject* node)
 {
-    m_core->queueConstruction(node);
+    m_core->queueConstructionAlways(node);
 }
 
 void PlayerVMBinding::enqueueFrameScripts(SObject* node)

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/TimerTimer.h"
 #include "runtime/builtins/classes/FunctionObject.h"
@@ -58,8 +59,11 @@ void TimerObject::_start(double delay, FunctionObject* closure)
     IntervalMgr* timers = player->intervals();
     if (!timers)
         return;
-    // The owner is the calling movie's code, whose timers end with it.
-    const void* owner = callerContext(core());
+    // The owner is the calling movie, whose timers end with it
+    // (CorePlayer::forgetUnloadedContent); code of no movie owns its own.
+    const void* owner = PlayerToplevel::callingMovie(core());
+    if (!owner)
+        owner = callerContext(core());
     auto* timer = new TimerTimer(this, player, owner, m_securityContext, delay);
     m_timer = timer;
     int32_t id = 0;

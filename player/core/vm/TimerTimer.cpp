@@ -97,6 +97,9 @@ void TimerTimer::ownerCancelled()
             core->newNamespaceOfKind(core->internStringLatin1("vexa.utils"), Namespace::kPublic));
         const Multiname name(utils, core->internStringLatin1("clearArrayEntry"));
         Toplevel* toplevel = object->toplevel();
+        // A plain Timer has none: its absence is no error.
+        if (!toplevel->hasProperty(object->toAtom(), &name, object->vtable()))
+            return;
         const Atom method = toplevel->getProperty(object->toAtom(), &name, object->vtable());
         if (!atomIsObject(method) || !isFunctionObject(atomPointer<ScriptObject>(method)))
             return;

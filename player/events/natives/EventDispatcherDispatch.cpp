@@ -14,15 +14,19 @@
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/Exception.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/TimingJitterCalls.h"
 #include "runtime/workers/VMSafepointScope.h"
+
+#include <optional>
 
 namespace tvmplus {
 
@@ -183,6 +187,14 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool isStage)
     const bool capture = event->getEventPhase() == EventObject::kCapturing;
     PlayerTvmCore* player = playerCore();
     const size_t groupCount = m_table->groups(capture).size();
+    if (groupCount == 0)
+        return;
+    // The delivery is timed with its event's type while telemetry records.
+    VHgc::TelemetrySession* telemetry = gc()->telemetry();
+    std::optional<StringUtf8Copy> typeText;
+    if (VHgc::isRecording(telemetry))
+        typeText.emplace(type);
+    VHgc::TelemetryTextSpan span(telemetry, ".tx.event", typeText ? typeText->c_str() : nullptr);
     for (size_t g = groupCount; g-- > 0;) {
         // Groups added meanwhile shift the higher ones; the walk goes on by
         // index, as the table stands now.

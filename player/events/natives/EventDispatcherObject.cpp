@@ -247,6 +247,7 @@ void EventDispatcherObject::addEventListener(
     entry.key = ListenerEntry::matchKey(listener);
     storeEntryListener(entry, listener, useWeakReference);
     gc()->writeBarrier(this, &entry.context, callerSecurityContext(core()));
+    entry.movie = PlayerToplevel::callingMovie(core());
     list->append(entry);
     countTouchAndGesture(type, 1);
     registerBroadcast(type);
@@ -515,6 +516,11 @@ void EventDispatcherObject::removeListenersOfMovie(ScriptPlayer* movie)
                             playerCore()->removeUncaughtErrorListener();
                         releaseEntry(list->entries[i]);
                         list->removeAt(i);
+                        // As removeEventListener: the dispatcher's counts
+                        // and broadcast lists follow.
+                        countTouchAndGesture(type, -1);
+                        unregisterBroadcast(type);
+                        listenerRemoved(type);
                     }
 }
 

@@ -11,6 +11,7 @@
 #include "player/events/natives/EventDispatcherObject.h"
 #include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/core/AtomList.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/TimingJitterCalls.h"
@@ -120,9 +121,13 @@ void UncaughtErrorChain::invokeListeners(EventDispatcherObject* dispatcher, Even
     auto* core = PlayerTvmCore::of(dispatcher->core());
     const bool capture = event->getEventPhase() == EventObject::kCapturing;
     String* type = core->constantString(kUncaughtErrorType);
+    const std::vector<int32_t> priorities = dispatcher->listenerPriorities(capture);
+    if (priorities.empty())
+        return;
+    VHgc::TelemetrySpan span(core->gc()->telemetry(), ".tx.eventdispatcheruncaughterror");
     // Every group of the phase, highest priority first, each from a
     // snapshot; no Stage filter and no check for a dropped table here.
-    for (int32_t priority : dispatcher->listenerPriorities(capture)) {
+    for (int32_t priority : priorities) {
         ListenerList* list = dispatcher->getListenerList(type, capture, priority, false);
         if (!list || list->entries.empty())
             continue;

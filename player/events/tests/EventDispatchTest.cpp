@@ -8,6 +8,8 @@
 #include "player/display/DisplayListEvents.h"
 #include "player/events/tests/EventsFixture.h"
 #include "player/movie/ScriptThread.h"
+#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -318,6 +320,60 @@ TEST_F(EventDispatchTest, AnUnloadedMoviesListenersLeaveEveryBroadcastList)
     core()->dispatchActivateEvent(true);
     EXPECT_EQ(log, "theirs:2;");
     events.clearBroadcastLists();
+}
+
+// A listener belongs to the movie whose code registered it: that movie's
+// unloading takes its listeners off the stage, and the stage off the
+// broadcast list once none is left, while another movie's stay.
+TEST_F(EventDispatchTest, TheListenersAMovieRegisteredLeaveWithIt)
+{
+    PlayerToplevel* otherTop = newToplevel();
+    ScriptPlayer other(player());
+    core()->setMovieToplevel(&other, otherTop);
+    DisplayListEvents& events = player()->mainDisplayList()->events();
+    events.clearBroadcastLists();
+    {
+        CodeContextFrameGuard frame(core(), otherTop->codeContext());
+        add(stage, "enterFrame", logging("theirs"));
+        add(stage, "activate", tracing("theirs"));
+    }
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        add(stage, "enterFrame", logging("mine"));
+    }
+    ASSERT_EQ(events.enterFrame.length(), 1u);
+    stage->removeListenersOfMovie(&movie);
+    EXPECT_EQ(events.enterFrame.length(), 1u) << "the other movie still listens";
+    stage->removeListenersOfMovie(&other);
+    EXPECT_EQ(events.enterFrame.length(), 0u);
+    log.clear();
+    core()->dispatchActivateEvent(true);
+    EXPECT_EQ(log, "");
+}
+
+// While telemetry records, each listener walk of a dispatcher is timed with
+// its event's type; a dispatcher that nobody listens to records nothing.
+TEST_F(EventDispatchTest, ADeliveryToListenersIsTimedWithItsType)
+{
+    struct Spans final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char* name, uint64_t, uint64_t) override { emitted += std::string(name) + ";"; }
+        void emitTextSpan(const char* name, uint64_t, const char* text) override
+        {
+            emitted += std::string(name) + "=" + text + ";";
+        }
+        std::string emitted;
+    } spans;
+    EventDispatcherObject* heard = newDispatcher();
+    add(heard, "scoop", logging("heard"));
+    core()->gc()->setTelemetry(&spans);
+    dispatchEvent(newDispatcher(), newEvent("scoop"));
+    EXPECT_EQ(spans.emitted, "");
+    dispatchEvent(heard, newEvent("scoop"));
+    core()->gc()->setTelemetry(nullptr);
+    EXPECT_EQ(spans.emitted, ".tx.event=scoop;");
+    EXPECT_EQ(log, "heard;");
 }
 
 TEST_F(EventDispatchTest, AnUnheardErrorEventIsTraced)

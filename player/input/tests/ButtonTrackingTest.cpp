@@ -2,6 +2,8 @@
 // the cursor it shows, dragging within bounds and mouse lock.
 #include "player/input/MouseState.h"
 #include "player/input/tests/PointerFixture.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,31 @@ TEST_F(ButtonTrackingTest, ADragStaysWithinItsBoundsInTwips)
     }
     clocked()->stopDrag();
     EXPECT_FALSE(mouse().dragging);
+}
+
+// Dropped over a clip of older content, the drag also names the clip by its
+// target path; over newer content's, it names none.
+TEST_F(ButtonTrackingTest, ADropOverALegacyClipNamesItsTargetPath)
+{
+    SObject* dragged = sprite("dragged", 0, 0, 10);
+    SObject* target = sprite("target", 30, 30, 10);
+    ScriptThread timeline(player());
+    timeline.setMovie(player()->rootMovie());
+    timeline.setRootObject(target);
+    target->setThread(&timeline);
+    target->setName(player()->internString("cone"));
+    draw();
+    for (bool tx3 : { false, true }) {
+        player()->rootMovie()->setTX3(tx3);
+        press(5, 5);
+        clocked()->startDrag(dragged, true, false, 0, 0, 0, 0);
+        view().onMouseMove(35, 35, false, false);
+        clocked()->stopDrag();
+        EXPECT_EQ(mouse().dropTarget(), target->firstChild()) << tx3;
+        EXPECT_EQ(mouse().legacyDropTarget, tx3 ? "" : "/cone") << tx3;
+        view().onMouseUp(35, 35, 1);
+    }
+    target->setThread(nullptr);
 }
 
 TEST_F(ButtonTrackingTest, OutOfRangeDragBoundsSaturate)

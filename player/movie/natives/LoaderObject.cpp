@@ -541,9 +541,12 @@ void LoaderObject::stopSubtree(SObject* node)
         if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
             processSoundMix().stopMovie(thread->movie());
-            // Nor does what its code registered with the stage hear on.
+            // Nor does what its code registered with the stage hear on,
+            // and its timers end.
             if (CorePlayer* player = thread->movie()->player())
                 player->forgetUnloadedContent(thread->movie());
+            if (EventDispatcherObject* stage = EventDispatcherObject::of(playerCore()->getStage()))
+                stage->removeListenersOfMovie(thread->movie());
         }
         thread->stop();
         thread->stopStreamSound();

@@ -4,9 +4,12 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/tests/MovieTestSupport.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -284,6 +287,37 @@ TEST_F(MovieIntakeTest, FramesLoadedCountsCompleteShowFrames)
     EXPECT_EQ(cut->framesLoaded(), 0);
     cut->streamData(bytes.data() + secondEnd - 1, 1);
     EXPECT_EQ(cut->framesLoaded(), 1);
+}
+
+// While telemetry records, each delivery of a movie is timed (the received
+// bytes with their count, the parse of each delivery) and the buffer's
+// declared length is reported once.
+TEST_F(MovieIntakeTest, DeliveriesAreTimedWhileTelemetryRecords)
+{
+    struct Records final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char* name, uint64_t, uint64_t value) override
+        {
+            emitted += std::string(name) + "=" + std::to_string(value) + ";";
+        }
+        void emitValue(const char* name, double value) override
+        {
+            emitted += std::string(name) + "=" + std::to_string(int64_t(value)) + ";";
+        }
+        std::string emitted;
+    } records;
+    const std::vector<uint8_t> bytes = makeMovie({ .frames = 1 });
+    const int32_t half = int32_t(bytes.size() / 2);
+    auto movie = newMovie();
+    player()->gc()->setTelemetry(&records);
+    movie->streamReceived(bytes.data(), half, false);
+    movie->streamReceived(bytes.data() + half, int32_t(bytes.size()) - half, false);
+    player()->gc()->setTelemetry(nullptr);
+    const std::string size = std::to_string(movie->loadedLength());
+    EXPECT_EQ(records.emitted,
+        ".qmv.size=" + size + ";.qmv.parse=0;.network.qmv.received=" + std::to_string(half)
+            + ";.qmv.parse=0;.network.qmv.received=" + std::to_string(bytes.size() - size_t(half)) + ";");
 }
 
 TEST_F(MovieIntakeTest, FileAttributesMarkTX3AndOldVersionsWithTX3Abort)

@@ -5,6 +5,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieConsumers.h"
 #include "player/movie/tests/MovieTestSupport.h"
+#include "runtime/gc/GCRoot.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ TEST_F(MovieObjectTest, VersionWithoutContent)
         EXPECT_EQ(placed->getQMVVersion(), 7);
         EXPECT_TRUE(placed->caseSensitiveNames());
     }
+}
+
+// A movie that lets its root go leaves no node of its content naming it as
+// their timeline: script may keep those nodes after the movie is freed.
+TEST_F(MovieObjectTest, ARootLetGoTakesTheMovieOffItsContentsNodes)
+{
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    SObject* root = SObject::create(gc(), nullptr);
+    level0()->appendChild(movie->setRootNode(root));
+    SObject* shape = SObject::create(gc(), nullptr);
+    root->appendChild(shape);
+    shape->setThread(movie.get());
+    VHgc::GCRoot kept(gc(), &shape, sizeof shape);
+    movie->setRootNode(nullptr);
+    EXPECT_EQ(shape->thread(), nullptr);
+    EXPECT_EQ(root->thread(), nullptr);
+    EXPECT_EQ(movie->rootObject(), nullptr);
+    movie.reset();
+    EXPECT_EQ(shape->thread(), nullptr);
 }
 
 TEST_F(MovieObjectTest, AParentMovieIsTheMovieWhoseTimelineHoldsItsRoot)

@@ -99,17 +99,6 @@ PlayerToplevel* playerToplevelOf(ScriptObject* object)
     return static_cast<PlayerToplevel*>(object->toplevel());
 }
 
-// The movie whose code calls: the movie of the calling toplevel, else the
-// player's root movie. SecurityError 2000 without a calling context.
-ScriptPlayer* callingMovie(PlayerToplevel* toplevel)
-{
-    toplevel->currentSecurityContext();
-    PlayerTvmCore* core = toplevel->playerCore();
-    if (ScriptPlayer* movie = core->movieOf(toplevel))
-        return movie;
-    return core->player() ? core->player()->rootMovie() : nullptr;
-}
-
 String* internText(PlayerToplevel* toplevel, const std::string& text)
 {
     return toplevel->core()->internStringUTF8(
@@ -215,7 +204,7 @@ bool FontObject::hasGlyphs(String* text)
     CharacterDefinition* d = boundDefinition();
     if (!d && m_fullName) {
         // A font that was enumerated: its movie's table entry.
-        ScriptPlayer* movie = callingMovie(toplevel);
+        ScriptPlayer* movie = toplevel->currentScriptPlayer();
         if (movie) {
             const MovieFontTables& tables = movie->fontTables();
             const auto& table = isCompactOutline() ? tables.font4 : tables.classic;
@@ -278,7 +267,7 @@ std::vector<std::string> FontClass::deviceFontFamilies()
 ArrayObject* FontClass::enumerateFonts(bool enumerateDeviceFonts)
 {
     PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    ScriptPlayer* movie = callingMovie(toplevel);
+    ScriptPlayer* movie = toplevel->currentScriptPlayer();
     // Every font made here is held by a script array at once, which keeps
     // it alive while more are made.
     ArrayObject* made = arrayClassOf(toplevel)->newArray();

@@ -23,9 +23,11 @@
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
 #include "player/display/SObject.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
+#include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -530,6 +532,14 @@ void TextFieldObject::setType(String* value)
 {
     const bool dynamic = toplevelOf()->enumArgumentValue(kTypeNames, "type", value) == 1;
     RichEdit& f = field();
+    // The focused field switches the platform's text input with its type
+    // (a password field keeps it as it is).
+    // A field placed but not drawn yet is found by the list that shows it.
+    DisplayList* list = node()->displayList();
+    if (CorePlayer* player = corePlayer(); !list && player)
+        list = player->displayListManager().listShowing(node());
+    if (list && list->focusNode() == node() && f.isNotPassword() && list->view().isTextInputEnabled() == dynamic)
+        list->view().setTextInputEnabled(!dynamic);
     f.flags = dynamic ? (f.flags | RichEdit::kReadOnly) : (f.flags & ~RichEdit::kReadOnly);
     invalidate();
 }

@@ -118,8 +118,8 @@ void TextRendererClass::setAdvancedAntiAliasingTable(
     CorePlayer* player = vm ? vm->player() : nullptr;
     if (player && player->currentQMVVersion() < 10)
         movie = player->rootMovie();
-    else if (vm && core()->currentCodeContext())
-        movie = vm->movieOf(top);
+    else if (vm)
+        movie = PlayerToplevel::callingMovie(core());
     if (!movie)
         return;
     // The movie's font of that name and style resolves its entry again: a

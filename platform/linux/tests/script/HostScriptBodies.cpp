@@ -28,6 +28,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
+#include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -1153,6 +1154,53 @@ void HostMovieLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*
         return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
     };
     trace(self, { text(self, "HostMovieLoader"), typeOf(p_e), property("errorID"), property("text") });
+}
+
+// public function HostUnloader()
+void HostUnloader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    // A movie joins its loader's application domain: the only one there is.
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load,
+        requestFor(self, "unload-child.qmv")->toAtom(), context);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostUnloader_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostUnloaderSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    Toplevel* toplevel = self->toplevel();
+    if (frame == 6) {
+        const Atom loader
+            = callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
+        callByDispatchId(
+            toplevel, atomPointer<ScriptObject>(loader), platformlib::LoaderDispatch::unloadAndStop);
+        trace(self, { text(self, "HostUnloader unloaded") });
+    } else if (frame == 10) {
+        trace(self, { text(self, "HostUnloader done") });
+    }
+}
+
+// public function onComplete(e:Event):void
+void HostUnloader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostUnloader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostUnloader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostUnloader"), typeOf(p_e) });
 }
 
 // public function HostSandboxChild()

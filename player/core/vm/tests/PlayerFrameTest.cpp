@@ -124,7 +124,7 @@ TEST_F(PlayerFrameTest, ATickAndAThrottleReachScript)
     sprite.movie = &movie;
     SObject* placed = SObject::create(core()->gc(), &sprite);
     keep(placed);
-    core()->queueConstruction(placed);
+    core()->queueConstructionAlways(placed);
     placed->frameScript = [&] { delivery.log += "script;"; };
     core()->queueFrameScript(placed);
 

@@ -163,8 +163,8 @@ TEST_F(PlayerTimelineTest, AParentQueuedAfterItsChildIsConstructedFirst)
 {
     SObject* root = node(CharacterDefinition::kSprite);
     SObject* child = node(CharacterDefinition::kSprite, root, "kid");
-    core()->queueConstruction(child);
-    core()->queueConstruction(root);
+    core()->queueConstructionAlways(child);
+    core()->queueConstructionAlways(root);
     core()->executeQueuedActions();
     ASSERT_NE(root->scriptObject(), nullptr);
     ASSERT_NE(child->scriptObject(), nullptr);
@@ -176,6 +176,25 @@ TEST_F(PlayerTimelineTest, AParentQueuedAfterItsChildIsConstructedFirst)
     EXPECT_EQ(console.text, "");
 }
 
+// A placed node waits for its parent's object; a movie's root at its shown
+// frame is queued whatever its parent.
+TEST_F(PlayerTimelineTest, APlacedNodeIsQueuedOnlyUnderAConstructedParent)
+{
+    SObject* root = node(CharacterDefinition::kSprite);
+    SObject* early = node(CharacterDefinition::kSprite, root);
+    core()->queueConstruction(early);
+    EXPECT_FALSE(early->hasFlag(SObject::kConstructionPending)) << "its parent has no object yet";
+    core()->queueConstructionAlways(root);
+    EXPECT_TRUE(root->hasFlag(SObject::kConstructionPending));
+    core()->executeQueuedActions();
+    ASSERT_NE(root->scriptObject(), nullptr);
+    SObject* placed = node(CharacterDefinition::kSprite, root);
+    core()->queueConstruction(placed);
+    EXPECT_TRUE(placed->hasFlag(SObject::kConstructionPending));
+    core()->executeQueuedActions();
+    EXPECT_NE(placed->scriptObject(), nullptr);
+}
+
 // A queued node that its timeline removes before the queue runs is never
 // constructed, nor is anything below it.
 TEST_F(PlayerTimelineTest, ARemovedNodeLeavesTheConstructionQueue)
@@ -183,8 +202,8 @@ TEST_F(PlayerTimelineTest, ARemovedNodeLeavesTheConstructionQueue)
     SObject* parent = node(CharacterDefinition::kSprite, player()->displayTop());
     SObject* child = node(CharacterDefinition::kSprite, parent);
     parent->depth = 7;
-    core()->queueConstruction(parent);
-    core()->queueConstruction(child);
+    core()->queueConstructionAlways(parent);
+    core()->queueConstructionAlways(child);
     EXPECT_EQ(player()->removeObjectAtDepth(player()->displayTop(), 7, nullptr), parent);
     core()->executeQueuedActions();
     EXPECT_EQ(parent->scriptObject(), nullptr);
@@ -198,7 +217,7 @@ TEST_F(PlayerTimelineTest, AClipMadeByAFrameScriptIsConstructedBeforeTheNextScri
     SObject* first = node(CharacterDefinition::kSprite, root);
     SObject* second = node(CharacterDefinition::kSprite, root);
     for (SObject* n : { root, first, second })
-        core()->queueConstruction(n);
+        core()->queueConstructionAlways(n);
     core()->executeQueuedActions();
 
     SObject* made = nullptr;
@@ -207,7 +226,7 @@ TEST_F(PlayerTimelineTest, AClipMadeByAFrameScriptIsConstructedBeforeTheNextScri
     first->frameScript = [&] {
         order += "first;";
         made = node(CharacterDefinition::kSprite, first);
-        core()->queueConstruction(made);
+        core()->queueConstructionAlways(made);
     };
     second->frameScript = [&] {
         order += "second;";
@@ -290,7 +309,7 @@ TEST_F(PlayerTimelineTest, TheFrameStepSendsItsEventsAroundTheFrameScripts)
     events.frameLabel.add(label);
 
     SObject* scripted = node(CharacterDefinition::kSprite);
-    core()->queueConstruction(scripted);
+    core()->queueConstructionAlways(scripted);
     core()->executeQueuedActions();
     scripted->frameScript = [&] { delivery.log += "script;"; };
     core()->queueFrameScript(scripted);
@@ -350,7 +369,7 @@ TEST_F(PlayerTimelineTest, AddedToStageOnlyOnTheStageAndTimelinesStopBelowOtherC
     SObject* shaped = clip(player()->displayTop());
     ASSERT_TRUE(core()->bindSymbolClass(&movie, shaped->character(), str("RootShape")));
     for (SObject* n : { onStage, offStage, shaped })
-        core()->queueConstruction(n);
+        core()->queueConstructionAlways(n);
     core()->executeQueuedActions();
     EXPECT_EQ(delivery.log, "added@;addedToStage@;added@;addedToStage@;added@;");
     EXPECT_TRUE(onStage->thread()->isPlaying());
@@ -372,7 +391,7 @@ TEST_F(PlayerTimelineTest, AConstructedMovieRootGoesToItsLoaderAfterTheFrame)
     bitmap->character()->imageFormat = 32;
     core()->constructTimelineObject(bitmap, false);
     loading.loaded = &movie;
-    core()->queueConstruction(root);
+    core()->queueConstructionAlways(root);
     core()->executeQueuedActions();
     EXPECT_EQ(loading.log, "content;loaderInit;");
     EXPECT_EQ(loading.content, bitmap->scriptObject());
@@ -384,7 +403,7 @@ TEST_F(PlayerTimelineTest, AConstructedMovieRootGoesToItsLoaderAfterTheFrame)
     own->setRootNode(ownRoot);
     ownRoot->character()->movie = own;
     loading.log.clear();
-    core()->queueConstruction(ownRoot);
+    core()->queueConstructionAlways(ownRoot);
     core()->executeQueuedActions();
     EXPECT_EQ(loading.log, "rootInit;");
 }

@@ -1,6 +1,6 @@
 // player/core/vm/tests/PlayerTimerTest.cpp: the Timer class's native half on
 // the player's interval timers: method closures and plain functions as
-// callbacks, errors in them, stop and the owner's cancel.
+// callbacks, errors in them, stop and the end of the movie that started it.
 #include <string>
 
 #include "gen/playervm/PlayerTestBlocks.h"
@@ -117,10 +117,16 @@ TEST_F(PlayerTimerTest, TheTimerDispatchEndsTheUpdateRequest)
     EXPECT_FALSE(player()->renderAfterEvent());
 }
 
-TEST_F(PlayerTimerTest, TheOwnersCancelStopsIt)
+// A timer belongs to the movie whose code started it: its unloading ends
+// the timer.
+TEST_F(PlayerTimerTest, TheCallingMoviesUnloadStopsIt)
 {
     TimerObject* timer = start(global("bump"));
-    player()->intervals()->cancelOwner(toplevel->codeContext());
+    ScriptPlayer other(player());
+    player()->forgetUnloadedContent(&other);
+    EXPECT_TRUE(timer->getRunning()) << "another movie's unload";
+    player()->forgetUnloadedContent(&movie);
+    EXPECT_EQ(console.text, "") << "a plain Timer has nothing to clear";
     EXPECT_FALSE(timer->getRunning());
     passes(1);
     EXPECT_EQ(intOf(global("bumps")), 0);

@@ -7,6 +7,7 @@
 #include "gen/platform/Rectangle.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -135,6 +136,45 @@ TEST_F(PlayerToplevelTest, TheCallingCodesSecurityContextComesFromItsCodeContext
     CodeContextFrameGuard frame(core(), context);
     EXPECT_EQ(toplevel->currentSecurityContext(), context->securityContext());
     EXPECT_EQ(toplevel->currentDomainEnv(), context->domainEnv());
+}
+
+// The calling movie: the one whose code runs in the toplevel of the running
+// code context, else the player's root movie; none outside running code.
+TEST_F(PlayerToplevelTest, TheCallingMovieIsTheMovieOfTheRunningToplevel)
+{
+    EXPECT_EQ(raised([&] { toplevel->currentScriptPlayer(); }).id, 2000);
+    EXPECT_EQ(PlayerToplevel::callingMovie(core()), nullptr);
+    PlayerToplevel* other = newToplevel();
+    ScriptPlayer mine(player());
+    ScriptPlayer theirs(player());
+    core()->setMovieToplevel(&mine, toplevel);
+    core()->setMovieToplevel(&theirs, other);
+    {
+        CodeContextFrameGuard frame(core(), other->codeContext());
+        // Asked of another toplevel: the running code's movie answers.
+        EXPECT_EQ(toplevel->currentScriptPlayer(), &theirs);
+    }
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        EXPECT_EQ(PlayerToplevel::callingMovie(core()), &mine);
+    }
+    // A second movie of one toplevel (one application domain) runs in a
+    // code context of its own, which names it.
+    ScriptPlayer loaded(player());
+    core()->setMovieToplevel(&loaded, toplevel);
+    PlayerCodeContext* own = core()->movieCodeContext(&loaded);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, toplevel->codeContext());
+    EXPECT_EQ(core()->movieCodeContext(&loaded), own) << "made once";
+    EXPECT_EQ(core()->movieCodeContext(&mine), toplevel->codeContext());
+    EXPECT_EQ(own->securityContext(), toplevel->codeContext()->securityContext());
+    {
+        CodeContextFrameGuard frame(core(), own);
+        EXPECT_EQ(toplevel->currentScriptPlayer(), &loaded);
+    }
+    PlayerToplevel* unowned = newToplevel();
+    CodeContextFrameGuard frame(core(), unowned->codeContext());
+    EXPECT_EQ(unowned->currentScriptPlayer(), player()->rootMovie());
 }
 
 TEST_F(PlayerToplevelTest, TheWorkerClassesAreThePlatformLibrarys)

@@ -85,7 +85,7 @@ protected:
         timeline->setRootObject(node);
         node->setThread(timeline);
         timeline->seek(0, false);
-        core()->queueConstruction(node);
+        core()->queueConstructionAlways(node);
         core()->executeQueuedActions();
         m_clips.push_back(node);
         auto* object = dynamic_cast<MovieClipObject*>(node->scriptObject());
@@ -169,7 +169,7 @@ TEST_F(MovieClipTest, AMoviesOwnTimelineCountsTheFramesThatArrived)
     keep(root);
     partial.setRootObject(root);
     root->setThread(&partial);
-    core()->queueConstruction(root);
+    core()->queueConstructionAlways(root);
     core()->executeQueuedActions();
     m_clips.push_back(root);
     auto* own = dynamic_cast<MovieClipObject*>(root->scriptObject());

@@ -144,6 +144,32 @@ TEST_F(TextFieldIMEClientTest, ACompositionIsMarkedThenConfirmed)
     EXPECT_FALSE(object->getMarkedRange(&begin, &end));
 }
 
+// Changing the focused field's type switches the platform's text input to
+// match; an unfocused or password field leaves it as it is.
+TEST_F(TextFieldIMEClientTest, TheFocusedFieldsTypeSwitchesTheTextInput)
+{
+    struct Switching final : ViewClient {
+        bool isTextInputEnabled() override { return on; }
+        void setTextInputEnabled(bool value) override { on = value, switches += value ? "on;" : "off;"; }
+        bool on = true;
+        std::string switches;
+    };
+    auto owned = std::make_unique<Switching>();
+    Switching* client = owned.get();
+    list()->view().setClient(std::move(owned));
+    TextFieldObject* focused = field("scoop", true);
+    TextFieldObject* other = field("cone", false);
+    set(other->toAtom(), "type", string("dynamic"));
+    EXPECT_EQ(client->switches, "");
+    set(focused->toAtom(), "type", string("dynamic"));
+    set(focused->toAtom(), "type", string("dynamic"));
+    set(focused->toAtom(), "type", string("input"));
+    EXPECT_EQ(client->switches, "off;on;");
+    set(focused->toAtom(), "displayAsPassword", kTrueAtom);
+    set(focused->toAtom(), "type", string("dynamic"));
+    EXPECT_EQ(client->switches, "off;on;");
+}
+
 TEST_F(TextFieldIMEClientTest, RangesAndTextInRange)
 {
     TextFieldObject* object = field("hello", true);
