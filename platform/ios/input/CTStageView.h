@@ -92,6 +92,8 @@ public:
     void setFrame(const Rect& frame);
     const Rect& frame() const { return m_frame; }
     void setContentSize(double width, double height);
+    double contentWidth() const { return m_contentWidth; }
+    double contentHeight() const { return m_contentHeight; }
     bool autoScalesContent() const { return m_autoScalesContent; }
     void setAutoScalesContent(bool on) { m_autoScalesContent = on; }
     const Layer& layer() const { return m_layer; }

@@ -1371,6 +1371,7 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
     ScriptObject* stage = hostconnect::stageOf(self);
     for (const char* type : { "orientationChanging", "orientationChange" })
         listen(stage, type, method(self, "onOrientation"));
+    listen(stage, "resize", method(self, "onChange"));
     listenToApplication(self, { "invoke", "suspend", "exiting" });
     const Atom window
         = callByDispatchId(self->toplevel(), stage, platformlib::StageDispatch::nativeWindow_get);
