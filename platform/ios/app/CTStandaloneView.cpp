@@ -57,7 +57,7 @@ void CTStandaloneView::updateLayout(bool stageLoading)
     if (!player)
         return;
     enterPlayer(player, [&] {
-        stage.setContentSize(std::trunc(m_bounds.width), std::trunc(m_bounds.height));
+        player->setStageViewContentSize(std::trunc(m_bounds.width), std::trunc(m_bounds.height));
         if (DisplayList* list = player->mainDisplayList())
             View::resize(*list, kind);
     });

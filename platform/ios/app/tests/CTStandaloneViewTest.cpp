@@ -38,6 +38,7 @@ TEST_F(CTStandaloneViewTest, TheLayoutSizesTheStageViewAndDrawsAtOnceOnlyWhileTh
     EXPECT_FALSE(stage.autoScalesContent());
     EXPECT_EQ(view.backgroundColor(), CTStandaloneView::kInitialBackground);
     stage.setPlayer(player);
+    player->setStageView(&stage);
     DisplayList& list = *player->mainDisplayList();
     const int now = list.redrawsNow;
     const int scheduled = list.redrawsScheduled;
@@ -65,6 +66,7 @@ TEST_F(CTStandaloneViewTest, TheLayoutSizesTheStageViewAndDrawsAtOnceOnlyWhileTh
     view.layoutSubviews();
     EXPECT_EQ(list.redrawsNow - now, 2);
     EXPECT_EQ(list.redrawsScheduled - scheduled, 2);
+    player->setStageView(nullptr);
     stage.setPlayer(nullptr);
     controller.setView(nullptr);
 }
