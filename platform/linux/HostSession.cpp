@@ -115,10 +115,11 @@ HostSession::~HostSession()
         delegate->setLaunchEventSink(nullptr, 0);
     // The controller's calls into the session end with it (the delegate,
     // which owns the controller, may have gone first).
-    if (CTAppController* delegate = CTAppController::shared();
-        delegate && &delegate->controller() == m_controller) {
-        m_controller->setHost({});
-        m_controller->setView(nullptr);
+    if (CTAppController* delegate = CTAppController::shared()) {
+        if (&delegate->controller() == m_controller)
+            m_controller->setHost({});
+        if (delegate->controller().view() == m_standaloneView.get())
+            delegate->controller().setView(nullptr);
     }
     // The display timer stops before the player goes.
     if (m_stageView) {

@@ -84,6 +84,9 @@ void CTStandaloneViewController::setOrientation(int64_t orientation)
 
 void CTStandaloneViewController::turnTo(int64_t orientation)
 {
+    // The view takes the stage's colour around it as the turn starts.
+    if (m_viewCache)
+        m_viewCache->willReorient();
     if (m_host.turnWindow)
         m_host.turnWindow(orientation);
 }

@@ -1,8 +1,8 @@
 // platform/ios/app/tests/CTStandaloneViewTest.cpp: the root view's layout:
 // the stage view filling it, the stage's size in points, the player's view
 // drawn at once while the stage view has loaded but is not shown and on the
-// next display otherwise, the colour around the stage, and the stage's best
-// size in the key window.
+// next display otherwise, the colour around the stage (taken again as a
+// turn starts), and the stage's best size in the key window.
 #include "platform/ios/app/CTStandaloneView.h"
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
@@ -66,6 +66,14 @@ TEST_F(CTStandaloneViewTest, TheLayoutSizesTheStageViewAndDrawsAtOnceOnlyWhileTh
     view.layoutSubviews();
     EXPECT_EQ(list.redrawsNow - now, 2);
     EXPECT_EQ(list.redrawsScheduled - scheduled, 2);
+
+    // A turn takes the stage's colour as it starts and lays the stage out
+    // as it ends.
+    list.setBackgroundColor(int32_t(0xFF405060), -1);
+    controller.setOrientation(3);
+    EXPECT_EQ(controller.orientation(), 3);
+    EXPECT_EQ(view.backgroundColor(), 0xFF405060u);
+    EXPECT_EQ(list.redrawsScheduled - scheduled, 3);
     player->setStageView(nullptr);
     stage.setPlayer(nullptr);
     controller.setView(nullptr);
