@@ -336,6 +336,19 @@ void ApplicationObject::dispatchStatus(const char* code, const char* level)
     });
 }
 
+bool ApplicationObject::showInitialWindow()
+{
+    WindowObject* window = m_initialWindow;
+    PlayerTvmCore* player = PlayerTvmCore::of(core());
+    if (!window || !player)
+        return true;
+    return reportingErrors([&] {
+        if (ScriptObject* stage = window->stage())
+            player->dispatchStageEvent(stage, core()->internStringLatin1("resize"));
+        window->activatePlatformWindow();
+    });
+}
+
 void ApplicationObject::dispatchSuspend()
 {
     reportingErrors([&] { dispatchEventOfType(core()->internStringLatin1("suspend"), false, false); });

@@ -140,6 +140,10 @@ public:
     // The initial window, kept for the binding's life once made.
     WindowObject* initialWindow() const { return m_initialWindow; }
     void setInitialWindow(WindowObject* window);
+    // The launch's first step, once the root content runs: the initial
+    // window's stage hears "resize" and its platform window is activated.
+    // Answers whether it finished: a script error ends the launch's events.
+    bool showInitialWindow();
 
     // The movie loader's end of the root content's stream: only a platform
     // with a window-side delegate reports it; nothing here.

@@ -22,6 +22,8 @@ public:
 
     virtual Bounds bounds() const = 0;
     virtual bool isFullScreen() const { return false; }
+    // The size, in points, of the content the view shows.
+    virtual void setContentSize(double /*width*/, double /*height*/) { }
     // now: at once; otherwise at the next redraw.
     virtual void redraw(bool /*now*/) { }
     // A focus change begins and ends; the native text input shows for an

@@ -115,9 +115,12 @@ HostSession::~HostSession()
         delegate->setLaunchEventSink(nullptr, 0);
     // The controller's calls into the session end with it (the delegate,
     // which owns the controller, may have gone first).
-    if (CTAppController* delegate = CTAppController::shared();
-        delegate && &delegate->controller() == m_controller)
-        m_controller->setHost({});
+    if (CTAppController* delegate = CTAppController::shared()) {
+        if (&delegate->controller() == m_controller)
+            m_controller->setHost({});
+        if (delegate->controller().view() == m_standaloneView.get())
+            delegate->controller().setView(nullptr);
+    }
     // The display timer stops before the player goes.
     if (m_stageView) {
         m_stageView->stopAnimation();
@@ -271,13 +274,13 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     if (CTAppController::shared())
         StageViewPan::shared().setScroller([](const NativeRect& rect, const NativeRect& viewRect) {
             CTAppController* shared = CTAppController::shared();
-            if (!shared)
+            CTStageViewController* controller = shared ? shared->controller().stageViewController() : nullptr;
+            if (!controller)
                 return 0.0;
-            CTStageViewController& controller = shared->controller().stageViewController();
-            controller.setViewHeight(StageViewPan::shared().bounds().height);
-            controller.scrollRectIntoView({ rect.x, rect.y, rect.width, rect.height },
+            controller->setViewHeight(StageViewPan::shared().bounds().height);
+            controller->scrollRectIntoView({ rect.x, rect.y, rect.width, rect.height },
                 { viewRect.x, viewRect.y, viewRect.width, viewRect.height });
-            return controller.translationY();
+            return controller->translationY();
         });
     // The client is in place before the movie runs its first frame, so that
     // what script makes there (a BitmapData in a document class's
@@ -289,18 +292,25 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     view().setClient(std::move(client));
     // The stage view, its display timer running, is laid out once the
     // stage's size is known; until then it answers the header's size.
-    m_stageView = std::make_unique<CTStageView>();
+    // It is the root view controller's view; the stage view fills it.
+    CTAppController* delegate = CTAppController::shared();
+    if (!delegate)
+        m_ownController = std::make_unique<CTStandaloneViewController>();
+    CTStandaloneViewController& root = delegate ? delegate->controller() : *m_ownController;
+    m_standaloneView = std::make_unique<CTStandaloneView>(CTStandaloneView::Rect(), root);
+    root.setView(m_standaloneView.get());
+    m_stageView = &m_standaloneView->stageView();
     m_stageView->setHeaderSizeSource([this](double& width, double& height) {
         if (ScriptPlayer* movie = m_player->rootMovie(); movie && movie->headerParsed()) {
             width = movie->stageWidth();
             height = movie->stageHeight();
         }
     });
-    m_player->mainDisplayList()->setPlatformView(m_stageView.get());
-    m_player->setStageView(m_stageView.get());
+    m_player->mainDisplayList()->setPlatformView(m_stageView);
+    m_player->setStageView(m_stageView);
     m_stageView->setPlayer(m_player);
     CTTouchInfo::restartIds();
-    m_touches.setView(m_stageView.get());
+    m_touches.setView(m_stageView);
     // The runtime starts the root content: the movie named on the command
     // line, in its bundle. Content newer than the descriptor allows raises
     // its error in the root toplevel and the stage stays empty.
@@ -934,11 +944,6 @@ void HostSession::attachController()
             m_windowLandscape = m_width >= m_height;
         }
     };
-    host.updateLayout = [this](bool stageLoading) {
-        // The host lays the stage out as it loads; a turn lays it out again.
-        if (!stageLoading)
-            enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
-    };
     host.stageShown = [] {
         if (CTAppController* shown = CTAppController::shared())
             shown->stageLoaded();
@@ -952,7 +957,7 @@ void HostSession::layOutStageView()
     const SRECT r = m_client->getClientRect();
     const double width = double(r.xmax - r.xmin);
     const double height = double(r.ymax - r.ymin);
-    m_stageView->setFrame(CTStageView::Rect { 0, 0, width, height });
+    m_standaloneView->setFrame(CTStandaloneView::Rect { 0, 0, width, height });
     // The player's surface is the whole client here: its view places the
     // stage in it, so the stage view's points map one to one onto it.
     m_stageView->setContentSize(width, height);
@@ -963,8 +968,10 @@ void HostSession::resizeScreen(int32_t width, int32_t height)
     m_width = width;
     m_height = height;
     m_client->setStageSize(width, height);
-    layOutStageView();
-    enterPlayer(m_player, [&] { View::resize(*m_player->mainDisplayList(), View::kScheduleRedraw); });
+    // The standalone view's new bounds lay the stage out again.
+    const SRECT r = m_client->getClientRect();
+    m_standaloneView->setBounds(
+        CTStandaloneView::Rect { 0, 0, double(r.xmax - r.xmin), double(r.ymax - r.ymin) });
 }
 
 void HostSession::resizeWindow(int32_t width, int32_t height)

@@ -21,6 +21,8 @@
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/app/CTApplicationEvents.h"
 #include "platform/ios/app/CTInitialWindow.h"
+#include "platform/ios/app/CTStandaloneView.h"
+#include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/input/CTStageView.h"
 #include "platform/linux/HostLaunch.h"
 #include "platform/linux/HostTouches.h"
@@ -126,7 +128,7 @@ public:
     HostViewClient& client() const { return *m_client; }
     // The view's current root surface; null before the first frame.
     PixelSurface* surface() const;
-    CTStageView* stageView() const { return m_stageView.get(); }
+    CTStageView* stageView() const { return m_stageView; }
     // The stage layer: what the last frame showed.
     EAGLLayer& layer() const;
     // The window changed size: the surface follows at the next frame.
@@ -221,7 +223,12 @@ private:
     bool m_ownDescriptor = false;
     CTPlayer* m_player = nullptr;
     HostViewClient* m_client = nullptr;
-    std::unique_ptr<CTStageView> m_stageView;
+    // The root view controller's view, which holds the stage view: made
+    // here for the delegate's controller, or for one of the session's own
+    // when there is no delegate.
+    std::unique_ptr<CTStandaloneViewController> m_ownController;
+    std::unique_ptr<CTStandaloneView> m_standaloneView;
+    CTStageView* m_stageView = nullptr;
     std::unique_ptr<CTWindow> m_window;
     // The launch's NativeWindow over m_window (goes before it).
     std::unique_ptr<CTInitialWindow> m_initialWindow;

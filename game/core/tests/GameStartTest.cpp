@@ -63,12 +63,14 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
 
-    bool logged(const std::string& text) const
+    bool logged(const std::string& text) const { return lineOf(text) < g_lines.size(); }
+    // The first logged line holding text; the count of lines without one.
+    size_t lineOf(const std::string& text) const
     {
-        for (const std::string& line : g_lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
+        for (size_t i = 0; i < g_lines.size(); ++i)
+            if (g_lines[i].find(text) != std::string::npos)
+                return i;
+        return g_lines.size();
     }
 
     PngImage frame(HostSession& session)
@@ -117,8 +119,10 @@ TEST_F(GameStartTest, StartUpFitsTheDesignAreaAndShowsTheTitleArt)
     EXPECT_TRUE(logged("Normal Ratio: 1.5, Current Ratio: 1.775")) << all;
     EXPECT_TRUE(logged("]   Init Game")) << all;
     EXPECT_TRUE(logged("Should letterbox: true")) << all;
-    // Nothing is broadcast before the platform facade exists.
-    EXPECT_FALSE(logged("Broadcast an event: screenResized")) << all;
+    // Nothing is broadcast before the platform facade exists; the stage's
+    // resize as the launch shows the window, after it, is.
+    EXPECT_TRUE(logged("Broadcast an event: screenResized")) << all;
+    EXPECT_LT(lineOf("]   Init Game"), lineOf("Broadcast an event: screenResized")) << all;
     EXPECT_FALSE(logged("TypeError")) << all;
 
     // Main → GameModule → resizerClip → the three layers and the frame art.

@@ -247,6 +247,26 @@ TEST_F(DesktopTest, ThePlayerActivatesTheInitialWindowAndAsksTheShellsDisplayMod
     player()->setActive(true);
 }
 
+// Once the root content runs, the launch shows the initial window: its
+// stage hears "resize", then the platform window is activated.
+TEST_F(DesktopTest, TheLaunchResizesTheInitialWindowsStageThenActivatesIt)
+{
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    WindowObject* window = WindowObject::makeInitialWindow(toplevel);
+    WindowObject::setFactory(nullptr);
+    ASSERT_NE(window, nullptr);
+    auto* stage = static_cast<EventDispatcherObject*>(window->stage());
+    ASSERT_NE(stage, nullptr);
+    factory.platform.log.clear();
+    TestListener* resized = hold(listener([&](EventObject*) { factory.platform.log += "resize;"; }));
+    stage->addEventListener(str("resize"), resized, false, 0, false);
+    ApplicationObject* application = ApplicationObject::of(toplevel);
+    ASSERT_NE(application, nullptr);
+    EXPECT_TRUE(application->showInitialWindow());
+    EXPECT_EQ(factory.platform.log, "resize;activate;");
+}
+
 TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)
 {
     std::string message;

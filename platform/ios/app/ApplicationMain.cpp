@@ -11,7 +11,7 @@ int applicationMain(int argc, char** argv, CTAppRuntime& runtime)
     CTApplication application(argc, argv);
     CTAppController delegate(runtime);
     application.setDelegate(&delegate);
-    if (const int status = delegate.didFinishLaunching())
+    if (const int status = delegate.didFinishLaunchingWithOptions(runtime.launchOptions()))
         return status;
     const int status = runtime.run();
     application.setPlatformPlayer(nullptr);

@@ -145,6 +145,16 @@ int CTAppController::didFinishLaunching()
     return 0;
 }
 
+int CTAppController::didFinishLaunchingWithOptions(const CTLaunchOptions& options)
+{
+    m_launchOptions = options;
+    if (const int status = didFinishLaunching())
+        return status;
+    if (m_launchOptions.remoteNotification && !m_haveEnteredTvm)
+        CTAppDescriptor::activeDescriptor().setNotificationPayload(m_launchOptions.remoteNotification);
+    return 0;
+}
+
 void CTAppController::enterTVM()
 {
     if (m_haveEnteredTvm)

@@ -16,6 +16,7 @@
 
 #include "platform/api/ApplicationObject.h"
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTLaunchEvents.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/player/CTWindow.h"
@@ -43,6 +44,11 @@ public:
     // --- Start-up ------------------------------------------------------------
     // The launch; answers 0, or the runtime's status when it cannot launch.
     int didFinishLaunching();
+    // The same with the system's launch options, kept: a notification the
+    // application is opened from goes to the active descriptor, for the
+    // launch's invoke, while the VM has not been entered.
+    int didFinishLaunchingWithOptions(const CTLaunchOptions& options);
+    const CTLaunchOptions& launchOptions() const { return m_launchOptions; }
     // The first turn's entry into the VM (scheduled by the launch).
     void enterTVM();
     bool haveEnteredTvm() const { return m_haveEnteredTvm; }
@@ -179,6 +185,7 @@ private:
     bool m_debuggerMode = false;
     bool m_inSystemInitiatedExitSequence = false;
     int32_t m_exitCode = 0;
+    CTLaunchOptions m_launchOptions;
     bool m_inResignation = false;
     bool m_playerWasPaused = false;
     bool m_autoExited = false;

@@ -8,13 +8,22 @@
 // run loop (MainRunLoop.h) until the application ends, and answers the
 // host's own status (0 when it ran to its end); terminate asks that loop
 // to end after the current turn; playerWindow is the player's window
-// (null while there is none).
+// (null while there is none); launchOptions is how the system opens the
+// application (nothing to say by default).
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 
 class CTPlayer;
 class CTWindow;
+
+// What the system says as it opens the application: the payload of the
+// remote notification it was opened from, when it was.
+struct CTLaunchOptions {
+    std::optional<std::map<std::string, std::string>> remoteNotification;
+};
 
 class CTAppRuntime {
 public:
@@ -26,4 +35,5 @@ public:
     virtual int run() = 0;
     virtual void terminate() = 0;
     virtual CTWindow* playerWindow() { return nullptr; }
+    virtual CTLaunchOptions launchOptions() { return {}; }
 };

@@ -43,6 +43,12 @@ bool dispatchExiting(CorePlayer* player, bool cancelable)
 
 } // namespace ctapplicationevents
 
+bool ApplicationEventSink::showInitialWindow()
+{
+    tvmplus::ApplicationObject* application = ctapplicationevents::applicationObjectOf(m_player);
+    return !application || application->showInitialWindow();
+}
+
 void ApplicationEventSink::status(const std::string& code, const std::string& level)
 {
     if (tvmplus::ApplicationObject* application = ctapplicationevents::applicationObjectOf(m_player))

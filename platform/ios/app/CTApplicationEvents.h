@@ -37,6 +37,7 @@ public:
         : m_player(player)
     {
     }
+    bool showInitialWindow() override;
     void status(const std::string& code, const std::string& level) override;
     bool invoke(const InvokeRequest& request) override;
 

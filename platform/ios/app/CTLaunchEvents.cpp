@@ -86,6 +86,8 @@ InvokeRequest launchInvoke(const CTAppDescriptor& descriptor, int apiVersion)
 
 void dispatchLaunchEvents(const CTAppDescriptor& descriptor, int apiVersion, LaunchEventSink& sink)
 {
+    if (!sink.showInitialWindow())
+        return;
     sink.status("primary", "status");
     sink.invoke(launchInvoke(descriptor, apiVersion));
 }

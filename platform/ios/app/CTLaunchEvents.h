@@ -41,6 +41,10 @@ struct InvokeRequest {
 class LaunchEventSink {
 public:
     virtual ~LaunchEventSink() = default;
+    // The initial window's stage hears "resize" and the window is
+    // activated; false when a script error ended it, and the launch's
+    // events with it.
+    virtual bool showInitialWindow() { return true; }
     virtual void status(const std::string& code, const std::string& level) = 0;
     // Whether a listener cancelled the event.
     virtual bool invoke(const InvokeRequest& request) = 0;
@@ -63,8 +67,8 @@ int contentApiVersion(int movieVersion);
 // The launch's invoke event for the descriptor at the player's API version.
 InvokeRequest launchInvoke(const CTAppDescriptor& descriptor, int apiVersion);
 
-// The launch events, once the root content runs: "status", then the
-// launch's invoke.
+// The launch events, once the root content runs: the initial window
+// shown, "status", then the launch's invoke.
 void dispatchLaunchEvents(const CTAppDescriptor& descriptor, int apiVersion, LaunchEventSink& sink);
 
 // A URL kept in the descriptor for the launch's invoke event, with the

@@ -3,6 +3,16 @@
 
 #include <algorithm>
 
+void CTStageViewController::loadView(const Rect& frame)
+{
+    if (m_view)
+        return;
+    m_transforming = false;
+    m_stageWebViewScrolled = false;
+    m_pendingTranslationY = 0;
+    m_view = std::make_unique<CTStageView>(frame);
+}
+
 double CTStageViewController::shiftFor(const Rect& field, const Rect& visible, double viewHeight)
 {
     if (field.y >= visible.y && field.y + field.height <= visible.y + visible.height)

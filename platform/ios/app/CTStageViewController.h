@@ -18,10 +18,17 @@
 #include "platform/ios/input/CTStageView.h"
 
 #include <cstdint>
+#include <memory>
 
 class CTStageViewController {
 public:
     using Rect = CTStageView::Rect;
+
+    // The stage view, made as the view loads with the frame given (the key
+    // window's bounds), its display timer running; nothing is scrolled or
+    // moving then. A second load keeps the view.
+    void loadView(const Rect& frame);
+    CTStageView* view() const { return m_view.get(); }
 
     // The stage view's bounds height, in points.
     void setViewHeight(double height) { m_viewHeight = height; }
@@ -45,6 +52,8 @@ public:
 
 private:
     void animateTo(double translationY);
+
+    std::unique_ptr<CTStageView> m_view;
     void animationDidStop();
 
     double m_viewHeight = 0;

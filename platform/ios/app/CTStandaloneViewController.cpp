@@ -2,7 +2,10 @@
 #include "platform/ios/app/CTStandaloneViewController.h"
 
 #include "platform/ios/MainRunLoop.h"
+#include "platform/ios/app/CTStandaloneView.h"
+#include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTViewClient.h"
+#include "player/display/DisplayList.h"
 
 #include <cstring>
 
@@ -32,14 +35,21 @@ uint32_t singleOrCurrent(uint32_t mask, int64_t current)
 
 } // namespace standalonecontroller
 
+CTStageViewController* CTStandaloneViewController::stageViewController() const
+{
+    return m_viewCache ? &m_viewCache->stageViewController() : nullptr;
+}
+
 void CTStandaloneViewController::stageLoaded()
 {
     m_stageLoadCodeReady = true;
     // A turn in progress shows the stage when it ends.
     if (m_reorienting)
         return;
-    if (m_host.updateLayout)
-        m_host.updateLayout(!m_stageLoaded);
+    if (m_viewCache) {
+        m_viewCache->updateLayout(true);
+        m_viewCache->syncBackgroundColor();
+    }
     MainRunLoop::main().schedule(0, [this] { unhideView(); });
 }
 
@@ -74,6 +84,9 @@ void CTStandaloneViewController::setOrientation(int64_t orientation)
 
 void CTStandaloneViewController::turnTo(int64_t orientation)
 {
+    // The view takes the stage's colour around it as the turn starts.
+    if (m_viewCache)
+        m_viewCache->willReorient();
     if (m_host.turnWindow)
         m_host.turnWindow(orientation);
 }
@@ -174,8 +187,12 @@ void CTStandaloneViewController::didReorientFromOrientation(int64_t from)
 {
     m_reorienting = false;
     if (m_stageLoaded) {
-        if (m_host.updateLayout)
-            m_host.updateLayout(false);
+        if (m_viewCache) {
+            m_viewCache->updateLayout(false);
+            if (CTPlayer* player = m_viewCache->stageView().player())
+                if (DisplayList* list = player->mainDisplayList())
+                    list->invalidateAll();
+        }
         if (m_host.orientationChange)
             m_host.orientationChange(
                 CTViewClient::orientationName(from), CTViewClient::orientationName(m_orientation));

@@ -12,26 +12,29 @@
 // geometry at once: every turn ends in the step that starts it, with the
 // stage laid out again and its "orientationChange" event.
 //
+// Its view, the standalone view, is made by the shell and handed to it
+// (the view cache); the layout goes through it.
+//
 // Orientations are the interface's indices (1 portrait, 2 upside down, 3
 // landscape right, 4 landscape left); masks have bit 1 << orientation.
 #pragma once
 
-#include "platform/ios/app/CTStageViewController.h"
 #include "platform/ios/player/CTOrientationChain.h"
 
 #include <cstdint>
 #include <functional>
 
+class CTStageViewController;
+class CTStandaloneView;
+
 class CTStandaloneViewController final : public CTOrientationChain {
 public:
     // What the controller does to the stage and the key window: content's
-    // orientation events (changing answers whether it was prevented), the
-    // standalone view's layout (stageLoading: the stage view has loaded but
-    // is not shown yet), and the window's bounds turned for an orientation.
+    // orientation events (changing answers whether it was prevented) and
+    // the window's bounds turned for an orientation.
     struct Host {
         std::function<bool(const char* before, const char* after)> orientationChanging;
         std::function<void(const char* before, const char* after)> orientationChange;
-        std::function<void(bool stageLoading)> updateLayout;
         std::function<void(int64_t orientation)> turnWindow;
         // The stage is shown (the delegate ends its launch picture).
         std::function<void()> stageShown;
@@ -76,9 +79,12 @@ public:
     static uint32_t windowOrientations(const char* declaredAspectRatio, int64_t statusBarOrientation,
         const CTStandaloneViewController* controller);
 
+    // The view, kept; not owned. Null until the shell hands it over.
+    void setView(CTStandaloneView* view) { m_viewCache = view; }
+    CTStandaloneView* view() const { return m_viewCache; }
     // The stage view's controller, which scrolls the stage above the
-    // soft keyboard.
-    CTStageViewController& stageViewController() { return m_stageViewController; }
+    // soft keyboard; null without the view.
+    CTStageViewController* stageViewController() const;
 
 private:
     void unhideView();
@@ -86,7 +92,7 @@ private:
     void turnTo(int64_t orientation);
 
     Host m_host;
-    CTStageViewController m_stageViewController;
+    CTStandaloneView* m_viewCache = nullptr;
     // The launch ends in portrait.
     int64_t m_orientation = 1;
     int64_t m_pendingOrientation = 0;

@@ -104,7 +104,7 @@ public:
     // --- Layout ----------------------------------------------------------------
     void setFrame(const Rect& frame);
     const Rect& frame() const { return m_frame; }
-    void setContentSize(double width, double height);
+    void setContentSize(double width, double height) override;
     double contentWidth() const { return m_contentWidth; }
     double contentHeight() const { return m_contentHeight; }
     bool autoScalesContent() const { return m_autoScalesContent; }

@@ -141,6 +141,7 @@ public:
     void doPlayFromDisplayLink();
     PlatformView* stageView() const { return m_stageView; }
     void setStageView(PlatformView* view) { m_stageView = view; }
+    void setStageViewContentSize(double width, double height);
     // The tick's step: didLoad to the stage view, once, when there is one.
     void notifyStageViewOnce();
     bool stageViewNotified() const { return m_stageViewNotified; }

@@ -40,6 +40,12 @@ void CTPlayer::notifyStageViewOnce()
     m_stageView->didLoad();
 }
 
+void CTPlayer::setStageViewContentSize(double width, double height)
+{
+    if (m_stageView)
+        m_stageView->setContentSize(width, height);
+}
+
 void CTPlayer::setMainThreadPoster(MainThreadPoster poster)
 {
     g_mainThreadPoster = poster;

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ struct Options {
     // The system opens the application with this URL, for this application.
     std::string openUrl;
     std::optional<std::string> sourceApp;
+    // The system opens the application from a notification of this payload.
+    std::optional<std::map<std::string, std::string>> notification;
     GameOptions game;
     // The device options as given, applied over the device once the user
     // defaults (its languages) are read; each checked as it is parsed.
@@ -189,6 +192,20 @@ const Option kOptions[] = {
     { "--source-app", "ID", "with --open-url: the id of the application that opened it",
         [](Options& o, const char* v, std::string&) {
             o.sourceApp = v;
+            return true;
+        } },
+    { "--notification", "KEY=VALUE",
+        "the application is opened from a notification whose payload\nholds KEY (its launch's invoke event); "
+        "repeatable",
+        [](Options& o, const char* v, std::string& e) {
+            const char* equals = std::strchr(v, '=');
+            if (!equals || equals == v) {
+                e = "--notification takes KEY=VALUE, not " + std::string(v);
+                return false;
+            }
+            if (!o.notification)
+                o.notification.emplace();
+            (*o.notification)[std::string(v, equals)] = equals + 1;
             return true;
         } },
     { "--repaint-whole", nullptr,
@@ -573,6 +590,7 @@ public:
     }
 
     CTPlayer* player() override { return m_session ? m_session->player() : nullptr; }
+    CTLaunchOptions launchOptions() override { return { m_options.notification }; }
     CTWindow* playerWindow() override { return m_session ? m_session->window() : nullptr; }
     void terminate() override
     {

@@ -1,6 +1,7 @@
 // The launch end to end: the main program opens a bundle of the shell and
 // gesture movies (tests/script/HostScript.decl) as the system would, with the arguments
-// after "--", with a URL and the application that opened it, or plainly,
+// after "--", with a URL and the application that opened it, from a
+// notification, or plainly,
 // and the launch's status and invoke events on the application object
 // follow the root's first frame (the movies' scripts trace them);
 // a URL the system opens the running application with later is an invoke
@@ -75,6 +76,10 @@ TEST_F(LaunchProgramTest, TheLaunchInvokeSaysHowTheApplicationWasOpened)
         { "a URL and its opener", "--open-url 'parlour://day?1' --source-app parlour.maps", "",
             "invoke openUrl [\"parlour://day?1\", \"parlour.maps\", null]\n" },
         { "a URL below API 25", "--open-url 'parlour://day?1'", "", "invoke standard [\"parlour://day?1\"]\n",
+            "gestures" },
+        { "a notification", "--notification aps=sundae --notification day=3", " -- a",
+            "invoke notification [{aps: \"sundae\", day: \"3\"}]\n" },
+        { "a notification below API 25", "--notification aps=sundae", " -- a", "invoke standard [\"a\"]\n",
             "gestures" },
     };
     for (const auto& c : cases) {

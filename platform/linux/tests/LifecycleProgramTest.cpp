@@ -68,11 +68,13 @@ TEST_F(LifecycleProgramTest, ResigningTheBackgroundAndTheForegroundReachThePlaye
     ASSERT_EQ(program.status, 0) << program.output;
     const std::vector<std::string> wanted = { "activate", "deactivate", "Player offscreen [lifecycle.qmv]",
         "Player back onscreen [lifecycle.qmv]", "Player paused [lifecycle.qmv]",
-        "Player resumed [lifecycle.qmv]", "invoke standard []", "suspend" };
+        "Player resumed [lifecycle.qmv]", "invoke standard []", "suspend", "resize" };
     const std::vector<std::string> expected = {
-        // Entering the VM activates the player; the launch's invoke follows
-        // the first frame.
+        // Entering the VM activates the player; the launch's events follow
+        // the first frame: the initial window's stage resized as the window
+        // is activated, then the invoke.
         "activate",
+        "resize",
         "invoke standard []",
         "deactivate",
         "Player offscreen [lifecycle.qmv]",
@@ -122,13 +124,15 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
     const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
     const ProgramRun dirty = run(input, kFrames, options + "/dirty" + wholeBeside(m_dir + "/whole"));
     ASSERT_EQ(dirty.status, 0) << dirty.output;
-    const std::vector<std::string> wanted
-        = { "activate", "deactivate", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]",
-              "orientationChanging default rotatedRight", "orientationChange default rotatedRight" };
+    const std::vector<std::string> wanted = { "activate", "deactivate", "Player paused [lifecycle.qmv]",
+        "Player resumed [lifecycle.qmv]", "orientationChanging default rotatedRight",
+        "orientationChange default rotatedRight", "resize" };
+    // The turn lays the stage out again at its new size before content
+    // hears that it is done.
     EXPECT_EQ(linesAmong(dirty.output, wanted),
-        (std::vector<std::string> { "activate", "deactivate", "activate", "deactivate",
+        (std::vector<std::string> { "activate", "resize", "deactivate", "activate", "deactivate",
             "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
-            "orientationChanging default rotatedRight", "orientationChange default rotatedRight" }))
+            "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight" }))
         << dirty.output;
     for (int frame = 6; frame <= kFrames; ++frame) {
         char name[32];

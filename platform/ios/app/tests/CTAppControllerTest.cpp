@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +49,7 @@ public:
         return launchStatus;
     }
     CTPlayer* player() override { return m_player; }
+    CTLaunchOptions launchOptions() override { return options; }
     void terminate() override { ++terminations; }
     int run() override
     {
@@ -67,6 +69,7 @@ public:
     int runStatus = 0;
     int exitCode = 0;
     int terminations = 0;
+    CTLaunchOptions options;
 
 private:
     CTPlayer* m_player;
@@ -147,7 +150,11 @@ TEST_F(CTAppControllerTest, TheVMIsEnteredOnTheNextTurnWithTheBundlesDescriptorT
     binding->activations.clear();
     TestRuntime runtime(player);
     runtime.exitCode = 7;
+    // Opened from a notification: its payload waits in the descriptor for
+    // the launch's invoke.
+    runtime.options.remoteNotification = std::map<std::string, std::string> { { "aps", "sundae" } };
     EXPECT_EQ(runMain(runtime, { "exe", "-RegisterForSystemEvents", "x" }), 7);
+    EXPECT_EQ(descriptor.notificationPayload(), runtime.options.remoteNotification);
     EXPECT_EQ(runtime.entered, (std::vector<bool> { false, false })) << "not inside the launch";
     EXPECT_EQ(runtime.launchedContent, runtime.launchedHome + "/ZARN.app/TestApps/URL");
     EXPECT_EQ(descriptor.args(), (Args { "exe", "x" }));

@@ -212,7 +212,21 @@ void traceApplicationEvent(ScriptObject* self, ScriptObject* event)
         for (uint32_t i = 0, n = array ? array->getLength() : 0; i < n; ++i) {
             const Atom argument = array->getUintProperty(i);
             line += i ? ", " : "";
-            line += atomIsString(argument) ? "\"" + textOf(argument) + "\"" : textOf(argument);
+            if (atomIsString(argument)) {
+                line += "\"" + textOf(argument) + "\"";
+                continue;
+            }
+            if (!atomIsObject(argument)) {
+                line += textOf(argument);
+                continue;
+            }
+            // A notification's payload: its properties.
+            ScriptObject* object = atomPointer<ScriptObject>(argument);
+            line += "{";
+            for (int32_t at = object->nextNameIndex(0), count = 0; at > 0; at = object->nextNameIndex(at))
+                line += (count++ ? ", " : "") + textOf(object->nextName(at)) + ": \""
+                    + textOf(object->nextValue(at)) + "\"";
+            line += "}";
         }
         line += "]";
     }
@@ -1425,6 +1439,7 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
     ScriptObject* stage = hostconnect::stageOf(self);
     for (const char* type : { "orientationChanging", "orientationChange" })
         listen(stage, type, method(self, "onOrientation"));
+    listen(stage, "resize", method(self, "onChange"));
     listenToApplication(self, { "invoke", "suspend", "exiting" });
     const Atom window
         = callByDispatchId(self->toplevel(), stage, platformlib::StageDispatch::nativeWindow_get);
