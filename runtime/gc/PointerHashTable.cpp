@@ -16,11 +16,8 @@ PointerHashTable::~PointerHashTable()
 
 uint32_t PointerHashTable::startSlot(uint64_t key) const
 {
-    // Keys are object addresses, which come in runs a size class apart:
-    // the multiply spreads a run over the table instead of filling
-    // neighbouring slots, which made probes walk long clusters.
-    const uint64_t mixed = (key >> 3) * 0x9E3779B97F4A7C15ull;
-    return uint32_t(mixed >> 32) & (m_capacity - 1);
+    const uint32_t hash = uint32_t(key >> 3) ^ uint32_t(key << 29);
+    return hash & (m_capacity - 1);
 }
 
 uint32_t PointerHashTable::findSlot(uint64_t key) const

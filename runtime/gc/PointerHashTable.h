@@ -5,9 +5,9 @@
 // sampler's object tables).
 //
 // Keys are addresses, never 0 (an empty slot) or 1 (a removed slot). Probing
-// starts at the high half of (key >> 3) times the 64-bit golden-ratio
-// constant, masked by capacity - 1, and steps by 1, 2, 3, ... Removal
-// leaves a mark that inserts reuse and the next resize drops.
+// starts at ((key >> 3) ^ (key << 29)) & (capacity - 1) on 32 bits and steps
+// by 1, 2, 3, ... Removal leaves a mark that inserts reuse and the next
+// resize drops.
 //
 // Invariants: capacity is a power of two (16 at least once storage exists);
 // used counts keys and marks; used * 4 < capacity * 3 after every insert.
