@@ -10,6 +10,7 @@
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/MethodClosure.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -85,8 +86,10 @@ void constructWithFrameScripts(
 {
     // 1. The MovieClip constructor binds the holders the first frame places.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // 2. Each frame method read from the instance, bound to it.
+    // 2. Each frame method read from the instance, bound to it (hundreds for
+    // a body: the instance's table of bound methods is made for them all).
     args[0] = self->toAtom();
+    MethodClosure::expectBindings(self->toplevel(), self->toAtom(), uint32_t(methods.size()));
     for (size_t i = 0; i < methods.size(); ++i) {
         args[1 + 2 * i] = intToAtom(methods[i].frame - 1);
         args[2 + 2 * i] = methodClosureOf(self->vtable()->methodEnv(methods[i].dispatchId), self->toAtom());

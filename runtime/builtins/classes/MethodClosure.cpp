@@ -3,6 +3,7 @@
 
 #include "gen/errors/ErrorIds.h"
 #include "runtime/gc/GCWeakRef.h"
+#include "runtime/vm/core/AtomSlotView.h"
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/Traits.h"
@@ -13,6 +14,8 @@
 #include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/VTable.h"
+
+#include <algorithm>
 
 namespace tvmplus {
 
@@ -32,23 +35,79 @@ MethodClosure* MethodClosure::allocate(VTable* ivtable, ScriptObject* prototype,
     return new (ivtable->traits()->core()->gc(), kObjectFlags, extra) MethodClosure(ivtable, prototype, env);
 }
 
+namespace {
+
+// The closures bound to an object receiver are kept together, by receiver:
+// the constructor environment of the receiver's VTable holds in its closure
+// cache, under the receiver's weak key, the receiver's own table of weak
+// environment -> weak closure (a tagged-7 pointer, which the collector
+// traces and no count touches; a constructor is never read as a method, so
+// that cache holds nothing else for objects). A constructor binding
+// hundreds of frame methods then fills one table, found in one place,
+// instead of adding an entry to each method's table; and when the receiver
+// dies its table goes whole at the next pruning, where each method's table
+// kept a dead entry until it grew, so that the tables of a class's methods
+// grew and were traced with every instance made between collections.
+// Other receivers (primitives, stand-ins, a VTable without a constructor)
+// stay in the method environment's own cache, keyed by receiver.
+//
+// closuresOf answers the receiver's table, made on first use with room for
+// expected closures (null for a receiver kept the other way).
+WeakKeyHashtable* closuresOf(
+    ScriptObject* receiver, Atom weakReceiver, Toplevel* toplevel, uint32_t expected = 4)
+{
+    VTable* vtable = receiver->vtable();
+    MethodEnv* home = vtable ? vtable->init() : nullptr;
+    if (!home)
+        return nullptr;
+    WeakKeyHashtable* byReceiver = home->closureCache();
+    const Atom held = byReceiver->getWeak(weakReceiver);
+    if (isWeakAtom(held))
+        return atomPointer<WeakKeyHashtable>(held);
+    const uint64_t hint = AtomSlotView::capacityHintForMembers(expected);
+    WeakKeyHashtable* closures = WeakKeyHashtable::create(
+        receiver->gc(), uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity)));
+    byReceiver->addWeak(weakReceiver, pointerToAtom(closures, kNumberKind), toplevel);
+    return closures;
+}
+
+MethodClosure* liveClosure(Atom cached)
+{
+    if (!isWeakAtom(cached))
+        return nullptr;
+    const Atom live = strongAtom(cached);
+    return atomIsObject(live) ? atomPointer<MethodClosure>(live) : nullptr;
+}
+
+} // namespace
+
 MethodClosure* MethodClosure::create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver)
 {
-    WeakKeyHashtable* cache = env->closureCache();
-    // A constructor binding its frame methods reads hundreds of methods off
-    // one receiver: its weak reference is looked up once per closure, not
+    Toplevel* toplevel = ivtable->toplevel();
+    // The receiver's weak reference is looked up once per closure, not
     // once for the look-up and again for the store.
     const Atom key = makeWeakAtom(receiver);
-    const Atom cached = cache->getWeak(key);
-    if (isWeakAtom(cached)) {
-        const Atom live = strongAtom(cached);
-        if (atomIsObject(live))
-            return atomPointer<MethodClosure>(live);
+    WeakKeyHashtable* cache = nullptr;
+    Atom cacheKey = key;
+    if (atomIsObject(receiver) && !atomIsNull(receiver)) {
+        cache = closuresOf(atomPointer<ScriptObject>(receiver), key, toplevel);
+        if (cache)
+            cacheKey = pointerToAtom(VHgc::GC::getWeakRef(env), kNumberKind);
     }
+    if (!cache)
+        cache = env->closureCache();
+    if (MethodClosure* cached = liveClosure(cache->getWeak(cacheKey)))
+        return cached;
     MethodClosure* closure = allocate(ivtable, prototype, env);
     TvmCore::atomWriteBarrier(closure->gc(), closure, &closure->m_receiver, receiver);
-    cache->addWeak(key, makeWeakAtom(closure->toAtom()), ivtable->toplevel());
+    cache->addWeak(cacheKey, makeWeakAtom(closure->toAtom()), toplevel);
     return closure;
+}
+
+void MethodClosure::expectBindings(Toplevel* toplevel, Atom receiver, uint32_t count)
+{
+    if (atomIsObject(receiver) && !atomIsNull(receiver))
+        closuresOf(atomPointer<ScriptObject>(receiver), makeWeakAtom(receiver), toplevel, count);
 }
 
 MethodClosure::~MethodClosure()

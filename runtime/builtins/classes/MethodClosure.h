@@ -4,9 +4,10 @@
 // from. It is a function object: Function's call and apply, Function-typed
 // parameters and typeof treat it as one. Calling it calls the method on the
 // bound receiver whatever receiver the call passes. The VM hands out one
-// closure per environment and receiver (the environment's closure cache), so
-// two reads of one method from one object give the identical object and
-// closures can serve as listeners.
+// closure per environment and receiver (an object's closures in its own
+// table, other receivers' in the environment's closure cache), so two reads
+// of one method from one object give the identical object and closures can
+// serve as listeners.
 //
 // Two forms:
 //  - strong: the function-object part holds the environment; the closure
@@ -23,8 +24,9 @@
 //  1. A strong closure's environment and receiver never change.
 //  2. A weak closure has no environment in its function-object part; its
 //     two weak references are set at creation and never change.
-//  3. The cache maps receiver -> weak atom of the closure; it never holds a
-//     closure alive.
+//  3. The caches map (receiver, environment) -> weak atom of the closure
+//     (an object receiver's closures in one table of its own, see
+//     MethodClosure.cpp); they never hold a closure or a receiver alive.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,10 @@ public:
     // else a new one of the closure class's instance VTable with prototype
     // as its prototype (delegate), recorded in env's closure cache.
     static MethodClosure* create(VTable* ivtable, ScriptObject* prototype, MethodEnv* env, Atom receiver);
+    // A hint: about count methods are about to be bound to receiver (a
+    // constructor registering its frame methods), so its closures' table
+    // is made with room for them instead of growing one doubling at a time.
+    static void expectBindings(Toplevel* toplevel, Atom receiver, uint32_t count);
 
     ~MethodClosure() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;

@@ -11,6 +11,7 @@
 #include "runtime/vm/core/TextWriter.h"
 #include "runtime/vm/core/WeakKeyHashtable.h"
 #include "runtime/vm/exec/AotProperties.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/vm/exec/tests/AccessFixture.h"
 
 namespace tvmplus::access_test {
@@ -34,6 +35,12 @@ TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
     const Atom first = aotGetProperty(frame(), &run, o);
     EXPECT_EQ(aotGetProperty(frame(), &run, o), first);
     EXPECT_NE(aotGetProperty(frame(), &run, other), first);
+    // Another method of the same receiver, kept beside it: its own closure.
+    const Multiname stop = publicName("stop");
+    const Atom stopOfO = aotGetProperty(frame(), &stop, o);
+    EXPECT_NE(stopOfO, first);
+    EXPECT_EQ(aotGetProperty(frame(), &stop, o), stopOfO);
+    EXPECT_EQ(aotGetProperty(frame(), &run, o), first);
 
     // The overriding method is the one bound.
     MethodClosure* c = atomPointer<ScriptObject>(first)->asMethodClosure();
@@ -48,27 +55,42 @@ TEST_F(MethodClosureTest, ReadingAMethodTwiceGivesTheIdenticalClosure)
 // died are gone.
 TEST_F(MethodClosureTest, ABoundMethodStaysWhileItsReceiverLivesAndGoesWithIt)
 {
-    MethodEnv* run = derivedVTable->methodEnv(dispatchId(derived, "run"));
-    // Held the way a real holder holds them: a root and a counted reference.
-    ScriptObject* kept[2] = { atomPointer<ScriptObject>(object(derivedVTable)), nullptr };
-    VHgc::GCRoot keptRoot(gc(), kept, sizeof kept);
-    retainCounted(kept[0]);
-    kept[1] = MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom());
-    retainCounted(kept[1]);
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 20; ++i)
-            MethodClosure::create(creators.closureVTable, nullptr, run, object(derivedVTable));
-        gc()->collect(false, true); // no stack scan: only the roots keep anything
-        EXPECT_EQ(MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom()), kept[1]);
+    // Derived as the fixture makes it, without a constructor: an object's
+    // closures are in each method's cache. With one, as every compiled class
+    // has, they are in the object's own table, under its key in the
+    // constructor's cache, and none in the method's.
+    VTable* withInit[1] = { nullptr };
+    VHgc::GCRoot withInitRoot(gc(), withInit, sizeof withInit);
+    derived->setInit(MethodInfo::createInitializerOf(gc(), derived));
+    withInit[0] = resolved(derived, baseVTable);
+    for (VTable* vtable : { derivedVTable, withInit[0] }) {
+        SCOPED_TRACE(vtable->init() ? "receiver's table" : "method's cache");
+        MethodEnv* run = vtable->methodEnv(dispatchId(derived, "run"));
+        // Held the way a real holder holds them: a root and a counted reference.
+        ScriptObject* kept[2] = { atomPointer<ScriptObject>(object(vtable)), nullptr };
+        VHgc::GCRoot keptRoot(gc(), kept, sizeof kept);
+        retainCounted(kept[0]);
+        kept[1] = MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom());
+        retainCounted(kept[1]);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 20; ++i)
+                MethodClosure::create(creators.closureVTable, nullptr, run, object(vtable));
+            gc()->collect(false, true); // no stack scan: only the roots keep anything
+            EXPECT_EQ(
+                MethodClosure::create(creators.closureVTable, nullptr, run, kept[0]->toAtom()), kept[1]);
+        }
+        WeakKeyHashtable* cache = vtable->init() ? vtable->init()->closureCache() : run->closureCache();
+        std::vector<Atom> keys;
+        for (uint32_t i = cache->nextIndex(0); i; i = cache->nextIndex(i))
+            keys.push_back(cache->keyAt(i));
+        EXPECT_EQ(keys, std::vector<Atom> { kept[0]->toAtom() });
+        EXPECT_LE(cache->table().capacity(), 128u) << "dead receivers made room instead of growing it";
+        if (vtable->init()) {
+            EXPECT_EQ(run->closureCache()->nextIndex(0), 0u);
+        }
+        releaseCounted(kept[1]);
+        releaseCounted(kept[0]);
     }
-    WeakKeyHashtable* cache = run->closureCache();
-    std::vector<Atom> keys;
-    for (uint32_t i = cache->nextIndex(0); i; i = cache->nextIndex(i))
-        keys.push_back(cache->keyAt(i));
-    EXPECT_EQ(keys, std::vector<Atom> { kept[0]->toAtom() });
-    EXPECT_LE(cache->table().capacity(), 128u) << "dead receivers made room instead of growing it";
-    releaseCounted(kept[1]);
-    releaseCounted(kept[0]);
 }
 
 TEST_F(MethodClosureTest, CallingRunsTheMethodOnTheBoundReceiver)
