@@ -538,7 +538,8 @@ void TextFieldObject::setType(String* value)
     DisplayList* list = node()->displayList();
     if (CorePlayer* player = corePlayer(); !list && player)
         list = player->displayListManager().listShowing(node());
-    if (list && list->focusNode() == node() && f.isNotPassword() && list->view().isTextInputEnabled() == dynamic)
+    if (list && list->focusNode() == node() && f.isNotPassword()
+        && list->view().isTextInputEnabled() == dynamic)
         list->view().setTextInputEnabled(!dynamic);
     f.flags = dynamic ? (f.flags | RichEdit::kReadOnly) : (f.flags & ~RichEdit::kReadOnly);
     invalidate();
