@@ -451,10 +451,15 @@ TEST_F(DesktopTest, ProcessesAndUpdatesAreRefused)
         EXPECT_EQ(read(platformClass(number), "isSupported"), kFalseAtom) << number;
 
     ScriptObject* process = make(classes::NativeProcess);
+    std::string refusal;
     EXPECT_EQ(
-        raised([&] { callByDispatchId(toplevel, process, NativeProcessDispatch::start, kNullObjectAtom); }),
+        raised([&] { callByDispatchId(toplevel, process, NativeProcessDispatch::start, kNullObjectAtom); },
+            &refusal),
         3219)
         << "not a null-argument error";
+    EXPECT_NE(refusal.find("The NativeProcess could not be started. 'Not supported in current profile.'"),
+        std::string::npos)
+        << refusal;
     EXPECT_EQ(read(process, "running"), kFalseAtom);
 
     ScriptObject* updater = make(classes::Updater);

@@ -1287,6 +1287,15 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
                 core->internStringLatin1(" keeps "), folder("applicationStorageDirectory") })
             answer = core->concatStrings(answer, part);
         toMain->send(answer->toAtom(), -1);
+        // Once the main movie has its answer, the worker ends itself through
+        // its binding's application object (ending sooner would close the
+        // channel under the answer). The movie is not application content,
+        // so the object is the binding's, not NativeApplication's getter's.
+        Atom done = kUndefinedAtom;
+        while (done == kUndefinedAtom)
+            done = toWorker->receive(true);
+        ApplicationObject* application = ApplicationObject::of(static_cast<PlayerToplevel*>(toplevel));
+        callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
         return;
     }
     ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
@@ -1315,6 +1324,7 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     fields.setWorker(worker);
     fields.setToWorker(current->createMessageChannel(worker));
     fields.setToMain(worker->createMessageChannel(current));
+    listen(worker, "workerState", method(self, "onState"));
     worker->setSharedProperty(core->internStringLatin1("toWorker"), fields.toWorker()->toAtom());
     worker->setSharedProperty(core->internStringLatin1("toMain"), fields.toMain()->toAtom());
     callByDispatchId(
@@ -1322,6 +1332,15 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     worker->start();
     fields.toWorker()->send(core->intToAtom(runs), -1);
     trace(self, { text(self, "HostSave asked"), core->intToAtom(runs) });
+}
+
+// public function onState(e:Event):void
+void HostSave_onState(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostSaveSlotsAccess<> fields(self);
+    trace(self,
+        { text(self, "HostSave worker"),
+            callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
 }
 
 // public function HostSaveSlot()
@@ -1353,6 +1372,7 @@ void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
     while (answer == kUndefinedAtom)
         answer = fields.toMain()->receive(true);
     trace(self, { text(self, "HostSave answer"), answer });
+    fields.toWorker()->send(text(self, "done"), -1);
 }
 
 // public function HostShell()
