@@ -28,7 +28,9 @@
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 #include <cmath>
 #include <optional>
@@ -491,6 +493,18 @@ template <class Work> Atom thrownBy(Work&& work)
     return kUndefinedAtom;
 }
 
+// The paths the product manager asks its doDownload native for: while a
+// test runs, the native's entry is this one, which answers false as the
+// native does.
+std::vector<std::string> g_downloadPaths;
+Atom recordDownload(MethodEnv*, int32_t, Atom* argv)
+{
+    const Atom path = argv[2];
+    g_downloadPaths.push_back(
+        atomIsNullOrUndefined(path) || path == kNullStringAtom ? "null" : textOf(atomPointer<String>(path)));
+    return kFalseAtom;
+}
+
 TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
 {
     using platformlib::ProductManagerDispatch;
@@ -525,6 +539,10 @@ TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
     }),
         1009);
 
+    MethodInfo* doDownload = manager->vtable()->methodEnv(ProductManagerDispatch::doDownload)->method();
+    void* const nativeEntry = doDownload->atomEntry();
+    doDownload->setAtomEntry(reinterpret_cast<void*>(&recordDownload));
+    g_downloadPaths.clear();
     ArrayClass* arrays = arrayClassOf(toplevel);
     const Atom good[2] = { str("D1")->toAtom(), str("D2")->toAtom() };
     const Atom bad[1] = { str("a b")->toAtom() };
@@ -550,6 +568,9 @@ TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
             EXPECT_EQ(answer, kFalseAtom);
         }
     }
+    doDownload->setAtomEntry(nativeEntry);
+    EXPECT_EQ(g_downloadPaths, (std::vector<std::string> { "D1/D2/F", "null" }))
+        << "asked only once every name passed";
 }
 
 TEST_F(DesktopTest, OnlyAWindowIconIsScriptsAndItKeepsItsBitmaps)
