@@ -95,6 +95,7 @@
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
+#include "platform/ios/ApplicationIdleTimer.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -298,6 +299,8 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "systemIdleMode"),
             callByDispatchId(toplevel, application, NativeApplicationDispatch::systemIdleMode_get) });
+    // The device keeps its screen on: the application's idle timer is off.
+    trace(self, { text(self, "idle timer disabled"), booleanToAtom(ApplicationIdleTimer::disabled()) });
     callByDispatchId(toplevel, application, NativeApplicationDispatch::idleThreshold_set, intToAtom(5));
     callByDispatchId(toplevel, application, EventDispatcherDispatch::addEventListener, text(self, "userIdle"),
         method(self, "onIdle"));
