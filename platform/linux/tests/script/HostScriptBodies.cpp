@@ -1475,6 +1475,15 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
 void HostLifecycle_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceApplicationEvent(self, p_e);
+    // The initial window reports itself closed by the time it says so.
+    const Atom type = typeOf(p_e);
+    if (!atomIsString(type) || !atomPointer<String>(type)->equalsLatin1("close"))
+        return;
+    const Atom window = callByDispatchId(
+        self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::nativeWindow_get);
+    if (atomIsObject(window))
+        trace(self,
+            { text(self, "window closed"), booleanToAtom(atomPointer<WindowObject>(window)->isClosed()) });
 }
 
 // public function onChange(e:Event):void
