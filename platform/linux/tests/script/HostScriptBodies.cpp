@@ -124,11 +124,13 @@
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace tvmplus {
 
@@ -1327,7 +1329,6 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     fields.setWorker(worker);
     fields.setToWorker(current->createMessageChannel(worker));
     fields.setToMain(worker->createMessageChannel(current));
-    listen(worker, "workerState", method(self, "onState"));
     worker->setSharedProperty(core->internStringLatin1("toWorker"), fields.toWorker()->toAtom());
     worker->setSharedProperty(core->internStringLatin1("toMain"), fields.toMain()->toAtom());
     callByDispatchId(
@@ -1335,15 +1336,6 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
     worker->start();
     fields.toWorker()->send(core->intToAtom(runs), -1);
     trace(self, { text(self, "HostSave asked"), core->intToAtom(runs) });
-}
-
-// public function onState(e:Event):void
-void HostSave_onState(MovieClipObject* self, EventObject*, MethodEnv*)
-{
-    hostscriptlib::HostSaveSlotsAccess<> fields(self);
-    trace(self,
-        { text(self, "HostSave worker"),
-            callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
 }
 
 // public function HostSaveSlot()
@@ -1375,7 +1367,15 @@ void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
     while (answer == kUndefinedAtom)
         answer = fields.toMain()->receive(true);
     trace(self, { text(self, "HostSave answer"), answer });
+    // Told so, the worker ends itself; its state is read until it has
+    // (for at most some 20 s of a loaded machine).
     fields.toWorker()->send(text(self, "done"), -1);
+    String* state = fields.worker()->getState();
+    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = fields.worker()->getState();
+    }
+    trace(self, { text(self, "HostSave worker"), state->toAtom() });
 }
 
 // public function HostShell()
