@@ -25,8 +25,10 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -272,6 +274,43 @@ TEST_F(ApplicationObjectTest, TheInputDispatchKeepsTheLastUserInputTime)
     EXPECT_GE(binding->lastUserInputTime(), before);
     EXPECT_LE(binding->_timeSinceLastMouseOrKeyboardEvent(), 1);
     EXPECT_EQ(binding->getTimeSinceLastUserInput(), -1);
+}
+
+// A key press meets the application's own handlers first and last; they
+// ask for a key equivalent (none here) and prevent nothing, while a
+// listener's own prevention stands. The end of the root content's stream
+// reports nothing on a device without a window-side delegate.
+TEST_F(ApplicationObjectTest, TheKeyHandlersPreventNothingAndTheLoadEndIsInert)
+{
+    ApplicationObject* binding = ApplicationObject::of(toplevel);
+    ASSERT_NE(binding, nullptr);
+    std::vector<bool> preventedLast;
+    binding->addEventListener(str("keyDown"),
+        hold(listener([&](EventObject* e) { preventedLast.push_back(e->isDefaultPrevented()); })), false,
+        std::numeric_limits<int32_t>::min(), false);
+    auto* target = static_cast<EventDispatcherObject*>(newDispatcher(platformlib::classes::Sprite));
+    bool prevent = false;
+    target->addEventListener(str("keyDown"), hold(listener([&](EventObject* e) {
+        log += "key;";
+        if (prevent)
+            e->preventDefault();
+    })),
+        false, 0, false);
+    for (bool p : { false, true }) {
+        prevent = p;
+        bool delivered = false;
+        EXPECT_EQ(target->dispatchKeyboardEvent(str("keyDown"), true, true, 65, 65, 0, &delivered), p);
+        EXPECT_TRUE(delivered);
+    }
+    EXPECT_EQ(log, "key;key;");
+    EXPECT_EQ(preventedLast, (std::vector<bool> { false, true })) << "after the application's own handlers";
+    EXPECT_FALSE(binding->performKeyEquivalent(nullptr));
+
+    for (const char* type : { "error", "complete" })
+        binding->addEventListener(str(type), logging(type), false, 0, false);
+    binding->rootContentLoadEnd(str("app:/application.qmv"), false);
+    binding->rootContentLoadEnd(str("app:/application.qmv"), true);
+    EXPECT_EQ(log, "key;key;");
 }
 
 // The first request decides between the bare prefix and the prefix with

@@ -28,7 +28,9 @@
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 #include <cmath>
 #include <optional>
@@ -451,10 +453,15 @@ TEST_F(DesktopTest, ProcessesAndUpdatesAreRefused)
         EXPECT_EQ(read(platformClass(number), "isSupported"), kFalseAtom) << number;
 
     ScriptObject* process = make(classes::NativeProcess);
+    std::string refusal;
     EXPECT_EQ(
-        raised([&] { callByDispatchId(toplevel, process, NativeProcessDispatch::start, kNullObjectAtom); }),
+        raised([&] { callByDispatchId(toplevel, process, NativeProcessDispatch::start, kNullObjectAtom); },
+            &refusal),
         3219)
         << "not a null-argument error";
+    EXPECT_NE(refusal.find("The NativeProcess could not be started. 'Not supported in current profile.'"),
+        std::string::npos)
+        << refusal;
     EXPECT_EQ(read(process, "running"), kFalseAtom);
 
     ScriptObject* updater = make(classes::Updater);
@@ -484,6 +491,18 @@ template <class Work> Atom thrownBy(Work&& work)
         return e.atom();
     }
     return kUndefinedAtom;
+}
+
+// The paths the product manager asks its doDownload native for: while a
+// test runs, the native's entry is this one, which answers false as the
+// native does.
+std::vector<std::string> g_downloadPaths;
+Atom recordDownload(MethodEnv*, int32_t, Atom* argv)
+{
+    const Atom path = argv[2];
+    g_downloadPaths.push_back(
+        atomIsNullOrUndefined(path) || path == kNullStringAtom ? "null" : textOf(atomPointer<String>(path)));
+    return kFalseAtom;
 }
 
 TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
@@ -520,6 +539,10 @@ TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
     }),
         1009);
 
+    MethodInfo* doDownload = manager->vtable()->methodEnv(ProductManagerDispatch::doDownload)->method();
+    void* const nativeEntry = doDownload->atomEntry();
+    doDownload->setAtomEntry(reinterpret_cast<void*>(&recordDownload));
+    g_downloadPaths.clear();
     ArrayClass* arrays = arrayClassOf(toplevel);
     const Atom good[2] = { str("D1")->toAtom(), str("D2")->toAtom() };
     const Atom bad[1] = { str("a b")->toAtom() };
@@ -545,6 +568,9 @@ TEST_F(DesktopTest, TheProductManagerChecksItsNamesBeforeItAnswers)
             EXPECT_EQ(answer, kFalseAtom);
         }
     }
+    doDownload->setAtomEntry(nativeEntry);
+    EXPECT_EQ(g_downloadPaths, (std::vector<std::string> { "D1/D2/F", "null" }))
+        << "asked only once every name passed";
 }
 
 TEST_F(DesktopTest, OnlyAWindowIconIsScriptsAndItKeepsItsBitmaps)

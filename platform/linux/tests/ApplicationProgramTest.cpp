@@ -5,11 +5,11 @@
 // namespace) and played by the main program on a 320 x 480 point device at
 // scale 2. Its script traces the main screen in pixels, the application's
 // id and descriptor (the bundle's file as XML), the runtime's version and patch level, its own URL ("app:/"),
-// the application's directory and storage directory and its own File by URL, the idle mode it set, the
-// windows it may list (none; one it makes has no stage, and the stage's window is the launch's, not that
-// one), that neither windows nor menus are supported (a menu it makes keeps no item), and no "userIdle" over
-// 600 frames (50 s) with a 5 s threshold. The same movie marked as a newer version than the bundle allows is
-// never loaded: the runtime's error 3311 and the screen's background alone.
+// the application's directory and storage directory and its own File by URL, the idle mode it set (the
+// device's idle timer then off), the windows it may list (none; one it makes has no stage, and the stage's
+// window is the launch's, not that one), that neither windows nor menus are supported (a menu it makes keeps
+// no item), and no "userIdle" over 600 frames (50 s) with a 5 s threshold. The same movie marked as a newer
+// version than the bundle allows is never loaded: the runtime's error 3311 and the screen's background alone.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -49,9 +49,9 @@ TEST_F(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
     for (const char* line : { "screen 640 960 32\n", "applicationID example.parlour.application\n",
              "applicationDescriptor http://ns.zarn.example/zarn/application/32.0::application\n",
              "runtimeVersion 32.0.0.89 89\n", "loaderInfo.url app:/application.qmv\n",
-             "systemIdleMode keepAwake\n", "openedWindows 0\n", "NativeWindow.isSupported false\n",
-             "NativeMenu.isSupported false\n", "menu addItem null 0 -1\n", "script window stage null\n",
-             "stage.nativeWindow true true\n" })
+             "systemIdleMode keepAwake\n", "idle timer disabled true\n", "openedWindows 0\n",
+             "NativeWindow.isSupported false\n", "NativeMenu.isSupported false\n", "menu addItem null 0 -1\n",
+             "script window stage null\n", "stage.nativeWindow true true\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("userIdle"), std::string::npos) << run.output;
     // The bundle is the application's directory; the storage directory

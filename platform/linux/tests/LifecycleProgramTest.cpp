@@ -104,9 +104,10 @@ TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarnin
         program.output.find("Application received a memory warning from the system."), std::string::npos);
     EXPECT_NE(program.output.find("parlour: 3 frames of 200x150"), std::string::npos) << program.output;
     EXPECT_EQ(program.output.find("deactivate"), std::string::npos) << "nothing runs after the end";
-    // The initial window closes at once, then content hears the exit.
-    EXPECT_EQ(linesAmong(program.output, { "closing", "close", "exiting" }),
-        (std::vector<std::string> { "closing", "close", "exiting" }))
+    // The initial window closes at once (closed by its "close"), then
+    // content hears the exit.
+    EXPECT_EQ(linesAmong(program.output, { "closing", "close", "window closed true", "exiting" }),
+        (std::vector<std::string> { "closing", "close", "window closed true", "exiting" }))
         << program.output;
 }
 

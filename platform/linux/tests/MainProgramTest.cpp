@@ -330,7 +330,7 @@ TEST_F(MainProgramTest, TheRootAndAMovieItLoadsFromItsFolderAreApplicationConten
 // The movie's worker, started on the same movie, answers each run's count
 // over a MessageChannel, with the application's folders its own binding's
 // services name: the movie's, as the main binding's, and a storage folder
-// of its own id.
+// of its own id; then it ends itself through the application object.
 TEST_F(MainProgramTest, ASaveOfOneRunIsReadOnTheNextAndAWorkerAnswers)
 {
     const std::string home = m_dir + "/home";
@@ -343,6 +343,9 @@ TEST_F(MainProgramTest, ASaveOfOneRunIsReadOnTheNextAndAWorkerAnswers)
     EXPECT_NE(first.output.find("HostSave found undefined\n"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("HostSave flush flushed\n"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("HostSave answer run 1 in " + folders), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("HostSave worker terminated\n"), std::string::npos)
+        << "the worker's application object's exit ended it\n"
+        << first.output;
     bool saved = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/parlour/Documents"))
         saved = saved || entry.path().filename() == "progress.sol";

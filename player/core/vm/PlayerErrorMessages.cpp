@@ -299,7 +299,7 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 3216, "The application feature is not available." },
     { 3217, "The application feature is not available." },
     { 3218, "The application feature is not available." },
-    { 3219, "The application feature is not available." },
+    { 3219, "The NativeProcess could not be started. '%1'" },
     { 3220, "The application feature is not available." },
     { 3221, "The application feature is not available." },
     { 3222, "The application feature is not available." },

@@ -95,6 +95,7 @@
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
+#include "platform/ios/ApplicationIdleTimer.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -123,11 +124,13 @@
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace tvmplus {
 
@@ -298,6 +301,8 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "systemIdleMode"),
             callByDispatchId(toplevel, application, NativeApplicationDispatch::systemIdleMode_get) });
+    // The device keeps its screen on: the application's idle timer is off.
+    trace(self, { text(self, "idle timer disabled"), booleanToAtom(ApplicationIdleTimer::disabled()) });
     callByDispatchId(toplevel, application, NativeApplicationDispatch::idleThreshold_set, intToAtom(5));
     callByDispatchId(toplevel, application, EventDispatcherDispatch::addEventListener, text(self, "userIdle"),
         method(self, "onIdle"));
@@ -1287,6 +1292,15 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
                 core->internStringLatin1(" keeps "), folder("applicationStorageDirectory") })
             answer = core->concatStrings(answer, part);
         toMain->send(answer->toAtom(), -1);
+        // Once the main movie has its answer, the worker ends itself through
+        // its binding's application object (ending sooner would close the
+        // channel under the answer). The movie is not application content,
+        // so the object is the binding's, not NativeApplication's getter's.
+        Atom done = kUndefinedAtom;
+        while (done == kUndefinedAtom)
+            done = toWorker->receive(true);
+        ApplicationObject* application = ApplicationObject::of(static_cast<PlayerToplevel*>(toplevel));
+        callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
         return;
     }
     ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
@@ -1353,6 +1367,15 @@ void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
     while (answer == kUndefinedAtom)
         answer = fields.toMain()->receive(true);
     trace(self, { text(self, "HostSave answer"), answer });
+    // Told so, the worker ends itself; its state is read until it has
+    // (for at most some 20 s of a loaded machine).
+    fields.toWorker()->send(text(self, "done"), -1);
+    String* state = fields.worker()->getState();
+    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = fields.worker()->getState();
+    }
+    trace(self, { text(self, "HostSave worker"), state->toAtom() });
 }
 
 // public function HostShell()
@@ -1452,6 +1475,15 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
 void HostLifecycle_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceApplicationEvent(self, p_e);
+    // The initial window reports itself closed by the time it says so.
+    const Atom type = typeOf(p_e);
+    if (!atomIsString(type) || !atomPointer<String>(type)->equalsLatin1("close"))
+        return;
+    const Atom window = callByDispatchId(
+        self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::nativeWindow_get);
+    if (atomIsObject(window))
+        trace(self,
+            { text(self, "window closed"), booleanToAtom(atomPointer<WindowObject>(window)->isClosed()) });
 }
 
 // public function onChange(e:Event):void
