@@ -4,6 +4,7 @@
 #include "platform/ios/MainRunLoop.h"
 #include "platform/ios/player/CTWindow.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "runtime/gc/GCCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,49 @@ TEST_F(WindowTest, ActivationMakesTheContentWindowKeyAndLockedVisibilityStays)
     window->getBounds(width, height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 480);
+}
+
+// The window's script side as its NativeWindow is: "closing", which a
+// listener may prevent, then "close".
+struct ScriptSide : CTWindowScriptSide {
+    bool prevent = false;
+    int closings = 0, closes = 0;
+    bool closing(bool cancelable) override
+    {
+        ++closings;
+        return prevent && cancelable;
+    }
+    void closed() override { ++closes; }
+};
+
+struct Sweeps : VHgc::GCCallback {
+    using GCCallback::GCCallback;
+    void postsweep() override { ++count; }
+    int count = 0;
+};
+
+TEST_F(WindowTest, APreventedClosingKeepsTheWindowOpenAndAClosedOneIsCollected)
+{
+    ScriptSide side;
+    side.prevent = true;
+    window->setScriptSide(&side);
+    Sweeps sweeps(player->gc());
+    window->close();
+    MainRunLoop::main().runTurn(1);
+    EXPECT_EQ(side.closings, 1);
+    EXPECT_FALSE(window->isClosing()) << "a later request may close it";
+    EXPECT_FALSE(window->isClosed());
+    EXPECT_EQ(side.closes + closes, 0);
+    EXPECT_EQ(sweeps.count, 0);
+
+    side.prevent = false;
+    window->close();
+    MainRunLoop::main().runTurn(2);
+    EXPECT_EQ(side.closings, 2);
+    EXPECT_EQ(side.closes, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(sweeps.count, 1) << "a full collection as the window goes";
 }
 
 } // namespace windowtest
