@@ -26,8 +26,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    // options: more of the command line (no PNGs unless it asks for them).
-    ProgramRun run(const std::string& input, int frames, std::string options = "")
+    // options: more of the command line (no PNGs unless it asks for them);
+    // after: what follows the movie (the application's arguments).
+    ProgramRun run(
+        const std::string& input, int frames, std::string options = "", const std::string& after = "")
     {
         if (options.empty())
             options = "--png-every 0 --out " + m_dir + "/frames";
@@ -35,7 +37,7 @@ protected:
         std::ofstream(path) << input;
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(frames) + " " + options + " --input " + path + " "
-                + VH_LIFECYCLE_MOVIE);
+                + VH_LIFECYCLE_MOVIE + (after.empty() ? "" : " " + after));
     }
 
     // The lines of text that are among wanted, in their order.
@@ -96,6 +98,31 @@ TEST_F(LifecycleProgramTest, ResigningTheBackgroundAndTheForegroundReachThePlaye
     EXPECT_EQ(linesAmong(program.output, wanted), expected) << program.output;
 }
 
+// Content that asks to run on in the background gets a task there instead
+// of a pause: back in the foreground before the task's time is up, it was
+// never suspended; left there longer, the task's end suspends content and
+// pauses the player, and the next activation resumes it with an invoke.
+TEST_F(LifecycleProgramTest, ABackgroundTaskRunsOnUntilItExpires)
+{
+    // 12 frames a second: the task's quarter second is three frames.
+    const ProgramRun program = run("3 background\n4 foreground\n5 background\n10 activate\n", 11,
+        "--png-every 0 --out " + m_dir + "/frames --background-time 0.25", "-- executeInBackground");
+    ASSERT_EQ(program.status, 0) << program.output;
+    const std::vector<std::string> wanted = { "activate", "deactivate", "Player paused [lifecycle.qmv]",
+        "Player resumed [lifecycle.qmv]", "invoke standard [\"executeInBackground\"]", "invoke standard []",
+        "executeInBackground true", "suspend" };
+    EXPECT_EQ(linesAmong(program.output, wanted),
+        (std::vector<std::string> { "activate", "invoke standard [\"executeInBackground\"]",
+            "executeInBackground true", "deactivate", "activate", "invoke standard []", "deactivate",
+            "suspend", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
+            "invoke standard []" }))
+        << program.output;
+    const ProgramRun refused
+        = runProgramAt(VH_PARLOUR, "--background-time 0 " + std::string(VH_LIFECYCLE_MOVIE));
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--background-time takes seconds"), std::string::npos) << refused.output;
+}
+
 TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarningIsLogged)
 {
     const ProgramRun program = run("2 memory-warning\n4 terminate\n5 deactivate\n", 20);
@@ -126,12 +153,13 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
     ASSERT_EQ(dirty.status, 0) << dirty.output;
     const std::vector<std::string> wanted = { "activate", "deactivate", "Player paused [lifecycle.qmv]",
         "Player resumed [lifecycle.qmv]", "orientationChanging default rotatedRight",
-        "orientationChange default rotatedRight", "resize" };
+        "orientationChange default rotatedRight", "resize", "invoke standard []", "suspend" };
     // The turn lays the stage out again at its new size before content
     // hears that it is done.
     EXPECT_EQ(linesAmong(dirty.output, wanted),
-        (std::vector<std::string> { "activate", "resize", "deactivate", "activate", "deactivate",
-            "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
+        (std::vector<std::string> { "activate", "resize", "invoke standard []", "deactivate", "activate",
+            "invoke standard []", "deactivate", "suspend", "Player paused [lifecycle.qmv]",
+            "Player resumed [lifecycle.qmv]", "activate", "invoke standard []",
             "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight" }))
         << dirty.output;
     for (int frame = 6; frame <= kFrames; ++frame) {

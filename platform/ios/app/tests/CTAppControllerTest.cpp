@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
             if (turn == 1)
                 entered.push_back(CTAppController::shared()->haveEnteredTvm());
             MainRunLoop::main().runTurn(turn * 10);
+            if (turn == 1 && afterFirstTurn)
+                afterFirstTurn();
         }
         CTAppController::shared()->setExitCode(exitCode);
         return runStatus;
@@ -65,6 +68,7 @@ public:
     std::string launchedHome;
     std::string launchedContent;
     std::vector<bool> entered;
+    std::function<void()> afterFirstTurn;
     int launchStatus = 0;
     int runStatus = 0;
     int exitCode = 0;
@@ -150,6 +154,13 @@ TEST_F(CTAppControllerTest, TheVMIsEnteredOnTheNextTurnWithTheBundlesDescriptorT
     binding->activations.clear();
     TestRuntime runtime(player);
     runtime.exitCode = 7;
+    // The descriptor is the one the VM's entry read, whatever the bundle
+    // holds later.
+    std::optional<std::string> stored;
+    runtime.afterFirstTurn = [&] {
+        std::filesystem::remove(bundle / "META-INF" / "ZARN" / "application.xml");
+        stored = CTAppController::shared()->applicationDescriptorXml();
+    };
     // Opened from a notification: its payload waits in the descriptor for
     // the launch's invoke.
     runtime.options.remoteNotification = std::map<std::string, std::string> { { "aps", "sundae" } };
@@ -158,6 +169,7 @@ TEST_F(CTAppControllerTest, TheVMIsEnteredOnTheNextTurnWithTheBundlesDescriptorT
     EXPECT_EQ(runtime.entered, (std::vector<bool> { false, false })) << "not inside the launch";
     EXPECT_EQ(runtime.launchedContent, runtime.launchedHome + "/ZARN.app/TestApps/URL");
     EXPECT_EQ(descriptor.args(), (Args { "exe", "x" }));
+    EXPECT_EQ(stored, std::optional<std::string>("<application/>"));
     EXPECT_EQ(binding->activations, (std::vector<bool> { true }));
     EXPECT_TRUE(player->isActive());
 }

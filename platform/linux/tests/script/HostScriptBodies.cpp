@@ -1452,6 +1452,27 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
 void HostLifecycle_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceApplicationEvent(self, p_e);
+    // Launched with the argument "executeInBackground": the application
+    // asks to run on in the background.
+    const auto is = [](Atom value, const char* wanted) {
+        return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(wanted);
+    };
+    Toplevel* toplevel = self->toplevel();
+    if (!is(typeOf(p_e), "invoke"))
+        return;
+    const Atom arguments
+        = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("arguments"));
+    auto* array = atomIsObject(arguments) ? atomPointer<ScriptObject>(arguments)->asArray() : nullptr;
+    if (!array || array->getLength() == 0 || !is(array->getUintProperty(0), "executeInBackground"))
+        return;
+    using platformlib::NativeApplicationDispatch;
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_nativeApplication_get));
+    callByDispatchId(toplevel, application, NativeApplicationDispatch::executeInBackground_set, kTrueAtom);
+    trace(self,
+        { text(self, "executeInBackground"),
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::executeInBackground_get) });
 }
 
 // public function onChange(e:Event):void
