@@ -139,15 +139,19 @@ TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarnin
 
 // An auto-orienting application without an aspect ratio follows the
 // device's turn: content hears it coming and done, and the frames after it
-// have the turned size and are what a whole repaint gives.
+// have the turned size and are what a whole repaint gives, as they are
+// after the key window's resize.
 TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLifeCycle)
 {
     const std::string descriptor = m_dir + "/application.xml";
     std::ofstream(descriptor) << "<application><id>test.lifecycle</id><initialWindow>"
                                  "<content>lifecycle.qmv</content><autoOrients>true</autoOrients>"
                                  "</initialWindow></application>";
-    const std::string input = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n";
-    constexpr int kFrames = 9;
+    // Then the key window is resized, which lays the stage out as a window's
+    // resize does.
+    const std::string input
+        = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n9 resize 240 160\n";
+    constexpr int kFrames = 10;
     const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
     const ProgramRun dirty = run(input, kFrames, options + "/dirty" + wholeBeside(m_dir + "/whole"));
     ASSERT_EQ(dirty.status, 0) << dirty.output;
@@ -160,7 +164,8 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
         (std::vector<std::string> { "activate", "resize", "invoke standard []", "deactivate", "activate",
             "invoke standard []", "deactivate", "suspend", "Player paused [lifecycle.qmv]",
             "Player resumed [lifecycle.qmv]", "activate", "invoke standard []",
-            "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight" }))
+            "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight",
+            "resize" }))
         << dirty.output;
     for (int frame = 6; frame <= kFrames; ++frame) {
         char name[32];
@@ -168,8 +173,8 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
         PngImage painted, repainted;
         ASSERT_TRUE(readPng(m_dir + "/dirty" + name, painted)) << name;
         ASSERT_TRUE(readPng(m_dir + "/whole" + name, repainted)) << name;
-        EXPECT_EQ(painted.width, frame < 7 ? 200 : 150) << name;
-        EXPECT_EQ(painted.height, frame < 7 ? 150 : 200) << name;
+        EXPECT_EQ(painted.width, frame < 7 ? 200 : frame < 9 ? 150 : 240) << name;
+        EXPECT_EQ(painted.height, frame < 7 ? 150 : frame < 9 ? 200 : 160) << name;
         EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
     }
 }

@@ -17,6 +17,7 @@
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/input/CTStageView.h"
 #include "platform/ios/player/CTPlayer.h"
 
 #include "platform/linux/window-tests/WindowPixels.h"
@@ -99,6 +100,8 @@ TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame)
 TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
 {
     session.runFrame();
+    ASSERT_NE(session.stageView(), nullptr);
+    EXPECT_EQ(session.stageView()->frame(), (CTStageView::Rect { 0, 0, 320, 240 }));
     SDL_SetWindowSize(window.window(), 400, 300);
     pump();
     int w = 0;
@@ -111,6 +114,11 @@ TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
     EXPECT_EQ(session.surface()->width(), w);
     EXPECT_EQ(session.surface()->height(), h);
     EXPECT_EQ(session.layer().pixelWidth(), w);
+    // The stage view is laid out again: it fills the window, and its layer
+    // holds the new size.
+    const CTStageView::Rect whole { 0, 0, double(w), double(h) };
+    EXPECT_EQ(session.stageView()->frame(), whole);
+    EXPECT_EQ(session.stageView()->layer().bounds, whole);
     expectWindowShowsTheScreenshot(w, h);
 }
 
