@@ -25,17 +25,34 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// A PNG's pixels as 0x00RRGGBB words, as the X server gives a window's.
+std::vector<uint32_t> rgbOf(const PngImage& png)
+{
+    std::vector<uint32_t> words;
+    const size_t count = size_t(png.width) * size_t(png.height);
+    const size_t channels = count ? png.pixels.size() / count : 0;
+    if (channels < 3)
+        return words;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &png.pixels[i * channels];
+        words.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+    return words;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -74,14 +91,11 @@ protected:
         ASSERT_EQ(h, height);
         ASSERT_EQ(png.width, width);
         ASSERT_EQ(png.height, height);
-        const size_t channels = png.pixels.size() / (size_t(width) * size_t(height));
-        ASSERT_GE(channels, 3u);
+        const std::vector<uint32_t> expected = rgbOf(png);
+        ASSERT_EQ(expected.size(), shown.size());
         size_t differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const uint8_t* p = &png.pixels[i * channels];
-            const uint32_t expected = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            differing += shown[i] != expected;
-        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != expected[i];
         EXPECT_EQ(differing, 0u);
     }
 
@@ -162,6 +176,64 @@ TEST_F(WindowTest, ALeftClickReachesTheMainView)
     session.view().removeInputListener(&witness);
     EXPECT_EQ(witness.log, "move(160,130) down(160,130) up(160,130)");
     EXPECT_FALSE(session.player()->mouse().mouseDown);
+}
+
+// The main program in a window, as a user starts it: the window shows the
+// frames a headless run writes, the user's resize of the window lays the
+// stage out again as a headless run's scripted resize does, and SIGTERM
+// ends the application with status 0.
+TEST(ProgramWindowTest, TheWindowShowsTheHeadlessFramesBeforeAndAfterAResize)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    const std::string dir = "/tmp/vh-program-window-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/input.txt") << "3 resize 300 200\n";
+    const std::string headless = "XDG_DATA_HOME=" + dir + " " VH_PARLOUR " --frames 4 --out " + dir
+        + "/frames --input " + dir + "/input.txt " VH_SCRIPT_MOVIE " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headless.c_str()), 0);
+    PngImage before, after;
+    ASSERT_TRUE(readPng(dir + "/frames/frame-0002.png", before));
+    ASSERT_TRUE(readPng(dir + "/frames/frame-0004.png", after));
+    ASSERT_EQ(after.width, 300);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execl(VH_PARLOUR, "parlour", "--window", VH_SCRIPT_MOVIE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    void* display = openX11Display();
+    unsigned long shown = 0;
+    // Whether the window shows png within ten seconds.
+    const auto showsWithin = [&](const PngImage& png) {
+        const std::vector<uint32_t> expected = rgbOf(png);
+        for (int tries = 0; tries < 200; ++tries, SDL_Delay(50)) {
+            if (!shown)
+                shown = findWindowNamed(display, "Ice-cream parlour");
+            int32_t w = 0, h = 0;
+            if (shown && readWindowPixels(display, shown, &w, &h) == expected)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_NE(display, nullptr);
+    if (display) {
+        EXPECT_TRUE(showsWithin(before)) << "the headless frame at the stage's size";
+        if (shown) {
+            resizeWindowTo(display, shown, 300, 200);
+            EXPECT_TRUE(showsWithin(after)) << "the headless frame after the scripted resize";
+        }
+        closeX11Display(display);
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::filesystem::remove_all(dir);
 }
 
 // A left click on the sprite a writer movie's script put in button mode
