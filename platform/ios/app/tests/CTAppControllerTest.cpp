@@ -250,16 +250,23 @@ TEST_F(CTAppControllerTest, NoticesWhileAPassIsPendingScheduleNone)
     CTAppController delegate(runtime);
     delegate.notifyASyncMessages();
     EXPECT_TRUE(delegate.asyncNotificationPending());
+    // Posted after the pass: it runs once the pass cleared the flag, and
+    // notifies again, which schedules the next turn's pass. A pass the
+    // other thread's notices had scheduled would run after it and clear
+    // the flag once more.
+    MainRunLoop::main().post([&] {
+        EXPECT_FALSE(delegate.asyncNotificationPending());
+        delegate.notifyASyncMessages();
+    });
     std::thread other([&] {
         for (int i = 0; i < 100; ++i)
             delegate.notifyASyncMessages();
     });
     other.join();
-    // One pass ran, and cleared the flag; the next notice schedules again.
     MainRunLoop::main().runTurn(1);
+    EXPECT_TRUE(delegate.asyncNotificationPending()) << "one pass ran in the turn";
+    MainRunLoop::main().runTurn(2);
     EXPECT_FALSE(delegate.asyncNotificationPending());
-    delegate.notifyASyncMessages();
-    EXPECT_TRUE(delegate.asyncNotificationPending());
 }
 
 TEST_F(CTAppControllerTest, ThePlayingPlayersRequestReachesThePump)
