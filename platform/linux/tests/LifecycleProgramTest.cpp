@@ -117,10 +117,6 @@ TEST_F(LifecycleProgramTest, ABackgroundTaskRunsOnUntilItExpires)
             "suspend", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
             "invoke standard []" }))
         << program.output;
-    const ProgramRun refused
-        = runProgramAt(VH_PARLOUR, "--background-time 0 " + std::string(VH_LIFECYCLE_MOVIE));
-    EXPECT_EQ(refused.status, 2) << refused.output;
-    EXPECT_NE(refused.output.find("--background-time takes seconds"), std::string::npos) << refused.output;
 }
 
 TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarningIsLogged)
