@@ -119,6 +119,41 @@ TEST_F(LifecycleProgramTest, ABackgroundTaskRunsOnUntilItExpires)
         << program.output;
 }
 
+// A background mode the bundle declares keeps the application running in
+// the background only while it is in use: "location" while location
+// updates reach a listener the user allowed (the device movie's), "audio"
+// only while a sound plays (none here).
+TEST_F(LifecycleProgramTest, ADeclaredBackgroundModeInUseKeepsThePlayerRunning)
+{
+    const struct {
+        const char* modes;
+        bool paused;
+    } cases[] = {
+        { "<string>location</string>", false },
+        { "<string>audio</string>", true },
+        { "<string>audio</string><string>location</string>", false },
+    };
+    const std::string path = m_dir + "/input.txt";
+    std::ofstream(path) << "2 authorization 4\n3 background\n5 foreground\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        const std::string descriptor = m_dir + "/devices.xml";
+        std::ofstream(descriptor) << "<application><id>test.devices</id><initialWindow><content>devices.qmv"
+                                     "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
+                                     "UIBackgroundModes</key><array>"
+                                  << c.modes << "</array>]]></InfoAdditions></iPhone></application>";
+        const ProgramRun program = runProgramAt(VH_PARLOUR,
+            "--frames 6 --png-every 0 --out " + m_dir + "/frames --descriptor " + descriptor + " --input "
+                + path + " " + VH_DEVICES_MOVIE);
+        ASSERT_EQ(program.status, 0) << program.output;
+        const std::string paused = "Player paused [devices.qmv]";
+        const std::string back = "Player back onscreen [devices.qmv]";
+        const std::vector<std::string> expected
+            = c.paused ? std::vector<std::string> { paused, back } : std::vector<std::string> { back };
+        EXPECT_EQ(linesAmong(program.output, { paused, back }), expected) << program.output;
+    }
+}
+
 TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarningIsLogged)
 {
     const ProgramRun program = run("2 memory-warning\n4 terminate\n5 deactivate\n", 20);
