@@ -12,9 +12,11 @@
 #include "platform/ios/app/CTApplicationEvents.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTViewClient.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "player/sensors/DeviceServices.h"
 #include "player/sensors/GeolocationEventSource.h"
 #include "runtime/gc/GCHeap.h"
@@ -387,6 +389,11 @@ void CTAppController::applicationDidEnterBackground()
     if (!player)
         return;
     enterPlayer(player, [&] {
+        // The field being edited stays in view over the keyboard.
+        DisplayList* list = player->mainDisplayList();
+        if (auto* client = list ? dynamic_cast<CTViewClient*>(&list->view().client()) : nullptr;
+            client && client->isKeyboardActive())
+            client->scrollEditTextIntoView();
         if (CTAppDescriptor::activeDescriptor().exitsOnSuspend())
             return;
         // A declared mode in use keeps the player running.

@@ -11,7 +11,10 @@
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
+#include "platform/ios/player/CTViewClient.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +340,36 @@ TEST_F(CTAppLifecycleTest, TheBackgroundPausesUnlessASoundPlaysWithTheAudioModeO
         if (c.soundPlays)
             player->setSoundActive(false);
     }
+}
+
+// The field being edited when the application leaves for the background is
+// kept in view above the keyboard; without the keyboard nothing scrolls.
+TEST_F(CTAppLifecycleTest, TheBackgroundKeepsTheEditedFieldInView)
+{
+    struct KeyboardClient final : CTViewClient {
+        KeyboardClient(CTPlayer* player, int& scrolls)
+            : CTViewClient(100, 100, player)
+            , scrolls(scrolls)
+        {
+        }
+        bool isKeyboardActive() const override { return keyboard; }
+        void scrollEditTextIntoView() override { ++scrolls; }
+        DisplayContext* makeContext(ContextKind, View&, bool, const int32_t[2]) override { return nullptr; }
+        bool keyboard = true;
+        int& scrolls;
+    };
+    int scrolls = 0;
+    auto owned = std::make_unique<KeyboardClient>(player, scrolls);
+    KeyboardClient& client = *owned;
+    player->mainDisplayList()->view().setClient(std::move(owned));
+    delegate->applicationDidEnterBackground();
+    EXPECT_EQ(scrolls, 1);
+    delegate->applicationWillEnterForeground();
+    client.keyboard = false;
+    delegate->applicationDidEnterBackground();
+    EXPECT_EQ(scrolls, 1);
+    delegate->applicationWillEnterForeground();
+    player->mainDisplayList()->view().setClient(nullptr);
 }
 
 TEST_F(CTAppLifecycleTest, AnExpiredTaskPausesAndTheNextActivationResumes)
