@@ -28,6 +28,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,15 +199,31 @@ TEST(ProgramWindowTest, TheWindowShowsTheHeadlessFramesBeforeAndAfterAResize)
     ASSERT_TRUE(readPng(dir + "/frames/frame-0004.png", after));
     ASSERT_EQ(after.width, 300);
 
+    // Everything the child needs is made before it is forked: it only
+    // redirects its output and runs the program.
+    std::vector<std::string> environment { "XDG_DATA_HOME=" + dir };
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
+            environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char program[] = VH_PARLOUR;
+    char window[] = "--window";
+    char movie[] = VH_SCRIPT_MOVIE;
+    char* argv[] = { program, window, movie, nullptr };
+    const int quiet = open("/dev/null", O_WRONLY);
+    ASSERT_GE(quiet, 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        setenv("XDG_DATA_HOME", dir.c_str(), 1);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execl(VH_PARLOUR, "parlour", "--window", VH_SCRIPT_MOVIE, static_cast<char*>(nullptr));
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execve(program, argv, envp.data());
         _exit(127);
     }
+    close(quiet);
     void* display = openX11Display();
     unsigned long shown = 0;
     // Whether the window shows png within ten seconds.
