@@ -384,6 +384,12 @@ std::optional<std::vector<std::string>> CTAppDescriptor::extensions() const
     return m_extensionsCache;
 }
 
+std::vector<std::string> CTAppDescriptor::backgroundModes() const
+{
+    const Value* stored = value(keyInfo(Key::backgroundModes).key);
+    return stored && stored->kind == Value::Kind::Array ? stored->items : std::vector<std::string>();
+}
+
 bool CTAppDescriptor::isPadDevice()
 {
     return PlatformCapabilities::isPad(PlatformCapabilities::device());

@@ -204,6 +204,10 @@ public:
     {
         return flag(Key::exitsOnSuspend);
     }
+    // The modes the application declares it runs on in the background in
+    // ("audio", "location", ...): the entries of the bundle's array, in
+    // order; none without one.
+    std::vector<std::string> backgroundModes() const;
     bool resolveURLAgainstRootQMV() const
     {
         return flag(Key::resolveURLAgainstRootQMV);

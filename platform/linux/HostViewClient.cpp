@@ -25,6 +25,17 @@ TextEditController& HostViewClient::textEditController()
     return *m_textEditController;
 }
 
+bool HostViewClient::isKeyboardActive() const
+{
+    return m_textEditController && m_textEditController->isKeyboardActive();
+}
+
+void HostViewClient::scrollEditTextIntoView()
+{
+    if (m_textEditController)
+        m_textEditController->scrollEditTextIntoView();
+}
+
 bool HostViewClient::softKeyboardShown()
 {
     return (m_textEditController && m_textEditController->isKeyboardActive())

@@ -56,6 +56,8 @@ public:
     bool showSoftKeyboard() override;
     // Made on first use, over the player's main display list.
     TextEditController& textEditController();
+    bool isKeyboardActive() const override;
+    void scrollEditTextIntoView() override;
 
 protected:
     DisplayContext* makeContext(ContextKind kind, View& view, bool useGPU, const int32_t size[2]) override;

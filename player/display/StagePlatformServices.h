@@ -27,6 +27,9 @@ public:
     // the error that refuses it (2151 while a settings dialog is shown,
     // 2152 when full screen is not allowed).
     virtual int32_t setDisplayState(int32_t state) = 0;
+    // The stage's window is missing or closed: every change of the display
+    // state is refused (3200) before its name is looked at.
+    virtual bool windowClosed() const { return false; }
     // The view renders through the GPU (render mode 2).
     virtual bool wmodeGPU() const = 0;
     virtual bool hasNativeWindow() const = 0;

@@ -12,8 +12,13 @@
 #include "platform/ios/app/CTApplicationEvents.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
+#include "platform/ios/player/CTViewClient.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
+#include "player/input/View.h"
+#include "player/sensors/DeviceServices.h"
+#include "player/sensors/GeolocationEventSource.h"
 #include "runtime/gc/GCHeap.h"
 
 #include <algorithm>
@@ -301,6 +306,34 @@ bool CTAppController::isAudioAllowedInBackground() const
     return std::find(modes.begin(), modes.end(), "audio") != modes.end();
 }
 
+bool CTAppController::isLocationUpdateEnabled() const
+{
+    CTPlayer* player = m_runtime.player();
+    CTGlobals* globals = player ? player->globals() : nullptr;
+    DeviceServices* hub = globals ? globals->deviceServices() : nullptr;
+    GeolocationEventSource* source = hub ? hub->geolocationSource() : nullptr;
+    if (!source || !source->firstListener())
+        return false;
+    // Older systems report no muting.
+    if (std::strtod(PlatformCapabilities::device().systemVersion.c_str(), nullptr) < 7)
+        return true;
+    return !source->isMuted();
+}
+
+bool CTAppController::keepsRunningInBackground() const
+{
+    CTPlayer* player = m_runtime.player();
+    if (!player)
+        return false;
+    for (const std::string& mode : player->backgroundModes()) {
+        if (mode == "audio" && player->soundActivityCount() > 0)
+            return true;
+        if (mode == "location" && isLocationUpdateEnabled())
+            return true;
+    }
+    return false;
+}
+
 void CTAppController::applicationDidBecomeActive()
 {
     if (!m_inResignation)
@@ -356,10 +389,15 @@ void CTAppController::applicationDidEnterBackground()
     if (!player)
         return;
     enterPlayer(player, [&] {
+        // The field being edited stays in view over the keyboard.
+        DisplayList* list = player->mainDisplayList();
+        if (auto* client = list ? dynamic_cast<CTViewClient*>(&list->view().client()) : nullptr;
+            client && client->isKeyboardActive())
+            client->scrollEditTextIntoView();
         if (CTAppDescriptor::activeDescriptor().exitsOnSuspend())
             return;
-        // A playing sound with the "audio" mode keeps the player running.
-        if (isAudioAllowedInBackground())
+        // A declared mode in use keeps the player running.
+        if (keepsRunningInBackground())
             return;
         if (player->isBackgroundTaskRequested()) {
             if (!m_backgroundTask)

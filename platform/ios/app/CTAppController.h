@@ -124,8 +124,8 @@ public:
     void applicationWillEnterForeground() { applicationDidBecomeActive(); }
     void applicationWillResignActive();
     bool inResignation() const { return m_inResignation; }
-    // Resigns, then (unless the application exits on suspend, or plays
-    // sound with the "audio" background mode) begins a background task
+    // Resigns, then (unless the application exits on suspend, or a declared
+    // background mode is in use) begins a background task
     // when content asked for one, or dispatches "suspend" and pauses the
     // player.
     void applicationDidEnterBackground();
@@ -138,6 +138,13 @@ public:
     bool playerWasPaused() const { return m_playerWasPaused; }
     // The "audio" background mode is declared and a sound plays.
     bool isAudioAllowedInBackground() const;
+    // Location updates reach a listener and the source is not muted (on
+    // systems before 7 a listener is enough).
+    bool isLocationUpdateEnabled() const;
+    // A declared background mode is in use, so the application runs on in
+    // the background: "audio" while a sound plays, "location" while
+    // location updates are enabled (the modes looked at in their order).
+    bool keepsRunningInBackground() const;
     // The end of the application, once: the window closes at once,
     // "exiting" goes to content, the timers stop and the runtime's loop ends (the process then exits with
     // exitCode()).

@@ -33,6 +33,7 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     // The descriptor the shell made active is the one this player reads.
     if (const CTAppDescriptor* active = CTAppDescriptor::active())
         m_descriptor = *active;
+    m_backgroundModes = m_descriptor.backgroundModes();
     setQuality(CTPlayerConfiguration::displayQuality());
     createMainContext(CTPlayerConfiguration::renderingEngineType());
     // Content starts with gesture events and the mouse emulation of the

@@ -78,7 +78,7 @@ public:
     bool allowsBackgroundExecution() override;
     // The application's idle timer is switched off in mode 1 (keep awake).
     void applySystemIdleMode() override;
-    // The application's "UIBackgroundModes".
+    // The application's "UIBackgroundModes" (the descriptor's when made).
     void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
     const std::vector<std::string>& backgroundModes() const { return m_backgroundModes; }
 

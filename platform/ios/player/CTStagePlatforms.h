@@ -66,6 +66,7 @@ public:
     int32_t displayState() const override { return 0; }
     // Its window is never open: 3200 before the state is looked at.
     int32_t setDisplayState(int32_t) override;
+    bool windowClosed() const override { return true; }
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
     const char* orientation() const override { return "default"; }

@@ -46,6 +46,12 @@ public:
     // version turns the interface only when it is not already that way.
     void setAspectRatio(const char* name);
 
+    // The soft keyboard is up for a field the text-edit controller edits.
+    virtual bool isKeyboardActive() const { return false; }
+    // That field is scrolled into the part of the stage the keyboard leaves
+    // showing (the application leaving for the background keeps it there).
+    virtual void scrollEditTextIntoView() { }
+
 protected:
     // Makes the context chosen; null when it cannot (the view then keeps
     // the one it had).

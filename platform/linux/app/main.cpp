@@ -67,6 +67,9 @@ struct Options {
     std::optional<std::string> sourceApp;
     // The system opens the application from a notification of this payload.
     std::optional<std::map<std::string, std::string>> notification;
+    // How long a background task content asks for may run (0: the
+    // delegate's own limit).
+    double backgroundTaskMs = 0;
     GameOptions game;
     // The device options as given, applied over the device once the user
     // defaults (its languages) are read; each checked as it is parsed.
@@ -124,6 +127,20 @@ bool parseFrames(Options& options, const char* text, std::string& error)
 {
     options.framesGiven = parseFrameCount("--frames", text, options.frames, error);
     return options.framesGiven;
+}
+
+// The background task's limit: seconds, more than 0 and at most a day.
+bool parseBackgroundTime(Options& options, const char* text, std::string& error)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text, &end);
+    if (errno || end == text || *end || !(seconds > 0 && seconds <= 86400)) {
+        error = std::string("--background-time takes seconds, more than 0 and at most 86400, not ") + text;
+        return false;
+    }
+    options.backgroundTaskMs = seconds * 1000;
+    return true;
 }
 
 // Whether frame, written, is also painted whole beside the run.
@@ -208,6 +225,11 @@ const Option kOptions[] = {
             (*o.notification)[std::string(v, equals)] = equals + 1;
             return true;
         } },
+    { "--background-time", "SECONDS",
+        "how long the application runs on in the background when\n"
+        "content asks for it (executeInBackground) before the\n"
+        "system suspends it (default 180)",
+        &parseBackgroundTime },
     { "--repaint-whole", nullptr,
         "paint the whole stage, not only what changed: on every frame\nwritten, or every frame when none is",
         [](Options& o, const char*, std::string&) {
@@ -556,6 +578,8 @@ public:
         m_session = std::make_unique<HostSession>(m_options.game.dataDir);
         HostSession& session = *m_session;
         session.setWholeRepaint(m_options.wholeRepaint);
+        if (CTAppController* delegate = CTAppController::shared(); delegate && m_options.backgroundTaskMs > 0)
+            delegate->setBackgroundTaskTime(m_options.backgroundTaskMs);
         // The descriptor given, else the one beside the movie when it exists.
         std::string descriptor = m_options.descriptor;
         if (descriptor.empty()) {

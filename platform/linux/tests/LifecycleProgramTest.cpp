@@ -26,8 +26,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    // options: more of the command line (no PNGs unless it asks for them).
-    ProgramRun run(const std::string& input, int frames, std::string options = "")
+    // options: more of the command line (no PNGs unless it asks for them);
+    // after: what follows the movie (the application's arguments).
+    ProgramRun run(
+        const std::string& input, int frames, std::string options = "", const std::string& after = "")
     {
         if (options.empty())
             options = "--png-every 0 --out " + m_dir + "/frames";
@@ -35,7 +37,7 @@ protected:
         std::ofstream(path) << input;
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(frames) + " " + options + " --input " + path + " "
-                + VH_LIFECYCLE_MOVIE);
+                + VH_LIFECYCLE_MOVIE + (after.empty() ? "" : " " + after));
     }
 
     // The lines of text that are among wanted, in their order.
@@ -96,6 +98,62 @@ TEST_F(LifecycleProgramTest, ResigningTheBackgroundAndTheForegroundReachThePlaye
     EXPECT_EQ(linesAmong(program.output, wanted), expected) << program.output;
 }
 
+// Content that asks to run on in the background gets a task there instead
+// of a pause: back in the foreground before the task's time is up, it was
+// never suspended; left there longer, the task's end suspends content and
+// pauses the player, and the next activation resumes it with an invoke.
+TEST_F(LifecycleProgramTest, ABackgroundTaskRunsOnUntilItExpires)
+{
+    // 12 frames a second: the task's quarter second is three frames.
+    const ProgramRun program = run("3 background\n4 foreground\n5 background\n10 activate\n", 11,
+        "--png-every 0 --out " + m_dir + "/frames --background-time 0.25", "-- executeInBackground");
+    ASSERT_EQ(program.status, 0) << program.output;
+    const std::vector<std::string> wanted = { "activate", "deactivate", "Player paused [lifecycle.qmv]",
+        "Player resumed [lifecycle.qmv]", "invoke standard [\"executeInBackground\"]", "invoke standard []",
+        "executeInBackground true", "suspend" };
+    EXPECT_EQ(linesAmong(program.output, wanted),
+        (std::vector<std::string> { "activate", "invoke standard [\"executeInBackground\"]",
+            "executeInBackground true", "deactivate", "activate", "invoke standard []", "deactivate",
+            "suspend", "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
+            "invoke standard []" }))
+        << program.output;
+}
+
+// A background mode the bundle declares keeps the application running in
+// the background only while it is in use: "location" while location
+// updates reach a listener the user allowed (the device movie's), "audio"
+// only while a sound plays (none here).
+TEST_F(LifecycleProgramTest, ADeclaredBackgroundModeInUseKeepsThePlayerRunning)
+{
+    const struct {
+        const char* modes;
+        bool paused;
+    } cases[] = {
+        { "<string>location</string>", false },
+        { "<string>audio</string>", true },
+        { "<string>audio</string><string>location</string>", false },
+    };
+    const std::string path = m_dir + "/input.txt";
+    std::ofstream(path) << "2 authorization 4\n3 background\n5 foreground\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        const std::string descriptor = m_dir + "/devices.xml";
+        std::ofstream(descriptor) << "<application><id>test.devices</id><initialWindow><content>devices.qmv"
+                                     "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
+                                     "UIBackgroundModes</key><array>"
+                                  << c.modes << "</array>]]></InfoAdditions></iPhone></application>";
+        const ProgramRun program = runProgramAt(VH_PARLOUR,
+            "--frames 6 --png-every 0 --out " + m_dir + "/frames --descriptor " + descriptor + " --input "
+                + path + " " + VH_DEVICES_MOVIE);
+        ASSERT_EQ(program.status, 0) << program.output;
+        const std::string paused = "Player paused [devices.qmv]";
+        const std::string back = "Player back onscreen [devices.qmv]";
+        const std::vector<std::string> expected
+            = c.paused ? std::vector<std::string> { paused, back } : std::vector<std::string> { back };
+        EXPECT_EQ(linesAmong(program.output, { paused, back }), expected) << program.output;
+    }
+}
+
 TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarningIsLogged)
 {
     const ProgramRun program = run("2 memory-warning\n4 terminate\n5 deactivate\n", 20);
@@ -113,27 +171,33 @@ TEST_F(LifecycleProgramTest, TerminationEndsTheRunBeforeItsFrameAndAMemoryWarnin
 
 // An auto-orienting application without an aspect ratio follows the
 // device's turn: content hears it coming and done, and the frames after it
-// have the turned size and are what a whole repaint gives.
+// have the turned size and are what a whole repaint gives, as they are
+// after the key window's resize.
 TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLifeCycle)
 {
     const std::string descriptor = m_dir + "/application.xml";
     std::ofstream(descriptor) << "<application><id>test.lifecycle</id><initialWindow>"
                                  "<content>lifecycle.qmv</content><autoOrients>true</autoOrients>"
                                  "</initialWindow></application>";
-    const std::string input = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n";
-    constexpr int kFrames = 9;
+    // Then the key window is resized, which lays the stage out as a window's
+    // resize does.
+    const std::string input
+        = "3 deactivate\n4 activate\n5 background\n6 foreground\n7 rotate 3\n9 resize 240 160\n";
+    constexpr int kFrames = 10;
     const std::string options = "--descriptor " + descriptor + " --out " + m_dir;
     const ProgramRun dirty = run(input, kFrames, options + "/dirty" + wholeBeside(m_dir + "/whole"));
     ASSERT_EQ(dirty.status, 0) << dirty.output;
     const std::vector<std::string> wanted = { "activate", "deactivate", "Player paused [lifecycle.qmv]",
         "Player resumed [lifecycle.qmv]", "orientationChanging default rotatedRight",
-        "orientationChange default rotatedRight", "resize" };
+        "orientationChange default rotatedRight", "resize", "invoke standard []", "suspend" };
     // The turn lays the stage out again at its new size before content
     // hears that it is done.
     EXPECT_EQ(linesAmong(dirty.output, wanted),
-        (std::vector<std::string> { "activate", "resize", "deactivate", "activate", "deactivate",
-            "Player paused [lifecycle.qmv]", "Player resumed [lifecycle.qmv]", "activate",
-            "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight" }))
+        (std::vector<std::string> { "activate", "resize", "invoke standard []", "deactivate", "activate",
+            "invoke standard []", "deactivate", "suspend", "Player paused [lifecycle.qmv]",
+            "Player resumed [lifecycle.qmv]", "activate", "invoke standard []",
+            "orientationChanging default rotatedRight", "resize", "orientationChange default rotatedRight",
+            "resize" }))
         << dirty.output;
     for (int frame = 6; frame <= kFrames; ++frame) {
         char name[32];
@@ -141,8 +205,8 @@ TEST_F(LifecycleProgramTest, TheDeviceTurnsAnAutoOrientingApplicationAfterItsLif
         PngImage painted, repainted;
         ASSERT_TRUE(readPng(m_dir + "/dirty" + name, painted)) << name;
         ASSERT_TRUE(readPng(m_dir + "/whole" + name, repainted)) << name;
-        EXPECT_EQ(painted.width, frame < 7 ? 200 : 150) << name;
-        EXPECT_EQ(painted.height, frame < 7 ? 150 : 200) << name;
+        EXPECT_EQ(painted.width, frame < 7 ? 200 : frame < 9 ? 150 : 240) << name;
+        EXPECT_EQ(painted.height, frame < 7 ? 150 : frame < 9 ? 200 : 160) << name;
         EXPECT_TRUE(painted.pixels == repainted.pixels) << name << " differs from its whole repaint";
     }
 }

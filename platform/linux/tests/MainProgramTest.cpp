@@ -44,7 +44,8 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
     const ProgramRun run = runProgram("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* option : { "--window", "--frames", "--out", "--default", "--defaults", "--input",
-             "--descriptor", "--repaint-whole", "--whole-out", "--whole-frames", "--png-frames", "--help" })
+             "--descriptor", "--repaint-whole", "--whole-out", "--whole-frames", "--png-frames",
+             "--background-time", "--help" })
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     // Where the descriptor comes from.
     EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
@@ -76,6 +77,8 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "a frame range without its last", "--png-frames 5-", 2 },
         { "a range's step of 0", "--whole-frames 1-9/0", 2 },
         { "an empty range", "--whole-frames 1,,2", 2 },
+        { "a background task of no time", "--background-time 0", 2 },
+        { "a background task's time without a number", "--background-time soon", 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,9 @@ TEST(StagePlatforms, TheMainStageLeavesFullScreenAndTurnsOnlyWithTheDevice)
         EXPECT_EQ(main.setDisplayState(c.state), c.main) << c.state;
         EXPECT_EQ(other.setDisplayState(c.state), c.other) << c.state;
     }
+    // The other stage's refusal comes before the state's name is read.
+    EXPECT_TRUE(other.windowClosed());
+    EXPECT_FALSE(main.windowClosed());
     EXPECT_EQ(main.displayState(), 0);
     EXPECT_FALSE(main.wmodeGPU());
     EXPECT_FALSE(main.hasNativeWindow());

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
+
 std::vector<uint32_t> readWindowPixels(
     void* x11Display, unsigned long window, int32_t* width, int32_t* height)
 {
@@ -23,4 +25,46 @@ std::vector<uint32_t> readWindowPixels(
             pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
     XDestroyImage(image);
     return pixels;
+}
+
+unsigned long findWindowNamed(void* x11Display, const char* name)
+{
+    auto* display = static_cast<Display*>(x11Display);
+    XSync(display, False);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title) {
+            if (std::strcmp(title, name) == 0)
+                found = children[i];
+            XFree(title);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void resizeWindowTo(void* x11Display, unsigned long window, int32_t width, int32_t height)
+{
+    auto* display = static_cast<Display*>(x11Display);
+    XResizeWindow(display, window, unsigned(width), unsigned(height));
+    XFlush(display);
+}
+
+void* openX11Display()
+{
+    return XOpenDisplay(nullptr);
+}
+
+void closeX11Display(void* x11Display)
+{
+    if (x11Display)
+        XCloseDisplay(static_cast<Display*>(x11Display));
 }

@@ -10,3 +10,14 @@
 // window cannot be read.
 std::vector<uint32_t> readWindowPixels(
     void* x11Display, unsigned long window, int32_t* width, int32_t* height);
+
+// The first top-level window of that name (0: none yet).
+unsigned long findWindowNamed(void* x11Display, const char* name);
+
+// Asks the X server to give window that size (what a user's drag does).
+void resizeWindowTo(void* x11Display, unsigned long window, int32_t width, int32_t height);
+
+// A connection of the test's own to the X server of $DISPLAY (null: none),
+// and its end.
+void* openX11Display();
+void closeX11Display(void* x11Display);

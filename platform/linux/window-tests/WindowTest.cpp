@@ -17,6 +17,7 @@
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/input/CTStageView.h"
 #include "platform/ios/player/CTPlayer.h"
 
 #include "platform/linux/window-tests/WindowPixels.h"
@@ -24,17 +25,36 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// A PNG's pixels as 0x00RRGGBB words, as the X server gives a window's.
+std::vector<uint32_t> rgbOf(const PngImage& png)
+{
+    std::vector<uint32_t> words;
+    const size_t count = size_t(png.width) * size_t(png.height);
+    const size_t channels = count ? png.pixels.size() / count : 0;
+    if (channels < 3)
+        return words;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &png.pixels[i * channels];
+        words.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+    return words;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -73,14 +93,11 @@ protected:
         ASSERT_EQ(h, height);
         ASSERT_EQ(png.width, width);
         ASSERT_EQ(png.height, height);
-        const size_t channels = png.pixels.size() / (size_t(width) * size_t(height));
-        ASSERT_GE(channels, 3u);
+        const std::vector<uint32_t> expected = rgbOf(png);
+        ASSERT_EQ(expected.size(), shown.size());
         size_t differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const uint8_t* p = &png.pixels[i * channels];
-            const uint32_t expected = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            differing += shown[i] != expected;
-        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != expected[i];
         EXPECT_EQ(differing, 0u);
     }
 
@@ -99,6 +116,8 @@ TEST_F(WindowTest, TheWindowShowsTheHeadlessFrame)
 TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
 {
     session.runFrame();
+    ASSERT_NE(session.stageView(), nullptr);
+    EXPECT_EQ(session.stageView()->frame(), (CTStageView::Rect { 0, 0, 320, 240 }));
     SDL_SetWindowSize(window.window(), 400, 300);
     pump();
     int w = 0;
@@ -111,6 +130,11 @@ TEST_F(WindowTest, AResizeResizesTheSurfaceAndWhatTheWindowShows)
     EXPECT_EQ(session.surface()->width(), w);
     EXPECT_EQ(session.surface()->height(), h);
     EXPECT_EQ(session.layer().pixelWidth(), w);
+    // The stage view is laid out again: it fills the window, and its layer
+    // holds the new size.
+    const CTStageView::Rect whole { 0, 0, double(w), double(h) };
+    EXPECT_EQ(session.stageView()->frame(), whole);
+    EXPECT_EQ(session.stageView()->layer().bounds, whole);
     expectWindowShowsTheScreenshot(w, h);
 }
 
@@ -154,6 +178,80 @@ TEST_F(WindowTest, ALeftClickReachesTheMainView)
     session.view().removeInputListener(&witness);
     EXPECT_EQ(witness.log, "move(160,130) down(160,130) up(160,130)");
     EXPECT_FALSE(session.player()->mouse().mouseDown);
+}
+
+// The main program in a window, as a user starts it: the window shows the
+// frames a headless run writes, the user's resize of the window lays the
+// stage out again as a headless run's scripted resize does, and SIGTERM
+// ends the application with status 0.
+TEST(ProgramWindowTest, TheWindowShowsTheHeadlessFramesBeforeAndAfterAResize)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    const std::string dir = "/tmp/vh-program-window-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/input.txt") << "3 resize 300 200\n";
+    const std::string headless = "XDG_DATA_HOME=" + dir + " " VH_PARLOUR " --frames 4 --out " + dir
+        + "/frames --input " + dir + "/input.txt " VH_SCRIPT_MOVIE " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headless.c_str()), 0);
+    PngImage before, after;
+    ASSERT_TRUE(readPng(dir + "/frames/frame-0002.png", before));
+    ASSERT_TRUE(readPng(dir + "/frames/frame-0004.png", after));
+    ASSERT_EQ(after.width, 300);
+
+    // Everything the child needs is made before it is forked: it only
+    // redirects its output and runs the program.
+    std::vector<std::string> environment { "XDG_DATA_HOME=" + dir };
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
+            environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char program[] = VH_PARLOUR;
+    char window[] = "--window";
+    char movie[] = VH_SCRIPT_MOVIE;
+    char* argv[] = { program, window, movie, nullptr };
+    const int quiet = open("/dev/null", O_WRONLY);
+    ASSERT_GE(quiet, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execve(program, argv, envp.data());
+        _exit(127);
+    }
+    close(quiet);
+    void* display = openX11Display();
+    unsigned long shown = 0;
+    // Whether the window shows png within ten seconds.
+    const auto showsWithin = [&](const PngImage& png) {
+        const std::vector<uint32_t> expected = rgbOf(png);
+        for (int tries = 0; tries < 200; ++tries, SDL_Delay(50)) {
+            if (!shown)
+                shown = findWindowNamed(display, "Ice-cream parlour");
+            int32_t w = 0, h = 0;
+            if (shown && readWindowPixels(display, shown, &w, &h) == expected)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_NE(display, nullptr);
+    if (display) {
+        EXPECT_TRUE(showsWithin(before)) << "the headless frame at the stage's size";
+        if (shown) {
+            resizeWindowTo(display, shown, 300, 200);
+            EXPECT_TRUE(showsWithin(after)) << "the headless frame after the scripted resize";
+        }
+        closeX11Display(display);
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::filesystem::remove_all(dir);
 }
 
 // A left click on the sprite a writer movie's script put in button mode

@@ -465,6 +465,8 @@ String* StageObject::getDisplayState()
 void StageObject::setDisplayState(String* value)
 {
     requireOwnerPermissions();
+    if (m_services && m_services->windowClosed())
+        toplevel()->raiseBuiltinError(kClassIllegalOperationError, kClosedWindow);
     if (!value)
         toplevel()->throwNullParameterError("displayState");
     int32_t state = -1;

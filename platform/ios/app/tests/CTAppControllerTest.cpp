@@ -11,12 +11,16 @@
 #include "platform/ios/app/CTAppRuntime.h"
 #include "platform/ios/app/CTApplication.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
+#include "platform/ios/player/CTViewClient.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +61,8 @@ public:
             if (turn == 1)
                 entered.push_back(CTAppController::shared()->haveEnteredTvm());
             MainRunLoop::main().runTurn(turn * 10);
+            if (turn == 1 && afterFirstTurn)
+                afterFirstTurn();
         }
         CTAppController::shared()->setExitCode(exitCode);
         return runStatus;
@@ -65,6 +71,7 @@ public:
     std::string launchedHome;
     std::string launchedContent;
     std::vector<bool> entered;
+    std::function<void()> afterFirstTurn;
     int launchStatus = 0;
     int runStatus = 0;
     int exitCode = 0;
@@ -150,6 +157,13 @@ TEST_F(CTAppControllerTest, TheVMIsEnteredOnTheNextTurnWithTheBundlesDescriptorT
     binding->activations.clear();
     TestRuntime runtime(player);
     runtime.exitCode = 7;
+    // The descriptor is the one the VM's entry read, whatever the bundle
+    // holds later.
+    std::optional<std::string> stored;
+    runtime.afterFirstTurn = [&] {
+        std::filesystem::remove(bundle / "META-INF" / "ZARN" / "application.xml");
+        stored = CTAppController::shared()->applicationDescriptorXml();
+    };
     // Opened from a notification: its payload waits in the descriptor for
     // the launch's invoke.
     runtime.options.remoteNotification = std::map<std::string, std::string> { { "aps", "sundae" } };
@@ -158,6 +172,7 @@ TEST_F(CTAppControllerTest, TheVMIsEnteredOnTheNextTurnWithTheBundlesDescriptorT
     EXPECT_EQ(runtime.entered, (std::vector<bool> { false, false })) << "not inside the launch";
     EXPECT_EQ(runtime.launchedContent, runtime.launchedHome + "/ZARN.app/TestApps/URL");
     EXPECT_EQ(descriptor.args(), (Args { "exe", "x" }));
+    EXPECT_EQ(stored, std::optional<std::string>("<application/>"));
     EXPECT_EQ(binding->activations, (std::vector<bool> { true }));
     EXPECT_TRUE(player->isActive());
 }
@@ -238,16 +253,23 @@ TEST_F(CTAppControllerTest, NoticesWhileAPassIsPendingScheduleNone)
     CTAppController delegate(runtime);
     delegate.notifyASyncMessages();
     EXPECT_TRUE(delegate.asyncNotificationPending());
+    // Posted after the pass: it runs once the pass cleared the flag, and
+    // notifies again, which schedules the next turn's pass. A pass the
+    // other thread's notices had scheduled would run after it and clear
+    // the flag once more.
+    MainRunLoop::main().post([&] {
+        EXPECT_FALSE(delegate.asyncNotificationPending());
+        delegate.notifyASyncMessages();
+    });
     std::thread other([&] {
         for (int i = 0; i < 100; ++i)
             delegate.notifyASyncMessages();
     });
     other.join();
-    // One pass ran, and cleared the flag; the next notice schedules again.
     MainRunLoop::main().runTurn(1);
+    EXPECT_TRUE(delegate.asyncNotificationPending()) << "one pass ran in the turn";
+    MainRunLoop::main().runTurn(2);
     EXPECT_FALSE(delegate.asyncNotificationPending());
-    delegate.notifyASyncMessages();
-    EXPECT_TRUE(delegate.asyncNotificationPending());
 }
 
 TEST_F(CTAppControllerTest, ThePlayingPlayersRequestReachesThePump)
@@ -318,6 +340,36 @@ TEST_F(CTAppLifecycleTest, TheBackgroundPausesUnlessASoundPlaysWithTheAudioModeO
         if (c.soundPlays)
             player->setSoundActive(false);
     }
+}
+
+// The field being edited when the application leaves for the background is
+// kept in view above the keyboard; without the keyboard nothing scrolls.
+TEST_F(CTAppLifecycleTest, TheBackgroundKeepsTheEditedFieldInView)
+{
+    struct KeyboardClient final : CTViewClient {
+        KeyboardClient(CTPlayer* player, int& scrolls)
+            : CTViewClient(100, 100, player)
+            , scrolls(scrolls)
+        {
+        }
+        bool isKeyboardActive() const override { return keyboard; }
+        void scrollEditTextIntoView() override { ++scrolls; }
+        DisplayContext* makeContext(ContextKind, View&, bool, const int32_t[2]) override { return nullptr; }
+        bool keyboard = true;
+        int& scrolls;
+    };
+    int scrolls = 0;
+    auto owned = std::make_unique<KeyboardClient>(player, scrolls);
+    KeyboardClient& client = *owned;
+    player->mainDisplayList()->view().setClient(std::move(owned));
+    delegate->applicationDidEnterBackground();
+    EXPECT_EQ(scrolls, 1);
+    delegate->applicationWillEnterForeground();
+    client.keyboard = false;
+    delegate->applicationDidEnterBackground();
+    EXPECT_EQ(scrolls, 1);
+    delegate->applicationWillEnterForeground();
+    player->mainDisplayList()->view().setClient(nullptr);
 }
 
 TEST_F(CTAppLifecycleTest, AnExpiredTaskPausesAndTheNextActivationResumes)

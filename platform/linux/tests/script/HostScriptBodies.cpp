@@ -1475,15 +1475,38 @@ void HostLifecycle_construct(MovieClipObject* self, MethodEnv* env)
 void HostLifecycle_onApplication(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceApplicationEvent(self, p_e);
-    // The initial window reports itself closed by the time it says so.
+    const auto is = [](Atom value, const char* wanted) {
+        return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(wanted);
+    };
+    Toplevel* toplevel = self->toplevel();
     const Atom type = typeOf(p_e);
-    if (!atomIsString(type) || !atomPointer<String>(type)->equalsLatin1("close"))
+    // The initial window reports itself closed by the time it says so.
+    if (is(type, "close")) {
+        const Atom window = callByDispatchId(
+            toplevel, hostconnect::stageOf(self), platformlib::StageDispatch::nativeWindow_get);
+        if (atomIsObject(window))
+            trace(self,
+                { text(self, "window closed"),
+                    booleanToAtom(atomPointer<WindowObject>(window)->isClosed()) });
         return;
-    const Atom window = callByDispatchId(
-        self->toplevel(), hostconnect::stageOf(self), platformlib::StageDispatch::nativeWindow_get);
-    if (atomIsObject(window))
-        trace(self,
-            { text(self, "window closed"), booleanToAtom(atomPointer<WindowObject>(window)->isClosed()) });
+    }
+    // Launched with the argument "executeInBackground": the application
+    // asks to run on in the background.
+    if (!is(type, "invoke"))
+        return;
+    const Atom arguments
+        = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("arguments"));
+    auto* array = atomIsObject(arguments) ? atomPointer<ScriptObject>(arguments)->asArray() : nullptr;
+    if (!array || array->getLength() == 0 || !is(array->getUintProperty(0), "executeInBackground"))
+        return;
+    using platformlib::NativeApplicationDispatch;
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_nativeApplication_get));
+    callByDispatchId(toplevel, application, NativeApplicationDispatch::executeInBackground_set, kTrueAtom);
+    trace(self,
+        { text(self, "executeInBackground"),
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::executeInBackground_get) });
 }
 
 // public function onChange(e:Event):void

@@ -51,6 +51,13 @@ public:
         return value;
     }
     int32_t setDisplayState(int32_t state) override { return state == 0 ? 0 : refusal(); }
+    // Whether the platform's window is closed.
+    static bool& closed()
+    {
+        static bool value = false;
+        return value;
+    }
+    bool windowClosed() const override { return closed(); }
     bool wmodeGPU() const override { return false; }
     bool hasNativeWindow() const override { return false; }
     const char* orientation() const override { return "default"; }
@@ -443,6 +450,20 @@ TEST_F(StageTest, ARefusedDisplayStateRaisesItsOwnErrorClass)
         EXPECT_EQ(raised([&] { second->setDisplayState(str("fullScreen")); }), c.refusal);
     }
     RecordingServices::refusal() = 2152;
+    // A closed window refuses before the state's name is read: even a
+    // missing or unknown name, or "normal", is an operation refused.
+    RecordingServices::closed() = true;
+    for (String* name : { str("normal"), str("sideways"), static_cast<String*>(nullptr) }) {
+        Atom thrown = kUndefinedAtom;
+        try {
+            second->setDisplayState(name);
+        } catch (const ScriptException& e) {
+            thrown = e.atom();
+        }
+        EXPECT_TRUE(toplevel->builtinClass(kClassIllegalOperationError)->isInstance(thrown));
+        EXPECT_EQ(raised([&] { second->setDisplayState(name); }), 3200);
+    }
+    RecordingServices::closed() = false;
 }
 
 TEST_F(StageTest, OrientationAspectRatioAndFocusDirectionsAreChecked)
