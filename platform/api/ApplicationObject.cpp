@@ -135,6 +135,14 @@ std::string declaredDisplayMode(CorePlayer* player)
     return g_shell->declaredDisplayMode().value_or(std::string());
 }
 
+// The root's first frame is placed. This platform has no window-side
+// delegate to tell "complete": the player dispatches the launch's events.
+void launchComplete(CorePlayer* player, ScriptObject*)
+{
+    if (applicationOf(player))
+        player->dispatchLaunchInvoke();
+}
+
 } // namespace applicationobject
 
 ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
@@ -142,10 +150,10 @@ ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
 {
     // From the first application object on, the input dispatch tells the
     // binding's of each user input, and the player asks about its windows
-    // and the application's display mode.
+    // and the application's display mode and tells of the launch's end.
     EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
     static const ApplicationHooks hooks { applicationobject::windowActivated,
-        applicationobject::declaredDisplayMode };
+        applicationobject::declaredDisplayMode, applicationobject::launchComplete };
     setApplicationHooks(&hooks);
 }
 

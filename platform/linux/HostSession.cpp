@@ -152,6 +152,8 @@ HostSession::~HostSession()
     NativeTextView::abandonFirstResponder();
     // The runtime's teardown: the platform application and its player
     // first, the collector once the sound output is gone.
+    if (m_player)
+        m_player->setLaunchEvents(nullptr);
     ZarnRuntime::getInstance().releasePlatformApplication();
     m_player = nullptr;
     // The mixer outlives the session; its device goes with the sink.
@@ -236,6 +238,15 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The application's identity: the descriptor's id; no publisher here.
     runtime.setApplicationIdentity(CTAppDescriptor::activeDescriptor().appID(), "");
     m_player->setTestClock(&m_clock);
+    // The player tells of the launch's end once the root's first frame is
+    // placed; the session dispatches its events once the delegate has also
+    // entered the VM (the host starts the root content before the delegate
+    // runs, where the device starts it from the delegate's VM entry).
+    m_player->setLaunchEvents([this] {
+        m_rootPlaced = true;
+        if (delegateEnteredVM())
+            launchComplete();
+    });
     // The window shows the launch picture until the stage has loaded.
     const CTAppDescriptor& launching = CTAppDescriptor::activeDescriptor();
     m_launchScreen = std::make_unique<hostlaunch::LaunchScreen>(launching, absolute.parent_path().string());
@@ -412,12 +423,13 @@ void HostSession::runFrame()
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
     // The first tick with the stage view: the stage has loaded and the
-    // launch picture goes; the root's first frame is placed, so the launch
-    // is complete.
-    if (m_ticks == 1) {
+    // launch picture goes.
+    if (m_ticks == 1)
         m_launchScreen->controller().stageLoaded();
+    // A root placed before the delegate entered the VM completes the
+    // launch now.
+    if (m_rootPlaced && delegateEnteredVM())
         launchComplete();
-    }
     // A frame read after unread ones that changed nothing presented
     // nothing: the layer still shows an earlier frame than the texture.
     EAGLLayer& shown = layer();
@@ -574,10 +586,17 @@ bool HostSession::writeScreenPng(const std::string& path) const
     return writeImagePng(screen.pixels(), width, height, path);
 }
 
+bool HostSession::delegateEnteredVM()
+{
+    const CTAppController* delegate = CTAppController::shared();
+    return !delegate || delegate->haveEnteredTvm();
+}
+
 void HostSession::launchComplete()
 {
-    // Refused content hears nothing: there is none.
-    if (m_contentRefused)
+    // Refused content hears nothing: there is none. A root placed again
+    // (content loaded into level 0) launches nothing more.
+    if (m_contentRefused || m_launchEvents)
         return;
     // The API version the runtime's version gate let the content run at.
     const int version = ZarnRuntime::getInstance().contentApiVersion();

@@ -289,6 +289,9 @@ private:
     // The launch's and later opens' events, on the application object.
     std::unique_ptr<ApplicationEventSink> m_launchEvents;
     std::unique_ptr<hostlaunch::LaunchScreen> m_launchScreen;
+    // The player said the root's first frame is placed.
+    bool m_rootPlaced = false;
+    static bool delegateEnteredVM();
     void launchComplete();
     std::string m_error;
 };

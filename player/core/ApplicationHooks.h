@@ -2,15 +2,19 @@
 //
 // What the player's core asks of the application services above it
 // (platform/api), which register this table at start-up: telling a
-// display list's window that it became the active window or resigned, and
-// the display mode the application declares. Without a registration no
-// window is told and no display mode is required.
+// display list's window that it became the active window or resigned, the
+// display mode the application declares, and the launch's completion.
+// Without a registration no window is told, no display mode is required and
+// no launch completes.
 #pragma once
 
 #include <string>
 
 class CorePlayer;
 class DisplayList;
+namespace tvmplus {
+class ScriptObject;
+} // namespace tvmplus
 
 struct ApplicationHooks {
     // The window that shows list became player's active window (active)
@@ -19,6 +23,9 @@ struct ApplicationHooks {
     // The display mode player's application declares, which its VM binding
     // then requires; empty when it declares none.
     std::string (*declaredDisplayMode)(CorePlayer* player) = nullptr;
+    // The root movie's first frame has been placed and its root made: the
+    // application hears that its launch is complete.
+    void (*launchComplete)(CorePlayer* player, tvmplus::ScriptObject* root) = nullptr;
 };
 
 // The last registration wins; null withdraws the table. The table lives

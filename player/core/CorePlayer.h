@@ -813,6 +813,9 @@ public:
     uint32_t systemIdleMode() const { return m_systemIdleMode; }
     void setSystemIdleMode(uint32_t mode) { m_systemIdleMode = mode; }
     virtual void applySystemIdleMode() { }
+    // The application's launch is complete (its root content runs): the
+    // platform tells script how the application was opened.
+    virtual void dispatchLaunchInvoke() { }
     // The shortest poll interval a sensor object may request, in ms.
     virtual uint32_t minimumSensorInterval() { return 0; }
     // The application descriptor, null when there is none.

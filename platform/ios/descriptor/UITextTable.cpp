@@ -132,8 +132,10 @@ void InterfaceTextTable::load()
 
 bool InterfaceTextTable::loadBytes(const char* bytes, size_t length)
 {
+    // Two zero bytes end a text or UTF-16 units; a third ends the units of
+    // an odd length too, whose last unit takes the first zero.
     std::vector<char> ended(bytes, bytes + length);
-    ended.resize(length + 2, 0);
+    ended.resize(length + 3, 0);
     const std::string text = uitexttable::asUtf8(ended, length);
     std::map<std::string, std::string> texts;
     // An empty text is no document.

@@ -78,6 +78,14 @@ public:
     bool allowsBackgroundExecution() override;
     // The application's idle timer is switched off in mode 1 (keep awake).
     void applySystemIdleMode() override;
+    // The launch's status and invoke events are the shell's: it hands the
+    // player what dispatches them, run when the launch completes.
+    void dispatchLaunchInvoke() override
+    {
+        if (m_launchEvents)
+            m_launchEvents();
+    }
+    void setLaunchEvents(std::function<void()> dispatch) { m_launchEvents = std::move(dispatch); }
     // The application's "UIBackgroundModes" (the descriptor's when made).
     void setBackgroundModes(std::vector<std::string> modes) { m_backgroundModes = std::move(modes); }
     const std::vector<std::string>& backgroundModes() const { return m_backgroundModes; }
@@ -234,4 +242,5 @@ private:
     bool m_appInForeground = true;
     CTFontCache m_fontCache;
     EventListener* m_lifecycleListener = nullptr;
+    std::function<void()> m_launchEvents;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gen/platform/PlatformBlock.h"
+#include "player/core/ApplicationHooks.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/ActivityScope.h"
@@ -307,16 +308,22 @@ void PlayerTvmCore::constructQueued(SObject* node, GCList<SObject*>& newRoots)
 void PlayerTvmCore::announceNewRoot(SObject* root)
 {
     ScriptPlayer* movie = movieRootedAt(root);
-    if (movie)
-        movie->setRootAnnounced(true);
-    if (!movie || !m_movieLoading)
+    if (!movie)
         return;
-    runReportingErrors(this, getToplevel(movie), root->scriptObject(), [&] {
-        if (m_movieLoading->hasLoader(movie))
-            m_movieLoading->loaderContentInitialised(movie);
-        else if (movie == m_player->rootMovie())
-            m_movieLoading->rootInitialised(movie);
-    });
+    movie->setRootAnnounced(true);
+    const bool ownRoot = movie == m_player->rootMovie();
+    if (m_movieLoading)
+        runReportingErrors(this, getToplevel(movie), root->scriptObject(), [&] {
+            if (m_movieLoading->hasLoader(movie))
+                m_movieLoading->loaderContentInitialised(movie);
+            else if (ownRoot)
+                m_movieLoading->rootInitialised(movie);
+        });
+    // The player's own movie has placed its first frame: the main player's
+    // launch is complete.
+    const ApplicationHooks* hooks = applicationHooks();
+    if (ownRoot && isMainPlayer() && hooks && hooks->launchComplete)
+        hooks->launchComplete(m_player, root->scriptObject());
 }
 
 void PlayerTvmCore::broadcastToDisplayLists(FrameEvent event)

@@ -73,6 +73,8 @@ TEST(UITextTable, EveryEncodingReadsAsItsUtf8Form)
         { "UTF-8 with its mark", std::string("\xEF\xBB\xBF") + kTexts },
         { "UTF-16 little-endian", utf16(kTexts, false) },
         { "UTF-16 big-endian", utf16(kTexts, true) },
+        // A stray last byte makes a unit with the first zero after it.
+        { "UTF-16 of an odd length", utf16(kTexts, false) + "\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

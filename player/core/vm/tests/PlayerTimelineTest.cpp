@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen/playervm/PlayerTestBlocks.h"
+#include "player/core/ApplicationHooks.h"
 #include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
@@ -384,6 +385,17 @@ TEST_F(PlayerTimelineTest, AConstructedMovieRootGoesToItsLoaderAfterTheFrame)
 {
     Loading loading;
     core()->setMovieLoading(&loading);
+    // The application hears of the launch's end from the player's own
+    // movie only, after its LoaderInfo.
+    static Loading* s_loading = nullptr;
+    s_loading = &loading;
+    static ApplicationHooks hooks;
+    hooks.launchComplete
+        = [](CorePlayer*, ScriptObject* root) { s_loading->log += root ? "launched;" : "launched null;"; };
+    setApplicationHooks(&hooks);
+    struct Withdraw {
+        ~Withdraw() { setApplicationHooks(nullptr); }
+    } withdraw;
     // A loaded image: the Loader shows its bitmap, not the root.
     SObject* root = node(CharacterDefinition::kLoadedMovieRoot);
     movie.setRootNode(root);
@@ -405,7 +417,7 @@ TEST_F(PlayerTimelineTest, AConstructedMovieRootGoesToItsLoaderAfterTheFrame)
     loading.log.clear();
     core()->queueConstructionAlways(ownRoot);
     core()->executeQueuedActions();
-    EXPECT_EQ(loading.log, "rootInit;");
+    EXPECT_EQ(loading.log, "rootInit;launched;");
 }
 
 TEST_F(PlayerTimelineTest, ScriptMadeDisplayObjectsShowTheMoviesPlaceholder)
