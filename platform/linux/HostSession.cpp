@@ -239,14 +239,12 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     runtime.setApplicationIdentity(CTAppDescriptor::activeDescriptor().appID(), "");
     m_player->setTestClock(&m_clock);
     // The player tells of the launch's end once the root's first frame is
-    // placed; the session dispatches its events once the delegate has also
-    // entered the VM (the host starts the root content before the delegate
-    // runs, where the device starts it from the delegate's VM entry).
-    m_player->setLaunchEvents([this] {
-        m_rootPlaced = true;
-        if (delegateEnteredVM())
-            launchComplete();
-    });
+    // placed; the session dispatches its events at the end of that frame's
+    // turn, once the delegate has also entered the VM (the host starts the
+    // root content before the delegate runs, where the device starts it
+    // from the delegate's VM entry, so a root placed while the movie opens
+    // launches in the first frame, after the content's own start-up).
+    m_player->setLaunchEvents([this] { m_rootPlaced = true; });
     // The window shows the launch picture until the stage has loaded.
     const CTAppDescriptor& launching = CTAppDescriptor::activeDescriptor();
     m_launchScreen = std::make_unique<hostlaunch::LaunchScreen>(launching, absolute.parent_path().string());
@@ -426,8 +424,8 @@ void HostSession::runFrame()
     // launch picture goes.
     if (m_ticks == 1)
         m_launchScreen->controller().stageLoaded();
-    // A root placed before the delegate entered the VM completes the
-    // launch now.
+    // The root placed, in this turn or before the delegate entered the
+    // VM: the launch completes now.
     if (m_rootPlaced && delegateEnteredVM())
         launchComplete();
     // A frame read after unread ones that changed nothing presented
