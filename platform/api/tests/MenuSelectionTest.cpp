@@ -115,7 +115,8 @@ TEST_F(MenuSelectionTest, AChosenItemTellsItselfThenItsMenu)
         listen(item, c.type, heard("item", item));
         listen(menu, c.type, heard("menu", item));
         // Listeners of the other kind hear nothing.
-        listen(item, c.itemClass == classes::NativeMenuItem ? "menuItemSelect" : "select", heard("wrong", item));
+        listen(
+            item, c.itemClass == classes::NativeMenuItem ? "menuItemSelect" : "select", heard("wrong", item));
         items.listener->itemSelected(true);
         EXPECT_EQ(log, c.expected);
         EXPECT_FALSE(player()->userEventActive()) << "the flag is put back";
