@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/events/natives/EventObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/exec/VTable.h"
 
@@ -43,6 +44,25 @@ PlatformMenu* MenuObject::platformMenu()
         m_platformMenu->setOwner(this);
     }
     return m_platformMenu.get();
+}
+
+bool MenuObject::redispatchSelect(EventObject* event)
+{
+    if (!event)
+        return false;
+    bool prevented = false;
+    if (hasListeners(event->getType(), true)) {
+        event->setCurrentTarget(this);
+        invokeListeners(event, false);
+        prevented = event->isDefaultPrevented();
+    }
+    // Only stopPropagation ends the climb: a listener that stopped the
+    // rest of this menu's listeners still lets the parent hear it.
+    PlatformMenu* parentMenu = platformMenu()->parentMenu();
+    MenuObject* parent = fromPlatformMenu(parentMenu);
+    if (parent && !event->propagationStopped())
+        parent->redispatchSelect(event);
+    return prevented;
 }
 
 void MenuObject::onSelectListenerChange(String* type)

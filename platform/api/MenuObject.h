@@ -6,8 +6,8 @@
 // items and display() shows nothing. What stays live is the binding to
 // the platform's menu (made on first use, holding only its owner) and the
 // walk that gives every submenu below a menu with "select" listeners a
-// script object, so a selection reported by a platform with menus could
-// travel up to the root menu.
+// script object, and the relay that takes an item's selection from menu to
+// parent menu up to the root menu (MenuItemObject.h).
 #pragma once
 
 #include "player/events/natives/EventDispatcherObject.h"
@@ -18,7 +18,9 @@
 namespace tvmplus {
 
 class ArrayObject;
+class EventObject;
 class KeyboardEventObject;
+class MenuItemObject;
 class MenuObject;
 class StageObject;
 
@@ -45,24 +47,33 @@ public:
     PlatformMenu* platformMenu();
     // Set once the submenus have been given script objects for "select".
     bool selectPropagationDone() const { return m_selectPropagationDone; }
+    // The script menu of a platform menu: its owner; null for none. (The
+    // device's platform menus are all made by their script menus.)
+    static MenuObject* fromPlatformMenu(PlatformMenu* menu) { return menu ? menu->owner() : nullptr; }
+
+    // An item's selection event, already dispatched on the item (a null one
+    // is ignored): this menu's listeners of its type hear it, this menu as
+    // its current target, then, unless one stopped its propagation, the
+    // parent menu's. Answers whether a listener here prevented the default.
+    virtual bool redispatchSelect(EventObject* event);
 
     // --- Natives (declaration order) ----------------------------------------------
     MenuObject* getParent() { return nullptr; }
     ArrayObject* getItems() { return nullptr; }
     void setItems(ArrayObject*) { }
-    EventDispatcherObject* addItem(EventDispatcherObject*) { return nullptr; }
-    EventDispatcherObject* addItemAt(EventDispatcherObject*, int32_t) { return nullptr; }
-    EventDispatcherObject* addSubmenu(MenuObject*, String*) { return nullptr; }
-    EventDispatcherObject* addSubmenuAt(MenuObject*, int32_t, String*) { return nullptr; }
+    MenuItemObject* addItem(MenuItemObject*) { return nullptr; }
+    MenuItemObject* addItemAt(MenuItemObject*, int32_t) { return nullptr; }
+    MenuItemObject* addSubmenu(MenuObject*, String*) { return nullptr; }
+    MenuItemObject* addSubmenuAt(MenuObject*, int32_t, String*) { return nullptr; }
     int32_t getNumItems() const { return 0; }
-    EventDispatcherObject* getItemAt(int32_t) { return nullptr; }
-    EventDispatcherObject* getItemByName(String*) { return nullptr; }
-    int32_t getItemIndex(EventDispatcherObject*) { return -1; }
-    bool containsItem(EventDispatcherObject*) { return false; }
-    EventDispatcherObject* removeItem(EventDispatcherObject*) { return nullptr; }
-    EventDispatcherObject* removeItemAt(int32_t) { return nullptr; }
+    MenuItemObject* getItemAt(int32_t) { return nullptr; }
+    MenuItemObject* getItemByName(String*) { return nullptr; }
+    int32_t getItemIndex(MenuItemObject*) { return -1; }
+    bool containsItem(MenuItemObject*) { return false; }
+    MenuItemObject* removeItem(MenuItemObject*) { return nullptr; }
+    MenuItemObject* removeItemAt(int32_t) { return nullptr; }
     void removeAllItems() { }
-    void setItemIndex(EventDispatcherObject*, int32_t) { }
+    void setItemIndex(MenuItemObject*, int32_t) { }
     void display(StageObject*, double, double) { }
     bool willPerformKeyEquivalent(KeyboardEventObject*) { return false; }
     bool performKeyEquivalent(KeyboardEventObject*, int32_t) { return false; }

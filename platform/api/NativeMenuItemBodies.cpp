@@ -1,11 +1,11 @@
 // platform/api/NativeMenuItemBodies.cpp: the compiled members of
 // NativeMenuItem, the menus' copies and the built-in items of a context
-// menu.
+// menu (ContextMenuItem's own are with the context menus).
 #include "gen/platform/ContextMenu.h"
 #include "gen/platform/ContextMenuBuiltInItems.h"
-#include "gen/platform/ContextMenuItem.h"
 #include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeMenuItem.h"
+#include "platform/api/MenuItemObject.h"
 #include "platform/api/MenuObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/vm/exec/BodyScope.h"
@@ -13,8 +13,7 @@
 
 namespace tvmplus {
 
-void NativeMenuItem_construct(
-    EventDispatcherObject* self, String* p_label, bool p_isSeparator, MethodEnv* env)
+void NativeMenuItem_construct(MenuItemObject* self, String* p_label, bool p_isSeparator, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -24,7 +23,7 @@ void NativeMenuItem_construct(
     fields.setEnabled(true);
 }
 
-String* NativeMenuItem_toString(EventDispatcherObject*, MethodEnv* env)
+String* NativeMenuItem_toString(MenuItemObject*, MethodEnv* env)
 {
     BodyScope s(env);
     return s.core()->internStringLatin1(
@@ -33,101 +32,75 @@ String* NativeMenuItem_toString(EventDispatcherObject*, MethodEnv* env)
 
 // --- What an item would tell a menu: fixed, as no menu is shown -------------------------
 
-MenuObject* MenuItem_noMenu(uint32_t, EventDispatcherObject*, MethodEnv*)
+MenuObject* MenuItem_noMenu(uint32_t, MenuItemObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void MenuItem_ignoredMenu(uint32_t, EventDispatcherObject*, MenuObject*, MethodEnv*)
+void MenuItem_ignoredMenu(uint32_t, MenuItemObject*, MenuObject*, MethodEnv*)
 {
 }
 
-String* MenuItem_noText(uint32_t, EventDispatcherObject*, MethodEnv*)
-{
-    return nullptr;
-}
-
-void MenuItem_ignoredText(uint32_t, EventDispatcherObject*, String*, MethodEnv*)
-{
-}
-
-ArrayObject* NativeMenuItem_get_keyEquivalentModifiers(EventDispatcherObject*, MethodEnv*)
+String* MenuItem_noText(uint32_t, MenuItemObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void NativeMenuItem_set_keyEquivalentModifiers(EventDispatcherObject*, ArrayObject*, MethodEnv*)
+void MenuItem_ignoredText(uint32_t, MenuItemObject*, String*, MethodEnv*)
 {
 }
 
-Atom NativeMenuItem_get_data(EventDispatcherObject*, MethodEnv*)
+ArrayObject* NativeMenuItem_get_keyEquivalentModifiers(MenuItemObject*, MethodEnv*)
+{
+    return nullptr;
+}
+
+void NativeMenuItem_set_keyEquivalentModifiers(MenuItemObject*, ArrayObject*, MethodEnv*)
+{
+}
+
+Atom NativeMenuItem_get_data(MenuItemObject*, MethodEnv*)
 {
     return kNullObjectAtom;
 }
 
-void NativeMenuItem_set_data(EventDispatcherObject*, Atom, MethodEnv*)
+void NativeMenuItem_set_data(MenuItemObject*, Atom, MethodEnv*)
 {
 }
 
-bool NativeMenuItem_get_checked(EventDispatcherObject*, MethodEnv*)
+bool NativeMenuItem_get_checked(MenuItemObject*, MethodEnv*)
 {
     return false;
 }
 
-void NativeMenuItem_set_checked(EventDispatcherObject*, bool, MethodEnv*)
+void NativeMenuItem_set_checked(MenuItemObject*, bool, MethodEnv*)
 {
 }
 
-int32_t NativeMenuItem_get_mnemonicIndex(EventDispatcherObject*, MethodEnv*)
+int32_t NativeMenuItem_get_mnemonicIndex(MenuItemObject*, MethodEnv*)
 {
     return 0;
 }
 
-void NativeMenuItem_set_mnemonicIndex(EventDispatcherObject*, int32_t, MethodEnv*)
+void NativeMenuItem_set_mnemonicIndex(MenuItemObject*, int32_t, MethodEnv*)
 {
 }
 
-bool NativeMenuItem_willPerformKeyEquivalent(EventDispatcherObject*, KeyboardEventObject*, MethodEnv*)
-{
-    return false;
-}
-
-bool NativeMenuItem_performKeyEquivalent(EventDispatcherObject*, KeyboardEventObject*, int32_t, MethodEnv*)
+bool NativeMenuItem_willPerformKeyEquivalent(MenuItemObject*, KeyboardEventObject*, MethodEnv*)
 {
     return false;
 }
 
-EventDispatcherObject* NativeMenuItem_clone(EventDispatcherObject*, MethodEnv* env)
+bool NativeMenuItem_performKeyEquivalent(MenuItemObject*, KeyboardEventObject*, int32_t, MethodEnv*)
+{
+    return false;
+}
+
+MenuItemObject* NativeMenuItem_clone(MenuItemObject*, MethodEnv* env)
 {
     BodyScope s(env);
     Atom args[3] = { kNullObjectAtom, s.core()->emptyString()->toAtom(), kFalseAtom };
-    return atomPointer<EventDispatcherObject>(platformlib::NativeMenuItem_new(s.toplevel(), 2, args));
-}
-
-// The copy's caption is this item's label as script reads it.
-EventDispatcherObject* ContextMenuItem_clone(EventDispatcherObject* self, MethodEnv* env)
-{
-    BodyScope s(env);
-    Atom args[2] = { kNullObjectAtom, s.atom(platformlib::NativeMenuItemSlotsAccess<>(self).label()) };
-    return atomPointer<EventDispatcherObject>(platformlib::ContextMenuItem_new(s.toplevel(), 1, args));
-}
-
-bool ContextMenuItem_get_separatorBefore(EventDispatcherObject*, MethodEnv*)
-{
-    return false;
-}
-
-void ContextMenuItem_set_separatorBefore(EventDispatcherObject*, bool, MethodEnv*)
-{
-}
-
-bool ContextMenuItem_get_visible(EventDispatcherObject*, MethodEnv*)
-{
-    return false;
-}
-
-void ContextMenuItem_set_visible(EventDispatcherObject*, bool, MethodEnv*)
-{
+    return atomPointer<MenuItemObject>(platformlib::NativeMenuItem_new(s.toplevel(), 2, args));
 }
 
 // --- Menus' copies: nothing is copied, as a menu keeps nothing -----------------------

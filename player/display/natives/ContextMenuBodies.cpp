@@ -25,12 +25,38 @@ void ContextMenuClipboardItems_construct(ScriptObject* self, MethodEnv* env)
     platformlib::ContextMenuClipboardItemsSlotsAccess<>(self).setSelectAll(true);
 }
 
-void ContextMenuItem_construct(EventDispatcherObject* self, String*, bool, bool, bool, MethodEnv* env)
+void ContextMenuItem_construct(ContextMenuItemObject* self, String*, bool, bool, bool, MethodEnv* env)
 {
     BodyScope s(env);
     // Caption and flags reach no menu here: an item of an empty label.
     Atom args[3] = { self->toAtom(), s.core()->emptyString()->toAtom(), kFalseAtom };
     callSuperConstructor(env, self->toAtom(), 2, args);
+}
+
+// The copy's caption is this item's label as script reads it.
+MenuItemObject* ContextMenuItem_clone(ContextMenuItemObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom args[2] = { kNullObjectAtom, s.atom(platformlib::NativeMenuItemSlotsAccess<>(self).label()) };
+    return atomPointer<MenuItemObject>(platformlib::ContextMenuItem_new(s.toplevel(), 1, args));
+}
+
+bool ContextMenuItem_get_separatorBefore(ContextMenuItemObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_separatorBefore(ContextMenuItemObject*, bool, MethodEnv*)
+{
+}
+
+bool ContextMenuItem_get_visible(ContextMenuItemObject*, MethodEnv*)
+{
+    return false;
+}
+
+void ContextMenuItem_set_visible(ContextMenuItemObject*, bool, MethodEnv*)
+{
 }
 
 } // namespace tvmplus

@@ -2,6 +2,7 @@
 #include "player/display/natives/ContextMenuObject.h"
 
 #include "gen/platform/ContextMenuClipboardItems.h"
+#include "gen/platform/ContextMenuEvent.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -39,7 +40,7 @@ ScriptObject* createContextMenu(ScriptObject* classObject)
 ScriptObject* createContextMenuItem(ScriptObject* classObject)
 {
     checkMainPlayer(classObject);
-    return ClassClosure::createNativeInstance<EventDispatcherObject>(classObject);
+    return ClassClosure::createNativeInstance<ContextMenuItemObject>(classObject);
 }
 
 } // namespace
@@ -79,6 +80,15 @@ void ContextMenuObject::setClipboardItems(ScriptObject* value)
 void ContextMenuObject::setLink(ScriptObject* value)
 {
     storeCountedField(gc(), this, &m_link, value);
+}
+
+bool ContextMenuItemObject::dispatchSelect()
+{
+    return deliverSelection([this] {
+        Atom argv[2] = { kNullObjectAtom, core()->internStringLatin1("menuItemSelect")->toAtom() };
+        return static_cast<EventObject*>(
+            atomPointer<ScriptObject>(platformlib::ContextMenuEvent_new(toplevel(), 1, argv)));
+    });
 }
 
 ContextMenuClass::ContextMenuClass(VTable* cvtable)

@@ -2,7 +2,9 @@
 //
 // ContextMenuObject: the native half of vexa.ui.ContextMenu, a native menu
 // with the clipboard items of text fields, whether it is a clipboard menu,
-// and the link the menu offers (a URLRequest). ContextMenuClass and
+// and the link the menu offers (a URLRequest); ContextMenuItemObject, that
+// of vexa.ui.ContextMenuItem, an item whose platform selection is a
+// ContextMenuEvent, "menuItemSelect". ContextMenuClass and
 // ContextMenuItemClass make their instances only in the process's main
 // player: elsewhere (a worker's player) construction raises 3731.
 //
@@ -11,6 +13,7 @@
 #pragma once
 
 #include "gen/platform/ContextMenu.h"
+#include "platform/api/MenuItemObject.h"
 #include "platform/api/MenuObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -36,6 +39,16 @@ private:
     bool m_clipboardMenu = false;
 };
 
+class ContextMenuItemObject final : public MenuItemObject {
+public:
+    using MenuItemObject::MenuItemObject;
+
+    // The item's selection: a ContextMenuEvent "menuItemSelect" (not
+    // bubbling, not cancelable, no mouse target or owner), delivered as a
+    // native item's "select" is.
+    bool dispatchSelect() override;
+};
+
 // The class objects: their instance hook checks the calling player first.
 class ContextMenuClass final : public ClassClosure {
 public:
@@ -46,7 +59,7 @@ public:
 class ContextMenuItemClass final : public ClassClosure {
 public:
     explicit ContextMenuItemClass(VTable* cvtable);
-    using InstanceType = EventDispatcherObject;
+    using InstanceType = ContextMenuItemObject;
 };
 
 } // namespace tvmplus

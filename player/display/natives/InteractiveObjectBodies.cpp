@@ -43,8 +43,8 @@ struct DefaultItem {
     const char* key;
     uint32_t handler;
     uint32_t enabledBy; // a native's dispatch id; 0: always enabled
-    EventDispatcherObject* (Fields::*get)() const;
-    void (Fields::*set)(EventDispatcherObject*);
+    MenuItemObject* (Fields::*get)() const;
+    void (Fields::*set)(MenuItemObject*);
 };
 const DefaultItem kDefaultItems[] = {
     { "EDIT__CUT", InteractiveObjectDispatch::onCutItemSelect, InteractiveObjectDispatch::textCanCut_,
@@ -98,7 +98,7 @@ void refreshDefaultItems(Toplevel* toplevel, InteractiveObject* self)
 {
     Fields fields(self);
     for (const DefaultItem& item : kDefaultItems)
-        if (EventDispatcherObject* menuItem = (fields.*item.get)())
+        if (MenuItemObject* menuItem = (fields.*item.get)())
             platformlib::NativeMenuItemSlotsAccess<>(menuItem).setEnabled(
                 !item.enabledBy || callFlag(toplevel, self, item.enabledBy));
 }
@@ -183,8 +183,7 @@ MenuObject* InteractiveObject_defaultVXP9ContextMenu_(InteractiveObject* self, M
         // The device's menu keeps no item: the slot is what holds it.
         Atom args[2] = { kNullObjectAtom,
             callByDispatchId(toplevel, self, InteractiveObjectDispatch::getEditString_, s.atom(item.key)) };
-        auto* menuItem
-            = atomPointer<EventDispatcherObject>(platformlib::NativeMenuItem_new(toplevel, 1, args));
+        auto* menuItem = atomPointer<MenuItemObject>(platformlib::NativeMenuItem_new(toplevel, 1, args));
         (fields.*item.set)(menuItem);
         callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::addItem, menuItem->toAtom());
         FunctionObject* handler = boundMethod(toplevel, self, item.handler);

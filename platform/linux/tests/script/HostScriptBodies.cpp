@@ -324,7 +324,7 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     // A menu keeps no item it is given.
     auto* menu = atomPointer<ScriptObject>(platformlib::NativeMenu_new(toplevel, 0, none));
     Atom label[2] = { kNullObjectAtom, text(self, "Cut") };
-    const Atom item = platformlib::NativeMenuItem_new(toplevel, 1, label);
+    const Atom item = platformlib::NativeMenuItem_new<ClassClosure>(toplevel, 1, label);
     trace(self,
         { text(self, "menu addItem"),
             callByDispatchId(toplevel, menu, platformlib::NativeMenuDispatch::addItem, item),

@@ -89,7 +89,7 @@ protected:
     {
         platformlib::InteractiveObjectSlotsAccess<> fields(object);
         std::string out;
-        for (EventDispatcherObject* held : { fields.cutItem_(), fields.copyItem_(), fields.pasteItem_(),
+        for (MenuItemObject* held : { fields.cutItem_(), fields.copyItem_(), fields.pasteItem_(),
                  fields.deleteItem_(), fields.selectAllItem_() }) {
             if (!held)
                 return out + "missing";
