@@ -3,6 +3,8 @@
 
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/platform/TraceOutput.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <string>
 
@@ -13,6 +15,15 @@ void log(CorePlayer& player, const char* format)
 {
     if (CTGlobals* globals = player.globals())
         traceOutput(*globals, nullptr, format, player.movieFileName().c_str());
+}
+
+// Whether the player is in the foreground, or on the screen, as a metric
+// of a recording telemetry session (1 or 0).
+void record(CorePlayer& player, const char* metric, bool value)
+{
+    VHgc::GC* gc = player.gc();
+    if (VHgc::TelemetrySession* telemetry = gc ? gc->telemetry() : nullptr; VHgc::isRecording(telemetry))
+        telemetry->emitValue(metric, value ? 1 : 0);
 }
 
 } // namespace lifecyclelistener
@@ -87,6 +98,7 @@ void PlayerLifecycleListener::onBackground(CorePlayer& player)
 {
     if (player.isInBackground())
         return;
+    lifecyclelistener::record(player, ".foreground", false);
     lifecyclelistener::log(player, "Player in background [%s]\r\n");
     player.setInBackground(true);
     applyPauseRules(player);
@@ -96,6 +108,7 @@ void PlayerLifecycleListener::onForeground(CorePlayer& player)
 {
     if (!player.isInBackground())
         return;
+    lifecyclelistener::record(player, ".foreground", true);
     lifecyclelistener::log(player, "Player in foreground [%s]\r\n");
     player.setInBackground(false);
     applyResumeRules(player);
@@ -105,6 +118,7 @@ void PlayerLifecycleListener::onOffscreen(CorePlayer& player)
 {
     if (player.isOffscreen())
         return;
+    lifecyclelistener::record(player, ".visible", false);
     lifecyclelistener::log(player, "Player offscreen [%s]\r\n");
     player.setOffscreen(true);
     // A player whose sound plays keeps its rate unless throttling it is
@@ -117,6 +131,7 @@ void PlayerLifecycleListener::onOnscreen(CorePlayer& player)
 {
     if (!player.isOffscreen())
         return;
+    lifecyclelistener::record(player, ".visible", true);
     lifecyclelistener::log(player, "Player back onscreen [%s]\r\n");
     player.setOffscreen(false);
     player.unthrottle();

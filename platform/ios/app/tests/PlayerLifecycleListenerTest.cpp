@@ -3,9 +3,27 @@
 #include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace lifecyclelistenertest {
+
+// The foreground and visibility metrics a recording telemetry session hears.
+struct Metrics final : VHgc::TelemetrySession {
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char*, uint64_t, uint64_t) override { }
+    void emitValue(const char* name, double value) override
+    {
+        heard.push_back(std::string(name) + " " + std::to_string(int(value)));
+    }
+    std::vector<std::string> heard;
+};
 
 class PlayerLifecycleListenerTest : public PlayerFixture {
 protected:
@@ -35,13 +53,22 @@ TEST_F(PlayerLifecycleListenerTest, OffScreenThrottlesOnlyASilentPlayerAndOnScre
 TEST_F(PlayerLifecycleListenerTest, AForcedResumeInTheBackgroundStaysPausedUntilTheForeground)
 {
     startMovie(30);
+    Metrics metrics;
+    player->gc()->setTelemetry(&metrics);
     listener.onForcePause(*player);
     EXPECT_TRUE(player->paused());
+    listener.onBackground(*player);
     listener.onBackground(*player);
     listener.onForceResume(*player);
     EXPECT_TRUE(player->paused());
     listener.onForeground(*player);
     EXPECT_FALSE(player->paused());
+    listener.onOffscreen(*player);
+    listener.onOnscreen(*player);
+    player->gc()->setTelemetry(nullptr);
+    EXPECT_EQ(metrics.heard,
+        (std::vector<std::string> { ".foreground 0", ".foreground 1", ".visible 0", ".visible 1" }))
+        << "each change once";
 }
 
 TEST_F(PlayerLifecycleListenerTest, ThePlayersEventsReachTheListenerItRegistered)
