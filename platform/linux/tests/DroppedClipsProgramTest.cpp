@@ -41,8 +41,7 @@ TEST(DroppedClipsProgramTest, ClipsLetGoAreCollectedAndHeldOnesStay)
     EXPECT_EQ(rgbAt(frames, 1, 40, 20), kRed) << "the placed sprite";
     EXPECT_EQ(rgbAt(frames, 3, 80, 50), kWhite) << "the held sprite, not yet back";
     EXPECT_EQ(rgbAt(frames, 5, 80, 50), kRed) << "the held sprite, back";
-    for (int frame = 1; frame <= kFrames; ++frame)
-        EXPECT_EQ(readAll(framePath(frames, frame)), readAll(framePath(dir + "/whole", frame))) << frame;
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }
 

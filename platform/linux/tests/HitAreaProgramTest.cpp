@@ -65,8 +65,7 @@ TEST(HitAreaProgramTest, TapsFindHitAreasAndTabShowsTheFocusRectangle)
     // Pressed and hidden on frame 5: neither the button nor its frame shows.
     EXPECT_EQ(rgbAt(frames, 6, 35, 40), 0xFFFFFFu);
     EXPECT_EQ(rgbAt(frames, 6, 40, 40), 0xFFFFFFu);
-    for (int frame = 1; frame <= kFrames; ++frame)
-        EXPECT_EQ(readAll(framePath(frames, frame)), readAll(framePath(dir + "/whole", frame))) << frame;
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }
 

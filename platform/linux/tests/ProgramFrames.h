@@ -93,3 +93,14 @@ inline std::string readAll(const std::filesystem::path& path)
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
+
+// Whether each of frames 1 to count a run wrote into dir is the very file
+// its whole repaint wrote into whole beside it (`wholeBeside`); the first
+// that differs is named.
+inline std::string framesDifferingFromWhole(const std::string& dir, const std::string& whole, int count)
+{
+    for (int frame = 1; frame <= count; ++frame)
+        if (readAll(framePath(dir, frame)) != readAll(framePath(whole, frame)))
+            return "frame " + std::to_string(frame) + " differs from its whole repaint";
+    return "";
+}

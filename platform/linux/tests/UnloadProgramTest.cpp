@@ -46,8 +46,7 @@ TEST(UnloadProgramTest, AnUnloadedMoviesTimerAndStageListenerStopWithIt)
     EXPECT_EQ(rgbAt(frames, 4, 20, 20), kRed);
     EXPECT_EQ(rgbAt(frames, 4, 40, 20), kStage);
     EXPECT_EQ(rgbAt(frames, kFrames, 20, 20), kStage);
-    for (int frame = 1; frame <= kFrames; ++frame)
-        EXPECT_EQ(readAll(framePath(frames, frame)), readAll(framePath(dir + "/whole", frame))) << frame;
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }
 
