@@ -37,6 +37,7 @@ export CCACHE_DISABLE=1 JOBS="$cores"
 # regression shows where it came from. Processor seconds are counted too: on
 # a shared machine the wall figure includes the other jobs' share of the cores.
 steps=(
+    "setup:bash scripts/setup.sh"
     "layers:python3 scripts/check_layers.py"
     "format:bash scripts/check-format.sh"
     "test:bash scripts/test.sh"
