@@ -147,8 +147,9 @@ TEST_F(MenuSelectionTest, TheMenuHearsUnlessPropagationStopped)
     listen(item, "select", hold(listener([this](EventObject* e) {
         log += "item stops;";
         e->stopPropagation();
+        e->preventDefault();
     })));
-    EXPECT_FALSE(item->dispatchSelect()) << "not cancelable: nothing to prevent";
+    EXPECT_FALSE(item->dispatchSelect()) << "not cancelable: a listener's prevention does not count";
     EXPECT_EQ(log, "item stops;");
 
     // Without a platform menu to hang in, the item has no menu.

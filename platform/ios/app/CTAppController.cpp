@@ -322,16 +322,13 @@ bool CTAppController::isLocationUpdateEnabled() const
 
 bool CTAppController::keepsRunningInBackground() const
 {
+    if (isAudioAllowedInBackground())
+        return true;
     CTPlayer* player = m_runtime.player();
     if (!player)
         return false;
-    for (const std::string& mode : player->backgroundModes()) {
-        if (mode == "audio" && player->soundActivityCount() > 0)
-            return true;
-        if (mode == "location" && isLocationUpdateEnabled())
-            return true;
-    }
-    return false;
+    const std::vector<std::string>& modes = player->backgroundModes();
+    return std::find(modes.begin(), modes.end(), "location") != modes.end() && isLocationUpdateEnabled();
 }
 
 void CTAppController::applicationDidBecomeActive()

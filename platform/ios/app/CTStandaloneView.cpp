@@ -65,9 +65,16 @@ void CTStandaloneView::updateLayout(bool stageLoading)
 
 void CTStandaloneView::updateLayout()
 {
-    updateLayout(m_controller.isStageLoaded() ? false : m_controller.isStageLoadCodeReady());
-    if (!m_controller.isReorienting())
+    if (m_controller.isReorienting()) {
+        layoutAfterTurn();
         return;
+    }
+    updateLayout(m_controller.isStageLoaded() ? false : m_controller.isStageLoadCodeReady());
+}
+
+void CTStandaloneView::layoutAfterTurn()
+{
+    updateLayout(m_controller.isStageLoaded() ? false : m_controller.isStageLoadCodeReady());
     if (CTPlayer* player = stageView().player())
         if (DisplayList* list = player->mainDisplayList())
             list->invalidateAll();

@@ -52,6 +52,8 @@ public:
     // stage is drawn again.
     void updateLayout();
     void layoutSubviews() { updateLayout(); }
+    // A turn's layout: the stage is laid out again and drawn whole.
+    void layoutAfterTurn();
 
     // The colour around the stage (0xAARRGGBB): the main display list's
     // background once the player has one.

@@ -187,12 +187,8 @@ void CTStandaloneViewController::didReorientFromOrientation(int64_t from)
 {
     m_reorienting = false;
     if (m_stageLoaded) {
-        if (m_viewCache) {
-            m_viewCache->updateLayout(false);
-            if (CTPlayer* player = m_viewCache->stageView().player())
-                if (DisplayList* list = player->mainDisplayList())
-                    list->invalidateAll();
-        }
+        if (m_viewCache)
+            m_viewCache->layoutAfterTurn();
         if (m_host.orientationChange)
             m_host.orientationChange(
                 CTViewClient::orientationName(from), CTViewClient::orientationName(m_orientation));
