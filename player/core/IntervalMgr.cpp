@@ -197,16 +197,23 @@ void IntervalMgr::removeFinished()
 
 void IntervalMgr::cancelOwner(const void* owner)
 {
-    std::vector<IntervalTimer*> owned;
+    // By id: an owner's cancel runs script, which may clear and remove
+    // other timers of the list before their turn comes.
+    std::vector<int32_t> owned;
     for (int32_t bucket = 0; bucket < m_timers.size(); ++bucket)
         for (const HashTable::Entry* e = m_timers.bucketHead(bucket); e; e = e->next) {
             auto* timer = static_cast<IntervalTimer*>(e->value);
             if (timer->isOwnedBy(owner) && !timer->finished())
-                owned.push_back(timer);
+                owned.push_back(int32_t(uint32_t(reinterpret_cast<uintptr_t>(e->key))));
         }
-    for (IntervalTimer* timer : owned) {
-        timer->ownerCancelled();
-        timer->finish();
+    for (int32_t id : owned) {
+        IntervalTimer* cancelled = timer(id);
+        if (!cancelled || cancelled->finished())
+            continue;
+        cancelled->ownerCancelled();
+        // The cancel's script may have removed it.
+        if ((cancelled = timer(id)))
+            cancelled->finish();
     }
     if (!m_iterating)
         removeFinished();

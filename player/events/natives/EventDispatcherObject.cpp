@@ -413,7 +413,7 @@ void EventDispatcherObject::registerBroadcast(String* type)
             DisplayListEvents::addBroadcastListener(list->events().*kind.list, this);
 }
 
-void EventDispatcherObject::unregisterBroadcast(String* type)
+void EventDispatcherObject::unregisterBroadcast(String* type, SecurityContext* registrant)
 {
     PlayerTvmCore* player = playerCore();
     BroadcastCounts& counts = m_table->counts;
@@ -437,7 +437,7 @@ void EventDispatcherObject::unregisterBroadcast(String* type)
     if (type == player->constantString(kRenderType)) {
         if (!isDisplayObject())
             return;
-        SecurityContext* caller = callerSecurityContext(core());
+        SecurityContext* caller = registrant ? registrant : callerSecurityContext(core());
         if (DisplayList* renderList = renderListOf()) {
             renderList->events().releaseRenderRegistration(
                 this, caller, player->player()->currentQMVVersion() > 9);
@@ -514,12 +514,16 @@ void EventDispatcherObject::removeListenersOfMovie(ScriptPlayer* movie)
                     if (list->entries[i].movie == movie) {
                         if (type == playerCore()->constantString(kUncaughtErrorType))
                             playerCore()->removeUncaughtErrorListener();
+                        // The code unloading the movie is not the code that
+                        // registered the listener: a render registration is
+                        // released under the registrant's context.
+                        SecurityContext* registrant = list->entries[i].context;
                         releaseEntry(list->entries[i]);
                         list->removeAt(i);
                         // As removeEventListener: the dispatcher's counts
                         // and broadcast lists follow.
                         countTouchAndGesture(type, -1);
-                        unregisterBroadcast(type);
+                        unregisterBroadcast(type, registrant);
                         listenerRemoved(type);
                     }
 }

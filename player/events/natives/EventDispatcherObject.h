@@ -225,7 +225,9 @@ private:
     bool findListener(String* type, bool useCapture, FunctionObject* function, ListenerList** list,
         size_t* position, const int32_t* skipPriority);
     void registerBroadcast(String* type);
-    void unregisterBroadcast(String* type);
+    // registrant: the context that added the listener, when it is not the
+    // running code's (null: the caller's).
+    void unregisterBroadcast(String* type, SecurityContext* registrant = nullptr);
     void countTouchAndGesture(String* type, int32_t delta);
     // The unhandled-event report of an error event nobody heard.
     void reportUnhandledEvent(EventObject* event, String* type);

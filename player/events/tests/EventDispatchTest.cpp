@@ -3,7 +3,9 @@
 // subtrees and broadcast registration, the errors of the child primitives,
 // what an unloaded movie leaves behind, and the reports of unheard error
 // events.
+#include "net/access/SecurityContext.h"
 #include "player/core/vm/FrameLabelObject.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/events/tests/EventsFixture.h"
@@ -349,6 +351,23 @@ TEST_F(EventDispatchTest, TheListenersAMovieRegisteredLeaveWithIt)
     log.clear();
     core()->dispatchActivateEvent(true);
     EXPECT_EQ(log, "");
+
+    // A render registration leaves under the context that made it, though
+    // the code unloading the movie is another's.
+    player()->setRootMovieVersion(10);
+    SecurityContext* theirs = otherTop->codeContext()->securityContext();
+    SecurityContext* mine = toplevel->codeContext()->securityContext();
+    CodeContextFrameGuard unloader(core(), toplevel->codeContext());
+    {
+        CodeContextFrameGuard frame(core(), otherTop->codeContext());
+        add(stage, "render", logging("theirs"));
+    }
+    add(stage, "render", logging("mine"));
+    ASSERT_GE(events.findRenderRegistration(stage, theirs), 0);
+    stage->removeListenersOfMovie(&other);
+    EXPECT_LT(events.findRenderRegistration(stage, theirs), 0);
+    EXPECT_GE(events.findRenderRegistration(stage, mine), 0) << "the unloader's own registration stays";
+    events.clearBroadcastLists();
 }
 
 // While telemetry records, each listener walk of a dispatcher is timed with

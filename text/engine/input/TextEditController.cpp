@@ -371,12 +371,14 @@ void TextEditController::adjustFieldScroll(RichEdit* field)
 {
     if (!(field->flags & RichEdit::kMultiline) || !m_textInputView)
         return;
-    // The editor's resting offset is 7 points down from the field's first
-    // line; its whole lines past it are the field's scroll.
-    const int32_t height = int32_t(m_textInputView->lineHeight());
+    // The editor opened at its top margin plus the field's scroll in lines;
+    // its whole lines past that margin are the field's scroll. Dividing by
+    // the line height cut to whole points, or taking the unscaled margin,
+    // would hand a field scrolled far down a line more than it had.
+    const double height = m_textInputView->lineHeight();
     if (height < 1)
         return;
-    const double line = std::round((m_textInputView->contentOffset().y - 7) / height);
+    const double line = std::round((m_textInputView->contentOffset().y - m_textInputViewTopMargin) / height);
     field->setScrollV(int32_t(std::clamp(line, 0.0, double(field->getMaxScrollV()))));
 }
 

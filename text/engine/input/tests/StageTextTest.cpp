@@ -647,9 +647,32 @@ TEST_F(MeasuredEditTest, AMultilineEditorScrollsAsTheFieldAndGivesItsScrollBack)
     EXPECT_DOUBLE_EQ(editor.contentOffset().y, 7 + 13 * line - editor.frame.height);
     controller.showSoftKeyboard(false);
     EXPECT_FALSE(editor.scrollEnabled);
-    const int32_t lines = int32_t(std::lround((editor.contentOffset().y - 7) / int32_t(line)));
+    const int32_t lines = int32_t(std::lround((editor.contentOffset().y - 7) / line));
     EXPECT_EQ(edit(made).scrollV, std::min(lines, edit(made).getMaxScrollV()));
     EXPECT_GT(edit(made).scrollV, 3);
+
+}
+
+// Far down a long field in a font whose line is not a whole number of
+// points, an editor opened and closed unscrolled hands back the scroll it
+// was given.
+TEST_F(MeasuredEditTest, AnUnscrolledEditorHandsBackAFarScroll)
+{
+    std::string many;
+    for (int i = 1; i <= 60; ++i)
+        many += std::to_string(i) + "\n";
+    TextFieldObject* made = field(many.c_str(), true);
+    callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::height_set, intToAtom(40));
+    measured(made);
+    edit(made).setScrollV(40);
+    ASSERT_EQ(edit(made).scrollV, 40);
+    const int64_t line41 = int64_t(many.find("41\n"));
+    edit(made).setSelection(line41, line41, false);
+    NativeTextView::setLineHeightSource([](const NativeTextView&) { return 14.4; });
+    controller.showSoftKeyboard(true);
+    ASSERT_DOUBLE_EQ(controller.textInputView().contentOffset().y, 7 + 40 * 14.4);
+    controller.showSoftKeyboard(false);
+    EXPECT_EQ(edit(made).scrollV, 40);
 }
 
 // A platform that shows something at the caret hears where it is on the
