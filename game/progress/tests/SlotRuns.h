@@ -136,8 +136,15 @@ private:
             return false;
         if (marker <= 0x03)
             return true;
-        if (marker == 0x04)
-            return u29(*(integer ? integer : &header));
+        if (marker == 0x04) {
+            // An integer value is 29 bits with its sign.
+            long& read = *(integer ? integer : &header);
+            if (!u29(read))
+                return false;
+            if (read & 0x10000000)
+                read -= 0x20000000;
+            return true;
+        }
         if (marker == 0x05)
             return skip(8);
         if (marker == 0x06) {

@@ -53,7 +53,8 @@ bool parseFrameRange(std::string text, FrameRange& range)
     if (!wholeNumber(text.c_str(), 100000, number) || number < 1)
         return false;
     range.last = long(number);
-    return true;
+    // A backwards range names no frame: refused, not a run writing none.
+    return range.first <= range.last;
 }
 
 } // namespace

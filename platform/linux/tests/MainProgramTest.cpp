@@ -75,6 +75,7 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "scripted input from a missing file", "--input " + m_dir + "/no-input --out " + m_dir + "/f", 1 },
         { "frame ranges from 0", "--png-frames 0-4", 2 },
         { "a frame range without its last", "--png-frames 5-", 2 },
+        { "a backwards frame range", "--png-frames 9-2", 2 },
         { "a range's step of 0", "--whole-frames 1-9/0", 2 },
         { "an empty range", "--whole-frames 1,,2", 2 },
         { "a background task of no time", "--background-time 0", 2 },

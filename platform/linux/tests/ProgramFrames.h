@@ -96,11 +96,15 @@ inline std::string readAll(const std::filesystem::path& path)
 
 // Whether each of frames 1 to count a run wrote into dir is the very file
 // its whole repaint wrote into whole beside it (`wholeBeside`); the first
-// that differs is named.
+// that differs or that either run did not write is named.
 inline std::string framesDifferingFromWhole(const std::string& dir, const std::string& whole, int count)
 {
-    for (int frame = 1; frame <= count; ++frame)
-        if (readAll(framePath(dir, frame)) != readAll(framePath(whole, frame)))
+    for (int frame = 1; frame <= count; ++frame) {
+        const std::string written = readAll(framePath(dir, frame));
+        if (written.empty() || readAll(framePath(whole, frame)).empty())
+            return "frame " + std::to_string(frame) + " was not written by both runs";
+        if (written != readAll(framePath(whole, frame)))
             return "frame " + std::to_string(frame) + " differs from its whole repaint";
+    }
     return "";
 }

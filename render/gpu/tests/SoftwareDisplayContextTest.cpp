@@ -192,6 +192,9 @@ TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
 // Rows of the root surface that differ from the layer's presented image.
 size_t rowsDiffering(PixelSurface& surface, const EAGLLayer& layer)
 {
+    if (layer.presentedWidth() != surface.width() || layer.presentedHeight() != surface.height()
+        || layer.presentedImage().size() < size_t(surface.width()) * size_t(surface.height()))
+        return SIZE_MAX;
     if (!surface.lock(nullptr))
         return SIZE_MAX;
     size_t differing = 0;
