@@ -67,6 +67,24 @@ public:
     {
         return t->core()->atomToNumber(game::get(t, object, name));
     }
+
+    // The row held at the fling's cap (the step's decay brings it back to
+    // 50 px), turning near either end. It turns rather than jumping back:
+    // the row wraps only cells that left on the side it moves away from,
+    // so a jump would leave every cell off the row and time an empty row.
+    void holdAtCap(Toplevel* t, Atom shop)
+    {
+        const Atom row = game::get(t, shop, "scroller");
+        const double x = number(t, game::get(t, row, "holder"), "x");
+        if (x < number(t, row, "boundsLeft") + 200)
+            m_direction = 1;
+        else if (x > number(t, row, "boundsRight") - 200)
+            m_direction = -1;
+        game::set(t, row, "scrollSpeed", game::number(t, m_direction * 50 / 0.95));
+    }
+
+private:
+    double m_direction = -1;
 };
 
 void BM_ShopCoastingFrame(benchmark::State& state)
@@ -90,14 +108,7 @@ void BM_ShopCoastingFrame(benchmark::State& state)
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = Clock::now();
-        s.run([&](Toplevel* t) {
-            // Held at the cap, moving left; back to the start near the end.
-            const Atom row = game::get(t, shop, "scroller");
-            const Atom holder = game::get(t, row, "holder");
-            if (s.number(t, holder, "x") < s.number(t, row, "boundsLeft") + 200)
-                game::set(t, holder, "x", game::get(t, row, "boundsRight"));
-            game::set(t, row, "scrollSpeed", game::number(t, -50 / 0.95));
-        });
+        s.run([&](Toplevel* t) { s.holdAtCap(t, shop); });
         s.runFrame();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -122,11 +133,7 @@ void BM_ShopCoastingUpdate(benchmark::State& state)
         const Atom shop = s.module(t, "shopScreen");
         game::call(t, shop, "selectMode", { game::textAtom(t, "furniture") });
         for (auto _ : state) {
-            const Atom row = game::get(t, shop, "scroller");
-            const Atom holder = game::get(t, row, "holder");
-            if (s.number(t, holder, "x") < s.number(t, row, "boundsLeft") + 200)
-                game::set(t, holder, "x", game::get(t, row, "boundsRight"));
-            game::set(t, row, "scrollSpeed", game::number(t, -50 / 0.95));
+            s.holdAtCap(t, shop);
             game::call(t, shop, "updateScreen", { kNullAtom });
         }
         game::call(t, s.module(t), "removeShopScreen");
