@@ -383,6 +383,34 @@ TEST(RasterCoverage, LinearLightChangesOnlyTheFineScales)
     }
 }
 
+// Half a pixel covered across its sub-rows or across its sub-columns is
+// the same average: in linear light too, where the sub-row spans' sums
+// must be taken back to colour as the edge pixels' are.
+TEST(RasterCoverage, HalfCoverageIsAlikeAcrossOrDownInLinearLight)
+{
+    for (int32_t scale : { 8, 16 }) {
+        uint32_t results[2];
+        for (int down = 0; down < 2; ++down) {
+            Canvas canvas(4, 2, scale);
+            canvas.raster.setLinearLight(true);
+            canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+            auto black = solidFill(0xFF000000u);
+            black->buildCache(&canvas.raster);
+            // Pixel (1, 0): its left half, or its top half over whole
+            // columns 1 to 2.
+            REdge edges[2] = { verticalEdge(scale, 0, down ? scale / 2 : scale, black.get(), 1),
+                verticalEdge(
+                    down ? 3 * scale : scale + scale / 2, 0, down ? scale / 2 : scale, black.get(), -1) };
+            edges[0].next = &edges[1];
+            canvas.raster.addShape(edges, black.get(), 0, nullptr);
+            canvas.raster.paint();
+            results[down] = canvas.pixel(1, 0);
+        }
+        EXPECT_EQ(results[0], results[1]) << scale;
+        EXPECT_NE(results[0], 0xFF7F7F7Fu) << scale;
+    }
+}
+
 TEST(RasterCoverage, AFullyTransparentPixelClearsTheDestinationUnlessKept)
 {
     for (bool keep : { false, true }) {
