@@ -63,9 +63,11 @@ bool sameFills(const RRun* run, int32_t a, int32_t b)
 
 } // namespace
 
-// Sums of samples: four lanes of up to 16 x 16 x 255.
+// Sums of samples: four lanes of up to 16 x 16 x 255, and how many
+// samples they hold.
 struct LaneSums {
     uint32_t b = 0, g = 0, r = 0, a = 0;
+    uint32_t samples = 0;
 
     void add(IPixel p, uint32_t weight)
     {
@@ -73,11 +75,20 @@ struct LaneSums {
         g += pixelGreen(p) * weight;
         r += pixelRed(p) * weight;
         a += pixelAlpha(p) * weight;
+        samples += weight;
     }
     bool empty() const { return (b | g | r | a) == 0; }
 };
 
 // The resolve of one pixel row.
+//
+// Over a kept destination (a paint after a flush) every sample is
+// composited over the destination pixel, and the samples no run covers are
+// that pixel, before the average is taken: as the pass before the flush
+// would have, had it gone on, with what it painted as the bottom fill of
+// every sample. Averaging first and compositing the average over the
+// destination rounds differently (a level off, on every edge), so a frame
+// painted in several passes would not equal the same frame painted in one.
 class RasterRunResolver {
 public:
     RasterRunResolver(ScanlineRasterizer* raster, int32_t pixelRow)
@@ -88,6 +99,7 @@ public:
         , m_fine(raster->m_scale >= 8 && raster->m_linearLight)
         , m_clipX0(raster->m_clip.xmin >> m_shift)
         , m_clipX1(raster->m_clip.xmax >> m_shift)
+        , m_overDestination(raster->m_keepDestination)
     {
     }
 
@@ -99,6 +111,12 @@ private:
     LaneSums sumColours(RRun* run, int32_t x);
     void accumulate(int32_t x, const LaneSums& sum, uint32_t weight);
     void flush();
+    // The destination pixel at x of the row (read once a pixel).
+    IPixel destination(int32_t x);
+    // sum with the samples short of total made the destination at x.
+    void completeWithDestination(LaneSums* sum, int32_t x, uint32_t total);
+    // The pixel of sum's average over 1 << bits samples.
+    IPixel averageOf(const LaneSums& sum, int32_t bits) const;
 
     ScanlineRasterizer* m_raster;
     int32_t m_scale;
@@ -107,9 +125,30 @@ private:
     bool m_fine;
     int32_t m_clipX0;
     int32_t m_clipX1;
+    bool m_overDestination;
     int32_t m_accX = -32000;
     LaneSums m_acc;
+    int32_t m_destinationX = -32000;
+    IPixel m_destination = 0;
 };
+
+IPixel RasterRunResolver::destination(int32_t x)
+{
+    if (x != m_destinationX) {
+        m_destination = 0;
+        m_raster->m_destinationReader(m_raster, x, x + 1, &m_destination);
+        m_destinationX = x;
+    }
+    return m_destination;
+}
+
+void RasterRunResolver::completeWithDestination(LaneSums* sum, int32_t x, uint32_t total)
+{
+    if (sum->samples < total) {
+        const IPixel d = destination(x);
+        sum->add(m_fine ? linearPixel(d) : d, total - sum->samples);
+    }
+}
 
 IPixel RasterRunResolver::fillColour(RColor* fill, int32_t x, uint32_t key, bool forceOpaque)
 {
@@ -136,6 +175,10 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
             m_raster->m_readSpan(m_raster, x, x + 1, &value);
     } else {
         value = fillColour(bottom, x, key, false);
+        // A bottom that does not cover what lies below lies over the kept
+        // destination.
+        if (m_overDestination && bottom->compositing != 0 && bottom->kind != RColor::kErase)
+            value = sourceOver(value, destination(x));
         i = depth - 1;
     }
     while (i > 0) {
@@ -209,32 +252,36 @@ void RasterRunResolver::accumulate(int32_t x, const LaneSums& sum, uint32_t weig
     m_acc.g += sum.g * weight;
     m_acc.r += sum.r * weight;
     m_acc.a += sum.a * weight;
+    m_acc.samples += sum.samples * weight;
 }
 
 void RasterRunResolver::flush()
 {
     if (m_accX == -32000)
         return;
-    const int32_t s2 = 2 * m_shift;
-    if (m_acc.a != 0) {
-        IPixel pixel;
-        if (m_fine) {
-            const uint32_t alpha = m_acc.a >> s2;
-            auto channel = [&](uint32_t sum) -> uint32_t {
-                if (alpha == 0)
-                    return 0;
-                const double v = double(sum) / (double(1u << s2) * alpha);
-                return uint32_t(std::lround(alpha * fromLinear(std::min(v, 1.0))));
-            };
-            pixel = makePixel(channel(m_acc.r), channel(m_acc.g), channel(m_acc.b), alpha);
-        } else {
-            pixel = makePixel(m_acc.r >> s2, m_acc.g >> s2, m_acc.b >> s2, m_acc.a >> s2);
-        }
-        m_raster->writePixel(m_accX, pixel);
+    if (m_overDestination) {
+        completeWithDestination(&m_acc, m_accX, uint32_t(m_scale * m_scale));
+        m_raster->writePixel(m_accX, averageOf(m_acc, 2 * m_shift), false);
+    } else if (m_acc.a != 0) {
+        m_raster->writePixel(m_accX, averageOf(m_acc, 2 * m_shift));
     } else if (!m_raster->m_keepDestination && m_accX >= m_clipX0 && m_accX < m_clipX1) {
         m_raster->writePixel(m_accX, 0);
     }
     m_acc = LaneSums();
+}
+
+IPixel RasterRunResolver::averageOf(const LaneSums& sum, int32_t bits) const
+{
+    if (!m_fine)
+        return makePixel(sum.r >> bits, sum.g >> bits, sum.b >> bits, sum.a >> bits);
+    const uint32_t alpha = sum.a >> bits;
+    auto channel = [&](uint32_t lane) -> uint32_t {
+        if (alpha == 0)
+            return 0;
+        const double v = double(lane) / (double(1u << bits) * alpha);
+        return uint32_t(std::lround(alpha * fromLinear(std::min(v, 1.0))));
+    };
+    return makePixel(channel(sum.r), channel(sum.g), channel(sum.b), alpha);
 }
 
 void RasterRunResolver::resolve(RRun* runs)
@@ -254,6 +301,8 @@ void RasterRunResolver::resolve(RRun* runs)
             accumulate(o, sumColours(run, o), uint32_t((e & m) - g));
             continue;
         }
+        // Over the destination a sum holds that pixel's destination.
+        const bool perPixel = run->variesByX || m_overDestination;
         LaneSums sum;
         bool haveSum = false;
         if (g != 0) {
@@ -271,19 +320,26 @@ void RasterRunResolver::resolve(RRun* runs)
                 for (int32_t a = f; a < o; a += kSpanChunk) {
                     const int32_t b = std::min(o, a + kSpanChunk);
                     for (int32_t x = a; x < b; ++x) {
-                        if (run->variesByX || !haveSum) {
+                        if (perPixel || !haveSum) {
                             sum = sumColours(run, x);
                             haveSum = true;
                         }
-                        chunk[x - a] = makePixel((sum.r >> s) & 0xff, (sum.g >> s) & 0xff,
-                            (sum.b >> s) & 0xff, (sum.a >> s) & 0xff);
+                        if (m_overDestination) {
+                            LaneSums whole = sum;
+                            completeWithDestination(&whole, x, n);
+                            chunk[x - a] = averageOf(whole, s);
+                        } else {
+                            chunk[x - a] = averageOf(sum, s);
+                        }
                     }
-                    if (uint32_t(run->subRows) < n || run->multiFill)
+                    if (m_overDestination && (uint32_t(run->subRows) < n || run->multiFill))
+                        m_raster->m_writeSpan(m_raster, a, b, chunk, false);
+                    else if (uint32_t(run->subRows) < n || run->multiFill)
                         m_raster->blendSpanOver(a, b, chunk);
                     else
                         m_raster->m_writeSpan(m_raster, a, b, chunk, m_raster->m_keepDestination);
                 }
-                if (run->variesByX)
+                if (perPixel)
                     haveSum = false;
             } else if (run->multiFill) {
                 flush();
@@ -299,7 +355,7 @@ void RasterRunResolver::resolve(RRun* runs)
         const int32_t weight = e & m;
         if (weight == 0)
             continue;
-        if (run->variesByX || !haveSum)
+        if (perPixel || !haveSum)
             sum = sumColours(run, o);
         accumulate(o, sum, uint32_t(weight));
     }
@@ -497,11 +553,11 @@ void ScanlineRasterizer::resolveRuns()
     m_stackSlotsLeft = 0;
 }
 
-void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel)
+void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel, bool overDestination)
 {
     if (!m_rowPixels || x < m_pixelClip.xmin || x >= m_pixelClip.xmax)
         return;
-    if ((pixelAlpha(pixel) & 0xff) < 255 && m_keepDestination) {
+    if ((pixelAlpha(pixel) & 0xff) < 255 && m_keepDestination && overDestination) {
         IPixel destination;
         m_destinationReader(this, x, x + 1, &destination);
         const IPixel over = sourceOver(pixel, destination);

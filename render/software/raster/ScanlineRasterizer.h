@@ -167,8 +167,10 @@ public:
     // Composites a top-first stack of count fills over [x0, x1) of the
     // current row and writes the result.
     void compositeStack(int32_t x0, int32_t x1, RColor* const* stack, int32_t count);
-    // Writes one intermediate pixel at x of the current row.
-    void writePixel(int32_t x, IPixel pixel);
+    // Writes one intermediate pixel at x of the current row, composited
+    // over the destination when it is kept, unless overDestination is
+    // false (the pixel holds the destination already).
+    void writePixel(int32_t x, IPixel pixel, bool overDestination = true);
     // Composites a span over the destination when the destination is kept.
     void blendSpanOver(int32_t x0, int32_t x1, const IPixel* span);
 

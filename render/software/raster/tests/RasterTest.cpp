@@ -284,12 +284,62 @@ TEST(RasterCoverage, ARunInThreeOfFourSubRowsIsBlendedOverTheDestination)
     edges[0].next = &edges[1];
     canvas.raster.addShape(edges, black.get(), 0, nullptr);
     canvas.raster.paint();
-    // 75 % black over white: alpha 191, colour 255 * 65 / 256.
-    EXPECT_EQ(canvas.pixel(1, 0), 0xFF404040u);
-    EXPECT_EQ(canvas.pixel(2, 0), 0xFF404040u);
+    // 75 % black over white: each sample over the white, then averaged,
+    // 255 / 4 (as when the white is painted in the same pass).
+    EXPECT_EQ(canvas.pixel(1, 0), 0xFF3F3F3Fu);
+    EXPECT_EQ(canvas.pixel(2, 0), 0xFF3F3F3Fu);
     EXPECT_EQ(canvas.pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.pixel(3, 0), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.pixel(1, 1), 0xFFFFFFFFu);
+}
+
+// A shape painted over what an earlier pass left in the surface gives the
+// pixels it gives when what lies below is filed in the same pass: the edges'
+// samples are each composited over the destination before they are
+// averaged, as they are over a fill below.
+TEST(RasterCoverage, APaintOverTheKeptDestinationEqualsOnePass)
+{
+    struct Case {
+        const char* name;
+        int32_t scale;
+        bool linear;
+        uint32_t argb;
+    };
+    const Case cases[] = {
+        { "opaque, scale 2", 2, false, 0xFF202020u },
+        { "opaque, scale 4", 4, false, 0xFF000000u },
+        { "translucent, scale 4", 4, false, 0x80FF2000u },
+        { "faint, scale 16", 16, false, 0x3300FF40u },
+        { "translucent, scale 16 in linear light", 16, true, 0x9A102030u },
+    };
+    constexpr uint32_t kBelow = 0xFFF6EC;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> painted[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            Canvas canvas(12, 10, c.scale);
+            canvas.raster.setLinearLight(c.linear);
+            if (kept) {
+                canvas.surface.fillRect(SurfaceRect { 0, 12, 0, 10 }, 0xFF000000u | kBelow);
+                canvas.raster.setKeepDestination(true);
+            } else {
+                canvas.raster.setBackground(kBelow, false, nullptr, 0);
+            }
+            auto fill = solidFill(c.argb);
+            fill->buildCache(&canvas.raster);
+            // Slanted and straight edges off the pixel grid, rows partly
+            // covered at the top and bottom.
+            const int32_t n = c.scale;
+            EdgeBuilder edges;
+            edges.polygon({ { n + n / 2, n / 2 + 1 }, { 9 * n + 1, n + n / 2 }, { 10 * n + n / 2, 8 * n + 1 },
+                              { 2 * n + 1, 9 * n - n / 2 } },
+                fill.get(), 1);
+            canvas.raster.addShape(edges.list(), fill.get(), 0, nullptr);
+            canvas.raster.paint();
+            painted[kept] = canvas.bytes();
+        }
+        EXPECT_EQ(painted[0], painted[1]);
+    }
 }
 
 TEST(RasterCoverage, PartialColumnsWeighTheirSubColumns)
@@ -330,6 +380,34 @@ TEST(RasterCoverage, LinearLightChangesOnlyTheFineScales)
             EXPECT_NE(results[0], results[1]) << scale;
         // Half black over white is mid-grey in either light.
         EXPECT_EQ(results[0], 0xFF7F7F7Fu) << scale;
+    }
+}
+
+// Half a pixel covered across its sub-rows or across its sub-columns is
+// the same average: in linear light too, where the sub-row spans' sums
+// must be taken back to colour as the edge pixels' are.
+TEST(RasterCoverage, HalfCoverageIsAlikeAcrossOrDownInLinearLight)
+{
+    for (int32_t scale : { 8, 16 }) {
+        uint32_t results[2];
+        for (int down = 0; down < 2; ++down) {
+            Canvas canvas(4, 2, scale);
+            canvas.raster.setLinearLight(true);
+            canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+            auto black = solidFill(0xFF000000u);
+            black->buildCache(&canvas.raster);
+            // Pixel (1, 0): its left half, or its top half over whole
+            // columns 1 to 2.
+            REdge edges[2] = { verticalEdge(scale, 0, down ? scale / 2 : scale, black.get(), 1),
+                verticalEdge(
+                    down ? 3 * scale : scale + scale / 2, 0, down ? scale / 2 : scale, black.get(), -1) };
+            edges[0].next = &edges[1];
+            canvas.raster.addShape(edges, black.get(), 0, nullptr);
+            canvas.raster.paint();
+            results[down] = canvas.pixel(1, 0);
+        }
+        EXPECT_EQ(results[0], results[1]) << scale;
+        EXPECT_NE(results[0], 0xFF7F7F7Fu) << scale;
     }
 }
 

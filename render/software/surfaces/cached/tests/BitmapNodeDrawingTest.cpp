@@ -187,6 +187,55 @@ TEST_F(BitmapCopyTest, ABitmapUnderAClipIsDrawnInsideItAndKeepsItForWhatFollows)
     node->freeEdges();
 }
 
+// A straight copy paints what was filed before it, and what follows is
+// drawn over the pixels read back: the edges of what follows must come out
+// as when the copy is not in the painted area and everything is composited
+// in one pass. A shape away from the bitmap moves, so that the frame paints
+// only around it; painting the whole stage again (the copy in it) must
+// change nothing.
+TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t argb;
+        bool panel; // a translucent panel under the shape, filed before the copy
+    };
+    const Case cases[] = {
+        { "an opaque shape", 0xFF202020, false },
+        { "a translucent shape", 0x80203040, false },
+        { "a translucent shape over a translucent panel", 0x9A102030, true },
+        { "an opaque shape over a translucent panel", 0xFF303030, true },
+    };
+    setRasterScale(4);
+    auto blue = solid(10, 10, 0xFF0000FF, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_bitmap = blue.get();
+        SObject* panel = c.panel ? place(rectangle(0, 96 * 20, 30 * 20, 60 * 20, 0x60C08040), 1,
+                             SRECT { 0, 96 * 20, 30 * 20, 60 * 20 })
+                                 : nullptr;
+        SObject* bitmap = bitmapNode(2, 2, 10, 10);
+        bitmap->depth = 2;
+        // Edges a fraction of a pixel off the pixel grid, on every side.
+        const int32_t x0 = 30 * 20 + 7, x1 = 52 * 20 + 13, y0 = 35 * 20 + 11, y1 = 50 * 20 + 3;
+        SObject* shape = place(rectangle(x0, x1, y0, y1, c.argb), 3, SRECT { x0, x1, y0, y1 });
+        list->render();
+        moveBy(shape, 9, 5);
+        ASSERT_EQ(pixel(5, 5), kBlue) << "the bitmap is on the stage";
+        const std::vector<uint8_t> dirty = bytes();
+        list->invalidateAll();
+        list->render();
+        const std::vector<uint8_t> whole = bytes();
+        EXPECT_EQ(largestDifference(dirty, whole), 0);
+        for (SObject* node : { panel, bitmap, shape })
+            if (node) {
+                top->removeChild(node);
+                node->freeEdges();
+            }
+        list->render();
+    }
+}
+
 TEST_F(BitmapCopyTest, OnlyWholePixelCopiesAreDoneHere)
 {
     struct Case {
