@@ -298,8 +298,8 @@ TEST_F(MovieClipTest, OwnFrameScriptsRunAsTheirBoundMethodsAndALaterCallChangesT
             EXPECT_FALSE(mc->hasFrameScript(frame)) << c.what << " " << frame;
     }
 
-    static constexpr OwnFrameScript kOwn[]
-        = { { 0, Dispatch::nextFrame }, { 4, Dispatch::play }, { 7, Dispatch::stop }, { 9, Dispatch::gotoAndStop } };
+    static constexpr OwnFrameScript kOwn[] = { { 0, Dispatch::nextFrame }, { 4, Dispatch::play },
+        { 7, Dispatch::stop }, { 9, Dispatch::gotoAndStop } };
     ASSERT_TRUE(mc->addOwnFrameScripts(kOwn));
     // A second list, or one after a table, is refused.
     EXPECT_FALSE(mc->addOwnFrameScripts(kOwn));
