@@ -1,8 +1,9 @@
 // bench/anim/CustomerBodyBench.cpp: the customer body (customerMC) in the
 // game's movie, played through the host as the main program plays it.
 //
-//   BM_CustomerConstruction: new customerMC(): the MovieClip constructor,
-//     508 bound frame methods and one addFrameScript call (budget 0.2 ms).
+//   BM_CustomerConstruction: new customerMC(): the MovieClip constructor
+//     and the registration of 508 frame methods, which the clip keeps as its
+//     class's list, binding none (budget 0.2 ms).
 //   BM_SixPoseFrame/customerMC: frame 10's script (six poses, the flag
 //     read) run by the clip as the frame driver runs it; beside it
 //   BM_SixPoseFrame/lua_pcall: a protected call of a script function that

@@ -16,6 +16,7 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
+#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::anim {
@@ -81,20 +82,39 @@ void stopHere(MovieClipObject* self)
 
 } // namespace
 
+namespace {
+
+// Whether self's addFrameScript is MovieClip's own, which a class's own list
+// may skip; a subclass's override must see the call and its closures.
+bool hasOwnAddFrameScript(MovieClipObject* self)
+{
+    constexpr uint32_t id = platformlib::MovieClipDispatch::addFrameScript;
+    PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(self->toplevel());
+    MethodEnv* own = toplevel->platformClass(platformlib::classes::MovieClip)->ivtable()->methodEnv(id);
+    MethodEnv* used = self->vtable()->methodEnv(id);
+    return own && used && used->method() == own->method();
+}
+
+} // namespace
+
 void constructWithFrameScripts(
     MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args)
 {
     // 1. The MovieClip constructor binds the holders the first frame places.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // 2. Each frame method read from the instance, bound to it (hundreds for
-    // a body: the instance's table of bound methods is made for them all).
+    // 2. The class's table kept as it is: hundreds of scripts for a body,
+    // each of which would otherwise be a closure with a weak reference.
+    if (hasOwnAddFrameScript(self) && self->addOwnFrameScripts(methods))
+        return;
+    // 3. Else each frame method read from the instance, bound to it (the
+    // instance's table of bound methods is made for them all), and one
+    // addFrameScript call of every pair.
     args[0] = self->toAtom();
     MethodClosure::expectBindings(self->toplevel(), self->toAtom(), uint32_t(methods.size()));
     for (size_t i = 0; i < methods.size(); ++i) {
-        args[1 + 2 * i] = intToAtom(methods[i].frame - 1);
+        args[1 + 2 * i] = intToAtom(methods[i].index);
         args[2 + 2 * i] = methodClosureOf(self->vtable()->methodEnv(methods[i].dispatchId), self->toAtom());
     }
-    // 3. One addFrameScript call of every pair.
     callDispatchedMethod(self->vtable(), platformlib::MovieClipDispatch::addFrameScript,
         int32_t(2 * methods.size()), args.data());
 }

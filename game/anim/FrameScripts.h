@@ -16,6 +16,7 @@
 // driver stops the clip and reports it.
 #pragma once
 
+#include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/Atom.h"
 
 #include <cstdint>
@@ -24,7 +25,6 @@
 namespace tvmplus {
 
 class MethodEnv;
-class MovieClipObject;
 class ScriptObject;
 
 namespace anim {
@@ -61,17 +61,17 @@ struct Numbers {
     int8_t values[6];
 };
 
-// One scripted frame of a class: frame N is registered at index N - 1,
-// with the method whose dispatch id this is.
-struct FrameMethod {
-    int32_t frame;
-    uint32_t dispatchId;
-};
+// One scripted frame of a class: the script of frame N is registered at
+// index N - 1, the instance's method of that dispatch id.
+using FrameMethod = OwnFrameScript;
 
 // Runs the MovieClip constructor, then registers every frame method, bound to
-// self, in one addFrameScript call. args holds 1 + 2 * methods.size() values
-// and lives on the caller's stack, where the collector sees the bound
-// methods until the clip's table holds them.
+// self, as one addFrameScript call would. methods is the class's constant
+// table, ascending by index. When the class has MovieClip's own
+// addFrameScript the clip keeps the table and no closure is made; else each
+// method is read from the instance and addFrameScript called with the pairs
+// in args (1 + 2 * methods.size() values on the caller's stack, where the
+// collector sees the bound methods until the clip's table holds them).
 void constructWithFrameScripts(
     MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args);
 

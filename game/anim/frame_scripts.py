@@ -317,10 +317,10 @@ def bodies(body):
             "",
         ]
     out += [
-        "// Every scripted frame with its method, in ascending order.",
+        "// Every scripted frame's index (frame - 1) with its method, in ascending order.",
         "constexpr FrameMethod kFrameMethods[] = {",
     ]
-    out += [f"    {{ {row['frame']}, gamelib::{cls}Dispatch::frame{row['frame']} }}," for row in body["rows"]]
+    out += [f"    {{ {row['frame'] - 1}, gamelib::{cls}Dispatch::frame{row['frame']} }}," for row in body["rows"]]
     out += [
         "};",
         "",

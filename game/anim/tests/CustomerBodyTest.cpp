@@ -283,6 +283,45 @@ TEST_F(CustomerBodyTest, EveryScriptedFrameIsRegisteredAndNothingRunsAtConstruct
     EXPECT_EQ(console().find("customerMC.frame"), std::string::npos) << console();
 }
 
+// The body keeps its class's scripts without a closure each; a later
+// addFrameScript changes only the frames it names, as on any clip.
+TEST_F(CustomerBodyTest, ALaterAddFrameScriptChangesOnlyItsFrames)
+{
+    MovieClipObject* clip = makeCustomer();
+    ASSERT_NE(clip, nullptr);
+    // Frame 10's script removed, frame 15's replaced by the body's stop.
+    EXPECT_EQ(inGame([&](Toplevel* t) {
+        const Atom stop = game::get(t, clip->toAtom(), "stop");
+        EXPECT_EQ(game::get(t, clip->toAtom(), "stop"), stop);
+        game::call(t, clip->toAtom(), "addFrameScript", { intToAtom(9), kNullAtom, intToAtom(14), stop });
+        EXPECT_EQ(game::get(t, clip->toAtom(), "stop"), stop);
+    }),
+        "");
+    int registered = 0;
+    for (int frame = 1; frame <= 3400; ++frame) {
+        const bool has = clip->hasFrameScript(frame - 1);
+        registered += has;
+        EXPECT_EQ(has, frame != 10 && rowAt(frame) != nullptr) << frame;
+    }
+    EXPECT_EQ(registered, 507);
+
+    const Pose resting { 3, 3, 3, 3, 3, 3 };
+    poseAll(clip, resting);
+    enter(clip, 10);
+    EXPECT_EQ(pose(clip), resting);
+    call(clip, "gotoAndStop", { intToAtom(14) });
+    call(clip, "gotoAndPlay", { intToAtom(15) });
+    EXPECT_EQ(clip->getCurrentFrame(), 15);
+    EXPECT_FALSE(clip->getIsPlaying());
+    EXPECT_EQ(pose(clip), resting);
+    // The frames not named run their rows as before.
+    ASSERT_NE(rowAt(22), nullptr);
+    enter(clip, 22);
+    EXPECT_EQ(pose(clip), animtest::afterRow(*rowAt(22), resting, false));
+    EXPECT_NE(pose(clip), resting);
+    EXPECT_EQ(console().find("customerMC.frame"), std::string::npos) << console();
+}
+
 // ---- Walk ----------------------------------------------------------------------------------
 
 TEST_F(CustomerBodyTest, WalkSetsTheHoldersByTheFlagAndStepsBothShoes)

@@ -28,6 +28,9 @@
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/ExecutionManager.h"
+#include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus {
 
@@ -309,15 +312,8 @@ void MovieClipObject::addFrameScript(const Atom* argv, uint32_t argc)
     if (argc < 2 || argc % 2 != 0)
         playerToplevel()->throwArgumentError(
             kTooFewArguments, core()->internInt(int32_t(argc)), core()->internInt(int32_t(argc + 1)));
-    // Sized for the pairs of the first call: a timeline class registers all
-    // its scripts at once (hundreds for a body), which then grows no table.
-    // The hint counts atoms, two a pair, below the growth threshold.
-    if (!m_frameScripts) {
-        const uint64_t hint = std::max<uint64_t>(8, AtomSlotView::capacityHintForMembers(argc / 2));
-        storeField(gc(), this, &m_frameScripts,
-            HeapHashtable::create(
-                gc(), uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity))));
-    }
+    if (!m_frameScripts)
+        makeFrameScriptTable(argc / 2);
     for (uint32_t i = 0; i < argc; i += 2) {
         const Atom key = intToAtom(core()->atomToInt32(argv[i]));
         if (atomIsNullOrUndefined(argv[i + 1]))
@@ -329,9 +325,53 @@ void MovieClipObject::addFrameScript(const Atom* argv, uint32_t argc)
         static_cast<PlayerTvmCore*>(core())->queueFrameScript(node());
 }
 
+bool MovieClipObject::addOwnFrameScripts(std::span<const OwnFrameScript> scripts)
+{
+    if (m_frameScripts || !m_ownFrameScripts.empty() || scripts.empty() || scripts.front().index < 0)
+        return false;
+    VTable* methods = vtable();
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if ((i > 0 && scripts[i].index <= scripts[i - 1].index) || !methods->methodEnv(scripts[i].dispatchId))
+            return false;
+    }
+    m_ownFrameScripts = scripts;
+    if (hasFrameScriptNow())
+        static_cast<PlayerTvmCore*>(core())->queueFrameScript(node());
+    return true;
+}
+
+const OwnFrameScript* MovieClipObject::ownFrameScript(int32_t index) const
+{
+    const auto at = std::lower_bound(m_ownFrameScripts.begin(), m_ownFrameScripts.end(), index,
+        [](const OwnFrameScript& script, int32_t wanted) { return script.index < wanted; });
+    return at != m_ownFrameScripts.end() && at->index == index ? &*at : nullptr;
+}
+
+void MovieClipObject::makeFrameScriptTable(uint32_t morePairs)
+{
+    // Sized for the pairs of the first call: a timeline class registers all
+    // its scripts at once (hundreds for a body), which then grows no table.
+    // The hint counts atoms, two a pair, below the growth threshold.
+    const uint64_t pairs = uint64_t(morePairs) + m_ownFrameScripts.size();
+    const uint64_t hint = std::max<uint64_t>(8, AtomSlotView::capacityHintForMembers(pairs));
+    storeField(gc(), this, &m_frameScripts,
+        HeapHashtable::create(gc(), uint32_t(std::min<uint64_t>(hint, AtomSlotView::kMaxInitialCapacity))));
+    // The closures the own scripts stand for: a method already read from
+    // the clip gives its live closure, as it would have at registration.
+    const std::span<const OwnFrameScript> own = m_ownFrameScripts;
+    m_ownFrameScripts = {};
+    for (const OwnFrameScript& script : own)
+        m_frameScripts->add(intToAtom(script.index),
+            methodClosureOf(vtable()->methodEnv(script.dispatchId), toAtom()), toplevel());
+}
+
 bool MovieClipObject::hasFrameScript(int32_t frame)
 {
-    return m_frameScripts && frame >= 0 && m_frameScripts->contains(intToAtom(frame));
+    if (frame < 0)
+        return false;
+    if (m_frameScripts)
+        return m_frameScripts->contains(intToAtom(frame));
+    return ownFrameScript(frame) != nullptr;
 }
 
 bool MovieClipObject::hasFrameScriptNow()
@@ -345,14 +385,25 @@ void MovieClipObject::runFrameScript(int32_t frame)
     VHgc::TelemetrySpan span(gc()->telemetry(), ".tx.runframescripts");
     if (!hasFrameScript(frame))
         return;
-    const Atom function = m_frameScripts->get(intToAtom(frame));
-    if (!atomIsObject(function))
-        return;
+    // An own script is its method called on the clip, as its bound closure
+    // calls it; a table's entry is called as the function it is.
+    MethodEnv* method = nullptr;
+    Atom function = kUndefinedAtom;
+    if (m_frameScripts) {
+        function = m_frameScripts->get(intToAtom(frame));
+        if (!atomIsObject(function))
+            return;
+    } else {
+        method = vtable()->methodEnv(ownFrameScript(frame)->dispatchId);
+    }
     m_inFrameScript = true;
     const bool finished
         = runReportingErrors(static_cast<PlayerTvmCore*>(core()), playerToplevel(), this, [&] {
               Atom args[1] = { toAtom() };
-              atomPointer<ScriptObject>(function)->call(0, args);
+              if (method)
+                  ExecutionManager::forObject(method)->invoke(method, 0, args);
+              else
+                  atomPointer<ScriptObject>(function)->call(0, args);
           });
     m_inFrameScript = false;
     if (!finished)

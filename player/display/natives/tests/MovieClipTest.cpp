@@ -1,12 +1,15 @@
 // player/display/natives/tests/MovieClipTest.cpp: MovieClip's natives on
 // clips whose timelines play writer movies: frames counted within scenes,
-// gotos by number and label, frame scripts and when a goto inside one
-// happens, scenes and labels with and without scene data.
+// gotos by number and label, frame scripts (a class's own ones too) and
+// when a goto inside one happens, scenes and labels with and without scene
+// data.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "gen/platform/MovieClip.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Scene.h"
 #include "player/core/vm/FrameLabelObject.h"
@@ -16,6 +19,8 @@
 #include "player/movie/ScriptThread.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/VTable.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/Tags.h"
 
@@ -266,6 +271,76 @@ TEST_F(MovieClipTest, AThrowingFrameScriptStopsItsClip)
     Atom args[2] = { intToAtom(0), kNullObjectAtom };
     mc->addFrameScript(args, 2);
     EXPECT_FALSE(mc->hasFrameScript(0));
+}
+
+// A class's own frame scripts (the clip's methods, kept as its list) run as
+// their bound methods would and become the table of those closures at the
+// first later addFrameScript, which then replaces and removes as ever.
+TEST_F(MovieClipTest, OwnFrameScriptsRunAsTheirBoundMethodsAndALaterCallChangesThemInPlace)
+{
+    using Dispatch = platformlib::MovieClipDispatch;
+    MovieClipObject* mc = clip(plain);
+    ASSERT_NE(mc, nullptr);
+    // Lists the clip refuses, keeping no script: the caller then goes the
+    // way of closures and addFrameScript.
+    const OwnFrameScript descending[] = { { 3, Dispatch::stop }, { 2, Dispatch::play } };
+    const OwnFrameScript repeated[] = { { 2, Dispatch::stop }, { 2, Dispatch::play } };
+    const OwnFrameScript negative[] = { { -1, Dispatch::stop } };
+    const OwnFrameScript missing[] = { { 2, mc->vtable()->methodCount() } };
+    const struct {
+        const char* what;
+        std::span<const OwnFrameScript> scripts;
+    } refused[] = { { "descending", descending }, { "repeated", repeated }, { "negative", negative },
+        { "a method the clip lacks", missing }, { "empty", {} } };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(mc->addOwnFrameScripts(c.scripts)) << c.what;
+        for (int32_t frame = -1; frame < kFrames; ++frame)
+            EXPECT_FALSE(mc->hasFrameScript(frame)) << c.what << " " << frame;
+    }
+
+    static constexpr OwnFrameScript kOwn[] = { { 0, Dispatch::nextFrame }, { 4, Dispatch::play },
+        { 7, Dispatch::stop }, { 9, Dispatch::gotoAndStop } };
+    ASSERT_TRUE(mc->addOwnFrameScripts(kOwn));
+    // A second list, or one after a table, is refused.
+    EXPECT_FALSE(mc->addOwnFrameScripts(kOwn));
+    for (int32_t frame = -1; frame < kFrames + 2; ++frame)
+        EXPECT_EQ(mc->hasFrameScript(frame), frame == 0 || frame == 4 || frame == 7 || frame == 9) << frame;
+    // The clip stands on frame 0, which has a script: it is queued, and
+    // nextFrame called inside it moves the clip once the script returns.
+    core()->executeQueuedActions();
+    EXPECT_EQ(frameOf(mc), 1);
+    mc->runFrameScript(4);
+    EXPECT_TRUE(mc->getIsPlaying());
+    mc->runFrameScript(7);
+    EXPECT_FALSE(mc->getIsPlaying());
+    // A method called without its argument raises; the script's error
+    // stops the clip as a closure's would.
+    mc->play();
+    mc->runFrameScript(9);
+    EXPECT_FALSE(mc->getIsPlaying());
+    EXPECT_EQ(frameOf(mc), 1);
+
+    // The first later call: frame 4's own script removed, 0's replaced, 5
+    // added, the others kept as their methods' closures.
+    const Atom stopClosure = methodClosureOf(mc->vtable()->methodEnv(Dispatch::stop), mc->toAtom());
+    int replaced = 0, added = 0;
+    Atom pairs[6] = { intToAtom(4), kNullObjectAtom, intToAtom(0),
+        hold(listener([&](EventObject*) { ++replaced; }))->toAtom(), intToAtom(5),
+        hold(listener([&](EventObject*) { ++added; }))->toAtom() };
+    mc->addFrameScript(pairs, 6);
+    for (int32_t frame = -1; frame < kFrames + 2; ++frame)
+        EXPECT_EQ(mc->hasFrameScript(frame), frame == 0 || frame == 5 || frame == 7 || frame == 9) << frame;
+    EXPECT_FALSE(mc->addOwnFrameScripts(kOwn));
+    mc->runFrameScript(0);
+    mc->runFrameScript(5);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(frameOf(mc), 1);
+    mc->play();
+    mc->runFrameScript(7);
+    EXPECT_FALSE(mc->getIsPlaying());
+    // Reading the method again gives the closure that was live before.
+    EXPECT_EQ(methodClosureOf(mc->vtable()->methodEnv(Dispatch::stop), mc->toAtom()), stopClosure);
 }
 
 TEST_F(MovieClipTest, ScenesWithAndWithoutSceneData)
