@@ -200,7 +200,7 @@ private:
     // Updates the colour stack for a's crossing at x.
     void crossEdge(RActiveEdge* a, int32_t x);
     // The same, inlined into the sub-row scan.
-    void crossAt(RActiveEdge* a, int32_t x);
+    inline void crossAt(RActiveEdge* a, int32_t x);
     // The aligned fast path: 0 a pixel-aligned vertical clip edge, 1 a
     // pixel-aligned vertical edge that paints, 2 anything else.
     uint8_t edgeClass(const REdge* edge) const;
@@ -211,23 +211,23 @@ private:
     // One pixel row of that path (crossings at x >> shift, when paint is
     // set); edges ending at or above sub-row y retire.
     void scanAlignedRow(bool paint, int32_t y, int32_t shift);
-    void crossToggle(RColor* fill, int32_t x);
+    inline void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);
     void emptyStack();
-    bool hiddenAbove(const RColor* fill) const;
-    void paintTo(int32_t x);
+    inline bool hiddenAbove(const RColor* fill) const;
+    inline void paintTo(int32_t x);
     int32_t visibleStack(RColor** out, int32_t limit) const;
     void paintAliased(int32_t x0, int32_t x1);
     void recordRun(int32_t from, int32_t to);
-    RRun* allocateRun();
+    inline RRun* allocateRun();
     RRun* newRun();
-    RRun* splitRun(RRun* run, int32_t at);
+    inline RRun* splitRun(RRun* run, int32_t at);
     // The fills a sub-row records over the span being recorded, the same for
     // every run the span covers, kept for the pixel row (false when no
     // memory is left for them).
-    bool visibleSubRow(RSubRowStack* out);
-    void appendSubRow(RRun* run, const RSubRowStack& visible);
+    inline bool visibleSubRow(RSubRowStack* out);
+    inline void appendSubRow(RRun* run, const RSubRowStack& visible);
     void resolveRuns();
 
     // Colour stack: fills inside at the scan position, top first.
