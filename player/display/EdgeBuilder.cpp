@@ -20,6 +20,9 @@ constexpr uint8_t kFlipped = 255;
 constexpr int64_t kMaxCurveSpan = 256;
 // Lines of content up to version 12 step in 16.16 and are halved beyond.
 constexpr int64_t kMaxOldLineSpan = 0x8000;
+// More than the halves' rounding can take off a piece's span on the way
+// down to the depth limit (at most a unit or two a level).
+constexpr int64_t kRoundingMargin = 256;
 // A control point this close outside the anchors' rows is pulled onto them.
 constexpr int64_t kClampSlack = 2;
 // Content below version 13 keeps its coordinates in 16 bits; beyond
@@ -72,6 +75,18 @@ void quadraticRange(int32_t a, int32_t c, int32_t b, int32_t* low, int32_t* high
     const int32_t v = saturateInt32(int64_t(std::floor(value)));
     *low = std::min(*low, v);
     *high = std::max(*high, saturateInt32(int64_t(std::ceil(value))));
+}
+
+// The least span along one axis of any piece left after halving a curve
+// whose control polygon has these legs on that axis levels more times. A
+// quadratic's speed along an axis changes linearly from twice its first leg
+// to twice its second, so where both legs run the same way it never falls
+// below twice the shorter one.
+int64_t leastPieceSpan(int64_t leg1, int64_t leg2, int32_t levels)
+{
+    if ((leg1 < 0) != (leg2 < 0))
+        return 0;
+    return 2 * std::min(std::llabs(leg1), std::llabs(leg2)) >> levels;
 }
 
 // The curve's points in an edge record's fields.
@@ -221,6 +236,28 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
         ? contentLevel <= 12 && (xSpan > kMaxOldLineSpan || ySpan > kMaxOldLineSpan)
         : ySpan > kMaxCurveSpan || (contentLevel >= 8 && xSpan > kMaxCurveSpan);
     if (tooBig) {
+        // A piece still too big at the depth limit is dropped. Where every
+        // piece this curve can be halved into would be (a curve through a
+        // coordinate near the int32 limits), it is dropped here instead of
+        // after some 2^16 halvings.
+        const int32_t levels = kMaxSplitDepth - recursion;
+        const int64_t limit = curve.isLine ? kMaxOldLineSpan : kMaxCurveSpan;
+        int64_t least = 0;
+        if (levels > 0) {
+            least = leastPieceSpan(cy - y1, y2 - cy, levels);
+            if (curve.isLine || contentLevel >= 8)
+                least = std::max(least,
+                    leastPieceSpan(int64_t(curve.control.x) - curve.anchor1.x,
+                        int64_t(curve.anchor2.x) - curve.control.x, levels));
+        }
+        if (least > limit + kRoundingMargin)
+            return;
+        // Content below version 13 drops every piece wholly above or below
+        // its 16-bit range when emitting it; one that is so already would
+        // only be halved into more of them. Bounds and recordings keep it.
+        if (contentLevel < 13 && flags == 0 && !recording
+            && (y2 < -32768 - kRoundingMargin || y1 > 32767 + kRoundingMargin))
+            return;
         splitAt(curve, 0x8000, direction, false);
         return;
     }

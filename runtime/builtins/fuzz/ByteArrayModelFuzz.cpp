@@ -383,11 +383,16 @@ void Run::writeText()
     std::string text = textFrom(m_in);
     // The 65,535-byte limit of writeUTF, from both sides, in one write of
     // eight: each long text costs more than a whole input's other steps.
-    if ((form & 0xE0) == 0xE0)
+    // Being ASCII, it is made without the UTF-8 decoder's per-byte scans,
+    // which the fuzzer's comparison tracing makes a seventh of the run.
+    const bool longText = (form & 0xE0) == 0xE0;
+    if (longText)
         text.assign(65534 + form % 4, 'x');
     if (!roomFor(text.size() + 2))
         return;
-    String* s = m_core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    String* s = longText
+        ? m_core->newStringLatin1Len(text.data(), int32_t(text.size()))
+        : m_core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     if (form & 1) {
         m_array->writeUTFBytes(s);
         modelWrite(text.data(), text.size());

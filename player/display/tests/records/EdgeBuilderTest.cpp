@@ -175,6 +175,68 @@ TEST_F(EdgeBuilderTest, SplittingStopsAtSixteenLevels)
     EXPECT_EQ(builder.recursion, 0);
 }
 
+TEST_F(EdgeBuilderTest, CurvesThroughExtremeCoordinatesKeepThePiecesHalvingReaches)
+{
+    // Halving drops the pieces it cannot bring within the raster's span by
+    // the depth limit and keeps the rest, however early it gives up on the
+    // pieces it could never bring there.
+    constexpr int32_t kTop = 0x7FFFFFFF;
+    constexpr int32_t kBottom = -0x7FFFFFFF - 1;
+    struct Case {
+        const char* name;
+        int32_t level;
+        ShapeCurve curve;
+        size_t edges;
+        int32_t top;
+        int32_t bottom;
+        uint8_t direction = 1;
+    };
+    const Case cases[] = {
+        // Slow at its start: its first rows are kept, all of them.
+        { "leaves slowly", 13, curve({ 0, 0 }, { 0, 0 }, { 0, kTop }), 171, 0, 32768 },
+        // Slow at its end, given upwards: the last rows, flipped.
+        { "arrives slowly", 13, curve({ 5, kTop }, { 5, kTop }, { 0, 0 }), 172, kTop - 33023, kTop, 255 },
+        // Fast everywhere: nothing.
+        { "fast", 13, curve({ 0, kBottom }, { 3, 0 }, { 0, kTop }), 0, 0, 0 },
+        { "wide", 13, curve({ kBottom, 0 }, { 0, 1 }, { kTop, 2 }), 0, 0, 0 },
+        { "narrow before 8", 7, curve({ kBottom, 0 }, { 0, 1 }, { kTop, 2 }), 1, 0, 2 },
+        // Old content keeps only what falls inside its 16-bit range.
+        { "old, leaves slowly", 12, curve({ 0, 0 }, { 0, 0 }, { 0, kTop }), 170, 0, 32513 },
+        { "old, below its range", 12, curve({ 0, 40000 }, { 0, 40000 }, { 0, kTop }), 0, 0, 0 },
+        { "old, above its range", 12, curve({ 0, kBottom }, { 9, -40000 }, { 0, -40000 }), 0, 0, 0 },
+        { "long old line", 12, ShapeCurve::line({ 0, kBottom }, { 10, kTop }), 0, 0, 0 },
+        // Exactly as long as 2^16 pieces of the old lines' span: all kept,
+        // then held to the 16-bit range.
+        { "old line at the limit", 12, ShapeCurve::line({ 0, 16384 - (1 << 30) }, { 0, 16384 + (1 << 30) }),
+            1, -16384, 16384 },
+    };
+    for (const Case& c : cases) {
+        hooks->freeEdges(chain);
+        chain = nullptr;
+        builder.contentLevel = c.level;
+        builder.addCurve(c.curve);
+        const std::vector<EdgeFields> out = edges();
+        int32_t top = out.empty() ? 0 : out[0].y1;
+        int32_t bottom = out.empty() ? 0 : out[0].y2;
+        int64_t covered = 0;
+        for (const EdgeFields& e : out) {
+            top = std::min(top, e.y1);
+            bottom = std::max(bottom, e.y2);
+            covered += e.y2 - e.y1;
+            EXPECT_EQ(e.direction, c.direction) << c.name;
+            if (!c.curve.isLine) {
+                EXPECT_LE(e.y2 - e.y1, 256) << c.name;
+            }
+        }
+        EXPECT_EQ(out.size(), c.edges) << c.name;
+        EXPECT_EQ(top, c.top) << c.name;
+        EXPECT_EQ(bottom, c.bottom) << c.name;
+        // The kept pieces follow one another without a gap.
+        EXPECT_EQ(covered, int64_t(bottom) - top) << c.name;
+        EXPECT_EQ(builder.recursion, 0) << c.name;
+    }
+}
+
 TEST_F(EdgeBuilderTest, VideoRectanglesAreFourClipLines)
 {
     const SPOINT corners[4] = { { 0, 0 }, { 100, 0 }, { 100, 50 }, { 0, 50 } };

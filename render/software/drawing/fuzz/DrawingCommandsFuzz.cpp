@@ -6,6 +6,7 @@
 // reading the graphics back.
 // Every call either appends or reports an error; nothing may crash, hang or
 // read outside what it was given.
+#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/display/StrokeSink.h"
 #include "player/display/VectorDrawing.h"
@@ -55,19 +56,15 @@ public:
             v |= uint32_t(byte()) << (8 * i);
         return int32_t(v);
     }
-    // Small values mostly, sometimes NaN, and one extreme at most: every
-    // curve through a coordinate saturated at the edge of the range is
-    // halved some 65,000 times in each walk, so a second extreme checks
-    // nothing the first did not, and costs as much again.
+    // Small values mostly, sometimes NaN or an extreme (coordinates
+    // saturated at the edge of the range).
     double number()
     {
         const uint8_t kind = byte();
         if (kind == 0xFF)
             return NAN;
-        if ((kind == 0xFE || kind == 0xFD) && !m_extreme) {
-            m_extreme = true;
+        if (kind == 0xFE || kind == 0xFD)
             return kind == 0xFE ? 1e300 : -1e12;
-        }
         return double(int8_t(byte())) * 3.25 + kind;
     }
     const char* word(const char* const* words, size_t count)
@@ -80,7 +77,6 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
-    bool m_extreme = false;
 };
 
 const char* const kWindings[] = { "evenOdd", "nonZero", "other" };
@@ -95,6 +91,10 @@ const char* const kTypes[] = { "linear", "radial", "conic" };
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static VHgc::CollectorHost* host = new VHgc::CollectorHost();
+    // Reading graphics back marks the player's display list as extracting,
+    // so the read edges are the curves as drawn; without a player they are
+    // the raster's pieces, which no script call reads.
+    static CorePlayer* player = new CorePlayer(host->gc());
     static bool installed = [] {
         installSoftwareRaster();
         return true;
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         graphics::copyFrom(copy, node);
         copy->installVectorDrawing(nullptr);
     }
-    graphics::readGraphicsData(node, nullptr, false);
+    graphics::readGraphicsData(node, player, false);
     node->freeEdges();
     node->installVectorDrawing(nullptr);
     return 0;
