@@ -650,7 +650,6 @@ TEST_F(MeasuredEditTest, AMultilineEditorScrollsAsTheFieldAndGivesItsScrollBack)
     const int32_t lines = int32_t(std::lround((editor.contentOffset().y - 7) / line));
     EXPECT_EQ(edit(made).scrollV, std::min(lines, edit(made).getMaxScrollV()));
     EXPECT_GT(edit(made).scrollV, 3);
-
 }
 
 // Far down a long field in a font whose line is not a whole number of
