@@ -8,6 +8,7 @@
 
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,14 +67,27 @@ struct RRun {
 };
 
 // What one sub-row records into each run of a recorded span: the visible
-// fills, top first, down to the first opaque one, and the run flags they
-// set. overflow: more fills than a stack holds, the last slot taking each
-// of the rest in turn.
+// fills, top first, down to the first opaque one; the run flags they set,
+// laid out as the run's four flag bytes (variesByX, variesBySubRow,
+// multiFill, needsPixelCompositing) so a run takes them in one word; and
+// overflow: more fills than a stack holds, the last slot taking each of the
+// rest in turn. Kept as separate bytes, the flags were stored one by one
+// and read back as a wider word, a load the processor cannot take from the
+// pending stores: a stall on every recorded span.
 struct RSubRowStack {
+    static constexpr uint32_t kVariesByX = 0x00000001;
+    static constexpr uint32_t kVariesBySubRow = 0x00000100;
+    static constexpr uint32_t kMultiFill = 0x00010000;
+    static constexpr uint32_t kPixelCompositing = 0x01000000;
+
     RColor** fills;
     int32_t count;
-    bool overflow;
-    uint8_t variesByX;
-    uint8_t multiFill;
-    uint8_t needsPixelCompositing;
+    uint32_t runFlags;
+    uint32_t overflow;
 };
+
+static_assert(offsetof(RRun, variesBySubRow) == offsetof(RRun, variesByX) + 1
+        && offsetof(RRun, multiFill) == offsetof(RRun, variesByX) + 2
+        && offsetof(RRun, needsPixelCompositing) == offsetof(RRun, variesByX) + 3,
+    "a run's flag bytes follow one another");
+static_assert(std::endian::native == std::endian::little, "the flag word's bytes lie in the run's order");

@@ -242,7 +242,9 @@ LaneSums RasterRunResolver::sumColours(RRun* run, int32_t x)
     return sum;
 }
 
-void RasterRunResolver::accumulate(int32_t x, const LaneSums& sum, uint32_t weight)
+// Runs every run a pixel of the row touches: inlined into resolve.
+[[gnu::always_inline]] inline void RasterRunResolver::accumulate(
+    int32_t x, const LaneSums& sum, uint32_t weight)
 {
     if (x != m_accX) {
         flush();
@@ -436,8 +438,8 @@ constexpr size_t kStackBlockSlots = 4096;
     }
     RColor** slots = m_stackSlots;
     int32_t count = 0;
-    bool overflow = false;
-    uint8_t variesByX = 0, multiFill = 0, pixelCompositing = 0;
+    uint32_t flags = 0;
+    uint32_t overflow = 0;
     for (RColor* fill = m_stackTop; fill; fill = fill->stackNext) {
         if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
             continue;
@@ -445,26 +447,22 @@ constexpr size_t kStackBlockSlots = 4096;
             slots[count++] = fill;
         else {
             slots[m_stackDepth - 1] = fill;
-            overflow = true;
+            overflow = 1;
         }
         if (fill->kind != RColor::kSolid)
-            variesByX = 1;
+            flags |= RSubRowStack::kVariesByX;
         if (fill->compositing == 0 && !fill->blendStack)
             break;
-        if (fill->kind == RColor::kGlyphLcd || fill->blendStack) {
-            pixelCompositing = 1;
-            variesByX = 1;
-        }
-        multiFill = 1;
+        if (fill->kind == RColor::kGlyphLcd || fill->blendStack)
+            flags |= RSubRowStack::kPixelCompositing | RSubRowStack::kVariesByX;
+        flags |= RSubRowStack::kMultiFill;
     }
     m_stackSlots += count;
     m_stackSlotsLeft -= size_t(count);
     out->fills = slots;
     out->count = count;
+    out->runFlags = flags;
     out->overflow = overflow;
-    out->variesByX = variesByX;
-    out->multiFill = multiFill;
-    out->needsPixelCompositing = pixelCompositing;
     return true;
 }
 
@@ -476,7 +474,10 @@ constexpr size_t kStackBlockSlots = 4096;
         return;
     RColor** slots = visible.fills;
     run->stacks[row] = slots;
-    if (row > 0 && !run->variesBySubRow) {
+    // The four flag bytes are read, updated and written as one word.
+    uint32_t flags;
+    std::memcpy(&flags, &run->variesByX, sizeof flags);
+    if (row > 0 && !(flags & RSubRowStack::kVariesBySubRow)) {
         // The stack differs from the first sub-row's in depth or in a fill;
         // fills overflowing into the last slot are distinct, so one of them
         // differs from the first sub-row's there.
@@ -484,11 +485,11 @@ constexpr size_t kStackBlockSlots = 4096;
         const RColor* const* first = run->stack(0);
         for (int32_t i = 0; i < count && !differs; ++i)
             differs = first[i] != slots[i];
-        run->variesBySubRow = differs ? 1 : 0;
+        if (differs)
+            flags |= RSubRowStack::kVariesBySubRow;
     }
-    run->variesByX |= visible.variesByX;
-    run->multiFill |= visible.multiFill;
-    run->needsPixelCompositing |= visible.needsPixelCompositing;
+    flags |= visible.runFlags;
+    std::memcpy(&run->variesByX, &flags, sizeof flags);
     run->depths[row] = uint8_t(count);
     run->subRows = row + 1;
 }

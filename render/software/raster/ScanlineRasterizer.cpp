@@ -890,9 +890,11 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 
 [[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
 {
+    // A span that ends where it starts records nothing (crossings of a
+    // glyph's contours often share an x); it is left out before the call.
     if (m_scale == 1)
         paintAliased(m_lastX, x);
-    else
+    else if (x > m_lastX)
         recordRun(m_lastX, x);
     m_lastX = x;
 }
