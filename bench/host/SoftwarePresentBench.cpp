@@ -42,7 +42,10 @@ constexpr uint32_t kBackground = 0xF6D8E3;
 constexpr uint32_t kSquare = 0xF2779A;
 
 // Where the second square crosses: near the bottom of a stage height high.
-int32_t lowerTop(int32_t height) { return height - kSide - 40; }
+int32_t lowerTop(int32_t height)
+{
+    return height - kSide - 40;
+}
 
 // The movie: a still panel and squares crossing it, a frame a step.
 std::string movieText(int32_t width, int32_t height, int32_t squares)
