@@ -114,13 +114,33 @@ void SoftwareDisplayContext::rowsCommitted(int32_t top, int32_t bottom)
 {
     if (top >= bottom)
         return;
-    if (m_changedTop >= m_changedBottom) {
-        m_changedTop = top;
-        m_changedBottom = bottom;
+    // The new rows take in every band they overlap or come near; those
+    // cannot then come near another, which kept its distance from both.
+    EAGLContext::RowBand added { top, bottom };
+    std::array<EAGLContext::RowBand, kMaxBands + 1> kept;
+    int32_t count = 0;
+    int32_t at = -1;
+    for (int32_t i = 0; i < m_bandCount; ++i) {
+        const EAGLContext::RowBand& band = m_bands[size_t(i)];
+        if (band.top - added.bottom < kBandGap && added.top - band.bottom < kBandGap) {
+            added.top = std::min(added.top, band.top);
+            added.bottom = std::max(added.bottom, band.bottom);
+            continue;
+        }
+        if (at < 0 && band.top > added.top)
+            at = count++;
+        kept[size_t(count++)] = band;
+    }
+    if (at < 0)
+        at = count++;
+    kept[size_t(at)] = added;
+    if (count > kMaxBands) {
+        m_bands[0] = { kept[0].top, kept[size_t(count - 1)].bottom };
+        m_bandCount = 1;
         return;
     }
-    m_changedTop = std::min(m_changedTop, top);
-    m_changedBottom = std::max(m_changedBottom, bottom);
+    std::copy(kept.begin(), kept.begin() + count, m_bands.begin());
+    m_bandCount = count;
 }
 
 void SoftwareDisplayContext::present(int32_t)
@@ -139,25 +159,32 @@ void SoftwareDisplayContext::present(int32_t)
     // where its pixels are the surface's one for one; else all of it.
     const bool onlyChanged
         = m_drawnWhole && m_renderbufferWidth == GLint(m_width) && m_renderbufferHeight == GLint(m_height);
-    const int32_t top = onlyChanged ? m_changedTop : 0;
-    const int32_t bottom = onlyChanged ? m_changedBottom : int32_t(m_height);
-    m_changedTop = m_changedBottom = 0;
+    std::array<EAGLContext::RowBand, kMaxBands> bands = m_bands;
+    int32_t count = m_bandCount;
+    if (!onlyChanged) {
+        bands[0] = { 0, int32_t(m_height) };
+        count = m_height > 0 ? 1 : 0;
+    }
+    m_bandCount = 0;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    if (top < bottom) {
-        // Row 0 at the top: the rows are counted from GL's bottom row.
-        if (onlyChanged) {
+    if (count > 0) {
+        if (onlyChanged)
             gl().glEnable(GL_SCISSOR_TEST);
-            gl().glScissor(0, GLint(m_height) - bottom, GLsizei(m_width), bottom - top);
-        }
         gl().glClearColor(0, 0, 0, 1);
-        gl().glClear(GL_COLOR_BUFFER_BIT);
         // 2., 3. Row 0 of the surface at the top of the screen; the
         // projection is left as it is.
         const GLfloat u = textureU();
         const GLfloat v = textureV();
         static const GLfloat kCorners[] = { -1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0 };
         const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
-        drawTexturedQuad(3, kCorners, texels);
+        for (int32_t i = 0; i < count; ++i) {
+            // Row 0 at the top: the rows are counted from GL's bottom row.
+            const EAGLContext::RowBand& band = bands[size_t(i)];
+            if (onlyChanged)
+                gl().glScissor(0, GLint(m_height) - band.bottom, GLsizei(m_width), band.bottom - band.top);
+            gl().glClear(GL_COLOR_BUFFER_BIT);
+            drawTexturedQuad(3, kCorners, texels);
+        }
         if (onlyChanged)
             gl().glDisable(GL_SCISSOR_TEST);
         m_drawnWhole = true;
@@ -169,7 +196,7 @@ void SoftwareDisplayContext::present(int32_t)
     // 5.
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     if (onlyChanged)
-        m_context->presentRenderbuffer(GL_RENDERBUFFER, top, bottom);
+        m_context->presentRenderbuffer(GL_RENDERBUFFER, bands.data(), count);
     else
         m_context->presentRenderbuffer(GL_RENDERBUFFER);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);

@@ -14,7 +14,10 @@
 // The renderbuffer keeps its pixels between presents, so once the quad
 // was drawn whole, a present draws (and a headless layer reads back) only
 // the rows committed since the last one, when the renderbuffer has the
-// surface's size; the pixels are those of a whole draw.
+// surface's size; the pixels are those of a whole draw. The committed rows
+// are kept as a few disjoint bands, each drawn under its own scissor and
+// read back alone, so the still rows between two changed places cost
+// nothing.
 //
 // The GL ES 1 context is the player's, referenced from GL set-up on (the
 // player keeps it for later contexts), the layer the stage view's. Without a
@@ -25,14 +28,15 @@
 // it.
 #pragma once
 
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/gpu/device/CGPixelSurface.h"
 #include "render/software/surfaces/DisplayContext.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
-class EAGLContext;
 class EAGLLayer;
 
 class SoftwareDisplayContext final : public DisplayContext, public CGSurfaceOwner {
@@ -74,6 +78,17 @@ public:
     EAGLContext* screenContext() override { return m_context.get(); }
     void rowsCommitted(int32_t top, int32_t bottom) override;
 
+    // Bands fewer than kBandGap rows apart are kept as one: a band's
+    // scissor, draw and read-back cost more than the few rows between
+    // (some 9 us a row of 1136 through the system's driver). Past
+    // kMaxBands the rows are kept as one span from the first to the last.
+    static constexpr int32_t kBandGap = 16;
+    static constexpr int32_t kMaxBands = 4;
+    // The rows committed since the last present, as disjoint bands from
+    // the top; no more than kMaxBands.
+    int32_t changedBandCount() const { return m_bandCount; }
+    const EAGLContext::RowBand* changedBands() const { return m_bands.data(); }
+
 private:
     std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
     void setUpGL(int32_t width, int32_t height);
@@ -91,11 +106,11 @@ private:
     GLint m_renderbufferWidth = 0;
     GLint m_renderbufferHeight = 0;
     // The quad was drawn whole on the renderbuffer since it took storage;
-    // the surface rows committed since the last present (none: top >=
-    // bottom).
+    // the surface rows committed since the last present, ascending, each
+    // band at least kBandGap rows from the next.
     bool m_drawnWhole = false;
-    int32_t m_changedTop = 0;
-    int32_t m_changedBottom = 0;
+    std::array<EAGLContext::RowBand, kMaxBands> m_bands {};
+    int32_t m_bandCount = 0;
     std::unique_ptr<CGMemoryPixelSurface> m_surface;
     // The context to take at GL set-up, as the player gave it.
     std::shared_ptr<EAGLContext> m_playerContext;

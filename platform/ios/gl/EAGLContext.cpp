@@ -235,10 +235,10 @@ GLuint EAGLContext::bindPresentFramebuffer(GLuint renderbuffer)
 
 bool EAGLContext::presentRenderbuffer(GLenum target)
 {
-    return presentRenderbuffer(target, 0, INT32_MAX);
+    return presentRenderbuffer(target, nullptr, 0);
 }
 
-bool EAGLContext::presentRenderbuffer(GLenum, int32_t top, int32_t bottom)
+bool EAGLContext::presentRenderbuffer(GLenum, const RowBand* bands, int32_t count)
 {
     if (t_current != this)
         return false;
@@ -255,7 +255,7 @@ bool EAGLContext::presentRenderbuffer(GLenum, int32_t top, int32_t bottom)
     if (layer.nativeWindow())
         shown = presentToWindow(layer, found->renderbuffer);
     else
-        readBack(layer, found->renderbuffer, top, bottom);
+        readBack(layer, found->renderbuffer, bands, bands ? std::max(count, 0) : 0);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     gl().glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
     if (shown)
@@ -263,7 +263,7 @@ bool EAGLContext::presentRenderbuffer(GLenum, int32_t top, int32_t bottom)
     return shown;
 }
 
-void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, int32_t top, int32_t bottom)
+void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand* bands, int32_t count)
 {
     auto storage = std::find_if(m_storages.begin(), m_storages.end(),
         [&](const Storage& s) { return s.renderbuffer == renderbuffer; });
@@ -271,18 +271,34 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, int32_t top, i
     const GLsizei height = storage->height;
     // Only what changed, over the image this renderbuffer last gave at
     // its size; anything else is read whole.
-    const bool kept = layer.m_imageContext == this && layer.m_imageRenderbuffer == renderbuffer
+    const bool kept = bands && layer.m_imageContext == this && layer.m_imageRenderbuffer == renderbuffer
         && layer.m_imageWidth == width && layer.m_imageHeight == height;
-    top = kept ? std::clamp(top, 0, int32_t(height)) : 0;
-    bottom = kept ? std::clamp(bottom, top, int32_t(height)) : int32_t(height);
+    const RowBand whole { 0, int32_t(height) };
+    if (!kept) {
+        bands = &whole;
+        count = 1;
+    }
     layer.m_image.resize(size_t(width) * size_t(height));
     layer.m_imageWidth = width;
     layer.m_imageHeight = height;
     layer.m_imageContext = this;
     layer.m_imageRenderbuffer = renderbuffer;
-    if (top == bottom)
-        return;
-    bindPresentFramebuffer(renderbuffer);
+    bool bound = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t top = std::clamp(bands[i].top, 0, int32_t(height));
+        const int32_t bottom = std::clamp(bands[i].bottom, top, int32_t(height));
+        if (top == bottom)
+            continue;
+        if (!bound) {
+            bindPresentFramebuffer(renderbuffer);
+            bound = true;
+        }
+        readRows(layer, width, height, top, bottom);
+    }
+}
+
+void EAGLContext::readRows(EAGLLayer& layer, GLsizei width, GLsizei height, int32_t top, int32_t bottom)
+{
     if (m_readsBGRA < 0) {
         const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
         m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;

@@ -58,12 +58,20 @@ public:
     // caller's framebuffer, renderbuffer and texture bindings and its
     // viewport are as they were afterwards.
     bool presentRenderbuffer(GLenum target);
-    // The same, from a caller that changed only the renderbuffer's rows
-    // top to bottom (exclusive, counted from the top) since it last
-    // presented it: a headless layer that still keeps that present reads
-    // back only those rows (none when top >= bottom); any other reads it
-    // whole. A renderbuffer keeps its pixels from present to present.
-    bool presentRenderbuffer(GLenum target, int32_t top, int32_t bottom);
+    // Rows top to bottom of a renderbuffer (exclusive, counted from the
+    // top); empty when top >= bottom.
+    struct RowBand {
+        int32_t top;
+        int32_t bottom;
+    };
+    // The same, from a caller that changed only the renderbuffer's rows in
+    // the count bands since it last presented it: a headless layer that
+    // still keeps that present reads back only those rows (none when every
+    // band is empty or count is 0); any other reads it whole. Bands are
+    // clamped to the renderbuffer and may come in any order; a row in two
+    // is read twice. A renderbuffer keeps its pixels from present to
+    // present.
+    bool presentRenderbuffer(GLenum target, const RowBand* bands, int32_t count);
 
     // --- Host settings -------------------------------------------------------------------
     // Bit (1 << api) set: contexts of that API are refused.
@@ -78,9 +86,12 @@ private:
     friend class EAGLLayer;
     EAGLContext(int32_t api, std::shared_ptr<EAGLSharegroup> group, void* context, void* surface);
     bool presentToWindow(EAGLLayer& layer, GLuint renderbuffer);
-    // Rows top to bottom when the layer keeps this renderbuffer's last
-    // read-back at its size, else the whole image.
-    void readBack(EAGLLayer& layer, GLuint renderbuffer, int32_t top, int32_t bottom);
+    // The bands' rows when the layer keeps this renderbuffer's last
+    // read-back at its size, else the whole image (bands null).
+    void readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand* bands, int32_t count);
+    // Rows top to bottom of the bound framebuffer into the layer's image,
+    // turned upright.
+    void readRows(EAGLLayer& layer, GLsizei width, GLsizei height, int32_t top, int32_t bottom);
     // A framebuffer of this context with renderbuffer as its colour
     // attachment; the caller restores the binding.
     GLuint bindPresentFramebuffer(GLuint renderbuffer);

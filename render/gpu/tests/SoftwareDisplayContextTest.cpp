@@ -1,7 +1,8 @@
 // The software display context: its bitmap-context surface becomes the
 // display list's root surface; the screen texture covers it in powers of
 // two; committed bands reach the texture, discarded ones do not; a present
-// shows exactly the surface, row 0 at the top, inside ".rend.screen".
+// shows exactly the surface, row 0 at the top, inside ".rend.screen", and
+// draws and reads back only the bands of rows committed since the last.
 #include "render/gpu/SoftwareDisplayContext.h"
 
 #include "platform/ios/gl/EAGLContext.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -189,6 +191,53 @@ TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
     EXPECT_EQ(differing, 0u) << "rows that differ";
 }
 
+// The rows each scissor and read-back of a present covers, counted from
+// the top of a screen height rows high, while it lives; the calls go on to
+// the table in force when it was made.
+class GLRowLog {
+public:
+    explicit GLRowLog(int32_t height)
+        : m_height(height)
+        , m_inner(&gl())
+        , m_table(gl())
+    {
+        s_active = this;
+        m_table.glScissor = [](GLint x, GLint y, GLsizei width, GLsizei rows) {
+            s_active->scissors.push_back(s_active->fromTop(y, rows));
+            s_active->m_inner->glScissor(x, y, width, rows);
+        };
+        m_table.glReadPixels
+            = [](GLint x, GLint y, GLsizei width, GLsizei rows, GLenum format, GLenum type, void* pixels) {
+                  s_active->reads.push_back(s_active->fromTop(y, rows));
+                  s_active->m_inner->glReadPixels(x, y, width, rows, format, type, pixels);
+              };
+        m_replaced = setGLEntryPoints(&m_table);
+    }
+    ~GLRowLog()
+    {
+        setGLEntryPoints(m_replaced);
+        s_active = nullptr;
+    }
+    GLRowLog(const GLRowLog&) = delete;
+    GLRowLog& operator=(const GLRowLog&) = delete;
+
+    using Bands = std::vector<std::pair<int32_t, int32_t>>;
+    Bands scissors;
+    Bands reads;
+
+private:
+    std::pair<int32_t, int32_t> fromTop(GLint y, GLsizei rows) const
+    {
+        return { m_height - y - rows, m_height - y };
+    }
+
+    static inline GLRowLog* s_active = nullptr;
+    int32_t m_height;
+    const GLEntryPoints* m_inner;
+    GLEntryPoints m_table;
+    const GLEntryPoints* m_replaced = nullptr;
+};
+
 // Rows of the root surface that differ from the layer's presented image.
 size_t rowsDiffering(PixelSurface& surface, const EAGLLayer& layer)
 {
@@ -281,7 +330,12 @@ TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows
         ASSERT_EQ(rowsDiffering(*other.getRootSurface(), layer), 0u);
     }
     paintBand(surface, 40, 41, seed++);
-    context.present(0);
+    paintBand(surface, 70, 71, seed++);
+    {
+        GLRowLog rows(90);
+        context.present(0);
+        EXPECT_EQ(rows.reads, (GLRowLog::Bands { { 0, 90 } })) << "read whole";
+    }
     EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "after another context's present";
 
     // A resize takes new storage: the next present draws whole.
@@ -289,11 +343,103 @@ TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows
     ASSERT_TRUE(context.resize(size, size));
     PixelSurface& resized = *context.getRootSurface();
     paintBand(resized, 0, 70, seed++);
+    paintBand(resized, 20, 22, seed++);
     GLCallRecorder calls;
-    context.present(0);
+    {
+        GLRowLog rows(70);
+        context.present(0);
+        EXPECT_EQ(rows.reads, (GLRowLog::Bands { { 0, 70 } })) << "read whole";
+    }
     EXPECT_EQ(calls.count(GLCall::glScissor), 0);
+    EXPECT_EQ(calls.count(GLCall::glDrawArrays), 1);
     EXPECT_EQ(layer.presentedWidth(), 100);
     EXPECT_EQ(rowsDiffering(resized, layer), 0u) << "after the resize";
+}
+
+// The rows committed between presents are kept as disjoint bands, those
+// fewer than kBandGap rows apart as one, more than kMaxBands as one span;
+// each band is drawn under its own scissor and read back alone, the rows
+// between neither, and the layer shows exactly the surface.
+TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerged)
+{
+    static_assert(SoftwareDisplayContext::kBandGap == 16 && SoftwareDisplayContext::kMaxBands == 4);
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    constexpr int32_t kHeight = 120;
+    EAGLLayer layer(100, kHeight);
+    SoftwareDisplayContext context(&view(), 100, kHeight, 2, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    paintBand(surface, 0, kHeight, 1);
+    context.present(0);
+    ASSERT_EQ(rowsDiffering(surface, layer), 0u);
+
+    using Bands = GLRowLog::Bands;
+    const struct {
+        const char* name;
+        Bands committed; // in the order of their commits
+        Bands kept;
+    } cases[] = {
+        { "two far apart", { { 10, 12 }, { 60, 64 } }, { { 10, 12 }, { 60, 64 } } },
+        { "in either order", { { 60, 64 }, { 10, 12 } }, { { 10, 12 }, { 60, 64 } } },
+        { "a gap under the limit", { { 10, 12 }, { 27, 30 } }, { { 10, 30 } } },
+        { "a gap of the limit", { { 10, 12 }, { 28, 30 } }, { { 10, 12 }, { 28, 30 } } },
+        { "overlapping", { { 10, 20 }, { 15, 25 }, { 12, 14 } }, { { 10, 25 } } },
+        { "near the second of two", { { 10, 12 }, { 60, 64 }, { 30, 45 } }, { { 10, 12 }, { 30, 64 } } },
+        { "bridging two", { { 10, 12 }, { 40, 44 }, { 20, 30 } }, { { 10, 44 } } },
+        { "at the edges", { { 0, 1 }, { 119, 120 } }, { { 0, 1 }, { 119, 120 } } },
+        { "four", { { 0, 2 }, { 30, 32 }, { 60, 62 }, { 90, 92 } },
+            { { 0, 2 }, { 30, 32 }, { 60, 62 }, { 90, 92 } } },
+        { "five: one span", { { 0, 2 }, { 25, 27 }, { 50, 52 }, { 75, 77 }, { 100, 102 } }, { { 0, 102 } } },
+        { "a sixth after the span",
+            { { 0, 2 }, { 25, 27 }, { 50, 52 }, { 75, 77 }, { 100, 102 }, { 110, 111 } }, { { 0, 111 } } },
+    };
+    uint32_t seed = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [top, bottom] : c.committed)
+            paintBand(surface, top, bottom, seed++);
+        Bands kept;
+        for (int32_t i = 0; i < context.changedBandCount(); ++i)
+            kept.emplace_back(context.changedBands()[i].top, context.changedBands()[i].bottom);
+        EXPECT_EQ(kept, c.kept);
+        GLCallRecorder calls;
+        GLRowLog rows(kHeight);
+        context.present(0);
+        EXPECT_EQ(rows.scissors, c.kept);
+        EXPECT_EQ(rows.reads, c.kept);
+        EXPECT_EQ(calls.count(GLCall::glDrawArrays), int64_t(c.kept.size()));
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u);
+        EXPECT_EQ(context.changedBandCount(), 0) << "all presented";
+    }
+
+    // The image of banded presents is that of a whole one: another context
+    // of the surface's size, given its pixels, presents them whole.
+    ASSERT_TRUE(surface.lock(nullptr));
+    std::vector<uint32_t> pixels(size_t(100) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(pixels.data() + size_t(y) * 100,
+            surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes(), 100 * 4);
+    surface.unlock(1);
+    const std::vector<uint32_t> banded = layer.presentedImage();
+    std::shared_ptr<EAGLContext> second = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(second, nullptr);
+    EAGLLayer wholeLayer(100, kHeight);
+    SoftwareDisplayContext whole(&view(), 100, kHeight, 2, second, &wholeLayer);
+    ASSERT_TRUE(whole.createSurfaceBitmap());
+    PixelSurface& copy = *whole.getRootSurface();
+    ASSERT_TRUE(copy.lock(nullptr));
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(
+            copy.getPixels() + ptrdiff_t(y) * copy.getRowBytes(), pixels.data() + size_t(y) * 100, 100 * 4);
+    copy.unlock();
+    {
+        GLRowLog rows(kHeight);
+        whole.present(0);
+        EXPECT_EQ(rows.reads, (Bands { { 0, kHeight } }));
+    }
+    EXPECT_TRUE(wholeLayer.presentedImage() == banded) << "banded presents show a whole present's image";
 }
 
 } // namespace
