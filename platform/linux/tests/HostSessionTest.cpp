@@ -11,6 +11,7 @@
 #include "platform/ios/app/ZarnRuntime.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
+#include "platform/ios/gl/GLTestTables.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -20,6 +21,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "tools/movie/description/Description.h"
 
 #include "platform/ios/player/CTPlayer.h"
 
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +56,8 @@ int32_t rowsUnlikeTheLayer(PixelSurface& surface, const EAGLLayer& layer)
                 break;
             }
     }
-    surface.unlock();
+    // Only read: a commit would send the whole surface to the screen.
+    surface.unlock(1);
     return differing;
 }
 
@@ -62,7 +66,7 @@ uint32_t pixelAt(PixelSurface& surface, int32_t x, int32_t y)
     EXPECT_TRUE(surface.lock(nullptr));
     const uint32_t value
         = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes())[x];
-    surface.unlock();
+    surface.unlock(1);
     return value;
 }
 
@@ -168,6 +172,43 @@ TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
     EXPECT_EQ(pixelAt(*surface, 160, 80) & 0xFFFFFFu, 0xF2779Au);
     EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0);
     EXPECT_EQ(layer.presents(), 3);
+}
+
+// Two squares crossing the stage far apart: each frame's two dirty places
+// reach the layer as two bands of rows, each read back alone, and the
+// layer shows exactly the surface.
+TEST(HostSessionTest, TwoPlacesChangingFarApartArePresentedAsTwoBands)
+{
+    std::string text = "movie version=10 size=320px,240px rate=30\nbackground #F6D8E3\n"
+                       "shape 1 bounds=0,0,400,400\n  fill solid #F2779A\n  move 0 0 fill0=1\n"
+                       "  edge 400 0\n  edge 0 400\n  edge -400 0\n  edge 0 -400\nend\n"
+                       "place 1 id=1 at=20px,20px\nplace 2 id=1 at=20px,180px\nframe\n";
+    for (int32_t frame = 1; frame < 8; ++frame) {
+        const std::string x = std::to_string(20 + frame * 8);
+        text += "place 1 move at=" + x + "px,20px\nplace 2 move at=" + x + "px,180px\nframe\n";
+    }
+    const std::vector<uint8_t> bytes = qmvwriter::compileDescription(text, {});
+    const std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("two-bands-" + std::to_string(getpid()) + ".qmv");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    HostSession session;
+    const bool opened = session.open(path.string(), nullptr);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(opened) << session.error();
+    session.runFrame();
+    PixelSurface* surface = session.surface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
+    for (int frame = 2; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        GLCallRecorder calls;
+        session.runFrame();
+        EXPECT_EQ(calls.count(GLCall::glReadPixels), 2) << "a read-back a band";
+        EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
+        EXPECT_EQ(pixelAt(*surface, 20 + frame * 8 - 4, 190) & 0xFFFFFFu, 0xF2779Au)
+            << "the lower square moved";
+    }
 }
 
 // On the GPU: a context that keeps no back buffer paints every frame whole
