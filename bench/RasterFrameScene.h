@@ -24,10 +24,13 @@ struct Point {
     int32_t x, y;
 };
 
-// A closed outline in pixels; a segment with a control is a quadratic.
+// A closed outline in pixels (or in units of a pixel, see buildScene); a
+// segment with a control is a quadratic. A shape of several contours marks
+// the first segment of each after the first.
 struct Segment {
     Point a, c, b;
     bool line;
+    bool startsContour = false;
 };
 
 struct Shape {
@@ -42,8 +45,11 @@ struct RasterScene {
     std::vector<REdge*> heads;
 };
 
-inline void buildScene(const std::vector<Shape>& shapes, int32_t scale, RasterScene* scene)
+// Coordinates are in 1/unit of a pixel; the raster's edges are at scale
+// sub-pixels a pixel.
+inline void buildScene(const std::vector<Shape>& shapes, int32_t scale, RasterScene* scene, int32_t unit = 1)
 {
+    auto sub = [scale, unit](int32_t v) { return v * scale / unit; };
     for (const Shape& shape : shapes) {
         auto fill = std::make_unique<RColor>();
         fill->setSolid(nullptr, (shape.argb >> 16) & 0xff, (shape.argb >> 8) & 0xff, shape.argb & 0xff,
@@ -51,17 +57,17 @@ inline void buildScene(const std::vector<Shape>& shapes, int32_t scale, RasterSc
         REdge* head = nullptr;
         REdge* last = nullptr;
         for (const Segment& s : shape.segments) {
-            if (s.a.y == s.b.y)
+            if (sub(s.a.y) == sub(s.b.y))
                 continue;
             REdge& e = scene->edges.emplace_back();
             const bool down = s.a.y < s.b.y;
             const Point top = down ? s.a : s.b, bottom = down ? s.b : s.a;
-            e.x0 = top.x * scale;
-            e.y0 = top.y * scale;
-            e.x1 = bottom.x * scale;
-            e.y1 = bottom.y * scale;
-            e.cx = s.line ? (e.x0 + e.x1) / 2 : s.c.x * scale;
-            e.cy = s.line ? (e.y0 + e.y1) / 2 : s.c.y * scale;
+            e.x0 = sub(top.x);
+            e.y0 = sub(top.y);
+            e.x1 = sub(bottom.x);
+            e.y1 = sub(bottom.y);
+            e.cx = s.line ? (e.x0 + e.x1) / 2 : sub(s.c.x);
+            e.cy = s.line ? (e.y0 + e.y1) / 2 : sub(s.c.y);
             e.isLine = s.line;
             e.fill1 = fill.get();
             e.setRuleAndDirection(down ? 0x0102 : 0xFF02);
@@ -90,19 +96,28 @@ inline void paintRaster(
     raster.paint();
 }
 
-inline void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes, bool antialias)
+// The same frame through cairo (non-zero winding), coordinates in 1/unit of
+// a pixel as buildScene takes them.
+inline void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes, bool antialias, int32_t unit = 1)
 {
     cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
+    const double u = 1.0 / unit;
     for (const Shape& shape : shapes) {
-        cairo_move_to(cr, shape.segments.front().a.x, shape.segments.front().a.y);
         for (const Segment& s : shape.segments) {
+            if (&s == &shape.segments.front() || s.startsContour) {
+                if (&s != &shape.segments.front())
+                    cairo_close_path(cr);
+                cairo_move_to(cr, s.a.x * u, s.a.y * u);
+            }
             if (s.line)
-                cairo_line_to(cr, s.b.x, s.b.y);
+                cairo_line_to(cr, s.b.x * u, s.b.y * u);
             else
-                cairo_curve_to(cr, s.a.x + 2.0 / 3 * (s.c.x - s.a.x), s.a.y + 2.0 / 3 * (s.c.y - s.a.y),
-                    s.b.x + 2.0 / 3 * (s.c.x - s.b.x), s.b.y + 2.0 / 3 * (s.c.y - s.b.y), s.b.x, s.b.y);
+                cairo_curve_to(cr, (s.a.x + 2.0 / 3 * (s.c.x - s.a.x)) * u,
+                    (s.a.y + 2.0 / 3 * (s.c.y - s.a.y)) * u, (s.b.x + 2.0 / 3 * (s.c.x - s.b.x)) * u,
+                    (s.b.y + 2.0 / 3 * (s.c.y - s.b.y)) * u, s.b.x * u, s.b.y * u);
         }
         cairo_close_path(cr);
         cairo_set_source_rgba(cr, ((shape.argb >> 16) & 0xff) / 255.0, ((shape.argb >> 8) & 0xff) / 255.0,

@@ -14,15 +14,10 @@
 #include <cairo.h>
 
 #include "bench/BenchSmoke.h"
+#include "bench/RasterFrameScene.h"
 #include "player/core/platform/CTGlobals.h"
-#include "render/bitmap/core/PixelSurface.h"
-#include "render/software/raster/RColor.h"
-#include "render/software/raster/REdge.h"
-#include "render/software/raster/ScanlineRasterizer.h"
 
 #include <chrono>
-#include <deque>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -34,22 +29,10 @@ constexpr int32_t kScale = 4;
 // Outline coordinates are in sixteenths of a pixel.
 constexpr int32_t kUnit = 16;
 
-struct Point {
-    int32_t x, y;
-};
-
-// One segment of a closed contour; with curve set, c is its control.
-struct Segment {
-    Point a, c, b;
-    bool curve;
-};
-
+using vhbench::Point;
+using vhbench::Segment;
+using vhbench::Shape;
 using Contour = std::vector<Segment>;
-
-struct Shape {
-    std::vector<Contour> contours;
-    uint32_t argb;
-};
 
 // An ellipse of four quadratics, clockwise or not, centre and radii in units.
 Contour ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, bool clockwise)
@@ -58,15 +41,15 @@ Contour ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, bool clockwise)
     const Point lt { cx - rx, cy - ry }, rt { cx + rx, cy - ry }, rb { cx + rx, cy + ry },
         lb { cx - rx, cy + ry };
     if (clockwise)
-        return { { l, lt, t, true }, { t, rt, r, true }, { r, rb, b, true }, { b, lb, l, true } };
-    return { { l, lb, b, true }, { b, rb, r, true }, { r, rt, t, true }, { t, lt, l, true } };
+        return { { l, lt, t, false }, { t, rt, r, false }, { r, rb, b, false }, { b, lb, l, false } };
+    return { { l, lb, b, false }, { b, rb, r, false }, { r, rt, t, false }, { t, lt, l, false } };
 }
 
 Contour polygon(const std::vector<Point>& p)
 {
     Contour c;
     for (size_t k = 0; k < p.size(); ++k)
-        c.push_back({ p[k], {}, p[(k + 1) % p.size()], false });
+        c.push_back({ p[k], {}, p[(k + 1) % p.size()], true });
     return c;
 }
 
@@ -104,7 +87,7 @@ std::vector<Shape> scene(size_t labels)
         const int32_t x = int32_t(random() % (kWidth - 160)) * kUnit,
                       y = int32_t(random() % (kHeight - 80)) * kUnit;
         const int32_t w = (60 + int32_t(random() % 100)) * kUnit, h = (30 + int32_t(random() % 50)) * kUnit;
-        shapes.push_back({ { polygon({ { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } }) },
+        shapes.push_back({ polygon({ { x, y }, { x + w, y }, { x + w, y + h }, { x, y + h } }),
             0xFF000000u | uint32_t(random() & 0xFFFFFF) });
     }
     for (size_t i = 0; i < labels; ++i) {
@@ -114,78 +97,16 @@ std::vector<Shape> scene(size_t labels)
             = (12 + int32_t(random() % (kHeight - 24))) * kUnit + int32_t(random() % 4) * (kUnit / 4);
         Shape label;
         label.argb = 0xFF000000u | uint32_t(random() & 0x3F3F3F);
+        std::vector<Contour> contours;
         for (int g = 0; g < 10; ++g)
-            x += addGlyph(int(random() % 3), x, baseline, h, &label.contours) + kUnit / 2;
+            x += addGlyph(int(random() % 3), x, baseline, h, &contours) + kUnit / 2;
+        for (Contour& contour : contours) {
+            contour.front().startsContour = !label.segments.empty();
+            label.segments.insert(label.segments.end(), contour.begin(), contour.end());
+        }
         shapes.push_back(std::move(label));
     }
     return shapes;
-}
-
-struct RasterScene {
-    std::deque<REdge> edges;
-    std::vector<std::unique_ptr<RColor>> fills;
-    std::vector<REdge*> heads;
-};
-
-void buildScene(const std::vector<Shape>& shapes, RasterScene* out)
-{
-    auto sub = [](int32_t v) { return v * kScale / kUnit; };
-    for (const Shape& shape : shapes) {
-        auto fill = std::make_unique<RColor>();
-        fill->setSolid(nullptr, (shape.argb >> 16) & 0xff, (shape.argb >> 8) & 0xff, shape.argb & 0xff, 255);
-        REdge* head = nullptr;
-        REdge* last = nullptr;
-        for (const Contour& contour : shape.contours) {
-            for (const Segment& s : contour) {
-                if (sub(s.a.y) == sub(s.b.y))
-                    continue;
-                REdge& e = out->edges.emplace_back();
-                const bool down = s.a.y < s.b.y;
-                const Point top = down ? s.a : s.b, bottom = down ? s.b : s.a;
-                e.x0 = sub(top.x);
-                e.y0 = sub(top.y);
-                e.x1 = sub(bottom.x);
-                e.y1 = sub(bottom.y);
-                e.cx = s.curve ? sub(s.c.x) : (e.x0 + e.x1) / 2;
-                e.cy = s.curve ? sub(s.c.y) : (e.y0 + e.y1) / 2;
-                e.isLine = s.curve ? 0 : 1;
-                e.fill1 = fill.get();
-                e.setRuleAndDirection(down ? 0x0102 : 0xFF02);
-                if (last)
-                    last->next = &e;
-                else
-                    head = &e;
-                last = &e;
-            }
-        }
-        out->heads.push_back(head);
-        out->fills.push_back(std::move(fill));
-    }
-}
-
-void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes)
-{
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    const double u = 1.0 / kUnit;
-    for (const Shape& shape : shapes) {
-        for (const Contour& contour : shape.contours) {
-            cairo_move_to(cr, contour.front().a.x * u, contour.front().a.y * u);
-            for (const Segment& s : contour) {
-                if (!s.curve)
-                    cairo_line_to(cr, s.b.x * u, s.b.y * u);
-                else
-                    cairo_curve_to(cr, (s.a.x + 2.0 / 3 * (s.c.x - s.a.x)) * u,
-                        (s.a.y + 2.0 / 3 * (s.c.y - s.a.y)) * u, (s.b.x + 2.0 / 3 * (s.c.x - s.b.x)) * u,
-                        (s.b.y + 2.0 / 3 * (s.c.y - s.b.y)) * u, s.b.x * u, s.b.y * u);
-            }
-            cairo_close_path(cr);
-        }
-        cairo_set_source_rgb(cr, ((shape.argb >> 16) & 0xff) / 255.0, ((shape.argb >> 8) & 0xff) / 255.0,
-            (shape.argb & 0xff) / 255.0);
-        cairo_fill(cr);
-    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -196,21 +117,13 @@ void BM_TextOutlines(benchmark::State& state)
     MemoryPixelSurface surface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied);
     surface.lock(nullptr);
     ScanlineRasterizer raster(nullptr, nullptr, nullptr);
-    RasterScene made;
-    buildScene(shapes, &made);
+    vhbench::RasterScene made;
+    vhbench::buildScene(shapes, kScale, &made, kUnit);
 
     int64_t frames = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        raster.attach(&surface, nullptr, kScale);
-        raster.reset();
-        raster.setBackground(0xFFFFFF, false, nullptr, 0);
-        for (size_t i = 0; i < made.fills.size(); ++i) {
-            made.fills[i]->freeCache();
-            made.fills[i]->buildCache(&raster);
-            raster.addShape(made.heads[i], made.fills[i].get(), 0, nullptr);
-        }
-        raster.paint();
+        vhbench::paintRaster(raster, surface, made, kScale);
         benchmark::DoNotOptimize(surface.getPixels());
         ++frames;
     }
@@ -220,7 +133,7 @@ void BM_TextOutlines(benchmark::State& state)
     cairo_t* cr = cairo_create(target);
     const auto peerStart = Clock::now();
     for (int64_t f = 0; f < frames; ++f) {
-        paintCairo(cr, shapes);
+        vhbench::paintCairo(cr, shapes, true, kUnit);
         cairo_surface_flush(target);
     }
     const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
