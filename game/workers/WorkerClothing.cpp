@@ -69,7 +69,8 @@ void addDecal(
             }
         });
         if (isTrue(get(t, item, "tintDecalColor")))
-            d.tint(decal, known ? d.colour(sku, 4) : call(t, d.data, "getColorFromSKU", { sku, number(t, 4) }));
+            d.tint(
+                decal, known ? d.colour(sku, 4) : call(t, d.data, "getColorFromSKU", { sku, number(t, 4) }));
         call(t, part, "addChild", { decal });
     });
 }

@@ -188,8 +188,9 @@ struct Dressing {
         const std::string code = textOf(sku);
         auto known = m_answers->decals.find(code);
         if (known == m_answers->decals.end())
-            known = m_answers->decals.emplace(code, textOf(game::call(t, data, "getDecalToUse", { item, sku })))
-                        .first;
+            known
+                = m_answers->decals.emplace(code, textOf(game::call(t, data, "getDecalToUse", { item, sku })))
+                      .first;
         return known->second;
     }
     Atom text(std::string_view value) const { return game::textAtom(t, value); }
