@@ -42,12 +42,16 @@ bool isTrue(Atom value)
 }
 
 // The decal of the item on the layer, each step as forgiving as the art
-// needs: a missing decal symbol or frame leaves the layer without it.
-void addDecal(BodyScope& s, workerdress::Dressing& d, Atom whichClip, Atom part, Atom item, Atom sku)
+// needs: a missing decal symbol or frame leaves the layer without it. A
+// known SKU (text, its item the catalogue's for it) has its decal and
+// decal colour read once a look, as its zones' colours are.
+void addDecal(
+    BodyScope& s, workerdress::Dressing& d, Atom whichClip, Atom part, Atom item, Atom sku, bool known)
 {
     Toplevel* t = d.t;
     s.tryCatch([&] {
-        std::string name = d.textOf(call(t, d.data, "getDecalToUse", { item, sku }));
+        std::string name
+            = known ? d.decal(item, sku) : d.textOf(call(t, d.data, "getDecalToUse", { item, sku }));
         if (d.textOf(get(t, item, "type")) != "hat") {
             name += d.isMale() ? "_M_" : "_F_";
             name += whichClip == get(t, d.model, "body") ? "body" : "upperarm";
@@ -65,7 +69,8 @@ void addDecal(BodyScope& s, workerdress::Dressing& d, Atom whichClip, Atom part,
             }
         });
         if (isTrue(get(t, item, "tintDecalColor")))
-            d.tint(decal, call(t, d.data, "getColorFromSKU", { sku, number(t, 4) }));
+            d.tint(
+                decal, known ? d.colour(sku, 4) : call(t, d.data, "getColorFromSKU", { sku, number(t, 4) }));
         call(t, part, "addChild", { decal });
     });
 }
@@ -128,8 +133,7 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
         const Atom baseSKU = known ? kNullAtom : call(t, d.data, "getBaseSKU", { sku });
         const bool isTinting
             = known ? d.facts(sku).tinting : isTrue(call(t, d.data, "clothingIsTinting", { baseSKU }));
-        const Atom part = call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-            { symbol, kFalseAtom, kFalseAtom });
+        const Atom part = d.newClip(symbol);
         // NaN is no forced frame either.
         const double frame = p_forceFrame > -1 ? p_forceFrame : d.backwards ? 2 : 1;
         call(t, part, "gotoAndStop", { number(t, frame) });
@@ -154,7 +158,7 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
             if (hasDecal && onDecalPart) {
                 if (known)
                     item = call(t, d.data, "getItemFromSKU", { sku });
-                addDecal(s, d, whichClip, part, item, sku);
+                addDecal(s, d, whichClip, part, item, sku, known);
             }
         }
         Atom placed = part;

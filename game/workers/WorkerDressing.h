@@ -47,6 +47,7 @@ struct CatalogueAnswers {
     std::unordered_map<std::string, SkuFacts> skus;
     std::unordered_map<std::string, std::string> tags; // SKU, newline, gender
     std::unordered_map<std::string, double> colours; // SKU, newline, zone
+    std::unordered_map<std::string, std::string> decals; // SKU: the decal getDecalToUse names
     std::unordered_map<std::string_view, uint32_t> constants;
 };
 
@@ -89,8 +90,6 @@ struct Dressing {
         data = game::get(t, module, "clothingData");
         model = workerparts::atomOf(slots.clip());
         record = workerparts::atomOf(slots.workerData());
-        items = game::definition(t, "verodIred.data.ClothingItem");
-        clips = game::definition(t, "quillane.api.utils.ClipUtility");
         backwards = slots.backwards();
         flipped = slots.flipped();
         mannequin = slots.isMannequin();
@@ -104,8 +103,6 @@ struct Dressing {
     Atom data;
     Atom model;
     Atom record;
-    Atom items;
-    Atom clips;
     bool backwards;
     bool flipped;
     bool mannequin;
@@ -155,7 +152,7 @@ struct Dressing {
         auto bits = m_answers->constants.find(option);
         if (bits == m_answers->constants.end())
             bits = m_answers->constants
-                       .emplace(option, uint32_t(t->core()->atomToNumber(game::get(t, items, option))))
+                       .emplace(option, uint32_t(t->core()->atomToNumber(game::get(t, items(), option))))
                        .first;
         return (known.options & bits->second) == bits->second;
     }
@@ -184,12 +181,32 @@ struct Dressing {
                         .first;
         return game::number(t, known->second);
     }
-    Atom text(std::string_view value) const { return game::textAtom(t, value); }
-    // A fresh instance of a library symbol that takes no pointer input.
-    Atom newClip(const std::string& name) const
+    // The decal the catalogue names for a text SKU's item (getDecalToUse,
+    // which reads the SKU's four colours), as text.
+    std::string decal(Atom item, Atom sku) const
     {
-        return game::call(t, clips, "getNewMovieClip", { text(name), kFalseAtom, kFalseAtom });
+        const std::string code = textOf(sku);
+        auto known = m_answers->decals.find(code);
+        if (known == m_answers->decals.end())
+            known
+                = m_answers->decals.emplace(code, textOf(game::call(t, data, "getDecalToUse", { item, sku })))
+                      .first;
+        return known->second;
     }
+    Atom text(std::string_view value) const { return game::textAtom(t, value); }
+    // The library's clip maker, read once a call (most calls make a layer).
+    Atom clips() const
+    {
+        if (m_clips == kUndefinedAtom)
+            m_clips = game::definition(t, "quillane.api.utils.ClipUtility");
+        return m_clips;
+    }
+    // A fresh instance of a library symbol that takes no pointer input.
+    Atom newClip(Atom name) const
+    {
+        return game::call(t, clips(), "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
+    }
+    Atom newClip(const std::string& name) const { return newClip(text(name)); }
     // The shaded catalogue tint of a colour on a clip.
     void tint(Atom clip, Atom colour) const
     {
@@ -202,6 +219,16 @@ struct Dressing {
     }
 
 private:
+    // ClothingItem, whose option constants an option test reads once a look.
+    Atom items() const
+    {
+        if (m_items == kUndefinedAtom)
+            m_items = game::definition(t, "verodIred.data.ClothingItem");
+        return m_items;
+    }
+
+    mutable Atom m_items = kUndefinedAtom;
+    mutable Atom m_clips = kUndefinedAtom;
     mutable CatalogueAnswers m_own;
     CatalogueAnswers* m_answers = nullptr;
 };

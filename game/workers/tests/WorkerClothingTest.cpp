@@ -1,8 +1,10 @@
 // game/workers/tests/WorkerClothingTest.cpp: the avatar's clothing in the
 // game's movie: one layer's frame, tints, decal and failure line; the head
 // rebuilt by kind of hat and hair; the body's defaults, replacement pants,
-// one-arm gloves, sandals and the layer behind the neck.
+// one-arm gloves, sandals and the layer behind the neck; the stops of a
+// layer's art and the decals a look reads once a SKU.
 #include "game/core/tests/GameMovieTest.h"
+#include "game/workers/WorkerDressing.h"
 #include "player/display/natives/MovieClipObject.h"
 
 #include <cmath>
@@ -54,7 +56,7 @@ protected:
     }
     // A catalogue item the tests add (tag, type, options, art, the three
     // zone flags, decal): the art names a symbol the movie has.
-    void addItem(const char* tag, const char* type, double options, const char* art, bool zones,
+    Atom addItem(const char* tag, const char* type, double options, const char* art, bool zones,
         const char* decal = nullptr)
     {
         const Atom item = game::construct(m_t, "verodIred.data.ClothingItem",
@@ -62,6 +64,7 @@ protected:
                 kFalseAtom, num(0), text(art), zones ? kTrueAtom : kFalseAtom, zones ? kTrueAtom : kFalseAtom,
                 zones ? kTrueAtom : kFalseAtom, decal ? text(decal) : kNullAtom, kFalseAtom });
         game::call(m_t, get(moduleField("clothingData"), "clothing"), "push", { item });
+        return item;
     }
     double option(const char* name)
     {
@@ -444,6 +447,80 @@ TEST_F(WorkerClothingTest, EveryCatalogueItemIsDrawnWithoutAMissingLayer)
             tracedLines().clear();
         }
         EXPECT_GT(drawn, 600);
+    }),
+        "");
+}
+
+// A layer's art stops on each of its frames as its own stop would, and a
+// later addFrameScript changes only that clip: its class's stops, which
+// every clip of that list of frames shares, stay as they were for others.
+TEST_F(WorkerClothingTest, LayerArtStopsOnItsFramesAndALaterChangeStaysWithItsClip)
+{
+    // Both classes stop on frames 1 to 4 and have at least four.
+    Atom clips[3] = {};
+    EXPECT_EQ(inMovie([&] {
+        const char* names[] = { "worker_part_footskin", "worker_part_footskin", "hud_switch_left" };
+        for (int i = 0; i < 3; ++i) {
+            clips[i] = game::call(m_t, game::definition(m_t, "quillane.api.utils.ClipUtility"),
+                "getNewMovieClip", { text(names[i]), kFalseAtom, kFalseAtom });
+            game::call(m_t, m_main->toAtom(), "addChild", { clips[i] });
+            EXPECT_GE(numberOf(clips[i], "totalFrames"), 4) << names[i];
+        }
+    }),
+        "");
+    const auto state = [&](Atom clip) {
+        std::string out;
+        inMovie([&] {
+            out = std::to_string(int(frameOf(clip))) + (get(clip, "isPlaying") == kTrueAtom ? "+" : "-");
+        });
+        return out;
+    };
+    // The first frame the host plays enters frame 2, whose stop holds it.
+    m_session.runFrame();
+    for (const Atom clip : clips)
+        EXPECT_EQ(state(clip), "2-");
+    // The first clip loses its stop on frame 3 (index 2); the others keep theirs.
+    EXPECT_EQ(inMovie([&] {
+        game::call(m_t, clips[0], "addFrameScript", { num(2), kNullAtom });
+        for (const Atom clip : clips)
+            game::call(m_t, clip, "play");
+    }),
+        "");
+    m_session.runFrame();
+    EXPECT_EQ(state(clips[0]), "3+");
+    EXPECT_EQ(state(clips[1]), "3-");
+    EXPECT_EQ(state(clips[2]), "3-");
+    m_session.runFrame();
+    EXPECT_EQ(state(clips[0]), "4-");
+    EXPECT_EQ(state(clips[1]), "3-");
+}
+
+// Within one look a decal is read once a SKU: two SKUs of one item whose
+// colours swap its decal each get their own.
+TEST_F(WorkerClothingTest, ALooksDecalsFollowEachSkusColours)
+{
+    EXPECT_EQ(inMovie([&] {
+        const Atom item = addItem("test_swap", "hat", 0, "part_skin", true, "worker_part_skin");
+        // White as the first colour swaps the decal for the foot's skin.
+        const Atom swap = game::construct(m_t, "Array");
+        const Atom white = game::call(m_t, moduleField("clothingData"), "getColorFromCode", { text("W") });
+        for (const Atom value : { white, num(-1), num(-1), num(-1), text("worker_part_footskin") })
+            game::call(m_t, swap, "push", { value });
+        const Atom swaps = game::construct(m_t, "Array");
+        game::call(m_t, swaps, "push", { swap });
+        game::set(m_t, item, "decalSwap", swaps);
+        const Atom worker = avatar(record());
+        const Atom head = part(worker, "head");
+        const workerdress::LookScope look(worker);
+        const struct {
+            const char* sku;
+            const char* decal;
+        } cases[] = { { "test_swap:R", "worker_part_skin" }, { "test_swap:W", "worker_part_footskin" },
+            { "test_swap:R", "worker_part_skin" }, { "test_swap:W", "worker_part_footskin" } };
+        for (const auto& c : cases) {
+            addClothing(worker, head, "part_skin", -1, c.sku);
+            EXPECT_TRUE(isSymbol(top(top(head)), c.decal)) << c.sku;
+        }
     }),
         "");
 }
