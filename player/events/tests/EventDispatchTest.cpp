@@ -381,8 +381,8 @@ TEST_F(EventDispatchTest, ASubtreeWalkDeliversTheSameWhoeverListens)
         }
 }
 
-// The core's tally of entries by type follows additions and removals, and
-// a removal that finds nothing lowers nothing.
+// The core's tally of entries by type follows additions and every kind of
+// removal, and a removal that finds nothing lowers nothing.
 TEST_F(EventDispatchTest, TheCoreCountsListenerEntriesByType)
 {
     String* type = str("addedToStage");
@@ -397,6 +397,20 @@ TEST_F(EventDispatchTest, TheCoreCountsListenerEntriesByType)
     EXPECT_TRUE(core()->mayHaveListeners(type)) << "b's capture entry";
     b->removeEventListener(type, two, true);
     EXPECT_FALSE(core()->mayHaveListeners(type)) << "a second add of one made no entry";
+
+    // Entries that leave with their movie, or with all their dispatcher's.
+    PlayerToplevel* otherTop = newToplevel();
+    ScriptPlayer other(player());
+    core()->setMovieToplevel(&other, otherTop);
+    {
+        CodeContextFrameGuard frame(core(), otherTop->codeContext());
+        add(a, "addedToStage", one);
+    }
+    add(b, "addedToStage", two);
+    a->removeListenersOfMovie(&other);
+    EXPECT_TRUE(core()->mayHaveListeners(type)) << "b's entry";
+    b->dropAllRegistrations();
+    EXPECT_FALSE(core()->mayHaveListeners(type));
 }
 
 TEST_F(EventDispatchTest, TheChildPrimitivesThrowTheirScriptErrors)
