@@ -96,7 +96,7 @@ EventObject* EventDispatch::makeEvent(EventDispatcherObject* target, const Event
 bool EventDispatch::dispatch(ScriptObject* target, const EventRecord& record)
 {
     EventDispatcherObject* dispatcher = EventDispatcherObject::of(target);
-    if (!dispatcher || !record.type || !dispatcher->canDispatch())
+    if (!dispatcher || !record.type || !m_core->mayHaveListeners(record.type) || !dispatcher->canDispatch())
         return false;
     std::vector<SObject*> path;
     if (!dispatcher->isListenedAlongPath(record.type, false, path))
@@ -164,6 +164,10 @@ void EventDispatch::dispatchEventOfTypeToSubtree(SObject* node, const char* type
 
 void EventDispatch::dispatchToSubtree(SObject* node, const EventRecord& record)
 {
+    // A type nobody listens for anywhere is heard by no node; as no
+    // listener runs, none can add one on the way down.
+    if (!m_core->mayHaveListeners(record.type))
+        return;
     // Listeners may change the tree: each child's successor is read after
     // the child's own subtree was served.
     dispatch(node->scriptObject(), record);

@@ -34,6 +34,7 @@
 #include "runtime/vm/core/WeakRefList.h"
 #include "runtime/workers/AtomicRefCounted.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CorePlayer;
@@ -141,6 +142,19 @@ public:
     void addUncaughtErrorListener() { ++m_uncaughtErrorListeners; }
     void removeUncaughtErrorListener() { --m_uncaughtErrorListeners; }
     bool hasUncaughtErrorListeners() const { return m_uncaughtErrorListeners > 0; }
+    // Listener entries of each type across the core's dispatchers: raised
+    // for each new entry, lowered for each one removed by name, with its
+    // movie or with all its dispatcher's, never for one the collector took. It may over-count, never
+    // under-count: a type it answers false for has no listener anywhere, so
+    // an event of that type can skip the walks that look for one.
+    void noteListenerAdded(String* type) { ++m_listenerEntries[type]; }
+    void noteListenerRemoved(String* type)
+    {
+        const auto at = m_listenerEntries.find(type);
+        if (at != m_listenerEntries.end() && --at->second <= 0)
+            m_listenerEntries.erase(at);
+    }
+    bool mayHaveListeners(String* type) const { return m_listenerEntries.count(type) != 0; }
 
     // --- The runtime's services and the player (PlayerTvmCoreApplication.cpp) ---
 
@@ -610,6 +624,8 @@ private:
     String* m_applicationId = nullptr;
     String* m_publisherId = nullptr;
     int32_t m_uncaughtErrorListeners = 0;
+    // Keys are only compared: a type whose string died keeps its count.
+    std::unordered_map<const String*, int32_t> m_listenerEntries;
     String* m_constants[kPlayerConstantCount] = {};
 
     // Timeout state: deadline, pause start, armed and paused under the lock

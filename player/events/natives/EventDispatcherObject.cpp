@@ -249,6 +249,7 @@ void EventDispatcherObject::addEventListener(
     gc()->writeBarrier(this, &entry.context, callerSecurityContext(core()));
     entry.movie = PlayerToplevel::callingMovie(core());
     list->append(entry);
+    playerCore()->noteListenerAdded(type);
     countTouchAndGesture(type, 1);
     registerBroadcast(type);
     listenerAdded(type);
@@ -265,6 +266,7 @@ void EventDispatcherObject::removeEventListener(String* type, FunctionObject* li
         playerCore()->removeUncaughtErrorListener();
     releaseEntry(list->entries[position]);
     list->removeAt(position);
+    playerCore()->noteListenerRemoved(type);
     countTouchAndGesture(type, -1);
     unregisterBroadcast(type);
     listenerRemoved(type);
@@ -520,6 +522,7 @@ void EventDispatcherObject::removeListenersOfMovie(ScriptPlayer* movie)
                         SecurityContext* registrant = list->entries[i].context;
                         releaseEntry(list->entries[i]);
                         list->removeAt(i);
+                        playerCore()->noteListenerRemoved(type);
                         // As removeEventListener: the dispatcher's counts
                         // and broadcast lists follow.
                         countTouchAndGesture(type, -1);
@@ -557,6 +560,7 @@ void EventDispatcherObject::dropAllRegistrations()
                     if (type == player->constantString(kUncaughtErrorType))
                         player->removeUncaughtErrorListener();
                     releaseEntry(entry);
+                    player->noteListenerRemoved(type);
                 }
                 releaseCounted(type);
                 type = nullptr;

@@ -269,6 +269,150 @@ TEST_F(EventDispatchTest, SubtreesAreServedDepthFirstAndBroadcastListenersRegist
     events.clearBroadcastLists();
 }
 
+// A subtree below c: s, then s1 with s1x, then s2; each case arranges its
+// listeners and the walk of "addedToStage" from s delivers to them alone,
+// the same whether or not a dispatcher outside the tree listens for the
+// type too (which keeps the walk from skipping the type). Each entry logs
+// its name, the phase and the target.
+TEST_F(EventDispatchTest, ASubtreeWalkDeliversTheSameWhoeverListens)
+{
+    struct Tree {
+        NodeDispatcher *s, *s1, *s1x, *s2;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> arrange;
+        const char* heard;
+    };
+    std::map<ScriptObject*, std::string> names;
+    auto entry = [&](const std::string& name) {
+        return hold(listener([&, name](EventObject* e) {
+            log += name + ":" + std::to_string(e->getEventPhase()) + "@" + names[e->target()] + ";";
+        }));
+    };
+    const Case cases[] = {
+        { "nobody", [](Tree&) {}, "" },
+        { "another type", [&](Tree& n) { add(n.s1, "removedFromStage", entry("s1")); }, "" },
+        { "the node", [&](Tree& n) { add(n.s1x, "addedToStage", entry("s1x")); }, "s1x:2@s1x;" },
+        { "an ancestor's capture", [&](Tree&) { add(a, "addedToStage", entry("a"), true); },
+            "a:1@s;a:1@s1;a:1@s1x;a:1@s2;" },
+        { "an ancestor's bubble phase", [&](Tree&) { add(a, "addedToStage", entry("a")); }, "" },
+        { "the stage's capture", [&](Tree&) { add(stage, "addedToStage", entry("stage"), true); },
+            "stage:1@s;stage:1@s1;stage:1@s1x;stage:1@s2;" },
+        { "the application root and a node",
+            [&](Tree& n) {
+                auto* application = EventDispatcherObject::of(core()->getApplicationRootObject());
+                add(application, "addedToStage", entry("app"), true);
+                add(application, "addedToStage", entry("app"));
+                add(n.s2, "addedToStage", entry("s2"));
+            },
+            "s2:2@s2;" },
+        { "a listener that adds one to a later node",
+            [&](Tree& n) {
+                TestListener* late = entry("late");
+                add(n.s1, "addedToStage", hold(listener([&n, late, this](EventObject*) {
+                    log += "s1;";
+                    add(n.s2, "addedToStage", late);
+                })));
+            },
+            "s1;late:2@s2;" },
+        { "a listener that removes the rest of the subtree",
+            [&](Tree& n) {
+                add(n.s1, "addedToStage", hold(listener([&n, this](EventObject*) {
+                    log += "s1;";
+                    n.s->displayNode()->removeChild(n.s2->displayNode());
+                    c->displayNode()->appendChild(n.s2->displayNode());
+                })));
+                add(n.s1x, "addedToStage", entry("s1x"));
+                add(n.s2, "addedToStage", entry("s2"));
+            },
+            "s1;s1x:2@s1x;" },
+        { "a listener that moves its own node out",
+            [&](Tree& n) {
+                add(n.s1, "addedToStage", hold(listener([&n, this](EventObject*) {
+                    log += "s1;";
+                    n.s->displayNode()->removeChild(n.s1->displayNode());
+                    c->displayNode()->appendChild(n.s1->displayNode());
+                })));
+                add(n.s1x, "addedToStage", entry("s1x"));
+                add(n.s2, "addedToStage", entry("s2"));
+            },
+            "s1;s1x:2@s1x;" },
+        { "a listener removed again",
+            [&](Tree& n) {
+                TestListener* gone = entry("s1");
+                add(n.s1, "addedToStage", gone);
+                n.s1->removeEventListener(str("addedToStage"), gone, false);
+            },
+            "" },
+        { "the removal of a listener never added",
+            [&](Tree& n) {
+                add(n.s1, "addedToStage", entry("s1"));
+                n.s1->removeEventListener(str("addedToStage"), entry("never"), false);
+                n.s1->removeEventListener(str("addedToStage"), entry("never"), true);
+            },
+            "s1:2@s1;" },
+    };
+    String* type = str("addedToStage");
+    EventDispatcherObject* loose = newDispatcher();
+    core()->setApplicationObjects(toplevel, str("1.0"), 0, false);
+    for (const Case& c : cases)
+        for (bool elsewhere : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (elsewhere ? ", heard elsewhere too" : ""));
+            if (elsewhere)
+                add(loose, "addedToStage", entry("loose"));
+            ASSERT_EQ(core()->mayHaveListeners(type), elsewhere);
+            Tree n;
+            n.s = displayObject(this->c->displayNode()); // earlier cases' trees stay before it
+            n.s1 = displayObject(n.s->displayNode());
+            n.s1x = displayObject(n.s1->displayNode());
+            n.s2 = displayObject(n.s->displayNode());
+            names = { { n.s, "s" }, { n.s1, "s1" }, { n.s1x, "s1x" }, { n.s2, "s2" } };
+            log.clear();
+            c.arrange(n);
+            player()->displayScriptHooks()->dispatchEventOfTypeToSubtree(n.s->displayNode(), "addedToStage");
+            EXPECT_EQ(log, c.heard);
+            // The next case starts from nobody listening.
+            for (EventDispatcherObject* d : std::initializer_list<EventDispatcherObject*> {
+                     loose, stage, a, b, this->c, n.s, n.s1, n.s1x, n.s2 })
+                d->dropAllRegistrations();
+            if (auto* application = EventDispatcherObject::of(core()->getApplicationRootObject()))
+                application->dropAllRegistrations();
+        }
+}
+
+// The core's tally of entries by type follows additions and every kind of
+// removal, and a removal that finds nothing lowers nothing.
+TEST_F(EventDispatchTest, TheCoreCountsListenerEntriesByType)
+{
+    String* type = str("addedToStage");
+    TestListener* one = logging("one");
+    TestListener* two = logging("two");
+    EXPECT_FALSE(core()->mayHaveListeners(type));
+    add(a, "addedToStage", one);
+    add(a, "addedToStage", one);
+    add(b, "addedToStage", two, true);
+    a->removeEventListener(type, two, false);
+    a->removeEventListener(type, one, false);
+    EXPECT_TRUE(core()->mayHaveListeners(type)) << "b's capture entry";
+    b->removeEventListener(type, two, true);
+    EXPECT_FALSE(core()->mayHaveListeners(type)) << "a second add of one made no entry";
+
+    // Entries that leave with their movie, or with all their dispatcher's.
+    PlayerToplevel* otherTop = newToplevel();
+    ScriptPlayer other(player());
+    core()->setMovieToplevel(&other, otherTop);
+    {
+        CodeContextFrameGuard frame(core(), otherTop->codeContext());
+        add(a, "addedToStage", one);
+    }
+    add(b, "addedToStage", two);
+    a->removeListenersOfMovie(&other);
+    EXPECT_TRUE(core()->mayHaveListeners(type)) << "b's entry";
+    b->dropAllRegistrations();
+    EXPECT_FALSE(core()->mayHaveListeners(type));
+}
+
 TEST_F(EventDispatchTest, TheChildPrimitivesThrowTheirScriptErrors)
 {
     try {
