@@ -82,21 +82,6 @@ void stopHere(MovieClipObject* self)
 
 } // namespace
 
-namespace {
-
-// Whether self's addFrameScript is MovieClip's own, which a class's own list
-// may skip; a subclass's override must see the call and its closures.
-bool hasOwnAddFrameScript(MovieClipObject* self)
-{
-    constexpr uint32_t id = platformlib::MovieClipDispatch::addFrameScript;
-    PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(self->toplevel());
-    MethodEnv* own = toplevel->platformClass(platformlib::classes::MovieClip)->ivtable()->methodEnv(id);
-    MethodEnv* used = self->vtable()->methodEnv(id);
-    return own && used && used->method() == own->method();
-}
-
-} // namespace
-
 void constructWithFrameScripts(
     MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args)
 {
@@ -104,7 +89,7 @@ void constructWithFrameScripts(
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     // 2. The class's table kept as it is: hundreds of scripts for a body,
     // each of which would otherwise be a closure with a weak reference.
-    if (hasOwnAddFrameScript(self) && self->addOwnFrameScripts(methods))
+    if (self->addOwnFrameScripts(methods))
         return;
     // 3. Else each frame method read from the instance, bound to it (the
     // instance's table of bound methods is made for them all), and one

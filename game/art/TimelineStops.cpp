@@ -23,17 +23,6 @@ namespace tvmplus {
 
 namespace {
 
-// Whether self's addFrameScript is MovieClip's own, which the clip's own
-// list may skip; a subclass's override must see the call and its closures.
-bool hasOwnAddFrameScript(MovieClipObject* self)
-{
-    constexpr uint32_t id = platformlib::MovieClipDispatch::addFrameScript;
-    PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(self->toplevel());
-    MethodEnv* own = toplevel->platformClass(platformlib::classes::MovieClip)->ivtable()->methodEnv(id);
-    MethodEnv* used = self->vtable()->methodEnv(id);
-    return own && used && used->method() == own->method();
-}
-
 struct FramesBefore {
     using is_transparent = void;
     template <class A, class B> bool operator()(const A& a, const B& b) const
@@ -70,7 +59,7 @@ void constructStoppingAt(MovieClipObject* self, MethodEnv* env, std::initializer
     // MovieClip's own addFrameScript the clip keeps the list and calls its
     // stop as the bound method would, so no closure is made; the clip
     // refuses a list that is not ascending or names frame 0 or less.
-    if (hasOwnAddFrameScript(self) && self->addOwnFrameScripts(stopsOn(frames)))
+    if (self->addOwnFrameScripts(stopsOn(frames)))
         return;
     // Else the bound method comes from the clip's own method table, as
     // reading `stop` would give it, without looking the name up, and the

@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "gen/platform/FrameLabel.h"
+#include "gen/platform/MovieClip.h"
+#include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Scene.h"
 #include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -325,9 +327,19 @@ void MovieClipObject::addFrameScript(const Atom* argv, uint32_t argc)
         static_cast<PlayerTvmCore*>(core())->queueFrameScript(node());
 }
 
+bool MovieClipObject::usesOwnAddFrameScript()
+{
+    constexpr uint32_t id = platformlib::MovieClipDispatch::addFrameScript;
+    MethodEnv* own
+        = playerToplevel()->platformClass(platformlib::classes::MovieClip)->ivtable()->methodEnv(id);
+    MethodEnv* used = vtable()->methodEnv(id);
+    return own && used && used->method() == own->method();
+}
+
 bool MovieClipObject::addOwnFrameScripts(std::span<const OwnFrameScript> scripts)
 {
-    if (m_frameScripts || !m_ownFrameScripts.empty() || scripts.empty() || scripts.front().index < 0)
+    if (m_frameScripts || !m_ownFrameScripts.empty() || scripts.empty() || scripts.front().index < 0
+        || !usesOwnAddFrameScript())
         return false;
     VTable* methods = vtable();
     for (size_t i = 0; i < scripts.size(); ++i) {

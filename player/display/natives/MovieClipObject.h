@@ -73,12 +73,13 @@ public:
     String* getCurrentFrameLabel();
 
     // What addFrameScript does with the pairs (script.index, this clip's
-    // method script.dispatchId read as a value), for a constructor whose
-    // class has MovieClip's own addFrameScript: the clip keeps scripts, which
-    // must outlive it (a class's constant table). Answers false, changing
-    // nothing, when the clip has scripts already or scripts is not ascending
-    // without repeats or names a method the clip lacks; the caller then
-    // makes the closures and calls addFrameScript.
+    // method script.dispatchId read as a value): the clip keeps scripts,
+    // which must outlive it (a class's constant table). Answers false,
+    // changing nothing, when the clip's class overrides addFrameScript (the
+    // override must see the call and its closures), the clip has scripts
+    // already, or scripts is not ascending without repeats or names a method
+    // the clip lacks; the caller then makes the closures and calls
+    // addFrameScript.
     bool addOwnFrameScripts(std::span<const OwnFrameScript> scripts);
 
     // --- What the VM binding calls at the end of a frame ---------------------------
@@ -98,6 +99,8 @@ private:
     void runQueuedScriptsForNewContent();
     ScriptObject* makeScene(int32_t index);
     String* newString(const std::string& text);
+    // Whether the addFrameScript script would call is MovieClip's own.
+    bool usesOwnAddFrameScript();
     // The own script on index, or null.
     const OwnFrameScript* ownFrameScript(int32_t index) const;
     // The table of the closures the own scripts stand for, with room for
