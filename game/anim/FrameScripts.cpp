@@ -16,7 +16,6 @@
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
-#include "runtime/vm/exec/MethodEnv.h"
 #include "runtime/vm/exec/VTable.h"
 
 namespace tvmplus::anim {

@@ -523,14 +523,21 @@ def bodies(rows, bitmaps):
     for row in bitmaps:
         out.append(f'#include "gen/parlourart/{row["name"]}.h"')
     out += ["", "namespace tvmplus {", ""]
+    # One constant list a set of stop frames, which every class stopping on
+    # those frames shares (a clip keeps the list it is given for its life).
+    stop_sets = sorted({tuple(row["stops"]) for row in rows if row["stops"]})
+    stops_name = {frames: "kStopsOn" + "_".join(str(f) for f in frames) for frames in stop_sets}
+    for frames in stop_sets:
+        stops = ", ".join(f"stopOn({f})" for f in frames)
+        out += [f"constexpr OwnFrameScript {stops_name[frames]}[] = {{ {stops} }};"]
+    out.append("")
     for row in rows:
         if not row["stops"]:
             continue
-        frames = ", ".join(str(f) for f in row["stops"])
         out += [
             f"void {row['name']}_construct(MovieClipObject* self, MethodEnv* env)",
             "{",
-            f"    constructStoppingAt(self, env, {{ {frames} }});",
+            f"    constructStoppingAt(self, env, {stops_name[tuple(row['stops'])]});",
             "}",
             "",
         ]
