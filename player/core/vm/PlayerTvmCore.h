@@ -144,9 +144,10 @@ public:
     bool hasUncaughtErrorListeners() const { return m_uncaughtErrorListeners > 0; }
     // Listener entries of each type across the core's dispatchers: raised
     // for each new entry, lowered for each one removed by name, with its
-    // movie or with all its dispatcher's, never for one the collector took. It may over-count, never
-    // under-count: a type it answers false for has no listener anywhere, so
-    // an event of that type can skip the walks that look for one.
+    // movie or with all its dispatcher's, never for one the collector took.
+    // It may over-count, never under-count: a type it answers false for has
+    // no listener anywhere, so an event of that type can skip the walks
+    // that look for one.
     void noteListenerAdded(String* type) { ++m_listenerEntries[type]; }
     void noteListenerRemoved(String* type)
     {

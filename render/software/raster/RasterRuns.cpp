@@ -334,12 +334,12 @@ void RasterRunResolver::resolve(RRun* runs)
                             chunk[x - a] = averageOf(sum, s);
                         }
                     }
-                    if (m_overDestination && (uint32_t(run->subRows) < n || run->multiFill))
-                        m_raster->m_writeSpan(m_raster, a, b, chunk, false);
-                    else if (uint32_t(run->subRows) < n || run->multiFill)
-                        m_raster->blendSpanOver(a, b, chunk);
-                    else
+                    if (uint32_t(run->subRows) == n && !run->multiFill)
                         m_raster->m_writeSpan(m_raster, a, b, chunk, m_raster->m_keepDestination);
+                    else if (m_overDestination) // the chunk holds the destination already
+                        m_raster->m_writeSpan(m_raster, a, b, chunk, false);
+                    else
+                        m_raster->blendSpanOver(a, b, chunk);
                 }
                 if (perPixel)
                     haveSum = false;
