@@ -13,6 +13,7 @@
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -124,6 +125,43 @@ inline void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes, bool antia
             (shape.argb & 0xff) / 255.0, (shape.argb >> 24) / 255.0);
         cairo_fill(cr);
     }
+}
+
+// The benchmark's loop: the frame painted by raster (at scale, coordinates
+// in 1/unit of a pixel) onto a width x height surface, then by cairo over as
+// many frames outside it; "ratio" is our time / cairo's.
+inline void paintBesideCairo(benchmark::State& state, ScanlineRasterizer& raster,
+    const std::vector<Shape>& shapes, int32_t width, int32_t height, int32_t scale, int32_t unit,
+    bool antialias)
+{
+    using Clock = std::chrono::steady_clock;
+    MemoryPixelSurface surface(nullptr, nullptr, width, height, kSurface32Premultiplied);
+    surface.lock(nullptr);
+    RasterScene scene;
+    buildScene(shapes, scale, &scene, unit);
+
+    int64_t frames = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        paintRaster(raster, surface, scene, scale);
+        benchmark::DoNotOptimize(surface.getPixels());
+        ++frames;
+    }
+    const double ourSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(target);
+    const auto peerStart = Clock::now();
+    for (int64_t f = 0; f < frames; ++f) {
+        paintCairo(cr, shapes, antialias, unit);
+        cairo_surface_flush(target);
+    }
+    const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    surface.unlock();
+    state.SetItemsProcessed(frames * int64_t(shapes.size()));
+    state.counters["ratio"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
 }
 
 } // namespace vhbench

@@ -21,7 +21,6 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <random>
@@ -89,8 +88,6 @@ std::vector<vhbench::Shape> alignedRectangles(size_t count)
     return shapes;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void compareFrames(
     benchmark::State& state, const std::vector<vhbench::Shape>& shapes, int32_t scale, bool banded)
 {
@@ -98,34 +95,8 @@ void compareFrames(
     std::unique_ptr<BackgroundThreadManager> threads;
     if (banded)
         threads = std::make_unique<BackgroundThreadManager>(&globals);
-    MemoryPixelSurface surface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied);
-    surface.lock(nullptr);
     ScanlineRasterizer raster(nullptr, nullptr, threads.get());
-    vhbench::RasterScene scene;
-    vhbench::buildScene(shapes, scale, &scene);
-
-    int64_t frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        vhbench::paintRaster(raster, surface, scene, scale);
-        benchmark::DoNotOptimize(surface.getPixels());
-        ++frames;
-    }
-    const double ourSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_t* cr = cairo_create(target);
-    const auto peerStart = Clock::now();
-    for (int64_t f = 0; f < frames; ++f) {
-        vhbench::paintCairo(cr, shapes, scale > 1);
-        cairo_surface_flush(target);
-    }
-    const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
-    surface.unlock();
-    state.SetItemsProcessed(frames * int64_t(shapes.size()));
-    state.counters["ratio"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, scale, 1, scale > 1);
 }
 
 const std::vector<vhbench::Shape>& polygons()

@@ -11,13 +11,9 @@
 // "ratio" is our time / cairo's.
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-
 #include "bench/BenchSmoke.h"
 #include "bench/RasterFrameScene.h"
-#include "player/core/platform/CTGlobals.h"
 
-#include <chrono>
 #include <random>
 #include <vector>
 
@@ -109,39 +105,11 @@ std::vector<Shape> scene(size_t labels)
     return shapes;
 }
 
-using Clock = std::chrono::steady_clock;
-
 void BM_TextOutlines(benchmark::State& state)
 {
     const std::vector<Shape> shapes = scene(size_t(vhbench::smokeOr(400, 20)));
-    MemoryPixelSurface surface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied);
-    surface.lock(nullptr);
     ScanlineRasterizer raster(nullptr, nullptr, nullptr);
-    vhbench::RasterScene made;
-    vhbench::buildScene(shapes, kScale, &made, kUnit);
-
-    int64_t frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        vhbench::paintRaster(raster, surface, made, kScale);
-        benchmark::DoNotOptimize(surface.getPixels());
-        ++frames;
-    }
-    const double ourSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_t* cr = cairo_create(target);
-    const auto peerStart = Clock::now();
-    for (int64_t f = 0; f < frames; ++f) {
-        vhbench::paintCairo(cr, shapes, true, kUnit);
-        cairo_surface_flush(target);
-    }
-    const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
-    surface.unlock();
-    state.SetItemsProcessed(frames * int64_t(shapes.size()));
-    state.counters["ratio"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, kScale, kUnit, true);
 }
 BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMillisecond);
 
