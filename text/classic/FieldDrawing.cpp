@@ -166,6 +166,24 @@ int fieldRasterShift(RichEdit* field)
     return std::countr_zero(uint32_t(scale));
 }
 
+// The rows a device-font field drawn straight into its list's raster can
+// show: the raster surface's. A field drawn into a cached surface, and any
+// field of embedded fonts, draws every line its bounds show, since the
+// cached surfaces keep no visible rows to ask.
+bool fieldVerticalWindow(RichEdit* field, double* top, double* bottom)
+{
+    SObject* node = field ? field->node() : nullptr;
+    DisplayList* list = node ? node->displayList() : nullptr;
+    if (!list || field->embedFonts() || !list->rootTarget() || node->effectiveTarget() != list->rootTarget())
+        return false;
+    const PixelSurface* surface = list->rootTarget()->pixelSurface();
+    if (!surface || surface->height() <= 0)
+        return false;
+    *top = 0;
+    *bottom = double(surface->height());
+    return true;
+}
+
 // What a text snapshot reads of a field that was static text.
 bool wasStaticFieldText(SObject* node, CorePlayer* player, std::u16string* text)
 {
@@ -201,6 +219,8 @@ void installFieldDrawing()
         hooks.nodeAllowsAdvancedText = &fieldAllowsAdvancedText;
     if (!hooks.rasterSupersampleShift)
         hooks.rasterSupersampleShift = &fieldRasterShift;
+    if (!hooks.verticalWindow)
+        hooks.verticalWindow = &fieldVerticalWindow;
     setTextFieldHooks(hooks);
 }
 

@@ -165,6 +165,25 @@ void RichEdit::drawField(
         if (renderer && savedGridFit != -1)
             renderer->setGridFitType(savedGridFit);
     };
+    // 5. The vertical window: a line wholly above it draws no glyphs, and
+    // the first line below it ends the text. A caller that gives the
+    // visible rectangle of a device-font field keeps the lines above.
+    const TextFieldHooks& hooks = textFieldHooks();
+    double windowTop = 0;
+    double windowBottom = 0;
+    const bool windowed = m_node && textToDevice.getB() == 0 && textToDevice.getC() == 0
+        && hooks.verticalWindow && hooks.verticalWindow(this, &windowTop, &windowBottom);
+    const bool skipAbove = windowed && (embedded || !visibleBounds);
+    // Layout units are device units for device fonts; an embedded field's
+    // twips are mapped first.
+    auto deviceY = [&](int64_t layoutY) {
+        if (!embedded)
+            return double(layoutY);
+        SPOINT mapped;
+        textToDevice.transformPoint(
+            SPOINT { 0, int32_t(std::clamp<int64_t>(layoutY, INT32_MIN, INT32_MAX)) }, &mapped);
+        return double(mapped.y);
+    };
     // 6. Device fonts are drawn only under a positive scale.
     if (!embedded) {
         if (!textToDevice.isPositiveScaleOnly()) {
@@ -213,6 +232,8 @@ void RichEdit::drawField(
         // first one shown.
         if (y + metrics.ascent + metrics.descent > textBounds.ymax && li != firstVisible)
             break;
+        // 11.3 Underlines and bullets of a line above the window still are.
+        const bool skipped = skipAbove && deviceY(y + metrics.ascent + metrics.descent) < windowTop;
         const EParaFormat& para = paraFormatOfLine(li);
         const bool justified = version >= 8 && para.align == EParaFormat::kJustify;
         const int64_t baseline = y + metrics.ascent;
@@ -255,7 +276,7 @@ void RichEdit::drawField(
                 chars = masked.data();
                 next = &star;
             }
-            if (!tab) {
+            if (!tab && !skipped) {
                 int32_t runGridFit = -1;
                 if (renderer && renderer->gridFitType() == TextRenderSettings::kGridPixel
                     && para.align != EParaFormat::kLeft) {
@@ -303,7 +324,7 @@ void RichEdit::drawField(
         }
         // 11.5
         y += metrics.height;
-        if (y > textBounds.ymax)
+        if (y > textBounds.ymax || (windowed && deviceY(y) > windowBottom))
             break;
     }
     // 12.

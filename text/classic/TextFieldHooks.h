@@ -36,6 +36,9 @@ struct TextFieldHooks {
     bool (*nodeAllowsAdvancedText)(RichEdit* field) = nullptr;
     // The supersampling shift of the node's raster (0 without one).
     int (*rasterSupersampleShift)(RichEdit* field) = nullptr;
+    // The rows, top and bottom in the units textToDevice maps into, where
+    // what the field draws can show; false when nothing bounds them.
+    bool (*verticalWindow)(RichEdit* field, double* top, double* bottom) = nullptr;
     // The glyph renderer fields draw with; without this entry, the
     // player's (CorePlayer::getSaffron).
     Saffron* (*glyphRenderer)(RichEdit* field) = nullptr;

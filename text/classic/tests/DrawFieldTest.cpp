@@ -3,9 +3,13 @@
 // neighbours, underlines and bullets, and what is left out.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "player/display/SObject.h"
+#include "runtime/gc/tests/CollectorHost.h"
+#include "text/classic/TextFieldHooks.h"
 #include "text/classic/tests/FieldTestSupport.h"
 
 namespace {
@@ -252,6 +256,100 @@ TEST_F(DrawFieldTest, ScrollBeyondTheEndIsClampedByTheFirstDraw)
     field->drawField(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(field->scrollV, field->getMaxScrollV());
     EXPECT_EQ(drawnText(), u"5");
+}
+
+// The window's rows come from the hook; a field on a node places its lines
+// 12 pixels apart from 2 pixels down (20 twips a pixel, no display list).
+class WindowedDrawFieldTest : public DrawFieldTest {
+protected:
+    void SetUp() override
+    {
+        DrawFieldTest::SetUp();
+        TextFieldHooks hooks;
+        hooks.verticalWindow = [](RichEdit*, double* top, double* bottom) {
+            if (!s_window)
+                return false;
+            *top = s_window->top;
+            *bottom = s_window->bottom;
+            return true;
+        };
+        setTextFieldHooks(hooks);
+    }
+    void TearDown() override
+    {
+        setTextFieldHooks(TextFieldHooks {});
+        s_window = nullptr;
+        DrawFieldTest::TearDown();
+    }
+    struct Window {
+        double top, bottom;
+    };
+    static inline const Window* s_window = nullptr;
+    VHgc::CollectorHost host;
+    SObject* node = SObject::create(host.gc(), nullptr);
+};
+
+TEST_F(WindowedDrawFieldTest, LinesAboveTheWindowDrawNoGlyphsAndTheFirstBelowEndsTheText)
+{
+    // Line n covers pixels 2 + 12n to 14 + 12n; every line is underlined.
+    struct Case {
+        const char* what;
+        std::optional<Window> window;
+        std::u16string drawn;
+        int underlines;
+    } cases[] = {
+        { "no window", std::nullopt, u"abcde", 5 },
+        { "the whole field", Window { 0, 1000 }, u"abcde", 5 },
+        { "the first line ends on the top", Window { 14, 1000 }, u"abcde", 5 },
+        { "the first line above: its underline stays", Window { 15, 1000 }, u"bcde", 5 },
+        { "the third line starts past the bottom", Window { 0, 25 }, u"ab", 2 },
+        { "the third line starts on the bottom", Window { 0, 26 }, u"abc", 3 },
+        { "one line between", Window { 15, 25 }, u"b", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = DrawLog {};
+        s_window = c.window ? &*c.window : nullptr;
+        Field field(10, kEmbed, boundsForGlyphs(10), {}, node);
+        field->currentCharFormat.flags |= ECharFormat::kUnderline;
+        field.set(u"a\rb\rc\rd\re");
+        field->drawField(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(drawnText(), c.drawn);
+        EXPECT_EQ(log.lines, c.underlines);
+    }
+}
+
+TEST_F(WindowedDrawFieldTest, AWindowNeedsANodeAndAGivenVisibleRectangleKeepsTheLinesAbove)
+{
+    const Window window { 15, 25 };
+    s_window = &window;
+    Field unplaced(10, kEmbed, boundsForGlyphs(10));
+    unplaced.set(u"a\rb\rc");
+    unplaced->drawField(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(drawnText(), u"abc") << "a field without a node has no window";
+
+    // Without a platform to measure them, device-font lines here have no
+    // height: all three lie 2 pixels down.
+    const SRECT visible { 0, 200, 0, 40 };
+    struct Case {
+        const char* what;
+        Window window;
+        const SRECT* visible;
+        std::u16string drawn;
+    } cases[] = {
+        { "computed: all above", { 3, 1000 }, nullptr, u"" },
+        { "given: none skipped", { 3, 1000 }, &visible, u"abc" },
+        { "given: the bottom still ends the text", { 0, 1 }, &visible, u"a" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = DrawLog {};
+        s_window = &c.window;
+        Field device(10, RichEdit::kMultiline, boundsForGlyphs(10), {}, node);
+        device.set(u"a\rb\rc");
+        device->drawField(nullptr, nullptr, nullptr, c.visible);
+        EXPECT_EQ(drawnText(), c.drawn);
+    }
 }
 
 } // namespace
