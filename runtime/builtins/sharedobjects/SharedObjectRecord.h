@@ -261,6 +261,9 @@ public:
     // name, persistence and secure flag on that connection takes its events.
     void dispatchMessage(
         MediaServerConnection& connection, int32_t messageType, const uint8_t* bytes, size_t length);
+    // A connection that closed: every open record it served forgets it, and
+    // what they had sent is sent again after their next connect.
+    void disconnectAll(MediaServerConnection& connection);
 
     // Flushes every persistent record; a script error of a member passes.
     void flushAll() override;

@@ -223,4 +223,12 @@ void SharedObjectList::dispatchMessage(
     }
 }
 
+void SharedObjectList::disconnectAll(MediaServerConnection& connection)
+{
+    // A record's disconnect leaves the list as it is.
+    for (SharedObject* record : m_records)
+        if (record->connection() == &connection)
+            record->disconnect();
+}
+
 } // namespace tvmplus

@@ -298,6 +298,44 @@ TEST_F(RemoteSharedObjectsTest, AnotherApplicationsObjectReportsAUriMismatch)
     EXPECT_EQ(r.raised([&] { r.type()->getRemote(r.str("x"), nullptr, intToAtom(1), false); }), 2005);
 }
 
+// A connection that closes lets go of its own objects only; what they had
+// sent goes again once they connect anew.
+TEST_F(RemoteSharedObjectsTest, AClosedConnectionDisconnectsItsObjectsOnly)
+{
+    SaveRun& r = *run;
+    auto remote = [&](const char* name) {
+        SharedObjectObject* object
+            = r.type()->getRemote(r.str(name), r.str("rtmp://h.example/app"), kFalseAtom, false);
+        r.keep(object);
+        return object;
+    };
+    SharedObjectObject* room = remote("room");
+    SharedObjectObject* lobby = remote("lobby");
+    SharedObjectObject* hall = remote("hall");
+    NetConnectionObject* closing = connect();
+    NetConnectionRecord* closingRecord = connection;
+    room->connect(closing, nullptr);
+    lobby->connect(closing, nullptr);
+    hall->connect(connect(), nullptr);
+    connection = closingRecord;
+    deliver("room", { { kUseSuccess, {} } });
+    room->setProperty(r.str("a"), intToAtom(1));
+    room->record()->sendChanges(true);
+    ASSERT_EQ(eventTypes(sent.back()), std::vector<uint8_t> { kRequestChange });
+
+    sharedObjectListOf(r.player()).disconnectAll(*closingRecord);
+    EXPECT_EQ(room->record()->connection(), nullptr);
+    EXPECT_EQ(lobby->record()->connection(), nullptr);
+    EXPECT_NE(hall->record()->connection(), nullptr) << "another connection's object stays";
+
+    room->connect(connect(), nullptr);
+    deliver("room", { { kUseSuccess, {} } });
+    sent.clear();
+    room->record()->sendChanges(true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(eventTypes(sent[0]), std::vector<uint8_t> { kRequestChange }) << "a goes again";
+}
+
 TEST_F(RemoteSharedObjectsTest, APersistentRemoteObjectKeepsItsDataInASorFile)
 {
     SaveRun& r = *run;
