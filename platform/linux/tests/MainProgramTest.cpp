@@ -147,8 +147,8 @@ TEST_F(MainProgramTest, OnlyTheFramesNamedAreWrittenAndPaintedWholeAsARunWriting
 // (--whole-out), and once more with --repaint-whole: every frame the same
 // in all three, the removed square gone, the sprite's square at the place
 // of its frame, and the bitmaps of tag 85 and of PlaceObject3's image flag
-// shown; and a library bitmap linked to a script class, drawn into a
-// BitmapData.
+// shown; a library bitmap linked to a script class, drawn into a
+// BitmapData; and one the timeline places by its class's name and removes.
 TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 {
     const struct {
@@ -168,6 +168,12 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
             { { 1, 11, 11, 0xC02040 }, { 1, 15, 11, 0x20A060 }, { 1, 11, 15, 0x2040C0 },
                 { 1, 15, 15, 0xE0C020 }, { 6, 11, 43, 0xC02040 }, { 6, 63, 47, 0xE0C020 },
                 { 6, 89, 59, 0x404040 } } },
+        // Placed by its class's name on frame 2, its quarters 8 pixels
+        // each; removed on frame 4.
+        { "bitmaps by class name", VH_CLASS_BITMAPS_MOVIE,
+            { { 1, 21, 11, 0xF0E8D8 }, { 2, 21, 11, 0xC02040 }, { 2, 29, 11, 0x20A060 },
+                { 2, 21, 19, 0x2040C0 }, { 3, 35, 25, 0xE0C020 }, { 4, 29, 19, 0xF0E8D8 },
+                { 4, 35, 25, 0xF0E8D8 } } },
     };
     constexpr int kFrames = 6;
     for (const auto& c : cases) {
