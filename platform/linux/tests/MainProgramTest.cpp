@@ -290,12 +290,14 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAClassicFieldThroughTheKeyboard)
 
 // A movie script's Loader in the main program: its PNG, decoded on load by
 // the program's task runner, completes as a Bitmap and shows on the stage
-// at the Loader's place, over the movie's background.
+// at the Loader's place, over the movie's background; every frame equals
+// its whole repaint.
 TEST_F(MainProgramTest, ALoadersImageDecodedOnLoadShowsOnTheStage)
 {
-    const ProgramRun run
-        = runProgram("--frames 30 --out " + m_dir + "/frames " + std::string(VH_LOADER_MOVIE));
+    const ProgramRun run = runProgram("--frames 30" + wholeBeside(m_dir + "/whole") + " --out " + m_dir
+        + "/frames " + std::string(VH_LOADER_MOVIE));
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/frames", m_dir + "/whole", 30), "");
     EXPECT_NE(run.output.find("complete Bitmap 16 8 ff20c040 rooted\n"), std::string::npos) << run.output;
     PngImage image;
     ASSERT_TRUE(readPng(m_dir + "/frames/frame-0030.png", image));
