@@ -45,7 +45,8 @@ TEST(InputFramesProgramTest, ScriptedInputRunsPaintEachFrameAsItsWholeRepaint)
             "--frames " + std::to_string(c.frames) + wholeBeside(dir + "/whole") + " --input " + dir
                 + "/input.txt --out " + dir + "/frames " + c.movie);
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(readAll(framePath(dir + "/frames", c.before)), readAll(framePath(dir + "/frames", c.frames)))
+        EXPECT_NE(
+            readAll(framePath(dir + "/frames", c.before)), readAll(framePath(dir + "/frames", c.frames)))
             << "the input changed what the last frame shows";
         EXPECT_EQ(framesDifferingFromWhole(dir + "/frames", dir + "/whole", c.frames), "");
     }
