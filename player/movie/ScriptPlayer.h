@@ -412,8 +412,9 @@ public:
     // greatest offset not above it); -1 when none.
     int32_t lineForOffset(int32_t offset, bool nearest) const;
     // Every offset of the line becomes a breakpoint; false (nothing set)
-    // for a line without offsets, and for TX3 movies, whose breakpoints
-    // the VM's debugger keeps.
+    // for a line without offsets. A TX3 movie's breakpoints are the VM
+    // debugger's, its file index the number the debugger gave the file:
+    // false without a debugger.
     bool setBreakpoint(int32_t lineKey);
     bool clearBreakpoint(int32_t lineKey);
     void clearAllBreakpoints();

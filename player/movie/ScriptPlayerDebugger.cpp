@@ -4,6 +4,8 @@
 #include "player/core/CorePlayer.h"
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/vm/core/Debugger.h"
+#include "runtime/vm/core/TvmCore.h"
 
 #include <cstring>
 
@@ -18,6 +20,25 @@ bool isUnset(const uint8_t* id)
         if (id[i])
             return false;
     return true;
+}
+
+// TX3 code stops in the VM's own debugger, which numbers the source files
+// as its host does: the key's file index is that number.
+tvmplus::Debugger* vmDebugger(CorePlayer* player)
+{
+    CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+    tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
+    return core ? core->debugger() : nullptr;
+}
+
+int32_t fileOfKey(int32_t key)
+{
+    return int32_t(uint32_t(key) & 0xFFFF);
+}
+
+int32_t lineOfKey(int32_t key)
+{
+    return int32_t(uint32_t(key) >> 16);
 }
 
 } // namespace
@@ -54,9 +75,10 @@ int32_t ScriptPlayer::lineForOffset(int32_t offset, bool nearest) const
 
 bool ScriptPlayer::setBreakpoint(int32_t key)
 {
-    // TX3 code stops in the VM's own debugger.
-    if (isTX3())
-        return false;
+    if (isTX3()) {
+        tvmplus::Debugger* vm = vmDebugger(player());
+        return vm && vm->setBreakpoint(fileOfKey(key), lineOfKey(key));
+    }
     DebugTables& t = debugTables();
     const auto line = t.lineOffsets.find(key);
     if (line == t.lineOffsets.end() || line->second.empty())
@@ -68,7 +90,11 @@ bool ScriptPlayer::setBreakpoint(int32_t key)
 
 bool ScriptPlayer::clearBreakpoint(int32_t key)
 {
-    if (isTX3() || !m_debugTables)
+    if (isTX3()) {
+        tvmplus::Debugger* vm = vmDebugger(player());
+        return vm && vm->clearBreakpoint(fileOfKey(key), lineOfKey(key));
+    }
+    if (!m_debugTables)
         return false;
     DebugTables& t = *m_debugTables;
     const auto line = t.lineOffsets.find(key);

@@ -147,8 +147,8 @@ TEST_F(MainProgramTest, OnlyTheFramesNamedAreWrittenAndPaintedWholeAsARunWriting
 // (--whole-out), and once more with --repaint-whole: every frame the same
 // in all three, the removed square gone, the sprite's square at the place
 // of its frame, and the bitmaps of tag 85 and of PlaceObject3's image flag
-// shown; and a library bitmap linked to a script class, drawn into a
-// BitmapData.
+// shown; a library bitmap linked to a script class, drawn into a
+// BitmapData; and one the timeline places by its class's name and removes.
 TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
 {
     const struct {
@@ -168,6 +168,12 @@ TEST_F(MainProgramTest, TimelineMoviesPaintAsTheirWholeRepaintRuns)
             { { 1, 11, 11, 0xC02040 }, { 1, 15, 11, 0x20A060 }, { 1, 11, 15, 0x2040C0 },
                 { 1, 15, 15, 0xE0C020 }, { 6, 11, 43, 0xC02040 }, { 6, 63, 47, 0xE0C020 },
                 { 6, 89, 59, 0x404040 } } },
+        // Placed by its class's name on frame 2, its quarters 8 pixels
+        // each; removed on frame 4.
+        { "bitmaps by class name", VH_CLASS_BITMAPS_MOVIE,
+            { { 1, 21, 11, 0xF0E8D8 }, { 2, 21, 11, 0xC02040 }, { 2, 29, 11, 0x20A060 },
+                { 2, 21, 19, 0x2040C0 }, { 3, 35, 25, 0xE0C020 }, { 4, 29, 19, 0xF0E8D8 },
+                { 4, 35, 25, 0xF0E8D8 } } },
     };
     constexpr int kFrames = 6;
     for (const auto& c : cases) {
@@ -284,12 +290,14 @@ TEST_F(MainProgramTest, ScriptedTypingFillsAClassicFieldThroughTheKeyboard)
 
 // A movie script's Loader in the main program: its PNG, decoded on load by
 // the program's task runner, completes as a Bitmap and shows on the stage
-// at the Loader's place, over the movie's background.
+// at the Loader's place, over the movie's background; every frame equals
+// its whole repaint.
 TEST_F(MainProgramTest, ALoadersImageDecodedOnLoadShowsOnTheStage)
 {
-    const ProgramRun run
-        = runProgram("--frames 30 --out " + m_dir + "/frames " + std::string(VH_LOADER_MOVIE));
+    const ProgramRun run = runProgram("--frames 30" + wholeBeside(m_dir + "/whole") + " --out " + m_dir
+        + "/frames " + std::string(VH_LOADER_MOVIE));
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/frames", m_dir + "/whole", 30), "");
     EXPECT_NE(run.output.find("complete Bitmap 16 8 ff20c040 rooted\n"), std::string::npos) << run.output;
     PngImage image;
     ASSERT_TRUE(readPng(m_dir + "/frames/frame-0030.png", image));

@@ -139,8 +139,8 @@ public:
     bool valueFromText(const ValueText& value, Atom& out);
     // Sets or clears a breakpoint of the module numbered id; false for an
     // unknown id or a line without code.
-    bool setBreakpoint(int32_t module, int32_t line);
-    bool clearBreakpoint(int32_t module, int32_t line);
+    bool setBreakpoint(int32_t module, int32_t line) override;
+    bool clearBreakpoint(int32_t module, int32_t line) override;
 
     bool isKnownIdentity(uint64_t identity) const { return m_knownSet.count(identity) != 0; }
     void resetKnownObjects();

@@ -69,6 +69,12 @@ public:
     // Asked beside breakRequested: true when a watched value changed since
     // the host last looked, which stops as a break does.
     virtual bool watchedValueChanged() { return false; }
+    // A breakpoint set or cleared on a line of the source file the host
+    // numbers module; false when the host numbers no such file, when the
+    // line has no code, or (clearing) when it had no breakpoint. The host
+    // numbers the files, so a debugger without a host has none.
+    virtual bool setBreakpoint(int32_t /*module*/, int32_t /*line*/) { return false; }
+    virtual bool clearBreakpoint(int32_t /*module*/, int32_t /*line*/) { return false; }
 
     // --- Source model and frames -------------------------------------------
 

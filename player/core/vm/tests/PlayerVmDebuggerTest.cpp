@@ -468,6 +468,52 @@ TEST_F(PlayerVmDebuggerTest, AChangedWatchedSlotHaltsAtTheNextLine)
     EXPECT_EQ(debugger()->watchCount(), 1u);
 }
 
+// A TX3 movie hands its breakpoints to the VM's debugger, the line key's
+// file index being the module number the session gave the block's file; a
+// legacy movie keeps its own tables, which know no line here.
+TEST_F(PlayerVmDebuggerTest, ATX3MoviesBreakpointsStopInTheVmDebugger)
+{
+    const struct {
+        const char* name;
+        bool tx3;
+        int32_t module;
+        int32_t line;
+        bool set;
+    } cases[] = {
+        { "a line with code", true, 1, 8, true },
+        { "a line without code", true, 1, 9, false },
+        { "a module never announced", true, 7, 8, false },
+        { "a legacy movie", false, 1, 8, false },
+    };
+    int halts = 0;
+    session().setCommandSource([&](PlayerDebugger& s) {
+        ++halts;
+        Command(PlayerDebugger::kCommandContinue).queueOn(s);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie.setTX3(c.tx3);
+        const int32_t key = ScriptPlayer::lineKey(c.module, c.line);
+        halts = 0;
+        session().clearSentMessages();
+        ASSERT_EQ(movie.setBreakpoint(key), c.set);
+        call("framed", { str("x")->toAtom() });
+        EXPECT_EQ(halts, c.set ? 1 : 0);
+        if (c.set) {
+            const auto& halted = session().sentMessages().at(0).payload;
+            ASSERT_GE(halted.size(), 4u);
+            EXPECT_EQ(halted[0] | halted[1] << 8, c.module);
+            EXPECT_EQ(halted[2] | halted[3] << 8, c.line);
+        }
+        // Cleared, the line runs through; a second clear finds nothing.
+        EXPECT_EQ(movie.clearBreakpoint(key), c.set);
+        EXPECT_FALSE(movie.clearBreakpoint(key));
+        halts = 0;
+        call("framed", { str("x")->toAtom() });
+        EXPECT_EQ(halts, 0);
+    }
+}
+
 TEST_F(PlayerVmDebuggerTest, AnUncaughtExceptionIsSentWithItsTraceAndValue)
 {
     EXPECT_THROW(call("fail", {}), ScriptException);
