@@ -11,11 +11,13 @@
 // ribbon. The batting game is won by three strikes; in the shooting game
 // the shots go where the finger taps; the maze is won by swipes, the mess
 // by tapping its objects, the mannequin by the outfit remembered, the pipes
-// by turning three tiles. The slot holds
+// by turning three tiles. The host is also reached as a player reaches
+// it, by ending a played day (day 7 into day 8). The slot holds
 // 1 ticket, the play's prize count, the prize (or the tips) and the
 // minigame badges' progress; the frames equal those of the same run painted
 // whole.
 #include "game/core/tests/DayEndFixture.h"
+#include "game/core/tests/PlayedInput.h"
 #include "game/progress/tests/SlotRuns.h"
 #include "game/screens/tests/CheatTaps.h"
 #include "platform/linux/PngWriter.h"
@@ -100,17 +102,27 @@ protected:
     // The run, its frames also painted whole beside it.
     void play(const std::string& input, int frames, int seed = 1)
     {
+        run(input, frames, seed, " --png-every " + std::to_string(kPngEvery),
+            wholeBeside(m_root + "/program/whole-frames", 0, kFirstCompared));
+    }
+    // The run writing only the frames given, each also painted whole.
+    void playWriting(const std::string& input, int frames, const std::vector<int>& written)
+    {
+        std::string spans;
+        for (int frame : written)
+            spans += (spans.empty() ? "" : ",") + std::to_string(frame) + "-" + std::to_string(frame);
+        run(input, frames, 1, " --png-frames " + spans,
+            " --whole-out " + m_root + "/program/whole-frames --whole-frames " + spans);
+    }
+    void run(
+        const std::string& input, int frames, int seed, const std::string& written, const std::string& whole)
+    {
         const std::string dir = m_root + "/program";
         fs::create_directories(dir);
         std::ofstream(dir + "/minigame.txt") << input;
-        const std::vector<fs::path> saved = progresstest::writtenSlots(m_root);
-        const auto one = [&](const char* name, const char* extra) {
-            return progresstest::playOverCopy(saved, m_root + "/" + name,
-                "--frames " + std::to_string(frames) + " --png-every " + std::to_string(kPngEvery)
-                    + " --seed " + std::to_string(seed) + " --game-log --input " + dir
-                    + "/minigame.txt --out " + dir + "/" + name + "-frames" + extra);
-        };
-        m_run = one("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
+        m_run = progresstest::playOverCopy(progresstest::writtenSlots(m_root), m_root + "/run",
+            "--frames " + std::to_string(frames) + written + " --seed " + std::to_string(seed)
+                + " --game-log --input " + dir + "/minigame.txt --out " + dir + "/run-frames" + whole);
         m_frames = dir + "/run-frames";
         m_wholeFrames = dir + "/whole-frames";
         m_last = frames;
@@ -162,7 +174,7 @@ protected:
         uint32_t rgb;
         const char* what;
     };
-    void expectSeen(std::initializer_list<Seen> seen)
+    void expectSeen(const std::vector<Seen>& seen)
     {
         for (const Seen& c : seen) {
             SCOPED_TRACE(c.what);
@@ -173,15 +185,18 @@ protected:
     // shows, from the host's first frame on.
     void expectPaintedAsWhole()
     {
-        for (int frame = kFirstCompared; frame <= m_last; frame += kPngEvery) {
-            PngImage a, b;
-            ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
-            ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;
-            ASSERT_EQ(a.pixels.size(), b.pixels.size());
-            const FrameDifference difference = frameDifference(a, b);
-            EXPECT_LE(difference.worst, 48) << "frame " << frame;
-            EXPECT_LT(difference.off, 200) << "frame " << frame;
-        }
+        for (int frame = kFirstCompared; frame <= m_last; frame += kPngEvery)
+            expectPaintedAsWhole(frame);
+    }
+    void expectPaintedAsWhole(int frame)
+    {
+        PngImage a, b;
+        ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
+        ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        const FrameDifference difference = frameDifference(a, b);
+        EXPECT_LE(difference.worst, 48) << "frame " << frame;
+        EXPECT_LT(difference.off, 200) << "frame " << frame;
     }
 
     ProgramRun m_run;
@@ -465,6 +480,97 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
     });
     expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
     expectPaintedAsWhole();
+}
+
+// Day 7 played to its end from slot 1 (1 ticket), the way a player ends
+// a day: its four customers (Alberto, Joy phoning in to dine, Ivy with the
+// new special, Zorizod closing) each served a plain cookie with one scoop,
+// no topping. The day's results save day 8 and the one ticket the meter
+// gave (2 in all), then hand over to the host, which plays the day's game,
+// Zozevoz Ovoz, won as from the menu; Skip leads to the between-days panel.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipped)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom user = get(module(), "userData");
+        put(user, "currentDay", num(7));
+        put(user, "totalTickets", num(1));
+        call(user, "saveData", { kFalseAtom });
+    }),
+        "");
+    // Each order from the frame the counter shows again: the plate from
+    // the build station's darid, the ticket onto its holder.
+    PlayedInput in;
+    in.tap(100, 568, 440); // Play at the title
+    in.tap(115, 192, 312); // slot 1: its between-days panel
+    in.tap(150, 1240, 600); // the panel's Start, right of the screen's edge
+    const auto serve = [&](int counter) {
+        in.orderToDarid(counter);
+        in.drag(counter + 1020, 10, 1040, 300, 240, 400);
+    };
+    in.tap(800, 200, 350); // Alberto's bubble at the counter
+    in.tap(1060, 200, 350); // the phone's bubble: Joy's order, taken by the waiter
+    serve(1370); // Joy's, the ticket hung last
+    serve(2670); // Alberto's
+    in.tap(3970, 200, 350); // Ivy, come in as the shop emptied
+    serve(4260);
+    in.tap(5560, 200, 350); // Zorizod, the closer
+    serve(5970);
+    // The results hand over to the host, whose frame 1 shows on kOpens.
+    constexpr int kOpens = 7750;
+    const auto at = [](int frame) { return kOpens + frame - 1; };
+    const int power = at(153); // as from the menu: Play on 102, the game 41 frames on
+    const struct {
+        int frame, x, y;
+    } hostTaps[] = {
+        { at(102), 1010, 540 }, // Play
+        { power, 928, 628 }, // the power button: 80
+        { power + 18, 928, 628 }, // the launch, the ball at x 334
+        { at(402), 40, 540 }, // Skip
+    };
+    for (const auto& tap : hostTaps)
+        in.tap(tap.frame, tap.x, tap.y);
+    const std::vector<Seen> seen = {
+        { at(63), 190, 330, 0xD8E8F8u, "the host's backdrop: Verovev not yet in" },
+        { at(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
+        { at(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
+        { at(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
+        { at(92), 180, 565, 0x444444u, "no star earned yet" },
+        { at(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
+        { at(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { at(262), 180, 565, 0x98622Cu, "one bronze star" },
+        { at(492), 568, 320, 0xF8F0E0u, "the between-days panel" },
+    };
+    std::vector<int> written;
+    for (const Seen& each : seen)
+        if (written.empty() || written.back() != each.frame)
+            written.push_back(each.frame);
+    playWriting(in.script, at(492), written);
+    ASSERT_EQ(m_run.status, 0) << m_run.output;
+    // No script error escaped a frame. The waiter's model has no phone
+    // pose in the stand-in art, which the phone order logs and goes on.
+    const std::string noPose = "Error playing worker animation 'startphoneorder'";
+    for (size_t error = m_run.output.find("Error #"); error != std::string::npos;
+         error = m_run.output.find("Error #", error + 1)) {
+        const size_t line = m_run.output.rfind('\n', error) + 1;
+        EXPECT_NE(m_run.output.substr(line, error - line).find(noPose), std::string::npos)
+            << m_run.output.substr(line, 200);
+    }
+
+    // The day served and ended, its results saved, then the day's game.
+    expectLogged({ "]   Load from Existing Slot 1\n", "START OF DAY 7\n", "]   Scoring order for Joy:\n",
+        "]   Scoring order for Alberto:\n", "]   Scoring order for Ivy:\n",
+        "]   Scoring order for Zorizod:\n", "]   No more customers! Time to end it!\n", "]   Saved.\n",
+        "]   End Of Day Backdrop: ", "]   Earned 0 prizes.  Show 0 bronze Stars.\n",
+        "]   Get starting level: 0\n", "]   Regular Prize\n", "]   (poster_chocolateicecream)\n",
+        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n", "]   Switched to section: stats\n" });
+    expectSeen(seen);
+    // The ticket spent, skeeball's prize count and the poster, on day 8.
+    expectSlotHolds({ 0, 1, 0, 0, 0, 0, 0 }, "poster_chocolateicecream");
+    // The name, then the integer.
+    const std::string dayEight = std::string("\x07") + "day" + std::string("\x04\x08", 2);
+    EXPECT_NE(slot().find(dayEight), std::string::npos);
+    for (int frame : written)
+        expectPaintedAsWhole(frame);
 }
 
 } // namespace tvmplus::gametest::minigameprogram
