@@ -546,15 +546,9 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipp
             written.push_back(each.frame);
     playWriting(in.script, at(492), written);
     ASSERT_EQ(m_run.status, 0) << m_run.output;
-    // No script error escaped a frame. The waiter's model has no phone
-    // pose in the stand-in art, which the phone order logs and goes on.
-    const std::string noPose = "Error playing worker animation 'startphoneorder'";
-    for (size_t error = m_run.output.find("Error #"); error != std::string::npos;
-         error = m_run.output.find("Error #", error + 1)) {
-        const size_t line = m_run.output.rfind('\n', error) + 1;
-        EXPECT_NE(m_run.output.substr(line, error - line).find(noPose), std::string::npos)
-            << m_run.output.substr(line, 200);
-    }
+    // No script error escaped a frame (the waiter's phone pose included).
+    const size_t error = m_run.output.find("Error #");
+    EXPECT_EQ(error, std::string::npos) << m_run.output.substr(error == std::string::npos ? 0 : error, 200);
 
     // The day served and ended, its results saved, then the day's game.
     expectLogged({ "]   Load from Existing Slot 1\n", "START OF DAY 7\n", "]   Scoring order for Joy:\n",
