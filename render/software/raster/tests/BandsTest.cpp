@@ -3,9 +3,15 @@
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/tests/RasterScene.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +50,22 @@ protected:
     std::vector<uint8_t> paintScene(BackgroundThreadManager* threads, int32_t scale)
     {
         Canvas canvas(160, 120, scale, kSurface32Premultiplied, threads);
-        canvas.raster.setBackground(0x102030, false, nullptr, 0);
+        paintSceneWith(canvas.raster, scale);
+        return canvas.bytes();
+    }
+
+    // The scene filed into raster (attached to a 160 x 120 surface) and
+    // painted.
+    static void paintSceneWith(ScanlineRasterizer& raster, int32_t scale)
+    {
+        raster.setBackground(0x102030, false, nullptr, 0);
         std::mt19937 random(11);
         std::vector<std::unique_ptr<RColor>> fills;
         std::vector<EdgeBuilder> builders(40);
         for (size_t i = 0; i < builders.size(); ++i) {
             const uint32_t alpha = i % 3 == 0 ? 0xFF : 0x40 + uint32_t(random() % 0x80);
             fills.push_back(solidFill(alpha << 24 | (random() & 0xFFFFFF)));
-            fills.back()->buildCache(&canvas.raster);
+            fills.back()->buildCache(&raster);
             auto point = [&] {
                 return SPOINT { int32_t(random() % (160 * scale)), int32_t(random() % (120 * scale)) };
             };
@@ -62,10 +76,9 @@ protected:
             builders[i].add(Segment { top, { top.x + 40 * scale, top.y + 15 * scale }, bottom, false },
                 fills.back().get(), uint8_t(1 + i % 2));
             builders[i].add(Segment { bottom, {}, top, true }, fills.back().get(), uint8_t(1 + i % 2));
-            canvas.raster.addShape(builders[i].list(), fills.back().get(), 0, nullptr);
+            raster.addShape(builders[i].list(), fills.back().get(), 0, nullptr);
         }
-        canvas.raster.paint();
-        return canvas.bytes();
+        raster.paint();
     }
 
     TemporaryHostRoot root;
@@ -94,6 +107,49 @@ TEST_F(Bands, TwoFourAndEightWorkersGiveOneThreadsBytes)
                                      << first;
         }
     }
+}
+
+// The main display list's raster is made inside the player's constructor,
+// before the player holds its globals: its large paints still go to the
+// player's job threads (band 1 takes blocks from its pool) and give the
+// bytes of the calling thread alone.
+TEST_F(Bands, TheMainDisplayListsRasterPaintsOnThePlayersJobThreads)
+{
+    setProcessorCountForTesting(4);
+    installSoftwareRaster();
+    {
+        VHgc::CollectorHost host;
+        CorePlayer player(&globals, host.gc());
+        BackgroundThreadManager* threads = globals.backgroundThreads();
+        ASSERT_NE(threads, nullptr);
+        ASSERT_EQ(threads->threadCount(), 4);
+        ScanlineRasterizer* raster = player.mainDisplayList()->rootTarget()->raster();
+        ASSERT_NE(raster, nullptr);
+        auto paint = [&] {
+            MemoryPixelSurface surface(nullptr, nullptr, 160, 120, kSurface32Premultiplied);
+            surface.lock(nullptr);
+            raster->attach(&surface, nullptr, 2);
+            raster->reset();
+            paintSceneWith(*raster, 2);
+            raster->reset();
+            const uint8_t* pixels = surface.getPixels();
+            std::vector<uint8_t> bytes(pixels, pixels + surface.byteSize());
+            surface.unlock();
+            return bytes;
+        };
+        auto bandOneBlocks = [&] {
+            ChunkAllocator *run = nullptr, *temporary = nullptr, *edges = nullptr;
+            player.getRasterAllocators(1, &run, &temporary, &edges, 0);
+            return temporary ? temporary->chunkCount() : 0u;
+        };
+        threads->setSingleCore(true);
+        const std::vector<uint8_t> alone = paint();
+        EXPECT_EQ(bandOneBlocks(), 0u);
+        threads->setSingleCore(false);
+        EXPECT_TRUE(paint() == alone);
+        EXPECT_GT(bandOneBlocks(), 0u) << "band 1 painted nothing";
+    }
+    RenderTarget::setRasterHooks(nullptr);
 }
 
 } // namespace
