@@ -9,6 +9,9 @@
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
+#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/tests/RasterScene.h"
 #include "runtime/gc/tests/CollectorHost.h"
@@ -107,6 +110,54 @@ TEST_F(Bands, TwoFourAndEightWorkersGiveOneThreadsBytes)
                                      << first;
         }
     }
+}
+
+// A frame source drawn at half size over a canvas the job threads share:
+// each band keeps its frame rows in a scratch slot of its own, so the
+// bytes are one thread's.
+TEST_F(Bands, AFrameSourceFillGivesOneThreadsBytes)
+{
+    class Frame final : public VideoFrameSource {
+    public:
+        void retain() override { }
+        void release() override { }
+        uint32_t readPixel(int32_t x, int32_t y) override
+        {
+            return 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x ^ y);
+        }
+        bool describeFrame(void*, void*, VideoFrameSize* out) override
+        {
+            *out = { 320, 240 };
+            return true;
+        }
+    };
+    auto paint = [](BackgroundThreadManager* threads) {
+        Frame frame;
+        SBitmapCore core;
+        EXPECT_TRUE(core.setup(SBitmapCore::kFormatFrameSource, 320, 240));
+        core.setTransparent(false);
+        core.attachFrameSource(&frame);
+        Canvas canvas(160, 120, 1, kSurface32Premultiplied, threads);
+        RColor fill;
+        MATRIX half;
+        half.a = half.d = 0x20000;
+        half.b = half.c = half.tx = half.ty = 0;
+        fill.setBitmap(nullptr, &core, half, BitmapFillData::kClamp, true);
+        fill.buildCache(&canvas.raster);
+        EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { 160, 0 }, { 160, 120 }, { 0, 120 } }, &fill, 2);
+        canvas.raster.addShape(shape.list(), &fill, 0, nullptr);
+        canvas.raster.paint();
+        fill.freeCache();
+        core.attachFrameSource(nullptr);
+        return canvas.bytes();
+    };
+    setProcessorCountForTesting(1);
+    const std::vector<uint8_t> alone = paint(nullptr);
+    setProcessorCountForTesting(4);
+    BackgroundThreadManager threads(&globals);
+    ASSERT_EQ(threads.threadCount(), 4);
+    EXPECT_TRUE(paint(&threads) == alone);
 }
 
 // The main display list's raster is made inside the player's constructor,
