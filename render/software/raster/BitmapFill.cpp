@@ -465,7 +465,9 @@ void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
     const int32_t w = bitmap->getWidth(), h = bitmap->getHeight();
     const uint32_t format = bitmap->format();
     const bool direct = (format == SBitmapCore::kFormat32 || format == SBitmapCore::kFormat16) && h > 1;
-    if (!bitmap->publishedPixels() || w <= 0 || h <= 0) {
+    // A frame source has no pixels of its own: its fetcher reads the frame.
+    const bool frame = format == SBitmapCore::kFormatFrameSource;
+    if ((!frame && !bitmap->publishedPixels()) || w <= 0 || h <= 0) {
         std::fill(out, out + n, IPixel(0));
         return;
     }
@@ -565,7 +567,7 @@ void RColor::setPerspectiveFrom(const RColor* bitmapFill, const float (&projecti
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
 {
     PerspectiveFillData& data = perspectiveOf(fill);
-    if (!data.lockForPaint()) {
+    if (!data.lockForPaint(true)) {
         transparentFallback(fill);
         return;
     }

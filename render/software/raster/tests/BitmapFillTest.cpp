@@ -621,4 +621,48 @@ TEST(FrameSourceFill, AFrameInUseOrNoSourceDrawsNothing)
     }
 }
 
+// A perspective fill of a frame source samples the frame as one of a core
+// holding the same pixels samples it without smoothing, even where the
+// raster's quality asks for smoothing.
+TEST(FrameSourceFill, APerspectiveFillReadsTheFrameAsACoreOfItsPixelsUnsmoothed)
+{
+    initRasterTables();
+    FrameOfColumns frame;
+    SBitmapCore framed;
+    ASSERT_TRUE(framed.setup(SBitmapCore::kFormatFrameSource, 32, 4));
+    framed.setTransparent(false);
+    framed.attachFrameSource(&frame);
+    SBitmapCore copied;
+    ASSERT_TRUE(copied.setup(SBitmapCore::kFormat32, 32, 4));
+    copied.lockBits(true);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            reinterpret_cast<uint32_t*>(copied.getPixelBuffer() + y * copied.rowBytes())[x]
+                = FrameOfColumns::word(x, y);
+    copied.unlockBits();
+    auto paint = [](SBitmapCore* core, uint32_t quality) {
+        Canvas canvas(12, 4, 1);
+        canvas.raster.setQualityFlags(quality);
+        RColor fill;
+        fill.setType(RColor::kPerspectiveBitmap);
+        PerspectiveFillData& data = *fill.perspectiveData();
+        data.bitmap = core;
+        // u = 2.5 x + y / 2 and v = y, in source pixels: a slanted run.
+        data.projective[0][0] = 2.5f * 65536;
+        data.projective[0][1] = 0.5f * 65536;
+        data.projective[0][2] = 0;
+        data.projective[1][0] = 0;
+        data.projective[1][1] = 65536;
+        data.projective[1][2] = 0;
+        data.sizeU = 31 << 16;
+        data.sizeV = 3 << 16;
+        return paintFill(canvas, fill);
+    };
+    const std::vector<uint32_t> fromFrame = paint(&framed, 1);
+    EXPECT_GT(frame.pixelReads, 0);
+    framed.attachFrameSource(nullptr);
+    EXPECT_TRUE(fromFrame == paint(&copied, 0));
+    EXPECT_EQ(fromFrame[1], FrameOfColumns::word(3, 0)) << "column 2.5 rounds to 3";
+}
+
 } // namespace
