@@ -708,7 +708,10 @@ TEST_F(MainProgramTest, GPUModeFramesOfAdvancedAntiAliasedTextAreTheSoftwareOnes
 }
 
 // A library bitmap's linked class shown in a Bitmap and drawn into a
-// BitmapData each frame: the GPU and direct frames are the software ones.
+// BitmapData each frame, over a line of 5,000 advanced anti-aliased glyphs
+// (painted in bands, whose row lists outgrow a temporary block): the GPU
+// and direct frames are the software ones, their edges within the GPU's
+// tolerance.
 TEST_F(MainProgramTest, ALinkedBitmapMovieShowsTheSameFramesInEveryRenderMode)
 {
     const char* modes[] = { "cpu", "gpu", "direct" };
@@ -725,10 +728,18 @@ TEST_F(MainProgramTest, ALinkedBitmapMovieShowsTheSameFramesInEveryRenderMode)
         EXPECT_NE(run.output.find("HostLinkedBitmaps tile 8 8\n"), std::string::npos) << run.output;
         frames[i] = readFrames(out, kFrames);
     }
+    // The glyph line covers row 80 from column 5 to 117 in its colour and
+    // leaves the stage above it.
+    ASSERT_EQ(frames[0].width, 120);
+    const std::vector<uint32_t>& software = frames[0].images[0];
+    for (int32_t column : { 5, 40, 80, 117 })
+        EXPECT_LE(channelDistance(software[size_t(80 * 120 + column)], 0x203060u), 2) << "column " << column;
+    EXPECT_EQ(software[size_t(72 * 120 + 60)], 0xF0E8D8u);
     for (int i = 1; i < 3; ++i)
         for (size_t frame = 0; frame < size_t(kFrames); ++frame) {
             SCOPED_TRACE(std::string(modes[i]) + " frame " + std::to_string(frame + 1));
             EXPECT_EQ(differingPixels(frames[0], frames[i], frame), 0);
+            expectEdgesAgree(frames[0], frames[i], frame);
         }
 }
 

@@ -3,6 +3,7 @@
 
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
@@ -69,6 +70,13 @@ IPixel edgeSample(BitmapFillData& data, int32_t u, int32_t v)
     return out;
 }
 
+// The frame sources' scratch-row slot of the raster painting fill: 0 the
+// calling thread, band i at i + 1.
+int32_t frameSlot(const RColor* fill)
+{
+    return fill->raster ? std::max(fill->raster->bandIndex() + 1, 0) : 0;
+}
+
 bool inRange(const BitmapFillData& data, int32_t u, int32_t v, int32_t w, int32_t h)
 {
     if (data.smoothing())
@@ -96,6 +104,13 @@ void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
         std::fill(out, out + n, IPixel(0));
         return;
     }
+    const int32_t slot = frameSlot(fill);
+    auto sample = [&](int32_t* su, int32_t* sv, int32_t count, IPixel* to) {
+        if (data.frameSampler)
+            data.frameSampler(data, slot, su, sv, count, to);
+        else
+            data.sampler(data, su, sv, count, to);
+    };
     if (data.clamps()) {
         int32_t first = 0, last = n;
         auto at = [&](int32_t i, int64_t base, int32_t step) {
@@ -111,7 +126,7 @@ void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
         }
         if (last > first) {
             int32_t pu = at(first, u, m.a), pv = at(first, v, m.b);
-            data.sampler(data, &pu, &pv, last - first, out + first);
+            sample(&pu, &pv, last - first, out + first);
         }
     } else {
         const int64_t periodU = int64_t(std::min(w, 32766)) << 16;
@@ -121,7 +136,7 @@ void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
             const int64_t k
                 = std::min(stepsInside(pu, m.a, periodU, n - done), stepsInside(pv, m.b, periodV, n - done));
             int32_t su = int32_t(pu), sv = int32_t(pv);
-            data.sampler(data, &su, &sv, int32_t(k), out + done);
+            sample(&su, &sv, int32_t(k), out + done);
             done += int32_t(k);
             pu = wrap(pu + k * m.a, periodU);
             pv = wrap(pv + k * m.b, periodV);
@@ -139,12 +154,12 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     BitmapFillData& data = dataOf(fill);
     IPixel buffer[kSpanChunk];
     for (int32_t x = x0; x < x1;) {
-        const int32_t n = std::min(x1 - x, kSpanChunk);
         // A direct sampler writes a clamped fill's interior run straight
-        // into the destination.
+        // into the destination; a frame source's, the whole span at once.
+        int32_t n = data.frameDirect ? x1 - x : std::min(x1 - x, kSpanChunk);
         uint8_t* row = raster->rowPixels();
         const uint32_t bytes = raster->pixelFormat() == 0 ? 2 : 4;
-        if (data.direct && row && x >= 0 && data.clamps()) {
+        if ((data.direct || data.frameDirect) && row && x >= 0 && data.clamps()) {
             const BitmapMatrix& m = data.matrix;
             const int32_t y = raster->rowIndex();
             int64_t u = int64_t(m.a) * x + int64_t(m.c) * y + m.tx,
@@ -164,11 +179,15 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
                 = !raster->pixelLimit() || first + size_t(n) * bytes <= raster->pixelLimit();
             if (fits(u, v) && fits(ue, ve) && withinMemory) {
                 int32_t su = int32_t(u), sv = int32_t(v);
-                data.direct(data, &su, &sv, n, first);
+                if (data.frameDirect)
+                    data.frameDirect(data, frameSlot(fill), &su, &sv, n, first);
+                else
+                    data.direct(data, &su, &sv, n, first);
                 x += n;
                 continue;
             }
         }
+        n = std::min(n, kSpanChunk);
         produce(fill, x, n, buffer);
         raster->writeSpan()(raster, x, x + n, buffer, opaque);
         x += n;
@@ -213,11 +232,17 @@ void bitmapFetchPixel(RColor* fill, int32_t x)
 
 } // namespace
 
-bool BitmapFillSource::lockForPaint()
+bool BitmapFillSource::lockForPaint(bool frameSources)
 {
-    // Frame sources draw nothing until video frames reach bitmap cores.
-    if (!bitmap || bitmap->format() == SBitmapCore::kFormatFrameSource
-        || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem()))
+    if (bitmap && bitmap->format() == SBitmapCore::kFormatFrameSource) {
+        VideoFrameSource* source = bitmap->frameSource();
+        if (!frameSources || !source || source->frameInUse())
+            return false;
+        locked = false;
+        access = nullptr;
+        return true;
+    }
+    if (!bitmap || (!bitmap->hasBits() && !bitmap->isSurfaceBacked() && !bitmap->cacheItem()))
         return false;
     bitmap->lockBits(false);
     if (!bitmap->getPixelBuffer()) {
@@ -312,7 +337,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     // 4. Drawn this frame: the bitmap stays in the player's cache.
     if (BitmapCacheItem* item = bitmap->cacheItem())
         item->touch();
-    if (!data.lockForPaint()) {
+    if (!data.lockForPaint(true)) {
         transparentFallback(fill);
         return;
     }
@@ -331,6 +356,8 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     data.raster = raster;
     data.prepareColourTable(raster, fill->compositing != 0);
     data.direct = nullptr;
+    data.frameDirect = nullptr;
+    data.frameSampler = nullptr;
     data.state = 0;
     data.offsets[0] = data.offsets[1] = 0;
     // 6.
@@ -343,10 +370,21 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         data.offsets[1] = std::min({ 0, m.b, m.d });
     }
     // 7.
-    const bool smooth = (raster->qualityFlags() & 1) && !(data.flags & BitmapFillData::kNeverSmooth)
+    const bool frame = bitmap->format() == SBitmapCore::kFormatFrameSource;
+    const bool smooth = (raster->qualityFlags() & 1) && !(data.flags & BitmapFillData::kNeverSmooth) && !frame
         && (!nearIdentity(m) || (newer && (m.tx != 0 || m.ty != 0)));
     const uint32_t destination = std::min<uint32_t>(raster->pixelFormat(), 2);
-    if (smooth) {
+    if (frame) {
+        // Frame sources are never smoothed.
+        data.sampler = sampleTransparent;
+        data.frameSampler = sampleNearestVideo;
+        if (!data.colourTable)
+            data.frameDirect = destination == 0 ? sampleNearestVideoTo555 : sampleVideoTo32;
+        if (newer) {
+            data.offsets[0] += nearestInt(length(m.a, m.c) / 2);
+            data.offsets[1] += nearestInt(length(m.b, m.d) / 2);
+        }
+    } else if (smooth) {
         data.state |= BitmapFillData::kSmoothing;
         data.sampler = smoothingSamplerFor(bitmap->format());
         if (newer) {
@@ -427,7 +465,9 @@ void perspectiveFetch(RColor* fill, int32_t x0, int32_t n, IPixel* out)
     const int32_t w = bitmap->getWidth(), h = bitmap->getHeight();
     const uint32_t format = bitmap->format();
     const bool direct = (format == SBitmapCore::kFormat32 || format == SBitmapCore::kFormat16) && h > 1;
-    if (!bitmap->publishedPixels() || w <= 0 || h <= 0) {
+    // A frame source has no pixels of its own: its fetcher reads the frame.
+    const bool frame = format == SBitmapCore::kFormatFrameSource;
+    if ((!frame && !bitmap->publishedPixels()) || w <= 0 || h <= 0) {
         std::fill(out, out + n, IPixel(0));
         return;
     }
@@ -527,7 +567,7 @@ void RColor::setPerspectiveFrom(const RColor* bitmapFill, const float (&projecti
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster)
 {
     PerspectiveFillData& data = perspectiveOf(fill);
-    if (!data.lockForPaint()) {
+    if (!data.lockForPaint(true)) {
         transparentFallback(fill);
         return;
     }

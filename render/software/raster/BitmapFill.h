@@ -41,8 +41,10 @@ struct BitmapFillSource {
     std::unique_ptr<ColourTable> colourTable;
 
     // Locks the bitmap for a paint; false (nothing locked) for a missing
-    // bitmap, a frame source, or a bitmap whose pixels cannot be had.
-    bool lockForPaint();
+    // bitmap, a bitmap whose pixels cannot be had, and a frame source
+    // unless frameSources (then one with no source or whose frame is in
+    // use: a frame source is read through its source, never locked).
+    bool lockForPaint(bool frameSources = false);
     void unlockAfterPaint();
     // The colour transform's table, when one is needed.
     void prepareColourTable(const ScanlineRasterizer* raster, bool translucent);
@@ -72,6 +74,9 @@ struct BitmapFillData : BitmapFillSource {
     BitmapMatrix matrix;
     BitmapDirectSampler direct = nullptr;
     BitmapSampler sampler = nullptr;
+    // A frame source's samplers, in place of the two above.
+    BitmapFrameDirectSampler frameDirect = nullptr;
+    BitmapFrameSampler frameSampler = nullptr;
     BitmapSamplerView view;
     int32_t offsets[2] = { 0, 0 };
     // Whether the fill is opaque: the direct samplers' alpha.

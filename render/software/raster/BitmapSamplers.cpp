@@ -1,6 +1,7 @@
 // render/software/raster/BitmapSamplers.cpp
 #include "render/software/raster/BitmapSamplers.h"
 
+#include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/RasterTables.h"
 
@@ -356,6 +357,211 @@ void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, in
         dst[i] = bilinearWord<&Source::word32>(source, u, v) | alpha;
     *x = u;
     *y = v;
+}
+
+// --- Frame sources ---------------------------------------------------------------------
+
+namespace {
+
+// What a frame-source run reads: its source and frame size, nothing when
+// the core has no source.
+struct FrameRun {
+    VideoFrameSource* source = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t du = 0;
+    int32_t dv = 0;
+
+    explicit FrameRun(const BitmapFillData& fill)
+        : du(fill.view.dxPerPixel)
+        , dv(fill.view.dyPerPixel)
+    {
+        if (!fill.bitmap)
+            return;
+        source = fill.bitmap->frameSource();
+        width = fill.bitmap->getWidth();
+        height = fill.bitmap->getHeight();
+    }
+    bool usable() const { return source && width > 0 && height > 0; }
+    int32_t column(int32_t u) const { return std::clamp(u >> 16, 0, width - 1); }
+    int32_t row(int32_t v) const { return std::clamp(v >> 16, 0, height - 1); }
+    // Every pixel on its own: a run that steps down or leftwards.
+    bool eachPixel() const { return dv != 0 || du < 0; }
+    // The run covers n frame pixels side by side inside the frame.
+    bool wholeRow(int32_t u, int32_t n) const
+    {
+        return consecutive(u, du, dv, n) && u >= 0 && (u >> 16) + n <= width;
+    }
+};
+
+// The frame pixels from column u >> 16 that a run of n pixels stepping by
+// du reaches (at least one, at most what is left of the row), in the slot's
+// scratch row, fetched again only when its key or count changed; null when
+// the row cannot be had. count and key are what the row holds.
+uint32_t* scratchFrameRow(
+    const FrameRun& run, int32_t slot, int32_t u, int32_t v, int32_t n, int32_t* count, uint32_t* key)
+{
+    const int32_t first = std::clamp(u >> 16, 0, run.width - 1);
+    const int64_t end = (int64_t(u) + int64_t(n) * run.du + 0xFFFF) >> 16;
+    *count = int32_t(std::clamp<int64_t>(end - first, 1, run.width - first));
+    *key = uint32_t(first) << 16 | (uint32_t(run.row(v)) & 0xFFFF);
+    auto* row = reinterpret_cast<uint32_t*>(run.source->scratchRow(slot, size_t(*count) * 4));
+    if (!row)
+        return nullptr;
+    if (run.source->rowChanged(slot, *key, *count)
+        && !run.source->readRow32(first << 16, run.row(v) << 16, *count, row)) {
+        // Nothing was read: the next run fetches again.
+        run.source->rowChanged(slot, *key, -1);
+        return nullptr;
+    }
+    return row;
+}
+
+// The nearest pixel of a scratch row starting at column first for the
+// position u.
+uint32_t nearestOf(const uint32_t* row, int32_t count, int32_t first, int32_t u)
+{
+    return row[std::clamp((u >> 16) - first, 0, count - 1)];
+}
+
+uint32_t averageBytes(uint32_t a, uint32_t b)
+{
+    return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu) + (a & b & 0x01010101u);
+}
+
+uint32_t interpolateBytes(uint32_t p0, uint32_t p1, uint32_t f)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint64_t a = (p0 >> shift) & 0xFF, b = (p1 >> shift) & 0xFF;
+        out |= uint32_t(((0x10000 - f) * a + f * b) >> 16) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+void sampleNearestVideo(
+    const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, IPixel* out)
+{
+    const FrameRun run(fill);
+    int32_t u = *x, v = *y;
+    n = std::max(n, 0);
+    *x = int32_t(int64_t(u) + int64_t(n) * run.du);
+    *y = int32_t(int64_t(v) + int64_t(n) * run.dv);
+    if (!run.usable()) {
+        std::fill(out, out + n, IPixel(0));
+        return;
+    }
+    if (run.eachPixel()) {
+        for (int32_t i = 0; i < n; ++i, u += run.du, v += run.dv)
+            out[i] = lanesOf(run.source->readPixel(run.column(u), run.row(v)));
+        return;
+    }
+    if (run.wholeRow(u, n)) {
+        uint32_t words[kSpanChunk];
+        for (int32_t done = 0; done < n;) {
+            const int32_t k = std::min(n - done, kSpanChunk);
+            if (!run.source->readRow32(u + done * 0x10000, v, k, words))
+                std::fill(words, words + k, 0u);
+            for (int32_t i = 0; i < k; ++i)
+                out[done + i] = lanesOf(words[i]);
+            done += k;
+        }
+        return;
+    }
+    int32_t count = 0;
+    uint32_t key = 0;
+    const uint32_t* row = scratchFrameRow(run, slot, u, v, n, &count, &key);
+    const int32_t first = int32_t(key >> 16);
+    for (int32_t i = 0; i < n; ++i, u += run.du)
+        out[i] = row ? lanesOf(nearestOf(row, count, first, u)) : IPixel(0);
+}
+
+void sampleNearestVideoTo555(
+    const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const FrameRun run(fill);
+    auto* dst = static_cast<uint16_t*>(out);
+    int32_t u = *x, v = *y;
+    n = std::max(n, 0);
+    *x = int32_t(int64_t(u) + int64_t(n) * run.du);
+    *y = int32_t(int64_t(v) + int64_t(n) * run.dv);
+    if (!run.usable())
+        return;
+    if (run.eachPixel()) {
+        for (int32_t i = 0; i < n; ++i, u += run.du, v += run.dv)
+            dst[i] = run.source->readPixel16(run.column(u), run.row(v));
+        return;
+    }
+    if (run.wholeRow(u, n)) {
+        run.source->readRow16(u, v, n, dst);
+        return;
+    }
+    int32_t count = 0;
+    uint32_t key = 0;
+    const uint32_t* row = scratchFrameRow(run, slot, u, v, n, &count, &key);
+    if (!row)
+        return;
+    const int32_t first = int32_t(key >> 16);
+    for (int32_t i = 0; i < n; ++i, u += run.du)
+        dst[i] = to555(nearestOf(row, count, first, u));
+}
+
+void sampleVideoTo32(const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, void* out)
+{
+    const FrameRun run(fill);
+    const uint32_t alpha = fill.opaqueFill ? 0xFF000000u : 0;
+    auto* dst = static_cast<uint32_t*>(out);
+    int32_t u = *x, v = *y;
+    n = std::max(n, 0);
+    *x = int32_t(int64_t(u) + int64_t(n) * run.du);
+    *y = int32_t(int64_t(v) + int64_t(n) * run.dv);
+    if (!run.usable() || n == 0)
+        return;
+    if (run.eachPixel()) {
+        for (int32_t i = 0; i < n; ++i, u += run.du, v += run.dv)
+            dst[i] = run.source->readPixel(run.column(u), run.row(v)) | alpha;
+        return;
+    }
+    if (run.wholeRow(u, n)) {
+        if (run.source->readRow32(u, v, n, dst))
+            for (int32_t i = 0; alpha && i < n; ++i)
+                dst[i] |= alpha;
+        return;
+    }
+    int32_t count = 0;
+    uint32_t key = 0;
+    uint32_t* row = scratchFrameRow(run, slot, u, v, n, &count, &key);
+    if (!row)
+        return;
+    // Halved while the row holds at least two pixels an output pixel; the
+    // halved row is no longer the frame's, so the slot fetches again.
+    int64_t position = u - (int64_t(key >> 16) << 16);
+    int64_t step = run.du;
+    bool halved = false;
+    while (count >= 2 * n) {
+        for (int32_t k = 0; k < count / 2; ++k)
+            row[k] = averageBytes(row[2 * k], row[2 * k + 1]);
+        count /= 2;
+        position >>= 1;
+        step >>= 1;
+        halved = true;
+        if (count == n)
+            break;
+    }
+    if (halved)
+        run.source->rowChanged(slot, key, -1);
+    if (count == n && halved) {
+        for (int32_t i = 0; i < n; ++i)
+            dst[i] = row[i] | alpha;
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i, position += step) {
+        const int64_t at = std::clamp<int64_t>(position >> 16, 0, count - 1);
+        const uint32_t f = uint32_t(position & 0xFFFF);
+        dst[i] = interpolateBytes(row[at], row[std::min<int64_t>(at + 1, count - 1)], f) | alpha;
+    }
 }
 
 BitmapSampler nearestSamplerFor(uint32_t format)

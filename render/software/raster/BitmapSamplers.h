@@ -42,8 +42,25 @@ void sampleNearest555To32(const BitmapFillData& fill, int32_t* x, int32_t* y, in
 void sampleNearest32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out);
 void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out);
 
-// By source format 0..6 (frame sources, 6, read nothing until video frames
-// reach bitmap cores: transparent).
+// Frame sources (format 6), read through the core's VideoFrameSource: a
+// run that steps down or leftwards pixel by pixel, one that covers
+// consecutive frame pixels in one read, any other from the frame pixels
+// it spans, kept in the scratch row of slot (the painting raster's: 0 the
+// calling thread, band i at i + 1). Into 32 bits the spanned pixels are
+// halved while at least two fall on an output pixel, then interpolated.
+// Runs without a source or a frame are transparent or left alone.
+using BitmapFrameSampler
+    = void (*)(const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, IPixel* out);
+using BitmapFrameDirectSampler
+    = void (*)(const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, void* out);
+void sampleNearestVideo(
+    const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, IPixel* out);
+void sampleNearestVideoTo555(
+    const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, void* out);
+void sampleVideoTo32(const BitmapFillData& fill, int32_t slot, int32_t* x, int32_t* y, int32_t n, void* out);
+
+// By source format 0..6 (frame sources, 6, sample through the frame
+// samplers above, not these: transparent).
 BitmapSampler nearestSamplerFor(uint32_t sourceFormat);
 BitmapSampler smoothingSamplerFor(uint32_t sourceFormat);
 // By destination format (0 16-bit, 1 and 2 32-bit) and source format 3..5;

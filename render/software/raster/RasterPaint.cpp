@@ -7,6 +7,7 @@
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RasterPools.h"
@@ -304,6 +305,13 @@ void ScanlineRasterizer::paint()
     if (e >= h) {
         rewindPools();
         return;
+    }
+    // The main display list's raster is made while its player is still
+    // being built, before the player knows its globals; the job threads
+    // are looked up once the player has them.
+    if (!m_threads && m_player && m_player->globals()) {
+        m_globals = m_player->globals();
+        m_threads = m_globals->backgroundThreads();
     }
     BackgroundThread* workers[kMaxBands] = {};
     int32_t started = 0;

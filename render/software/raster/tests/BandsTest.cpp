@@ -3,9 +3,18 @@
 #include "platform/ios/ProcessorCount.h"
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThreadManager.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
+#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/software/raster/BitmapFill.h"
+#include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/tests/RasterScene.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +53,22 @@ protected:
     std::vector<uint8_t> paintScene(BackgroundThreadManager* threads, int32_t scale)
     {
         Canvas canvas(160, 120, scale, kSurface32Premultiplied, threads);
-        canvas.raster.setBackground(0x102030, false, nullptr, 0);
+        paintSceneWith(canvas.raster, scale);
+        return canvas.bytes();
+    }
+
+    // The scene filed into raster (attached to a 160 x 120 surface) and
+    // painted.
+    static void paintSceneWith(ScanlineRasterizer& raster, int32_t scale)
+    {
+        raster.setBackground(0x102030, false, nullptr, 0);
         std::mt19937 random(11);
         std::vector<std::unique_ptr<RColor>> fills;
         std::vector<EdgeBuilder> builders(40);
         for (size_t i = 0; i < builders.size(); ++i) {
             const uint32_t alpha = i % 3 == 0 ? 0xFF : 0x40 + uint32_t(random() % 0x80);
             fills.push_back(solidFill(alpha << 24 | (random() & 0xFFFFFF)));
-            fills.back()->buildCache(&canvas.raster);
+            fills.back()->buildCache(&raster);
             auto point = [&] {
                 return SPOINT { int32_t(random() % (160 * scale)), int32_t(random() % (120 * scale)) };
             };
@@ -62,10 +79,9 @@ protected:
             builders[i].add(Segment { top, { top.x + 40 * scale, top.y + 15 * scale }, bottom, false },
                 fills.back().get(), uint8_t(1 + i % 2));
             builders[i].add(Segment { bottom, {}, top, true }, fills.back().get(), uint8_t(1 + i % 2));
-            canvas.raster.addShape(builders[i].list(), fills.back().get(), 0, nullptr);
+            raster.addShape(builders[i].list(), fills.back().get(), 0, nullptr);
         }
-        canvas.raster.paint();
-        return canvas.bytes();
+        raster.paint();
     }
 
     TemporaryHostRoot root;
@@ -94,6 +110,97 @@ TEST_F(Bands, TwoFourAndEightWorkersGiveOneThreadsBytes)
                                      << first;
         }
     }
+}
+
+// A frame source drawn at half size over a canvas the job threads share:
+// each band keeps its frame rows in a scratch slot of its own, so the
+// bytes are one thread's.
+TEST_F(Bands, AFrameSourceFillGivesOneThreadsBytes)
+{
+    class Frame final : public VideoFrameSource {
+    public:
+        void retain() override { }
+        void release() override { }
+        uint32_t readPixel(int32_t x, int32_t y) override
+        {
+            return 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x ^ y);
+        }
+        bool describeFrame(void*, void*, VideoFrameSize* out) override
+        {
+            *out = { 320, 240 };
+            return true;
+        }
+    };
+    auto paint = [](BackgroundThreadManager* threads) {
+        Frame frame;
+        SBitmapCore core;
+        EXPECT_TRUE(core.setup(SBitmapCore::kFormatFrameSource, 320, 240));
+        core.setTransparent(false);
+        core.attachFrameSource(&frame);
+        Canvas canvas(160, 120, 1, kSurface32Premultiplied, threads);
+        RColor fill;
+        MATRIX half;
+        half.a = half.d = 0x20000;
+        half.b = half.c = half.tx = half.ty = 0;
+        fill.setBitmap(nullptr, &core, half, BitmapFillData::kClamp, true);
+        fill.buildCache(&canvas.raster);
+        EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { 160, 0 }, { 160, 120 }, { 0, 120 } }, &fill, 2);
+        canvas.raster.addShape(shape.list(), &fill, 0, nullptr);
+        canvas.raster.paint();
+        fill.freeCache();
+        core.attachFrameSource(nullptr);
+        return canvas.bytes();
+    };
+    setProcessorCountForTesting(1);
+    const std::vector<uint8_t> alone = paint(nullptr);
+    setProcessorCountForTesting(4);
+    BackgroundThreadManager threads(&globals);
+    ASSERT_EQ(threads.threadCount(), 4);
+    EXPECT_TRUE(paint(&threads) == alone);
+}
+
+// The main display list's raster is made inside the player's constructor,
+// before the player holds its globals: its large paints still go to the
+// player's job threads (band 1 takes blocks from its pool) and give the
+// bytes of the calling thread alone.
+TEST_F(Bands, TheMainDisplayListsRasterPaintsOnThePlayersJobThreads)
+{
+    setProcessorCountForTesting(4);
+    installSoftwareRaster();
+    {
+        VHgc::CollectorHost host;
+        CorePlayer player(&globals, host.gc());
+        BackgroundThreadManager* threads = globals.backgroundThreads();
+        ASSERT_NE(threads, nullptr);
+        ASSERT_EQ(threads->threadCount(), 4);
+        ScanlineRasterizer* raster = player.mainDisplayList()->rootTarget()->raster();
+        ASSERT_NE(raster, nullptr);
+        auto paint = [&] {
+            MemoryPixelSurface surface(nullptr, nullptr, 160, 120, kSurface32Premultiplied);
+            surface.lock(nullptr);
+            raster->attach(&surface, nullptr, 2);
+            raster->reset();
+            paintSceneWith(*raster, 2);
+            raster->reset();
+            const uint8_t* pixels = surface.getPixels();
+            std::vector<uint8_t> bytes(pixels, pixels + surface.byteSize());
+            surface.unlock();
+            return bytes;
+        };
+        auto bandOneBlocks = [&] {
+            ChunkAllocator *run = nullptr, *temporary = nullptr, *edges = nullptr;
+            player.getRasterAllocators(1, &run, &temporary, &edges, 0);
+            return temporary ? temporary->chunkCount() : 0u;
+        };
+        threads->setSingleCore(true);
+        const std::vector<uint8_t> alone = paint();
+        EXPECT_EQ(bandOneBlocks(), 0u);
+        threads->setSingleCore(false);
+        EXPECT_TRUE(paint() == alone);
+        EXPECT_GT(bandOneBlocks(), 0u) << "band 1 painted nothing";
+    }
+    RenderTarget::setRasterHooks(nullptr);
 }
 
 } // namespace

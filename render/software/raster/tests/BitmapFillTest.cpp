@@ -2,6 +2,7 @@
 // bitmap fills, beside pixman's affine filters, and perspective fills.
 #include "render/software/raster/BitmapFill.h"
 #include "render/bitmap/core/PixelFetch.h"
+#include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/BitmapSamplers.h"
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
@@ -469,6 +470,199 @@ TEST(FillsThroughTheRaster, ShapesPaintWhatTheSpanCallbacksProduce)
         EXPECT_EQ(differing, 0) << "first pixel " << std::hex << painted.pixel(0, 0) << " against "
                                 << expected[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+// A 32 x 4 frame whose pixel at (c, r) is opaque with red 8c, green 64r,
+// blue 255 - 8c, counting the reads the samplers make of it.
+class FrameOfColumns final : public VideoFrameSource {
+public:
+    static uint32_t word(int32_t c, int32_t r)
+    {
+        return 0xFF000000u | uint32_t(8 * c) << 16 | uint32_t(64 * r) << 8 | uint32_t(255 - 8 * c);
+    }
+    void retain() override { }
+    void release() override { }
+    uint32_t readPixel(int32_t x, int32_t y) override
+    {
+        ++pixelReads;
+        return word(x, y);
+    }
+    bool readRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) override
+    {
+        ++rowReads;
+        return VideoFrameSource::readRow32(x, y, count, out);
+    }
+    bool describeFrame(void*, void*, VideoFrameSize* out) override
+    {
+        *out = { 32, 4 };
+        return true;
+    }
+    bool frameInUse() override { return inUse; }
+    int pixelReads = 0, rowReads = 0;
+    bool inUse = false;
+};
+
+uint32_t to555Word(uint32_t w)
+{
+    return ((w >> 19) & 31) << 10 | ((w >> 11) & 31) << 5 | ((w >> 3) & 31);
+}
+
+uint32_t halfway(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2 << shift;
+    return out;
+}
+
+// A frame source drawn into a 4 x 4 canvas of 32 or 16 bits, clamped, by
+// each road: a run over consecutive frame pixels (one row read), two frame
+// pixels an output pixel (halved into 32 bits, the nearer into 16), one
+// and a half (interpolated into 32 bits), a turned matrix (pixel by pixel),
+// and a translucent frame through the intermediate sampler.
+TEST(FrameSourceFill, EachRoadPaintsTheFramesPixels)
+{
+    initRasterTables();
+    using Expect = std::function<uint32_t(int32_t x, int32_t y)>;
+    const struct {
+        const char* name;
+        uint32_t format;
+        MATRIX matrix;
+        bool translucent;
+        Expect expected;
+        bool rowRead;
+    } cases[] = {
+        { "one to one", kSurface32Premultiplied, fixedMatrix(1, 0, 0, 1, 0, 0), false,
+            [](int32_t x, int32_t y) { return FrameOfColumns::word(x, y); }, true },
+        { "one to one into 16 bits", kSurface16Opaque, fixedMatrix(1, 0, 0, 1, 0, 0), false,
+            [](int32_t x, int32_t y) { return to555Word(FrameOfColumns::word(x, y)); }, false },
+        { "two to one, halved", kSurface32Premultiplied, fixedMatrix(2, 0, 0, 1, 0, 0), false,
+            [](int32_t x, int32_t y) {
+                return halfway(FrameOfColumns::word(2 * x, y), FrameOfColumns::word(2 * x + 1, y));
+            },
+            true },
+        { "two to one into 16 bits, the nearer", kSurface16Opaque, fixedMatrix(2, 0, 0, 1, 0, 0), false,
+            [](int32_t x, int32_t y) { return to555Word(FrameOfColumns::word(2 * x, y)); }, true },
+        { "one and a half, interpolated", kSurface32Premultiplied, fixedMatrix(1.5, 0, 0, 1, 0, 0), false,
+            [](int32_t x, int32_t y) {
+                const int32_t at = 3 * x / 2;
+                return x % 2 == 0 ? FrameOfColumns::word(at, y)
+                                  : halfway(FrameOfColumns::word(at, y), FrameOfColumns::word(at + 1, y));
+            },
+            true },
+        { "turned", kSurface32Premultiplied, fixedMatrix(0, 1, 1, 0, 0, 0), false,
+            [](int32_t x, int32_t y) { return FrameOfColumns::word(y, x); }, false },
+        { "translucent", kSurface32Premultiplied, fixedMatrix(2, 0, 0, 1, 0, 0), true,
+            [](int32_t x, int32_t y) { return FrameOfColumns::word(2 * x, y); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameOfColumns frame;
+        SBitmapCore core;
+        ASSERT_TRUE(core.setup(SBitmapCore::kFormatFrameSource, 32, 4));
+        core.setTransparent(c.translucent);
+        core.attachFrameSource(&frame);
+        Canvas canvas(4, 4, 1, c.format);
+        // Without the half-pixel offsets of later content, pixel x samples
+        // frame column a x.
+        canvas.raster.setContentVersionWithoutPlayer(7);
+        canvas.raster.attach(&canvas.surface, nullptr, 1);
+        RColor fill;
+        fill.setBitmap(nullptr, &core, c.matrix, BitmapFillData::kClamp, true);
+        std::vector<uint32_t> pixels;
+        if (c.format == kSurface16Opaque) {
+            // paintFill reads 32-bit canvases; a 16-bit one is read here.
+            fill.buildCache(&canvas.raster);
+            for (int32_t y = 0; y < 4; ++y) {
+                canvas.raster.setRow(y);
+                fill.paintSpan(&fill, 0, 4, true);
+                for (int32_t x = 0; x < 4; ++x)
+                    pixels.push_back(canvas.pixel16(x, y));
+            }
+        } else {
+            pixels = paintFill(canvas, fill);
+        }
+        ASSERT_EQ(fill.kind, RColor::kBitmap);
+        EXPECT_FALSE(fill.bitmapData()->smoothing()) << "frame sources are never smoothed";
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const uint32_t painted = pixels[size_t(y * 4 + x)];
+                EXPECT_EQ(painted, c.expected(x, y)) << std::hex << "at " << x << "," << y;
+            }
+        EXPECT_EQ(frame.rowReads > 0, c.rowRead);
+        fill.freeCache();
+        core.attachFrameSource(nullptr);
+    }
+}
+
+// A frame in use, and a frame-source core without a source, draw nothing:
+// the fill turns transparent.
+TEST(FrameSourceFill, AFrameInUseOrNoSourceDrawsNothing)
+{
+    initRasterTables();
+    FrameOfColumns frame;
+    frame.inUse = true;
+    for (VideoFrameSource* source : { static_cast<VideoFrameSource*>(&frame), (VideoFrameSource*)nullptr }) {
+        SBitmapCore core;
+        ASSERT_TRUE(core.setup(SBitmapCore::kFormatFrameSource, 32, 4));
+        core.attachFrameSource(source);
+        Canvas canvas(4, 4, 1);
+        RColor fill;
+        fill.setBitmap(nullptr, &core, fixedMatrix(1, 0, 0, 1, 0, 0), BitmapFillData::kClamp, true);
+        fill.buildCache(&canvas.raster);
+        EXPECT_EQ(fill.kind, RColor::kSolid);
+        EXPECT_EQ(fill.colour, 0u);
+        EXPECT_EQ(frame.pixelReads + frame.rowReads, 0);
+        core.attachFrameSource(nullptr);
+    }
+}
+
+// A perspective fill of a frame source samples the frame as one of a core
+// holding the same pixels samples it without smoothing, even where the
+// raster's quality asks for smoothing.
+TEST(FrameSourceFill, APerspectiveFillReadsTheFrameAsACoreOfItsPixelsUnsmoothed)
+{
+    initRasterTables();
+    FrameOfColumns frame;
+    SBitmapCore framed;
+    ASSERT_TRUE(framed.setup(SBitmapCore::kFormatFrameSource, 32, 4));
+    framed.setTransparent(false);
+    framed.attachFrameSource(&frame);
+    SBitmapCore copied;
+    ASSERT_TRUE(copied.setup(SBitmapCore::kFormat32, 32, 4));
+    copied.lockBits(true);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            reinterpret_cast<uint32_t*>(copied.getPixelBuffer() + y * copied.rowBytes())[x]
+                = FrameOfColumns::word(x, y);
+    copied.unlockBits();
+    auto paint = [](SBitmapCore* core, uint32_t quality) {
+        Canvas canvas(12, 4, 1);
+        canvas.raster.setQualityFlags(quality);
+        RColor fill;
+        fill.setType(RColor::kPerspectiveBitmap);
+        PerspectiveFillData& data = *fill.perspectiveData();
+        data.bitmap = core;
+        // u = 2.5 x + y / 2 and v = y, in source pixels: a slanted run.
+        data.projective[0][0] = 2.5f * 65536;
+        data.projective[0][1] = 0.5f * 65536;
+        data.projective[0][2] = 0;
+        data.projective[1][0] = 0;
+        data.projective[1][1] = 65536;
+        data.projective[1][2] = 0;
+        data.sizeU = 31 << 16;
+        data.sizeV = 3 << 16;
+        return paintFill(canvas, fill);
+    };
+    const std::vector<uint32_t> fromFrame = paint(&framed, 1);
+    EXPECT_GT(frame.pixelReads, 0);
+    framed.attachFrameSource(nullptr);
+    EXPECT_TRUE(fromFrame == paint(&copied, 0));
+    EXPECT_EQ(fromFrame[1], FrameOfColumns::word(3, 0)) << "column 2.5 rounds to 3";
 }
 
 } // namespace
