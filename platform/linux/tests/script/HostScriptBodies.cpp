@@ -2024,24 +2024,30 @@ void HostComposer_confirmComposition(MovieClipObject* self, String* p_text, bool
     trace(self, { text(self, "confirm"), p_text ? p_text->toAtom() : kNullObjectAtom });
 }
 
-// The platform asks no more of this client while it composes.
+// Fixed answers, so that the bridge's conversions show: the composition
+// runs from 1 to 3, the selection from 4 back to 2, each character's bounds
+// lie at (10.4, 20.6), 5 by 5, and the text of a range is "[begin,end)"
+// (none for an empty range).
 
 // public function getTextBounds(startIndex:int, endIndex:int):Rectangle
-ScriptObject* HostComposer_getTextBounds(MovieClipObject*, int32_t, int32_t, MethodEnv*)
+ScriptObject* HostComposer_getTextBounds(MovieClipObject* self, int32_t, int32_t, MethodEnv*)
 {
-    return nullptr;
+    TvmCore* core = self->core();
+    Atom argv[5]
+        = { kNullObjectAtom, core->doubleToAtom(10.4), core->doubleToAtom(20.6), intToAtom(5), intToAtom(5) };
+    return atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, argv));
 }
 
 // public function get compositionStartIndex():int
 int32_t HostComposer_get_compositionStartIndex(MovieClipObject*, MethodEnv*)
 {
-    return -1;
+    return 1;
 }
 
 // public function get compositionEndIndex():int
 int32_t HostComposer_get_compositionEndIndex(MovieClipObject*, MethodEnv*)
 {
-    return -1;
+    return 3;
 }
 
 // public function get verticalTextLayout():Boolean
@@ -2053,24 +2059,29 @@ bool HostComposer_get_verticalTextLayout(MovieClipObject*, MethodEnv*)
 // public function get selectionAnchorIndex():int
 int32_t HostComposer_get_selectionAnchorIndex(MovieClipObject*, MethodEnv*)
 {
-    return -1;
+    return 4;
 }
 
 // public function get selectionActiveIndex():int
 int32_t HostComposer_get_selectionActiveIndex(MovieClipObject*, MethodEnv*)
 {
-    return -1;
+    return 2;
 }
 
 // public function selectRange(anchorIndex:int, activeIndex:int):void
-void HostComposer_selectRange(MovieClipObject*, int32_t, int32_t, MethodEnv*)
+void HostComposer_selectRange(MovieClipObject* self, int32_t p_anchorIndex, int32_t p_activeIndex, MethodEnv*)
 {
+    trace(self, { text(self, "select"), intToAtom(p_anchorIndex), intToAtom(p_activeIndex) });
 }
 
 // public function getTextInRange(startIndex:int = -1, endIndex:int = -1):String
-String* HostComposer_getTextInRange(MovieClipObject*, int32_t, int32_t, MethodEnv*)
+String* HostComposer_getTextInRange(
+    MovieClipObject* self, int32_t p_startIndex, int32_t p_endIndex, MethodEnv*)
 {
-    return nullptr;
+    if (p_startIndex >= p_endIndex)
+        return self->core()->emptyString();
+    const std::string range = "[" + std::to_string(p_startIndex) + "," + std::to_string(p_endIndex) + ")";
+    return self->core()->newStringLatin1(range.c_str());
 }
 
 } // namespace tvmplus
