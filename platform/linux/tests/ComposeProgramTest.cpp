@@ -51,8 +51,9 @@ TEST(ComposeProgramTest, AnObjectsClientHearsTheCompositionAndItsConfirmation)
 
 // What the platform asks of the object's client while it composes, as
 // the bridge answers it: the composition's range, the selection ordered,
-// a character's bounds rounded to whole pixels, the text of a range; an
-// empty range lets the client go, and then nothing is answered.
+// a character's bounds rounded to whole pixels (none where the client
+// throws, its error reported as uncaught), the text of a range; an empty
+// range lets the client go, and then nothing is answered.
 TEST(ComposeProgramTest, TheBridgeAnswersThePlatformsQueriesFromTheClient)
 {
     tvmplus::installCompiledBlockTable(programBlocks());
@@ -82,6 +83,8 @@ TEST(ComposeProgramTest, TheBridgeAnswersThePlatformsQueriesFromTheClient)
         EXPECT_EQ(bounds.ymin, 21);
         EXPECT_EQ(bounds.ymax, 26);
         EXPECT_FALSE(client->getCharacterRect(-1, &bounds));
+        EXPECT_FALSE(client->getCharacterRect(100, &bounds)) << "the client's error ends the call";
+        EXPECT_TRUE(client->getCharacterRect(1, &bounds)) << "and the bridge goes on";
         EXPECT_TRUE(client->setSelectedRange(4, 1));
         std::u16string text;
         EXPECT_TRUE(client->getTextInRange(1, 3, &text));
@@ -91,7 +94,9 @@ TEST(ComposeProgramTest, TheBridgeAnswersThePlatformsQueriesFromTheClient)
         EXPECT_FALSE(client->getMarkedRange(&begin, &end));
     }
     const std::string traced = testing::internal::GetCapturedStderr();
-    EXPECT_NE(traced.find("start\nupdate ka 0-2* 2 2\nselect 4 1\n"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("start\nupdate ka 0-2* 2 2\n"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("no bounds there"), std::string::npos) << "reported as uncaught: " << traced;
+    EXPECT_NE(traced.find("select 4 1\n"), std::string::npos) << traced;
     tvmplus::installCompiledBlockTable(nullptr);
 }
 

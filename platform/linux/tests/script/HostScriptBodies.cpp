@@ -2026,13 +2026,18 @@ void HostComposer_confirmComposition(MovieClipObject* self, String* p_text, bool
 
 // Fixed answers, so that the bridge's conversions show: the composition
 // runs from 1 to 3, the selection from 4 back to 2, each character's bounds
-// lie at (10.4, 20.6), 5 by 5, and the text of a range is "[begin,end)"
-// (none for an empty range).
+// lie at (10.4, 20.6), 5 by 5 (from index 100 on it throws), and the text
+// of a range is "[begin,end)" (none for an empty range).
 
 // public function getTextBounds(startIndex:int, endIndex:int):Rectangle
-ScriptObject* HostComposer_getTextBounds(MovieClipObject* self, int32_t, int32_t, MethodEnv*)
+ScriptObject* HostComposer_getTextBounds(MovieClipObject* self, int32_t p_startIndex, int32_t, MethodEnv*)
 {
     TvmCore* core = self->core();
+    if (p_startIndex >= 100) {
+        ClassClosure* error = self->toplevel()->builtinClass(kClassError);
+        Atom args[2] = { error->toAtom(), text(self, "no bounds there") };
+        core->throwAtom(error->construct(1, args));
+    }
     Atom argv[5]
         = { kNullObjectAtom, core->doubleToAtom(10.4), core->doubleToAtom(20.6), intToAtom(5), intToAtom(5) };
     return atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, argv));
