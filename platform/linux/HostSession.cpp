@@ -689,6 +689,10 @@ void HostSession::runScriptedInput(int64_t frame)
             typeText(step.text);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Compose) {
+            composeText(step.text, step.x, step.y);
+            continue;
+        }
         if (step.action == ScriptedInput::Action::OpenUrl) {
             // The system tells the application's delegate; a session run
             // without one has nobody to tell.
@@ -774,6 +778,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
         case ScriptedInput::Action::OpenUrl:
+        case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;
         }

@@ -139,6 +139,27 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "compose") {
+            long begin = 0;
+            long end = 0;
+            constexpr long kMost = std::numeric_limits<int32_t>::max();
+            if (words.size() < 4 || !wholeNumber(words[2], 0, kMost, &begin)
+                || !wholeNumber(words[3], begin, kMost, &end))
+                return fail("expected FRAME compose BEGIN END [TEXT] with 0 <= BEGIN <= END");
+            step.action = Action::Compose;
+            step.x = int32_t(begin);
+            step.y = int32_t(end);
+            // The rest of the line after the fourth word, as it stands.
+            std::istringstream rest(line);
+            std::string word;
+            for (int i = 0; i < 4; ++i)
+                rest >> word;
+            std::getline(rest, step.text);
+            if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
+                step.text.erase(0, 1);
+            steps.push_back(step);
+            continue;
+        }
         if (action == "open-url") {
             if (words.size() != 3)
                 return fail("expected FRAME open-url URL");

@@ -6,6 +6,7 @@
 //     FRAME ACTION X Y [stage|view] [finger N]
 //     FRAME key NAME
 //     FRAME text TEXT
+//     FRAME compose BEGIN END [TEXT]
 //     FRAME accelerometer X Y Z
 //     FRAME authorization STATUS
 //     FRAME controller NAME connect|disconnect
@@ -22,7 +23,11 @@
 // mouse moved with no button held; no finger); X and Y are whole pixels of the
 // stage (the default) or of the view; N (0 to 9, default 0) tells fingers
 // apart. key presses and releases one key (its NAME as keyByName takes
-// it); text types the rest of the line, one key press a character;
+// it); text types the rest of the line, one key press a character, or
+// confirms the composition under way with it; compose is the platform's
+// input method showing TEXT (the rest of the line, none to drop the
+// composition) as its composition, its caret's selection from unit BEGIN
+// to unit END;
 // accelerometer hands the device's motion service a sample (X, Y, Z in g);
 // authorization is the user's answer to the location question (the
 // service's status, 0 to 4); controller connects or disconnects the test
@@ -71,6 +76,7 @@ public:
         Rotate,
         Lifecycle,
         OpenUrl,
+        Compose,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -82,7 +88,8 @@ public:
         int32_t y = 0;
         bool viewPixels = false;
         int32_t finger = 0;
-        // The key's name (Key), the text (Text) or the URL (OpenUrl).
+        // The key's name (Key), the text (Text, Compose; x and y its
+        // selection) or the URL (OpenUrl).
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization).
         double acceleration[3] = { 0, 0, 0 };

@@ -266,7 +266,8 @@ public:
     // replaced (null clears it).
     void setIMEClient(IIMEClientInterface* client);
     // The text-input client the platform edits: the one set, else the
-    // focused object's, null when it is none (only text fields are).
+    // focused object's (a text field edits itself; another interactive
+    // object hands the edits to its script's client), null without focus.
     IIMEClientInterface* imeClient() const;
     // While set, a composition is under way and nothing is committed.
     void setIMEComposing(bool composing) { m_imeComposing = composing; }
@@ -276,6 +277,8 @@ public:
     IMECompositionClauses& imeClauses();
     std::u16string& imeText();
     bool holdsIMEText() const { return m_imeText != nullptr; }
+    // The composition ends unconfirmed: its text and clauses are let go.
+    void cancelIMEComposition();
     // The input method confirmed its composition with character code: the
     // client commits it when it handles the input method itself, else the
     // view inserts it unless the client takes the code as its own key.

@@ -52,6 +52,14 @@ std::u16string& View::imeText()
     return *m_imeText;
 }
 
+void View::cancelIMEComposition()
+{
+    m_imeComposing = false;
+    if (m_imeClauses)
+        m_imeClauses->clear();
+    m_imeText.reset();
+}
+
 void View::commitIMEText(uint32_t code)
 {
     if (m_imeComposing)
@@ -77,6 +85,9 @@ void View::insertIMEText(uint32_t code)
         if (field && field->editText()) {
             if (fields.insertIMEText)
                 fields.insertIMEText(field, text);
+        } else if (m_imeClient) {
+            // The client a listener gave confirms its own composition.
+            m_imeClient->unmarkText(text);
         } else if (focus) {
             if (InputScriptHooks* hooks = m_player->inputScriptHooks())
                 hooks->dispatchIMEText(focus, text, code);

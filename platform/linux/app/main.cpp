@@ -189,6 +189,7 @@ const Option kOptions[] = {
     { "--input", "FILE",
         "input to play, a step a line: FRAME tap|down|move|up|hover X Y\n"
         "[stage|view] [finger N], FRAME key NAME, FRAME text TEXT,\n"
+        "FRAME compose BEGIN END [TEXT] (the input method's),\n"
         "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
         "deactivate|background|foreground|memory-warning|terminate,\n"
         "FRAME open-url URL",

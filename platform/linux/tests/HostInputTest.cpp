@@ -80,6 +80,9 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 key f16", "1: expected FRAME key NAME with a known key name" },
         { "1 key a b", "1: expected FRAME key NAME with a known key name" },
         { "1 text", "1: expected FRAME text TEXT" },
+        { "1 compose 2", "1: expected FRAME compose BEGIN END [TEXT] with 0 <= BEGIN <= END" },
+        { "1 compose 3 2 ab", "1: expected FRAME compose BEGIN END [TEXT] with 0 <= BEGIN <= END" },
+        { "1 compose -1 0 ab", "1: expected FRAME compose BEGIN END [TEXT] with 0 <= BEGIN <= END" },
         { "1 accelerometer 1 2", "1: expected FRAME accelerometer X Y Z with finite numbers" },
         { "1 accelerometer 1 2 nan", "1: expected FRAME accelerometer X Y Z with finite numbers" },
         { "1 accelerometer 1 2 3g", "1: expected FRAME accelerometer X Y Z with finite numbers" },
@@ -163,10 +166,12 @@ TEST(ScriptedInputTest, FingersKeysAndText)
     ASSERT_TRUE(input.parse("1 down 1 2 finger 3\n"
                             "1 move 1 2 view finger 0\n"
                             "2 key shift+tab\n"
-                            "2 text  two words\n"))
+                            "2 text  two words\n"
+                            "3 compose 0 2 ka n\n"
+                            "3 compose 0 0\n"))
         << input.error();
     const auto& steps = input.steps();
-    ASSERT_EQ(steps.size(), 4u);
+    ASSERT_EQ(steps.size(), 6u);
     EXPECT_EQ(steps[0].finger, 3);
     EXPECT_FALSE(steps[0].viewPixels);
     EXPECT_TRUE(steps[1].viewPixels);
@@ -174,6 +179,11 @@ TEST(ScriptedInputTest, FingersKeysAndText)
     EXPECT_EQ(steps[2].text, "shift+tab");
     EXPECT_EQ(steps[3].action, ScriptedInput::Action::Text);
     EXPECT_EQ(steps[3].text, " two words") << "the text after one separating space, as it stands";
+    EXPECT_EQ(steps[4].action, ScriptedInput::Action::Compose);
+    EXPECT_EQ(steps[4].text, "ka n");
+    EXPECT_EQ(steps[4].x, 0);
+    EXPECT_EQ(steps[4].y, 2);
+    EXPECT_EQ(steps[5].text, "") << "no text drops the composition";
 }
 
 TEST(HostKeysTest, KeyNamesAndText)

@@ -98,6 +98,7 @@ InteractiveObject::~InteractiveObject()
 {
     releaseAtomOfDying(this, &m_accessibilityImplementation);
     releaseFieldOfDying(this, &m_areaOfInterest);
+    releaseFieldOfDying(this, &m_imeClient);
     releaseFieldOfDying(this, &m_slots.m_m_contextMenu);
     releaseFieldOfDying(this, &m_slots.m_cutItem_);
     releaseFieldOfDying(this, &m_slots.m_copyItem_);
@@ -111,6 +112,7 @@ bool InteractiveObject::gcTrace(VHgc::GC* gc, size_t cursor)
     DisplayObjectObject::gcTrace(gc, cursor);
     gc->traceAtom(m_accessibilityImplementation);
     gc->traceObjectPointer(m_areaOfInterest);
+    gc->traceObjectPointer(m_imeClient);
     gc->traceObjectPointer(m_slots.m_m_contextMenu);
     gc->traceObjectPointer(m_slots.m_cutItem_);
     gc->traceObjectPointer(m_slots.m_copyItem_);

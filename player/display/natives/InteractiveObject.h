@@ -18,13 +18,16 @@
 
 #include "gen/platform/InteractiveObject.h"
 #include "player/display/natives/DisplayObjectObject.h"
+#include "player/input/IMEClient.h"
+
+class View;
 
 namespace tvmplus {
 
 class MouseEventObject;
 class String;
 
-class InteractiveObject : public DisplayObjectObject {
+class InteractiveObject : public DisplayObjectObject, public IIMEClientInterface {
 public:
     static constexpr uint32_t kMouseEnabled = 0x1;
     static constexpr uint32_t kMouseChildren = 0x2;
@@ -69,6 +72,22 @@ public:
     String* _getEditString(String* key);
     void _doCommand(String* command);
 
+    // --- The input method's bridge (InteractiveObjectIME.cpp) ---------------------
+    // While the platform composes text for this object, its edits go to the
+    // script client a listener of "imeStartComposition" gave (asked for on
+    // the first update, let go at confirmation). Text fields override all
+    // of it with their own editing. A script error ends the call with its
+    // failure answer and is reported as uncaught.
+    bool insertText(std::u16string_view text) override;
+    bool setMarkedText(std::u16string_view text, int32_t selectionBegin, int32_t selectionEnd) override;
+    bool unmarkText(std::u16string_view text) override;
+    bool getCharacterRect(int32_t index, SRECT* out) override;
+    bool getMarkedRange(int32_t* begin, int32_t* end) override;
+    bool getSelectedRange(int32_t* begin, int32_t* end, bool* editable) override;
+    bool setSelectedRange(int32_t begin, int32_t end) override;
+    bool getTextInRange(int32_t begin, int32_t end, std::u16string* out) override;
+    ScriptObject* imeScriptClient() const { return m_imeClient; }
+
     platformlib::InteractiveObjectSlots m_slots {};
 
 protected:
@@ -82,8 +101,16 @@ protected:
 private:
     bool isInstanceOf(int32_t classNumber);
 
+    // The view whose composition this object takes (its display list's,
+    // else the main list's), null when neither has a platform view.
+    View* imeView();
+    // The script client, asked for when there is none; null without one.
+    ScriptObject* imeClientAskingFirst();
+    void releaseIMEClient();
+
     Atom m_accessibilityImplementation = kNullObjectAtom;
     ScriptObject* m_areaOfInterest = nullptr;
+    ScriptObject* m_imeClient = nullptr; // counted
 };
 
 } // namespace tvmplus

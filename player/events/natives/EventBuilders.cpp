@@ -5,6 +5,7 @@
 // the builder's own reference is the last one unless a listener kept the
 // event, and then the event is freed at once. The error builders report
 // an event nobody heard instead.
+#include "gen/platform/IMEEvent.h"
 #include "gen/platform/StageVideoAvailabilityEvent.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -484,6 +485,37 @@ bool EventDispatcherObject::dispatchTextEvent(
         prevented = event->isDefaultPrevented();
     });
     return prevented;
+}
+
+ScriptObject* EventDispatcherObject::dispatchImeStartComposition()
+{
+    // A listener that starts a composition of its own meanwhile gets none.
+    static bool s_delivering = false;
+    if (s_delivering || !canDispatch())
+        return nullptr;
+    CorePlayer* player = playerCore()->player();
+    DisplayList* own = displayListOf();
+    DisplayList* main = player ? player->mainDisplayList() : nullptr;
+    if (!(own && own->platformView()) && !(main && main->platformView()))
+        return nullptr;
+    String* type = core()->internStringLatin1("imeStartComposition");
+    std::vector<SObject*> path;
+    if (!isListenedAlongPath(type, false, path))
+        return nullptr;
+    s_delivering = true;
+    struct Done {
+        ~Done() { s_delivering = false; }
+    } done;
+    ScriptObject* client = nullptr;
+    reportingListenerErrors(playerCore(), this, [&] {
+        EventObject* event = newEventOf(this, kIMEEventClass,
+            { type->toAtom(), kFalseAtom, kFalseAtom, core()->emptyString()->toAtom(), kNullObjectAtom });
+        if (!event)
+            return;
+        dispatchAlongPath(event, path);
+        client = platformlib::IMEEventSlotsAccess<>(event).m_imeClient();
+    });
+    return client;
 }
 
 bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool cancelable)

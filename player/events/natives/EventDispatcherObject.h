@@ -156,6 +156,12 @@ public:
     bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, String* direction);
     // Delivered directly; nativeData (may be null) is copied into the event.
     bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text, const void* nativeData);
+    // Delivered directly: asks the listeners of "imeStartComposition" for
+    // the input method's client of a composition on this object. Answers
+    // the client a listener set on the IMEEvent (null for none, also when
+    // this object is on no display list or another request is being
+    // delivered).
+    ScriptObject* dispatchImeStartComposition();
     bool dispatchTimerEvent(String* type, bool bubbles, bool cancelable);
     // One of the three targets is set: the one the shader job wrote.
     bool dispatchShaderEvent(String* type, bool bubbles, bool cancelable, ScriptObject* bitmapData,

@@ -29,7 +29,7 @@ class String;
 class StyleSheetObject;
 class TextFormatObject;
 
-class TextFieldObject final : public InteractiveObject, public IIMEClientInterface {
+class TextFieldObject final : public InteractiveObject {
 public:
     using InteractiveObject::InteractiveObject;
 

@@ -7,6 +7,7 @@
 #include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
+#include "gen/hostscript/HostComposer.h"
 #include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
@@ -38,6 +39,7 @@
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
+#include "gen/platform/CompositionAttributeRange.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
@@ -49,6 +51,7 @@
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
 #include "gen/platform/Graphics.h"
+#include "gen/platform/IMEEvent.h"
 #include "gen/platform/InteractiveObject.h"
 #include "gen/platform/KeyboardEvent.h"
 #include "gen/platform/Loader.h"
@@ -1961,6 +1964,129 @@ void HostDroppedClips_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onTick(e:Event):void
 void HostDroppedClips_onTick(MovieClipObject*, EventObject*, MethodEnv*)
 {
+}
+
+// --- The composition movie -------------------------------------------------------------------
+
+// public function HostComposer()
+void HostComposer_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    listen(self, "imeStartComposition", method(self, "onStart"));
+    listen(self, "textInput", method(self, "onText"));
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+}
+
+// public function onStart(e:IMEEvent):void
+void HostComposer_onStart(MovieClipObject* self, TextEventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "start") });
+    callByDispatchId(self->toplevel(), p_e, platformlib::IMEEventDispatch::imeClient_set, self->toAtom());
+}
+
+// public function onText(e:TextEvent):void
+void HostComposer_onText(MovieClipObject* self, TextEventObject* p_e, MethodEnv*)
+{
+    trace(self,
+        { typeOf(p_e),
+            self->toplevel()->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("text")) });
+}
+
+// public function updateComposition(text:String, attributes:Object, compositionStartIndex:int,
+//     compositionEndIndex:int):void
+void HostComposer_updateComposition(MovieClipObject* self, String* p_text, Atom p_attributes,
+    int32_t p_compositionStartIndex, int32_t p_compositionEndIndex, MethodEnv*)
+{
+    std::string clauses = "none";
+    if (atomIsObject(p_attributes)) {
+        auto* ranges = atomPointer<ScriptObject>(p_attributes);
+        const int32_t count = self->core()->atomToInt32(
+            self->toplevel()->getPublicProperty(p_attributes, self->core()->internStringLatin1("length")));
+        clauses.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            platformlib::CompositionAttributeRangeSlotsAccess<ScriptObject> range(
+                atomPointer<ScriptObject>(ranges->getUintProperty(uint32_t(i))));
+            clauses += (i ? "," : "") + std::to_string(range.relativeStart()) + "-"
+                + std::to_string(range.relativeEnd()) + (range.selected() ? "*" : "");
+        }
+    }
+    trace(self,
+        { text(self, "update"), p_text->toAtom(), text(self, clauses.c_str()),
+            intToAtom(p_compositionStartIndex), intToAtom(p_compositionEndIndex) });
+}
+
+// public function confirmComposition(text:String = null, preserveSelection:Boolean = false):void
+void HostComposer_confirmComposition(MovieClipObject* self, String* p_text, bool, MethodEnv*)
+{
+    trace(self, { text(self, "confirm"), p_text ? p_text->toAtom() : kNullObjectAtom });
+}
+
+// Fixed answers, so that the bridge's conversions show: the composition
+// runs from 1 to 3, the selection from 4 back to 2, each character's bounds
+// lie at (10.4, 20.6), 5 by 5 (from index 100 on it throws), and the text
+// of a range is "[begin,end)" (none for an empty range).
+
+// public function getTextBounds(startIndex:int, endIndex:int):Rectangle
+ScriptObject* HostComposer_getTextBounds(MovieClipObject* self, int32_t p_startIndex, int32_t, MethodEnv*)
+{
+    TvmCore* core = self->core();
+    if (p_startIndex >= 100) {
+        ClassClosure* error = self->toplevel()->builtinClass(kClassError);
+        Atom args[2] = { error->toAtom(), text(self, "no bounds there") };
+        core->throwAtom(error->construct(1, args));
+    }
+    Atom argv[5]
+        = { kNullObjectAtom, core->doubleToAtom(10.4), core->doubleToAtom(20.6), intToAtom(5), intToAtom(5) };
+    return atomPointer<ScriptObject>(platformlib::Rectangle_new(self->toplevel(), 4, argv));
+}
+
+// public function get compositionStartIndex():int
+int32_t HostComposer_get_compositionStartIndex(MovieClipObject*, MethodEnv*)
+{
+    return 1;
+}
+
+// public function get compositionEndIndex():int
+int32_t HostComposer_get_compositionEndIndex(MovieClipObject*, MethodEnv*)
+{
+    return 3;
+}
+
+// public function get verticalTextLayout():Boolean
+bool HostComposer_get_verticalTextLayout(MovieClipObject*, MethodEnv*)
+{
+    return false;
+}
+
+// public function get selectionAnchorIndex():int
+int32_t HostComposer_get_selectionAnchorIndex(MovieClipObject*, MethodEnv*)
+{
+    return 4;
+}
+
+// public function get selectionActiveIndex():int
+int32_t HostComposer_get_selectionActiveIndex(MovieClipObject*, MethodEnv*)
+{
+    return 2;
+}
+
+// public function selectRange(anchorIndex:int, activeIndex:int):void
+void HostComposer_selectRange(MovieClipObject* self, int32_t p_anchorIndex, int32_t p_activeIndex, MethodEnv*)
+{
+    trace(self, { text(self, "select"), intToAtom(p_anchorIndex), intToAtom(p_activeIndex) });
+}
+
+// public function getTextInRange(startIndex:int = -1, endIndex:int = -1):String
+String* HostComposer_getTextInRange(
+    MovieClipObject* self, int32_t p_startIndex, int32_t p_endIndex, MethodEnv*)
+{
+    if (p_startIndex >= p_endIndex)
+        return self->core()->emptyString();
+    const std::string range = "[" + std::to_string(p_startIndex) + "," + std::to_string(p_endIndex) + ")";
+    return self->core()->newStringLatin1(range.c_str());
 }
 
 } // namespace tvmplus

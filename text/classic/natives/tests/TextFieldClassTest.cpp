@@ -67,6 +67,56 @@ TEST_F(TextFieldClassTest, TheFieldsRecordAnswersTabEnabledAndTheEditorQuery)
     EXPECT_FALSE(object->_isRichTextEditor());
 }
 
+// The display list's text target answers the clipboard items by the
+// field's kind and selection; the field's record keeps its soft keyboard.
+// Without a text target nothing can be cut, copied or cleared.
+TEST_F(TextFieldClassTest, TheTextTargetGivesTheClipboardItemsAndTheFieldKeepsItsKeyboard)
+{
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    DisplayList* list = player()->mainDisplayList();
+    const Atom field = newField();
+    call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { field });
+    auto* object = atomPointer<TextFieldObject>(field);
+    set(field, "text", string("hello"));
+    set(field, "type", string("input"));
+    object->setSelection(1, 3);
+    // The calc pass puts the field on the list.
+    list->calculate();
+    ASSERT_EQ(object->displayListOf(), list);
+    EXPECT_FALSE(object->_textCanCopy()) << "no text target yet";
+    // Focused, so that its selection shows, and the text target.
+    list->setFocus(object->node(), false);
+    list->setTextFocus(object->node());
+    const struct {
+        const char* type;
+        bool password;
+        int32_t begin, end;
+        bool cut, copy, clear;
+    } cases[] = {
+        { "input", false, 1, 3, true, true, true },
+        { "input", false, 2, 2, false, false, false },
+        { "input", true, 1, 3, false, false, true },
+        { "dynamic", false, 1, 3, false, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.password ? " password" : "") + " " + std::to_string(c.begin));
+        set(field, "type", string(c.type));
+        set(field, "displayAsPassword", c.password ? kTrueAtom : kFalseAtom);
+        object->setSelection(c.begin, c.end);
+        EXPECT_EQ(object->_textCanCut(), c.cut);
+        EXPECT_EQ(object->_textCanCopy(), c.copy);
+        EXPECT_EQ(object->_textCanClear(), c.clear);
+        EXPECT_FALSE(object->_textCanPaste()) << "this platform's clipboard holds no text";
+    }
+    EXPECT_EQ(text(get(field, "softKeyboard")), "default");
+    set(field, "softKeyboard", string("email"));
+    EXPECT_EQ(text(get(field, "softKeyboard")), "email");
+    EXPECT_EQ(fieldOf(field).softKeyboardCode, 5);
+    list->setTextFocus(nullptr);
+    list->setFocus(nullptr, false);
+}
+
 // A field script made has no timeline to keep tabEnabled on: the node keeps
 // it, so both the property and the tab order see what script set.
 TEST_F(TextFieldClassTest, TabEnabledSetOnAScriptFieldIsKept)

@@ -94,9 +94,10 @@ TEST_F(TextFieldIMEClientTest, InsertedTextLandsAtTheSelection)
     EXPECT_EQ(textOf(shown), "fixed");
 }
 
-// The view hands the platform the focused field as its client; other
-// objects, and no focus, have none.
-TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedField)
+// The view hands the platform the focused field as its client, and any
+// other focused object as the bridge to its script's client; no focus has
+// none. Without a client a listener gave, the bridge takes no composition.
+TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedObject)
 {
     View& view = list()->view();
     EXPECT_EQ(view.imeClient(), nullptr);
@@ -104,8 +105,12 @@ TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedField)
     EXPECT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(object));
     const Atom sprite = make(classes::Sprite);
     call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { sprite });
-    list()->setFocus(atomPointer<DisplayObjectObject>(sprite)->node(), false);
-    EXPECT_EQ(view.imeClient(), nullptr);
+    auto* bridge = atomPointer<InteractiveObject>(sprite);
+    list()->setFocus(bridge->node(), false);
+    ASSERT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(bridge));
+    EXPECT_FALSE(bridge->setMarkedText(u"ka", 2, 2));
+    EXPECT_FALSE(bridge->unmarkText(u"ka")) << "no client to confirm it";
+    EXPECT_EQ(bridge->imeScriptClient(), nullptr);
 }
 
 // A client handed out for one field edits whichever field has the focus.
