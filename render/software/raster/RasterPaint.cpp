@@ -164,6 +164,7 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_readSpan = main.m_readSpan;
     m_destinationReader = main.m_destinationReader;
     m_floatStepping = main.m_floatStepping;
+    m_mayPaintSums = main.m_mayPaintSums;
     m_claimed = main.m_claimed;
     m_stackTop = m_stackBottom = nullptr;
     m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
@@ -202,10 +203,15 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             ++m_currentRow;
         }
     } else {
+        if (m_mayPaintSums) {
+            const int32_t shift = std::countr_zero(uint32_t(m_scale));
+            m_rowSums.assign(size_t((m_clip.xmax >> shift) - (m_clip.xmin >> shift)) + 2, 0);
+        }
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
             if (paintAlignedRows(endRow))
                 continue;
+            m_summingRow = m_mayPaintSums && plainPixelRow();
             for (int32_t k = 0; k < m_scale; ++k) {
                 sortActiveEdges(true);
                 scanRow();
@@ -214,7 +220,11 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
                     addActiveEdges(m_currentRow);
                 }
             }
-            resolveRuns();
+            if (m_summingRow)
+                resolveSums();
+            else
+                resolveRuns();
+            m_summingRow = false;
             ++m_currentRow;
             m_runCount = 0;
         }
@@ -224,6 +234,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
+    m_unplainEdges = 0;
 }
 
 bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)
@@ -294,6 +305,9 @@ void ScanlineRasterizer::paint()
     else
         m_readSpan = readWhite;
     m_floatStepping = m_contentVersion > 12;
+    m_mayPaintSums = m_backgroundFiled && m_background.raster && m_background.isPlainSolid()
+        && m_background.compositing == 0 && !m_keepDestination && (m_pixelFormat == 1 || m_pixelFormat == 2)
+        && !(m_scale >= 8 && m_linearLight);
     const int32_t n = m_scale;
     auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
     auto ceilTo = [&](int64_t v) { return -floorTo(-v); };

@@ -554,6 +554,53 @@ void ScanlineRasterizer::resolveRuns()
     m_stackSlotsLeft = 0;
 }
 
+bool ScanlineRasterizer::plainPixelRow() const
+{
+    // A summed pixel is its samples' average written as is, which is what
+    // every path of the runs' resolve writes for it when all its fills are
+    // plain solids over an opaque background on a 32-bit frame: a whole
+    // pixel's span of one colour, a partly covered one's average, a mixed
+    // stack's composite. Fills of other kinds paint spans that depend on
+    // where a run starts (a gradient's index, a bitmap's sampling), so
+    // their rows keep the runs.
+    if (m_unplainEdges != 0 || !m_buckets)
+        return false;
+    const int64_t index = int64_t(m_currentRow) - m_clip.ymin;
+    for (int32_t k = 1; k < m_scale; ++k) {
+        if (index + k >= m_rowCount)
+            break;
+        for (const REdge* edge = m_buckets[index + k]; edge; edge = edge->bucketNext) {
+            if (!edge->fill1->isPlainSolid() || (edge->fill2 && !edge->fill2->isPlainSolid()))
+                return false;
+        }
+    }
+    return true;
+}
+
+void ScanlineRasterizer::resolveSums()
+{
+    const int32_t shift = log2Of(m_scale);
+    setRow(m_currentRow >> shift);
+    const int32_t first = m_clip.xmin >> shift;
+    const int32_t end = m_clip.xmax >> shift;
+    uint64_t* sums = m_rowSums.data();
+    uint32_t* row = reinterpret_cast<uint32_t*>(m_rowPixels);
+    const int32_t x0 = std::max(first, m_pixelClip.xmin);
+    const int32_t x1 = std::min(end, m_pixelClip.xmax);
+    // Each lane is at most 255 once divided, so the shifted word's lanes,
+    // masked to their low byte, are the average's.
+    const int32_t bits = 2 * shift;
+    uint64_t sum = 0;
+    for (int32_t x = first; x < end; ++x) {
+        sum += sums[x - first];
+        sums[x - first] = 0;
+        if (row && x >= x0 && x < x1)
+            row[x] = packPixel((sum >> bits) & 0x00ff00ff00ff00ffull);
+    }
+    sums[end - first] = 0;
+    sums[end - first + 1] = 0;
+}
+
 void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel, bool overDestination)
 {
     if (!m_rowPixels || x < m_pixelClip.xmin || x >= m_pixelClip.xmax)

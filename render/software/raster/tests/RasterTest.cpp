@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -252,6 +253,81 @@ TEST(RasterCoverage, PixelAlignedShapesPaintTheAliasedBytesAtEveryScale)
             ASSERT_EQ(smooth.size(), aliased.size());
             EXPECT_TRUE(std::equal(smooth.begin() + long(from), smooth.end(), aliased.begin() + long(from)));
         }
+    }
+}
+
+// Rows whose fills are all plain solids over the background are averaged
+// sample by sample instead of through runs; both must give the same bytes.
+// A clip fill's edges left of the frame change no pixel but keep every row
+// on the runs, so each scene is painted both ways: overlapping opaque and
+// translucent polygons and curves in both rules, some reaching past the
+// frame, at every scale, also where the visible stack overflows its depth.
+TEST(RasterCoverage, PlainSolidRowsEqualTheRunsResolve)
+{
+    constexpr int32_t kWidth = 37, kHeight = 23;
+    struct Case {
+        int32_t scale;
+        int32_t shapes;
+        bool linearLight;
+    };
+    const Case cases[] = { { 2, 30, false }, { 4, 30, false }, { 4, 60, false }, { 8, 30, false },
+        { 16, 20, false }, { 16, 20, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.shapes << " shapes"
+                                        << (c.linearLight ? ", linear light" : ""));
+        auto paint = [&](bool keepOnRuns) {
+            Canvas canvas(kWidth, kHeight, c.scale);
+            canvas.raster.setLinearLight(c.linearLight);
+            canvas.raster.setBackground(0x8090A0, false, nullptr, 0);
+            uint32_t seed = 19;
+            auto next = [&seed](uint32_t range) {
+                seed = seed * 1103515245u + 12345u;
+                return int32_t((seed >> 8) % range);
+            };
+            const int32_t n = c.scale;
+            std::vector<std::unique_ptr<RColor>> fills;
+            std::deque<EdgeBuilder> edges;
+            for (int32_t i = 0; i < c.shapes; ++i) {
+                const uint32_t alpha = i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x80 : 0x28;
+                const uint32_t r = uint32_t(next(256)) * alpha / 255, g = uint32_t(next(256)) * alpha / 255,
+                               b = uint32_t(next(256)) * alpha / 255;
+                fills.push_back(solidFill(alpha << 24 | r << 16 | g << 8 | b, uint16_t(i + 1)));
+                fills.back()->buildCache(&canvas.raster);
+                EdgeBuilder& shape = edges.emplace_back();
+                std::vector<SPOINT> points;
+                for (int k = 0; k < 3 + i % 4; ++k)
+                    points.push_back({ next(uint32_t((kWidth + 8) * n)) - 4 * n,
+                        next(uint32_t((kHeight + 8) * n)) - 4 * n });
+                const uint8_t rule = uint8_t(1 + i % 2);
+                if (i % 5 == 4) {
+                    for (size_t k = 0; k < points.size(); ++k) {
+                        const SPOINT a = points[k], z = points[(k + 1) % points.size()];
+                        const SPOINT control { next(uint32_t(kWidth * n)), (a.y + z.y) / 2 };
+                        shape.add(Segment { a, control, z, false }, fills.back().get(), rule);
+                    }
+                } else {
+                    shape.polygon(points, fills.back().get(), rule);
+                }
+                canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+            }
+            RColor clip;
+            clip.setType(RColor::kClip);
+            clip.buildCache(&canvas.raster);
+            EdgeBuilder& aside = edges.emplace_back();
+            aside.polygon({ { -3 * n, -n }, { -n, -n }, { -n, (kHeight + 1) * n }, { -3 * n, (kHeight + 1) * n } },
+                &clip, 1);
+            if (keepOnRuns)
+                canvas.raster.addShape(aside.list(), &clip, 0, nullptr);
+            canvas.raster.paint();
+            return canvas.bytes();
+        };
+        const std::vector<uint8_t> summed = paint(false);
+        const std::vector<uint8_t> runs = paint(true);
+        ASSERT_EQ(summed.size(), runs.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < summed.size(); ++i)
+            differing += summed[i] != runs[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
     }
 }
 
