@@ -107,8 +107,6 @@ public:
     bool isBuilt() const { return (flags & kCacheBuilt) != 0; }
     // Opaque, unclipped and without blend stack: nothing below it shows.
     bool hidesBelow() const { return compositing == 0 && clipLink == 0 && !blendStack && kind != kClip; }
-    // One colour at every pixel, composited source-over, never clipped.
-    bool isPlainSolid() const { return kind == kSolid && clipLink == 0 && !blendStack; }
 
     // Solid kind data: the packed 32-bit pixel and the 4 x 4 dither table of
     // 555 pixels (four rows of eight entries, the first four used).

@@ -211,7 +211,6 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             addActiveEdges(m_currentRow);
             if (paintAlignedRows(endRow))
                 continue;
-            m_summingRow = m_mayPaintSums && plainPixelRow();
             for (int32_t k = 0; k < m_scale; ++k) {
                 sortActiveEdges(true);
                 scanRow();
@@ -220,11 +219,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
                     addActiveEdges(m_currentRow);
                 }
             }
-            if (m_summingRow)
-                resolveSums();
-            else
-                resolveRuns();
-            m_summingRow = false;
+            resolveRuns();
             ++m_currentRow;
             m_runCount = 0;
         }
@@ -234,7 +229,6 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
-    m_unplainEdges = 0;
 }
 
 bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)
@@ -305,9 +299,7 @@ void ScanlineRasterizer::paint()
     else
         m_readSpan = readWhite;
     m_floatStepping = m_contentVersion > 12;
-    m_mayPaintSums = m_backgroundFiled && m_background.raster && m_background.isPlainSolid()
-        && m_background.compositing == 0 && !m_keepDestination && (m_pixelFormat == 1 || m_pixelFormat == 2)
-        && !(m_scale >= 8 && m_linearLight);
+    m_mayPaintSums = (m_pixelFormat == 1 || m_pixelFormat == 2) && !(m_scale >= 8 && m_linearLight);
     const int32_t n = m_scale;
     auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
     auto ceilTo = [&](int64_t v) { return -floorTo(-v); };

@@ -204,7 +204,6 @@ void ScanlineRasterizer::reset()
     m_edgeMaxX = 0;
     m_hasEdges = false;
     m_noEdges = true;
-    m_backgroundFiled = false;
     m_layerCounter = 0;
     m_presentationArgument = 0;
     m_curvePieces.clear();
@@ -380,7 +379,8 @@ void ScanlineRasterizer::setBackground(uint32_t rgb, bool erase, const SRECT* er
         edges[i].y1 = m_clip.ymax;
         edges[i].cy = m_clip.ymin;
     }
-    m_backgroundFiled = !m_clip.isEmpty() && addShape(edges, &m_background, 0, nullptr) && !erase;
+    if (!m_clip.isEmpty())
+        addShape(edges, &m_background, 0, nullptr);
     if (!erase)
         addEraseRects(eraseRects, count);
 }
@@ -521,15 +521,6 @@ void* ScanlineRasterizer::tempAllocate(size_t bytes)
 
 // Active edges.
 
-namespace {
-
-template <typename Edge> bool plainEdge(const Edge* e)
-{
-    return e->fill1->isPlainSolid() && (!e->fill2 || e->fill2->isPlainSolid());
-}
-
-} // namespace
-
 void ScanlineRasterizer::addActiveEdges(int32_t y)
 {
     const int64_t index = int64_t(m_currentRow) - m_clip.ymin;
@@ -562,8 +553,6 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
         }
         active->edgeClass = edgeClass(edge);
         ++m_edgeClassCount[active->edgeClass];
-        if (!plainEdge(active))
-            ++m_unplainEdges;
         active->prev = nullptr;
         active->next = m_activeEdges;
         if (m_activeEdges)
@@ -879,8 +868,6 @@ void ScanlineRasterizer::sortActiveEdges(bool mergeInScan)
 void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 {
     --m_edgeClassCount[a->edgeClass];
-    if (!plainEdge(a))
-        --m_unplainEdges;
     if (a->prev)
         a->prev->next = a->next;
     else
@@ -902,27 +889,38 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     return false;
 }
 
-// A plain pixel row's span: its visible fills are the ones a run would
-// record for it, top first down to the first opaque one (the background at
-// the latest), and its colour is theirs composited as a run's sub-row is.
-// Each sample adds that colour to its pixel's sums; the sums are kept as
-// changes from pixel to pixel, so a span of any width costs four additions:
-// its first pixel's share, the whole pixels' share from the next on, the
-// last pixel's, and its end. The four 16-bit lanes of a sum never carry
-// (at most 16 x 16 x 255), so they add as one word, and the changes, taken
-// modulo the word, add up to each pixel's exact sums.
-[[gnu::always_inline]] inline void ScanlineRasterizer::sumSpan(int32_t from, int32_t to)
+// A plain span: its visible fills (top first down to the first opaque one,
+// clip fills and fills outside their clip left out, as a run records them)
+// are all solids without a blend stack and end in an opaque one, so every
+// sample of the span has one colour, theirs composited as a run's sub-row
+// is, and an alpha of 255. Each sample adds that colour to its pixel's sums;
+// the sums are kept as changes from pixel to pixel, so a span of any width
+// costs four additions: its first pixel's share, the whole pixels' share
+// from the next on, the last pixel's, and its end. The four 16-bit lanes of
+// a sum never carry (at most 16 x 16 x 255), so they add as one word, and
+// the changes, taken modulo the word, add up to each pixel's exact sums.
+[[gnu::always_inline]] inline bool ScanlineRasterizer::sumSpan(int32_t from, int32_t to)
 {
     const int32_t b = std::max(from, m_clip.xmin);
     const int32_t a = std::min(to, m_clip.xmax);
-    RColor* top = m_stackTop;
-    if (a <= b || !top)
-        return;
-    IPixel colour = top->colour;
-    if (top->compositing != 0) {
+    if (a <= b)
+        return true;
+    const RColor* top = m_stackTop;
+    if (!top)
+        return false;
+    IPixel colour;
+    if (top->kind == RColor::kSolid && top->compositing == 0 && !top->blendStack
+        && (top->clipLink <= 1 || top->clipChainInside())) {
+        colour = top->colour;
+    } else {
         const RColor* slots[kMaxStackDepth];
         int32_t count = 0;
-        for (const RColor* fill = top; fill; fill = fill->stackNext) {
+        const RColor* fill = top;
+        for (; fill; fill = fill->stackNext) {
+            if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
+                continue;
+            if (fill->kind != RColor::kSolid || fill->blendStack)
+                return false;
             if (count < m_stackDepth)
                 slots[count++] = fill;
             else
@@ -930,6 +928,8 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
             if (fill->compositing == 0)
                 break;
         }
+        if (!fill)
+            return false;
         colour = slots[count - 1]->colour;
         for (int32_t i = count - 1; i > 0; --i)
             colour = sourceOver(slots[i - 1]->colour, colour);
@@ -940,11 +940,13 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     uint64_t* sums = m_rowSums.data();
     const size_t pb = size_t((b >> shift) - first);
     const size_t pa = size_t((a >> shift) - first);
+    m_sumsFrom = std::min(m_sumsFrom, pb);
+    m_sumsTo = std::max(m_sumsTo, pa + 2);
     if (pb == pa) {
         const uint64_t part = colour * uint64_t(a - b);
         sums[pb] += part;
         sums[pb + 1] -= part;
-        return;
+        return true;
     }
     const uint64_t whole = colour * uint64_t(m_scale);
     const uint64_t head = colour * uint64_t(b & mask);
@@ -953,6 +955,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
+    return true;
 }
 
 [[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
@@ -962,9 +965,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     if (m_scale == 1)
         paintAliased(m_lastX, x);
     else if (x > m_lastX) {
-        if (m_summingRow)
-            sumSpan(m_lastX, x);
-        else
+        if (!m_mayPaintSums || !sumSpan(m_lastX, x))
             recordRun(m_lastX, x);
     }
     m_lastX = x;
@@ -1127,7 +1128,7 @@ void ScanlineRasterizer::scanRow()
 {
     if (m_scale == 1) {
         setRow(m_currentRow);
-    } else if (!m_summingRow) {
+    } else {
         if (!m_runs)
             m_runs = newRun();
         m_runCursor = m_runs;
