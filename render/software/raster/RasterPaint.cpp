@@ -165,6 +165,7 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_readSpan = main.m_readSpan;
     m_destinationReader = main.m_destinationReader;
     m_floatStepping = main.m_floatStepping;
+    m_mayPaintSums = main.m_mayPaintSums;
     m_claimed = main.m_claimed;
     m_stackTop = m_stackBottom = nullptr;
     m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
@@ -203,6 +204,10 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             ++m_currentRow;
         }
     } else {
+        if (m_mayPaintSums) {
+            const int32_t shift = std::countr_zero(uint32_t(m_scale));
+            m_rowSums.assign(size_t((m_clip.xmax >> shift) - (m_clip.xmin >> shift)) + 2, 0);
+        }
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
             if (paintAlignedRows(endRow))
@@ -295,6 +300,7 @@ void ScanlineRasterizer::paint()
     else
         m_readSpan = readWhite;
     m_floatStepping = m_contentVersion > 12;
+    m_mayPaintSums = (m_pixelFormat == 1 || m_pixelFormat == 2) && !(m_scale >= 8 && m_linearLight);
     const int32_t n = m_scale;
     auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
     auto ceilTo = [&](int64_t v) { return -floorTo(-v); };

@@ -91,7 +91,10 @@ struct LaneSums {
 // painted in several passes would not equal the same frame painted in one.
 class RasterRunResolver {
 public:
-    RasterRunResolver(ScanlineRasterizer* raster, int32_t pixelRow)
+    // sums: the changes of the row's summed samples from pixel to pixel (the
+    // raster's row sums); the pixels written here take theirs out of them.
+    // Null without any.
+    RasterRunResolver(ScanlineRasterizer* raster, int32_t pixelRow, uint64_t* sums)
         : m_raster(raster)
         , m_scale(raster->m_scale)
         , m_shift(log2Of(raster->m_scale))
@@ -100,6 +103,9 @@ public:
         , m_clipX0(raster->m_clip.xmin >> m_shift)
         , m_clipX1(raster->m_clip.xmax >> m_shift)
         , m_overDestination(raster->m_keepDestination)
+        , m_sums(sums)
+        , m_sumsAt(raster->m_sumsFrom)
+        , m_sumsTo(raster->m_sumsTo)
     {
     }
 
@@ -117,6 +123,8 @@ private:
     void completeWithDestination(LaneSums* sum, int32_t x, uint32_t total);
     // The pixel of sum's average over 1 << bits samples.
     IPixel averageOf(const LaneSums& sum, int32_t bits) const;
+    // Adds pixel x's summed samples to sum, taking them from the row.
+    void takeSums(LaneSums* sum, int32_t x);
 
     ScanlineRasterizer* m_raster;
     int32_t m_scale;
@@ -126,6 +134,11 @@ private:
     int32_t m_clipX0;
     int32_t m_clipX1;
     bool m_overDestination;
+    uint64_t* m_sums;
+    // The next change to add to m_sum, and the end of the changes.
+    size_t m_sumsAt;
+    size_t m_sumsTo;
+    uint64_t m_sum = 0;
     int32_t m_accX = -32000;
     LaneSums m_acc;
     int32_t m_destinationX = -32000;
@@ -257,10 +270,35 @@ LaneSums RasterRunResolver::sumColours(RRun* run, int32_t x)
     m_acc.samples += sum.samples * weight;
 }
 
+void RasterRunResolver::takeSums(LaneSums* sum, int32_t x)
+{
+    // Pixels come in order of x, so the sums are added up as they go.
+    const size_t i = size_t(x - m_clipX0);
+    if (i >= m_sumsTo)
+        return;
+    while (m_sumsAt <= i)
+        m_sum += m_sums[m_sumsAt++];
+    const IPixel p = m_sum;
+    if (p == 0)
+        return;
+    // Every summed sample has an alpha of 255.
+    sum->b += pixelBlue(p);
+    sum->g += pixelGreen(p);
+    sum->r += pixelRed(p);
+    sum->a += pixelAlpha(p);
+    sum->samples += pixelAlpha(p) / 255;
+    // Taken out of this pixel alone: the changes into it and out of it.
+    m_sums[i] -= p;
+    m_sums[i + 1] += p;
+    m_sum = 0;
+}
+
 void RasterRunResolver::flush()
 {
     if (m_accX == -32000)
         return;
+    if (m_sums)
+        takeSums(&m_acc, m_accX);
     if (m_overDestination) {
         completeWithDestination(&m_acc, m_accX, uint32_t(m_scale * m_scale));
         m_raster->writePixel(m_accX, averageOf(m_acc, 2 * m_shift), false);
@@ -326,7 +364,19 @@ void RasterRunResolver::resolve(RRun* runs)
                             sum = sumColours(run, x);
                             haveSum = true;
                         }
-                        if (m_overDestination) {
+                        if (m_sums) {
+                            // A sub-row's sum weighs a whole row of samples.
+                            LaneSums whole;
+                            whole.b = sum.b * n;
+                            whole.g = sum.g * n;
+                            whole.r = sum.r * n;
+                            whole.a = sum.a * n;
+                            whole.samples = sum.samples * n;
+                            takeSums(&whole, x);
+                            if (m_overDestination)
+                                completeWithDestination(&whole, x, n * n);
+                            chunk[x - a] = averageOf(whole, 2 * s);
+                        } else if (m_overDestination) {
                             LaneSums whole = sum;
                             completeWithDestination(&whole, x, n);
                             chunk[x - a] = averageOf(whole, s);
@@ -496,6 +546,7 @@ constexpr size_t kStackBlockSlots = 4096;
 
 void ScanlineRasterizer::recordRun(int32_t from, int32_t to)
 {
+    m_rowRecorded = true;
     const int32_t b = std::max(from, m_clip.xmin);
     const int32_t a = std::min(to, m_clip.xmax);
     if (a <= b)
@@ -547,11 +598,70 @@ void ScanlineRasterizer::resolveRuns()
     RRun* runs = m_runs;
     m_runs = nullptr;
     m_runCursor = nullptr;
-    RasterRunResolver resolver(this, pixelRow);
-    resolver.resolve(runs);
+    // Pixels the runs write take their summed samples with them; the sums
+    // then write the pixels no run touches.
+    const bool summed = m_sumsFrom < m_sumsTo;
+    if (m_rowRecorded || !summed) {
+        RasterRunResolver resolver(this, pixelRow, summed ? m_rowSums.data() : nullptr);
+        resolver.resolve(runs);
+    }
+    if (summed)
+        resolveSums();
+    m_rowRecorded = false;
     m_stackBlocksUsed = 0;
     m_stackSlots = nullptr;
     m_stackSlotsLeft = 0;
+}
+
+void ScanlineRasterizer::resolveSums()
+{
+    const int32_t shift = log2Of(m_scale);
+    const int32_t first = m_clip.xmin >> shift;
+    uint64_t* changes = m_rowSums.data();
+    uint32_t* row = reinterpret_cast<uint32_t*>(m_rowPixels);
+    const int32_t x0 = std::max(first, m_pixelClip.xmin);
+    const int32_t x1 = std::min(m_clip.xmax >> shift, m_pixelClip.xmax);
+    // Each lane is at most 255 once divided, so the shifted word's lanes,
+    // masked to their low byte, are the average's. A pixel without summed
+    // samples (every one has an alpha of 255) has a zero sum: a run wrote
+    // it, or nothing covers it.
+    const int32_t bits = 2 * shift;
+    const uint32_t samples = uint32_t(m_scale * m_scale);
+    uint64_t sum = 0;
+    const size_t end = m_sumsTo;
+    for (size_t i = m_sumsFrom; i < end;) {
+        sum += changes[i];
+        changes[i] = 0;
+        // The sums stay the same up to the next change: most of a row lies
+        // inside or outside its spans, and is written as one stretch.
+        size_t next = i + 1;
+        while (next + 4 <= end
+            && (changes[next] | changes[next + 1] | changes[next + 2] | changes[next + 3]) == 0)
+            next += 4;
+        while (next < end && changes[next] == 0)
+            ++next;
+        const int32_t from = std::max(first + int32_t(i), x0);
+        const int32_t to = std::min(first + int32_t(next), x1);
+        i = next;
+        if (sum == 0 || !row || from >= to)
+            continue;
+        const uint32_t packed = packPixel((sum >> bits) & 0x00ff00ff00ff00ffull);
+        const uint32_t covered = pixelAlpha(sum) / 255;
+        if (!m_keepDestination || covered >= samples) {
+            std::fill(row + from, row + to, packed);
+            continue;
+        }
+        // The samples no span covers are the kept pixel, as the runs
+        // complete theirs.
+        for (int32_t x = from; x < to; ++x) {
+            IPixel destination = 0;
+            m_destinationReader(this, x, x + 1, &destination);
+            const uint64_t total = sum + destination * uint64_t(samples - covered);
+            row[x] = packPixel((total >> bits) & 0x00ff00ff00ff00ffull);
+        }
+    }
+    m_sumsFrom = SIZE_MAX;
+    m_sumsTo = 0;
 }
 
 void ScanlineRasterizer::writePixel(int32_t x, IPixel pixel, bool overDestination)

@@ -15,6 +15,7 @@
 #include "runtime/gc/FatalErrors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -888,14 +889,85 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     return false;
 }
 
+// A plain span: its visible fills (top first down to the first opaque one,
+// clip fills and fills outside their clip left out, as a run records them)
+// are all solids without a blend stack and end in an opaque one, so every
+// sample of the span has one colour, theirs composited as a run's sub-row
+// is, and an alpha of 255. Each sample adds that colour to its pixel's sums;
+// the sums are kept as changes from pixel to pixel, so a span of any width
+// costs four additions: its first pixel's share, the whole pixels' share
+// from the next on, the last pixel's, and its end. The four 16-bit lanes of
+// a sum never carry (at most 16 x 16 x 255), so they add as one word, and
+// the changes, taken modulo the word, add up to each pixel's exact sums.
+[[gnu::always_inline]] inline bool ScanlineRasterizer::sumSpan(int32_t from, int32_t to)
+{
+    const int32_t b = std::max(from, m_clip.xmin);
+    const int32_t a = std::min(to, m_clip.xmax);
+    if (a <= b)
+        return true;
+    const RColor* top = m_stackTop;
+    if (!top)
+        return false;
+    IPixel colour;
+    if (top->kind == RColor::kSolid && top->compositing == 0 && !top->blendStack
+        && (top->clipLink <= 1 || top->clipChainInside())) {
+        colour = top->colour;
+    } else {
+        const RColor* slots[kMaxStackDepth];
+        int32_t count = 0;
+        const RColor* fill = top;
+        for (; fill; fill = fill->stackNext) {
+            if (fill->kind == RColor::kClip || (fill->clipLink > 1 && !fill->clipChainInside()))
+                continue;
+            if (fill->kind != RColor::kSolid || fill->blendStack)
+                return false;
+            if (count < m_stackDepth)
+                slots[count++] = fill;
+            else
+                slots[m_stackDepth - 1] = fill;
+            if (fill->compositing == 0)
+                break;
+        }
+        if (!fill)
+            return false;
+        colour = slots[count - 1]->colour;
+        for (int32_t i = count - 1; i > 0; --i)
+            colour = sourceOver(slots[i - 1]->colour, colour);
+    }
+    const int32_t shift = std::countr_zero(uint32_t(m_scale));
+    const int32_t mask = m_scale - 1;
+    const int32_t first = m_clip.xmin >> shift;
+    uint64_t* sums = m_rowSums.data();
+    const size_t pb = size_t((b >> shift) - first);
+    const size_t pa = size_t((a >> shift) - first);
+    m_sumsFrom = std::min(m_sumsFrom, pb);
+    m_sumsTo = std::max(m_sumsTo, pa + 2);
+    if (pb == pa) {
+        const uint64_t part = colour * uint64_t(a - b);
+        sums[pb] += part;
+        sums[pb + 1] -= part;
+        return true;
+    }
+    const uint64_t whole = colour * uint64_t(m_scale);
+    const uint64_t head = colour * uint64_t(b & mask);
+    const uint64_t tail = colour * uint64_t(a & mask);
+    sums[pb] += whole - head;
+    sums[pb + 1] += head;
+    sums[pa] += tail - whole;
+    sums[pa + 1] -= tail;
+    return true;
+}
+
 [[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
 {
     // A span that ends where it starts records nothing (crossings of a
     // glyph's contours often share an x); it is left out before the call.
     if (m_scale == 1)
         paintAliased(m_lastX, x);
-    else if (x > m_lastX)
-        recordRun(m_lastX, x);
+    else if (x > m_lastX) {
+        if (!m_mayPaintSums || !sumSpan(m_lastX, x))
+            recordRun(m_lastX, x);
+    }
     m_lastX = x;
 }
 

@@ -229,6 +229,12 @@ private:
     inline bool visibleSubRow(RSubRowStack* out);
     inline void appendSubRow(RRun* run, const RSubRowStack& visible);
     void resolveRuns();
+    // Adds the samples of [from, to) on the current sub-row, each the
+    // colour of the visible fills, to the pixel row's sums; false (nothing
+    // added) unless those fills are plain solids down to an opaque one.
+    inline bool sumSpan(int32_t from, int32_t to);
+    // Writes the pixels whose samples are all summed ones.
+    void resolveSums();
 
     // Colour stack: fills inside at the scan position, top first.
     RColor* m_stackTop = nullptr;
@@ -246,6 +252,17 @@ private:
     std::vector<RActiveEdge*> m_sortScratch;
     // Active edges per edgeClass.
     std::array<int32_t, 3> m_edgeClassCount {};
+    // Plain spans are summed in this paint (sumSpan): a 32-bit destination
+    // averaged without linear light.
+    bool m_mayPaintSums = false;
+    // The pixel row being scanned recorded a span as runs.
+    bool m_rowRecorded = false;
+    // Per pixel of the clip (and two past it), the change of the row's
+    // sample sums from the pixel before, four 16-bit lanes as one word, and
+    // the range of them a span changed.
+    std::vector<uint64_t> m_rowSums;
+    size_t m_sumsFrom = SIZE_MAX;
+    size_t m_sumsTo = 0;
     // How many fills an aliased span may composite (fewer while the aligned
     // path paints, as many as an anti-aliased run records).
     int32_t m_visibleLimit = 255;

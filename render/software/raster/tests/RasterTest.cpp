@@ -3,6 +3,7 @@
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -251,6 +253,112 @@ TEST(RasterCoverage, PixelAlignedShapesPaintTheAliasedBytesAtEveryScale)
             const size_t from = slanted ? 10 * rowBytes : 0;
             ASSERT_EQ(smooth.size(), aliased.size());
             EXPECT_TRUE(std::equal(smooth.begin() + long(from), smooth.end(), aliased.begin() + long(from)));
+        }
+    }
+}
+
+// Spans whose visible fills are solids down to an opaque one are summed
+// sample by sample instead of recorded as runs, and pixels that mix both
+// take each sample from its own side; the bytes must be the runs'. A
+// gradient of one stop paints its colour as a solid would but is never
+// summed, so each scene is painted with every opaque fill such a gradient
+// (all runs), none, and every other one: overlapping opaque and translucent
+// polygons and curves in both rules, some reaching past the frame, every
+// other one inside a clip, over the background or nothing, in one pass or
+// over a kept destination, at every scale, also where the visible stack
+// overflows its depth.
+TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
+{
+    constexpr int32_t kWidth = 37, kHeight = 23;
+    struct Case {
+        int32_t scale;
+        int32_t shapes;
+        bool background;
+        bool twoPasses;
+    };
+    const Case cases[]
+        = { { 2, 30, true, false }, { 4, 30, true, false }, { 4, 60, true, false }, { 4, 30, false, false },
+              { 4, 30, true, true }, { 4, 30, false, true }, { 8, 30, true, true }, { 16, 20, true, false } };
+    enum Opaque { kGradients, kSolids, kEveryOther };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "scale " << c.scale << ", " << c.shapes << " shapes" << (c.background ? ", background" : "")
+            << (c.twoPasses ? ", two passes" : ""));
+        auto paint = [&](Opaque opaque) {
+            Canvas canvas(kWidth, kHeight, c.scale);
+            const int32_t n = c.scale;
+            uint32_t seed = 19;
+            auto next = [&seed](uint32_t range) {
+                seed = seed * 1103515245u + 12345u;
+                return int32_t((seed >> 8) % range);
+            };
+            RColor clip;
+            clip.setType(RColor::kClip);
+            clip.buildCache(&canvas.raster);
+            std::vector<std::unique_ptr<RColor>> fills;
+            std::deque<EdgeBuilder> edges;
+            auto addClip = [&] {
+                EdgeBuilder& part = edges.emplace_back();
+                part.polygon({ { -8 * n, -8 * n }, { kWidth * n * 2 / 3 + 1, -8 * n },
+                                 { kWidth * n / 3 + 3, (kHeight + 8) * n }, { -8 * n, (kHeight + 8) * n } },
+                    &clip, 1);
+                canvas.raster.addShape(part.list(), &clip, 0, nullptr);
+            };
+            auto addShape = [&](int32_t i, std::vector<SPOINT> points, uint32_t argb, bool curved) {
+                const bool gradient
+                    = argb >> 24 == 0xFF && (opaque == kGradients || (opaque == kEveryOther && i % 4 < 2));
+                if (gradient) {
+                    GradientRampKey stop;
+                    stop.count = 1;
+                    stop.ratios[0] = 0;
+                    stop.colours[0] = argb;
+                    fills.push_back(std::make_unique<RColor>());
+                    fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                    fills.back()->layerOrder = uint16_t(i + 1);
+                } else {
+                    fills.push_back(solidFill(argb, uint16_t(i + 1)));
+                }
+                fills.back()->buildCache(&canvas.raster);
+                EdgeBuilder& shape = edges.emplace_back();
+                const uint8_t rule = uint8_t(1 + i % 2);
+                for (size_t k = 0; k < points.size(); ++k) {
+                    const SPOINT a = points[k], z = points[(k + 1) % points.size()];
+                    const SPOINT control { next(uint32_t(kWidth * n)), (a.y + z.y) / 2 };
+                    shape.add(Segment { a, control, z, !curved }, fills.back().get(), rule);
+                }
+                const uintptr_t chain = i % 2 == 1 ? reinterpret_cast<uintptr_t>(&clip) : 0;
+                canvas.raster.addShape(shape.list(), fills.back().get(), chain, nullptr);
+            };
+            addClip();
+            if (c.background)
+                addShape(0, { { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, kHeight * n }, { 0, kHeight * n } },
+                    0xFF8090A0u, false);
+            for (int32_t i = 1; i <= c.shapes; ++i) {
+                if (c.twoPasses && i == c.shapes / 2) {
+                    canvas.raster.flush();
+                    addClip();
+                }
+                const uint32_t alpha = i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x80 : 0x28;
+                const uint32_t r = uint32_t(next(256)) * alpha / 255, g = uint32_t(next(256)) * alpha / 255,
+                               b = uint32_t(next(256)) * alpha / 255;
+                std::vector<SPOINT> points;
+                for (int k = 0; k < 3 + i % 4; ++k)
+                    points.push_back({ next(uint32_t((kWidth + 8) * n)) - 4 * n,
+                        next(uint32_t((kHeight + 8) * n)) - 4 * n });
+                addShape(i, points, alpha << 24 | r << 16 | g << 8 | b, i % 5 == 4);
+            }
+            canvas.raster.paint();
+            return canvas.bytes();
+        };
+        const std::vector<uint8_t> runs = paint(kGradients);
+        for (Opaque opaque : { kSolids, kEveryOther }) {
+            SCOPED_TRACE(opaque == kSolids ? "solids" : "every other a gradient");
+            const std::vector<uint8_t> summed = paint(opaque);
+            ASSERT_EQ(summed.size(), runs.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < summed.size(); ++i)
+                differing += summed[i] != runs[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
         }
     }
 }
