@@ -440,6 +440,8 @@ void HostSession::runFrame()
 void HostSession::setFrameUnread(bool unread)
 {
     layer().presentsUnread = unread && m_headless;
+    if (DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr)
+        list->framesUnread = unread && m_headless;
 }
 
 bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
@@ -490,7 +492,11 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
             surface->unlock(1);
         }
         list->invalidateAll();
+        // Read now, whatever the run's frames are.
+        const bool unread = list->framesUnread;
+        list->framesUnread = false;
         view.ensureDisplay(true);
+        list->framesUnread = unread;
         view.present();
         image = shown.presentedImage();
         root.clearDirty();

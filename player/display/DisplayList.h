@@ -31,6 +31,7 @@
 
 class CorePlayer;
 class DisplayContext;
+struct DisplayContextEntry;
 class DisplayListEvents;
 class GPURenderer2D;
 class PixelSurface;
@@ -323,6 +324,12 @@ public:
     // painted in turn, recorded for presentation, and the dirty list
     // emptied, between the context's beginFrame and endFrame.
     void render();
+    // Set while nobody reads the frames (a headless run that writes only
+    // some): a software frame into a context that keeps its back buffer
+    // runs the calc pass and paints nothing, its dirty list kept, so the
+    // next frame painted paints what every frame since the last would
+    // have. Other frames paint as ever.
+    bool framesUnread = false;
     // The calc pass over the tree from the stage matrix.
     void calculate();
     // Draws the tree into the rectangles (pixels) and paints them.
@@ -449,6 +456,8 @@ public:
     const std::vector<SObject*>& cacheMatrixNodes(int which) const { return m_cacheMatrixNodes[which & 1]; }
 
 private:
+    // This frame's paint is skipped for nobody reading it (framesUnread).
+    bool skipsUnreadPaint(const DisplayContextEntry* entry, DisplayContext* context) const;
     static SObject* weakTarget(VHgc::GCWeakRef* ref);
     static void setWeak(VHgc::GCWeakRef*& ref, SObject* node);
     void setFocusNode(SObject* node) { setWeak(m_focus, node); }

@@ -113,6 +113,10 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
     return entry->getGPURenderer(context);
 }
 
+// The display context kind whose frames are painted in software into a
+// surface of the player's own.
+constexpr int32_t kSoftwareContext = 0;
+
 // rect (stage twips) in raster units while node is in list's tree, drawn
 // into its root target, visible and shows its focus rectangle; else empty.
 SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
@@ -192,6 +196,10 @@ void DisplayList::render()
     refreshCacheMatrixSurfaces();
     // The platform's text input follows where the edited field now lies.
     reportTextFieldEditBounds();
+    if (skipsUnreadPaint(entry, m_displayContext)) {
+        m_rendering = false;
+        return;
+    }
     // 3. A refused frame draws nothing; the next draws everything.
     const int32_t scale = target.rasterScale() > 0 ? target.rasterScale() : 1;
     if (entry && m_displayContext && !entry->beginFrame(m_displayContext, scale)) {
@@ -367,6 +375,16 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
         g->drawRectOutline(
             SurfaceRect { update.xmin, update.xmax, update.ymin, update.ymax }, redrawRegionColor, 1);
     hooks->endFrame(renderer, surface);
+}
+
+bool DisplayList::skipsUnreadPaint(const DisplayContextEntry* entry, DisplayContext* context) const
+{
+    // What a skipped paint leaves is the surface of the last frame painted
+    // and a dirty list that still holds all it did not paint: only a
+    // surface kept from frame to frame can take that. A GPU frame's or
+    // another context's output is not known to be unread.
+    return framesUnread && entry && context && !frameRenderer(entry, context) && entry->getContextKind
+        && entry->getContextKind(context) == kSoftwareContext && entry->retainsBackBuffer(context);
 }
 
 SRECT DisplayList::shownFocusRect() const
