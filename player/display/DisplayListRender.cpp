@@ -5,7 +5,8 @@
 //
 // Invariants:
 //  1. The dirty list is empty after every frame the context accepted; a
-//     refused frame leaves it holding the whole stage.
+//     refused frame leaves it holding the whole stage, and a frame nobody
+//     reads (framesUnread) everything it did not paint.
 //  2. The rectangles painted in one frame do not overlap (they are
 //     normalised first), so no pixel is painted twice.
 //  3. The surface is locked from the raster's attach until its paint
