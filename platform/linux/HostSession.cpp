@@ -428,9 +428,19 @@ void HostSession::runFrame()
     // VM: the launch completes now.
     if (m_rootPlaced && delegateEnteredVM())
         launchComplete();
-    // A frame read after unread ones that changed nothing presented
-    // nothing: the layer still shows an earlier frame than the texture.
+    // A frame read after unread ones that changed nothing painted nothing
+    // of what they left, nor presented: the layer would show an earlier
+    // frame than every frame painted shows.
     EAGLLayer& shown = layer();
+    DisplayList* list = m_player->mainDisplayList();
+    if (list && !list->framesUnread && list->holdsUnpaintedRects() && !m_player->renderSuppression()) {
+        enterPlayer(m_player, [&] {
+            if (!view().ensureDisplay(true))
+                return;
+            view().present();
+            shown.presentSkipped = false;
+        });
+    }
     if (!shown.presentsUnread && shown.presentSkipped) {
         shown.presentSkipped = false;
         enterPlayer(m_player, [&] { view().present(); });
@@ -472,8 +482,10 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         View& view = list->view();
         RenderTarget& root = *list->rootTarget();
         // Changes not painted yet are calculated now and stay pending for
-        // the next frame, as the rectangles they make.
+        // the next frame, as the rectangles they make, with those frames
+        // nobody read left.
         list->calculate();
+        list->restoreUnpaintedRects();
         std::vector<SRECT> pending;
         for (int32_t i = 0; i < root.dirtyCount(); ++i)
             pending.push_back(root.dirtyRect(i));

@@ -326,10 +326,16 @@ public:
     void render();
     // Set while nobody reads the frames (a headless run that writes only
     // some): a software frame into a context that keeps its back buffer
-    // runs the calc pass and paints nothing, its dirty list kept, so the
-    // next frame painted paints what every frame since the last would
-    // have. Other frames paint as ever.
+    // runs the calc pass and paints nothing, its dirty rectangles set
+    // aside, so the next frame painted paints what every frame since the
+    // last would have. Other frames paint as ever. Set aside, they are not
+    // what collectDirtyRects answers: the view sees each frame's own.
     bool framesUnread = false;
+    // Frames nobody read left rectangles unpainted; render paints them
+    // with the next frame painted.
+    bool holdsUnpaintedRects() const { return m_unpaintedCount > 0; }
+    // The rectangles set aside join the dirty list again.
+    void restoreUnpaintedRects();
     // The calc pass over the tree from the stage matrix.
     void calculate();
     // Draws the tree into the rectangles (pixels) and paints them.
@@ -512,6 +518,11 @@ private:
     int32_t m_presentCount = 0;
     SRECT m_presentRects[4];
     int64_t m_presentAreas[4] = {};
+    // What frames nobody read left unpainted (raster units), merged as the
+    // dirty list merges.
+    SRECT m_unpaintedRects[4];
+    int64_t m_unpaintedAreas[4] = {};
+    int32_t m_unpaintedCount = 0;
     std::vector<SRECT> m_coveredRects;
     ButtonTrack m_buttonTracks[2];
     // findButtonAt's last answer.

@@ -181,9 +181,10 @@ TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
 // Frames nobody reads between those read, over a movie changing in several
 // places (a square sliding, one recoloured each frame, one shown and gone
 // again between two frames read, one crossing the others, and one drawn
-// through a cached surface with a drop shadow): the unread frames paint
-// nothing, and each frame read shows the same pixels as the run that
-// paints every frame and as its own whole repaint.
+// through a cached surface with a drop shadow), then still: the unread
+// frames paint nothing, and each frame read shows the same pixels as the
+// run that paints every frame and as its own whole repaint, also when it
+// changes nothing itself.
 TEST(HostSessionTest, AFrameReadAfterUnreadOnesPaintsWhatTheyWouldHavePainted)
 {
     std::string text = "movie version=10 size=320px,240px rate=30\nbackground #F6D8E3\n"
@@ -193,8 +194,15 @@ TEST(HostSessionTest, AFrameReadAfterUnreadOnesPaintsWhatTheyWouldHavePainted)
                        "  edge 600 0\n  edge 0 600\n  edge -600 0\n  edge 0 -600\nend\n"
                        "place 1 id=1 at=10px,10px\nplace 2 id=2 at=30px,150px\nplace 4 id=1 at=150px,0px\n"
                        "place 5 id=2 at=250px,20px\nframe\n";
-    constexpr int kFrames = 12;
+    // The movie's frames after kChanging (from 0, the first) change
+    // nothing: a frame read there paints only what the unread ones before
+    // it left.
+    constexpr int kFrames = 12, kChanging = 8;
     for (int frame = 1; frame < kFrames; ++frame) {
+        if (frame > kChanging) {
+            text += "frame\n";
+            continue;
+        }
         const auto px = [](int value) { return std::to_string(value) + "px"; };
         text += "place 1 move at=" + px(10 + frame * 9) + ",10px\n";
         text += "place 2 move mult=" + std::to_string(1.0 - frame * 0.07) + ",1,1\n";
@@ -259,7 +267,9 @@ TEST(HostSessionTest, AFrameReadAfterUnreadOnesPaintsWhatTheyWouldHavePainted)
             ASSERT_EQ(read.shown.size(), size_t(320) * 240);
             EXPECT_TRUE(read.shown == everyFrame[size_t(frame - 1)].shown) << "as painted every frame";
             EXPECT_TRUE(read.shown == read.whole) << "as painted whole";
-            EXPECT_FALSE(read.shown == frames[size_t(frame - 1 - gap)].shown) << "the movie moved on";
+            if (frame - gap < kChanging) {
+                EXPECT_FALSE(read.shown == frames[size_t(frame - 1 - gap)].shown) << "the movie moved on";
+            }
         }
     }
     std::filesystem::remove(path);
