@@ -428,9 +428,19 @@ void HostSession::runFrame()
     // VM: the launch completes now.
     if (m_rootPlaced && delegateEnteredVM())
         launchComplete();
-    // A frame read after unread ones that changed nothing presented
-    // nothing: the layer still shows an earlier frame than the texture.
+    // A frame read after unread ones that changed nothing painted nothing
+    // of what they left, nor presented: the layer would show an earlier
+    // frame than every frame painted shows.
     EAGLLayer& shown = layer();
+    DisplayList* list = m_player->mainDisplayList();
+    if (list && !list->framesUnread && list->holdsUnpaintedRects() && !m_player->renderSuppression()) {
+        enterPlayer(m_player, [&] {
+            if (!view().ensureDisplay(true))
+                return;
+            view().present();
+            shown.presentSkipped = false;
+        });
+    }
     if (!shown.presentsUnread && shown.presentSkipped) {
         shown.presentSkipped = false;
         enterPlayer(m_player, [&] { view().present(); });
@@ -440,6 +450,8 @@ void HostSession::runFrame()
 void HostSession::setFrameUnread(bool unread)
 {
     layer().presentsUnread = unread && m_headless;
+    if (DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr)
+        list->framesUnread = unread && m_headless;
 }
 
 bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
@@ -470,8 +482,10 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         View& view = list->view();
         RenderTarget& root = *list->rootTarget();
         // Changes not painted yet are calculated now and stay pending for
-        // the next frame, as the rectangles they make.
+        // the next frame, as the rectangles they make, with those frames
+        // nobody read left.
         list->calculate();
+        list->restoreUnpaintedRects();
         std::vector<SRECT> pending;
         for (int32_t i = 0; i < root.dirtyCount(); ++i)
             pending.push_back(root.dirtyRect(i));
@@ -490,7 +504,11 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
             surface->unlock(1);
         }
         list->invalidateAll();
+        // Read now, whatever the run's frames are.
+        const bool unread = list->framesUnread;
+        list->framesUnread = false;
         view.ensureDisplay(true);
+        list->framesUnread = unread;
         view.present();
         image = shown.presentedImage();
         root.clearDirty();

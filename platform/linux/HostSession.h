@@ -101,12 +101,14 @@ public:
     // dirty rectangles of an ordinary run must add up to.
     void setWholeRepaint(bool whole) { m_wholeRepaint = whole; }
     bool wholeRepaint() const { return m_wholeRepaint; }
-    // Headless: the frames run while unread is set are painted as ever
-    // (what changed, into the surface and the screen's texture) but not
-    // drawn onto the stage layer, which nobody reads then; the first frame
-    // run without it shows on the layer what it would have shown had every
-    // frame been drawn there. A run that writes every tenth frame sets it
-    // for the nine between.
+    // Headless: the frames run while unread is set do all a frame does
+    // (scripts, events, timers, sound, the calc pass) but, in software,
+    // paint nothing and draw nothing onto the stage layer, which nobody
+    // reads then: what they would have painted stays pending, and the
+    // first frame run without it paints all of it and shows on the layer
+    // what it would have shown had every frame been painted and drawn
+    // there. A run that writes every tenth frame sets it for the nine
+    // between.
     void setFrameUnread(bool unread);
     // After runFrame: the same frame painted whole, without moving the run
     // on. image takes what the stage layer shows once every pixel of the

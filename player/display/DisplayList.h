@@ -31,6 +31,7 @@
 
 class CorePlayer;
 class DisplayContext;
+struct DisplayContextEntry;
 class DisplayListEvents;
 class GPURenderer2D;
 class PixelSurface;
@@ -323,6 +324,18 @@ public:
     // painted in turn, recorded for presentation, and the dirty list
     // emptied, between the context's beginFrame and endFrame.
     void render();
+    // Set while nobody reads the frames (a headless run that writes only
+    // some): a software frame into a context that keeps its back buffer
+    // runs the calc pass and paints nothing, its dirty rectangles set
+    // aside, so the next frame painted paints what every frame since the
+    // last would have. Other frames paint as ever. Set aside, they are not
+    // what collectDirtyRects answers: the view sees each frame's own.
+    bool framesUnread = false;
+    // Frames nobody read left rectangles unpainted; render paints them
+    // with the next frame painted.
+    bool holdsUnpaintedRects() const { return m_unpaintedCount > 0; }
+    // The rectangles set aside join the dirty list again.
+    void restoreUnpaintedRects();
     // The calc pass over the tree from the stage matrix.
     void calculate();
     // Draws the tree into the rectangles (pixels) and paints them.
@@ -449,6 +462,8 @@ public:
     const std::vector<SObject*>& cacheMatrixNodes(int which) const { return m_cacheMatrixNodes[which & 1]; }
 
 private:
+    // This frame's paint is skipped for nobody reading it (framesUnread).
+    bool skipsUnreadPaint(const DisplayContextEntry* entry, DisplayContext* context) const;
     static SObject* weakTarget(VHgc::GCWeakRef* ref);
     static void setWeak(VHgc::GCWeakRef*& ref, SObject* node);
     void setFocusNode(SObject* node) { setWeak(m_focus, node); }
@@ -503,6 +518,11 @@ private:
     int32_t m_presentCount = 0;
     SRECT m_presentRects[4];
     int64_t m_presentAreas[4] = {};
+    // What frames nobody read left unpainted (raster units), merged as the
+    // dirty list merges.
+    SRECT m_unpaintedRects[4];
+    int64_t m_unpaintedAreas[4] = {};
+    int32_t m_unpaintedCount = 0;
     std::vector<SRECT> m_coveredRects;
     ButtonTrack m_buttonTracks[2];
     // findButtonAt's last answer.

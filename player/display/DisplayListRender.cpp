@@ -5,7 +5,9 @@
 //
 // Invariants:
 //  1. The dirty list is empty after every frame the context accepted; a
-//     refused frame leaves it holding the whole stage.
+//     refused frame leaves it holding the whole stage. A frame nobody
+//     reads (framesUnread) sets it aside, and the next frame painted
+//     paints it with its own.
 //  2. The rectangles painted in one frame do not overlap (they are
 //     normalised first), so no pixel is painted twice.
 //  3. The surface is locked from the raster's attach until its paint
@@ -113,6 +115,10 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
     return entry->getGPURenderer(context);
 }
 
+// The display context kind whose frames are painted in software into a
+// surface of the player's own.
+constexpr int32_t kSoftwareContext = 0;
+
 // rect (stage twips) in raster units while node is in list's tree, drawn
 // into its root target, visible and shows its focus rectangle; else empty.
 SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
@@ -192,6 +198,19 @@ void DisplayList::render()
     refreshCacheMatrixSurfaces();
     // The platform's text input follows where the edited field now lies.
     reportTextFieldEditBounds();
+    if (skipsUnreadPaint(entry, m_displayContext)) {
+        for (int32_t i = 0; i < target.dirtyCount(); ++i) {
+            m_unpaintedRects[m_unpaintedCount] = target.dirtyRect(i);
+            m_unpaintedAreas[m_unpaintedCount] = target.dirtyArea(i);
+            ++m_unpaintedCount;
+            mergeDirtyRects(m_unpaintedCount >= RenderTarget::kMaxDirtyRects, m_unpaintedCount,
+                m_unpaintedRects, m_unpaintedAreas);
+        }
+        target.clearDirty();
+        m_rendering = false;
+        return;
+    }
+    restoreUnpaintedRects();
     // 3. A refused frame draws nothing; the next draws everything.
     const int32_t scale = target.rasterScale() > 0 ? target.rasterScale() : 1;
     if (entry && m_displayContext && !entry->beginFrame(m_displayContext, scale)) {
@@ -367,6 +386,23 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
         g->drawRectOutline(
             SurfaceRect { update.xmin, update.xmax, update.ymin, update.ymax }, redrawRegionColor, 1);
     hooks->endFrame(renderer, surface);
+}
+
+bool DisplayList::skipsUnreadPaint(const DisplayContextEntry* entry, DisplayContext* context) const
+{
+    // What a skipped paint leaves is the surface of the last frame painted
+    // and the rectangles it did not paint: only a surface kept from frame
+    // to frame can take that. A GPU frame's or another context's output is
+    // not known to be unread.
+    return framesUnread && entry && context && !frameRenderer(entry, context) && entry->getContextKind
+        && entry->getContextKind(context) == kSoftwareContext && entry->retainsBackBuffer(context);
+}
+
+void DisplayList::restoreUnpaintedRects()
+{
+    for (int32_t i = 0; i < m_unpaintedCount; ++i)
+        m_rootTarget->invalidateRect(m_unpaintedRects[i], false);
+    m_unpaintedCount = 0;
 }
 
 SRECT DisplayList::shownFocusRect() const

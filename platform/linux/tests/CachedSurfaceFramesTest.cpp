@@ -33,36 +33,6 @@ namespace {
 constexpr int32_t kWidth = 380;
 constexpr int32_t kHeight = 135;
 
-SObject* timelineRoot(CorePlayer* player)
-{
-    for (SObject* child = player->mainDisplayList()->top()->firstChild(); child; child = child->nextSibling())
-        if (child->firstChild())
-            return child;
-    return nullptr;
-}
-
-// The steps of the script setters, on the node's own render target.
-RenderTarget* requestReason(SObject* node, CorePlayer* player, uint32_t reason)
-{
-    RenderTarget* own = node->ensureOwnTarget(player);
-    own->requestedReasons |= reason;
-    own->stateFlags |= RenderTarget::kTargetChanged;
-    node->invalidate(SObject::kContentChanged);
-    return own;
-}
-
-void dropShadow(SObject* node, CorePlayer* player)
-{
-    auto* shadow = new SDropShadowFilter();
-    shadow->color = 0xFF303030;
-    shadow->distance = 4;
-    RenderTarget* own = requestReason(node, player, RenderTarget::kHasFilters);
-    own->filters = new FilterList();
-    own->filters->append(shadow);
-    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
-        cached->filtersChanged(node, player);
-}
-
 // The placements of the movie; kFadedDepth is the last.
 constexpr int32_t kOpaqueDepth = 1, kScrolledDepth = 2, kMaskedDepth = 3, kMaskDepth = 4, kShadowedDepth = 5,
                   kFadedDepth = 9;

@@ -1,12 +1,19 @@
 // platform/linux/tests/FrameTestSupport.h
 //
 // What the host's frame tests share: the node a movie placed at a depth,
-// a field's box in pixels, and what they compare two frames by — the largest difference of two
+// a node's own surface and drop shadow set as script sets them, a field's
+// box in pixels, and what they compare two frames by — the largest difference of two
 // pixels' colour channels, and whether a pixel lies next to an outline,
 // where two ways of drawing round apart.
 #pragma once
 
+#include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
+#include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/filters/FilterList.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +37,37 @@ inline SObject* atDepth(SObject* parent, int32_t depth)
         if (child->depth == depth)
             return child;
     return nullptr;
+}
+
+// The first node on the stage with children: the root movie's timeline.
+inline SObject* timelineRoot(CorePlayer* player)
+{
+    for (SObject* child = player->mainDisplayList()->top()->firstChild(); child; child = child->nextSibling())
+        if (child->firstChild())
+            return child;
+    return nullptr;
+}
+
+// The steps of the script setters, on the node's own render target.
+inline RenderTarget* requestReason(SObject* node, CorePlayer* player, uint32_t reason)
+{
+    RenderTarget* own = node->ensureOwnTarget(player);
+    own->requestedReasons |= reason;
+    own->stateFlags |= RenderTarget::kTargetChanged;
+    node->invalidate(SObject::kContentChanged);
+    return own;
+}
+
+inline void dropShadow(SObject* node, CorePlayer* player)
+{
+    auto* shadow = new SDropShadowFilter();
+    shadow->color = 0xFF303030;
+    shadow->distance = 4;
+    RenderTarget* own = requestReason(node, player, RenderTarget::kHasFilters);
+    own->filters = new FilterList();
+    own->filters->append(shadow);
+    if (const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed(); cached && cached->filtersChanged)
+        cached->filtersChanged(node, player);
 }
 
 inline int32_t channelDistance(uint32_t a, uint32_t b)

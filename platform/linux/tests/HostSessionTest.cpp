@@ -14,9 +14,11 @@
 #include "platform/ios/gl/GLTestTables.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/FrameTestSupport.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RenderTarget.h"
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -142,9 +144,10 @@ TEST(HostSessionTest, TheWholeRepaintBesideAFrameLeavesTheFramesOwnPaintingInPla
     EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on";
 }
 
-// Frames nobody reads (those between the frames a run writes) are painted
-// as ever but not drawn onto the layer; the next frame read shows what
-// drawing every frame would have shown, also when it paints nothing itself.
+// Frames nobody reads (those between the frames a run writes) are neither
+// painted nor drawn onto the layer; the next frame read paints what they
+// would have painted and shows what drawing every frame would have shown.
+// One that paints nothing itself shows the last frame painted.
 TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
 {
     HostSession session;
@@ -157,7 +160,8 @@ TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
     session.setFrameUnread(true);
     session.runFrame();
     session.runFrame();
-    EXPECT_EQ(pixelAt(*surface, 160, 82) & 0xFFFFFFu, 0xF2779Au) << "the scoop rose on the surface";
+    EXPECT_EQ(pixelAt(*surface, 160, 84) & 0xFFFFFFu, 0xF6D8E3u) << "the risen scoop is not painted";
+    EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0) << "the surface holds the first frame";
     EXPECT_TRUE(layer.presentedImage() == first) << "the layer still shows the first frame";
     EXPECT_EQ(layer.presents(), 1);
     // Rendering suppressed, the frame read paints and presents nothing:
@@ -172,6 +176,103 @@ TEST(HostSessionTest, FramesNobodyReadsReachTheLayerWithTheNextFrameRead)
     EXPECT_EQ(pixelAt(*surface, 160, 80) & 0xFFFFFFu, 0xF2779Au);
     EXPECT_EQ(rowsUnlikeTheLayer(*surface, layer), 0);
     EXPECT_EQ(layer.presents(), 3);
+}
+
+// Frames nobody reads between those read, over a movie changing in several
+// places (a square sliding, one recoloured each frame, one shown and gone
+// again between two frames read, one crossing the others, and one drawn
+// through a cached surface with a drop shadow), then still: the unread
+// frames paint nothing, and each frame read shows the same pixels as the
+// run that paints every frame and as its own whole repaint, also when it
+// changes nothing itself.
+TEST(HostSessionTest, AFrameReadAfterUnreadOnesPaintsWhatTheyWouldHavePainted)
+{
+    std::string text = "movie version=10 size=320px,240px rate=30\nbackground #F6D8E3\n"
+                       "shape 1 bounds=0,0,400,400\n  fill solid #F2779A\n  move 0 0 fill0=1\n"
+                       "  edge 400 0\n  edge 0 400\n  edge -400 0\n  edge 0 -400\nend\n"
+                       "shape 2 bounds=0,0,600,600\n  fill solid #3366CC\n  move 0 0 fill0=1\n"
+                       "  edge 600 0\n  edge 0 600\n  edge -600 0\n  edge 0 -600\nend\n"
+                       "place 1 id=1 at=10px,10px\nplace 2 id=2 at=30px,150px\nplace 4 id=1 at=150px,0px\n"
+                       "place 5 id=2 at=250px,20px\nframe\n";
+    // The movie's frames after kChanging (from 0, the first) change
+    // nothing: a frame read there paints only what the unread ones before
+    // it left.
+    constexpr int kFrames = 12, kChanging = 8;
+    for (int frame = 1; frame < kFrames; ++frame) {
+        if (frame > kChanging) {
+            text += "frame\n";
+            continue;
+        }
+        const auto px = [](int value) { return std::to_string(value) + "px"; };
+        text += "place 1 move at=" + px(10 + frame * 9) + ",10px\n";
+        text += "place 2 move mult=" + std::to_string(1.0 - frame * 0.07) + ",1,1\n";
+        if (frame % 4 == 2)
+            text += "place 3 id=1 at=" + px(60 + frame * 10) + ",100px\n";
+        if (frame % 4 == 3)
+            text += "remove 3\n";
+        text += "place 4 move at=150px," + px(frame * 17) + "\n";
+        text += "place 5 move at=" + px(250 - frame * 5) + "," + px(20 + frame * 11) + "\n";
+        text += "frame\n";
+    }
+    const std::vector<uint8_t> bytes = qmvwriter::compileDescription(text, {});
+    const std::filesystem::path path
+        = std::filesystem::temp_directory_path() / ("unread-frames-" + std::to_string(getpid()) + ".qmv");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // The movie with every gap-th frame read (1: all of them): each frame
+    // read as the layer shows it and painted whole beside it.
+    struct Read {
+        std::vector<uint32_t> shown, whole;
+    };
+    const auto play = [&](int gap) {
+        std::vector<Read> frames(kFrames);
+        HostSession session;
+        EXPECT_TRUE(session.open(path.string(), nullptr)) << session.error();
+        if (!session.player())
+            return frames;
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            SCOPED_TRACE(frame);
+            const bool read = (frame - 1) % gap == 0;
+            session.setFrameUnread(!read);
+            session.runFrame();
+            if (frame == 1) {
+                SObject* root = timelineRoot(session.player());
+                SObject* cached = root ? atDepth(root, 5) : nullptr;
+                EXPECT_NE(cached, nullptr);
+                if (cached) {
+                    requestReason(cached, session.player(), RenderTarget::kCacheAsBitmap);
+                    dropShadow(cached, session.player());
+                }
+            }
+            if (!read) {
+                EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0) << "nothing painted";
+                continue;
+            }
+            frames[size_t(frame - 1)].shown = session.layer().presentedImage();
+            // Only where some frame was left unread: the run painting every
+            // frame is the plain reference.
+            if (gap > 1) {
+                EXPECT_TRUE(session.paintWholeBeside(frames[size_t(frame - 1)].whole)) << session.error();
+            }
+        }
+        return frames;
+    };
+    const std::vector<Read> everyFrame = play(1);
+    for (const int gap : { 2, 3, 5 }) {
+        SCOPED_TRACE(gap);
+        const std::vector<Read> frames = play(gap);
+        for (int frame = 1 + gap; frame <= kFrames; frame += gap) {
+            SCOPED_TRACE(frame);
+            const Read& read = frames[size_t(frame - 1)];
+            ASSERT_EQ(read.shown.size(), size_t(320) * 240);
+            EXPECT_TRUE(read.shown == everyFrame[size_t(frame - 1)].shown) << "as painted every frame";
+            EXPECT_TRUE(read.shown == read.whole) << "as painted whole";
+            if (frame - gap < kChanging) {
+                EXPECT_FALSE(read.shown == frames[size_t(frame - 1 - gap)].shown) << "the movie moved on";
+            }
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 // Two squares crossing the stage far apart: each frame's two dirty places
