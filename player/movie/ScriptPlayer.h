@@ -105,6 +105,16 @@ public:
             int32_t /*error*/, const std::string& /*importer*/, const std::string& /*exporter*/)
         {
         }
+        // Which context image and sound content receives: 0 its URL's, 1
+        // (a security domain was given) the loader's import path when the
+        // exact domains differ, 2 (bytes) the Loader's own.
+        virtual int32_t securityMode() const { return 0; }
+        // The context the Loader itself was made under.
+        virtual SecurityContext* ownContext() const { return nullptr; }
+        // Image or sound content has its context: content of another
+        // domain gets a code domain of its own. False when making it
+        // raised (reported as uncaught): the delivery ends.
+        virtual bool contentContextSet(SecurityContext* /*content*/) { return true; }
     };
 
     // The allocation of a movie's buffer (null: refused); tests and the
@@ -230,6 +240,10 @@ public:
     // policies; false (the load refused and closed) when the sandbox
     // refuses it (ScriptPlayerSecurity.cpp).
     bool bindSecurityContext(uint32_t fileAttributes);
+    // Image and sound content's context, once its kind is known: its URL's
+    // at the requester's version, or what the load's security mode asks
+    // for; false when the delivery ends there.
+    bool bindContentContext();
     void bindPreloadedContext(uint32_t fileAttributes);
     // A legacy movie a Loader loads, refused by the player's two switches
     // (the configuration's and the script's) for the content that asked:
@@ -275,7 +289,8 @@ public:
     // classified; a streamed MP3 is converted as it arrives and reaches
     // the growing movie buffer through the raw-data path; images and MP3
     // files become content movies once the data may be used.
-    void classifyRawBuffer();
+    // False when the delivery ends at the content's security set-up.
+    bool classifyRawBuffer();
     // The response's "nosniff" refuses the content as a movie.
     bool refusedByNoSniff() const;
     void fireLoadEvent();

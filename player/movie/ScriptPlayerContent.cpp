@@ -16,19 +16,26 @@ constexpr int32_t kMovieHeaderSize = 8;
 
 } // namespace
 
-void ScriptPlayer::classifyRawBuffer()
+bool ScriptPlayer::classifyRawBuffer()
 {
     const bool sound = (m_loadFlags & kLoadSound) != 0;
     const bool streaming = (m_loadFlags & kLoadStreamedSound) != 0;
     m_contentKind = content::classifyBuffer(
         m_rawBuffer.data(), int64_t(m_rawBuffer.size()), getQMVVersion(), sound, streaming);
-    if (m_contentKind == content::kStreamedMp3) {
+    const bool streamed = m_contentKind == content::kStreamedMp3;
+    if (!streamed && content::contentMovieType(m_contentKind) < 0)
+        return true;
+    // Images and sounds take their context before they become movies.
+    if (!bindContentContext())
+        return false;
+    if (streamed) {
         // Converted at once; later deliveries go straight to the converter.
         std::vector<uint8_t> raw;
         raw.swap(m_rawBuffer);
         buildStreamSoundMovie(raw.data(), int32_t(raw.size()));
         finishDelivery();
     }
+    return true;
 }
 
 bool ScriptPlayer::buildContentMovie(const uint8_t* data, int32_t length, int32_t type)

@@ -109,8 +109,8 @@ void ScriptPlayer::streamReceived(const uint8_t* bytes, int32_t count, bool prel
         m_rawBuffer.insert(m_rawBuffer.end(), bytes, bytes + count);
     else
         setStatus(kStreamOutOfMemory);
-    if (m_contentKind == kKindNone)
-        classifyRawBuffer();
+    if (m_contentKind == kKindNone && !classifyRawBuffer())
+        return;
     reportProgress(count);
 }
 

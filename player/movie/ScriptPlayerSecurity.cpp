@@ -6,6 +6,8 @@
 // between the two local sandboxes, or into application content from
 // content that is neither the runtime's nor the application's). A legacy
 // movie may be refused before that by the switches that block legacy loads.
+// Image and sound content takes its context as soon as its kind is known,
+// by the load's security mode, under the same two policies.
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
@@ -14,6 +16,21 @@ namespace {
 
 constexpr int32_t kLocalLoadRefused = 2140;
 constexpr int32_t kLegacyLoadBlocked = 2111;
+
+// The loader's and the content's policies on a load: 0 or 1 let it go,
+// any other verdict refuses it.
+int32_t loadVerdict(SecurityContext* loader, SecurityContext* content)
+{
+    if (!content)
+        return kLocalLoadRefused;
+    int32_t verdict = 0;
+    if (const SecurityPolicy* policy = loader->getPolicyObject())
+        verdict = policy->checkLoadByLoader(loader, content);
+    if (verdict == 0 || verdict == 1)
+        if (const SecurityPolicy* policy = content->getPolicyObject())
+            verdict = policy->checkLoadOfContent(loader, content);
+    return verdict;
+}
 
 } // namespace
 
@@ -37,14 +54,7 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
     const bool tx3 = (fileAttributes & kAttributeTX3) != 0;
     SecurityContext* content = table.getContextForMovie(url, m_version, tx3, localKind, this);
-    int32_t verdict = content ? 0 : kLocalLoadRefused;
-    if (content) {
-        if (const SecurityPolicy* policy = loader->getPolicyObject())
-            verdict = policy->checkLoadByLoader(loader, content);
-        if (verdict == 0 || verdict == 1)
-            if (const SecurityPolicy* policy = content->getPolicyObject())
-                verdict = policy->checkLoadOfContent(loader, content);
-    }
+    const int32_t verdict = loadVerdict(loader, content);
     if (verdict != 0 && verdict != 1) {
         m_loader->contentRefused(verdict, loader->getUrl(), url.text());
         return false;
@@ -52,6 +62,55 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     content->setMovie(this);
     setSecurityContext(content);
     return true;
+}
+
+bool ScriptPlayer::bindContentContext()
+{
+    CorePlayer* owner = player();
+    if (!owner)
+        return true;
+    // The requester: the code the movie carries the context of (a bytes
+    // load's caller), else the Loader's.
+    SecurityContext* requester = m_securityContext;
+    if (!requester && m_loader)
+        requester = m_loader->loaderContext();
+    const int version = requester ? requester->qmvVersion() : 0;
+    const int32_t mode = m_loader ? m_loader->securityMode() : 0;
+    SecurityContext* context = nullptr;
+    if (mode == 2) {
+        context = m_loader->ownContext();
+        if (!context)
+            context = m_securityContext;
+    } else {
+        UrlResolution url;
+        if (!requester || !url.resolve(m_url.c_str(), requester->url()))
+            url.set(m_url.c_str());
+        SecurityContextTable& table = owner->securityTable();
+        context = table.getContextForUrl(url, version);
+        // Into the loader's security domain: under its own path form, so
+        // that the content is the loader's domain without being its URL.
+        if (mode == 1 && context && requester && context->getDomainRecord(2) != requester->getDomainRecord(2))
+            if (SecurityContext* imported = table.getImportContext(requester, url, false, this))
+                context = imported;
+    }
+    if (!context)
+        return true;
+    // A URL load's content answers to the same policies as a movie's.
+    if (mode != 2 && requester && m_loader) {
+        const int32_t verdict = loadVerdict(requester, context);
+        if (verdict != 0 && verdict != 1) {
+            m_rawBuffer = {};
+            m_closed = true;
+            m_loader->contentRefused(verdict, requester->getUrl(), context->getUrl());
+            return false;
+        }
+    }
+    setSecurityContext(context);
+    if (!owner->vmBinding())
+        return true;
+    if (!m_versionStored && version > 0)
+        setVersion(version);
+    return !m_loader || m_loader->contentContextSet(context);
 }
 
 bool ScriptPlayer::refuseLegacyLoad()

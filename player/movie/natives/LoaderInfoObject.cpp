@@ -154,6 +154,11 @@ void LoaderInfoObject::attach(ScriptPlayer* movie, ContainerObject* loader, Disp
     }
 }
 
+void LoaderInfoObject::setApplicationDomain(ApplicationDomainObject* domain)
+{
+    gc()->writeBarrier(this, &m_domain, domain);
+}
+
 void LoaderInfoObject::reset()
 {
     VHgc::GC* gc = this->gc();

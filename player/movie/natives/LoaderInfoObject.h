@@ -54,6 +54,8 @@ public:
     // ready, fills the information at once.
     void attach(ScriptPlayer* movie, ContainerObject* loader, DisplayObjectObject* content,
         ApplicationDomainObject* domain, bool ready);
+    // The content's code domain, chosen once its context is known.
+    void setApplicationDomain(ApplicationDomainObject* domain);
     // Back to an empty description, keeping the parent bridge, the
     // uncaught-error-events object and the shared dispatcher.
     void reset();

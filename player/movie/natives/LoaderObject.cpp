@@ -600,7 +600,38 @@ void LoaderObject::releaseContentMovie()
         player->destroyPlacedThread(movie);
 }
 
-void LoaderObject::createContentMovie(const std::string& url, int32_t /*loadKind*/)
+bool LoaderObject::contentContextSet(SecurityContext* content)
+{
+    ScriptPlayer* movie = contentMovie();
+    PlayerTvmCore* vm = playerCore();
+    SecurityContext* own = securityContext();
+    if (m_securityMode != 0 || !movie || !vm || !content || !own
+        || content->getDomainRecord(0) == own->getDomainRecord(0))
+        return true;
+    auto* pt = static_cast<PlayerToplevel*>(toplevel());
+    try {
+        // The context's toplevel, the one every movie of that context
+        // shares (made now for the first).
+        vm->setMovieToplevel(movie, nullptr);
+        PlayerToplevel* target = vm->getToplevel(movie);
+        PlayerCodeContext* code = target ? target->codeContext() : nullptr;
+        if (!code) {
+            vm->setMovieToplevel(movie, pt);
+            return true;
+        }
+        ApplicationDomainObject* domain = ApplicationDomainObject::wrap(
+            pt, code->domainEnv(), target, content, content->getDomainRecord(0));
+        storeCountedField(gc(), this, &m_applicationDomain, domain);
+        info()->setApplicationDomain(domain);
+    } catch (const ScriptException& e) {
+        vm->setMovieToplevel(movie, pt);
+        vm->reportUncaughtErrorForMovie(e.exception(), this, pt, movie);
+        return false;
+    }
+    return true;
+}
+
+void LoaderObject::createContentMovie(const std::string& url, int32_t loadKind)
 {
     // A new load owes no init of the last one.
     leavePendingLoads();
@@ -610,6 +641,7 @@ void LoaderObject::createContentMovie(const std::string& url, int32_t /*loadKind
     auto movie = std::make_unique<ScriptPlayer>(player);
     movie->setURL(url);
     movie->setLoader(this);
+    m_securityMode = loadKind;
     if (SecurityContext* caller = callingContext(core()); caller && m_loadingFromBytes)
         movie->setSecurityContext(caller);
     // The movie whose code loads registers the child: its font lookup

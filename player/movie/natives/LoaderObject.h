@@ -95,6 +95,13 @@ public:
         streamRefused(error, first, second);
     }
     void importsRefused(int32_t error, const std::string& importer, const std::string& exporter) override;
+    int32_t securityMode() const override { return m_securityMode; }
+    SecurityContext* ownContext() const override { return securityContext(); }
+    // Content of another domain than this Loader's, in a load without a
+    // security domain, runs in a code domain of its own: the one of its
+    // context's toplevel (made for the movie when it has none), which the
+    // Loader and its LoaderInfo report.
+    bool contentContextSet(SecurityContext* content) override;
     // ImageDecodeJob::Listener: the decode on load has ended.
     void imageDecoded(ImageDecodeJob* job) override;
 
@@ -181,6 +188,8 @@ private:
     int callerVersion();
 
     int32_t m_loadState = kIdle;
+    // The content movie's security mode (ScriptPlayer::LoaderHook).
+    int32_t m_securityMode = 0;
     int32_t m_decodingPolicy = 0;
     std::shared_ptr<ImageDecodeJob> m_decodeJob;
     DisplayObjectObject* m_content = nullptr;

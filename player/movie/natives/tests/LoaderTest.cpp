@@ -15,6 +15,7 @@
 #include "gen/platform/Loader.h"
 #include "gen/platform/LoaderContext.h"
 #include "gen/platform/LoaderInfo.h"
+#include "gen/platform/SecurityDomain.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
 #include "media/sound/SilentSoundMix.h"
@@ -32,6 +33,8 @@
 #include "player/display/natives/tests/RaisedError.h"
 #include "player/movie/ContentMovieBuilder.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/domains/ApplicationDomainObject.h"
+#include "player/movie/domains/SecurityDomainObject.h"
 #include "player/movie/natives/LoaderInfoObject.h"
 #include "player/movie/natives/LoaderObject.h"
 #include "player/movie/natives/LoaderStream.h"
@@ -1187,6 +1190,81 @@ TEST_F(LoaderTest, AnImagesBitmapBecomesTheContentAndOutlivesItsMovie)
 
 namespace tvmplus::player_vm_test {
 namespace {
+
+// Image content takes its context by the load's security mode: its URL's
+// (content of another site then runs in a code domain of its own, that
+// of its context's toplevel), the loader's import path when a security
+// domain is given and the sites differ, or the Loader's own for bytes.
+// Its LoaderInfo reports what that makes of the two sides and the domain.
+TEST_F(LoaderTest, AnImagesContextAndDomainFollowTheLoadsSecurityMode)
+{
+    content::setImageSizeReader(contenttest::readPngSize);
+    const std::vector<uint8_t> png = contenttest::pngHeader(100, 50);
+    enum How { kByUrl, kIntoSecurityDomain, kFromBytes };
+    const struct {
+        How how;
+        const char* url;
+        const char* contentUrl;
+        bool sameDomain;
+        bool ownDomain;
+    } cases[] = {
+        { kByUrl, "http://a.example/photo.png", "http://a.example/photo.png", true, false },
+        { kByUrl, "http://b.example/photo.png", "http://b.example/photo.png", false, true },
+        { kIntoSecurityDomain, "http://a.example/photo.png", "http://a.example/photo.png", true, false },
+        { kIntoSecurityDomain, "http://b.example/photo.png",
+            "http://a.example/[[IMPORT]]/b.example/photo.png", true, false },
+        { kFromBytes, nullptr, "http://a.example/game.qmv", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url ? c.url : "bytes") + (c.how == kIntoSecurityDomain ? " into" : ""));
+        log.clear();
+        asCallerAt(
+            "http://a.example/game.qmv", 1,
+            [&] {
+                LoaderObject* loader = newLoader();
+                ScriptObject* with = context();
+                if (c.how == kIntoSecurityDomain) {
+                    auto* domains = platformlib::SecurityDomain_class<SecurityDomainClass>(toplevel);
+                    platformlib::LoaderContextSlotsAccess<>(with).setSecurityDomain(
+                        hold(domains->getCurrentDomain()));
+                }
+                if (c.how == kFromBytes)
+                    loadBytes(loader, png, with);
+                else {
+                    load(loader, c.url, with);
+                    LoaderStream* stream = loader->loadStream();
+                    ASSERT_NE(stream, nullptr);
+                    stream->opened();
+                    stream->dataReceived(png.data(), int32_t(png.size()));
+                    stream->completed(19);
+                }
+                ScriptPlayer* movie = loader->contentMovie();
+                ASSERT_NE(movie, nullptr);
+                ASSERT_NE(movie->securityContext(), nullptr);
+                EXPECT_EQ(std::string(movie->securityContext()->getUrl()), c.contentUrl);
+                EXPECT_EQ(movie->version(), 19) << "the requester's version";
+                movie->advanceFrame(1);
+                core()->runQueuedFrameScripts();
+                LoaderInfoObject* info = loader->getContentLoaderInfo();
+                ASSERT_TRUE(info->ready());
+                EXPECT_EQ(info->getSameDomain(), c.sameDomain);
+                EXPECT_TRUE(info->getChildAllowsParent()) << "an image's context stays open to its loader";
+                auto* loaderToplevel = static_cast<PlayerToplevel*>(loader->toplevel());
+                PlayerToplevel* contentToplevel = core()->movieToplevel(movie);
+                EXPECT_EQ(contentToplevel != loaderToplevel, c.ownDomain);
+                ApplicationDomainObject* domain = info->getApplicationDomain();
+                ASSERT_NE(domain, nullptr);
+                EXPECT_EQ(domain->domainToplevel(), contentToplevel);
+                if (c.ownDomain) {
+                    EXPECT_EQ(domain->securityContext(), movie->securityContext());
+                    EXPECT_EQ(domain->domainEnv(), contentToplevel->codeContext()->domainEnv());
+                }
+            },
+            19, true);
+        EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    }
+    content::setImageSizeReader(nullptr);
+}
 
 // A loaded-movie root placed again (a second instance of the movie's root):
 // the movie's own timeline, which may still be reading the movie, is left
