@@ -657,4 +657,37 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheShootingGameOnTheNextDay)
         expectPaintedAsWhole(frame);
 }
 
+// Day 10 played to its end opens the host on day 11's game, Vevazuveru's
+// first board, played as from the menu: three tiles turned and the wheel
+// tapped, the chili runs to the end piece and fills the bowl.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
+{
+    PlayedInput in = playedDay(10);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    const Tap taps[]
+        = { { game(40), 664, 200 }, { game(50), 664, 392 }, { game(60), 472, 296 }, { game(80), 868, 347 } };
+    for (const Tap& tap : taps)
+        in.tap(tap.frame, tap.x, tap.y);
+    const std::vector<Seen> seen = {
+        { game(90), 150, 625, 0x402010u, "the bowl empty" },
+        { game(170), 150, 625, 0xC07010u, "the bowl filled" },
+        { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(210), 180, 565, 0x98622Cu, "one bronze star" },
+    };
+    playDayWriting(in, game(210), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(10);
+    expectLogged({ "]   Scoring order for Zoduvor:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   CHECK PIPES\n",
+        "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
+        "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n", "]   Finish filling bowl!\n",
+        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
+    expectSlotOnDay(11);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
 } // namespace tvmplus::gametest::minigameprogram
