@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,16 @@ constexpr int kPlay = host(102); // the host waits from its frame 98
 constexpr int game(int n)
 {
     return host(142 + n);
+}
+// After a played day, the host's frame 1 shows on kDayHostOpens.
+constexpr int kDayHostOpens = 7750;
+constexpr int afterDay(int frame)
+{
+    return kDayHostOpens + frame - 1;
+}
+constexpr int dayGame(int n)
+{
+    return afterDay(142 + n);
 }
 constexpr int kPngEvery = 10;
 // The first frame written once the host shows, the first compared with its
@@ -127,6 +138,83 @@ protected:
         m_wholeFrames = dir + "/whole-frames";
         m_last = frames;
     }
+    // The slot saved on day (the name, then the integer).
+    void expectSlotOnDay(int day)
+    {
+        const std::string field = std::string("\x07") + "day" + std::string("\x04", 1) + char(day);
+        EXPECT_NE(slot().find(field), std::string::npos) << "day " << day;
+    }
+    // The shooting game's wall at a shot that hit nothing: a splat of one
+    // of its four kinds.
+    void expectWallSplat(int frame, int x, int y)
+    {
+        const uint32_t splat = rgbAt(m_frames, frame, x, y);
+        EXPECT_TRUE(splat == 0x3090E0 || splat == 0x40A0F0 || splat == 0x2080D0 || splat == 0x50B0F0)
+            << std::hex << splat << " on frame " << std::dec << frame;
+    }
+    // Screen pixels of the run's frames, each what a user sees there.
+    struct Seen {
+        int frame;
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    // Slot 1 at day (1 ticket) played to its end the way a player ends a
+    // day. Days 6 to 10 of this slot bring the same four customers bar the
+    // closer: Alberto, Joy phoning in to dine, Ivy with the new special and
+    // the day's closer, each served a plain cookie with one scoop, no
+    // topping. The results save the next day and the one ticket the meter
+    // gave (2 in all), then hand over to the host on kDayHostOpens.
+    PlayedInput playedDay(int day)
+    {
+        EXPECT_EQ(inMovie([&] {
+            const Atom user = get(module(), "userData");
+            put(user, "currentDay", num(day));
+            put(user, "totalTickets", num(1));
+            call(user, "saveData", { kFalseAtom });
+        }),
+            "");
+        // Each order from the frame the counter shows again: the plate from
+        // the build station's darid, the ticket onto its holder.
+        PlayedInput in;
+        in.tap(100, 568, 440); // Play at the title
+        in.tap(115, 192, 312); // slot 1: its between-days panel
+        in.tap(150, 1240, 600); // the panel's Start, right of the screen's edge
+        const auto serve = [&](int counter) {
+            in.orderToDarid(counter);
+            in.drag(counter + 1020, 10, 1040, 300, 240, 400);
+        };
+        in.tap(800, 200, 350); // Alberto's bubble at the counter
+        in.tap(1060, 200, 350); // the phone's bubble: Joy's order, taken by the waiter
+        serve(1370); // Joy's, the ticket hung last
+        serve(2670); // Alberto's
+        in.tap(3970, 200, 350); // Ivy, come in as the shop emptied
+        serve(4260);
+        in.tap(5560, 200, 350); // the closer
+        serve(5970);
+        return in;
+    }
+    // The course of a played day in the log, from the slot to its end.
+    void expectDayLogged(int day)
+    {
+        const std::string start = "START OF DAY " + std::to_string(day) + "\n";
+        expectLogged({ "]   Load from Existing Slot 1\n", start.c_str(), "]   Scoring order for Joy:\n",
+            "]   Scoring order for Alberto:\n", "]   Scoring order for Ivy:\n",
+            "]   No more customers! Time to end it!\n", "]   Saved.\n",
+            "]   End Of Day Backdrop: ", "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
+    }
+    // A played day's run writing only the frames seen and extra, each
+    // also painted whole.
+    void playDayWriting(
+        const PlayedInput& in, int frames, const std::vector<Seen>& seen, std::vector<int> extra = {})
+    {
+        for (const Seen& each : seen)
+            extra.push_back(each.frame);
+        std::sort(extra.begin(), extra.end());
+        extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+        m_written = extra;
+        playWriting(in.script, frames, m_written);
+    }
     // The lines in this order in the run's log.
     void expectLogged(std::initializer_list<const char*> lines)
     {
@@ -167,13 +255,6 @@ protected:
         for (const std::string& field : { std::string("\x0ftickets\x04\x01", 10), prizeCounts(counts), won })
             EXPECT_NE(bytes.find(field), std::string::npos) << field;
     }
-    // Screen pixels of the run's frames, each what a user sees there.
-    struct Seen {
-        int frame;
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    };
     void expectSeen(const std::vector<Seen>& seen)
     {
         for (const Seen& c : seen) {
@@ -202,6 +283,7 @@ protected:
     ProgramRun m_run;
     std::string m_frames, m_wholeFrames;
     int m_last = 0;
+    std::vector<int> m_written;
 };
 
 TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToTheNextDay)
@@ -338,11 +420,8 @@ TEST_F(MiniGameProgramTest, TheMenusShootingGameHitsTheTargetsTappedAndPaysForTh
     });
     // The shot at the sky leaves a splat of the wall's four kinds there,
     // to the end of play.
-    for (int frame : { game(190), game(290) }) {
-        const uint32_t splat = rgbAt(m_frames, frame, kSky.x, kSky.y);
-        EXPECT_TRUE(splat == 0x3090E0 || splat == 0x40A0F0 || splat == 0x2080D0 || splat == 0x50B0F0)
-            << std::hex << splat << " on frame " << std::dec << frame;
-    }
+    for (int frame : { game(190), game(290) })
+        expectWallSplat(frame, kSky.x, kSky.y);
     // The slot: the ticket spent, no prize, 40 tips.
     expectSlotHolds({ 0, 0, 0, 0, 0, 0, 0 }, std::string("\x09tips\x04\x28", 7));
     expectPaintedAsWhole();
@@ -490,34 +569,8 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
 // Zozevoz Ovoz, won as from the menu; Skip leads to the between-days panel.
 TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipped)
 {
-    ASSERT_EQ(inMovie([&] {
-        const Atom user = get(module(), "userData");
-        put(user, "currentDay", num(7));
-        put(user, "totalTickets", num(1));
-        call(user, "saveData", { kFalseAtom });
-    }),
-        "");
-    // Each order from the frame the counter shows again: the plate from
-    // the build station's darid, the ticket onto its holder.
-    PlayedInput in;
-    in.tap(100, 568, 440); // Play at the title
-    in.tap(115, 192, 312); // slot 1: its between-days panel
-    in.tap(150, 1240, 600); // the panel's Start, right of the screen's edge
-    const auto serve = [&](int counter) {
-        in.orderToDarid(counter);
-        in.drag(counter + 1020, 10, 1040, 300, 240, 400);
-    };
-    in.tap(800, 200, 350); // Alberto's bubble at the counter
-    in.tap(1060, 200, 350); // the phone's bubble: Joy's order, taken by the waiter
-    serve(1370); // Joy's, the ticket hung last
-    serve(2670); // Alberto's
-    in.tap(3970, 200, 350); // Ivy, come in as the shop emptied
-    serve(4260);
-    in.tap(5560, 200, 350); // Zorizod, the closer
-    serve(5970);
-    // The results hand over to the host, whose frame 1 shows on kOpens.
-    constexpr int kOpens = 7750;
-    const auto at = [](int frame) { return kOpens + frame - 1; };
+    PlayedInput in = playedDay(7);
+    const auto at = afterDay;
     const int power = at(153); // as from the menu: Play on 102, the game 41 frames on
     const struct {
         int frame, x, y;
@@ -540,11 +593,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipp
         { at(262), 180, 565, 0x98622Cu, "one bronze star" },
         { at(492), 568, 320, 0xF8F0E0u, "the between-days panel" },
     };
-    std::vector<int> written;
-    for (const Seen& each : seen)
-        if (written.empty() || written.back() != each.frame)
-            written.push_back(each.frame);
-    playWriting(in.script, at(492), written);
+    playDayWriting(in, at(492), seen);
     ASSERT_EQ(m_run.status, 0) << m_run.output;
     // No script error escaped a frame (the waiter's phone pose included).
     const size_t error = m_run.output.find("Error #");
@@ -560,10 +609,84 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipp
     expectSeen(seen);
     // The ticket spent, skeeball's prize count and the poster, on day 8.
     expectSlotHolds({ 0, 1, 0, 0, 0, 0, 0 }, "poster_chocolateicecream");
-    // The name, then the integer.
-    const std::string dayEight = std::string("\x07") + "day" + std::string("\x04\x08", 2);
-    EXPECT_NE(slot().find(dayEight), std::string::npos);
-    for (int frame : written)
+    expectSlotOnDay(8);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 6 played to its end opens the host on day 7's game, Duvo Dezo at
+// level 1, played as from the menu: each target rises on its start frame,
+// the taps hit three habanditos and the chilifeather, the tap on the sky
+// leaves a splat, and the four hits pay 40 tips.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheShootingGameOnTheNextDay)
+{
+    PlayedInput in = playedDay(6);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    constexpr Tap kSky { game(160), 568, 150 };
+    const Tap taps[] = { { game(130), 472, 457 }, { game(140), 604, 442 }, kSky, { game(185), 170, 309 },
+        { game(305), 568, 99 } };
+    for (const Tap& tap : taps)
+        in.tap(tap.frame, tap.x, tap.y);
+    // The level's first two targets start 15 play frames apart.
+    constexpr uint32_t kSkyColour = 0x9CC8E8, kHabandito = 0xE04020, kSplat = 0x60C0FF;
+    const std::vector<Seen> seen = {
+        { game(111), 470, 436, kSkyColour, "the first target not yet risen" },
+        { game(112), 470, 436, kHabandito, "the first target risen on its start" },
+        { game(126), 604, 442, kSkyColour, "the second target not yet risen" },
+        { game(127), 604, 442, kHabandito, "the second target risen on its start" },
+        { game(130), 470, 436, kSplat, "the first target splashed where tapped" },
+        { game(150), 472, 457, kSkyColour, "the first target fallen away" },
+        { game(190), 169, 250, kSplat, "the guacamonster splashed" },
+        { game(310), 568, 40, kSplat, "the chilifeather splashed" },
+        { game(520), 660, 300, 0xE0FFE0u, "the host's tips for the hits" },
+    };
+    playDayWriting(in, game(520), seen, { game(290) });
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(6);
+    expectLogged({ "]   Scoring order for Verudu:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   Hit 1 Chilifeathers\n", "]   Saved.\n", "]   Earned 0 prizes.  Show 0 bronze Stars.\n" });
+    EXPECT_EQ(m_run.output.find("Regular Prize"), std::string::npos) << m_run.output;
+    expectSeen(seen);
+    for (int frame : { game(190), game(290) })
+        expectWallSplat(frame, kSky.x, kSky.y);
+    // The ticket spent, no prize and 40 tips, on day 7.
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 0 }, std::string("\x09tips\x04\x28", 7));
+    expectSlotOnDay(7);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 10 played to its end opens the host on day 11's game, Vevazuveru's
+// first board, played as from the menu: three tiles turned and the wheel
+// tapped, the chili runs to the end piece and fills the bowl.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
+{
+    PlayedInput in = playedDay(10);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    const Tap taps[]
+        = { { game(40), 664, 200 }, { game(50), 664, 392 }, { game(60), 472, 296 }, { game(80), 868, 347 } };
+    for (const Tap& tap : taps)
+        in.tap(tap.frame, tap.x, tap.y);
+    const std::vector<Seen> seen = {
+        { game(90), 150, 625, 0x402010u, "the bowl empty" },
+        { game(170), 150, 625, 0xC07010u, "the bowl filled" },
+        { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(210), 180, 565, 0x98622Cu, "one bronze star" },
+    };
+    playDayWriting(in, game(210), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(10);
+    expectLogged({ "]   Scoring order for Zoduvor:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   CHECK PIPES\n",
+        "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
+        "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n", "]   Finish filling bowl!\n",
+        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
+    expectSlotOnDay(11);
+    for (int frame : m_written)
         expectPaintedAsWhole(frame);
 }
 
