@@ -25,6 +25,7 @@
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -167,11 +168,14 @@ void CorePlayer::destroyPlacedThread(ScriptThread* thread)
     if (!thread)
         return;
     thread->destroy();
-    const auto found = std::find_if(m_placedTimelines.begin(), m_placedTimelines.end(),
+    // Searched from the newest: the timelines that go are mostly those of
+    // clips made lately (a row's cells, a screen's parts), while the stage's
+    // own stay, thousands of them, ahead of every newer one.
+    const auto found = std::find_if(m_placedTimelines.rbegin(), m_placedTimelines.rend(),
         [thread](const auto& owned) { return owned.get() == thread; });
-    if (found != m_placedTimelines.end()) {
+    if (found != m_placedTimelines.rend()) {
         m_retiredTimelines.push_back(std::move(*found));
-        m_placedTimelines.erase(found);
+        m_placedTimelines.erase(std::next(found).base());
     }
 }
 
