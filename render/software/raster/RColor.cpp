@@ -264,12 +264,12 @@ void RColor::forgetClones()
         std::fill(threadClones, threadClones + m_cloneSlots, nullptr);
 }
 
-bool RColor::clipChainInside() const
+bool RColor::outerChainInside() const
 {
     // Chains are short (nested masks); a bound keeps a cyclic link from a
     // corrupted node from hanging the scan.
     uintptr_t link = clipLink;
-    for (int guard = 0; link > 1 && guard < 256; ++guard) {
+    for (int guard = 1; link > 1 && guard < 256; ++guard) {
         const RColor* clipFill = reinterpret_cast<const RColor*>(link);
         if (clipFill->insideCount == 0)
             return false;

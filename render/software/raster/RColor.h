@@ -164,11 +164,20 @@ public:
     {
         return kind == kShader ? static_cast<ShaderFillData*>(kindData) : nullptr;
     }
-    // Gate of the clip chain: every clip fill it names is inside.
-    bool clipChainInside() const;
+    // Gate of the clip chain: every clip fill it names is inside. Most
+    // chains are one mask deep; that clip is read here, the rest out of line.
+    bool clipChainInside() const
+    {
+        if (clipLink <= 1)
+            return true;
+        const RColor* clipFill = reinterpret_cast<const RColor*>(clipLink);
+        return clipFill->insideCount != 0 && (clipFill->clipLink <= 1 || clipFill->outerChainInside());
+    }
     void forgetChainClones();
 
 private:
+    // clipChainInside past the first clip fill, from this clip fill's link.
+    bool outerChainInside() const;
     void installDefaults();
     int32_t m_cloneSlots = 0;
 };

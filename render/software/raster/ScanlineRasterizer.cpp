@@ -905,9 +905,11 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     const int32_t a = std::min(to, m_clip.xmax);
     if (a <= b)
         return true;
+    // Nothing visible adds no sample: such a span recorded as runs would only
+    // cut them, and a run no sub-row reaches is passed over.
     const RColor* top = m_stackTop;
     if (!top)
-        return false;
+        return true;
     IPixel colour;
     if (top->kind == RColor::kSolid && top->compositing == 0 && !top->blendStack
         && (top->clipLink <= 1 || top->clipChainInside())) {
@@ -929,7 +931,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
                 break;
         }
         if (!fill)
-            return false;
+            return count == 0;
         colour = slots[count - 1]->colour;
         for (int32_t i = count - 1; i > 0; --i)
             colour = sourceOver(slots[i - 1]->colour, colour);

@@ -266,7 +266,7 @@ TEST(RasterCoverage, PixelAlignedShapesPaintTheAliasedBytesAtEveryScale)
 // polygons and curves in both rules, some reaching past the frame, every
 // other one inside a clip, over the background or nothing, in one pass or
 // over a kept destination, at every scale, also where the visible stack
-// overflows its depth.
+// overflows its depth, and with that clip inside another one.
 TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
 {
     constexpr int32_t kWidth = 37, kHeight = 23;
@@ -275,15 +275,17 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
         int32_t shapes;
         bool background;
         bool twoPasses;
+        bool nestedClip;
     };
-    const Case cases[]
-        = { { 2, 30, true, false }, { 4, 30, true, false }, { 4, 60, true, false }, { 4, 30, false, false },
-              { 4, 30, true, true }, { 4, 30, false, true }, { 8, 30, true, true }, { 16, 20, true, false } };
+    const Case cases[] = { { 2, 30, true, false, false }, { 4, 30, true, false, false },
+        { 4, 60, true, false, false }, { 4, 30, false, false, false }, { 4, 30, true, true, false },
+        { 4, 30, false, true, false }, { 8, 30, true, true, false }, { 16, 20, true, false, false },
+        { 4, 30, true, false, true }, { 4, 30, false, true, true } };
     enum Opaque { kGradients, kSolids, kEveryOther };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
             << "scale " << c.scale << ", " << c.shapes << " shapes" << (c.background ? ", background" : "")
-            << (c.twoPasses ? ", two passes" : ""));
+            << (c.twoPasses ? ", two passes" : "") << (c.nestedClip ? ", nested clip" : ""));
         auto paint = [&](Opaque opaque) {
             Canvas canvas(kWidth, kHeight, c.scale);
             const int32_t n = c.scale;
@@ -292,17 +294,28 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
                 seed = seed * 1103515245u + 12345u;
                 return int32_t((seed >> 8) % range);
             };
-            RColor clip;
-            clip.setType(RColor::kClip);
-            clip.buildCache(&canvas.raster);
+            RColor clip, outer;
+            for (RColor* each : { &clip, &outer }) {
+                each->setType(RColor::kClip);
+                each->buildCache(&canvas.raster);
+            }
             std::vector<std::unique_ptr<RColor>> fills;
             std::deque<EdgeBuilder> edges;
             auto addClip = [&] {
+                if (c.nestedClip) {
+                    EdgeBuilder& part = edges.emplace_back();
+                    part.polygon({ { kWidth * n / 4, -8 * n }, { (kWidth + 8) * n, -8 * n },
+                                     { (kWidth + 8) * n, (kHeight + 8) * n },
+                                     { kWidth * n / 2 + 1, (kHeight + 8) * n } },
+                        &outer, 1);
+                    canvas.raster.addShape(part.list(), &outer, 0, nullptr);
+                }
                 EdgeBuilder& part = edges.emplace_back();
                 part.polygon({ { -8 * n, -8 * n }, { kWidth * n * 2 / 3 + 1, -8 * n },
                                  { kWidth * n / 3 + 3, (kHeight + 8) * n }, { -8 * n, (kHeight + 8) * n } },
                     &clip, 1);
-                canvas.raster.addShape(part.list(), &clip, 0, nullptr);
+                canvas.raster.addShape(
+                    part.list(), &clip, c.nestedClip ? reinterpret_cast<uintptr_t>(&outer) : 0, nullptr);
             };
             auto addShape = [&](int32_t i, std::vector<SPOINT> points, uint32_t argb, bool curved) {
                 const bool gradient
@@ -360,6 +373,44 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
                 differing += summed[i] != runs[i] ? 1 : 0;
             EXPECT_EQ(differing, 0u);
         }
+    }
+}
+
+// A clipped fill shows only while every clip fill of its chain (the nearest
+// first) is inside; a chain that loops back on itself still ends.
+TEST(RasterShapes, AClipChainGatesWhileEveryClipOnItIsInside)
+{
+    const struct {
+        int32_t depth;
+        uint8_t inside; // bit i: clip fill i of the chain is inside
+        bool loops;
+        bool shows;
+    } cases[] = {
+        { 0, 0, false, true },
+        { 1, 1, false, true },
+        { 1, 0, false, false },
+        { 2, 3, false, true },
+        { 2, 2, false, false },
+        { 2, 1, false, false },
+        { 3, 7, false, true },
+        { 3, 3, false, false },
+        { 3, 5, false, false },
+        { 2, 3, true, true },
+        { 2, 1, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "depth " << c.depth << ", inside " << int(c.inside) << (c.loops ? ", looping" : ""));
+        RColor clips[3], fill;
+        for (int32_t i = 0; i < c.depth; ++i) {
+            clips[i].setType(RColor::kClip);
+            clips[i].insideCount = (c.inside >> i) & 1;
+            clips[i].clipLink = i + 1 < c.depth ? reinterpret_cast<uintptr_t>(&clips[i + 1])
+                : c.loops                       ? reinterpret_cast<uintptr_t>(&clips[0])
+                                                : 0;
+        }
+        fill.clipLink = c.depth > 0 ? reinterpret_cast<uintptr_t>(&clips[0]) : 0;
+        EXPECT_EQ(fill.clipChainInside(), c.shows);
     }
 }
 
