@@ -7,8 +7,10 @@
 // dresses both avatars and the hat tab's row takes its place; the mode
 // strip turns to the body's tabs, whose hair tab offers the hairstyles, and
 // one is chosen; on the body tab the head height's knob is dragged to the
-// end of its track. Leaving it saves the record. The frames are those of a
-// whole repaint.
+// end of its track. Leaving it saves the record, and Start keeps it in the
+// slot's store with the day-start street showing the chef so dressed. The
+// frames are those of a whole repaint. A run choosing only a hair colour
+// saves it too.
 #include "game/core/ScriptCalls.h"
 #include "game/core/tests/GameMovieTest.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -109,10 +111,11 @@ protected:
             fs::remove_all(m_dir);
     }
 
-    ProgramRun play(
-        const std::string& name, const std::vector<Tap>& taps, int frames, const std::string& extra)
+    // A run over a copy of the slot's data folder, from (the slot by default).
+    ProgramRun play(const std::string& name, const std::vector<Tap>& taps, int frames,
+        const std::string& extra, const std::string& from = "slot")
     {
-        fs::copy(m_dir + "/slot", m_dir + "/" + name, fs::copy_options::recursive);
+        fs::copy(m_dir + "/" + from, m_dir + "/" + name, fs::copy_options::recursive);
         {
             std::ofstream input(m_dir + "/" + name + ".txt");
             for (const Tap& tap : taps)
@@ -120,7 +123,7 @@ protected:
                       << "\n";
         }
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every 10 --data " + m_dir + "/" + name
+            "--frames " + std::to_string(frames) + " --seed 1 --data " + m_dir + "/" + name
                 + " --game-log --input " + m_dir + "/" + name + ".txt --out " + m_dir + "/" + name
                 + "-frames " + extra);
     }
@@ -161,6 +164,8 @@ protected:
 
 TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
 {
+    // Start is tapped on kStart; the day-start street is up by kStartShown.
+    constexpr int kStart = 340, kStartShown = 380, kLast = 390;
     const std::vector<Tap> taps = {
         { 100, 240, 220 }, // Play
         { 115, 32, 156 }, // Select slot 1
@@ -174,9 +179,11 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
         // The head height's knob, pressed and drawn past the track's end.
         { 290, 190, 110, "down" }, { 292, 200, 110, "move" }, { 294, 230, 110, "move" },
         { 296, 250, 110, "move" }, { 298, 250, 110, "up" },
-        { 310, 128, 18 }, // the lobby tab: the editor leaves
+        { 310, 128, 18 }, // the stickers tab: the editor leaves
+        { 340, 576, 300 }, // Start, right of the screen's edge in the stand-in panel
     };
-    const ProgramRun run = play("run", taps, 340, wholeBeside(m_dir + "/whole-frames", 0, 200));
+    const ProgramRun run = play("run", taps, kLast,
+        pngFrames({ { 200, kLast, 10 } }) + wholeBeside(m_dir + "/whole-frames", { { 200, kLast, 10 } }));
     const std::string& log = run.output;
     const size_t opened = log.find("CLICKED: shirt");
     ASSERT_NE(opened, std::string::npos) << log;
@@ -215,6 +222,28 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     EXPECT_EQ(savedChef(m_dir + "/run", "shirt"), "tint_tshirt_solid:R");
     EXPECT_EQ(savedChef(m_dir + "/run", "hair"), "hair_messyleft");
     EXPECT_EQ(savedChef(m_dir + "/run", "headHeight"), "-10");
+    // Start keeps the record in the slot's store, and the day-start street
+    // shows the chef as a run continuing that slot builds him.
+    const std::string slot = slotBytes("run");
+    for (const char* kept : { "workerdata", "tint_tshirt_solid:R", "hair_messyleft" })
+        EXPECT_NE(slot.find(kept), std::string::npos) << kept;
+    constexpr int kShownAgain = kStartShown - kStart + 170;
+    play("again", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 576, 300 } }, kShownAgain,
+        pngFrames({ { kShownAgain, kShownAgain, 1 } }), "run");
+    EXPECT_EQ(frame("again", kShownAgain).pixels, frame("run", kStartShown).pixels);
+    // Beside the street of the slot as it was, only the chef's place differs.
+    play("before", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 576, 300 } }, kShownAgain,
+        pngFrames({ { kShownAgain, kShownAgain, 1 } }));
+    const PngImage before = frame("before", kShownAgain), after = frame("run", kStartShown);
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    size_t chef = 0, elsewhere = 0;
+    for (size_t i = 0; i < before.pixels.size(); ++i) {
+        const size_t x = i / before.channels % before.width, y = i / before.channels / before.width;
+        if (before.pixels[i] != after.pixels[i])
+            ++(x >= 520 && x < 670 && y >= 350 && y < 410 ? chef : elsewhere);
+    }
+    EXPECT_GT(chef, 0u);
+    EXPECT_EQ(elsewhere, 0u);
     // The knob where the press found it, then at the end of its track.
     const auto knobAt = [&](int number, double x) {
         const PngImage image = frame("run", number);
@@ -231,7 +260,7 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     // The frames as a whole repaint paints them, but for antialiased
     // captions over other captions (docs/waits.md, render/software), the
     // rows' cells in the frames their choices put them on.
-    for (int number = 200; number <= 340; number += 10) {
+    for (int number = 200; number <= kLast; number += 10) {
         const PngImage a = frame("run", number), b = frame("whole", number);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;
@@ -239,6 +268,32 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
             off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
         EXPECT_LT(off, a.pixels.size() / 400) << "frame " << number;
     }
+}
+
+// A hair colour is the run's only choice: leaving the editor saves it all
+// the same.
+TEST_F(EditorRowsProgramTest, AHairColourAloneIsSaved)
+{
+    const std::vector<Tap> taps = {
+        { 100, 240, 220 }, // Play
+        { 115, 32, 156 }, // Select slot 1
+        { 200, 10, 266 }, // the clothes button
+        { 252, 165, 273 }, // the mode strip: the body's tabs
+        { 264, 226, 53 }, // the colour tab
+        { 278, 230, 179 }, // a hair colour, second of the lower row
+        { 290, 128, 18 }, // the stickers tab: the editor leaves
+    };
+    const ProgramRun run = play("colour", taps, 300, "--png-every 0");
+    const std::string& log = run.output;
+    ASSERT_NE(log.find("CLICKED: color"), std::string::npos) << log;
+    const std::string line = "Selected Body Item: hairColor, ";
+    const size_t chosen = log.find(line);
+    ASSERT_NE(chosen, std::string::npos) << log;
+    const std::string colour
+        = log.substr(chosen + line.size(), log.find('\n', chosen) - chosen - line.size());
+    EXPECT_NE(colour, savedChef(m_dir + "/slot", "hairColor"));
+    EXPECT_NE(log.find("SAVE CHARACTER CHANGES", chosen), std::string::npos) << log;
+    EXPECT_EQ(savedChef(m_dir + "/colour", "hairColor"), colour);
 }
 
 } // namespace tvmplus::gametest::editorrowsprogramtest
