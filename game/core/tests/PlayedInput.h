@@ -50,11 +50,13 @@ struct PlayedInput {
     // then turns to its toppings (some 965 frames on). offThePlate first
     // drags the plated cookie off its plate to where it has no place, so
     // that it falls back onto it, which puts the rest 40 frames later.
-    void orderToDarid(int counter, bool offThePlate = false)
+    // doughX picks another bin of the first row (the regular dough's at
+    // 650, the fudge's 372 pixels left of it).
+    void orderToDarid(int counter, bool offThePlate = false, int doughX = 650)
     {
         int s = counter;
         tap(s, 1096, 320); // the right arrow: the dough station
-        tap(s + 20, 650, 160); // the regular dough
+        tap(s + 20, doughX, 160); // the dough
         drag(s + 60, 75, 229, 308, 851, 308); // the scooper across the zoomed bin
         tap(s + 147, 575, 365); // the chocolate chips
         tap(s + 170, 1096, 320); // the right arrow: the bake station

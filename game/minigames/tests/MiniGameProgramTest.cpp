@@ -64,6 +64,8 @@ constexpr int dayGame(int n)
 {
     return afterDay(142 + n);
 }
+// Day 8 ends this many frames later: its closer is the food critic.
+constexpr int kCriticLater = 30;
 constexpr int kPngEvery = 10;
 // The first frame written once the host shows, the first compared with its
 // whole repaint.
@@ -164,7 +166,10 @@ protected:
     // closer: Alberto, Joy phoning in to dine, Ivy with the new special and
     // the day's closer, each served a plain cookie with one scoop, no
     // topping. The results save the next day and the one ticket the meter
-    // gave (2 in all), then hand over to the host on kDayHostOpens.
+    // gave (2 in all), then hand over to the host on kDayHostOpens, or
+    // kCriticLater frames on for day 8's food critic: his first order is
+    // taken with the critic's hint up and he speaks longer, so the counter
+    // shows again on 6000, and he gets the fudge dough he asks for.
     PlayedInput playedDay(int day)
     {
         EXPECT_EQ(inMovie([&] {
@@ -180,8 +185,8 @@ protected:
         in.tap(100, 568, 440); // Play at the title
         in.tap(115, 192, 312); // slot 1: its between-days panel
         in.tap(150, 1240, 600); // the panel's Start, right of the screen's edge
-        const auto serve = [&](int counter) {
-            in.orderToDarid(counter);
+        const auto serve = [&](int counter, int doughX = 650) {
+            in.orderToDarid(counter, false, doughX);
             in.drag(counter + 1020, 10, 1040, 300, 240, 400);
         };
         in.tap(800, 200, 350); // Alberto's bubble at the counter
@@ -191,7 +196,10 @@ protected:
         in.tap(3970, 200, 350); // Ivy, come in as the shop emptied
         serve(4260);
         in.tap(5560, 200, 350); // the closer
-        serve(5970);
+        if (day == 8)
+            serve(6000, 278); // the fudge bin, the first of the dough bins
+        else
+            serve(5970);
         return in;
     }
     // The course of a played day in the log, from the slot to its end.
@@ -686,6 +694,52 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
     expectSeen(seen);
     expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
     expectSlotOnDay(11);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 8 played to its end, the food critic closing on a fudge cookie, opens
+// the host on day 9's game, Zeravid Urezev's first, with the draws the
+// played day leaves to seed 1: the three thumbnails of what the worker wore
+// dress the mannequin to a match.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheDressUpGameOnTheNextDay)
+{
+    PlayedInput in = playedDay(8);
+    const auto at = [](int frame) { return afterDay(frame) + kCriticLater; };
+    const auto game = [](int n) { return dayGame(n) + kCriticLater; };
+    in.tap(at(102), 1010, 540); // Play
+    // Thumbnail i in column i / 3, row i % 3 of the panel. Which three are
+    // right was read off this run's log, one thumbnail picked a run: 2, 4
+    // and 8 each gave "Num Correct: 1/3 (2 Wrong)", the others none.
+    const auto thumb = [&](int frame, int i) { in.tap(frame, 595 + 120 * (i / 3), 172 + 120 * (i % 3)); };
+    thumb(game(300), 2);
+    thumb(game(310), 4);
+    thumb(game(320), 8);
+    in.tap(game(330), 932, 522); // Done
+    constexpr uint32_t kOff = 0xF0F0F0, kOn = 0xA0E0A0;
+    const std::vector<Seen> seen = {
+        { game(290), 635, 390, kOff, "no thumbnail picked yet" },
+        { game(320), 635, 390, kOn, "thumbnail 2 picked" },
+        { game(320), 755, 270, kOn, "thumbnail 4 picked" },
+        { game(320), 875, 390, kOn, "thumbnail 8 picked" },
+        { game(320), 635, 150, kOff, "thumbnail 0 left" },
+        { game(320), 875, 270, kOff, "thumbnail 7 left" },
+        { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
+        { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(470), 180, 565, 0x98622Cu, "one bronze star" },
+    };
+    playDayWriting(in, game(470), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(8);
+    expectLogged({ "]   Food Critic Order: cookie_fudge,", "]   CLICK DOUGH: cookie_fudge\n",
+        "]   Scoring order for Vuro:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n", "]   Clicked Thumb: 2\n",
+        "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
+        "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
+    expectSlotOnDay(9);
     for (int frame : m_written)
         expectPaintedAsWhole(frame);
 }
