@@ -446,6 +446,11 @@ TEST_F(CharacterRowsTest, TheSlidersSetTheRecordAlongTheirTracks)
         EXPECT_EQ(numberOf(heights, "length"), 41);
         EXPECT_EQ(get(get(ed, "workerData"), "headHeight"), get(heights, "40"));
         EXPECT_TRUE(logged("Head Height: "));
+        // The pointer leaving the window ends a drag too.
+        EXPECT_EQ(textOf(get(p, "draggingWhichSlider")), "headheight");
+        call(get(module(), "stage"), "dispatchEvent",
+            { game::construct(m_t, "vexa.events.Event", { text("mouseLeave") }) });
+        EXPECT_TRUE(atomIsNullOrUndefined(get(p, "draggingWhichSlider")));
         call(p, "destroy");
         // The eye height runs reversed: the far right is its least value.
         p = game::construct(m_t, "verodIred.models.CharacterBodyPanel",
