@@ -246,8 +246,12 @@ CorePlayer::~CorePlayer()
     m_pendingLevels.clear();
     m_preloadedMovies.clear();
     m_rootMovie.reset();
+    // Moved out first: a timeline's teardown may start a collection whose
+    // sweep ends more of them.
+    auto placed = std::move(m_placedTimelines);
     m_placedTimelines.clear();
-    m_retiredTimelines.clear();
+    placed.clear();
+    reapRetiredTimelines();
     discardMessages();
     // The mixer lets go of this player's channels; what they completed is
     // discarded with the rest.

@@ -1250,7 +1250,12 @@ public:
     // goes at the next frame's timeline step, so a caller up the stack that
     // still stands on it never reads freed memory.
     void destroyPlacedThread(ScriptThread* thread);
+    // Ends the timeline of a node the collector has found dead (called from
+    // the node's destructor, at the sweep): one the player placed leaves
+    // its lists and goes at the next reap; any other is left alone.
+    void endCollectedTimeline(ScriptThread* thread);
     void reapRetiredTimelines();
+    size_t placedTimelineCount() const { return m_placedTimelines.size(); }
     // The player-wide counter of TX3 root names ("root1", "root2", ...).
     int32_t nextRootNumber() { return ++m_rootCounter; }
     // Seeks the level-0 movie to frame; outside script calls the queued

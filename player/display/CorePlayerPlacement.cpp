@@ -179,9 +179,29 @@ void CorePlayer::destroyPlacedThread(ScriptThread* thread)
     }
 }
 
+void CorePlayer::endCollectedTimeline(ScriptThread* thread)
+{
+    // Only the player's own lists are touched: the sweep that runs this may
+    // already have destroyed any other collected object. The root has let
+    // go of the timeline, so its teardown walks no node; the nodes below
+    // the root, dead in the same sweep, may still read the timeline until
+    // the next reap, which comes after every destructor of that sweep.
+    const auto found = std::find_if(m_placedTimelines.rbegin(), m_placedTimelines.rend(),
+        [thread](const auto& owned) { return owned.get() == thread; });
+    if (found == m_placedTimelines.rend())
+        return;
+    thread->destroy();
+    m_retiredTimelines.push_back(std::move(*found));
+    m_placedTimelines.erase(std::next(found).base());
+}
+
 void CorePlayer::reapRetiredTimelines()
 {
+    // Moved out first: a timeline's teardown may start a collection whose
+    // sweep retires more of them.
+    auto retired = std::move(m_retiredTimelines);
     m_retiredTimelines.clear();
+    retired.clear();
 }
 
 SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)

@@ -4,6 +4,7 @@
 
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/SetAtomWithBarrier.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/movie/CharacterDefinition.h"
@@ -73,8 +74,14 @@ SObject* SObject::create(VHgc::GC* gc, CharacterDefinition* character)
 SObject::~SObject()
 {
     // Whichever of a node and its thread goes first clears the other's link.
-    if (m_thread && m_thread->rootObject() == this)
+    // A timeline of its own that the player placed (a clip script made and
+    // let go, never added) ends with it; a movie's own timeline is the
+    // movie's to end.
+    if (m_thread && m_thread->rootObject() == this) {
         m_thread->setRootObject(nullptr);
+        if (CorePlayer* player = m_thread->player(); player && m_thread->movie() != m_thread)
+            player->endCollectedTimeline(m_thread);
+    }
     freeEdges();
     if (DisplayList* list = cacheMatrixList())
         list->removeBitmapCacheObject(this);

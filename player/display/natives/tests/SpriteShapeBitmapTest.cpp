@@ -18,9 +18,15 @@
 #include "player/display/natives/SpriteDrag.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/input/MouseState.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StreamSoundState.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/software/drawing/GraphicsNatives.h"
+#include "render/software/raster/RasterEntry.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -49,6 +55,17 @@ public:
         DragBounds bounds;
     };
     std::vector<Call> calls;
+};
+
+// CPU surfaces only: a bitmap data's pixels.
+class CpuSurfaces final : public ViewClient {
+public:
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
+    {
+        if (!(flags & PixelSurface::kCpuAccessible))
+            return nullptr;
+        return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
+    }
 };
 
 class SpriteShapeBitmapTest : public DisplayObjectsFixture {
@@ -514,6 +531,93 @@ TEST_F(SpriteShapeBitmapTest, DroppedClipsGoAndPlacedOrHeldOnesStay)
     ASSERT_EQ(
         player()->insertChild(removed->node(), parent->node(), 0, false), CorePlayer::ChildStatus::Done);
     EXPECT_EQ(removed->getX(), 12);
+}
+
+// A clip made by script has a timeline of its own from the start. When the
+// clip is dropped, drawn into a bitmap or not, its timeline goes with its
+// node: the player's registry and list of timelines do not grow with clips
+// made and let go. One placed under a held parent, and one held, keep theirs.
+TEST_F(SpriteShapeBitmapTest, DroppedClipsTimelinesGoWithThem)
+{
+    installSoftwareRaster();
+    player()->mainDisplayList()->view().setClient(std::make_unique<CpuSurfaces>());
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    SpriteObject* parent = make<SpriteObject>(classes::Sprite);
+    Atom size[3] = { 0, core()->intToAtom(8), core()->intToAtom(8) };
+    ScriptObject* canvas = make<ScriptObject>(classes::BitmapData, 2, size);
+    auto* draw = hold(atomPointer<ScriptObject>(toplevel->getPublicProperty(canvas->toAtom(), str("draw"))));
+    ASSERT_NE(draw, nullptr);
+    struct Case {
+        const char* what;
+        int32_t classNumber;
+        bool drawn;
+        bool placed;
+        bool held;
+    };
+    const Case cases[] = {
+        { "sprite dropped", classes::Sprite, false, false, false },
+        { "clip dropped", classes::MovieClip, false, false, false },
+        { "sprite drawn and dropped", classes::Sprite, true, false, false },
+        { "clip drawn and dropped", classes::MovieClip, true, false, false },
+        { "clip drawn and placed", classes::MovieClip, true, true, false },
+        { "clip drawn and held", classes::MovieClip, true, false, true },
+    };
+    constexpr int kRounds = 16;
+    core()->gc()->collect(false, true);
+    player()->reapRetiredTimelines();
+    int32_t threadsKept = 0;
+    const size_t timelinesBefore = player()->placedTimelineCount();
+    VHgc::GCWeakRef* refs[std::size(cases)] = {};
+    VHgc::GCRoot root(core()->gc(), refs, sizeof refs);
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            if (round > 0 && (c.placed || c.held))
+                continue;
+            ClassClosure* type = platformClass(c.classNumber);
+            Atom argv[1] = { type->toAtom() };
+            auto* object = DisplayObjectObject::of(atomPointer<ScriptObject>(type->construct(0, argv)));
+            ASSERT_NE(object, nullptr) << c.what;
+            ASSERT_NE(object->node()->thread(), nullptr) << c.what;
+            EXPECT_EQ(object->node()->thread()->rootObject(), object->node()) << c.what;
+            if (c.drawn) {
+                graphics::beginFill(object->node(), 0xFF0000, 1);
+                graphics::drawRect(object->node(), 1, 1, 4, 4);
+                graphics::endFill(object->node());
+                Atom args[2] = { canvas->toAtom(), object->toAtom() };
+                ASSERT_EQ(raised([&] { draw->call(1, args); }), 0) << c.what;
+            }
+            if (c.placed) {
+                ASSERT_EQ(player()->insertChild(object->node(), parent->node(), 0, false),
+                    CorePlayer::ChildStatus::Done);
+            }
+            if (c.held)
+                hold(object);
+            refs[i] = VHgc::GC::getWeakRef(object);
+        }
+        core()->gc()->collect(false, true); // no stack scan: only the roots keep anything
+        player()->reapRetiredTimelines();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            if (!cases[i].placed && !cases[i].held) {
+                EXPECT_EQ(refs[i]->peek(), nullptr) << cases[i].what << ", round " << round;
+            }
+        }
+        // The frame driver's registry holds no timeline of a placeholder
+        // sprite, which never advances; it must not grow either.
+        if (round == 0)
+            threadsKept = player()->threadCount();
+        EXPECT_EQ(player()->threadCount(), threadsKept) << "round " << round;
+        EXPECT_EQ(player()->placedTimelineCount(), timelinesBefore + 2) << "round " << round;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].placed && !cases[i].held)
+            continue;
+        auto* object = static_cast<DisplayObjectObject*>(const_cast<void*>(refs[i]->peek()));
+        ASSERT_NE(object, nullptr) << cases[i].what;
+        ASSERT_NE(object->node()->thread(), nullptr) << cases[i].what;
+        EXPECT_EQ(object->node()->thread()->rootObject(), object->node()) << cases[i].what;
+        EXPECT_FALSE(object->node()->thread()->isDestroyed()) << cases[i].what;
+    }
 }
 
 // A child a timeline of newer content places is queued for construction
