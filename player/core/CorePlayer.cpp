@@ -246,11 +246,9 @@ CorePlayer::~CorePlayer()
     m_pendingLevels.clear();
     m_preloadedMovies.clear();
     m_rootMovie.reset();
-    // Moved out first: a timeline's teardown may start a collection whose
-    // sweep ends more of them.
-    auto placed = std::move(m_placedTimelines);
+    // A timeline's teardown may start a collection whose sweep ends more
+    // of them: the list is emptied before any goes.
     m_placedTimelines.clear();
-    placed.clear();
     reapRetiredTimelines();
     discardMessages();
     // The mixer lets go of this player's channels; what they completed is

@@ -30,6 +30,7 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "net/access/URLStreamConsumer.h"
+#include "player/core/PlacedTimelines.h"
 #include "player/core/RunningAverage.h"
 #include "player/display/DisplayGeometry.h"
 
@@ -2284,7 +2285,7 @@ private:
     std::vector<Rebuild> m_rebuilds;
     // An edit text was placed since the innermost rebuild began.
     bool m_rebuildPlacedEditText = false;
-    std::vector<std::unique_ptr<ScriptThread>> m_placedTimelines;
+    PlacedTimelines m_placedTimelines;
     std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
     std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;
     Names m_names {};

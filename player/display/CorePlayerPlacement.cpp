@@ -157,10 +157,52 @@ void applySurfaceSettings(CorePlayer* player, SObject* node, const PlaceInfo& in
 
 } // namespace
 
+PlacedTimelines::PlacedTimelines() = default;
+PlacedTimelines::~PlacedTimelines()
+{
+    clear();
+}
+
+ScriptThread* PlacedTimelines::adopt(std::unique_ptr<ScriptThread> thread)
+{
+    ScriptThread* adopted = thread.get();
+    m_slots[adopted] = m_owned.size();
+    m_owned.push_back(std::move(thread));
+    return adopted;
+}
+
+std::unique_ptr<ScriptThread> PlacedTimelines::take(const ScriptThread* thread)
+{
+    const auto slot = m_slots.find(thread);
+    if (slot == m_slots.end())
+        return nullptr;
+    std::unique_ptr<ScriptThread> taken = std::move(m_owned[slot->second]);
+    m_slots.erase(slot);
+    // Closed up once the gaps outnumber the timelines, so a list that
+    // churns stays within twice its live size.
+    if (m_owned.size() > 64 && m_owned.size() > 2 * m_slots.size()) {
+        size_t kept = 0;
+        for (auto& owned : m_owned)
+            if (owned) {
+                m_slots[owned.get()] = kept;
+                m_owned[kept++] = std::move(owned);
+            }
+        m_owned.resize(kept);
+    }
+    return taken;
+}
+
+void PlacedTimelines::clear()
+{
+    auto owned = std::move(m_owned);
+    m_owned.clear();
+    m_slots.clear();
+    owned.clear();
+}
+
 ScriptThread* CorePlayer::adoptThread(std::unique_ptr<ScriptThread> thread)
 {
-    m_placedTimelines.push_back(std::move(thread));
-    return m_placedTimelines.back().get();
+    return m_placedTimelines.adopt(std::move(thread));
 }
 
 void CorePlayer::destroyPlacedThread(ScriptThread* thread)
@@ -168,15 +210,8 @@ void CorePlayer::destroyPlacedThread(ScriptThread* thread)
     if (!thread)
         return;
     thread->destroy();
-    // Searched from the newest: the timelines that go are mostly those of
-    // clips made lately (a row's cells, a screen's parts), while the stage's
-    // own stay, thousands of them, ahead of every newer one.
-    const auto found = std::find_if(m_placedTimelines.rbegin(), m_placedTimelines.rend(),
-        [thread](const auto& owned) { return owned.get() == thread; });
-    if (found != m_placedTimelines.rend()) {
-        m_retiredTimelines.push_back(std::move(*found));
-        m_placedTimelines.erase(std::next(found).base());
-    }
+    if (auto owned = m_placedTimelines.take(thread))
+        m_retiredTimelines.push_back(std::move(owned));
 }
 
 void CorePlayer::endCollectedTimeline(ScriptThread* thread)
@@ -186,13 +221,11 @@ void CorePlayer::endCollectedTimeline(ScriptThread* thread)
     // go of the timeline, so its teardown walks no node; the nodes below
     // the root, dead in the same sweep, may still read the timeline until
     // the next reap, which comes after every destructor of that sweep.
-    const auto found = std::find_if(m_placedTimelines.rbegin(), m_placedTimelines.rend(),
-        [thread](const auto& owned) { return owned.get() == thread; });
-    if (found == m_placedTimelines.rend())
+    auto owned = m_placedTimelines.take(thread);
+    if (!owned)
         return;
     thread->destroy();
-    m_retiredTimelines.push_back(std::move(*found));
-    m_placedTimelines.erase(std::next(found).base());
+    m_retiredTimelines.push_back(std::move(owned));
 }
 
 void CorePlayer::reapRetiredTimelines()
