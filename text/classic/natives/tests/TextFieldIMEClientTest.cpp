@@ -94,15 +94,22 @@ TEST_F(TextFieldIMEClientTest, InsertedTextLandsAtTheSelection)
     EXPECT_EQ(textOf(shown), "fixed");
 }
 
-// The view hands the platform the focused field as its client, and any
-// other focused object as the bridge to its script's client; no focus has
-// none. Without a client a listener gave, the bridge takes no composition.
-TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedObject)
+// The view hands the platform the focused field as its client; no focus
+// has none.
+TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedField)
 {
     View& view = list()->view();
     EXPECT_EQ(view.imeClient(), nullptr);
     TextFieldObject* object = field("hello", true);
     EXPECT_EQ(view.imeClient(), static_cast<IIMEClientInterface*>(object));
+}
+
+// Any other focused object is the bridge to its script's client; without
+// a client a listener gave, the bridge takes no composition.
+TEST_F(TextFieldIMEClientTest, TheViewsClientIsTheFocusedObject)
+{
+    View& view = list()->view();
+    field("hello", true);
     const Atom sprite = make(classes::Sprite);
     call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { sprite });
     auto* bridge = atomPointer<InteractiveObject>(sprite);
