@@ -18,6 +18,11 @@ class IGPUCompositing;
 class PixelSurface;
 struct SRECT;
 
+// What getContextKind answers: frames painted in software into a surface
+// of the player's own, composited over the view's planes, or drawn on the
+// GPU.
+enum DisplayContextKind : int32_t { kSoftwareContextKind = 0, kDirectContextKind = 1, kGPUContextKind = 2 };
+
 struct DisplayContextEntry {
     void (*destroy)(DisplayContext* context);
     PixelSurface* (*getRootSurface)(DisplayContext* context);

@@ -23,8 +23,6 @@
 namespace {
 
 constexpr size_t kMostCoveredRects = 256;
-// The display context kind that composites the stage over its planes.
-constexpr int32_t kDirectContext = 1;
 
 bool meets(const SRECT& a, const SRECT& b)
 {
@@ -101,7 +99,7 @@ void DisplayList::collectCoveredRects()
     m_coveredRects.clear();
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     if (!m_rootTarget->raster() || !m_view || !m_displayContext || !entry || !entry->getContextKind
-        || entry->getContextKind(m_displayContext) != kDirectContext)
+        || entry->getContextKind(m_displayContext) != kDirectContextKind)
         return;
     // 2. No Stage3D layer exists: a video plane beneath the stage is what
     // makes the list useless.

@@ -115,10 +115,6 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
     return entry->getGPURenderer(context);
 }
 
-// The display context kind whose frames are painted in software into a
-// surface of the player's own.
-constexpr int32_t kSoftwareContext = 0;
-
 // rect (stage twips) in raster units while node is in list's tree, drawn
 // into its root target, visible and shows its focus rectangle; else empty.
 SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
@@ -395,7 +391,7 @@ bool DisplayList::skipsUnreadPaint(const DisplayContextEntry* entry, DisplayCont
     // to frame can take that. A GPU frame's or another context's output is
     // not known to be unread.
     return framesUnread && entry && context && !frameRenderer(entry, context) && entry->getContextKind
-        && entry->getContextKind(context) == kSoftwareContext && entry->retainsBackBuffer(context);
+        && entry->getContextKind(context) == kSoftwareContextKind && entry->retainsBackBuffer(context);
 }
 
 void DisplayList::restoreUnpaintedRects()

@@ -20,6 +20,7 @@
 //  3. The GPU lock exists from construction to destruction.
 #pragma once
 
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayGeometry.h"
 
 #include <cstdint>
@@ -36,7 +37,11 @@ class View;
 class DisplayContext {
 public:
     // getContextKind's answers.
-    enum Kind : int32_t { kSoftware = 0, kDirect = 1, kGPU = 2 };
+    enum Kind : int32_t {
+        kSoftware = kSoftwareContextKind,
+        kDirect = kDirectContextKind,
+        kGPU = kGPUContextKind
+    };
 
     explicit DisplayContext(View* view);
     virtual ~DisplayContext();
