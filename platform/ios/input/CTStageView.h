@@ -184,7 +184,7 @@ private:
 
     // The touch road.
     InputEntries& entries();
-    template <typename Body> void insidePlayer(Body&& body);
+    void insidePlayer(const std::function<void()>& body);
     void beginTouches(const UIEvent& event);
     void moveTouches(const UIEvent& event);
     void endTouches(const UIEvent& event);
@@ -225,8 +225,9 @@ private:
     SizeSource m_headerSize;
     int m_loads = 0;
 
+    // Held as its interface: the class is known only where the touches are.
     class PlayerEntries;
-    std::unique_ptr<PlayerEntries> m_playerEntries;
+    std::unique_ptr<InputEntries> m_playerEntries;
     InputEntries* m_entries = nullptr;
     HoverDelegate* m_delegate = nullptr;
     CGAffineTransform m_transform;

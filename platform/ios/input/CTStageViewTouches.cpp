@@ -70,7 +70,7 @@ CTStageView::InputEntries& CTStageView::entries()
     return *m_playerEntries;
 }
 
-template <typename Body> void CTStageView::insidePlayer(Body&& body)
+void CTStageView::insidePlayer(const std::function<void()>& body)
 {
     // A refused entry drops the callback whole: no tracking changes either.
     if (m_player)
