@@ -72,9 +72,21 @@ void HashTable::onReplace(void* oldKey, void* oldValue, void*)
     onRemove(oldKey, oldValue);
 }
 
+namespace {
+
+// hash mod size; a power-of-two size (a table made with one keeps it) takes
+// a mask, the same bucket without a divide on every probe.
+inline uint64_t bucketIndex(uint64_t hash, int32_t size)
+{
+    const uint64_t n = uint64_t(size);
+    return (n & (n - 1)) == 0 ? hash & (n - 1) : hash % n;
+}
+
+} // namespace
+
 HashTable::Entry** HashTable::bucketOf(const void* key) const
 {
-    return &m_buckets[hash(key) % uint64_t(m_size)];
+    return &m_buckets[bucketIndex(hash(key), m_size)];
 }
 
 bool HashTable::insert(void* key, void* value)
@@ -117,7 +129,7 @@ void HashTable::grow()
         Entry* entry = m_buckets[i];
         while (entry) {
             Entry* next = entry->next;
-            Entry** bucket = &buckets[hash(entry->key) % uint64_t(newSize)];
+            Entry** bucket = &buckets[bucketIndex(hash(entry->key), int32_t(newSize))];
             entry->next = *bucket;
             *bucket = entry;
             entry = next;

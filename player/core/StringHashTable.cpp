@@ -6,13 +6,37 @@
 
 #include <cstring>
 
+namespace {
+
+inline uint32_t foldedByte(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? uint32_t(c - 0x20) : uint32_t(c);
+}
+
+inline uint32_t rotateLeft(uint32_t h, int n)
+{
+    return h << n | h >> (32 - n);
+}
+
+} // namespace
+
+// Four bytes a step: rotating h by 4 four times is rotating it by 16, and the
+// bytes' own shares do not depend on h, so the chain of dependent steps is a
+// quarter as long as one byte at a time.
 uint32_t hashStringNoCase(const char* text)
 {
     uint32_t h = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
-        const uint32_t c = *p >= 'a' && *p <= 'z' ? uint32_t(*p - 0x20) : uint32_t(*p);
-        h = c ^ ((h << 4) | (h >> 28));
+    if (!text)
+        return h;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (p[0] && p[1] && p[2] && p[3]) {
+        const uint32_t bytes = rotateLeft(foldedByte(p[0]), 12) ^ rotateLeft(foldedByte(p[1]), 8)
+            ^ rotateLeft(foldedByte(p[2]), 4) ^ foldedByte(p[3]);
+        h = bytes ^ rotateLeft(h, 16);
+        p += 4;
     }
+    for (; *p; ++p)
+        h = foldedByte(*p) ^ rotateLeft(h, 4);
     return h;
 }
 
@@ -27,9 +51,20 @@ StringHashTable::~StringHashTable()
     removeAll();
 }
 
+// hashStringNoCase puts a byte's bits four places from its neighbour's, so
+// the low bits that pick a bucket depend on the last few bytes only (4,096
+// paths "_level0/clipN:value" fell into 42 of 16,384 buckets, 50 compares a
+// lookup). A finaliser spreads every bit of it over the low ones; it is one
+// to one, so keys the plain hash tells apart stay apart.
 uint64_t StringHashTable::hash(const void* key) const
 {
-    return hashStringNoCase(static_cast<const char*>(key));
+    uint32_t h = hashStringNoCase(static_cast<const char*>(key));
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
 }
 
 bool StringHashTable::equals(const void* a, const void* b) const

@@ -2,7 +2,10 @@
 //
 // StringHashTable: a HashTable keyed by C strings, optionally ignoring ASCII
 // case and optionally owning its keys (freed with VHgc::systemFree when their
-// pair leaves the table or is replaced by another key).
+// pair leaves the table or is replaced by another key). Its hash is
+// hashStringNoCase through a one-to-one finaliser, so the bucket a key takes
+// depends on all of its bytes; nothing that walks the table may rely on the
+// order of its entries.
 #pragma once
 
 #include "player/core/HashTable.h"
