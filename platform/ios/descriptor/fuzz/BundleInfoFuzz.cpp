@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         + descriptor.version() + descriptor.namespaceURI() + descriptor.appID() + descriptor.renderMode()
         + descriptor.softKeyboardBehavior() + descriptor.displayMode()
         + descriptor.displayModeExcludedDevices().value_or("") + descriptor.debugHost().value_or("");
-    const int32_t numbers = descriptor.incomingDebugPort() + descriptor.maxQMVMajorVersion()
+    // Summed wide: a number may be anything a file says, up to the int limit.
+    const int64_t numbers = int64_t(descriptor.incomingDebugPort()) + descriptor.maxQMVMajorVersion()
         + descriptor.debugMode() + descriptor.autoOrients() + descriptor.wantsLandscape()
         + descriptor.wantsPortrait() + descriptor.hasDefaultOrientation() + descriptor.wantsFullScreen();
     const size_t extensions = descriptor.extensions() ? descriptor.extensions()->size() : 0;
