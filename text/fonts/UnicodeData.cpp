@@ -33,17 +33,35 @@ const StepTable* buildStepTable(const UniRangeTable& table)
     auto* step = new StepTable;
     std::map<std::array<uint16_t, kStepBlock>, uint16_t> seen;
     std::array<uint16_t, kStepBlock> block {};
+    std::array<uint16_t, kStepBlock> previous {};
     int32_t range = -1; // the last range starting at or below the code
-    for (int32_t code = 0; code < kCodeLimit; ++code) {
-        while (range + 1 < table.count && int32_t(table.words[range + 1] & kCodeMask) <= code)
+    auto startOf = [&](int32_t i) { return int32_t(table.words[i] & kCodeMask); };
+    auto valueAt = [&](int32_t i) { return i < 0 ? uint16_t(0) : uint16_t(table.words[i] >> 21); };
+    for (size_t index = 0; index < size_t(kStepBlocks); ++index) {
+        const int32_t base = int32_t(index) << kStepShift;
+        while (range + 1 < table.count && startOf(range + 1) <= base)
             ++range;
-        block[size_t(code & (kStepBlock - 1))] = range < 0 ? 0 : uint16_t(table.words[range] >> 21);
-        if ((code & (kStepBlock - 1)) != kStepBlock - 1)
+        if (range + 1 >= table.count || startOf(range + 1) >= base + kStepBlock) {
+            // One range holds the whole block.
+            block.fill(valueAt(range));
+        } else {
+            int32_t at = range;
+            for (int32_t i = 0; i < kStepBlock; ++i) {
+                while (at + 1 < table.count && startOf(at + 1) <= base + i)
+                    ++at;
+                block[size_t(i)] = valueAt(at);
+            }
+        }
+        // Long stretches (the unassigned planes) repeat the block before.
+        if (index > 0 && block == previous) {
+            step->blockOf[index] = step->blockOf[index - 1];
             continue;
-        const auto [at, added] = seen.try_emplace(block, uint16_t(seen.size()));
+        }
+        const auto [found, added] = seen.try_emplace(block, uint16_t(seen.size()));
         if (added)
             step->values.insert(step->values.end(), block.begin(), block.end());
-        step->blockOf[size_t(code >> kStepShift)] = at->second;
+        step->blockOf[index] = found->second;
+        previous = block;
     }
     return step;
 }
