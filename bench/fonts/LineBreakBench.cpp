@@ -6,15 +6,21 @@
 //    the iterator walking every line boundary;
 //  - composition: every line of the paragraph composed at 300 points with
 //    justification (composeLine) beside the iterator's boundaries filled
-//    greedily into lines of the same width with the same advances.
-// The buffers are made, analysed and given advances before timing; the
-// counter "ratio" is our time / the peer's. Items are code units.
+//    greedily into lines of the same width with the same advances. The
+//    iterator finds its boundaries anew in every round, so our round finds
+//    the break opportunities anew too before composing (it once used those
+//    found before timing, and so did less than its peer): each round makes
+//    and analyses a fresh buffer untimed, then times analyzeLineBreaks and
+//    the composition. "lines" and "peerLines" are the lines each side made.
+// The buffers are made and analysed before timing; the counter "ratio" is
+// our time / the peer's. Items are code units.
 #include <benchmark/benchmark.h>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,11 +75,17 @@ struct Paragraph {
     {
         FontStatus status = 0;
         policy = spacePolicyCreate(fontHeapAllocator(), &status, localeFind("en", 2));
+        buffer = analysed();
+    }
+    // A buffer of the text with its paragraph analysed, no break found yet.
+    GlyphBuffer* analysed() const
+    {
         uint32_t error = 0;
-        buffer = glyphBufferCreate(fontHeapAllocator(), &error, -1);
-        glyphBufferAppendText(buffer, reinterpret_cast<const uint16_t*>(text.data()), 0, int32_t(text.size()),
-            glyphDecodeUtf16, 0);
-        analyzeText(buffer, 0, buffer->count);
+        GlyphBuffer* b = glyphBufferCreate(fontHeapAllocator(), &error, -1);
+        glyphBufferAppendText(
+            b, reinterpret_cast<const uint16_t*>(text.data()), 0, int32_t(text.size()), glyphDecodeUtf16, 0);
+        analyzeText(b, 0, b->count);
+        return b;
     }
     ~Paragraph()
     {
@@ -82,7 +94,7 @@ struct Paragraph {
     }
     int64_t units() const { return int64_t(text.size()); }
     // Glyph records with the advances of their characters (all in the BMP).
-    void giveAdvances()
+    static void giveAdvances(GlyphBuffer* buffer)
     {
         for (int32_t k = 0; k < buffer->count; ++k) {
             GlyphRecord& r = buffer->glyphs[k];
@@ -134,9 +146,8 @@ BENCHMARK(BM_LineBreakOpportunities);
 
 void BM_LineComposition(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     Paragraph p;
-    analyzeLineBreaks(p.buffer, 0, p.buffer->count, p.policy);
-    p.giveAdvances();
     const icu::UnicodeString text(false, p.text.data(), int32_t(p.text.size()));
     std::unique_ptr<icu::BreakIterator> it = lineIterator(state, text);
     if (!it)
@@ -144,22 +155,35 @@ void BM_LineComposition(benchmark::State& state)
     std::vector<int32_t> advances(p.text.size());
     for (size_t i = 0; i < p.text.size(); ++i)
         advances[i] = advanceOf(p.text[i]);
+    int32_t ourLines = 0;
+    int32_t peerLines = 0;
+    Clock::duration ours {};
+    Clock::duration peers {};
     vhbench::compareWithPeer(
         state, p.units(),
         [&] {
+            GlyphBuffer* b = p.analysed();
+            const auto breaking = Clock::now();
+            analyzeLineBreaks(b, 0, b->count, p.policy);
+            const auto broken = Clock::now();
+            Paragraph::giveAdvances(b);
+            const auto composing = Clock::now();
             int32_t start = 0;
             int32_t lines = 0;
-            while (start < p.buffer->count) {
+            while (start < b->count) {
                 LineResult r {};
-                composeLine(
-                    p.buffer, start, p.buffer->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
+                composeLine(b, start, b->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
                 start = r.lineEnd;
                 ++lines;
             }
+            ours += (broken - breaking) + (Clock::now() - composing);
+            ourLines = lines;
             benchmark::DoNotOptimize(lines);
+            glyphBufferDestroy(b);
         },
         [&] {
             // Greedy: the last boundary whose text (trailing spaces left out) fits.
+            const auto start = Clock::now();
             int32_t lines = 0;
             int32_t lineStart = 0;
             int32_t lastFit = -1;
@@ -181,8 +205,15 @@ void BM_LineComposition(benchmark::State& state)
                 lastFit = next;
                 at = next;
             }
-            benchmark::DoNotOptimize(lines + 1);
+            peerLines = lines + 1;
+            benchmark::DoNotOptimize(peerLines);
+            peers += Clock::now() - start;
         });
+    if (peers.count() > 0)
+        state.counters["ratio"]
+            = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(peers).count();
+    state.counters["lines"] = ourLines;
+    state.counters["peerLines"] = peerLines;
 }
 BENCHMARK(BM_LineComposition);
 

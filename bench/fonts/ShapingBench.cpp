@@ -6,12 +6,16 @@
 // glyphs: the engine fills a glyph buffer, analyses it (levels, atoms,
 // words, scripts, kerning) and runs the driver; the peer fills its buffer,
 // guesses the segment properties and shapes. Fonts are opened before
-// timing. The counter "ratio" is our time / the peer's; items are code
-// units.
+// timing. The peer has no paragraph analysis (it guesses one script and
+// direction for the whole text), so the analysis is timed apart: "ratio"
+// is our time without it / the peer's, "withAnalysis" the whole round's,
+// "analysisShare" the analysis's part of our round. "glyphs" and
+// "peerGlyphs" are the glyphs each side gives. Items are code units.
 #include <benchmark/benchmark.h>
 
 #include <hb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,9 +86,16 @@ void compareShaping(benchmark::State& state, const char* path, const std::u16str
     const int32_t length = int32_t(text.size());
     FontStatus status = 0;
     const int32_t size = fontGetUnitsPerEm(&status, font.font);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration analysis {};
+    Clock::duration ours {};
+    Clock::duration peers {};
+    int32_t glyphs = 0;
+    uint32_t peerGlyphs = 0;
     vhbench::compareWithPeer(
         state, length,
         [&] {
+            const auto start = Clock::now();
             uint32_t error = 0;
             GlyphBuffer* b = glyphBufferCreate(fontHeapAllocator(), &error, -1);
             glyphBufferAppendText(b, units, 0, length, glyphDecodeUtf16, 0);
@@ -92,18 +103,37 @@ void compareShaping(benchmark::State& state, const char* path, const std::u16str
                 b->glyphs[i].font = font.font;
                 b->glyphs[i].fontSize = size;
             }
+            const auto analysing = Clock::now();
             analyzeText(b, 0, b->count);
-            benchmark::DoNotOptimize(shapeRuns(b, 0, b->count, nullptr, 0));
+            const auto analysed = Clock::now();
+            glyphs = shapeRuns(b, 0, b->count, nullptr, 0);
+            benchmark::DoNotOptimize(glyphs);
             glyphBufferDestroy(b);
+            const auto end = Clock::now();
+            analysis += analysed - analysing;
+            ours += end - start;
         },
         [&] {
+            const auto start = Clock::now();
             hb_buffer_t* b = hb_buffer_create();
             hb_buffer_add_utf16(b, units, length, 0, length);
             hb_buffer_guess_segment_properties(b);
             hb_shape(font.peer, b, nullptr, 0);
-            benchmark::DoNotOptimize(hb_buffer_get_length(b));
+            peerGlyphs = hb_buffer_get_length(b);
+            benchmark::DoNotOptimize(peerGlyphs);
             hb_buffer_destroy(b);
+            peers += Clock::now() - start;
         });
+    const double peerSeconds = std::chrono::duration<double>(peers).count();
+    const double ourSeconds = std::chrono::duration<double>(ours).count();
+    const double analysisSeconds = std::chrono::duration<double>(analysis).count();
+    if (peerSeconds > 0 && ourSeconds > 0) {
+        state.counters["ratio"] = (ourSeconds - analysisSeconds) / peerSeconds;
+        state.counters["withAnalysis"] = ourSeconds / peerSeconds;
+        state.counters["analysisShare"] = analysisSeconds / ourSeconds;
+    }
+    state.counters["glyphs"] = glyphs;
+    state.counters["peerGlyphs"] = peerGlyphs;
 }
 
 void BM_ShapeLatin(benchmark::State& state)

@@ -1,6 +1,10 @@
 // text/fonts/UnicodeData.cpp
 #include "text/fonts/UnicodeData.h"
 
+#include <array>
+#include <map>
+#include <vector>
+
 namespace fontengine {
 
 namespace {
@@ -10,9 +14,66 @@ constexpr int32_t kHangulFirst = 0xAC00;
 constexpr int32_t kHangulCount = 11172;
 constexpr int32_t kHangulTCount = 28;
 
-uint32_t rangeValue(const UniRangeTable& table, int32_t code)
+constexpr int32_t kCodeLimit = 0x110000;
+constexpr int32_t kStepShift = 7;
+constexpr int32_t kStepBlock = 1 << kStepShift;
+constexpr int32_t kStepBlocks = kCodeLimit >> kStepShift;
+
+// A range table's values (word >> 21, 11 bits) as two arrays: the block of
+// each 128 code points, and the blocks, each distinct one kept once. Built
+// in one walk of the ranges and never freed, so that lookups made while
+// the process ends still find it.
+struct StepTable {
+    std::array<uint16_t, kStepBlocks> blockOf {};
+    std::vector<uint16_t> values;
+};
+
+const StepTable* buildStepTable(const UniRangeTable& table)
 {
-    return uniRangeLookup(table.words, table.l127, table.l255, table.count, code) >> 21;
+    auto* step = new StepTable;
+    std::map<std::array<uint16_t, kStepBlock>, uint16_t> seen;
+    std::array<uint16_t, kStepBlock> block {};
+    std::array<uint16_t, kStepBlock> previous {};
+    int32_t range = -1; // the last range starting at or below the code
+    auto startOf = [&](int32_t i) { return int32_t(table.words[i] & kCodeMask); };
+    auto valueAt = [&](int32_t i) { return i < 0 ? uint16_t(0) : uint16_t(table.words[i] >> 21); };
+    for (size_t index = 0; index < size_t(kStepBlocks); ++index) {
+        const int32_t base = int32_t(index) << kStepShift;
+        while (range + 1 < table.count && startOf(range + 1) <= base)
+            ++range;
+        if (range + 1 >= table.count || startOf(range + 1) >= base + kStepBlock) {
+            // One range holds the whole block.
+            block.fill(valueAt(range));
+        } else {
+            int32_t at = range;
+            for (int32_t i = 0; i < kStepBlock; ++i) {
+                while (at + 1 < table.count && startOf(at + 1) <= base + i)
+                    ++at;
+                block[size_t(i)] = valueAt(at);
+            }
+        }
+        // Long stretches (the unassigned planes) repeat the block before.
+        if (index > 0 && block == previous) {
+            step->blockOf[index] = step->blockOf[index - 1];
+            continue;
+        }
+        const auto [found, added] = seen.try_emplace(block, uint16_t(seen.size()));
+        if (added)
+            step->values.insert(step->values.end(), block.begin(), block.end());
+        step->blockOf[index] = found->second;
+        previous = block;
+    }
+    return step;
+}
+
+// One table step for the code points; the range search only outside them.
+template <const UniRangeTable& Table> uint32_t stepValue(int32_t code)
+{
+    static const StepTable* const step = buildStepTable(Table);
+    if (uint32_t(code) >= uint32_t(kCodeLimit))
+        return uniRangeLookup(Table.words, Table.l127, Table.l255, Table.count, code) >> 21;
+    return step->values[size_t(step->blockOf[size_t(code >> kStepShift)]) * kStepBlock
+        + size_t(code & (kStepBlock - 1))];
 }
 
 bool isHangulSyllable(int32_t code)
@@ -37,12 +98,11 @@ enum class CaseDirection { Upper, Lower };
 
 int32_t caseMap(int32_t code, int32_t flags, int32_t* output, CaseDirection direction)
 {
-    const uint32_t word = uniRangeLookup(
-        kCaseMapTable.words, kCaseMapTable.l127, kCaseMapTable.l255, kCaseMapTable.count, code);
-    const uint32_t param = word >> 21 & 0xFF;
+    const uint32_t value = stepValue<kCaseMapTable>(code);
+    const uint32_t param = value & 0xFF;
     const bool upper = direction == CaseDirection::Upper;
     int32_t result = code;
-    switch (word >> 29) {
+    switch (value >> 8) {
     case 1: // capitals at even code points
         result = upper ? (code & ~1) : (code | 1);
         break;
@@ -113,6 +173,31 @@ uint32_t uniRangeLookup(const uint32_t* table, int32_t l127, int32_t l255, int32
     return found < 0 ? 0 : table[found];
 }
 
+uint32_t uniStepValue(const UniRangeTable& table, int32_t code)
+{
+    if (&table == &kGeneralCategoryTable)
+        return stepValue<kGeneralCategoryTable>(code);
+    if (&table == &kGraphemeBreakTable)
+        return stepValue<kGraphemeBreakTable>(code);
+    if (&table == &kScriptTable)
+        return stepValue<kScriptTable>(code);
+    if (&table == &kLineWordBreakTable)
+        return stepValue<kLineWordBreakTable>(code);
+    if (&table == &kBidiClassTable)
+        return stepValue<kBidiClassTable>(code);
+    if (&table == &kEastAsianWidthTable)
+        return stepValue<kEastAsianWidthTable>(code);
+    if (&table == &kJoiningTypeTable)
+        return stepValue<kJoiningTypeTable>(code);
+    if (&table == &kWhiteSpaceTable)
+        return stepValue<kWhiteSpaceTable>(code);
+    if (&table == &kIgnorableTable)
+        return stepValue<kIgnorableTable>(code);
+    if (&table == &kCaseMapTable)
+        return stepValue<kCaseMapTable>(code);
+    return uniRangeLookup(table.words, table.l127, table.l255, table.count, code) >> 21;
+}
+
 uint32_t uniExactLookup(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key, uint32_t fallback)
 {
     int32_t lo = 0;
@@ -132,7 +217,7 @@ uint32_t uniExactLookup(const uint32_t* table, int32_t count, uint32_t mask, uin
 
 int32_t uniGeneralCategory(int32_t code)
 {
-    const int32_t stored = int32_t(rangeValue(kGeneralCategoryTable, code));
+    const int32_t stored = int32_t(stepValue<kGeneralCategoryTable>(code));
     if (stored == 1)
         return (code & 1) ? UniLl : UniLu;
     if (stored == 2)
@@ -147,7 +232,7 @@ int32_t uniIsNonspacingMark(int32_t code)
 
 int32_t uniGraphemeClusterBreak(int32_t code)
 {
-    const int32_t value = int32_t(rangeValue(kGraphemeBreakTable, code));
+    const int32_t value = int32_t(stepValue<kGraphemeBreakTable>(code));
     if (value == GraphemeLV && isHangulSyllable(code) && (code - kHangulFirst) % kHangulTCount != 0)
         return GraphemeLVT;
     return value;
@@ -157,12 +242,12 @@ int32_t unicodeClassOf(int32_t code)
 {
     if (code < 0 || code > 0x10FFFF)
         return 0;
-    return int32_t(rangeValue(kScriptTable, code));
+    return int32_t(stepValue<kScriptTable>(code));
 }
 
 int32_t uniLineBreakClass(int32_t code)
 {
-    const int32_t value = int32_t(rangeValue(kLineWordBreakTable, code) & 0x3F);
+    const int32_t value = int32_t(stepValue<kLineWordBreakTable>(code) & 0x3F);
     if (value == LineH2 && isHangulSyllable(code) && (code - kHangulFirst) % kHangulTCount != 0)
         return LineH3;
     return value;
@@ -170,37 +255,37 @@ int32_t uniLineBreakClass(int32_t code)
 
 int32_t uniWordBreak(int32_t code)
 {
-    return int32_t(rangeValue(kLineWordBreakTable, code) >> 6);
+    return int32_t(stepValue<kLineWordBreakTable>(code) >> 6);
 }
 
 int32_t uniBidiClass(int32_t code)
 {
-    return int32_t(rangeValue(kBidiClassTable, code));
+    return int32_t(stepValue<kBidiClassTable>(code));
 }
 
 int32_t uniEastAsianWidth(int32_t code)
 {
-    return int32_t(rangeValue(kEastAsianWidthTable, code));
+    return int32_t(stepValue<kEastAsianWidthTable>(code));
 }
 
 int32_t uniJoiningType(int32_t code)
 {
-    return int32_t(rangeValue(kJoiningTypeTable, code));
+    return int32_t(stepValue<kJoiningTypeTable>(code));
 }
 
 int32_t uniIsWhiteSpace(int32_t code)
 {
-    return int32_t(rangeValue(kWhiteSpaceTable, code) & 1);
+    return int32_t(stepValue<kWhiteSpaceTable>(code) & 1);
 }
 
 int32_t uniIsIgnorable(int32_t code)
 {
-    return rangeValue(kIgnorableTable, code) == 1 ? 1 : 0;
+    return stepValue<kIgnorableTable>(code) == 1 ? 1 : 0;
 }
 
 int32_t uniIsVariationSelector(int32_t code)
 {
-    return int32_t(rangeValue(kIgnorableTable, code) >> 1 & 1);
+    return int32_t(stepValue<kIgnorableTable>(code) >> 1 & 1);
 }
 
 int32_t uniBracketPair(int32_t code)

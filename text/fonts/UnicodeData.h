@@ -4,7 +4,11 @@
 // bidirectional ordering, shaping, fallback and case transforms. Code points
 // are Unicode scalar values in 32-bit integers; characters added after 7.0
 // are unassigned here. The tables are constant data (UnicodeTables.cpp,
-// generated); every lookup is a binary search and none allocates.
+// generated) of sorted ranges. A property's first lookup turns its ranges
+// into a step table (the block of each 128 code points, then the value in
+// the block), built once and kept; every later lookup is two array reads
+// and allocates nothing. Brackets, mirrors and compositions are binary
+// searches.
 #pragma once
 
 #include "text/fonts/UnicodeTables.h"
@@ -168,6 +172,9 @@ enum UniCaseFlags : int32_t {
 // one past the last ranges starting at or below 127 and 255: Latin-1 code
 // points search only a handful of ranges.
 uint32_t uniRangeLookup(const uint32_t* table, int32_t l127, int32_t l255, int32_t count, int32_t code);
+// The value (word >> 21) uniRangeLookup finds, through the step table of
+// one of UnicodeTables.h's range tables (any other table is searched).
+uint32_t uniStepValue(const UniRangeTable& table, int32_t code);
 // The word of a sorted table whose masked bits equal key, else fallback.
 uint32_t uniExactLookup(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key, uint32_t fallback);
 

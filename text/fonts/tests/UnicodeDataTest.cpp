@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace fontengine {
@@ -96,6 +97,27 @@ TEST(UnicodeData, RangeLookupWindowsAgreeWithAFullSearch)
                 scanned = t->words[i];
             ASSERT_EQ(uniRangeLookup(t->words, t->l127, t->l255, t->count, code), scanned) << code;
         }
+    }
+}
+
+TEST(UnicodeData, StepTablesGiveTheRangeSearchsValueAtEveryCodePoint)
+{
+    // The step tables are built from the ranges at the first lookup; every
+    // code point, and the values outside them, must read as the search does.
+    const UniRangeTable* tables[] = { &kGeneralCategoryTable, &kGraphemeBreakTable, &kScriptTable,
+        &kLineWordBreakTable, &kBidiClassTable, &kEastAsianWidthTable, &kJoiningTypeTable, &kWhiteSpaceTable,
+        &kIgnorableTable, &kCaseMapTable };
+    const int32_t outside[] = { -1, INT32_MIN, 0x110000, 0x110001, INT32_MAX };
+    for (int32_t index = 0; index < int32_t(std::size(tables)); ++index) {
+        const UniRangeTable* t = tables[index];
+        for (int32_t code = 0; code < 0x110000; ++code)
+            ASSERT_EQ(
+                uniStepValue(*t, code), uniRangeLookup(t->words, t->l127, t->l255, t->count, code) >> 21)
+                << "table " << index << " code " << std::hex << code;
+        for (int32_t code : outside)
+            EXPECT_EQ(
+                uniStepValue(*t, code), uniRangeLookup(t->words, t->l127, t->l255, t->count, code) >> 21)
+                << "table " << index << " code " << code;
     }
 }
 
