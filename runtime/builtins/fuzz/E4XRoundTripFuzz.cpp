@@ -112,6 +112,22 @@ void describe(const E4XNode* node, Namespace* pub, std::string& out, uint32_t de
     out += ")";
 }
 
+// Whether a text node below node is empty: with ignoreWhitespace a run of
+// references to whitespace is trimmed to an empty text node, which writes as
+// nothing, so the text written from the tree cannot bring it back.
+bool holdsEmptyText(const E4XNode* node, uint32_t depth)
+{
+    if (depth > 200)
+        return false;
+    if (node->getKind() == kE4XText)
+        return valueOf(node).empty();
+    for (uint32_t i = 0; i < node->numChildren(); ++i) {
+        if (holdsEmptyText(node->getChildAt(i), depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // Whether every name below node can be written back as it reads: the
 // parser does not validate names (by design), so a reference can put
 // whitespace or markup characters into one, which no text can carry.
@@ -221,7 +237,9 @@ void roundTrip(library_host::LibraryHost& host, XMLClass* xml, String* input, bo
     String* secondText = write(host, xml, second);
     if (!secondText)
         return;
-    if (!compareTrees) {
+    // An empty text node is lost through its text: the tree read back from
+    // it must then stay as it is, as with indented output.
+    if (!compareTrees || holdsEmptyText(first, 0)) {
         // Indented output puts adjacent text nodes on lines of their own,
         // which the next parse joins: the text written from that parse must
         // then stay as it is.
