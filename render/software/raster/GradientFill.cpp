@@ -121,18 +121,7 @@ int64_t clampToInt32(int64_t v)
     return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
 
-// floor(sqrt(v)) for v <= 65535, searched from a guess.
-int32_t searchRoot(int64_t v, int32_t guess)
-{
-    int32_t g = std::clamp(guess, 0, 256);
-    while (int64_t(g + 1) * (g + 1) <= v)
-        ++g;
-    while (g > 0 && int64_t(g) * g > v)
-        --g;
-    return g;
-}
-
-int64_t radialValue(const Position& p)
+inline int64_t radialValue(const Position& p)
 {
     const int64_t x = p.x >> 14, y = p.y >> 14;
     // Each square may pass 2^62 for absurd positions: saturate first.
@@ -166,11 +155,6 @@ float spreadT(float t, uint8_t spread)
     }
 }
 
-IPixel rampPixel(const GradientData& g, int32_t index)
-{
-    return g.ramp ? unpackPixel(g.ramp[index]) : 0;
-}
-
 IPixel floatRampPixel(const GradientData& g, float t, int32_t x, int32_t y)
 {
     if (!(t == t))
@@ -196,12 +180,15 @@ float floatT(const GradientData& g, const Position& p)
 
 // --- Span fetch -------------------------------------------------------------------------
 
-// A linear gradient's words along a row: one loop per spread, so the
+// The span fetch reads either ramp: the packed words, written straight to a
+// 32-bit row, or the same entries unpacked for the spans that composite,
+// so those take no unpacking pass. Entry is the ramp's element type.
+
+// A linear gradient's entries along a row: one loop per spread, so the
 // per-pixel work is a shift, a bound and a load. Positions stay within
 // 64 bits: a row of 2^31 pixels at the largest step moves 2^54.
-template <uint8_t spread>
-void linearWordsWith(
-    const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint32_t orBits, uint32_t* out)
+template <uint8_t spread, typename Entry>
+void linearEntriesWith(const Entry* ramp, int64_t px, int64_t dx, int32_t count, Entry orBits, Entry* out)
 {
     for (int32_t i = 0; i < count; ++i, px += dx) {
         const int64_t index = (px >> 15) + 128;
@@ -218,26 +205,44 @@ void linearWordsWith(
     }
 }
 
-void linearWords(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, uint32_t orBits,
-    uint32_t* out)
+template <typename Entry>
+void linearEntries(
+    const Entry* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, Entry orBits, Entry* out)
 {
     if (spread == 1)
-        linearWordsWith<1>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<1>(ramp, px, dx, count, orBits, out);
     else if (spread == 2)
-        linearWordsWith<2>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<2>(ramp, px, dx, count, orBits, out);
     else
-        linearWordsWith<0>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<0>(ramp, px, dx, count, orBits, out);
 }
 
-// The 8-bit ramp's words for count pixels from x0 on row y, each or-ed with
-// orBits (the opaque alpha of a span written straight to the row).
-void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uint32_t orBits, uint32_t* out)
+// A radial gradient's entries along a row: the entry is the whole part of
+// the distance from the centre in ramp units, clamped to 255.
+template <typename Entry>
+void radialEntries(
+    const Entry* ramp, Position p, int64_t dx, int64_t dy, int32_t count, Entry orBits, Entry* out)
 {
-    if (!g.ramp) {
+    for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
+        // The square is at most 65535, whose float is exact, and a float
+        // root of an integer below 2^16 never rounds up to the next whole
+        // number (the nearest whole root is more than 2^-9 away, the float's
+        // step there 2^-16): the whole part is the exact integer root.
+        const int32_t v = int32_t(radialValue(p));
+        out[i] = ramp[int32_t(std::sqrt(float(v)))] | orBits;
+    }
+}
+
+// The ramp's entries for count pixels from x0 on row y, each or-ed with
+// orBits (the opaque alpha of a span written straight to the row).
+template <typename Entry>
+void fetchEntries(
+    const GradientData& g, const Entry* ramp, int32_t x0, int32_t y, int32_t count, Entry orBits, Entry* out)
+{
+    if (!ramp) {
         std::fill(out, out + count, orBits);
         return;
     }
-    const uint32_t* ramp = g.ramp;
     Position p = samplePosition(g.sampling, x0, y);
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
     const uint8_t spread = g.spread();
@@ -248,21 +253,11 @@ void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uin
             std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)] | orBits);
             return;
         }
-        linearWords(ramp, p.x, dx, count, spread, orBits, out);
+        linearEntries(ramp, p.x, dx, count, spread, orBits, out);
         return;
-    case GradientData::kRadial: {
-        // Neighbouring roots differ little: each search starts from the
-        // last root plus the last change.
-        int32_t last = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
-        int32_t change = 0;
-        for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
-            const int32_t root = searchRoot(radialValue(p), i == 0 ? last : last + change);
-            change = root - last;
-            last = root;
-            out[i] = ramp[root] | orBits;
-        }
+    case GradientData::kRadial:
+        radialEntries(ramp, p, dx, dy, count, orBits, out);
         return;
-    }
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
@@ -285,9 +280,7 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
             out[i] = floatRampPixel(g, spreadT(floatT(g, p), g.spread()), x0 + i, y);
         return;
     }
-    uint32_t words[kSpanChunk];
-    fetchWords(g, x0, y, count, 0, words);
-    unpackPixels(words, out, count);
+    fetchEntries<IPixel>(g, g.pixelRamp.get(), x0, y, count, 0, out);
 }
 
 // Into a 32-bit destination the ramp's words go straight to the row.
@@ -303,7 +296,7 @@ void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x0;
     if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
         return;
-    fetchWords(g, x0, raster->rowIndex(), x1 - x0, opaque ? 0xFF000000u : 0u, out);
+    fetchEntries<uint32_t>(g, g.ramp, x0, raster->rowIndex(), x1 - x0, opaque ? 0xFF000000u : 0u, out);
 }
 
 void gradientFetchPixel(RColor* fill, int32_t x)
@@ -322,7 +315,7 @@ void gradientFetchPixel(RColor* fill, int32_t x)
         index = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
     else
         index = int64_t(std::nearbyint(std::clamp(focalT(g, double(p.x), double(p.y)) * 256.0, -1e9, 1e9)));
-    fill->colour = rampPixel(g, spreadIndex64(index, g.spread()));
+    fill->colour = g.ramp ? unpackPixel(g.ramp[spreadIndex64(index, g.spread())]) : 0;
 }
 
 } // namespace
@@ -424,6 +417,7 @@ void RColor::setGradient(const ColorTransform* cx, bool linear, uint8_t spreadAn
         g->code = linear ? GradientData::kLinear : GradientData::kRadial;
     g->ramp = nullptr;
     g->ownRamp.reset();
+    g->pixelRamp.reset();
     g->floatRamp.reset();
     g->matrix = matrix;
     g->stops = usableStops(stops);
@@ -465,6 +459,10 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
             g->ramp = g->ownRamp.get();
         }
     }
+    if (g->ramp && !g->pixelRamp) {
+        g->pixelRamp = std::make_unique<IPixel[]>(kEntries);
+        unpackPixels(g->ramp, g->pixelRamp.get(), kEntries);
+    }
     if (raster->scale() >= 8 && !g->floatRamp) {
         g->floatRamp = std::make_unique<float[][4]>(kEntries);
         buildGradientRampFloat(g->stops, g->floatRamp.get());
@@ -480,5 +478,6 @@ void freeGradientCache(RColor* fill)
         g->player->releaseGradientRamp(g->ramp);
     g->ramp = nullptr;
     g->ownRamp.reset();
+    g->pixelRamp.reset();
     g->floatRamp.reset();
 }
