@@ -8,10 +8,12 @@
 // stage layer, no PNG written. Beside it cairo draws the same frame from
 // the same description: the background, then every shape's path (the
 // quadratics raised to cubics) filled with the same gradient, anti-aliased,
-// on an image surface. Cairo repaints the whole frame; ours paints the
-// rectangles that changed (with 200 shapes moving, most of the stage).
-// "shapesShare" is the share of the stage the shapes cover; "ms" is one
-// frame of ours; "ratio" ours / cairo's.
+// on an image surface. Both repaint the whole stage: ours paints the
+// rectangles that changed, and the moved shapes' old and new bounds merge
+// into the whole stage every frame. Ours also steps the timeline, presents
+// and reads the frame back, which cairo is spared. "shapesShare" is the
+// share of the stage the shapes cover; "ms" is one frame of ours; "ratio"
+// ours / cairo's.
 #include "bench/BenchPeer.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostSession.h"

@@ -108,7 +108,7 @@ Position samplePosition(const GradientSampling& m, int32_t x, int32_t y)
         ((int64_t(m.b) * px + int64_t(m.d) * py) >> 16) + m.ty };
 }
 
-int32_t spreadIndex64(int64_t index, uint8_t spread)
+inline int32_t spreadIndex64(int64_t index, uint8_t spread)
 {
     if (spread == 0)
         return int32_t(std::clamp<int64_t>(index, 0, 256));
@@ -180,15 +180,27 @@ float floatT(const GradientData& g, const Position& p)
 
 // --- Span fetch -------------------------------------------------------------------------
 
-// The span fetch reads either ramp: the packed words, written straight to a
-// 32-bit row, or the same entries unpacked for the spans that composite,
-// so those take no unpacking pass. Entry is the ramp's element type.
+// The span fetch writes the ramp's words either as they are, or-ed with the
+// opaque alpha of a span written straight to a 32-bit row, or unpacked for
+// the spans that composite, which then take no unpacking pass. Look puts
+// the ramp entry of an index into an output slot; the shared ramp stays
+// the one read.
+struct WordLook {
+    const uint32_t* ramp;
+    uint32_t orBits;
+    void put(uint32_t& slot, int32_t i) const { slot = ramp[i] | orBits; }
+};
+
+struct PixelLook {
+    const uint32_t* ramp;
+    void put(IPixel& slot, int32_t i) const { slot = unpackPixel(ramp[i]); }
+};
 
 // A linear gradient's entries along a row: one loop per spread, so the
 // per-pixel work is a shift, a bound and a load. Positions stay within
 // 64 bits: a row of 2^31 pixels at the largest step moves 2^54.
-template <uint8_t spread, typename Entry>
-void linearEntriesWith(const Entry* ramp, int64_t px, int64_t dx, int32_t count, Entry orBits, Entry* out)
+template <uint8_t spread, typename Look, typename Out>
+void linearEntriesWith(const Look& look, int64_t px, int64_t dx, int32_t count, Out* out)
 {
     for (int32_t i = 0; i < count; ++i, px += dx) {
         const int64_t index = (px >> 15) + 128;
@@ -201,27 +213,25 @@ void linearEntriesWith(const Entry* ramp, int64_t px, int64_t dx, int32_t count,
         } else {
             entry = int32_t(index & 0xFF);
         }
-        out[i] = ramp[entry] | orBits;
+        look.put(out[i], entry);
     }
 }
 
-template <typename Entry>
-void linearEntries(
-    const Entry* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, Entry orBits, Entry* out)
+template <typename Look, typename Out>
+void linearEntries(const Look& look, int64_t px, int64_t dx, int32_t count, uint8_t spread, Out* out)
 {
     if (spread == 1)
-        linearEntriesWith<1>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<1>(look, px, dx, count, out);
     else if (spread == 2)
-        linearEntriesWith<2>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<2>(look, px, dx, count, out);
     else
-        linearEntriesWith<0>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<0>(look, px, dx, count, out);
 }
 
 // A radial gradient's entries along a row: the entry is the whole part of
 // the distance from the centre in ramp units, clamped to 255.
-template <typename Entry>
-void radialEntries(
-    const Entry* ramp, Position p, int64_t dx, int64_t dy, int32_t count, Entry orBits, Entry* out)
+template <typename Look, typename Out>
+void radialEntries(const Look& look, Position p, int64_t dx, int64_t dy, int32_t count, Out* out)
 {
     for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
         // The square is at most 65535, whose float is exact, and a float
@@ -229,40 +239,36 @@ void radialEntries(
         // number (the nearest whole root is more than 2^-9 away, the float's
         // step there 2^-16): the whole part is the exact integer root.
         const int32_t v = int32_t(radialValue(p));
-        out[i] = ramp[int32_t(std::sqrt(float(v)))] | orBits;
+        look.put(out[i], int32_t(std::sqrt(float(v))));
     }
 }
 
-// The ramp's entries for count pixels from x0 on row y, each or-ed with
-// orBits (the opaque alpha of a span written straight to the row).
-template <typename Entry>
-void fetchEntries(
-    const GradientData& g, const Entry* ramp, int32_t x0, int32_t y, int32_t count, Entry orBits, Entry* out)
+// The ramp's entries for count pixels from x0 on row y (a ramp exists).
+template <typename Look, typename Out>
+void fetchEntries(const GradientData& g, const Look& look, int32_t x0, int32_t y, int32_t count, Out* out)
 {
-    if (!ramp) {
-        std::fill(out, out + count, orBits);
-        return;
-    }
     Position p = samplePosition(g.sampling, x0, y);
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
     const uint8_t spread = g.spread();
     switch (g.code) {
     case GradientData::kLinear:
         if (g.sampling.a >= 0 && g.sampling.a < 256) {
-            // No change along the row: one lookup for the span.
-            std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)] | orBits);
+            // No change along the row: one entry for the span.
+            const int32_t entry = spreadIndex64((p.x >> 15) + 128, spread);
+            for (int32_t i = 0; i < count; ++i)
+                look.put(out[i], entry);
             return;
         }
-        linearEntries(ramp, p.x, dx, count, spread, orBits, out);
+        linearEntries(look, p.x, dx, count, spread, out);
         return;
     case GradientData::kRadial:
-        radialEntries(ramp, p, dx, dy, count, orBits, out);
+        radialEntries(look, p, dx, dy, count, out);
         return;
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
-            out[i] = ramp[spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread)]
-                | orBits;
+            look.put(
+                out[i], spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread));
         }
         return;
     }
@@ -280,7 +286,11 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
             out[i] = floatRampPixel(g, spreadT(floatT(g, p), g.spread()), x0 + i, y);
         return;
     }
-    fetchEntries<IPixel>(g, g.pixelRamp.get(), x0, y, count, 0, out);
+    if (!g.ramp) {
+        std::fill(out, out + count, IPixel(0));
+        return;
+    }
+    fetchEntries(g, PixelLook { g.ramp }, x0, y, count, out);
 }
 
 // Into a 32-bit destination the ramp's words go straight to the row.
@@ -296,7 +306,11 @@ void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x0;
     if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
         return;
-    fetchEntries<uint32_t>(g, g.ramp, x0, raster->rowIndex(), x1 - x0, opaque ? 0xFF000000u : 0u, out);
+    const uint32_t orBits = opaque ? 0xFF000000u : 0u;
+    if (!g.ramp)
+        std::fill(out, out + (x1 - x0), orBits);
+    else
+        fetchEntries(g, WordLook { g.ramp, orBits }, x0, raster->rowIndex(), x1 - x0, out);
 }
 
 void gradientFetchPixel(RColor* fill, int32_t x)
@@ -417,7 +431,6 @@ void RColor::setGradient(const ColorTransform* cx, bool linear, uint8_t spreadAn
         g->code = linear ? GradientData::kLinear : GradientData::kRadial;
     g->ramp = nullptr;
     g->ownRamp.reset();
-    g->pixelRamp.reset();
     g->floatRamp.reset();
     g->matrix = matrix;
     g->stops = usableStops(stops);
@@ -459,10 +472,6 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
             g->ramp = g->ownRamp.get();
         }
     }
-    if (g->ramp && !g->pixelRamp) {
-        g->pixelRamp = std::make_unique<IPixel[]>(kEntries);
-        unpackPixels(g->ramp, g->pixelRamp.get(), kEntries);
-    }
     if (raster->scale() >= 8 && !g->floatRamp) {
         g->floatRamp = std::make_unique<float[][4]>(kEntries);
         buildGradientRampFloat(g->stops, g->floatRamp.get());
@@ -478,6 +487,5 @@ void freeGradientCache(RColor* fill)
         g->player->releaseGradientRamp(g->ramp);
     g->ramp = nullptr;
     g->ownRamp.reset();
-    g->pixelRamp.reset();
     g->floatRamp.reset();
 }

@@ -39,8 +39,6 @@ struct GradientData {
     // The shared ramp (player's cache), or ownRamp without a player.
     const uint32_t* ramp = nullptr;
     std::unique_ptr<uint32_t[]> ownRamp;
-    // The ramp's entries unpacked, for the spans and pixels that composite.
-    std::unique_ptr<uint64_t[]> pixelRamp;
     std::unique_ptr<float[][4]> floatRamp;
     // Bits 0-1 interpolation, bits 2-3 spread (0 pad, 1 reflect, 2 repeat).
     uint8_t spreadAndInterpolation = 0;
