@@ -222,6 +222,50 @@ TEST(GradientFill, RadialEntriesAreTheWholeDistanceFromTheCentre)
     }
 }
 
+// A span composited over nothing shows the entries a span painted onto a
+// 32-bit row shows: both read one ramp through different writers, for
+// every kind and spread, opaque and translucent, on a sampling tilted so
+// that positions move along both axes.
+TEST(GradientFill, CompositedSpansShowThePaintedEntries)
+{
+    const GradientRampKey kStops[] = {
+        stops({ { 0, 0xFFC02000 }, { 128, 0xFF40A040 }, { 255, 0xFF1020C0 } }),
+        stops({ { 0, 0xC0FF8000 }, { 128, 0x40FFFFFF }, { 255, 0x600080FF } }),
+    };
+    const int32_t w = 120, h = 40;
+    for (const int kind : { 0, 1, 2 }) {
+        for (uint8_t spread = 0; spread < 3; ++spread) {
+            for (size_t s = 0; s < std::size(kStops); ++s) {
+                SCOPED_TRACE(
+                    testing::Message() << "kind " << kind << " spread " << int(spread) << " stops " << s);
+                GradientCanvas target(w, h, 1);
+                RColor fill;
+                fill.setGradient(nullptr, kind == 0, uint8_t(spread << 2), kind == 2 ? 96 : 0,
+                    MATRIX::identity(), kStops[s]);
+                GradientSampling& m = fill.gradientData()->sampling = samplingFor(50, 18, 25);
+                m.b = m.a / 3;
+                m.c = -m.a / 4;
+                fill.buildCache(&target.canvas.raster);
+                std::vector<IPixel> span(static_cast<size_t>(w));
+                int32_t wrong = 0;
+                for (int32_t y = 0; y < h; ++y) {
+                    target.canvas.raster.setRow(y);
+                    fill.paintSpan(&fill, 0, w, false);
+                    std::fill(span.begin(), span.end(), IPixel(0));
+                    fill.compositeSpan(&fill, 0, w, span.data());
+                    for (int32_t x = 0; x < w; ++x)
+                        if (packPixel(span[size_t(x)]) != target.canvas.pixel(x, y) && ++wrong <= 3)
+                            ADD_FAILURE()
+                                << "(" << x << ", " << y << ") " << std::hex << packPixel(span[size_t(x)])
+                                << " painted " << target.canvas.pixel(x, y);
+                }
+                EXPECT_EQ(wrong, 0);
+                fill.freeCache();
+            }
+        }
+    }
+}
+
 // The gradient position of a pixel centre at (x, y) from the centre.
 double gradientT(int kind, double x, double y, double radius, double focal)
 {
