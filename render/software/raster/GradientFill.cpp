@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const uint8_t kGradientDither[8][8] = {
     { 0, 32, 8, 40, 2, 34, 10, 42 },
     { 48, 16, 56, 24, 50, 18, 58, 26 },
@@ -191,9 +195,21 @@ struct WordLook {
     void put(uint32_t& slot, int32_t i) const { slot = ramp[i] | orBits; }
 };
 
+// A word's bytes widened to 16-bit lanes are its unpacked pixel (blue in
+// the lowest lane), one instruction where the shifts and masks take ten.
+inline IPixel widenWord(uint32_t word)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_cvtsi32_si128(int32_t(word));
+    return IPixel(_mm_cvtsi128_si64(_mm_unpacklo_epi8(bytes, _mm_setzero_si128())));
+#else
+    return unpackPixel(word);
+#endif
+}
+
 struct PixelLook {
     const uint32_t* ramp;
-    void put(IPixel& slot, int32_t i) const { slot = unpackPixel(ramp[i]); }
+    void put(IPixel& slot, int32_t i) const { slot = widenWord(ramp[i]); }
 };
 
 // A linear gradient's entries along a row: one loop per spread, so the
@@ -329,7 +345,7 @@ void gradientFetchPixel(RColor* fill, int32_t x)
         index = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
     else
         index = int64_t(std::nearbyint(std::clamp(focalT(g, double(p.x), double(p.y)) * 256.0, -1e9, 1e9)));
-    fill->colour = g.ramp ? unpackPixel(g.ramp[spreadIndex64(index, g.spread())]) : 0;
+    fill->colour = g.ramp ? widenWord(g.ramp[spreadIndex64(index, g.spread())]) : 0;
 }
 
 } // namespace
