@@ -67,14 +67,22 @@ int32_t vectorLength(int32_t dx, int32_t dy)
     const int64_t small = std::min(ax, ay);
     if (big == 0)
         return 0;
-    // ratio = small / big in 16.16, 0..0x10000; the factor is
-    // sqrt(1 + ratio^2) in 16.16, interpolated over 1/64 steps of the ratio.
-    const int32_t ratio = roundedFixedQuotient(small, big);
+    // ratio = small / big in 16.16, 0..0x10000, rounded half up; the factor
+    // is sqrt(1 + ratio^2) in 16.16, interpolated over 1/64 steps of the
+    // ratio. The quotient (small << 17) / big is taken in doubles, which
+    // give the integer quotient exactly: both operands are exact (below
+    // 2^48 and 2^31), and a quotient below 2^18 that is not whole lies at
+    // least 1 / big > 2^-31 from the next whole number, far more than the
+    // division's rounding (2^-36 there); an integer divide was most of the
+    // cost of a radial gradient's pixels at shape edges.
+    const uint64_t q = uint64_t(double(small << 17) / double(big));
+    const int32_t ratio = int32_t((q >> 1) + (q & 1));
     const int32_t index = ratio >> 10;
     const int64_t frac = ratio & 0x3ff;
     const auto& table = lengthFactors();
     const int64_t factor = (frac * table[size_t(index) + 1] + (1024 - frac) * table[size_t(index)]) >> 14;
-    return int32_t((big * factor + 0x8000) >> 16);
+    // A diagonal longer than 2^31 - 1 saturates rather than wrapping.
+    return int32_t(std::min<int64_t>((big * factor + 0x8000) >> 16, INT32_MAX));
 }
 
 namespace {

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const uint8_t kGradientDither[8][8] = {
     { 0, 32, 8, 40, 2, 34, 10, 42 },
     { 48, 16, 56, 24, 50, 18, 58, 26 },
@@ -108,7 +112,7 @@ Position samplePosition(const GradientSampling& m, int32_t x, int32_t y)
         ((int64_t(m.b) * px + int64_t(m.d) * py) >> 16) + m.ty };
 }
 
-int32_t spreadIndex64(int64_t index, uint8_t spread)
+inline int32_t spreadIndex64(int64_t index, uint8_t spread)
 {
     if (spread == 0)
         return int32_t(std::clamp<int64_t>(index, 0, 256));
@@ -121,18 +125,7 @@ int64_t clampToInt32(int64_t v)
     return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
 
-// floor(sqrt(v)) for v <= 65535, searched from a guess.
-int32_t searchRoot(int64_t v, int32_t guess)
-{
-    int32_t g = std::clamp(guess, 0, 256);
-    while (int64_t(g + 1) * (g + 1) <= v)
-        ++g;
-    while (g > 0 && int64_t(g) * g > v)
-        --g;
-    return g;
-}
-
-int64_t radialValue(const Position& p)
+inline int64_t radialValue(const Position& p)
 {
     const int64_t x = p.x >> 14, y = p.y >> 14;
     // Each square may pass 2^62 for absurd positions: saturate first.
@@ -166,11 +159,6 @@ float spreadT(float t, uint8_t spread)
     }
 }
 
-IPixel rampPixel(const GradientData& g, int32_t index)
-{
-    return g.ramp ? unpackPixel(g.ramp[index]) : 0;
-}
-
 IPixel floatRampPixel(const GradientData& g, float t, int32_t x, int32_t y)
 {
     if (!(t == t))
@@ -196,12 +184,39 @@ float floatT(const GradientData& g, const Position& p)
 
 // --- Span fetch -------------------------------------------------------------------------
 
-// A linear gradient's words along a row: one loop per spread, so the
+// The span fetch writes the ramp's words either as they are, or-ed with the
+// opaque alpha of a span written straight to a 32-bit row, or unpacked for
+// the spans that composite, which then take no unpacking pass. Look puts
+// the ramp entry of an index into an output slot; the shared ramp stays
+// the one read.
+struct WordLook {
+    const uint32_t* ramp;
+    uint32_t orBits;
+    void put(uint32_t& slot, int32_t i) const { slot = ramp[i] | orBits; }
+};
+
+// A word's bytes widened to 16-bit lanes are its unpacked pixel (blue in
+// the lowest lane), one instruction where the shifts and masks take ten.
+inline IPixel widenWord(uint32_t word)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_cvtsi32_si128(int32_t(word));
+    return IPixel(_mm_cvtsi128_si64(_mm_unpacklo_epi8(bytes, _mm_setzero_si128())));
+#else
+    return unpackPixel(word);
+#endif
+}
+
+struct PixelLook {
+    const uint32_t* ramp;
+    void put(IPixel& slot, int32_t i) const { slot = widenWord(ramp[i]); }
+};
+
+// A linear gradient's entries along a row: one loop per spread, so the
 // per-pixel work is a shift, a bound and a load. Positions stay within
 // 64 bits: a row of 2^31 pixels at the largest step moves 2^54.
-template <uint8_t spread>
-void linearWordsWith(
-    const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint32_t orBits, uint32_t* out)
+template <uint8_t spread, typename Look, typename Out>
+void linearEntriesWith(const Look& look, int64_t px, int64_t dx, int32_t count, Out* out)
 {
     for (int32_t i = 0; i < count; ++i, px += dx) {
         const int64_t index = (px >> 15) + 128;
@@ -214,60 +229,62 @@ void linearWordsWith(
         } else {
             entry = int32_t(index & 0xFF);
         }
-        out[i] = ramp[entry] | orBits;
+        look.put(out[i], entry);
     }
 }
 
-void linearWords(const uint32_t* ramp, int64_t px, int64_t dx, int32_t count, uint8_t spread, uint32_t orBits,
-    uint32_t* out)
+template <typename Look, typename Out>
+void linearEntries(const Look& look, int64_t px, int64_t dx, int32_t count, uint8_t spread, Out* out)
 {
     if (spread == 1)
-        linearWordsWith<1>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<1>(look, px, dx, count, out);
     else if (spread == 2)
-        linearWordsWith<2>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<2>(look, px, dx, count, out);
     else
-        linearWordsWith<0>(ramp, px, dx, count, orBits, out);
+        linearEntriesWith<0>(look, px, dx, count, out);
 }
 
-// The 8-bit ramp's words for count pixels from x0 on row y, each or-ed with
-// orBits (the opaque alpha of a span written straight to the row).
-void fetchWords(const GradientData& g, int32_t x0, int32_t y, int32_t count, uint32_t orBits, uint32_t* out)
+// A radial gradient's entries along a row: the entry is the whole part of
+// the distance from the centre in ramp units, clamped to 255.
+template <typename Look, typename Out>
+void radialEntries(const Look& look, Position p, int64_t dx, int64_t dy, int32_t count, Out* out)
 {
-    if (!g.ramp) {
-        std::fill(out, out + count, orBits);
-        return;
+    for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
+        // The square is at most 65535, whose float is exact, and a float
+        // root of an integer below 2^16 never rounds up to the next whole
+        // number (the nearest whole root is more than 2^-9 away, the float's
+        // step there 2^-16): the whole part is the exact integer root.
+        const int32_t v = int32_t(radialValue(p));
+        look.put(out[i], int32_t(std::sqrt(float(v))));
     }
-    const uint32_t* ramp = g.ramp;
+}
+
+// The ramp's entries for count pixels from x0 on row y (a ramp exists).
+template <typename Look, typename Out>
+void fetchEntries(const GradientData& g, const Look& look, int32_t x0, int32_t y, int32_t count, Out* out)
+{
     Position p = samplePosition(g.sampling, x0, y);
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
     const uint8_t spread = g.spread();
     switch (g.code) {
     case GradientData::kLinear:
         if (g.sampling.a >= 0 && g.sampling.a < 256) {
-            // No change along the row: one lookup for the span.
-            std::fill(out, out + count, ramp[spreadIndex64((p.x >> 15) + 128, spread)] | orBits);
+            // No change along the row: one entry for the span.
+            const int32_t entry = spreadIndex64((p.x >> 15) + 128, spread);
+            for (int32_t i = 0; i < count; ++i)
+                look.put(out[i], entry);
             return;
         }
-        linearWords(ramp, p.x, dx, count, spread, orBits, out);
+        linearEntries(look, p.x, dx, count, spread, out);
         return;
-    case GradientData::kRadial: {
-        // Neighbouring roots differ little: each search starts from the
-        // last root plus the last change.
-        int32_t last = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
-        int32_t change = 0;
-        for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
-            const int32_t root = searchRoot(radialValue(p), i == 0 ? last : last + change);
-            change = root - last;
-            last = root;
-            out[i] = ramp[root] | orBits;
-        }
+    case GradientData::kRadial:
+        radialEntries(look, p, dx, dy, count, out);
         return;
-    }
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
-            out[i] = ramp[spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread)]
-                | orBits;
+            look.put(
+                out[i], spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread));
         }
         return;
     }
@@ -285,9 +302,11 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
             out[i] = floatRampPixel(g, spreadT(floatT(g, p), g.spread()), x0 + i, y);
         return;
     }
-    uint32_t words[kSpanChunk];
-    fetchWords(g, x0, y, count, 0, words);
-    unpackPixels(words, out, count);
+    if (!g.ramp) {
+        std::fill(out, out + count, IPixel(0));
+        return;
+    }
+    fetchEntries(g, PixelLook { g.ramp }, x0, y, count, out);
 }
 
 // Into a 32-bit destination the ramp's words go straight to the row.
@@ -303,7 +322,11 @@ void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x0;
     if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
         return;
-    fetchWords(g, x0, raster->rowIndex(), x1 - x0, opaque ? 0xFF000000u : 0u, out);
+    const uint32_t orBits = opaque ? 0xFF000000u : 0u;
+    if (!g.ramp)
+        std::fill(out, out + (x1 - x0), orBits);
+    else
+        fetchEntries(g, WordLook { g.ramp, orBits }, x0, raster->rowIndex(), x1 - x0, out);
 }
 
 void gradientFetchPixel(RColor* fill, int32_t x)
@@ -322,7 +345,7 @@ void gradientFetchPixel(RColor* fill, int32_t x)
         index = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
     else
         index = int64_t(std::nearbyint(std::clamp(focalT(g, double(p.x), double(p.y)) * 256.0, -1e9, 1e9)));
-    fill->colour = rampPixel(g, spreadIndex64(index, g.spread()));
+    fill->colour = g.ramp ? widenWord(g.ramp[spreadIndex64(index, g.spread())]) : 0;
 }
 
 } // namespace

@@ -19,6 +19,15 @@ TEST(VectorHelpers, LengthsRoundAndSaturate)
         { INT32_MIN, 0, 0x7fffffff },
         { 0, INT32_MIN, 0x7fffffff },
         { 1000, 1000, 1414 },
+        // Ratios just below a whole step of the quotient, which must not
+        // round up.
+        { 1073741824, 1073741823, 1518485504 },
+        { 1500000000, 1499999999, 2121299744 },
+        { 999999999, 999999998, 1414199828 },
+        { 65537, 65536, 92682 },
+        // Diagonals past 2^31 - 1.
+        { 2147483647, 2147483646, 0x7fffffff },
+        { -2147483647, 1431655765, 0x7fffffff },
     };
     for (const auto& c : cases)
         EXPECT_EQ(vectorLength(c.x, c.y), c.length) << c.x << "," << c.y;

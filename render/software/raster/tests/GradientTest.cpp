@@ -173,6 +173,99 @@ std::vector<uint32_t> cairoGradient(int32_t width, int32_t height, int kind, dou
     return out;
 }
 
+// Radial entries are the whole part of the distance from the centre in
+// ramp units, clamped at 255, on both ramps: the packed words a 32-bit row
+// takes and the unpacked entries the compositing spans take. Gradient
+// space is laid out so that every pixel sits on a whole ramp unit (x - 40,
+// y - 30), so each pixel's squared distance is exact and every square and
+// every square less one that the canvas reaches is met; the ramp's blue is
+// its index.
+TEST(GradientFill, RadialEntriesAreTheWholeDistanceFromTheCentre)
+{
+    const int32_t w = 300, h = 290, cx = 40, cy = 30;
+    const GradientRampKey ramp = stops({ { 0, 0xFF000000 }, { 255, 0xFF0000FF } });
+    auto wholeRoot = [](int64_t v) {
+        int64_t r = 0;
+        while ((r + 1) * (r + 1) <= v)
+            ++r;
+        return r;
+    };
+    for (const bool composite : { false, true }) {
+        SCOPED_TRACE(composite ? "composited" : "painted");
+        GradientCanvas target(w, h, 1);
+        RColor fill;
+        fill.setGradient(nullptr, false, 0, 0, MATRIX::identity(), ramp);
+        GradientSampling& m = fill.gradientData()->sampling;
+        m.a = m.d = 1 << 22;
+        m.tx = -(cx << 14);
+        m.ty = -(cy << 14);
+        fill.buildCache(&target.canvas.raster);
+        std::vector<IPixel> span(static_cast<size_t>(w));
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            target.canvas.raster.setRow(y);
+            if (composite)
+                fill.compositeSpan(&fill, 0, w, span.data());
+            else
+                fill.paintSpan(&fill, 0, w, true);
+            for (int32_t x = 0; x < w; ++x) {
+                const int64_t dx = x - cx, dy = y - cy;
+                const int64_t expected = std::min<int64_t>(wholeRoot(dx * dx + dy * dy), 255);
+                const uint32_t word = composite ? packPixel(span[size_t(x)]) : target.canvas.pixel(x, y);
+                if (word != (0xFF000000u | uint32_t(expected)) && ++wrong <= 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << word << " for root "
+                                  << std::dec << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        fill.freeCache();
+    }
+}
+
+// A span composited over nothing shows the entries a span painted onto a
+// 32-bit row shows: both read one ramp through different writers, for
+// every kind and spread, opaque and translucent, on a sampling tilted so
+// that positions move along both axes.
+TEST(GradientFill, CompositedSpansShowThePaintedEntries)
+{
+    const GradientRampKey kStops[] = {
+        stops({ { 0, 0xFFC02000 }, { 128, 0xFF40A040 }, { 255, 0xFF1020C0 } }),
+        stops({ { 0, 0xC0FF8000 }, { 128, 0x40FFFFFF }, { 255, 0x600080FF } }),
+    };
+    const int32_t w = 120, h = 40;
+    for (const int kind : { 0, 1, 2 }) {
+        for (uint8_t spread = 0; spread < 3; ++spread) {
+            for (size_t s = 0; s < std::size(kStops); ++s) {
+                SCOPED_TRACE(
+                    testing::Message() << "kind " << kind << " spread " << int(spread) << " stops " << s);
+                GradientCanvas target(w, h, 1);
+                RColor fill;
+                fill.setGradient(nullptr, kind == 0, uint8_t(spread << 2), kind == 2 ? 96 : 0,
+                    MATRIX::identity(), kStops[s]);
+                GradientSampling& m = fill.gradientData()->sampling = samplingFor(50, 18, 25);
+                m.b = m.a / 3;
+                m.c = -m.a / 4;
+                fill.buildCache(&target.canvas.raster);
+                std::vector<IPixel> span(static_cast<size_t>(w));
+                int32_t wrong = 0;
+                for (int32_t y = 0; y < h; ++y) {
+                    target.canvas.raster.setRow(y);
+                    fill.paintSpan(&fill, 0, w, false);
+                    std::fill(span.begin(), span.end(), IPixel(0));
+                    fill.compositeSpan(&fill, 0, w, span.data());
+                    for (int32_t x = 0; x < w; ++x)
+                        if (packPixel(span[size_t(x)]) != target.canvas.pixel(x, y) && ++wrong <= 3)
+                            ADD_FAILURE()
+                                << "(" << x << ", " << y << ") " << std::hex << packPixel(span[size_t(x)])
+                                << " painted " << target.canvas.pixel(x, y);
+                }
+                EXPECT_EQ(wrong, 0);
+                fill.freeCache();
+            }
+        }
+    }
+}
+
 // The gradient position of a pixel centre at (x, y) from the centre.
 double gradientT(int kind, double x, double y, double radius, double focal)
 {
